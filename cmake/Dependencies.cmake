@@ -1,0 +1,42 @@
+# Every outside library the system links, found once for all targets.
+set(_qt_components Core Test)
+if(NOT VELMORA_HEADLESS_ONLY)
+  list(APPEND _qt_components Gui Widgets Charts OpenGL OpenGLWidgets Network PrintSupport)
+endif()
+find_package(Qt6 6.4 REQUIRED COMPONENTS ${_qt_components})
+set(CMAKE_AUTOMOC ON)
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)
+pkg_check_modules(MARIADB REQUIRED IMPORTED_TARGET libmariadb)
+pkg_check_modules(SBML    REQUIRED IMPORTED_TARGET libsbml)
+
+find_package(GTest REQUIRED)
+include(GoogleTest)
+find_package(benchmark QUIET)
+
+find_package(BISON 3.0 REQUIRED)
+
+if(NOT VELMORA_HEADLESS_ONLY)
+  set(OpenGL_GL_PREFERENCE GLVND)
+  find_package(OpenGL REQUIRED COMPONENTS OpenGL)
+  pkg_check_modules(FTGL REQUIRED IMPORTED_TARGET ftgl)
+
+  # gl2ps ships neither a .pc file nor a CMake package.
+  find_path(GL2PS_INCLUDE_DIR gl2ps.h REQUIRED)
+  find_library(GL2PS_LIBRARY gl2ps REQUIRED)
+  add_library(gl2ps::gl2ps UNKNOWN IMPORTED)
+  set_target_properties(gl2ps::gl2ps PROPERTIES
+    IMPORTED_LOCATION "${GL2PS_LIBRARY}"
+    INTERFACE_INCLUDE_DIRECTORIES "${GL2PS_INCLUDE_DIR}"
+    INTERFACE_LINK_LIBRARIES OpenGL::GL)
+
+  # QScintilla for Qt 6 ships only a qmake feature file.
+  find_library(QSCINTILLA_LIBRARY NAMES qscintilla2_qt6 REQUIRED)
+  find_path(QSCINTILLA_INCLUDE_DIR Qsci/qsciscintilla.h PATH_SUFFIXES qt6 REQUIRED)
+  add_library(QScintilla::QScintilla UNKNOWN IMPORTED)
+  set_target_properties(QScintilla::QScintilla PROPERTIES
+    IMPORTED_LOCATION "${QSCINTILLA_LIBRARY}"
+    INTERFACE_INCLUDE_DIRECTORIES "${QSCINTILLA_INCLUDE_DIR}"
+    INTERFACE_LINK_LIBRARIES "Qt6::Widgets;Qt6::PrintSupport")
+endif()

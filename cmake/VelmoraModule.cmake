@@ -1,0 +1,40 @@
+# velmora_module(NAME DIR [DEPS ...]): a static library of every source below DIR.
+# Each area of a subsystem is its own library so that one area builds and tests without the others;
+# the subsystem's target (velmora_core, velmora_engine, ...) links its areas together.
+function(velmora_module name dir)
+  cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  if(NOT _src)
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${M_DEPS})
+    return()
+  endif()
+  add_library(${name} STATIC ${_src})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${M_DEPS})
+  target_compile_options(${name} PRIVATE -Wall -Wextra)
+endfunction()
+
+# velmora_test(NAME DIR [GUI] [DEPS ...]): one GoogleTest executable of every test source below DIR.
+# Headless tests carry the label "headless" (the sanitizer job runs them); GUI tests the label "gui".
+function(velmora_test name dir)
+  cmake_parse_arguments(T "GUI" "" "DEPS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT _src)
+    return()
+  endif()
+  add_executable(${name} ${_src})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  if(T_GUI)
+    target_link_libraries(${name} PRIVATE velmora_test_main_gui ${T_DEPS})
+    set(_label gui)
+  else()
+    target_link_libraries(${name} PRIVATE velmora_test_main ${T_DEPS})
+    set(_label headless)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${_label}
+               ENVIRONMENT "VELMORA_HOME=${CMAKE_SOURCE_DIR}/examples;VELMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
