@@ -1,0 +1,29 @@
+#pragma once
+// Starting outside programs: always a program with an argument list, never a shell, so no name or
+// argument can change what runs.
+
+#include <string>
+#include <vector>
+
+struct ProcessRequest {
+  std::string program;                 // a path, or a name looked up on PATH
+  std::vector<std::string> arguments;  // passed unchanged, one entry per argument
+  std::string workingFolder;           // empty: the current folder
+  std::string inputFile;               // empty: no input
+  std::string outputFile;              // empty: output captured (waited) or discarded (detached)
+};
+
+struct ProcessResult {
+  bool started = false;  // false: the program could not be started; see error
+  bool crashed = false;  // ended by a signal
+  int exitCode = -1;
+  std::string output;       // standard output when not redirected to a file
+  std::string errorOutput;  // standard error
+  std::string error;        // why it did not start or did not finish normally
+};
+
+// Runs the program and waits for it to end.
+ProcessResult RunProgram(const ProcessRequest& request);
+
+// Starts the program and returns at once; false with a message when it cannot be started.
+bool StartProgramDetached(const ProcessRequest& request, std::string* error = nullptr);

@@ -1,0 +1,30 @@
+#pragma once
+// One running instance per user: two lock files in the user's runtime folder named after the
+// product with ".CriticalSection" and ".Default". The first is taken and released at once (a
+// second start racing with the first sees it), the second is held while the program runs. A lock
+// left by a crashed instance is taken over.
+
+#include <memory>
+#include <string>
+
+class QLockFile;
+
+class SingleInstanceGuard {
+ public:
+  explicit SingleInstanceGuard(const std::string& productName, const std::string& folder = std::string());
+  ~SingleInstanceGuard();
+  SingleInstanceGuard(const SingleInstanceGuard&) = delete;
+  SingleInstanceGuard& operator=(const SingleInstanceGuard&) = delete;
+
+  // True when this is the only instance; the guard then holds the lock until it is destroyed.
+  // False when another running instance holds either lock (or the folder is unusable).
+  bool Acquire();
+  bool Held() const { return held_ != nullptr; }
+
+  std::string CriticalSectionPath() const;
+  std::string DefaultPath() const;
+
+ private:
+  std::string base_;
+  std::unique_ptr<QLockFile> held_;
+};

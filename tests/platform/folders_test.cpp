@@ -1,0 +1,124 @@
+#include "platform/folders.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <QCoreApplication>
+
+#include "support/test_environment.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Points VELMORA_HOME at a private program folder with a small "Examples" tree, and puts the work
+// folder, the current folder and the environment back afterwards.
+class FoldersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedHome_ = std::getenv("VELMORA_HOME");
+    savedCurrent_ = CurrentFolder();
+    program_ = testenv::MakeTempDir("program");
+    fs::create_directories(program_ + "/Examples/Sub");
+    testenv::WriteFile(program_ + "/Examples/Glyc.vmr", "model");
+    testenv::WriteFile(program_ + "/Examples/Sub/data.tab", "1 2");
+    testenv::WriteFile(program_ + "/bl.vmr", "template");
+    ::setenv("VELMORA_HOME", (program_ + "/").c_str(), 1);
+  }
+  void TearDown() override {
+    SetWorkFolder("");
+    SetCurrentFolder(savedCurrent_);
+    ::setenv("VELMORA_HOME", savedHome_.c_str(), 1);
+  }
+  std::string program_;
+  std::string savedHome_;
+  std::string savedCurrent_;
+};
+
+}  // namespace
+
+TEST_F(FoldersTest, ProgramFolderIsTheExecutablesUnlessTheEnvironmentNamesOne) {
+  EXPECT_EQ(ProgramFolder(), program_);
+  ::unsetenv("VELMORA_HOME");
+  EXPECT_EQ(ProgramFolder(), QCoreApplication::applicationDirPath().toStdString());
+}
+
+TEST_F(FoldersTest, ANewWorkFolderIsSeededWithTheExamplesAnExistingOneIsNot) {
+  const std::string fresh = testenv::MakeTempDir("work") + "/new/Velmora";
+  std::string error;
+  ASSERT_TRUE(SetWorkFolder(fresh, &error)) << error;
+  EXPECT_EQ(WorkFolder(), fresh);
+  EXPECT_EQ(testenv::ReadFile(fresh + "/Examples/Glyc.vmr"), "model");
+  EXPECT_EQ(testenv::ReadFile(fresh + "/Examples/Sub/data.tab"), "1 2");
+
+  const std::string existing = testenv::MakeTempDir("existing");
+  ASSERT_TRUE(SetWorkFolder(existing + "/", &error)) << error;
+  EXPECT_EQ(WorkFolder(), existing);
+  EXPECT_FALSE(fs::exists(existing + "/Examples"));
+}
+
+TEST_F(FoldersTest, AWorkFolderThatCannotBeMadeIsRefusedAndTheOldOneKept) {
+  const std::string kept = testenv::MakeTempDir("kept");
+  ASSERT_TRUE(SetWorkFolder(kept));
+  const std::string blocker = testenv::MakeTempDir("blocked") + "/file";
+  testenv::WriteFile(blocker, "x");
+  std::string error;
+  EXPECT_FALSE(SetWorkFolder(blocker + "/Velmora", &error));
+  EXPECT_NE(error.find(blocker), std::string::npos) << error;
+  EXPECT_EQ(WorkFolder(), kept);
+}
+
+TEST_F(FoldersTest, DefaultWorkFolderIsVelmoraUnderTheDocumentsFolder) {
+  const std::string expected = std::string(std::getenv("HOME")) + "/Documents/Velmora";
+  EXPECT_EQ(DefaultWorkFolder(), expected);
+  EXPECT_EQ(WorkFolder(), expected);
+  EXPECT_TRUE(fs::is_directory(expected));
+}
+
+TEST_F(FoldersTest, CurrentFolderStartsInTheWorkFolderAndFollowsChosenFiles) {
+  const std::string work = testenv::MakeTempDir("cwork");
+  ASSERT_TRUE(SetWorkFolder(work));
+  ASSERT_TRUE(StartInWorkFolder());
+  EXPECT_EQ(CurrentFolder(), work);
+
+  const std::string models = testenv::MakeTempDir("models");
+  fs::create_directories(models + "/Sub");
+  EXPECT_TRUE(SetCurrentFolderFromFile(models + "\\Sub\\glyc.vmr"));  // a stored name with "\"
+  EXPECT_EQ(CurrentFolder(), models + "/Sub");
+
+  EXPECT_FALSE(SetCurrentFolderFromFile("bare.vmr"));
+  EXPECT_FALSE(SetCurrentFolderFromFile(models + "/missing/x.vmr"));
+  EXPECT_EQ(CurrentFolder(), models + "/Sub");
+}
+
+TEST_F(FoldersTest, DataFilesAreLookedUpInTheWorkFolderFirst) {
+  const std::string work = testenv::MakeTempDir("dwork");
+  ASSERT_TRUE(SetWorkFolder(work));
+  EXPECT_EQ(ResolveDataFile("bl.vmr"), program_ + "/bl.vmr");
+  testenv::WriteFile(work + "/bl.vmr", "own");
+  EXPECT_EQ(ResolveDataFile("bl.vmr"), work + "/bl.vmr");
+  fs::create_directories(work + "/TASK");
+  testenv::WriteFile(work + "/TASK/ode.ini", "");
+  EXPECT_EQ(ResolveDataFile("TASK\\ode.ini"), work + "/TASK/ode.ini");
+  EXPECT_EQ(ResolveDataFile("missing.in"), program_ + "/missing.in");
+  EXPECT_EQ(ResolveDataFile("/abs/my.in"), "/abs/my.in");
+}
+
+TEST(PrivateTempFolder, OnePrivateFolderPerProgramRemovedAtClose) {
+  const std::string folder = PrivateTempFolder();
+  EXPECT_EQ(PrivateTempFolder(), folder);
+  EXPECT_EQ(folder.rfind(std::string(std::getenv("XDG_RUNTIME_DIR")) + "/velmora-", 0), 0u) << folder;
+  struct stat info {};
+  ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  testenv::WriteFile(folder + "/temp.tmp", "x");
+  RemovePrivateTempFolder();
+  EXPECT_FALSE(fs::exists(folder));
+  const std::string next = PrivateTempFolder();
+  EXPECT_NE(next, folder);
+  EXPECT_TRUE(fs::is_directory(next));
+}

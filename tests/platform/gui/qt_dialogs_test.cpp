@@ -1,0 +1,154 @@
+#include "platform/gui/qt_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "platform/folders.h"
+#include "support/test_environment.h"
+
+namespace {
+
+// Acts on the next modal dialog from inside its event loop, once it is shown.
+void onNextModal(std::function<void(QWidget*)> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    act(modal);
+  });
+  timer->start();
+}
+
+}  // namespace
+
+TEST(QtDialogs, MessageBoxShowsTheRequestAndReturnsTheButtonPressed) {
+  QtDialogService service("Velmora7.47");
+  MessageRequest request;
+  request.text = "Gr\xFC\xDF Gott";  // Latin-1 bytes: not valid UTF-8
+  request.caption = "Velmora6";
+  request.hasCaption = true;
+  request.icon = MsgIcon::Question;
+  request.buttons = MsgYes | MsgNo | MsgCancel;
+  request.defaultButton = MsgNo;
+
+  QString text, caption;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  bool defaultIsNo = false;
+  int buttonCount = 0;
+  onNextModal([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr);
+    text = box->text();
+    caption = box->windowTitle();
+    icon = box->icon();
+    defaultIsNo = box->defaultButton() == box->button(QMessageBox::No);
+    buttonCount = static_cast<int>(box->buttons().size());
+    box->button(QMessageBox::Yes)->click();
+  });
+  EXPECT_EQ(service.showMessage(request), MsgYes);
+  EXPECT_EQ(text, QString::fromUtf8("Grüß Gott"));
+  EXPECT_EQ(caption, "Velmora6");
+  EXPECT_EQ(icon, QMessageBox::Question);
+  EXPECT_TRUE(defaultIsNo);
+  EXPECT_EQ(buttonCount, 3);
+}
+
+TEST(QtDialogs, ABoxWithoutCaptionCarriesTheProgramTitleAndClosingAnswersOk) {
+  QtDialogService service("Velmora7.47");
+  ScopedDialogService installed(&service);
+  QString caption, text;
+  onNextModal([&](QWidget* w) {
+    caption = w->windowTitle();
+    text = static_cast<QMessageBox*>(w)->text();
+    w->close();
+  });
+  ErrorBox("Velmora is running");
+  EXPECT_EQ(caption, "Velmora7.47");
+  EXPECT_EQ(text, "Velmora is running");
+
+  MessageRequest request;
+  request.text = "x";
+  onNextModal([](QWidget* w) { w->close(); });
+  EXPECT_EQ(service.showMessage(request), MsgOk);
+}
+
+TEST(QtDialogs, FileFiltersConvert) {
+  const struct {
+    const char* ours;
+    const char* qt;
+  } cases[] = {
+      {"Model files|*.vmr", "Model files (*.vmr)"},
+      {"XML files|*.xml|All files|*.*", "XML files (*.xml);;All files (*)"},
+      {"Data|*.tab;*.txt", "Data (*.tab *.txt)"},
+      {"Models", "Models (*)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ConvertFileFilter(c.ours), c.qt) << c.ours;
+}
+
+TEST(QtDialogs, AChosenFileMovesTheCurrentFolderACancelDoesNot) {
+  const std::string start = CurrentFolder();
+  const std::string folder = testenv::MakeTempDir("chosen");
+  testenv::WriteFile(folder + "/Glyc.vmr", "model");
+  QtDialogService service("Velmora7.47");
+  service.setUseNativeDialogs(false);
+  FileDialogRequest request;
+  request.caption = "Open";
+  request.folder = folder;
+  request.filter = "Model files|*.vmr|All files|*.*";
+
+  QStringList filters;
+  onNextModal([&](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(dialog, nullptr);
+    filters = dialog->nameFilters();
+    dialog->selectFile(QString::fromStdString(folder + "/Glyc.vmr"));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  EXPECT_EQ(service.chooseFile(request), folder + "/Glyc.vmr");
+  EXPECT_EQ(filters, QStringList({"Model files (*.vmr)", "All files (*)"}));
+  EXPECT_EQ(CurrentFolder(), folder);
+
+  SetCurrentFolder(start);
+  onNextModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+  EXPECT_EQ(service.chooseFile(request), std::nullopt);
+  EXPECT_EQ(CurrentFolder(), start);
+}
+
+TEST(QtDialogs, ColourAndFontDialogsReturnTheChoice) {
+  QtDialogService service("Velmora7.47");
+  onNextModal([](QWidget* w) {
+    auto* dialog = qobject_cast<QColorDialog*>(w);
+    ASSERT_NE(dialog, nullptr);
+    dialog->setCurrentColor(QColor(0x12, 0x34, 0x56));
+    dialog->accept();
+  });
+  EXPECT_EQ(service.chooseColour(0xFF0000, "Colour"), 0x123456u);
+  onNextModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+  EXPECT_EQ(service.chooseColour(0xFF0000, "Colour"), std::nullopt);
+
+  FontChoice initial;
+  initial.family = "DejaVu Sans";
+  initial.pointSize = 12;
+  initial.bold = true;
+  onNextModal([](QWidget* w) {
+    ASSERT_NE(qobject_cast<QFontDialog*>(w), nullptr);
+    static_cast<QDialog*>(w)->accept();
+  });
+  const std::optional<FontChoice> font = service.chooseFont(initial, "Font");
+  ASSERT_TRUE(font);
+  EXPECT_EQ(font->family, "DejaVu Sans");
+  EXPECT_EQ(font->pointSize, 12);
+  EXPECT_TRUE(font->bold);
+}

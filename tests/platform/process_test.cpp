@@ -1,0 +1,87 @@
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "support/test_environment.h"
+
+namespace {
+
+ProcessRequest shell(const std::string& script, std::vector<std::string> arguments = {}) {
+  ProcessRequest request;
+  request.program = "/bin/sh";
+  request.arguments = {"-c", script, "sh"};
+  request.arguments.insert(request.arguments.end(), arguments.begin(), arguments.end());
+  return request;
+}
+
+}  // namespace
+
+TEST(Process, ArgumentsArriveUnchangedAndNoShellInterpretsThem) {
+  const std::string folder = testenv::MakeTempDir("args");
+  const std::string tricky = "a b;touch " + folder + "/pwned|$(touch " + folder + "/pwned2) `x` \"q\" 'r' *";
+  const ProcessResult result = RunProgram(shell("printf '%s\\n' \"$1\"; exit 3", {tricky}));
+  ASSERT_TRUE(result.started) << result.error;
+  EXPECT_EQ(result.output, tricky + "\n");
+  EXPECT_EQ(result.exitCode, 3);
+  EXPECT_FALSE(result.crashed);
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+TEST(Process, InputAndOutputRedirectedToFiles) {
+  const std::string folder = testenv::MakeTempDir("redirect");
+  testenv::WriteFile(folder + "/in.lp", "max: x;\nline 2\n");
+  ProcessRequest request = shell("cat; echo report >&2");
+  request.inputFile = folder + "/in.lp";
+  request.outputFile = folder + "/out.txt";
+  const ProcessResult result = RunProgram(request);
+  ASSERT_TRUE(result.started) << result.error;
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(testenv::ReadFile(folder + "/out.txt"), "max: x;\nline 2\n");
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(result.errorOutput, "report\n");
+
+  request.inputFile = folder + "/missing.lp";
+  const ProcessResult missing = RunProgram(request);
+  EXPECT_FALSE(missing.started);
+  EXPECT_NE(missing.error.find("missing.lp"), std::string::npos) << missing.error;
+}
+
+TEST(Process, WorkingFolderAndAbnormalEnd) {
+  const std::string folder = testenv::MakeTempDir("cwd");
+  ProcessRequest request = shell("pwd");
+  request.workingFolder = folder;
+  EXPECT_EQ(RunProgram(request).output, folder + "\n");
+  const ProcessResult killed = RunProgram(shell("kill -9 $$"));
+  EXPECT_TRUE(killed.started);
+  EXPECT_TRUE(killed.crashed);
+  EXPECT_FALSE(killed.error.empty());
+}
+
+TEST(Process, AMissingProgramGivesAClearError) {
+  for (const char* program : {"velmora-no-such-program", "/nonexistent/lp_solve"}) {
+    ProcessRequest request;
+    request.program = program;
+    const ProcessResult result = RunProgram(request);
+    EXPECT_FALSE(result.started);
+    EXPECT_NE(result.error.find(program), std::string::npos) << result.error;
+    std::string error;
+    EXPECT_FALSE(StartProgramDetached(request, &error));
+    EXPECT_NE(error.find(program), std::string::npos) << error;
+  }
+}
+
+TEST(Process, DetachedProgramRunsOnItsOwn) {
+  const std::string folder = testenv::MakeTempDir("detached");
+  const std::string target = folder + "/done";
+  std::string error;
+  ASSERT_TRUE(StartProgramDetached(
+      shell("printf '%s' \"$1\" > \"$2.tmp\" && mv \"$2.tmp\" \"$2\"", {"a b", target}), &error))
+      << error;
+  // Wait for the program's work, not for a time: the file appears complete, in one rename.
+  for (int i = 0; i < 1000 && !std::filesystem::exists(target); ++i) ::usleep(10000);
+  ASSERT_TRUE(std::filesystem::exists(target));
+  EXPECT_EQ(testenv::ReadFile(target), "a b");
+}
