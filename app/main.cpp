@@ -6,6 +6,9 @@
 
 #include <string>
 
+#include "core/store/model_store.h"
+#include "elements/elements_hooks.h"
+#include "engine/ode/ode_driver.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "platform/gui/qt_dialogs.h"
@@ -47,12 +50,20 @@ int main(int argc, char** argv) {
   StartInWorkFolder();
   if (!commandLineModel.empty()) SetCurrentFolderFromFile(commandLineModel);
 
+  // Every solver library announces itself once; the model elements read and write their parts of
+  // every model file the program opens or saves.
+  RegisterOdeSolvers();
+  ElementsModelData modelData(PrivateTempFolder(), DefaultTaskFolders());
+  SetModelDataHooks(&modelData);
+
   QMainWindow window;
   window.setObjectName("frmMain");
   window.setWindowTitle(kProgramTitle);
   window.resize(1024, 720);
   window.show();
   const int status = app.exec();
+  FreeModelStore();
+  SetModelDataHooks(nullptr);
   RemovePrivateTempFolder();
   return status;
 }

@@ -14,12 +14,13 @@ class ModelDataHooks {
   virtual void freeModelData() = 0;
   // Writes the "Model data" block at the current position; false when a write failed.
   virtual bool saveModelDataBlock(FILE* file) = 0;
-  // Clears and reads the "Model data" block from the current position; false on malformed input.
+  // Clears and reads the "Model data" block from the current position (right after the "#vlm#" of
+  // the last comment: the rest of that line, then the block's "0" line); false on malformed input.
   virtual bool loadModelDataBlock(FILE* file) = 0;
   // Writes the XML element sections at the current end of the file; false when a write failed.
   virtual bool writeElementSections(FILE* file) = 0;
-  // Reads the XML element sections from the current position and leaves the file after the last
-  // one; false on malformed input.
+  // Reads the XML element sections from the current position (the start of the line after the 3D
+  // plot settings) and leaves the file after the last one; false on malformed input.
   virtual bool readElementSections(FILE* file) = 0;
 };
 

@@ -1,0 +1,89 @@
+#pragma once
+// The model language: scanner, compiler and evaluator of the model texts. A pass (IV, RHS, pools,
+// fit conditions) is compiled from its temporary text file into a column of ParserCode and run
+// over the model's variables (model_symbols.h) as often as the solvers ask.
+//
+// Usual sequence: RegisterModelVariables; for each pass: ParsePass := p, RecompileFlag := 1,
+// OpenModelInput, RunModelPass, CloseModelInput; then RecompileFlag := 0 and RunModelPass with
+// ParsePass 1 at every right-hand-side evaluation.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/lang/model_symbols.h"
+
+// Instruction rows per pass (the end marker included).
+constexpr int kParserCodeRows = 64000;
+constexpr int kParsePasses = 4;
+
+// One cell of ParserCode: an opcode (a token code) and its operand.
+struct ModelInstruction {
+  std::int32_t opcode = 0;
+  std::int32_t statement = 0;  // 1 on a comparison that stands as a statement of its own
+  union {
+    double number;        // NUM, and the line index of arithmetic and comparisons
+    ModelSymbol* symbol;  // VAR, FNCT, FNCT4, STORE
+    struct {
+      std::int32_t first;   // GOTO target (continue at first + 1)
+      std::int32_t second;  // JMP_FALSE / JMP_TRUE target
+    } jump;
+  };
+  ModelInstruction() : number(0.0) {}
+};
+
+// The compiled column of a pass (kParserCodeRows cells).
+const ModelInstruction* ParserCodeColumn(int pass);
+
+// Value of the last token of ModelLex.
+struct ModelTokenValue {
+  double number = 0.0;            // NUM
+  ModelSymbol* symbol = nullptr;  // VAR, FNCT
+};
+extern ModelTokenValue ModelLexValue;
+
+// Next token code of the open input, 0 at the end of the text. Unknown names enter the symbol
+// table as variables (and are reported on the right side of an RHS assignment).
+int ModelLex();
+
+// Reads the temporary text file of ModelContext and ParsePass (pass 3: the fit conditions) as the
+// scanner's input. A file that cannot be read gives an empty input; the next compilation then
+// reports it. Returns false in that case.
+bool OpenModelInput();
+// Makes a text the scanner's input (the reaction-text import and tools that hold the text).
+void OpenModelInputText(std::string text);
+void CloseModelInput();
+
+// Compiles the current pass when RecompileFlag is 1, then runs it. Returns 1 when the program ran
+// (an empty program runs as a no-op), 0 when it was refused because it was compiled against a
+// symbol table that has since been emptied.
+int RunModelPass();
+// Compiles the current pass from the open input without running it (checks and tools).
+void CompileModelPass();
+// Runs the fit-condition program as a penalty: the sum of |below - top| over the comparisons that
+// do not hold. Leaves ParsePass at 1.
+double EvalFitConditions();
+
+// Empties the symbol table; every compiled program becomes stale. Leaves ParsePass at 2.
+void FreeModelProgram();
+// Truncates "parser_error.out" and empties CollectedParserErrors.
+void ResetParserErrors();
+// The reaction-text import's collected reports.
+void AppendParserError(const char* message);
+const std::string& CollectedParserErrors();
+
+// Writes one report line chosen by the parser's lookahead (see model_language.cpp) and counts it.
+void ReportParserError(const char* message);
+// Reports of the last compilation (every report counts) and the parser's syntax errors.
+int ParserErrorCount();
+int ParserSyntaxErrorCount();
+// The report lines of the last compilation, for the callers' message boxes.
+const std::string& ParserErrorText();
+
+// Rewrites a text of the old statement syntax (one statement per line, no ";" needed): every line
+// ends in ";" and anything after the first ";" of a line becomes a comment.
+std::string ConvertOldStatementSyntax(std::string_view text);
+// The same, stored in the model's text slots: target 1 writes RHS 1 and RHS 8, any other target
+// INI 1 and INI 8 (each cut at the slot's capacity). The model file reader converts old files with
+// the one-argument form, which the language installs in it.
+void ConvertOldStatementSyntax(std::string_view text, int target);

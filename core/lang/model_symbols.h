@@ -1,0 +1,139 @@
+#pragma once
+// The model's variables: one symbol table of named doubles that the compiled programs reference
+// directly, the reference tables of the variable families, and the routines that move values
+// between the solvers' vectors and the symbols.
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "core/lang/model_tokens.h"
+#include "core/store/model_store.h"
+
+// Table entries of the variable families (0..552): the store's table capacity.
+constexpr int kModelTableSize = kTableSize;
+constexpr int kModelTableLast = kMaxDimension;
+// nleq[1..10] and nlineq[1..10].
+constexpr int kConstraintNames = 10;
+// Parameter name tables 0..152.
+constexpr int kParameterNameLast = kFitParameterCapacity;
+
+// The interpreter selectors, set by the callers before a pass.
+// ModelContext (0..7; 4..7 are the flux models) is the store's.
+extern int ParsePass;      // 0 IV, 1 RHS, 2 pools, 3 fit conditions
+extern int RecompileFlag;  // 1: compile before running
+
+using ModelFunction1 = double (*)(double);
+using ModelFunction4 = double (*)(double, double, double, double);
+
+// A built-in function: its one- and four-argument routines.
+struct ModelBuiltIn {
+  const char* name;
+  ModelFunction1 function1;
+  ModelFunction4 function4;
+};
+
+// Kept small (the values a program touches share few cache lines); the name lives in the table.
+struct ModelSymbol {
+  double value = 0.0;
+  ModelSymbol* twin = nullptr;  // written with this symbol when linked
+  int kind = model_token::VAR;  // VAR or FNCT
+  int linked = 0;
+  std::string_view name;
+  // A built-in's routines live beside the value, so writing a function's name never breaks it.
+  const ModelBuiltIn* function = nullptr;
+};
+
+// Newest symbol of a name wins. Symbols never move while the table lives, so programs and the
+// reference tables hold plain pointers; Generation() changes whenever the table is emptied.
+class ModelSymbolTableType {
+ public:
+  ModelSymbol* Find(std::string_view name) const;
+  ModelSymbol* AddVariable(std::string_view name);
+  ModelSymbol* AddFunction(const ModelBuiltIn& builtIn);
+  void Clear();
+  std::uint64_t Generation() const { return generation_; }
+  std::size_t Size() const { return symbols_.size(); }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::deque<ModelSymbol> symbols_;
+  std::deque<std::string> names_;
+  std::unordered_map<std::string_view, ModelSymbol*, Hash> newest_;
+  std::uint64_t generation_ = 1;
+};
+
+ModelSymbolTableType& ModelSymbolTable();
+
+// Direct references, filled by RegisterModelVariables and valid until the table is emptied.
+// Values are written through the copy routines below or SetVariable, which keep compound
+// variables and their X entries in step; the references are for reading.
+struct ModelReferenceTables {
+  ModelSymbol* X[kModelTableSize] = {};
+  ModelSymbol* F[kModelTableSize] = {};
+  ModelSymbol* V[kModelTableSize] = {};
+  ModelSymbol* J[kModelTableSize] = {};
+  ModelSymbol* RX[kModelTableSize][2] = {};
+  ModelSymbol* RJ[kModelTableSize][2] = {};
+  ModelSymbol* CX[kModelTableSize][2] = {};
+  ModelSymbol* CJ[kModelTableSize][2] = {};
+  ModelSymbol* compound[kModelTableSize] = {};  // 1..N2
+  ModelSymbol* nleq[kConstraintNames + 1] = {};
+  ModelSymbol* nlineq[kConstraintNames + 1] = {};
+  char nleqNames[kConstraintNames + 1][kShortNameSize] = {};
+  char nlineqNames[kConstraintNames + 1][kShortNameSize] = {};
+  int compoundCount = 0;  // N2 at registration
+  bool controlCoefficients = false;
+};
+const ModelReferenceTables& ModelReferences();
+
+// Value tables of the control-coefficient hook, published into the symbols by SetRjValues & co.
+struct SensitivityValueTables {
+  double RJ[kModelTableSize][2] = {};
+  double RX[kModelTableSize][2] = {};
+  double CJ[kModelTableSize][2] = {};
+  double CX[kModelTableSize][2] = {};
+};
+SensitivityValueTables& SensitivityValues();
+
+// Empties the table and enters the built-ins and the variable families, all variables at 0.
+// The values argument is not read (kept for the callers' sequence).
+void RegisterModelVariables(const double* values = nullptr);
+// 0 when no symbol has the name.
+double GetVariable(std::string_view name);
+// Sets the newest symbol of the name (created when missing) and its twin; returns 1.
+int SetVariable(std::string_view name, double value);
+// RHS pass: each compound variable takes the value of its X entry and the two become twins.
+void LinkCompoundVariables();
+// IV pass: each compound variable and its X entry become twins, values untouched.
+void LinkCompoundTwins();
+
+// Value copies between 0-based arrays and the families (X means V in the flux contexts 4..7).
+void GetFValues(double* f);                // 1..N2
+void GetXValues(double* x);                // 0..N2
+void GetAllFValues(double* f);             // 0..552
+int GetAllXValues(double* x);              // 0..552, returns 552
+void SetXValues(const double* x);          // 0..N2
+void SetX550(const double* x);             // entry 550 of the X table
+void SetVValues(const double* v);          // 0..552
+void GetVValues(double* v);                // 0..N1
+int GetJAndVValues(double* j, double* v);  // 0..n, returns n + 1
+void SetRjValues();
+void SetRxValues();
+void SetCjValues();
+void SetCxValues();
+void EmptySensitivityStep();
+// Parameters by name (through SetVariable / GetVariable).
+void SetFitParameters(const double* values);          // 1..active count
+void SetFitParametersFromZero(const double* values);  // 0..active count + 1
+void GetFitParameterValues(double* values);           // 0..152
+void CopyFitParameterValues(double* values);          // 0..152
+void SetSensitivityParameters(const double* values);  // 0..152
+void SetBifurcationParameters(const double* values);  // 1..2
+void GetBifurcationParameters(double* values);        // 1..2
+void GetNonlinearConstraints(double* inequalities, double* equalities);

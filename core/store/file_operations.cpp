@@ -1,0 +1,63 @@
+#include "core/store/file_operations.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+FILE* FileOperations::createForWriting(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return nullptr;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  FILE* file = ::fdopen(fd, "w");
+  if (!file) ::close(fd);
+  return file;
+}
+
+bool FileOperations::finishWriting(FILE* file) {
+  bool ok = std::fflush(file) == 0 && !std::ferror(file);
+  ok = (::fsync(::fileno(file)) == 0) && ok;
+  ok = (std::fclose(file) == 0) && ok;
+  return ok;
+}
+
+bool FileOperations::exists(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool FileOperations::remove(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+
+bool FileOperations::linkOrCopy(const std::string& source, const std::string& target) {
+  if (::link(source.c_str(), target.c_str()) == 0) return true;
+  FILE* in = std::fopen(source.c_str(), "rb");
+  if (!in) return false;
+  FILE* out = createForWriting(target);
+  if (!out) {
+    std::fclose(in);
+    return false;
+  }
+  char buffer[65536];
+  bool ok = true;
+  std::size_t n;
+  while (ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) ok = std::fwrite(buffer, 1, n, out) == n;
+  ok = ok && !std::ferror(in);
+  std::fclose(in);
+  ok = finishWriting(out) && ok;
+  if (!ok) ::unlink(target.c_str());
+  return ok;
+}
+
+bool FileOperations::rename(const std::string& source, const std::string& target) {
+  return std::rename(source.c_str(), target.c_str()) == 0;
+}
+
+namespace {
+FileOperations realOperations;
+FileOperations* current = nullptr;
+}  // namespace
+
+FileOperations& FileOps() { return current ? *current : realOperations; }
+void SetFileOperations(FileOperations* operations) { current = operations; }

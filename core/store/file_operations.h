@@ -1,0 +1,27 @@
+#pragma once
+// The file-system steps of a safe save, behind one replaceable object so tests can make any step
+// fail. Each step returns false and sets errno-style reason text on failure.
+
+#include <cstdio>
+#include <string>
+
+class FileOperations {
+ public:
+  virtual ~FileOperations() = default;
+  // Creates path for writing; an existing file of that name is removed first, and the new one is
+  // created exclusively and never through a symbolic link.
+  virtual FILE* createForWriting(const std::string& path);
+  // Flushes the stream, syncs it to the disk and closes it; false when any of it failed (the file
+  // is closed either way).
+  virtual bool finishWriting(FILE* file);
+  virtual bool exists(const std::string& path);
+  virtual bool remove(const std::string& path);
+  // Makes target a second name of source (a copy where linking is not possible).
+  virtual bool linkOrCopy(const std::string& source, const std::string& target);
+  // Replaces target by source in one step.
+  virtual bool rename(const std::string& source, const std::string& target);
+};
+
+// The operations in force; SetFileOperations(nullptr) restores the real ones.
+FileOperations& FileOps();
+void SetFileOperations(FileOperations* operations);

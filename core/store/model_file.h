@@ -1,0 +1,55 @@
+#pragma once
+// The model file (".vmr"): one plain-text file holding the whole model. WriteModelFile saves the
+// store to ModelFilePath safely; ReadModelFile fills a freshly made store from it, for every
+// version of the format back to files without a version mark.
+
+#include <string>
+#include <string_view>
+
+// Paths kept by the model core.
+extern std::string ModelFilePath;   // the open model file
+extern std::string BackupFilePath;  // set by a save that made a backup of the open model file
+extern std::string ImportModelPath; // the file of "Add RHS and IV from VMR"
+
+// The program's version text at the head of every model file.
+inline constexpr const char* kProgramVersionText = "Velmora7.47";
+
+// ModelFilePath with its last three characters replaced by "bac".
+std::string BackupPathFor(const std::string& modelPath);
+
+// Saves the store to ModelFilePath: writes "tmp.tmp" beside it, keeps the current model file as the
+// backup and puts "tmp.tmp" in its place in one step. Sets PrepareForOptimization. 0 when saved
+// (BackupFilePath is set when a backup was made); -1 when the save was refused or failed, after
+// telling the user. On failure the model file and its backup are as they were and "tmp.tmp" is gone.
+int WriteModelFile();
+
+// The reason the store cannot be written so that it reads back (a '#' in a text, a line break in a
+// name, a count beyond the store), naming the field; empty when it can be saved.
+std::string FindUnwritableValue();
+
+// Reads ModelFilePath into the store (made by AllocateModelStore), then writes the temporary model
+// text files. 1 when read, 0 when the file could not be opened or its header was refused.
+int ReadModelFile();
+
+// How the last ReadModelFile ended (its line in the message log says the same).
+enum class ModelReadVerdict {
+  NotRead,        // not opened, or the header was refused
+  Success,        // "VMR file has been read successfully"
+  PrematureEnd,   // "WARNING: Premature end of VMR file"
+  EndedEarly,     // an old file that ended early (not reported in the log)
+  TrailingData,   // "ERROR: End of VMR file has not been reached"
+  BadEndMarker,   // "WARNING: VMR10 bad file"
+};
+ModelReadVerdict LastModelReadVerdict();
+// Number of values the last read had to cut or skip because they exceeded the store.
+int LastModelReadAdjustments();
+
+// Appends the right-hand sides and initial values of ImportModelPath to those of the current
+// ModelContext, each wrapped in a comment. 1 after the import, 0 when nothing could be imported.
+int ImportRhsAndIvFromModelFile();
+
+// Old files (before version 7) hold right-hand sides and initial values in the old statement
+// syntax; the model language installs its converter here (the store sits below it). Without one
+// the texts are kept as read.
+using OldSyntaxConverter = std::string (*)(std::string_view text);
+void SetOldSyntaxConverter(OldSyntaxConverter converter);

@@ -1,0 +1,90 @@
+#include "core/store/model_temp_files.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/store/model_file.h"
+#include "core/store/model_store.h"
+#include "core/util/file_helpers.h"
+#include "platform/dialogs.h"
+#include "platform/folders.h"
+
+std::string TempDir;
+
+namespace {
+
+constexpr int kPasses = 4;
+std::string names[kModelContextCount][kPasses];
+
+std::string temporaryFolder() {
+  if (!TempDir.empty()) return TempDir;
+  return PrivateTempFolder() + "/";
+}
+
+int slotOf(int context, int pass) {
+  switch (pass) {
+    case 0: return IniSlot(context);
+    case 1: return RhsSlot(context);
+    case 2: return PoolsSlot(context);
+    default: return kFitConditionsSlot;
+  }
+}
+
+bool writeFile(const std::string& path, const char* text) {
+  FILE* file = std::fopen(path.c_str(), "w");
+  if (!file) return false;
+  std::size_t length = std::strlen(text);
+  bool ok = std::fwrite(text, 1, length, file) == length;
+  ok = std::fclose(file) == 0 && ok;
+  return ok;
+}
+
+}  // namespace
+
+std::string ModelTextTempSuffix(int context, int pass) {
+  static const char* const kKind[] = {".ini", ".fun", ".pll"};
+  static const char* const kNetwork[] = {"t", "", "g", "p"};
+  if (pass == 3) return ".fic.tmp";
+  if (context < 0 || context >= kModelContextCount || pass < 0 || pass > 3) return ".tmp";
+  std::string suffix = std::string(kKind[pass]) + kNetwork[context % 4];
+  if (context >= 4) suffix += ".Flux";
+  return suffix + ".tmp";
+}
+
+void BuildModelTextTempFileNames() {
+  const std::string folder = temporaryFolder();
+  for (int k = 0; k < kModelContextCount; ++k)
+    for (int pass = 0; pass < kPasses; ++pass)
+      names[k][pass] = BuildFileName(ModelFilePath, 0, ".vmr", folder, ModelTextTempSuffix(k, pass).c_str());
+}
+
+std::string ModelTextTempFileName(int context, int pass) {
+  if (context < 0 || context >= kModelContextCount || pass < 0 || pass >= kPasses) return std::string();
+  if (names[context][pass].empty()) BuildModelTextTempFileNames();
+  return names[context][pass];
+}
+
+bool WriteModelTextTempFiles() {
+  ModelStore& s = Store();
+  if (!s.ModelTexts) return false;
+  if (names[0][0].empty()) BuildModelTextTempFileNames();
+  for (int k = 0; k < kModelContextCount; ++k) {
+    for (int pass : {1, 0, 2, 3}) {
+      if (pass == 3 && k > 0) continue;  // one file serves the fit conditions of every context
+      const std::string& path = names[k][pass];
+      if (writeFile(path, s.text(slotOf(k, pass)))) continue;
+      MessageRequest request;
+      request.text = path;
+      request.caption = "Unable Open Temporary File";
+      request.hasCaption = true;
+      request.buttons = MsgOk | MsgCancel;
+      request.defaultButton = MsgOk;
+      Dialogs().showMessage(request);
+      // A partial set would let a run compile stale texts as if they were current: remove it all.
+      for (int context = 0; context < kModelContextCount; ++context)
+        for (int p = 0; p < kPasses; ++p) std::remove(names[context][p].c_str());
+      return false;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The temporary model text files: the model language compiles each text from a file of its own in
+// the temporary folder, named after the model file with a suffix per ModelContext and ParsePass.
+
+#include <string>
+
+// The temporary folder, ending with a separator. Empty means the program's private temporary
+// folder.
+extern std::string TempDir;
+
+// ParsePass values: 0 initial values, 1 right-hand sides, 2 pools, 3 fit conditions.
+// The suffix of a text's file: ".fun.tmp", ".inig.Flux.tmp", ".fic.tmp" ...
+std::string ModelTextTempSuffix(int context, int pass);
+
+// Builds the 25 names from ModelFilePath and TempDir and keeps them for the open model.
+void BuildModelTextTempFileNames();
+// The kept name of a text's file (built first when none is kept).
+std::string ModelTextTempFileName(int context, int pass);
+
+// Writes every text slot of ModelContext 0..7 (and the fit conditions) to its file. When a file
+// cannot be written: a message box with its name and the caption "Unable Open Temporary File",
+// the model's remaining files are removed (so no run compiles stale texts) and the result is false.
+bool WriteModelTextTempFiles();

@@ -1,0 +1,255 @@
+#include "core/store/text_scanner.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace {
+bool isSpace(int c) { return c != EOF && std::isspace(static_cast<unsigned char>(c)); }
+bool isDigit(int c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+int TextScanner::rawGet() {
+  int c = getc_unlocked(file_);
+  if (c != '\r') return c;
+  int next = getc_unlocked(file_);
+  if (next == '\n' || next == EOF) return '\n';
+  std::ungetc(next, file_);
+  return '\r';
+}
+
+int TextScanner::get() {
+  if (!pushed_.empty()) {
+    int c = pushed_.back();
+    pushed_.pop_back();
+    return c;
+  }
+  return rawGet();
+}
+
+void TextScanner::unget(int c) {
+  if (c != EOF) pushed_.push_back(c);
+}
+
+int TextScanner::peek() {
+  int c = get();
+  unget(c);
+  return c;
+}
+
+bool TextScanner::endOfFile() { return peek() == EOF; }
+
+bool TextScanner::skipTo(char mark) {
+  int c;
+  while ((c = get()) != EOF)
+    if (c == mark) {
+      lastSkipHitEnd_ = false;
+      return true;
+    }
+  lastSkipHitEnd_ = true;
+  return false;
+}
+
+// Collects the longest text that starts like a number; whatever does not complete one is put back.
+bool TextScanner::readNumberText(std::string& text, bool real) {
+  int c;
+  while (isSpace(c = get())) {
+  }
+  std::vector<int> taken;
+  auto take = [&](int ch) {
+    taken.push_back(ch);
+    text.push_back(static_cast<char>(ch));
+  };
+  text.clear();
+  if (c == '+' || c == '-') {
+    take(c);
+    c = get();
+  }
+  std::size_t digits = 0;
+  if (real && (c == 'i' || c == 'I' || c == 'n' || c == 'N')) {
+    // inf, infinity, nan as printed by "%e"
+    std::string word;
+    std::vector<int> letters;
+    while (c != EOF && std::isalpha(static_cast<unsigned char>(c)) && word.size() < 8) {
+      letters.push_back(c);
+      word.push_back(static_cast<char>(std::tolower(c)));
+      c = get();
+    }
+    unget(c);
+    std::size_t keep = 0;
+    if (word.rfind("infinity", 0) == 0) keep = 8;
+    else if (word.rfind("inf", 0) == 0 || word.rfind("nan", 0) == 0) keep = 3;
+    for (std::size_t i = letters.size(); i > keep; --i) unget(letters[i - 1]);
+    if (keep == 0) {
+      for (auto it = taken.rbegin(); it != taken.rend(); ++it) unget(*it);
+      return false;
+    }
+    text.append(word, 0, keep);
+    return true;
+  }
+  while (isDigit(c)) {
+    take(c);
+    ++digits;
+    c = get();
+  }
+  if (real && c == '.') {
+    take(c);
+    c = get();
+    while (isDigit(c)) {
+      take(c);
+      ++digits;
+      c = get();
+    }
+  }
+  if (digits == 0) {
+    unget(c);
+    for (auto it = taken.rbegin(); it != taken.rend(); ++it) unget(*it);
+    text.clear();
+    return false;
+  }
+  if (real && (c == 'e' || c == 'E')) {
+    std::vector<int> exponent{c};
+    int d = get();
+    if (d == '+' || d == '-') {
+      exponent.push_back(d);
+      d = get();
+    }
+    if (isDigit(d)) {
+      for (int e : exponent) text.push_back(static_cast<char>(e));
+      while (isDigit(d)) {
+        text.push_back(static_cast<char>(d));
+        d = get();
+      }
+      unget(d);
+      return true;
+    }
+    unget(d);
+    for (auto it = exponent.rbegin(); it != exponent.rend(); ++it) unget(*it);
+    return true;
+  }
+  unget(c);
+  return true;
+}
+
+bool TextScanner::readLong(long long& value) {
+  std::string text;
+  if (!readNumberText(text, false)) return false;
+  errno = 0;
+  long long parsed = std::strtoll(text.c_str(), nullptr, 10);
+  value = parsed;
+  return true;
+}
+
+bool TextScanner::readInt(int& value) {
+  long long wide;
+  if (!readLong(wide)) return false;
+  // Out-of-range numbers saturate (the C library's result would be undefined).
+  if (wide > INT_MAX) wide = INT_MAX;
+  if (wide < INT_MIN) wide = INT_MIN;
+  value = static_cast<int>(wide);
+  return true;
+}
+
+bool TextScanner::readDouble(double& value) {
+  std::string text;
+  if (!readNumberText(text, true)) return false;
+  value = std::strtod(text.c_str(), nullptr);
+  return true;
+}
+
+bool TextScanner::readLineValue(std::string& value, std::size_t maxLength) {
+  value.clear();
+  int c = get();
+  if (c == EOF) return false;
+  while (c != EOF && c != '\n') {
+    value.push_back(static_cast<char>(c));
+    if (value.size() >= maxLength) return true;
+    c = get();
+  }
+  return true;
+}
+
+bool TextScanner::readWord(std::string& word) {
+  word.clear();
+  int c;
+  while (isSpace(c = get())) {
+  }
+  if (c == EOF) return false;
+  while (c != EOF && !isSpace(c)) {
+    word.push_back(static_cast<char>(c));
+    c = get();
+  }
+  unget(c);
+  return true;
+}
+
+void TextScanner::skipLine() {
+  int c;
+  while ((c = get()) != EOF && c != '\n') {
+  }
+}
+
+std::vector<double> TextScanner::readDoublesOnLine(std::size_t maxCount) {
+  std::vector<double> values;
+  for (;;) {
+    int c;
+    while ((c = get()) == ' ' || c == '\t' || c == '\v' || c == '\f') {
+    }
+    unget(c);
+    if (c == '\n' || c == EOF) break;
+    double v;
+    if (!readDouble(v)) break;
+    if (values.size() < maxCount) values.push_back(v);
+  }
+  return values;
+}
+
+int TextScanner::readTextPiece(std::string& piece, int n, char mark) {
+  piece.clear();
+  pieceAtMark_ = false;
+  while (static_cast<int>(piece.size()) < n - 1) {
+    int c = get();
+    if (c == EOF) return static_cast<int>(piece.size());
+    if (c == mark) {
+      pieceAtMark_ = true;
+      return 0;
+    }
+    piece.push_back(static_cast<char>(c));
+    if (c == '\n') break;
+  }
+  return static_cast<int>(piece.size());
+}
+
+bool TextScanner::onlyWhiteSpaceLeft() {
+  int c;
+  while ((c = get()) != EOF)
+    if (!isSpace(c)) {
+      unget(c);
+      return false;
+    }
+  return true;
+}
+
+bool TextScanner::syncToFile() {
+  // pushed_ holds the next character last; the C stream must get it back last.
+  bool ok = true;
+  for (int c : pushed_) ok = std::ungetc(c, file_) != EOF && ok;
+  pushed_.clear();
+  return ok;
+}
+
+ScopedCLocale::ScopedCLocale() {
+  cLocale_ = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  if (cLocale_) previous_ = uselocale(cLocale_);
+}
+
+ScopedCLocale::~ScopedCLocale() {
+  if (cLocale_) {
+    uselocale(previous_);
+    freelocale(cLocale_);
+  }
+}

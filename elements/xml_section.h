@@ -1,0 +1,72 @@
+#pragma once
+// The XML element sections of the model file: every store appends its section as indented lines,
+// and reads it back by copying the section's lines into a temporary XML file and parsing that.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TiXmlDocument;
+class TiXmlElement;
+class TiXmlNode;
+
+// Name of the temporary file each section reader writes in its work folder.
+inline constexpr const char* kSectionTempFile = "temp_qz.xml";
+
+// "&", "<" and ">" as entities; in attribute values the double quote too.
+std::string XmlEscape(const std::string& value);
+std::string XmlAttributeEscape(const std::string& value);
+
+// Appends lines to an open model file; remembers whether any write failed.
+class SectionWriter {
+ public:
+  explicit SectionWriter(FILE* file) : file_(file) {}
+  // "<name size="count">" (plus further attributes already formatted, with a leading blank).
+  void Open(int indent, const char* name, int size, const std::string& moreAttributes = std::string());
+  void OpenPlain(int indent, const char* name);  // "<name>"
+  void Close(int indent, const char* name);      // "</name>"
+  // "<name>value</name>" with the value escaped.
+  void Field(int indent, const char* name, const std::string& value);
+  bool ok() const { return ok_; }
+
+ private:
+  void Line(int indent, const std::string& text);
+  FILE* file_;
+  bool ok_ = true;
+};
+
+enum class SectionStatus {
+  Read,          // parsed, root element found
+  Missing,       // no opening tag before the end of the file (the file is rewound)
+  TempFailed,    // the temporary file could not be created
+  Unreadable,    // copied but not parseable, or no element of the section's name
+};
+
+// A section read from the model file: the parsed document and its root element.
+struct XmlSection {
+  SectionStatus status = SectionStatus::Missing;
+  std::unique_ptr<TiXmlDocument> document;
+  TiXmlElement* root = nullptr;  // the document's first element named like the section
+  XmlSection();
+  XmlSection(XmlSection&&) noexcept;
+  ~XmlSection();
+};
+
+// Scans the model file from its position for the section's opening tag line and copies it up to
+// its closing tag line into the temporary file in workPath, then parses it. A section that is
+// not found leaves the file where it was, and one whose closing tag is missing leaves it after its
+// opening line, so later sections can still be found.
+XmlSection ReadXmlSection(FILE* file, const char* section, const std::string& workPath);
+
+// The text of a node's first child when that child is text, else empty.
+std::string NodeText(const TiXmlNode* node);
+// The first child element named `first` and the values of the `count` - 1 nodes (or elements, when
+// elementsOnly) after it, by position: count texts, empty where the item ends early or when there
+// is no such child. found tells whether the first child exists.
+std::vector<std::string> PositionalTexts(const TiXmlElement* item, const char* first, int count,
+                                         bool elementsOnly, bool* found = nullptr);
+// The element `steps` elements after `from` (0 gives `from`); null when the parent ends first.
+const TiXmlElement* ElementAfter(const TiXmlElement* from, int steps);
+// The attribute as text; empty when absent.
+std::string AttributeText(const TiXmlElement* element, const char* name);

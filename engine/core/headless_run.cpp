@@ -1,0 +1,225 @@
+#include "engine/core/headless_run.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "core/lang/model_language.h"
+#include "core/lang/model_symbols.h"
+#include "core/store/message_log.h"
+#include "core/store/model_file.h"
+#include "core/store/model_helpers.h"
+#include "core/util/conversion.h"
+#include "engine/core/engine_host.h"
+#include "engine/core/model_tasks.h"
+#include "engine/core/solver_registry.h"
+#include "engine/core/task_runners.h"
+
+const char* const kVlmrunUsage =
+    "usage: vlmrun MODEL.vmr --task ode|implicit|explicit|bifurcation|fit|genetic|efm|fba\n"
+    "              [--time T] [--tol X] [--h0 H] [--out FILE] [--save FILE.vmr]\n"
+    "--out writes t and every state value of each point to FILE.\n";
+
+namespace {
+
+struct Options {
+  std::string model;
+  std::string task;
+  std::optional<double> time, tolerance, initialStep;
+  std::string outFile;
+  std::string saveFile;
+};
+
+bool parseNumber(const std::string& text, double& value) {
+  const std::optional<double> parsed = TryStrToFloat(text);
+  if (!parsed) return false;
+  value = *parsed;
+  return true;
+}
+
+// Empty text when the arguments are good, else the reason.
+std::string parse(const std::vector<std::string>& args, Options& o) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& target) -> bool {
+      if (i + 1 >= args.size()) return false;
+      target = args[++i];
+      return true;
+    };
+    auto number = [&](std::optional<double>& target) -> std::string {
+      std::string text;
+      double v = 0;
+      if (!value(text)) return a + " needs a value";
+      if (!parseNumber(text, v)) return "'" + text + "' is not a valid floating point value";
+      target = v;
+      return {};
+    };
+    std::string problem;
+    if (a == "--task") {
+      if (!value(o.task)) return "--task needs a value";
+    } else if (a == "--time") {
+      problem = number(o.time);
+    } else if (a == "--tol") {
+      problem = number(o.tolerance);
+    } else if (a == "--h0") {
+      problem = number(o.initialStep);
+    } else if (a == "--out") {
+      if (!value(o.outFile)) return "--out needs a file name";
+    } else if (a == "--save") {
+      if (!value(o.saveFile)) return "--save needs a file name";
+    } else if (!a.empty() && a[0] == '-') {
+      return "unknown option " + a;
+    } else if (o.model.empty()) {
+      o.model = a;
+    } else {
+      return "more than one model file given";
+    }
+    if (!problem.empty()) return problem;
+  }
+  if (o.model.empty()) return "no model file given";
+  if (o.task.empty()) return "no task given";
+  static const char* const kTasks[] = {"ode", "implicit", "explicit", "bifurcation", "fit", "genetic", "efm", "fba"};
+  for (const char* t : kTasks)
+    if (o.task == t) return {};
+  return "unknown task " + o.task;
+}
+
+const char* verdictText(ModelReadVerdict verdict) {
+  switch (verdict) {
+    case ModelReadVerdict::NotRead: return "the file could not be read";
+    case ModelReadVerdict::Success: return "read";
+    case ModelReadVerdict::PrematureEnd: return "the file ends prematurely";
+    case ModelReadVerdict::EndedEarly: return "the file ends early";
+    case ModelReadVerdict::TrailingData: return "the file has data after its end";
+    case ModelReadVerdict::BadEndMarker: return "the file's end marker is missing";
+  }
+  return "unknown";
+}
+
+// The window's "FormToModel" as far as the stored settings go: the family texts are trimmed into
+// the rule and name, and the output variables copied for the output path.
+void prepareStoredSettings() {
+  FamilySettingsRecord& f = FamilySettings;
+  f.Rule = '+';
+  for (const char* p = f.RuleText; *p; ++p)
+    if (*p != ' ' && *p != '\t') {
+      f.Rule = *p;
+      break;
+    }
+  CopyFileOutputVariables();
+}
+
+// Runs the task as the main window's command does; the status of the run.
+TaskResult runTask(const std::string& task, std::ostream& err) {
+  auto checked = [&](int step) {
+    RunFlags.VelmoraStep = step;
+    if (check_model()) return true;
+    err << "vlmrun: the model check failed (Please look at messages)\n";
+    return false;
+  };
+  TaskResult failedCheck;
+  failedCheck.status = TaskStatus::CompileError;
+  if (task == "ode") return checked(101) ? run_ode_task() : failedCheck;
+  if (task == "implicit") return checked(201) ? run_implicit_task() : failedCheck;
+  if (task == "explicit") return checked(301) ? run_explicit_task() : failedCheck;
+  if (task == "bifurcation") return checked(401) ? run_bifurcation_task() : failedCheck;
+  if (task == "fit") return checked(601) ? run_fit_task() : failedCheck;
+  if (task == "genetic") return run_genetic_fit_task();
+  TaskResult result;
+  const SolverId id = task == "efm" ? SolverId::ElementaryModes : SolverId::FluxBalance;
+  if (!SolverAvailable(id)) {
+    result.status = TaskStatus::SolverMissing;
+    return result;
+  }
+  if (task == "efm") {
+    run_elementary_modes_task();
+    return result;
+  }
+  const SolverOutcome outcome = RunSolver(id);
+  result.status = outcome.status;
+  result.solverCode = outcome.code;
+  result.counters = outcome.counters;
+  return result;
+}
+
+int exitFor(TaskStatus status) {
+  switch (status) {
+    case TaskStatus::Done: return kVlmrunOk;
+    case TaskStatus::Stopped: return kVlmrunStopped;
+    case TaskStatus::Failed: return kVlmrunFailed;
+    case TaskStatus::CompileError: return kVlmrunCheckFailed;
+    case TaskStatus::SolverMissing: return kVlmrunNoSolver;
+  }
+  return kVlmrunFailed;
+}
+
+}  // namespace
+
+int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Options o;
+  const std::string problem = parse(args, o);
+  if (!problem.empty()) {
+    err << "vlmrun: " << problem << "\n" << kVlmrunUsage;
+    return kVlmrunBadArguments;
+  }
+  std::error_code ec;
+  const std::filesystem::path modelPath = std::filesystem::absolute(o.model, ec);
+  if (ec || !std::filesystem::is_regular_file(modelPath, ec)) {
+    err << "vlmrun: cannot open " << o.model << ": no such model file\n";
+    return kVlmrunBadModel;
+  }
+
+  HeadlessHost host;
+  host.keepOnlyLastPoint = true;
+  ScopedEngineHost hostScope(&host);
+
+  ModelFilePath = modelPath.string();
+  const auto started = std::chrono::steady_clock::now();
+  if (open_model() != 0 || LastModelReadVerdict() != ModelReadVerdict::Success) {
+    out << MessageLogText();
+    err << "vlmrun: " << o.model << ": " << verdictText(LastModelReadVerdict()) << "\n";
+    return kVlmrunBadModel;
+  }
+  prepareStoredSettings();
+  if (o.time) OdeSettings.TimeLimit = *o.time;
+  if (o.tolerance) OdeSettings.Tolerance = *o.tolerance;
+  if (o.initialStep) OdeSettings.InitialStep = *o.initialStep;
+  if (!o.outFile.empty()) {
+    CopyToField(OdeSettings.OutputFileName, o.outFile.c_str());
+    RunFlags.FileOutput = 1;
+    // Every value of each point (the window's "TechPlot" option), whatever output names the model keeps.
+    RunOptions.AllVariablesToFile = 1;
+  }
+
+  // The window's run bracket: a fresh program and parser report for every run.
+  FreeModelProgram();
+  ResetParserErrors();
+  const TaskResult result = runTask(o.task, err);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+  out << MessageLogText();
+  const int n = RunSystemDimension > 0 ? RunSystemDimension : ModelOptions.OdeDimension;
+  for (int i = 1; i <= n && i <= kMaxDimension; ++i) {
+    char name[32], line[96];
+    std::snprintf(name, sizeof name, "X[%d]", i);
+    std::snprintf(line, sizeof line, "X[%d] = %.17g\n", i, GetVariable(name));
+    out << line;
+  }
+  if (!result.counters.empty()) out << result.counters << "\n";
+  char timing[64];
+  std::snprintf(timing, sizeof timing, "points: %d  wall time: %.3f s\n", host.pointCount, seconds);
+  out << timing;
+  FreeModelProgram();
+  if (result.status != TaskStatus::Done) err << "vlmrun: " << o.task << ": " << TaskStatusText(result.status) << "\n";
+
+  if (!o.saveFile.empty()) {
+    SaveAsPath = std::filesystem::absolute(o.saveFile, ec).string();
+    if (save_model_as() != 0) {
+      err << "vlmrun: could not save " << o.saveFile << "\n";
+      return kVlmrunSaveFailed;
+    }
+  }
+  return exitFor(result.status);
+}

@@ -1,0 +1,376 @@
+#include "engine/core/model_tasks.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/lang/model_language.h"
+#include "core/lang/rhs_parser.h"
+#include "core/store/model_file.h"
+#include "core/store/model_helpers.h"
+#include "core/store/model_temp_files.h"
+#include "core/util/messages.h"
+#include "core/util/warning_flags.h"
+#include "engine/core/model_language_bridge.h"
+#include "engine/core/run_state.h"
+#include "engine/core/solver_registry.h"
+#include "engine/core/task_runners.h"
+#include "platform/dialogs.h"
+#include "platform/folders.h"
+
+int DesignerAction = 0;
+int ModelVariant = 0;
+int IndependentCount = 0;
+int ModelOpen = 0;
+std::string SaveAsPath;
+
+namespace {
+
+NetworkDesigners* installedDesigners = nullptr;
+
+constexpr double kCheckTolerance = 0.01;
+
+void box(const std::string& text, const char* caption, int buttons = MsgOk, MsgIcon icon = MsgIcon::Information) {
+  MessageRequest request;
+  request.text = text;
+  request.caption = caption;
+  request.hasCaption = true;
+  request.buttons = buttons;
+  request.defaultButton = MsgOk;
+  request.icon = icon;
+  Dialogs().showMessage(request);
+}
+
+bool designersMissing() {
+  if (installedDesigners) return false;
+  ErrorBox("The network designers are not available in this build.");
+  return true;
+}
+
+// The initial-value pass of the building tasks: registering with StateX, X into StateX and StartX.
+bool buildInitialValues() {
+  ParsePass = 0;
+  RecompileFlag = 1;
+  OpenModelInput();
+  ConvertCompoundNamesToVariables();
+  RegisterModelVariables(StateX.data());
+  RunModelPass();
+  CloseModelInput();
+  GetXValues(StateX.data());
+  StartX = StateX;
+  return ParserErrorCount() <= 0;
+}
+
+void clearForDesigner() {
+  RecompileFlag = 0;
+  RunFlags.StopRequested = 0;
+  RunFlags.OutputStopRequested = 0;
+  BifurcationRhsSwitch = 0;
+  RunFlags.Plotting = 1;
+}
+
+bool writeTextFile(const std::string& path, const char* text) {
+  FILE* file = std::fopen(path.c_str(), "w");
+  if (!file) {
+    box(path, "Unable Open Temporary File", MsgOk | MsgCancel);
+    return false;
+  }
+  std::fputs(text, file);
+  std::fclose(file);
+  return true;
+}
+
+// Appends a generated line unless the slot would reach its capacity (then the memory box).
+bool appendLine(char* text, const std::string& line) {
+  const size_t length = std::strlen(text);
+  if (length + line.size() >= static_cast<size_t>(kTextSlotSize)) {
+    box("Velmora Memory", "Empty Buffer for Initial Data", MsgOk | MsgCancel);
+    return false;
+  }
+  std::memcpy(text + length, line.c_str(), line.size() + 1);
+  return true;
+}
+
+bool appendGeneratedInitialValues(char* ini) {
+  const PathBlock& path = *Store().PATH;
+  const DesignerTablesBlock& tables = *Store().DesignerTables;
+  std::vector<std::string> lines;
+  lines.push_back("<?NB?><?Initial concentration?>\n");
+  for (int i = 1; i <= path.N2; ++i)
+    lines.push_back(FormatText("%s=%e;\n", path.CompoundNames[i], tables.DesignerInitialConcentrations[i]));
+  lines.push_back("<?NE?><?Initial concentration?>\n");
+  lines.push_back("<?NB?><?Kinetic parameters?>\n");
+  for (int r = 1; r <= path.N1; ++r) {
+    const int mechanism = path.MechanismIndex[r];
+    if (mechanism >= 2) {
+      for (int j = 1; j <= path.N2; ++j) {
+        const NetworkMatricesBlock* m = Store().NetworkMatrices.get();
+        if (m && m->Stoichiometric && r <= Store().networkDim && j <= Store().networkDim && m->Stoichiometric[r][j] < 0)
+          lines.push_back(FormatText("Km%d%d=%e;//%s\n", j, r, tables.DesignerRateConstants[r] * 0.001, path.ReactionNames[r]));
+      }
+      const int constants = std::min(installedDesigners->maximalRateConstants(mechanism), kConstantsPerReaction);
+      for (int k = 1; k <= constants; ++k) lines.push_back(FormatText("Vm%d=%e;//\n", r, path.ElementaryConstants[r][k]));
+    } else {
+      lines.push_back(FormatText("k%d=%e;//%s\n", r, tables.DesignerRateConstants[r], path.ReactionNames[r]));
+      if (ModelOptions.PrepareForOptimization) {
+        if (ModelVariant == 2)
+          lines.push_back(FormatText("P[%d]=log(k%d);//%s\n", r, r, path.ReactionNames[r]));
+        else if (ModelVariant >= 0 && ModelVariant <= 6)
+          lines.push_back(FormatText("P[%d]=k%d;//%s\n", r, r, path.ReactionNames[r]));
+      }
+    }
+  }
+  lines.push_back(installedDesigners->extraParameters());
+  lines.push_back("<?NE?><?Kinetic parameters?>\n");
+  lines.push_back("<?NB?><?Buffered concentrations?>\n");
+  lines.push_back("<?NE?><?Buffered concentrations?>\n");
+  for (const std::string& line : lines)
+    if (!appendLine(ini, line)) return false;
+  return true;
+}
+
+}  // namespace
+
+NetworkDesigners* Designers() { return installedDesigners; }
+void SetNetworkDesigners(NetworkDesigners* designers) { installedDesigners = designers; }
+
+std::string DesignerWorkFilePath() {
+  return PrivateTempFolder() + (ModelContext >= 4 ? "/Fluxwork.c" : "/work.c");
+}
+
+unsigned char check_model() {
+  if (!Store().allocated()) return 0;
+  unsigned char ok = 1;
+  ParsePass = 0;
+  RecompileFlag = 1;
+  OpenModelInput();
+  ConvertCompoundNamesToVariables();
+  RegisterModelVariables(StateX.data());
+  RunModelPass();
+  CloseModelInput();
+  GetAllXValues(StateX.data());
+  SetX550(StateX.data());
+  if (ParserErrorCount() > 0) {
+    ParsePass = 1;
+    return 0;
+  }
+  const PathBlock& path = *Store().PATH;
+  const int n2 = std::clamp(static_cast<int>(path.N2), 0, kMaxDimension);
+  std::vector<double> initial(n2 + 1, 0.0);
+  for (int i = 1; i <= n2; ++i) initial[i] = GetVariable(path.CompoundVariableNames[i]);
+
+  std::vector<double> f(kStateEntries, 0.0);
+  ParsePass = 1;
+  OpenModelInput();
+  RunModelPass();
+  GetFValues(f.data());
+  CloseModelInput();
+  if (ParserErrorCount() > 0 || ParserSyntaxErrorCount() > 0) return 0;
+
+  for (int i = 1; i <= n2; ++i) {
+    const double v = GetVariable(path.CompoundVariableNames[i]);
+    if (!(v >= 0)) {
+      LogPrintf("Warning: variable %s <0\n", path.CompoundNames[i]);
+      ok = 0;
+    }
+    if (std::fabs(v - initial[i]) > kCheckTolerance) {
+      LogPrintf("Warning: initial value for variable %s bad defined! \n", path.CompoundNames[i]);
+      LogPrintf("   in IV value = %e in RHS value  = %e \n", initial[i], v);
+      LogPrintf("\n");
+      ok = 0;
+    }
+  }
+  for (int k = 1; k <= n2 - IndependentCount + 1; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Pool[%d]", k);
+    if (!(GetVariable(name) >= 0)) {
+      LogPrintf("Warning: Pool[%d] <0\n", k);
+      ok = 0;
+    }
+  }
+  const int outOfOrder = CheckPoolsOrder();
+  if (outOfOrder != 0) {
+    LogPrintf("Warning: Pools order is incorrect, see Pool[%d]! Try to change order manually.\n", outOfOrder);
+    ok = 0;
+  }
+  return ok;
+}
+
+int create_network_model() {
+  if (!Store().allocated() || designersMissing()) return 0;
+  ModelContext = 1;
+  ModelOptions.DesignerVariableCount = 0;
+  ModelOptions.PrepareForOptimization = 0;
+  if (!buildInitialValues()) {
+    box(ParserErrorText(), kCaptionInitialValues, MsgOk, MsgIcon::Error);
+    box(kProgramVersionText, "No RHS have been created", MsgOk | MsgCancel);
+    WriteModelTextTempFiles();
+    return 0;
+  }
+  clearForDesigner();
+  if (RunFlags.Logging) ClearMessageLog();
+  installedDesigners->metaboliteDesigner();
+
+  char* ini = Store().text(IniSlot(ModelContext));
+  char* rhs = Store().text(RhsSlot(ModelContext));
+  if (DesignerAction == 1) return writeTextFile(ModelTextTempFileName(ModelContext, 0), ini) ? 0 : 3;
+
+  const int c = ModelOptions.DesignerVariableCount;
+  if (ModelVariant != 4) ModelOptions.OdeDimension = c;
+  ContinuationSettings.SystemDimension = ModelVariant == 1 ? c : c + 1;
+  BifurcationPageSettings.SystemDimension = ModelVariant == 1 ? c - 1 : c;
+  RunSystemDimension = ModelOptions.OdeDimension;
+
+  if (DesignerAction == 3 && ModelVariant != 4 && !appendGeneratedInitialValues(ini)) return 0;
+  if (DesignerAction == 0) std::memcpy(rhs, Store().text(PoolsSlot(ModelContext)), kTextSlotSize);
+
+  const std::string workPath = DesignerWorkFilePath();
+  FILE* work = std::fopen(workPath.c_str(), "r");
+  if (!work) {
+    box(workPath, "Unable Open Temporary File", MsgOk | MsgCancel);
+    return 1;
+  }
+  char line[256];
+  while (std::fgets(line, sizeof line, work) && line[0] != '#') {
+    // Lines beyond the slot's capacity are refused like generated ones.
+    if (DesignerAction == 0 && line[0] != '\n' && !appendLine(rhs, line)) {
+      std::fclose(work);
+      return 0;
+    }
+  }
+  std::fclose(work);
+
+  if (DesignerAction == 3 && !writeTextFile(ModelTextTempFileName(ModelContext, 0), ini)) return 3;
+  if (DesignerAction == 0 && !writeTextFile(ModelTextTempFileName(ModelContext, 1), rhs)) return 3;
+  return 1;
+}
+
+int create_flux_model() {
+  if (!Store().allocated() || designersMissing()) return 1;
+  ModelOptions.DesignerVariableCount = 0;
+  ModelContext = 5;
+  RecompileFlag = 0;
+  RunFlags.StopRequested = 0;
+  RunFlags.FitStopRequested = 0;
+  RunFlags.OutputStopRequested = 0;
+  BifurcationRhsSwitch = 0;
+  RunFlags.Plotting = 1;
+  if (!buildInitialValues()) {
+    box(ParserErrorText(), kCaptionInitialValues, MsgOk, MsgIcon::Error);
+    WriteModelTextTempFiles();
+    return 1;
+  }
+  ParsePass = 1;
+  GetFValues(StateF.data());
+  installedDesigners->createFluxModel();
+  if (!writeTextFile(ModelTextTempFileName(ModelContext, 0), Store().text(IniSlot(ModelContext)))) return 3;
+  WriteModelTextTempFiles();
+  return 1;
+}
+
+int run_elementary_modes_task() {
+  if (!Store().allocated()) return 1;
+  if (!SolverAvailable(SolverId::ElementaryModes)) {
+    const std::string text = std::string("The ") + SolverName(SolverId::ElementaryModes) + " is not available in this build.";
+    ErrorBox(text.c_str());
+    return 1;
+  }
+  ModelOptions.DesignerVariableCount = 0;
+  if (!buildInitialValues()) {
+    box(ParserErrorText(), (std::string(kProgramVersionText) + " : Initial values").c_str(), MsgOk, MsgIcon::Error);
+  } else {
+    ParsePass = 1;
+    clearForDesigner();
+    if (RunFlags.Logging) ClearMessageLog();
+    RunSolver(SolverId::ElementaryModes);
+  }
+  WriteModelTextTempFiles();
+  return 1;
+}
+
+// ---- Open, new, save ----------------------------------------------------------------------------
+
+int open_model() {
+  RecompileFlag = 0;
+  RunFlags.OutputStopRequested = 0;
+  RunFlags.StopRequested = 0;
+  BifurcationRhsSwitch = 0;
+  if (!IgnoreWarningFlags.IgnoreOverrunsAllModels) ResetIgnoreWarningFlags(RunOptions.DisableEnzymeOverrunWarnings);
+  ModelOpen = 0;
+  // A backup belongs to the model file whose save made it; another file starts without one.
+  BackupFilePath.clear();
+  InstallModelLanguageSource();
+  FreeModelStore();
+  RunFlags.Logging = 1;
+  RunFlags.Plotting = 1;
+  RunFlags.FileOutput = 0;
+  RunFlags.TransferLastPoint = 0;
+  FitterSettings.UseExperimentalData = 1;
+  FitterSettings.UseImplicitSolver = 0;
+  FitterSettings.UseOdeSolver = 0;
+  if (!AllocateModelStore()) {
+    box("Not enough Memory", "Memory Error", MsgOk, MsgIcon::Error);
+    return 1;
+  }
+  if (!ReadModelFile()) {
+    // Nothing half-read stays in memory: the program is without a model, as after a failed open.
+    FreeModelStore();
+    return 1;
+  }
+  RunSystemDimension = ModelOptions.OdeDimension;
+  ModelOpen = 1;
+  return 0;
+}
+
+const char* TemplateFileName(int variant) {
+  switch (variant) {
+    case 1: return "un.vmr";
+    case 2: return "rl.vmr";
+    case 3:
+    case 10: return "pw.vmr";
+    case 6: return "gn.vmr";
+    default: return "bl.vmr";
+  }
+}
+
+bool new_model_from_template() {
+  const std::string templatePath = ResolveDataFile(TemplateFileName(ModelVariant));
+  FILE* source = std::fopen(templatePath.c_str(), "rb");
+  if (!source) {
+    box(templatePath, "Unable Open Template File", MsgOk | MsgCancel);
+    return false;
+  }
+  FILE* target = std::fopen(ModelFilePath.c_str(), "wb");
+  if (!target) {
+    std::fclose(source);
+    box(ModelFilePath, "Unable Open VMR File", MsgOk | MsgCancel);
+    return false;
+  }
+  char buffer[8192];
+  size_t count;
+  bool written = true;
+  while ((count = std::fread(buffer, 1, sizeof buffer, source)) > 0)
+    if (std::fwrite(buffer, 1, count, target) != count) written = false;
+  std::fclose(source);
+  if (std::fclose(target) != 0) written = false;
+  if (!written) {
+    // A half-written copy would open as a damaged model: remove it and say so.
+    std::remove(ModelFilePath.c_str());
+    box(ModelFilePath, "Unable Open VMR File", MsgOk | MsgCancel);
+    return false;
+  }
+  box("New file has been created", ModelFilePath.c_str());
+  open_model();
+  return true;
+}
+
+int save_model_as() {
+  if (SaveAsPath.empty()) return 1;
+  const std::string previous = ModelFilePath;
+  ModelFilePath = SaveAsPath;
+  if (WriteModelFile() == 0) return 0;
+  // Nothing was written under the new name, so the model stays what it was.
+  ModelFilePath = previous;
+  return -1;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The model check that every solver page runs first, the model-building tasks over the reaction
+// network, and opening, creating and saving models.
+
+#include <string>
+
+// ---- Model check and model building ---------------------------------------------------------------
+
+// 1 when the model may run; otherwise 0 with its warnings in the message log.
+unsigned char check_model();
+
+// Which designer command runs: 0 "3. Create RHS", 1 "2. Create Pools", 3 "1. Create Initial".
+extern int DesignerAction;
+// The new-model type (0 General ... 6 Genetic Network; other commands set other codes).
+extern int ModelVariant;
+// The rank of the designed network's stoichiometric matrix plus one; 0 until a designer has run.
+extern int IndependentCount;
+
+// The model designers of the network tools. Until they are linked in (SetNetworkDesigners), the
+// building tasks say the designers are not available and change nothing.
+class NetworkDesigners {
+ public:
+  virtual ~NetworkDesigners() = default;
+  // Generates the metabolic model for DesignerAction and ModelVariant: writes the work file, sets
+  // ModelOptions.DesignerVariableCount and IndependentCount, fills the designer tables.
+  virtual void metaboliteDesigner() = 0;
+  // Writes the flux model of the network (context 5) into the model texts and its work file.
+  virtual void createFluxModel() = 0;
+  // The rate-law catalogue's number of maximal-rate constants of a mechanism.
+  virtual int maximalRateConstants(int mechanism) = 0;
+  // Text for the end of the generated kinetic-parameter block.
+  virtual std::string extraParameters() = 0;
+};
+NetworkDesigners* Designers();
+void SetNetworkDesigners(NetworkDesigners* designers);
+
+// The designers' work file of the current ModelContext ("work.c", "Fluxwork.c" for 4..7) in the
+// private temporary folder.
+std::string DesignerWorkFilePath();
+
+// 0 after the pools command, a failure or an initial-value error; 1 when done; 3 when a temporary
+// model-text file cannot be written.
+int create_network_model();
+// 1 when done or after a compile error; 3 when the temporary file cannot be written.
+int create_flux_model();
+// Always 1; the analysis itself is a solver (SolverAvailable(SolverId::ElementaryModes)).
+int run_elementary_modes_task();
+
+// ---- Open, new, save ----------------------------------------------------------------------------
+
+// 1 while a model is loaded.
+extern int ModelOpen;
+// The name the Save As dialog chose (set before save_model_as).
+extern std::string SaveAsPath;
+
+// Loads ModelFilePath into a fresh store: 0 when loaded, 1 when allocation or reading failed (no
+// model is open afterwards).
+int open_model();
+// The template file of a model type ("bl.vmr", "un.vmr", ...).
+const char* TemplateFileName(int variant);
+// Copies the template of ModelVariant to ModelFilePath and opens it. False when nothing was
+// created (after its message box).
+bool new_model_from_template();
+// 1 when SaveAsPath is empty (nothing saved); 0 after saving; -1 when the save failed.
+int save_model_as();

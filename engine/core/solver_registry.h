@@ -1,0 +1,38 @@
+#pragma once
+// The solvers are separate libraries; each offers a registration call that the programs (velmora,
+// vlmrun) make at start, since a static library's self-registering objects would be dropped by the
+// linker. A runner whose solver is absent says so and runs nothing. Each entry returns the solver's
+// own result code and how the run ended.
+
+#include <functional>
+#include <string>
+
+#include "engine/core/run_state.h"
+
+struct SolverOutcome {
+  TaskStatus status = TaskStatus::Done;
+  int code = 0;  // the solver's documented result
+  std::string counters;  // the solver's own counters as text ("steps=120 fcn=310 jac=12"), if any
+};
+
+enum class SolverId {
+  Ode,              // solve_ode
+  Implicit,         // BEETLE
+  Explicit,         // explicit_solve
+  Bifurcation,      // linlbf_main
+  Fitting,          // run_fitting
+  GeneticFit,       // run_genetic_algorithm
+  ElementaryModes,  // elementary_modes
+  FluxBalance,      // the LP analysis of the flux-balance window
+  Count
+};
+
+using SolverEntry = std::function<SolverOutcome()>;
+
+// Installs (or with an empty function removes) the entry point of a solver.
+void RegisterSolver(SolverId id, SolverEntry entry);
+bool SolverAvailable(SolverId id);
+// Runs the solver; SolverMissing without running anything when it is not registered.
+SolverOutcome RunSolver(SolverId id);
+// A short name for messages ("ODE solver (LSODE)", ...).
+const char* SolverName(SolverId id);

@@ -1,0 +1,486 @@
+#include "engine/core/task_runners.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "core/lang/model_language.h"
+#include "core/store/model_file.h"
+#include "core/store/model_helpers.h"
+#include "core/util/messages.h"
+#include "core/util/text_helpers.h"
+#include "engine/core/output_path.h"
+#include "engine/core/solver_registry.h"
+#include "platform/dialogs.h"
+
+namespace {
+
+void showCompileError(const char* caption) {
+  MessageRequest request;
+  request.text = ParserErrorText();
+  request.caption = caption;
+  request.hasCaption = true;
+  request.icon = MsgIcon::Error;
+  Dialogs().showMessage(request);
+}
+
+bool compileFailed(const char* caption) {
+  if (ParserErrorCount() <= 0) return false;
+  showCompileError(caption);
+  return true;
+}
+
+const std::string& experimentCaption() {
+  static const std::string caption = std::string(kProgramVersionText) + " Initial values";
+  return caption;
+}
+
+enum IvOption : unsigned {
+  kAllX = 1,         // GetAllXValues (else GetXValues, entries 0..N2)
+  kKeepStart = 2,    // copy into StartX as well
+  kSetX550 = 4,
+  kApplyOverride = 8,
+};
+
+// The initial-value pass into X. `beforeRead` runs after the program, before X is read back.
+template <typename BeforeRead>
+bool initialValuePass(double* X, unsigned options, const char* caption, BeforeRead beforeRead) {
+  ParsePass = 0;
+  RecompileFlag = 1;
+  OpenModelInput();
+  ConvertCompoundNamesToVariables();
+  RegisterModelVariables(X);
+  RunModelPass();
+  if ((options & kApplyOverride) && SurfaceOverride.Active == 1) SetVariable(SurfaceOverride.VariableName, SurfaceOverride.Value);
+  beforeRead();
+  CloseModelInput();
+  if (options & kAllX)
+    GetAllXValues(X);
+  else
+    GetXValues(X);
+  if (options & kKeepStart) std::copy(X, X + kStateEntries, StartX.begin());
+  if (options & kSetX550) SetX550(X);
+  return !compileFailed(caption);
+}
+
+bool initialValuePass(double* X, unsigned options, const char* caption) {
+  return initialValuePass(X, options, caption, [] {});
+}
+
+bool rightHandSidePass(double* F, bool clearRecompile) {
+  ParsePass = 1;
+  OpenModelInput();
+  RunModelPass();
+  if (clearRecompile) RecompileFlag = 0;
+  GetFValues(F);
+  CloseModelInput();
+  return !compileFailed(kCaptionRightHandSides);
+}
+
+std::string trimmed(const char* text) {
+  std::string s = text;
+  const size_t first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  const size_t last = s.find_last_not_of(" \t\r\n");
+  return s.substr(first, last - first + 1);
+}
+
+void applyFamilyValue() {
+  if (!FamilySettings.Enabled) return;
+  family_parameter_value();
+  SetVariable(trimmed(FamilySettings.VariableName), FamilySettings.Value);
+}
+
+void armSolver(bool clearFitStop) {
+  RecompileFlag = 0;
+  RunFlags.StopRequested = 0;
+  RunFlags.OutputStopRequested = 0;
+  if (clearFitStop) RunFlags.FitStopRequested = 0;
+  BifurcationRhsSwitch = 0;
+  if (RunFlags.Logging) ClearMessageLog();
+}
+
+void clearAllStops() {
+  RunFlags.StopRequested = 0;
+  RunFlags.FitStopRequested = 0;
+  RunFlags.OutputStopRequested = 0;
+}
+
+// A runner whose solver is absent runs nothing and says why. Without an open model there is
+// nothing to run either (the window never gets here then; other callers might).
+bool cannotRun(SolverId id, TaskResult& result) {
+  if (!Store().allocated()) {
+    result.status = TaskStatus::Failed;
+    return true;
+  }
+  if (SolverAvailable(id)) return false;
+  const std::string text = std::string("The ") + SolverName(id) + " is not available in this build.";
+  ErrorBox(text.c_str());
+  result.status = TaskStatus::SolverMissing;
+  return true;
+}
+
+// Runs the solver and folds its outcome into the result; false when the run must end (stop).
+bool runSolver(SolverId id, TaskResult& result) {
+  const SolverOutcome outcome = RunSolver(id);
+  result.solverCode = outcome.code;
+  result.counters = outcome.counters;
+  switch (outcome.status) {
+    case TaskStatus::Done: break;
+    case TaskStatus::Failed:
+      if (result.status == TaskStatus::Done) result.status = TaskStatus::Failed;
+      break;
+    default:
+      result.status = outcome.status;
+      return false;
+  }
+  return true;
+}
+
+void compileError(TaskResult& result, int code) {
+  result.status = TaskStatus::CompileError;
+  result.code = code;
+}
+
+void closeFit() {
+  RunFlags.Plotting = 1;
+  RunFlags.Logging = 1;
+  RunFlags.FileOutput = 0;
+}
+
+void logReactionValues() {
+  const int n1 = Store().PATH ? std::min(static_cast<int>(Store().PATH->N1), kMaxDimension) : 0;
+  for (int i = 1; i <= n1; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "V[%d]", i);
+    LogPrintf("V[%d]=%e\n", i, GetVariable(name));
+  }
+  for (int i = 1; i <= n1; ++i) {
+    const char* name = Store().PATH->ReactionNames[i];
+    LogPrintf("%s=%e\n", name, GetVariable(name));
+  }
+}
+
+}  // namespace
+
+int set_experiment_parameters(int experiment) {
+  if (!Store().ExperimentalData || experiment < 1 || experiment > kExperimentCapacity) return 0;
+  const ExperimentalDataBlock& data = *Store().ExperimentalData;
+  for (int j = 1; j <= kNamedValues; ++j) {
+    const char* name = data.ValueNames[experiment][j];
+    if (IsNullOrEmpty(name) || std::strcmp(name, "tmp") == 0) continue;
+    SetVariable(name, data.Values[experiment][j]);
+  }
+  return 0;
+}
+
+int compile_model(double* X, double* F) {
+  if (!Store().allocated()) return 1;
+  if (!initialValuePass(X, kApplyOverride, kCaptionInitialValues)) return 1;
+  const bool rhsOk = rightHandSidePass(F, true);
+  if (rhsOk && FamilySettings.Enabled) applyFamilyValue();
+  if (!rhsOk) return 1;
+  // A model without right-hand sides cannot run; the box shows what the interpreter holds.
+  if (Store().ModelTexts && Store().text(RhsSlot(ModelContext))[0] == '\0') {
+    showCompileError(kCaptionRightHandSides);
+    return 1;
+  }
+  return 0;
+}
+
+int compile_model_texts() {
+  if (!Store().allocated()) return 0;
+  RunFlags.StopRequested = 0;
+  RunFlags.OutputStopRequested = 0;
+  RunFlags.Quiet = 0;
+  RunFlags.ShowPointsWhenQuiet = 0;
+  if (initialValuePass(StateX.data(), kAllX | kSetX550, kCaptionInitialValues)) rightHandSidePass(StateF.data(), false);
+  armSolver(false);
+  return 0;
+}
+
+TaskResult run_ode_task() {
+  TaskResult result;
+  if (cannotRun(SolverId::Ode, result)) return result;
+  clearAllStops();
+  RunFlags.ShowPointsWhenQuiet = 1;
+  if (RunFlags.Logging) ClearMessageLog();
+  FamilySettings.EffectiveCount = FamilyEffectiveCount();
+  for (FamilySettings.Member = 1; FamilySettings.Member <= FamilySettings.EffectiveCount; ++FamilySettings.Member) {
+    if (!RunFlags.ZeroesReport && compile_model(InitialX.data(), InitialF.data()) != 0) {
+      compileError(result, 1);
+      return result;
+    }
+    SetVariable("Tovan", 0);
+    RecompileFlag = 0;
+    RunFlags.Quiet = 0;
+    clearAllStops();
+    BifurcationRhsSwitch = 0;
+    RunSystemDimension = ModelOptions.OdeDimension;
+    for (int i = 1; i <= RunSystemDimension && i < kStateEntries; ++i) StateX[i] = InitialX[i];
+    OdeSettings.OdeMode = 2;
+    if (RunFlags.Logging) ClearMessageLog();
+
+    OdeSettings.OdeMethodCode = 129;
+    bool goOn = true;
+    if (!RunOptions.ControlTimeCoefficient) {
+      ControlTimeHistory.Mode = 0;
+      goOn = runSolver(SolverId::Ode, result);
+    } else {
+      ControlTimeHistory.Count = 0;
+      ControlTimeHistory.Mode = 1;
+      goOn = runSolver(SolverId::Ode, result);
+      if (goOn) {
+        ControlTimeHistory.Mode = 2;
+        ControlTimeHistory.Count = 0;
+        const char* parameter = RunOptions.ControlParameterName;
+        SetVariable(parameter, GetVariable(parameter) + 0.001);
+        goOn = runSolver(SolverId::Ode, result);
+      }
+    }
+    // A stopped member ends the whole family: the next member would clear the stop request.
+    if (!goOn) break;
+  }
+  if (RunFlags.Logging) logReactionValues();
+  result.code = 0;
+  return result;
+}
+
+TaskResult run_implicit_task() {
+  TaskResult result;
+  if (cannotRun(SolverId::Implicit, result)) return result;
+  clearAllStops();
+  RunFlags.Quiet = 0;
+  RunFlags.ShowPointsWhenQuiet = 0;
+  FamilySettings.EffectiveCount = FamilyEffectiveCount();
+  for (FamilySettings.Member = 1; FamilySettings.Member <= FamilySettings.EffectiveCount; ++FamilySettings.Member) {
+    if (!initialValuePass(StateX.data(), kAllX | kKeepStart | kApplyOverride, kCaptionInitialValues) ||
+        !rightHandSidePass(StateF.data(), false)) {
+      compileError(result, 0);
+      return result;
+    }
+    applyFamilyValue();
+    armSolver(false);
+    RunSystemDimension = ContinuationSettings.SystemDimension;
+    RunFlags.InImplicitTask = 1;
+    const bool goOn = runSolver(SolverId::Implicit, result);
+    RunFlags.InImplicitTask = 0;
+    if (!goOn) break;
+  }
+  return result;
+}
+
+TaskResult run_explicit_task() {
+  TaskResult result;
+  if (cannotRun(SolverId::Explicit, result)) return result;
+  clearAllStops();
+  RunFlags.Quiet = 0;
+  RunFlags.ShowPointsWhenQuiet = 0;
+  compile_model(WorkX.data(), StateF.data());
+  FamilySettings.EffectiveCount = FamilyEffectiveCount();
+  for (FamilySettings.Member = 1; FamilySettings.Member <= FamilySettings.EffectiveCount; ++FamilySettings.Member) {
+    if (!initialValuePass(StateX.data(), kAllX | kSetX550 | kApplyOverride, kCaptionInitialValues, applyFamilyValue)) {
+      compileError(result, 0);
+      return result;
+    }
+    armSolver(false);
+    RunFlags.InExplicitTask = 1;
+    const bool goOn = runSolver(SolverId::Explicit, result);
+    RunFlags.InExplicitTask = 0;
+    if (!goOn) break;
+  }
+  return result;
+}
+
+TaskResult run_bifurcation_task() {
+  TaskResult result;
+  if (cannotRun(SolverId::Bifurcation, result)) return result;
+  RunFlags.StopRequested = 0;
+  RunFlags.OutputStopRequested = 0;
+  RunFlags.Quiet = 0;
+  RunFlags.ShowPointsWhenQuiet = 0;
+  RunFlags.Logging = 1;
+  FamilySettings.EffectiveCount = FamilyEffectiveCount();
+  for (FamilySettings.Member = 1; FamilySettings.Member <= FamilySettings.EffectiveCount; ++FamilySettings.Member) {
+    if (!initialValuePass(StateX.data(), kAllX | kSetX550, kCaptionInitialValues) || !rightHandSidePass(StateF.data(), false)) {
+      compileError(result, 0);
+      return result;
+    }
+    applyFamilyValue();
+    armSolver(false);
+    // The bifurcation page keeps its own numeric continuation settings; swap them in for the run.
+    ContinuationSettingsRecord& c = ContinuationSettings;
+    const BifurcationPageSettingsRecord& page = BifurcationPageSettings;
+    const ContinuationSettingsRecord saved = c;
+    c.SystemDimension = page.SystemDimension;
+    c.Minimum = page.Minimum;
+    c.Maximum = page.Maximum;
+    c.InitialStep = page.InitialStep;
+    c.MaximumSteps = page.StepsNumber;
+    c.SelectedIndex = page.SelectedIndex;
+    c.Tolerance = page.Tolerance;
+    const bool goOn = runSolver(SolverId::Bifurcation, result);
+    c.SystemDimension = saved.SystemDimension;
+    c.Minimum = saved.Minimum;
+    c.Maximum = saved.Maximum;
+    c.InitialStep = saved.InitialStep;
+    c.MaximumSteps = saved.MaximumSteps;
+    c.SelectedIndex = saved.SelectedIndex;
+    c.Tolerance = saved.Tolerance;
+    if (!goOn) break;
+  }
+  return result;
+}
+
+namespace {
+
+// The common start of the fit tasks: quiet mode, one member, IV and RHS passes.
+bool prepareFitRun(TaskResult& result) {
+  clearAllStops();
+  RunFlags.Quiet = 1;
+  RunFlags.ShowPointsWhenQuiet = 0;
+  FamilySettings.Member = 1;
+  RunSystemDimension = ContinuationSettings.SystemDimension;
+  if (!initialValuePass(StateX.data(), kAllX | kKeepStart, kCaptionInitialValues) || !rightHandSidePass(StateF.data(), false)) {
+    compileError(result, 0);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TaskResult run_fit_task() {
+  TaskResult result;
+  if (cannotRun(SolverId::Fitting, result)) return result;
+  if (prepareFitRun(result)) {
+    ParsePass = 3;
+    OpenModelInput();
+    RunModelPass();
+    CloseModelInput();
+    const bool conditionsOk = !compileFailed(kCaptionFitConditions);
+    ParsePass = 1;
+    if (conditionsOk) {
+      armSolver(true);
+      runSolver(SolverId::Fitting, result);
+    } else {
+      compileError(result, 0);
+    }
+  }
+  closeFit();
+  return result;
+}
+
+TaskResult run_genetic_fit_task() {
+  TaskResult result;
+  if (cannotRun(SolverId::GeneticFit, result)) return result;
+  if (prepareFitRun(result)) {
+    armSolver(true);
+    runSolver(SolverId::GeneticFit, result);
+  }
+  closeFit();
+  return result;
+}
+
+int prepare_fit_parameters() {
+  if (!Store().allocated()) return 1;
+  RunFlags.StopRequested = 0;
+  RunFlags.OutputStopRequested = 0;
+  RunFlags.Quiet = 0;
+  RunFlags.ShowPointsWhenQuiet = 1;
+  return initialValuePass(StateX.data(), kAllX | kKeepStart, kCaptionInitialValues) ? 0 : 1;
+}
+
+namespace {
+
+// Sweeps [a, b] in divisions + 2 points through the right-hand-side program; false on a stop.
+bool sweepSegment(double a, double b, int divisions, const ExperimentalDataBlock& data, int e) {
+  for (int k = 0; k <= divisions + 1; ++k) {
+    const double x = a + k * (b - a) / (divisions + 1);
+    SetVariable(data.VariableName[e], x);
+    RunModelPass();
+    CopyToField(ContinuationSettings.ExplicitPlotNameY, data.Title[e]);
+    check_and_plot_point(WorkX.data(), 1);
+    if (RunFlags.StopRequested) return false;
+  }
+  return true;
+}
+
+bool sweepAlgebraic(int e) {
+  const ExperimentalDataBlock& data = *Store().ExperimentalData;
+  RunFlags.Plotting = 1;
+  const int points = std::clamp(static_cast<int>(data.PointCount[e]), 0, kPointsPerExperiment);
+  if (points < 1) return true;
+  int divisions = RunOptions.DivisionsCount;
+  if (divisions < 1 || divisions > 100) divisions = 1;
+  const double first = data.X[PointIndex(e, 1)];
+  const double last = data.X[PointIndex(e, points)];
+  const ContinuationSettingsRecord& c = ContinuationSettings;
+  if (RunOptions.ExtrapolateUnder && c.ExplicitMinimum < first && !sweepSegment(c.ExplicitMinimum, first, divisions, data, e))
+    return false;
+  for (int p = 1; p < points; ++p) {
+    CopyToField(ContinuationSettings.ExplicitPlotNameX, data.VariableName[e]);
+    if (!sweepSegment(data.X[PointIndex(e, p)], data.X[PointIndex(e, p + 1)], divisions, data, e)) return false;
+  }
+  if (RunOptions.ExtrapolateOver && c.ExplicitMaximum > last && !sweepSegment(last, c.ExplicitMaximum, divisions, data, e))
+    return false;
+  return true;
+}
+
+}  // namespace
+
+TaskResult run_experiment(int experiment) {
+  TaskResult result;
+  result.code = 1;
+  if (!Store().ExperimentalData || experiment < 1 || experiment > kExperimentCapacity) {
+    result.status = TaskStatus::Failed;
+    return result;
+  }
+  const int e = experiment;
+  ExperimentalDataBlock& data = *Store().ExperimentalData;
+  const int type = data.Type[e];
+  if (type == 1 && cannotRun(SolverId::Ode, result)) return result;
+  if (type == 2 && cannotRun(SolverId::Implicit, result)) return result;
+
+  RecompileFlag = 1;
+  RunFlags.Quiet = 0;
+  clearAllStops();
+  RunFlags.ShowPointsWhenQuiet = 1;
+  if (!initialValuePass(StateX.data(), kAllX | kKeepStart, experimentCaption().c_str(), [e] { set_experiment_parameters(e); }) ||
+      !rightHandSidePass(StateF.data(), false)) {
+    result.status = TaskStatus::CompileError;
+    return result;
+  }
+  RecompileFlag = 0;
+  clearAllStops();
+
+  switch (type) {
+    case 0:
+      if (!sweepAlgebraic(e)) result.status = TaskStatus::Stopped;
+      break;
+    case 2: {
+      set_experiment_parameters(e);
+      RunSystemDimension = ContinuationSettings.SystemDimension;
+      CopyToField(ContinuationSettings.ExplicitPlotNameY, data.Title[e]);
+      RunFlags.InImplicitTask = 1;
+      char savedName[kNameSize];
+      std::memcpy(savedName, ContinuationSettings.ParameterName, kNameSize);
+      CopyToField(ContinuationSettings.ParameterName, data.VariableName[e]);
+      runSolver(SolverId::Implicit, result);
+      std::memcpy(ContinuationSettings.ParameterName, savedName, kNameSize);
+      RunFlags.InImplicitTask = 0;
+      break;
+    }
+    case 1:
+      set_experiment_parameters(e);
+      GetXValues(StateX.data());
+      RunSystemDimension = ModelOptions.OdeDimension;
+      CopyToField(ContinuationSettings.ExplicitPlotNameY, data.Title[e]);
+      OdeSettings.OdeMethodCode = 129;
+      runSolver(SolverId::Ode, result);
+      break;
+    default: break;
+  }
+  result.code = 1;
+  return result;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The task runners: the layer between the main window's solver commands and the solvers. A runner
+// compiles and runs the model texts so that the variables hold their initial values and the
+// right-hand sides are compiled, applies the parameter family, empties the log and calls its solver
+// once per family member.
+//
+// Each returns a TaskResult: `code` is the runner's documented result, which the main window does
+// not examine; `status` tells a finished run from a stopped, failed or impossible one.
+
+#include "engine/core/run_state.h"
+
+// Captions of the compile-error boxes.
+inline constexpr const char* kCaptionInitialValues = "Velmora: Initial values";
+inline constexpr const char* kCaptionRightHandSides = "Velmora: Right Hand Sides";
+inline constexpr const char* kCaptionFitConditions = "Velmora: Fit conditions";
+
+// Compiles and runs the initial values into X and the right-hand sides into F and applies the
+// family value; 0 on success, 1 after an error box.
+int compile_model(double* X, double* F);
+// "Show variables" / "Evaluate": both texts into StateX and StateF, no solver; always 0.
+int compile_model_texts();
+// Sets the model variables named by experiment e's named values (names empty or "tmp" skipped).
+int set_experiment_parameters(int experiment);
+
+TaskResult run_ode_task();
+TaskResult run_implicit_task();
+TaskResult run_explicit_task();
+TaskResult run_bifurcation_task();
+TaskResult run_fit_task();
+TaskResult run_genetic_fit_task();
+// The initial-value pass for the fit parameter window; 0, or 1 on an error.
+int prepare_fit_parameters();
+// Simulates experiment e (1..52) with its parameter values; code 1 always.
+TaskResult run_experiment(int experiment);

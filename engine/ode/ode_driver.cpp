@@ -1,0 +1,366 @@
+#include "engine/ode/ode_driver.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/lang/model_language.h"
+#include "core/lang/model_symbols.h"
+#include "core/store/model_settings.h"
+#include "core/store/model_temp_files.h"
+#include "core/util/messages.h"
+#include "engine/core/output_path.h"
+#include "engine/core/run_files.h"
+#include "engine/core/run_reports.h"
+#include "engine/core/solver_registry.h"
+#include "engine/lsode/lsode.h"
+#include "engine/ode/fit_hooks.h"
+#include "engine/ode/quiet_flags.h"
+#include "platform/dialogs.h"
+
+StateVector FinalX{};
+
+namespace {
+
+// LSODE's work arrays for every model up to 553 equations with BDF and a full matrix
+// (20 + 6*553 + 553^2 + 2 + 3*553 = 310,808 and 20 + 553); on the heap, not the stack.
+constexpr int kLrw = 310808;
+constexpr int kLiw = 573;
+constexpr int kMxstep = 3000000;
+constexpr double kNoCacheTime = -1e20;
+
+const char* const kMethodNames[kOdeMethodLast - kOdeMethodFirst + 1] = {
+    "Nonstiff Adams, functional iterations",
+    "",
+    "Nonstiff Adams, chord iterations, full jac",
+    "Nonstiff Adams, chord iteration, diag approximation",
+    "",
+    "",
+    "Stiff BDF, functional iterations",
+    "",
+    "Stiff BDF, chord iterations, full jac",
+    "Stiff BDF, chord iteration, diag approximation",
+    "",
+    "",
+};
+
+// The run's vectors: y (the integration state in model indexing), F, and the right-hand-side cache.
+// The cache is keyed on the time and the state, so the difference-quotient Jacobian (same time,
+// perturbed state) never reads a stale F.
+struct OdeRun {
+  StateVector y{};
+  StateVector f{};
+  StateVector cacheF{};
+  std::vector<double> cacheY;
+  double cacheTime = kNoCacheTime;
+  int n = 0;
+  OdeRunCounts counts;
+};
+OdeRun run;
+BifurcationRhsFunction bifurcationRhs = nullptr;
+
+void fillCache(double t, const double* y1, const double* f) {
+  run.cacheTime = t;
+  run.cacheY.assign(y1, y1 + run.n);
+  std::copy(f, f + kStateEntries, run.cacheF.begin());
+}
+
+bool cacheHolds(double t, const double* y) {
+  return t == run.cacheTime && static_cast<int>(run.cacheY.size()) == run.n &&
+         std::equal(run.cacheY.begin(), run.cacheY.end(), y);
+}
+
+int odeDimension() { return std::clamp(ModelOptions.OdeDimension, 0, kMaxDimension); }
+
+}  // namespace
+
+std::string RunDateTimeTag() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char date[64] = {}, time[64] = {};
+  std::strftime(date, sizeof date, "%x", &local);
+  std::strftime(time, sizeof time, "%X", &local);
+  return std::string("date:") + date + " time:" + time;
+}
+
+namespace {
+
+bool loudLogging() { return RunFlags.Logging && !RunFlags.Quiet; }
+
+void logInitialPoint() {
+  std::string tag = RunDateTimeTag();
+  if (RunFlags.Logging) {
+    LogPrintf("Initial Point\n");
+    LogPrintf("<?NB?><?initials:%s?>\n", tag.c_str());
+  }
+  list_x_values(0.0);
+  if (RunFlags.Logging) LogPrintf("<?NE?><?initials:%s?>\n", tag.c_str());
+  tag = RunDateTimeTag();
+  if (RunFlags.Logging) {
+    LogPrintf("Initial RHS\n");
+    LogPrintf("<?NB?><?initials RHS:%s?>\n", tag.c_str());
+  }
+  list_f_values(0.0);
+  if (RunFlags.Logging) LogPrintf("<?NE?><?initials RHS:%s?>\n", tag.c_str());
+  const int reactions = Store().PATH ? std::clamp(static_cast<int>(Store().PATH->N1), 0, kMaxDimension) : 0;
+  for (int i = 1; i <= reactions; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "V[%d]", i);
+    LogPrintf("V[%d]=%lf\n", i, GetVariable(name));
+  }
+}
+
+// Appends the last point to the initial values of the current context and rewrites their file.
+// The whole block is checked before anything is appended, so a full text never gets half a point.
+int transferLastPoint(int n) {
+  const bool flux = ModelContext >= 4;
+  std::string lines;
+  for (int i = 1; i <= n; ++i) {
+    char line[96];
+    std::snprintf(line, sizeof line, flux ? "V[%d]=%e \n" : "X[%d]=%e \n", i, FinalX[i]);
+    lines += line;
+  }
+  char* text = Store().text(IniSlot(ModelContext));
+  const size_t length = std::strlen(text);
+  if (length + lines.size() >= static_cast<size_t>(kTextSlotSize)) {
+    InfoBox("Empty Buffer for Initial Data", "Velmora Memory");
+    return kOdeFileError;
+  }
+  std::memcpy(text + length, lines.c_str(), lines.size() + 1);
+  const std::string path = ModelTextTempFileName(ModelContext, 0);
+  FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "w");
+  bool written = file && std::fputs(text, file) >= 0;
+  if (file && std::fclose(file) != 0) written = false;
+  if (!written) {
+    InfoBox(path.c_str(), "Unable Open Temporary File");
+    return kOdeFileError;
+  }
+  return kOdeSuccess;
+}
+
+bool transferWanted() {
+  if (!RunFlags.TransferLastPoint) return false;
+  if (!FamilySettings.Enabled) return true;
+  return FamilySettings.Member == FamilySettings.EffectiveCount && !RunOptions.OutputAllVariables;
+}
+
+void controlTimeCoefficientHook() {
+  ControlTimeHistoryRecord& h = ControlTimeHistory;
+  if (h.Count <= kHistoryCapacity - 1) ++h.Count;
+  const double f = GetVariable(RunOptions.ControlFunctionName);
+  const double p = GetVariable(RunOptions.ControlParameterName);
+  const double r = h.Values[h.Count];
+  SetVariable("Tovan[1]", (f - r) * p / (0.001 * r));
+}
+
+struct LsodeWork {
+  std::unique_ptr<double[]> rwork{new double[kLrw]()};
+  std::unique_ptr<int[]> iwork{new int[kLiw]()};
+};
+
+}  // namespace
+
+int OdeMethodFlag(int code) {
+  if (code < kOdeMethodFirst || code > kOdeMethodLast) return 0;
+  const int k = code - kOdeMethodFirst;
+  return (k / 6 + 1) * 10 + k % 6;
+}
+
+const char* OdeMethodName(int code) {
+  if (code < kOdeMethodFirst || code > kOdeMethodLast) return "";
+  return kMethodNames[code - kOdeMethodFirst];
+}
+
+OdeRunCounts LastOdeRunCounts() { return run.counts; }
+
+void SetBifurcationRhs(BifurcationRhsFunction rhs) { bifurcationRhs = rhs; }
+
+void evaluate_rhs(double* y, double* F) {
+  if (ModelContext >= 4)
+    SetVValues(y);
+  else
+    SetXValues(y);
+  if (RunFlags.InImplicitTask && ContinuationSettings.ParameterName[0]) {
+    const int k = std::clamp(ContinuationSettings.SystemDimension, 0, kMaxDimension);
+    SetVariable(ContinuationSettings.ParameterName, y[k]);
+  }
+  if (RunFlags.InExplicitTask && ContinuationSettings.ExplicitParameterName[0]) {
+    const int k = std::clamp(ContinuationSettings.ExplicitIndex, 0, kMaxDimension);
+    SetVariable(ContinuationSettings.ExplicitParameterName, y[k]);
+  }
+  if (ParsePass == 1) LinkCompoundVariables();
+  RunModelPass();
+  GetAllFValues(F);
+}
+
+void evaluate_model_rhs(double* y, double* F) {
+  if (BifurcationRhsSwitch && bifurcationRhs)
+    bifurcationRhs(y, F);
+  else
+    evaluate_rhs(y, F);
+}
+
+void ode_rhs(int* neq, double t, double* y, double* ydot) {
+  const int n = std::min(*neq, kMaxDimension);
+  if (cacheHolds(t, y)) {
+    std::copy(run.cacheF.begin() + 1, run.cacheF.begin() + 1 + n, ydot);
+    return;
+  }
+  run.y[0] = t;
+  std::copy(y, y + n, run.y.begin() + 1);
+  evaluate_model_rhs(run.y.data(), run.f.data());
+  std::copy(run.f.begin() + 1, run.f.begin() + 1 + n, ydot);
+}
+
+int ode_step_output(int mode, int n, double tn, double tout, double hu, double* y, int /*nst*/, int /*nfe*/,
+                    int /*nje*/, double /*rtol1*/, int nyh, double* yh) {
+  n = std::min(n, kMaxDimension);
+  const double t = mode == 1 ? tout : tn;
+  run.y[0] = t;
+  std::copy(y, y + n, run.y.begin() + 1);
+  evaluate_model_rhs(run.y.data(), run.f.data());
+  fillCache(t, y, run.f.data());
+  if (FitHookActive()) lsode_fit_hook(n, tn - hu, tn, yh, nyh);
+  if (ControlTimeHistory.Mode == 2) controlTimeCoefficientHook();
+  if (!RunFlags.Quiet || RunFlags.ShowPointsWhenQuiet) {
+    if (BifurcationRhsSwitch) return 1;
+    return output_point(t, run.y.data(), run.f.data(), n, nullptr) != 0 ? 0 : 1;
+  }
+  return 1;
+}
+
+void ode_jacobian_none(int*, double, double*, int, int, double*, int) {}
+
+int solve_ode() {
+  const int n = odeDimension();
+  run.n = n;
+  run.counts = OdeRunCounts();
+  QuietFlags quiet;
+  quiet.enter();
+
+  // The integration state starts from the whole of StateX, so entries beyond n that the value copy
+  // writes keep the model's values.
+  run.y = StateX;
+  run.y[0] = 0.0;
+  FinalX = run.y;
+  double t = 0.0;
+  run.cacheTime = kNoCacheTime;
+  run.cacheY.clear();
+
+  RunFiles files;
+  if (!OpenRunFiles(files)) {
+    quiet.restore();
+    return kOdeFileError;
+  }
+  if (RunFlags.ZeroesReport) {
+    if (files.html) {
+      report_consumed(files.html, 0.0);
+      report_produced(files.html, 0.0);
+      if (RunOptions.AllCompoundsReport) report_all(files.html, 0.0);
+    }
+    CloseRunFiles(files);
+    quiet.restore();
+    return kOdeSuccess;
+  }
+
+  const int code = OdeSettings.OdeMethodCode;
+  if (loudLogging()) {
+    LogPrintf("Time Limit=%10.3g\n ", OdeSettings.TimeLimit);
+    LogPrintf("EPS Relative=%10.3g\n ", OdeSettings.Tolerance);
+    LogPrintf("EPS Absolute=%10.3g\n ", OdeSettings.Tolerance);
+    LogPrintf("Initial Step=%10.3g\n ", OdeSettings.InitialStep);
+    LogPrintf("Method =%s\n ", OdeMethodName(code));
+  }
+
+  evaluate_model_rhs(FinalX.data(), StateF.data());
+  fillCache(0.0, FinalX.data() + 1, StateF.data());
+
+  if (!RunFlags.Quiet) logInitialPoint();
+  if ((!RunFlags.Quiet || RunFlags.ShowPointsWhenQuiet) && !BifurcationRhsSwitch) {
+    if (output_point(0.0, FinalX.data(), StateF.data(), n, nullptr) != 0) {
+      CloseRunFiles(files);
+      quiet.restore();
+      return kOdeUserBreak;
+    }
+  }
+
+  LsodeWork work;
+  double* rwork = work.rwork.get();
+  int* iwork = work.iwork.get();
+  rwork[kRworkH0 - 1] = OdeSettings.InitialStep;
+  iwork[kIworkMxstep - 1] = kMxstep;
+  int neq = n;
+  int istate = 1;
+  double rtol = OdeSettings.Tolerance, atol = OdeSettings.Tolerance;
+  std::vector<double> y(run.y.begin() + 1, run.y.begin() + 1 + std::max(n, 1));
+  LsodeSetStopFlag(&RunFlags.StopRequested);
+  LSODE(ode_rhs, &neq, y.data(), &t, OdeSettings.TimeLimit, 1, &rtol, &atol, 1, &istate, 1, rwork, kLrw, iwork, kLiw,
+        ode_jacobian_none, OdeMethodFlag(code), ode_step_output);
+  run.counts.steps = iwork[kIworkNst - 1];
+  run.counts.functionEvaluations = iwork[kIworkNfe - 1];
+  run.counts.jacobianEvaluations = iwork[kIworkNje - 1];
+
+  std::copy(y.begin(), y.begin() + n, FinalX.begin() + 1);
+  FinalX[0] = t;
+  if (cacheHolds(t, FinalX.data() + 1)) {
+    std::copy(run.cacheF.begin(), run.cacheF.end(), StateF.begin());
+  } else if (n > 0) {
+    // A failed step leaves the model's variables at its last trial point; the listings and reports
+    // below are of the point reached.
+    evaluate_model_rhs(FinalX.data(), StateF.data());
+  }
+
+  int result = kOdeSuccess;
+  if (istate == kLsodeStopped) {
+    result = kOdeUserBreak;
+    if (loudLogging()) LogPrintf("User Break\n");
+  } else if (istate < 0) {
+    result = istate;
+    InfoBoxIf(FormatNameNumber("Return code:", istate).c_str(), "LSODE numerical problem", RunOptions.ShowNumProblems);
+  } else if (loudLogging()) {
+    LogPrintf(" fcn= %d  jac= %d  step= %d\n", run.counts.functionEvaluations, run.counts.jacobianEvaluations,
+              run.counts.steps);
+  }
+
+  const bool loud = !RunFlags.Quiet;
+  if (loud) {
+    if (RunFlags.Logging) LogPrintf("Last Point\n");
+    list_x_values(t);
+  }
+  quiet.restore();
+  if (loud) {
+    if (RunFlags.Logging) LogPrintf("Last RHS\n");
+    list_f_values(t);
+    if (RunOptions.HtmlReport && files.html) report_all(files.html, t);
+    if (RunOptions.TabReport && files.tab) report_tab(files.tab, t);
+  }
+  CloseRunFiles(files);
+
+  if (transferWanted()) {
+    const int transferred = transferLastPoint(n);
+    if (transferred != kOdeSuccess) return transferred;
+  }
+  return result;
+}
+
+void RegisterOdeSolvers() {
+  RegisterSolver(SolverId::Ode, [] {
+    SolverOutcome outcome;
+    outcome.code = solve_ode();
+    if (outcome.code == kOdeUserBreak)
+      outcome.status = TaskStatus::Stopped;
+    else if (outcome.code != kOdeSuccess)
+      outcome.status = TaskStatus::Failed;
+    const OdeRunCounts c = LastOdeRunCounts();
+    char counters[96];
+    std::snprintf(counters, sizeof counters, "steps=%d fcn=%d jac=%d", c.steps, c.functionEvaluations,
+                  c.jacobianEvaluations);
+    outcome.counters = counters;
+    return outcome;
+  });
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The ODE run driver: integrates the model's differential equations from time 0 to the time limit
+// with LSODE, hands every accepted step to the output path, and reports the run (settings, initial
+// and last points in the message log, optional HTML and tab reports, transfer of the last point
+// into the initial values). Also the one right-hand-side evaluation that every solver uses.
+
+#include <string>
+
+#include "engine/core/run_state.h"
+
+// The point last reached by solve_ode (the initial point before the integration).
+extern StateVector FinalX;
+
+// ---- Method codes ---------------------------------------------------------------------------------
+// The method codes 121..132 of OdeSettings map to LSODE's method flag
+// MF = ((code - 121) div 6 + 1) * 10 + (code - 121) mod 6. Every caller sets 129 (MF 22) before
+// a run: BDF, chord iteration, full Jacobian by difference quotients.
+constexpr int kOdeMethodFirst = 121;
+constexpr int kOdeMethodLast = 132;
+constexpr int kOdeMethodStiffFullJacobian = 129;
+// MF of a method code; 0 for a code outside 121..132 (LSODE refuses it as illegal input).
+int OdeMethodFlag(int code);
+// The name logged for a method code ("" for the codes without one).
+const char* OdeMethodName(int code);
+
+// ---- The run --------------------------------------------------------------------------------------
+// Result codes of solve_ode.
+constexpr int kOdeSuccess = 0;
+constexpr int kOdeFileError = 1;    // an output, report or temporary file could not be written
+constexpr int kOdeUserBreak = 100;  // stopped (Stop, the overflow guard, or at the initial point)
+
+// Integrates StateX[1..n] (n the ODE dimension) from 0 to OdeSettings.TimeLimit. 0 success,
+// kOdeUserBreak when stopped, LSODE's negative state on a numerical failure, kOdeFileError.
+int solve_ode();
+
+// LSODE's counts of the last solve_ode (steps, function and Jacobian evaluations).
+struct OdeRunCounts {
+  int steps = 0;
+  int functionEvaluations = 0;
+  int jacobianEvaluations = 0;
+};
+OdeRunCounts LastOdeRunCounts();
+
+// The tag of the logged initial point: "date:" and the date in the locale's short form, " time:" and
+// the time in its long form.
+std::string RunDateTimeTag();
+
+// ---- Model evaluation -----------------------------------------------------------------------------
+// Writes y (y[0] the independent variable) into the model's variables, runs the compiled
+// right-hand-side pass and copies F[0..552] out. y must hold kStateEntries values: the value copy
+// writes every compound's entry, not only the first n.
+void evaluate_rhs(double* y, double* F);
+
+// The bifurcation package's own evaluation, used instead of evaluate_rhs while BifurcationRhsSwitch
+// is on; installed by the package (nullptr: none, evaluate_rhs is used).
+using BifurcationRhsFunction = void (*)(double* y, double* F);
+void SetBifurcationRhs(BifurcationRhsFunction rhs);
+// evaluate_rhs, or the package's evaluation while its switch is on.
+void evaluate_model_rhs(double* y, double* F);
+
+// LSODE's callbacks: the right-hand side, the per-step output and the Jacobian routine, which does
+// nothing (with MF 22 LSODE builds the Jacobian by differences).
+void ode_rhs(int* neq, double t, double* y, double* ydot);
+int ode_step_output(int mode, int n, double tn, double tout, double hu, double* y, int nst, int nfe, int nje,
+                    double rtol1, int nyh, double* yh);
+void ode_jacobian_none(int* neq, double t, double* y, int ml, int mu, double* pd, int nrowpd);
+
+// Installs solve_ode in the solver registry, so the ODE task, the experiment runs and vlmrun reach it
+// (Stopped for result 100, Failed for any other non-zero result). Idempotent.
+void RegisterOdeSolvers();

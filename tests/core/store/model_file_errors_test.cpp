@@ -1,0 +1,266 @@
+// Bad model files and values the format cannot carry: a clear message, nothing lost, nothing read
+// or written out of bounds.
+
+#include <cstring>
+
+#include "core/store/file_operations.h"
+#include "core/util/file_helpers.h"
+#include "store_fixture.h"
+
+namespace {
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+using ReadErrorTest = StoreTest;
+
+TEST_F(ReadErrorTest, VerdictsOfDamagedFiles) {
+  const std::string good = golden("small_v10.vmr");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    ModelReadVerdict verdict;
+    const char* logLine;
+  } cases[] = {
+      {"truncated", good.substr(0, good.size() / 2), ModelReadVerdict::PrematureEnd,
+       "WARNING: Premature end of VMR file\n"},
+      {"trailing data", good + "xyz\n", ModelReadVerdict::TrailingData, "ERROR: End of VMR file has not been reached\n"},
+      {"bad end marker", replaced(good, "22jun2007", "23jun2007"), ModelReadVerdict::BadEndMarker,
+       "WARNING: VMR10 bad file\n"},
+      {"truncated old file", golden("old_unmarked.vmr").substr(0, 2000), ModelReadVerdict::EndedEarly, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(readModelText(c.bytes), 1);
+    EXPECT_EQ(LastModelReadVerdict(), c.verdict);
+    std::string log = MessageLogText();
+    if (*c.logLine) EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
+    else EXPECT_EQ(log.find("VMR file has been read successfully"), std::string::npos);
+  }
+}
+
+TEST_F(ReadErrorTest, DimensionsAboveThePreferencesRefuseTheHeader) {
+  const std::string good = golden("small_v10.vmr");
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* message;
+  } cases[] = {
+      {"(Number of activities) #2", "(Number of activities) #600", "Error: Number of rows (600) exceeded Max Dimension (500)"},
+      {"(Number of compounds) #3", "(Number of compounds) #501", "Error: Number of columns (501) exceeded Max Dimension (500)"},
+      {"Initial System dimension #3", "Initial System dimension #553",
+       "Error: Number of solver variables (553) exceeded Max Dimension (500)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    dialogs.messages.clear();
+    EXPECT_EQ(readModelText(replaced(good, c.from, c.to)), 0);
+    ASSERT_FALSE(dialogs.messages.empty());
+    EXPECT_EQ(dialogs.messages.back().request.text, c.message);
+    EXPECT_EQ(dialogs.messages.back().request.caption, "Terminating... Check Preferences");
+    EXPECT_EQ(LastModelReadVerdict(), ModelReadVerdict::NotRead);
+  }
+}
+
+TEST_F(ReadErrorTest, MissingFileIsReported) {
+  ModelFilePath = folder + "/absent.vmr";
+  EXPECT_EQ(ReadModelFile(), 0);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].request.text, ModelFilePath);
+  EXPECT_EQ(dialogs.messages[0].request.caption, "Unable Open Solver Filen Err #2");
+}
+
+// Counts and lengths beyond the store are cut or reduced and reported; the rest of the file still
+// reads (the sanitizer job checks that nothing runs past a block).
+TEST_F(ReadErrorTest, ValuesBeyondTheStoreAreBounded) {
+  const std::string good = golden("small_v10.vmr");
+  const std::string longName(400, 'n');
+  const std::string longLine(700000, 'x');
+
+  // A block count above the dimension: reduced with the box the user knows.
+  ASSERT_EQ(readModelText(replaced(good, "Operon Name Operon\n#1 2\n", "Operon Name Operon\n#600 2\n")), 1);
+  EXPECT_EQ(Store().PON->N1, 500);
+  EXPECT_TRUE(shown("PON->N1 (600) exceeded max dimension (500)\nPON->N1 has been reduced to the max limit."));
+
+  // Over-long names are cut to their fields; the values after them are read as usual.
+  ASSERT_EQ(readModelText(replaced(good, "#R2 B->2C\n", "#" + longName + "\n")), 1);
+  EXPECT_EQ(std::strlen(Store().PATH->ReactionNames[2]), 259u);
+  EXPECT_STREQ(Store().PATH->CompoundNames[1], "A");
+  ASSERT_EQ(readModelText(replaced(good, ">Parameters for Fitting\n#k1\n", ">Parameters for Fitting\n#" + longName + "\n")), 1);
+  EXPECT_EQ(std::strlen(FitParameterTable.Names[1]), 39u);
+
+  // A text longer than its slot is cut there, and the cut is reported.
+  ASSERT_EQ(readModelText(replaced(good, "<POOLS 2\n#\n", "<POOLS 2\n#\n" + longLine + "\n")), 1);
+  EXPECT_EQ(std::strlen(Store().text(PoolsSlot(2))), static_cast<std::size_t>(kTextSlotSize - 1));
+  EXPECT_GT(LastModelReadAdjustments(), 0);
+  EXPECT_STREQ(Store().text(RhsSlot(5)), "V[1]=k1*X[1];\nV[2]=k2*X[2];\n");
+
+  // Triples outside the model's dimensions and counts beyond the records are skipped.
+  ASSERT_EQ(readModelText(replaced(good, "2 3 2\n0 0 0.0\n", "2 3 2\n9 9 5\n-1 2 3\n0 0 0.0\n")), 1);
+  EXPECT_EQ(Store().NetworkMatrices->Stoichiometric[2][3], 2);
+  EXPECT_EQ(Store().NetworkMatrices->Stoichiometric[9][9], 0);
+  ASSERT_EQ(readModelText(replaced(good, "Regulators Count #9", "Regulators Count #40")), 1);
+  ASSERT_EQ(readModelText(replaced(good, "R2 UserLaws Count #1", "R2 UserLaws Count #2000000000")), 1);
+  ASSERT_EQ(readModelText(replaced(good, "Number of fitting parameters (Old Income Flux Constant Number) \n#2",
+                                   "Number of fitting parameters (Old Income Flux Constant Number) \n#100000")),
+            1);
+  EXPECT_EQ(FitParameterTable.Count, kFitParameterCapacity);
+}
+
+TEST_F(ReadErrorTest, GarbageNumbersKeepTheirValueAndReadingResynchronises) {
+  const std::string good = golden("small_v10.vmr");
+  ASSERT_EQ(readModelText(replaced(good, "Maximum Number of Method Steps #1000", "Maximum Number of Method Steps #abc")), 1);
+  EXPECT_EQ(ContinuationSettings.MaximumSteps, 1000);  // item 84 carries the same field again
+  EXPECT_STREQ(ModelOptions.PlotVariable1, "TIME");
+  ASSERT_EQ(readModelText(replaced(good, "Method Accuracy #1.000000e-05", "Method Accuracy #1.0e+-")), 1);
+  EXPECT_EQ(OdeSettings.Tolerance, 1.0);
+  EXPECT_EQ(OdeSettings.InitialStep, 0.01);
+  EXPECT_EQ(LastModelReadVerdict(), ModelReadVerdict::Success);
+}
+
+TEST_F(ReadErrorTest, ImportAppendsRightHandSidesAndInitialValuesAsComments) {
+  ASSERT_EQ(readModelText(golden("small_v10.vmr")), 1);
+  const std::string rhs = Store().text(RhsSlot(1));
+  const std::string ini = Store().text(IniSlot(1));
+  ImportModelPath = ModelFilePath;
+  EXPECT_EQ(ImportRhsAndIvFromModelFile(), 1);
+  EXPECT_EQ(Store().text(RhsSlot(1)), rhs + "\n/*\n" + rhs + "\n*/\n");
+  EXPECT_EQ(Store().text(IniSlot(1)), ini + "\n/*\n" + ini + "\n*/\n");
+
+  ImportModelPath = folder + "/not-a-model.txt";
+  testenv::WriteFile(ImportModelPath, "no marks here\n");
+  EXPECT_EQ(ImportRhsAndIvFromModelFile(), 0);
+  EXPECT_EQ(Store().text(RhsSlot(1)), rhs + "\n/*\n" + rhs + "\n*/\n");
+  ImportModelPath = folder + "/absent.vmr";
+  EXPECT_EQ(ImportRhsAndIvFromModelFile(), 0);
+  EXPECT_EQ(dialogs.messages.back().request.caption, "Unable to Open Solver File  Err#1");
+}
+
+using WriteErrorTest = StoreTest;
+
+// A value the reader would not get back is refused with the field's name; nothing is written.
+TEST_F(WriteErrorTest, UnwritableValuesAreRefused) {
+  struct Case {
+    const char* field;
+    void (*spoil)();
+  } cases[] = {
+      {"Right hand sides of model context 3", [] { CopyToField(Store().text(RhsSlot(3)), kTextSlotSize, "x=1; # y\n"); }},
+      {"Fit conditions", nullptr},
+      {"Reaction name 1", [] {
+         Store().PATH->N1 = 1;
+         CopyToField(Store().PATH->ReactionNames[1], "two\nlines");
+       }},
+      {"Comments of model context 2",
+       [] { CopyToField(Store().text(CommentsSlot(2)), kTextSlotSize, "ends #vlm here#\n"); }},
+      {"3D plot variable of the ODE page", [] { CopyToField(Plot3DSettings.OdeVariable, "k 1"); }},
+      {"Variable for FileOutput 4", [] { CopyToField(ModelOptions.FileOutputVariables[4], "X[1] X[2]"); }},
+      {"PATH->N1 (501)", [] { Store().PATH->N1 = 501; }},
+      {"PATH user rate law 1 formula", [] {
+         Store().PATH->N1 = 1;
+         Store().PATH->UseUserLaw[1] = 1;
+         CopyToField(Store().PATH->UserLaws[1].Formula, "a#b");
+       }},
+  };
+  testenv::WriteFile(ModelFilePath, "the saved model\n");
+  for (const Case& c : cases) {
+    if (!c.spoil) continue;  // the fit conditions are not in the model file
+    SCOPED_TRACE(c.field);
+    FreeModelStore();
+    ResetModelSettings();
+    ASSERT_EQ(AllocateModelStore(), 1);
+    c.spoil();
+    dialogs.messages.clear();
+    EXPECT_EQ(WriteModelFile(), -1);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].request.text.find(c.field), std::string::npos) << dialogs.messages[0].request.text;
+    EXPECT_EQ(testenv::ReadFile(ModelFilePath), "the saved model\n");
+    EXPECT_FALSE(FileExists(folder + "/tmp.tmp"));
+  }
+}
+
+// Failing steps of the safe save: whatever fails, the model file and its backup stay, the
+// temporary file goes, and the failure is reported.
+class FailingFileOperations : public FileOperations {
+ public:
+  std::string failAt;
+  FILE* createForWriting(const std::string& path) override {
+    if (failAt == "create") return nullptr;
+    if (failAt == "write") {
+      created = path;
+      FileOperations::createForWriting(path);  // the temporary file exists, as it would
+      return std::fopen("/dev/full", "w");
+    }
+    return FileOperations::createForWriting(path);
+  }
+  bool linkOrCopy(const std::string& source, const std::string& target) override {
+    return failAt != "link" && FileOperations::linkOrCopy(source, target);
+  }
+  bool rename(const std::string& source, const std::string& target) override {
+    if (failAt == "rename" || source == renameFailsFor) return false;
+    return FileOperations::rename(source, target);
+  }
+  std::string renameFailsFor;
+  std::string created;
+};
+
+TEST_F(WriteErrorTest, SafeSaveKeepsTheOldFilesWhenAStepFails) {
+  EXPECT_EQ(BackupPathFor("/m/model.vmr"), "/m/model.bac");
+  EXPECT_EQ(BackupPathFor("/m/model.VMR"), "/m/model.bac");
+  EXPECT_EQ(BackupPathFor("/m/model.vm"), "/m/modelbac");
+
+  // Two saves: the first one's file becomes the backup.
+  CopyToField(Store().PATH->PathwayName, "first");
+  const std::string first = writeModelText("model.vmr");
+  CopyToField(Store().PATH->PathwayName, "second");
+  const std::string second = writeModelText("model.vmr");
+  EXPECT_EQ(testenv::ReadFile(folder + "/model.bac"), first);
+  EXPECT_EQ(BackupFilePath, folder + "/model.bac");
+  EXPECT_FALSE(FileExists(folder + "/tmp.tmp"));
+
+  FailingFileOperations failing;
+  SetFileOperations(&failing);
+  CopyToField(Store().PATH->PathwayName, "third");
+  struct Case {
+    const char* step;
+    const char* message;
+    int result;
+  } cases[] = {
+      {"create", "Unable to create", -1},
+      {"write", "Error writing .tmp file", -1},
+      {"link", "Error renaming .vmr to .bac", -1},
+      {"rename", "Error renaming .tmp to .vmr", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    failing.failAt = c.step;
+    dialogs.messages.clear();
+    EXPECT_EQ(WriteModelFile(), c.result);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].request.text.find(c.message), std::string::npos);
+    EXPECT_EQ(testenv::ReadFile(ModelFilePath), second);
+    EXPECT_EQ(testenv::ReadFile(folder + "/model.bac"), first);
+    EXPECT_FALSE(FileExists(folder + "/tmp.tmp"));
+    EXPECT_FALSE(FileExists(folder + "/model.bac.new"));
+  }
+  // When only the backup cannot be renewed, the model is saved and the old backup stays.
+  failing.failAt = "rename backup";
+  failing.renameFailsFor = folder + "/model.bac.new";
+  dialogs.messages.clear();
+  EXPECT_EQ(WriteModelFile(), 0);
+  EXPECT_TRUE(shown("Error removing old .bac file"));
+  EXPECT_NE(testenv::ReadFile(ModelFilePath), second);
+  EXPECT_EQ(testenv::ReadFile(folder + "/model.bac"), first);
+  SetFileOperations(nullptr);
+
+  // A model whose backup name is its own name gets no backup.
+  ModelFilePath = folder + "/x.bac";
+  EXPECT_EQ(WriteModelFile(), 0);
+  EXPECT_EQ(WriteModelFile(), 0);
+  EXPECT_TRUE(FileExists(ModelFilePath));
+}
+
+}  // namespace
