@@ -115,6 +115,31 @@ void setCounters(benchmark::State& state, int steps, int fs, int js, double digi
   state.counters["digits"] = digits;
 }
 
+// One run of the open model as the ODE command runs it; null on success, else what went wrong.
+const char* runOdeTaskOnce(const Case& c) {
+  FreeModelProgram();
+  ResetParserErrors();
+  RunFlags.VelmoraStep = 101;
+  if (!check_model()) return "the model check failed";
+  const TaskResult result = run_ode_task();
+  if (result.status != TaskStatus::Done || FinalX[0] != c.timeLimit) return "the ODE task did not reach the end time";
+  return nullptr;
+}
+
+// The first task of a process pays one-off start costs (tens of milliseconds) that belong to no
+// problem; one untimed run takes them before the measurements.
+void warmUp() {
+  for (const Case& c : cases) {
+    if (!c.setupError.empty()) continue;
+    HeadlessHost host;
+    host.keepOnlyLastPoint = true;
+    ScopedEngineHost hostScope(&host);
+    if (openModel(c.modelPath)) runOdeTaskOnce(c);
+    closeModel();
+    return;
+  }
+}
+
 // (a) The headless driver's sequence: the output variables as the window takes them, then for every
 // run a fresh program and parser report, the model check and the task. Opening the file is set-up
 // and not timed.
@@ -132,16 +157,8 @@ void RunOdeTask(benchmark::State& state, const Case* c) {
   }
 
   for (auto _ : state) {
-    FreeModelProgram();
-    ResetParserErrors();
-    RunFlags.VelmoraStep = 101;
-    if (!check_model()) {
-      state.SkipWithError("the model check failed");
-      break;
-    }
-    const TaskResult result = run_ode_task();
-    if (result.status != TaskStatus::Done || FinalX[0] != c->timeLimit) {
-      state.SkipWithError("the ODE task did not reach the end time");
+    if (const char* failure = runOdeTaskOnce(*c)) {
+      state.SkipWithError(failure);
       break;
     }
   }
@@ -363,6 +380,7 @@ int main(int argc, char** argv) {
     ElementsModelData modelData(PrivateTempFolder(), StringList{ProgramFolder()});
     SetModelDataHooks(&modelData);
     loadCases();
+    warmUp();
     registerBenchmarks();
     // Colour only on a terminal, so a saved report stays plain text.
     TableReporter reporter(isatty(fileno(stdout)) ? TableReporter::OO_ColorTabular : TableReporter::OO_Tabular);
