@@ -944,31 +944,37 @@ int ImportRhsAndIvFromModelFile() {
     return 0;
   }
   const int context = std::clamp(ModelContext, 0, kModelContextCount - 1);
-  for (int slot : {RhsSlot(context), IniSlot(context)}) {
-    char* target = s.text(slot);
-    std::string added = "\n/*\n";
+  const int slots[2] = {RhsSlot(context), IniSlot(context)};
+  std::string added[2];
+  for (std::string& text : added) {
+    text = "\n/*\n";
     bool lineStart = true;
     std::string piece;
     for (;;) {
       in.readTextPiece(piece, kTextPieceSize);
       if (in.pieceEndedAtMark() || piece.empty()) break;
-      if (!(lineStart && piece[0] == '\n')) added += piece;
+      if (!(lineStart && piece[0] == '\n')) text += piece;
       lineStart = piece.back() == '\n';
     }
-    added += "\n*/\n";
-    std::size_t length = strnlen(target, kTextSlotSize);
-    if (length + added.size() >= static_cast<std::size_t>(kTextSlotSize)) {
-      // Same refusal as every generated append: the slot keeps its text.
+    text += "\n*/\n";
+  }
+  // Both texts or neither: a refused import leaves the model's texts as they were.
+  for (int i = 0; i < 2; ++i) {
+    const std::size_t length = strnlen(s.text(slots[i]), kTextSlotSize);
+    if (length + added[i].size() >= static_cast<std::size_t>(kTextSlotSize)) {
       MessageRequest request;
       request.text = "Empty Buffer for Initial Data";
       request.caption = "Velmora Memory";
       request.hasCaption = true;
       Dialogs().showMessage(request);
       std::fclose(file);
-      WriteModelTextTempFiles();
       return 0;
     }
-    std::memcpy(target + length, added.c_str(), added.size() + 1);
+  }
+  for (int i = 0; i < 2; ++i) {
+    char* target = s.text(slots[i]);
+    std::size_t length = strnlen(target, kTextSlotSize);
+    std::memcpy(target + length, added[i].c_str(), added[i].size() + 1);
   }
   std::fclose(file);
   WriteModelTextTempFiles();

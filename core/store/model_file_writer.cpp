@@ -525,7 +525,11 @@ int WriteModelFile() {
     return -1;
   }
   FileOperations& ops = FileOps();
-  const std::string tmpPath = folderOf(ModelFilePath) + "/" + kSaveTempName;
+  // A model file that itself bears the temporary name gets another one: creating the temporary
+  // file must never delete the model it is to replace.
+  std::string tmpName = kSaveTempName;
+  if (ModelFilePath.substr(ModelFilePath.find_last_of('/') + 1) == tmpName) tmpName += ".tmp";
+  const std::string tmpPath = folderOf(ModelFilePath) + "/" + tmpName;
   FILE* file = ops.createForWriting(tmpPath);
   if (!file) {
     report(std::string("Unable to create ") + tmpPath + ": " + std::strerror(errno));

@@ -67,6 +67,9 @@ std::string parse(const std::vector<std::string>& args, Options& o) {
       problem = number(o.initialStep);
     } else if (a == "--out") {
       if (!value(o.outFile)) return "--out needs a file name";
+      // The model keeps the output file's name in a fixed field; a cut name would be another file.
+      if (o.outFile.size() >= static_cast<size_t>(kNameSize))
+        return "--out file name is longer than " + std::to_string(kNameSize - 1) + " characters";
     } else if (a == "--save") {
       if (!value(o.saveFile)) return "--save needs a file name";
     } else if (!a.empty() && a[0] == '-') {

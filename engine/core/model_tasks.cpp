@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "core/lang/model_language.h"
@@ -340,6 +341,15 @@ bool new_model_from_template() {
   if (!source) {
     box(templatePath, "Unable Open Template File", MsgOk | MsgCancel);
     return false;
+  }
+  // A new model named like the template it comes from already is that copy; opening the file for
+  // writing would empty the template before it is read.
+  std::error_code sameError;
+  if (std::filesystem::equivalent(templatePath, ModelFilePath, sameError)) {
+    std::fclose(source);
+    box("New file has been created", ModelFilePath.c_str());
+    open_model();
+    return true;
   }
   FILE* target = std::fopen(ModelFilePath.c_str(), "wb");
   if (!target) {

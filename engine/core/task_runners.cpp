@@ -194,8 +194,9 @@ int compile_model_texts() {
   RunFlags.OutputStopRequested = 0;
   RunFlags.Quiet = 0;
   RunFlags.ShowPointsWhenQuiet = 0;
-  if (initialValuePass(StateX.data(), kAllX | kSetX550, kCaptionInitialValues)) rightHandSidePass(StateF.data(), false);
-  armSolver(false);
+  // A text that does not compile ends the command at its box; the log keeps what the last run left.
+  if (initialValuePass(StateX.data(), kAllX | kSetX550, kCaptionInitialValues) && rightHandSidePass(StateF.data(), false))
+    armSolver(false);
   return 0;
 }
 

@@ -144,7 +144,8 @@ int transferLastPoint(int n) {
 }
 
 bool transferWanted() {
-  if (!RunFlags.TransferLastPoint) return false;
+  // A fit's evaluations run quiet with the option restored by now; each would append another point.
+  if (RunFlags.Quiet || !RunFlags.TransferLastPoint) return false;
   if (!FamilySettings.Enabled) return true;
   return FamilySettings.Member == FamilySettings.EffectiveCount && !RunOptions.OutputAllVariables;
 }
@@ -315,6 +316,9 @@ int solve_ode() {
     evaluate_model_rhs(FinalX.data(), StateF.data());
   }
 
+  // ISTATE comes back as passed in (1) in two cases: a time limit of 0 (nothing to integrate, a
+  // finished run) and, after five illegal calls in a row, the next illegal one, which is no success.
+  if (istate == 1 && OdeSettings.TimeLimit != 0.0) istate = -3;
   int result = kOdeSuccess;
   if (istate == kLsodeStopped) {
     result = kOdeUserBreak;

@@ -138,6 +138,16 @@ TEST_F(ReadErrorTest, ImportAppendsRightHandSidesAndInitialValuesAsComments) {
   ImportModelPath = folder + "/absent.vmr";
   EXPECT_EQ(ImportRhsAndIvFromModelFile(), 0);
   EXPECT_EQ(dialogs.messages.back().request.caption, "Unable to Open Solver File  Err#1");
+
+  // When the initial values have no room left, the right-hand sides are not imported either.
+  const std::string fullIni(kTextSlotSize - 10, 'i');
+  CopyToField(Store().text(IniSlot(1)), kTextSlotSize, fullIni.c_str());
+  const std::string rhsBefore = Store().text(RhsSlot(1));
+  ImportModelPath = ModelFilePath;
+  EXPECT_EQ(ImportRhsAndIvFromModelFile(), 0);
+  EXPECT_EQ(dialogs.messages.back().request.caption, "Velmora Memory");
+  EXPECT_EQ(Store().text(RhsSlot(1)), rhsBefore);
+  EXPECT_EQ(Store().text(IniSlot(1)), fullIni);
 }
 
 using WriteErrorTest = StoreTest;
@@ -261,6 +271,20 @@ TEST_F(WriteErrorTest, SafeSaveKeepsTheOldFilesWhenAStepFails) {
   EXPECT_EQ(WriteModelFile(), 0);
   EXPECT_EQ(WriteModelFile(), 0);
   EXPECT_TRUE(FileExists(ModelFilePath));
+
+  // A model named like the temporary file: a failed save keeps it, a good one backs it up.
+  ModelFilePath = folder + "/tmp.tmp";
+  ASSERT_EQ(WriteModelFile(), 0);
+  const std::string saved = testenv::ReadFile(ModelFilePath);
+  SetFileOperations(&failing);
+  failing.failAt = "write";
+  failing.renameFailsFor.clear();
+  EXPECT_EQ(WriteModelFile(), -1);
+  SetFileOperations(nullptr);
+  EXPECT_EQ(testenv::ReadFile(ModelFilePath), saved);
+  CopyToField(Store().PATH->PathwayName, "fourth");
+  ASSERT_EQ(WriteModelFile(), 0);
+  EXPECT_EQ(testenv::ReadFile(folder + "/tmp.bac"), saved);
 }
 
 }  // namespace

@@ -93,6 +93,8 @@ TEST_F(VlmrunTest, FailuresGiveTheirReasonAndExitCode) {
       {{badRhs, "--task", "walk"}, kVlmrunBadArguments, "unknown task walk"},
       {{badRhs, "--task", "ode", "--time", "ten"}, kVlmrunBadArguments, "'ten' is not a valid floating point value"},
       {{badRhs}, kVlmrunBadArguments, "no task given"},
+      {{badRhs, "--task", "ode", "--out", folder + "/" + std::string(300, 'o')}, kVlmrunBadArguments,
+       "--out file name is longer than 259 characters"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);

@@ -4,6 +4,7 @@
 #include "core/store/experimental_data.h"
 #include "engine/core/model_tasks.h"
 #include "engine_fixture.h"
+#include "platform/folders.h"
 
 namespace {
 
@@ -94,6 +95,18 @@ TEST_F(ModelTaskTest, NewModelsAreCopiesOfTheirTemplates) {
   EXPECT_EQ(ModelOpen, 1);
   EXPECT_EQ(captions(), std::vector<std::string>{ModelFilePath});
   EXPECT_EQ(dialogs.messages[0].request.text, "New file has been created");
+
+  // A new model named like the template found in the work folder keeps the template whole.
+  const std::string previousWork = WorkFolder();
+  ASSERT_TRUE(SetWorkFolder(folder));
+  const std::string shipped = testenv::ReadFile(testenv::ProgramHome() + "/gn.vmr");
+  testenv::WriteFile(folder + "/gn.vmr", shipped);
+  ModelVariant = 6;
+  ModelFilePath = folder + "/gn.vmr";
+  EXPECT_TRUE(new_model_from_template());
+  EXPECT_EQ(testenv::ReadFile(ModelFilePath), shipped);
+  EXPECT_EQ(ModelOpen, 1);
+  SetWorkFolder(previousWork);
 }
 
 TEST_F(ModelTaskTest, ANewModelThatCannotBeWrittenOpensNothing) {

@@ -2,6 +2,7 @@
 
 #include "core/lang/model_language.h"
 #include "core/lang/model_symbols.h"
+#include "core/util/messages.h"
 #include "engine/core/output_path.h"
 #include "engine/core/solver_registry.h"
 #include "engine/core/task_runners.h"
@@ -59,12 +60,27 @@ TEST_F(RunnerTest, CompileErrorsNameTheTextThatFailed) {
     SCOPED_TRACE(c.caption);
     dialogs.messages.clear();
     setTexts(c.ini, c.rhs);
+    // "Show variables" ends at the error as well: the box, and the log as the last run left it.
+    EmptyMessageLog();
+    LogPrintf("last run\n");
+    EXPECT_EQ(compile_model_texts(), 0);
+    ASSERT_EQ(captions(), std::vector<std::string>{c.caption});
+    EXPECT_EQ(log(), "last run\n");
+    dialogs.messages.clear();
     const TaskResult result = run_ode_task();
     EXPECT_EQ(result.status, TaskStatus::CompileError);
     EXPECT_EQ(result.code, 1);
     ASSERT_FALSE(dialogs.messages.empty());
     EXPECT_EQ(dialogs.messages[0].request.caption, c.caption);
     EXPECT_EQ(dialogs.messages[0].request.text, ParserErrorText());
+
+    // An experiment's initial values fail under the program title instead.
+    dialogs.messages.clear();
+    Store().ExperimentalData->Type[1] = 1;
+    EXPECT_EQ(run_experiment(1).status, TaskStatus::CompileError);
+    const std::string experimentCaption =
+        c.caption == kCaptionInitialValues ? "Velmora7.47 Initial values" : kCaptionRightHandSides;
+    EXPECT_EQ(captions(), std::vector<std::string>{experimentCaption});
   }
   EXPECT_TRUE(ode.seen.empty());
 }

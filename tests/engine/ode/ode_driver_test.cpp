@@ -227,6 +227,20 @@ TEST_F(OdeDriverTest, NumericalFailureIsReportedOnlyWithTheNumProblemsPreference
     }
     EXPECT_NE(log().find("Last Point\nA=1.000000e+00;"), std::string::npos);  // the point reached
   }
+  // Past five illegal calls in a row LSODE answers with ISTATE as it came in: still no success.
+  RunOptions.ShowNumProblems = 0;
+  for (int call = 1; call <= 6; ++call) {
+    SCOPED_TRACE(call);
+    const TaskResult result = run_ode_task();
+    EXPECT_EQ(result.status, TaskStatus::Failed);
+    EXPECT_EQ(result.solverCode, -3);
+    EXPECT_EQ(log().find(" fcn= "), std::string::npos);
+  }
+  // A time limit of 0 also comes back with ISTATE unchanged, and is a finished run.
+  OdeSettings.Tolerance = 1e-6;
+  OdeSettings.TimeLimit = 0;
+  EXPECT_EQ(run_ode_task().status, TaskStatus::Done);
+  EXPECT_EQ(FinalX[1], 1.0);
   LsodeSetReporter(nullptr, nullptr);
 }
 
@@ -296,12 +310,17 @@ TEST_F(OdeDriverTest, QuietRunRestoresItsFlagsAndShowsOnlyPoints) {
   host.pointCount = 0;
   RunFlags.Quiet = 1;
   RunFlags.ShowPointsWhenQuiet = 0;
+  // A fit evaluates the model many times: the last point must not pile up in the initial values.
+  RunFlags.TransferLastPoint = 1;
+  const std::string initialValues = Store().text(IniSlot(1));
   std::copy(InitialX.begin(), InitialX.end(), StateX.begin());
   EXPECT_EQ(solve_ode(), kOdeSuccess);
   EXPECT_EQ(host.pointCount, 0);
   EXPECT_EQ(log(), "");
   EXPECT_EQ(RunFlags.Logging, 1);
   EXPECT_EQ(RunFlags.Plotting, 1);
+  EXPECT_EQ(RunFlags.TransferLastPoint, 1);
+  EXPECT_EQ(std::string(Store().text(IniSlot(1))), initialValues);
   EXPECT_NEAR(FinalX[1], exactA(1), 1e-8);
 }
 
