@@ -16,32 +16,22 @@ namespace {
 // 1-based views of the caller's arrays. An index outside the view fails an assertion in debug
 // builds, so a slip shows at once instead of overwriting a neighbouring work area.
 
-struct Vec {
-  double* p = nullptr;
+template <typename T>
+struct View {
+  T* p = nullptr;
   long len = 0;
-  double& operator()(long i) const {
+  T& operator()(long i) const {
     assert(i >= 1 && i <= len);
     return p[i - 1];
   }
   // The array from element i on, as a Fortran actual argument X(I) passes it.
-  Vec at(long i) const {
+  View at(long i) const {
     assert(i >= 1 && i <= len + 1);
-    return Vec{p + (i - 1), len - (i - 1)};
+    return View{p + (i - 1), len - (i - 1)};
   }
 };
-
-struct IVec {
-  int* p = nullptr;
-  long len = 0;
-  int& operator()(long i) const {
-    assert(i >= 1 && i <= len);
-    return p[i - 1];
-  }
-  IVec at(long i) const {
-    assert(i >= 1 && i <= len + 1);
-    return IVec{p + (i - 1), len - (i - 1)};
-  }
-};
+using Vec = View<double>;
+using IVec = View<int>;
 
 // Column-major matrix with leading dimension ld over a vector.
 struct Mat {
