@@ -8,7 +8,7 @@
 
 #include "core/store/model_store.h"
 #include "elements/elements_hooks.h"
-#include "engine/core/headless_run.h"
+#include "engine/tasks/headless_run.h"
 #include "engine/ode/ode_driver.h"
 #include "platform/folders.h"
 

@@ -6,7 +6,7 @@
 
 #include "core/lang/model_symbols.h"
 #include "core/store/model_settings.h"
-#include "engine/core/run_state.h"
+#include "engine/tasks/run_state.h"
 #include "engine/lsode/lsode.h"
 #include "engine/ode/ode_driver.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "engine/core/run_state.h"
+#include "engine/tasks/run_state.h"
 
 // The point last reached by solve_ode (the initial point before the integration).
 extern StateVector FinalX;

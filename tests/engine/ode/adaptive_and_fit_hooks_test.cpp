@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/task_runners.h"
+#include "engine/tasks/task_runners.h"
 #include "engine/ode/adaptive_integrator.h"
 #include "engine/ode/fit_hooks.h"
 #include "ode_test_fixture.h"

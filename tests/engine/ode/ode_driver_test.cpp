@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/store/model_temp_files.h"
-#include "engine/core/output_path.h"
-#include "engine/core/run_files.h"
-#include "engine/core/task_runners.h"
+#include "engine/tasks/output_path.h"
+#include "engine/tasks/run_files.h"
+#include "engine/tasks/task_runners.h"
 #include "engine/lsode/lsode.h"
 #include "ode_test_fixture.h"
 

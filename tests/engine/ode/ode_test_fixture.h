@@ -7,8 +7,8 @@
 
 #include "core/lang/model_symbols.h"
 #include "core/store/model_settings.h"
-#include "engine/core/engine_fixture.h"
-#include "engine/core/solver_registry.h"
+#include "engine/tasks/engine_fixture.h"
+#include "engine/tasks/solver_registry.h"
 #include "engine/ode/ode_driver.h"
 
 class DecayModelTest : public EngineTest {

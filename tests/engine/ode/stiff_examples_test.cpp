@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/task_runners.h"
+#include "engine/tasks/task_runners.h"
 #include "ode_test_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/headless_run.h"
+#include "engine/tasks/headless_run.h"
 #include "ode_test_fixture.h"
 
 namespace {

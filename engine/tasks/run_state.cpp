@@ -1,4 +1,4 @@
-#include "engine/core/run_state.h"
+#include "engine/tasks/run_state.h"
 
 #include <cmath>
 

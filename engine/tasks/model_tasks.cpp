@@ -1,4 +1,4 @@
-#include "engine/core/model_tasks.h"
+#include "engine/tasks/model_tasks.h"
 
 #include <cmath>
 #include <cstdio>
@@ -13,10 +13,10 @@
 #include "core/store/model_temp_files.h"
 #include "core/util/messages.h"
 #include "core/util/warning_flags.h"
-#include "engine/core/model_language_bridge.h"
-#include "engine/core/run_state.h"
-#include "engine/core/solver_registry.h"
-#include "engine/core/task_runners.h"
+#include "engine/tasks/model_language_bridge.h"
+#include "engine/tasks/run_state.h"
+#include "engine/tasks/solver_registry.h"
+#include "engine/tasks/task_runners.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 

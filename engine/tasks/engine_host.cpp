@@ -1,6 +1,6 @@
-#include "engine/core/engine_host.h"
+#include "engine/tasks/engine_host.h"
 
-#include "engine/core/run_state.h"
+#include "engine/tasks/run_state.h"
 
 namespace {
 

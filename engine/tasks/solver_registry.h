@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/core/run_state.h"
+#include "engine/tasks/run_state.h"
 
 struct SolverOutcome {
   TaskStatus status = TaskStatus::Done;

@@ -1,4 +1,4 @@
-#include "engine/core/output_path.h"
+#include "engine/tasks/output_path.h"
 
 #include <string>
 
@@ -7,9 +7,9 @@
 #include "core/store/model_helpers.h"
 #include "core/util/messages.h"
 #include "core/util/text_helpers.h"
-#include "engine/core/engine_host.h"
-#include "engine/core/run_reports.h"
-#include "engine/core/run_state.h"
+#include "engine/tasks/engine_host.h"
+#include "engine/tasks/run_reports.h"
+#include "engine/tasks/run_state.h"
 
 FILE* OutputFile = nullptr;
 ControlTimeHistoryRecord ControlTimeHistory;

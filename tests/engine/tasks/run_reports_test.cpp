@@ -1,8 +1,8 @@
 #include <cstdio>
 
 #include "core/lang/model_symbols.h"
-#include "engine/core/pathway_links.h"
-#include "engine/core/run_reports.h"
+#include "engine/tasks/pathway_links.h"
+#include "engine/tasks/run_reports.h"
 #include "engine_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/lang/model_language.h"
 #include "core/lang/model_symbols.h"
-#include "engine/core/task_runners.h"
+#include "engine/tasks/task_runners.h"
 #include "engine_fixture.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include "core/lang/model_language.h"
 #include "core/lang/model_symbols.h"
 #include "core/util/messages.h"
-#include "engine/core/output_path.h"
-#include "engine/core/solver_registry.h"
-#include "engine/core/task_runners.h"
+#include "engine/tasks/output_path.h"
+#include "engine/tasks/solver_registry.h"
+#include "engine/tasks/task_runners.h"
 #include "engine_fixture.h"
 
 namespace {

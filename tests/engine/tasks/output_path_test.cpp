@@ -5,8 +5,8 @@
 
 #include "core/lang/model_symbols.h"
 #include "core/store/model_helpers.h"
-#include "engine/core/output_path.h"
-#include "engine/core/run_files.h"
+#include "engine/tasks/output_path.h"
+#include "engine/tasks/run_files.h"
 #include "engine_fixture.h"
 
 namespace {

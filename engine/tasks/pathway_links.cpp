@@ -1,4 +1,4 @@
-#include "engine/core/pathway_links.h"
+#include "engine/tasks/pathway_links.h"
 
 #include <cstdio>
 #include <cstring>

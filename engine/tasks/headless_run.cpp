@@ -1,4 +1,4 @@
-#include "engine/core/headless_run.h"
+#include "engine/tasks/headless_run.h"
 
 #include <chrono>
 #include <cstdio>
@@ -12,10 +12,10 @@
 #include "core/store/model_file.h"
 #include "core/store/model_helpers.h"
 #include "core/util/conversion.h"
-#include "engine/core/engine_host.h"
-#include "engine/core/model_tasks.h"
-#include "engine/core/solver_registry.h"
-#include "engine/core/task_runners.h"
+#include "engine/tasks/engine_host.h"
+#include "engine/tasks/model_tasks.h"
+#include "engine/tasks/solver_registry.h"
+#include "engine/tasks/task_runners.h"
 
 const char* const kVlmrunUsage =
     "usage: vlmrun MODEL.vmr --task ode|implicit|explicit|bifurcation|fit|genetic|efm|fba\n"

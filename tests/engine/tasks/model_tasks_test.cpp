@@ -2,7 +2,7 @@
 #include <filesystem>
 
 #include "core/store/experimental_data.h"
-#include "engine/core/model_tasks.h"
+#include "engine/tasks/model_tasks.h"
 #include "engine_fixture.h"
 #include "platform/folders.h"
 

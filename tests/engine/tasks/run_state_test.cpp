@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/core/engine_host.h"
-#include "engine/core/pathway_links.h"
-#include "engine/core/run_state.h"
-#include "engine/core/solver_registry.h"
+#include "engine/tasks/engine_host.h"
+#include "engine/tasks/pathway_links.h"
+#include "engine/tasks/run_state.h"
+#include "engine/tasks/solver_registry.h"
 
 namespace {
 

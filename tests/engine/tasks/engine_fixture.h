@@ -10,9 +10,9 @@
 #include "core/store/model_file.h"
 #include "core/store/model_store.h"
 #include "core/store/model_temp_files.h"
-#include "engine/core/engine_host.h"
-#include "engine/core/model_tasks.h"
-#include "engine/core/run_state.h"
+#include "engine/tasks/engine_host.h"
+#include "engine/tasks/model_tasks.h"
+#include "engine/tasks/run_state.h"
 #include "platform/dialogs.h"
 #include "support/test_environment.h"
 

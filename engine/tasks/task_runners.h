@@ -7,7 +7,7 @@
 // Each returns a TaskResult: `code` is the runner's documented result, which the main window does
 // not examine; `status` tells a finished run from a stopped, failed or impossible one.
 
-#include "engine/core/run_state.h"
+#include "engine/tasks/run_state.h"
 
 // Captions of the compile-error boxes.
 inline constexpr const char* kCaptionInitialValues = "Velmora: Initial values";

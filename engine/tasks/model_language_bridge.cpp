@@ -1,9 +1,9 @@
-#include "engine/core/model_language_bridge.h"
+#include "engine/tasks/model_language_bridge.h"
 
 #include "core/lang/model_source.h"
 #include "core/store/model_settings.h"
 #include "core/store/model_temp_files.h"
-#include "engine/core/run_state.h"
+#include "engine/tasks/run_state.h"
 #include "platform/folders.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "core/store/model_temp_files.h"
-#include "engine/core/model_tasks.h"
+#include "engine/tasks/model_tasks.h"
 #include "engine_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/core/task_runners.h"
+#include "engine/tasks/task_runners.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,8 +9,8 @@
 #include "core/store/model_helpers.h"
 #include "core/util/messages.h"
 #include "core/util/text_helpers.h"
-#include "engine/core/output_path.h"
-#include "engine/core/solver_registry.h"
+#include "engine/tasks/output_path.h"
+#include "engine/tasks/solver_registry.h"
 #include "platform/dialogs.h"
 
 namespace {

@@ -1,12 +1,12 @@
-#include "engine/core/run_reports.h"
+#include "engine/tasks/run_reports.h"
 
 #include <cctype>
 #include <cstring>
 
 #include "core/lang/model_symbols.h"
 #include "core/util/messages.h"
-#include "engine/core/pathway_links.h"
-#include "engine/core/run_state.h"
+#include "engine/tasks/pathway_links.h"
+#include "engine/tasks/run_state.h"
 #include "platform/dialogs.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <sstream>
 
-#include "engine/core/headless_run.h"
-#include "engine/core/output_path.h"
-#include "engine/core/solver_registry.h"
+#include "engine/tasks/headless_run.h"
+#include "engine/tasks/output_path.h"
+#include "engine/tasks/solver_registry.h"
 #include "engine_fixture.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "engine/core/run_files.h"
+#include "engine/tasks/run_files.h"
 
 #include "core/store/model_settings.h"
-#include "engine/core/output_path.h"
-#include "engine/core/run_state.h"
+#include "engine/tasks/output_path.h"
+#include "engine/tasks/run_state.h"
 #include "platform/dialogs.h"
 
 std::string HtmlReportPath() { return std::string(OdeSettings.OutputFileName) + ".html"; }

@@ -1,4 +1,4 @@
-#include "engine/core/solver_registry.h"
+#include "engine/tasks/solver_registry.h"
 
 #include <array>
 #include <utility>
