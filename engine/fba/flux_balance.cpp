@@ -234,6 +234,11 @@ bool startsWith(const std::string& text, const char* prefix) {
 
 std::string FormatLpNumber(double value) {
   char buffer[40];
+  // Whole numbers in plain digits ("1000", not "1e+03").
+  if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+    std::snprintf(buffer, sizeof buffer, "%.0f", value);
+    return buffer;
+  }
   for (int precision = 1; precision <= 17; ++precision) {
     std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
     if (std::strtod(buffer, nullptr) == value) break;
