@@ -117,7 +117,8 @@ void writeRows(Report& report, const std::string& header, const IntTable& rows,
 StoichiometricNetwork ReadStoichiometricNetwork() {
   StoichiometricNetwork net;
   ModelStore& s = Store();
-  if (!s.allocated() || !s.NetworkMatrices || !s.NetworkMatrices->Stoichiometric) return net;
+  if (!s.allocated() || !s.NetworkMatrices || !s.NetworkMatrices->Stoichiometric || !s.DesignerTables)
+    return net;
   // The matrices are only as large as the store made them.
   const int limit = std::min(s.networkDim, kMaxDimension);
   const int r = std::clamp(EffectiveNetworkReactionCount(), 0, limit);

@@ -247,6 +247,8 @@ std::string FormatLpNumber(double value) {
 }
 
 int write_fba_equations(FbaFiles files) {
+  ModelStore& s = Store();
+  if (!s.allocated() || !s.NetworkMatrices || !s.NetworkMatrices->Stoichiometric) return -1;
   if (!removeIfPresent(files.lpFile)) {
     ErrorBox("Old equations file could not be deleted");
     return -1;
@@ -254,11 +256,6 @@ int write_fba_equations(FbaFiles files) {
   FILE* file = std::fopen(files.lpFile.c_str(), "w");
   if (!file) {
     ErrorBox("Unable to open LP equations file");
-    return -1;
-  }
-  ModelStore& s = Store();
-  if (!s.allocated() || !s.NetworkMatrices || !s.NetworkMatrices->Stoichiometric) {
-    std::fclose(file);
     return -1;
   }
   // The matrices are only as large as the store made them.
