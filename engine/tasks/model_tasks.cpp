@@ -274,7 +274,9 @@ namespace {
 TaskStatus lastElementaryModesStatus = TaskStatus::Done;
 }
 
-TaskStatus LastElementaryModesStatus() { return lastElementaryModesStatus; }
+TaskStatus LastElementaryModesStatus() {
+  return lastElementaryModesStatus;
+}
 
 int run_elementary_modes_task() {
   lastElementaryModesStatus = TaskStatus::SolverMissing;

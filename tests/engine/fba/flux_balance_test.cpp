@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "core/store/model_helpers.h"
@@ -123,6 +124,33 @@ TEST_F(FluxBalanceTest, LinearProgramIsWrittenWithFullPrecisionAndReadableNames)
   EXPECT_EQ(IdentifierMeaning("C_IN").kind, LpName::Kind::Inflow);
   EXPECT_EQ(IdentifierMeaning("B_C").kind, LpName::Kind::MassBalance);
   EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(FluxBalanceTest, NamesTheLpReaderWouldMisreadAreSolvedAndMappedBack) {
+  const std::vector<std::string> names = {"int", "FREE", "2PG", "NAD+ (ox)", "x<=y", "\xc3\xa9t\xc3\xa9"};
+  network(names, {"A"});
+  exchange(1, -1);
+  fba().Compound[1].Exchange.UseUpper = 1;
+  fba().Compound[1].Exchange.Upper = 4.5;
+  fba().UseBiomassFlux = 0;
+  for (int i = 1; i <= static_cast<int>(names.size()); ++i) {
+    coefficient(i, 1, -1);
+    fba().InternalObjective[i] = i;  // the later reactions pay more
+    fba().Internal[i].UseUpper = 1;
+    fba().Internal[i].Upper = 1;
+  }
+  ASSERT_EQ(write_fba_equations(), 0);
+  EXPECT_EQ(std::string(FbaNames.ReactionVariable[1]), "V_int");
+  EXPECT_EQ(std::string(FbaNames.ReactionVariable[4]), "NAD___ox_");
+  ASSERT_EQ(run_lp_solve(), 0) << testenv::ReadFile(folder + "/fba.out");
+  const LpSolution solution = ReadLpSolution();
+  ASSERT_EQ(solution.outcome, LpSolution::Outcome::Optimal) << testenv::ReadFile(folder + "/fba.out");
+  EXPECT_NEAR(solution.objective, 6 + 5 + 4 + 3 + 0.5 * 2, 1e-9);  // 4.5 units to the best payers
+  std::map<std::string, double> flux;
+  for (const auto& v : solution.variables)
+    if (v.name.kind == LpName::Kind::Reaction) flux[v.name.modelName] = v.value;
+  EXPECT_EQ(flux, (std::map<std::string, double>{
+                      {"int", 0}, {"FREE", 0.5}, {"2PG", 1}, {"NAD+ (ox)", 1}, {"x<=y", 1}, {names[5], 1}}));
 }
 
 TEST(FormatLpNumber, WritesTheShortestTextThatReadsBackExactly) {
