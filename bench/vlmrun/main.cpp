@@ -9,6 +9,7 @@
 #include "core/store/model_store.h"
 #include "elements/elements_hooks.h"
 #include "engine/tasks/headless_run.h"
+#include "engine/network_solvers/network_solvers.h"
 #include "engine/ode/ode_driver.h"
 #include "platform/folders.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   RegisterOdeSolvers();
+  RegisterNetworkAnalysisSolvers();
   int status = 1;
   {
     // The model elements read and write their parts of the model file, as in the program.

@@ -138,6 +138,7 @@ TaskResult runTask(const std::string& task, std::ostream& err) {
   }
   if (task == "efm") {
     run_elementary_modes_task();
+    result.status = LastElementaryModesStatus();
     return result;
   }
   const SolverOutcome outcome = RunSolver(id);

@@ -270,7 +270,16 @@ int create_flux_model() {
   return 1;
 }
 
+namespace {
+TaskStatus lastElementaryModesStatus = TaskStatus::Done;
+}
+
+TaskStatus LastElementaryModesStatus() {
+  return lastElementaryModesStatus;
+}
+
 int run_elementary_modes_task() {
+  lastElementaryModesStatus = TaskStatus::SolverMissing;
   if (!Store().allocated()) return 1;
   if (!SolverAvailable(SolverId::ElementaryModes)) {
     const std::string text = std::string("The ") + SolverName(SolverId::ElementaryModes) + " is not available in this build.";
@@ -280,11 +289,12 @@ int run_elementary_modes_task() {
   ModelOptions.DesignerVariableCount = 0;
   if (!buildInitialValues()) {
     box(ParserErrorText(), (std::string(kProgramVersionText) + " : Initial values").c_str(), MsgOk, MsgIcon::Error);
+    lastElementaryModesStatus = TaskStatus::CompileError;
   } else {
     ParsePass = 1;
     clearForDesigner();
     if (RunFlags.Logging) ClearMessageLog();
-    RunSolver(SolverId::ElementaryModes);
+    lastElementaryModesStatus = RunSolver(SolverId::ElementaryModes).status;
   }
   WriteModelTextTempFiles();
   return 1;

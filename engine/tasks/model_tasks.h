@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "engine/tasks/run_state.h"
+
 // ---- Model check and model building ---------------------------------------------------------------
 
 // 1 when the model may run; otherwise 0 with its warnings in the message log.
@@ -45,6 +47,8 @@ int create_network_model();
 int create_flux_model();
 // Always 1; the analysis itself is a solver (SolverAvailable(SolverId::ElementaryModes)).
 int run_elementary_modes_task();
+// How the last run_elementary_modes_task ended (CompileError when the initial values failed).
+TaskStatus LastElementaryModesStatus();
 
 // ---- Open, new, save ----------------------------------------------------------------------------
 
