@@ -38,6 +38,7 @@
 #include "core/store/model_temp_files.h"
 #include "core/util/conversion.h"
 #include "core/util/reg_settings.h"
+#include "core/util/warning_flags.h"
 #include "elements/elements_hooks.h"
 #include "elements/gui/elements_info_window.h"
 #include "engine/tasks/initial_value_fit_list.h"
@@ -96,6 +97,12 @@ TfrmMain::TfrmMain(ElementsModelData& elements, QWidget* parent) : QMainWindow(p
   LoadPreferences();
   if (!RegSettingsInstance) RegSettingsInstance = new RegSettings();
   TableGrid(findChild<QTableWidget*>("StringGrid1")).resize(kExperimentalGridColumns, kExperimentalGridRows);
+  if (Preferences.DisableOverrunWarnings) {
+    IgnoreWarningFlags.IgnoreEnzymeOverrun1 = 1;
+    IgnoreWarningFlags.IgnoreEnzymeOverrun2 = 1;
+    IgnoreWarningFlags.IgnoreEnzymeOverrun3 = 1;
+    IgnoreWarningFlags.IgnoreEnzymeOverrun4 = 1;
+  }
   ModelFilePath.clear();
   runStartTime_ = QDateTime::currentSecsSinceEpoch();
   // FormCreate

@@ -16,6 +16,7 @@
 #include "app/about_window.h"
 #include "app/form/form_controls.h"
 #include "app/form/general_format.h"
+#include "app/form/preferences.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/qt_form_view.h"
@@ -25,7 +26,9 @@
 #include "core/store/model_store.h"
 #include "engine/tasks/model_tasks.h"
 #include "platform/dialogs.h"
+#include "platform/registry.h"
 #include "platform/single_instance.h"
+#include "core/util/reg_settings.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -106,10 +109,12 @@ TEST_F(MainWindowTest, StartUpMakesTheWindowsInOrderWithoutAModel) {
   ASSERT_FALSE(dialogs.messages.empty());
   EXPECT_EQ(dialogs.messages.back().request.text, "Use File->Open(New) First");
   EXPECT_EQ(dialogs.messages.back().request.caption, "No Velmora file opened");
-  // Closing without a model asks nothing.
+  // Closing without a model asks nothing, and the settings record is written.
   dialogs.messages.clear();
+  DeleteRegistryKey(kRegSettingsKey);
   w.close();
   EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_TRUE(RegistryReader::Open(kRegSettingsKey).has_value());
 }
 
 TEST_F(MainWindowTest, ASecondInstanceIsRefused) {
@@ -125,6 +130,10 @@ TEST_F(MainWindowTest, ASecondInstanceIsRefused) {
 TEST_F(MainWindowTest, OpenFillsEveryPageFromTheModelFile) {
   TfrmMain& w = start();
   const std::string path = openExample("Examples/enzyme.vmr");
+  // The first Open of a run starts in the work folder's examples.
+  ASSERT_EQ(dialogs.fileRequests.size(), 1u);
+  EXPECT_EQ(dialogs.fileRequests[0].folder, WorkPathString() + "Examples/");
+  EXPECT_EQ(dialogs.fileRequests[0].fileName, "*.vmr");
   EXPECT_EQ(w.windowTitle().toStdString(), "Velmora7.47 - " + path);
   EXPECT_TRUE(w.findChild<QTabWidget*>("PageControl1")->isEnabled());
   EXPECT_TRUE(action("Save1")->isEnabled());
