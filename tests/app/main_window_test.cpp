@@ -54,6 +54,8 @@ class MainWindowTest : public ::testing::Test {
     EXPECT_TRUE(program.Start(arguments));
     TfrmMain* w = program.MainWindow();
     QApplication::processEvents();
+    // A first start in a fresh settings folder reports the missing preferences.
+    dialogs.messages.clear();
     return *w;
   }
 
