@@ -253,6 +253,10 @@ void TfrmMain::BuildWindow() {
     }
   }
   panelLayout->addStretch(1);
+  // Groups keep their natural height; the space left goes below them.
+  for (QGridLayout* grid : pageLayouts)
+    if (grid->rowCount() > 0 && !grid->parentWidget()->findChild<QTableWidget*>())
+      grid->setRowStretch(grid->rowCount(), 1);
   view_ = std::make_unique<QtFormView>(this, PageControl1, actions_);
 
   Bind("New1", &TfrmMain::New1Click);
