@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -152,6 +153,31 @@ TEST_F(MainWindowTest, OpenFillsEveryPageFromTheModelFile) {
             FormatG4(std::stod(fileValue(path, "The Number of Active P[i] for fitting"))));
   EXPECT_EQ(edit("Edit18")->text().toStdString(), std::string(OdeSettings.OutputFileName));
   EXPECT_EQ(edit("Edit40")->text().toStdString(), fileValue(path, "FamilyTimes"));
+}
+
+TEST_F(MainWindowTest, OpenFillsTheExperimentalDataGrid) {
+  TfrmMain& w = start();
+  copyExample("Examples/decay_fit.dat");
+  openExample("Examples/decay_fit.vmr");
+  auto* grid = w.findChild<QTableWidget*>("StringGrid1");
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->columnCount(), 313);
+  EXPECT_EQ(grid->rowCount(), 304);
+  auto cell = [&](int column, int row) {
+    QTableWidgetItem* item = grid->item(row, column);
+    return item ? item->text().toStdString() : std::string();
+  };
+  EXPECT_EQ(cell(0, 1), "Method");
+  EXPECT_EQ(cell(1, 0), "X#1");
+  EXPECT_EQ(cell(1, 1), "ODE");
+  EXPECT_EQ(cell(1, 2), "1");
+  EXPECT_EQ(cell(1, 3), "X[0]");
+  EXPECT_EQ(cell(2, 3), "A");
+  EXPECT_EQ(cell(1, 4), "0.5");
+  EXPECT_EQ(cell(2, 4), "0.8607");
+  EXPECT_EQ(cell(3, 4), "1");
+  EXPECT_EQ(cell(7, 1), "");
+  EXPECT_EQ(w.findChild<QComboBox*>("ComboBox1")->currentText().toStdString(), "decay_fit.dat");
 }
 
 TEST_F(MainWindowTest, AnEditedValueIsSavedIntoTheModelFile) {
