@@ -32,7 +32,9 @@ TfrmAbout* TfrmAbout::Create(QWidget* parent) {
 TfrmAbout::TfrmAbout(const QString& text, QWidget* parent) : QDialog(parent) {
   setObjectName("frmAbout");
   setWindowTitle("About");
-  setAttribute(Qt::WA_DeleteOnClose, false);
+  connect(this, &QObject::destroyed, [self = static_cast<QObject*>(this)] {
+    if (frmAbout == self) frmAbout = nullptr;
+  });
   auto* layout = new QVBoxLayout(this);
   reAbout = new QTextEdit(this);
   reAbout->setObjectName("reAbout");

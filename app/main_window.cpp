@@ -418,7 +418,7 @@ void TfrmMain::Exit1Click() {
 }
 
 void TfrmMain::About1Click() {
-  auto* about = TfrmAbout::Create();
+  auto* about = TfrmAbout::Create(this);
   if (about) about->show();
 }
 
