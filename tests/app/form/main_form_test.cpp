@@ -143,6 +143,50 @@ TEST_F(MainFormTest, RoundTripsForEveryExample) {
   }
 }
 
+// Every bound control set by the user (numbers of at most four digits) comes back unchanged after
+// form -> model -> form.
+TEST_F(MainFormTest, FormToModelToFormReproducesEveryControl) {
+  open("Examples/enzyme.vmr");
+  ModelToForm(view);
+  int n = 0;
+  for (const FormBinding& b : FormBindings()) {
+    const std::string name = b.control;
+    // The experimental data file is read again, and the network grid follows the network's counts
+    // and matrix flag: those have tests of their own.
+    if (name == "ComboBox1" || name == "Edit747777" || name == "Edit757777" || name == "CheckBox47") continue;
+    ++n;
+    switch (b.show) {
+      case ShowFormat::T:
+        view.setText(name, "v" + std::to_string(n));
+        break;
+      case ShowFormat::C1:
+      case ShowFormat::C0:
+        view.setChecked(name, n % 2 == 0);
+        break;
+      case ShowFormat::X:
+        view.setItemIndex(name, 1);
+        break;
+      case ShowFormat::F:
+        view.setText(name, std::to_string(n) + ".25");
+        break;
+      default:
+        view.setText(name, std::to_string(n % 7 + 2));
+        break;
+    }
+  }
+  // Settings the rules would change on their own: no automatic output name, no sweep, plotting on.
+  view.setChecked("CheckBox52", false);
+  view.setChecked("CheckBox55", false);
+  view.setChecked("CheckBox16", true);
+  view.setChecked("CheckBox54", true);
+  view.setText("Edit18", "out.txt");
+  view.setText("Edit107", view.text("Edit42"));
+  const std::string before = snapshot();
+  ASSERT_EQ(FormToModel(view), 0);
+  ModelToForm(view);
+  EXPECT_EQ(snapshot(), before);
+}
+
 TEST_F(MainFormTest, FourDigitRoundingIsStoredBack) {
   open("Examples/enzyme.vmr");
   OdeSettings.Tolerance = 0.0123456;
