@@ -12,6 +12,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <cstring>
 #include <filesystem>
 
 #include "app/about_window.h"
@@ -189,6 +190,40 @@ TEST_F(MainWindowTest, AnEditedValueIsSavedIntoTheModelFile) {
   action("Save1")->trigger();
   EXPECT_EQ(fileValue(path, "Maximum Value of the Selected Variable"), "2.500000e+01");
   EXPECT_TRUE(std::filesystem::exists(BackupPathFor(path)));
+}
+
+TEST_F(MainWindowTest, SaveAsAsksBeforeReplacingAFile) {
+  TfrmMain& w = start();
+  openExample("Examples/enzyme.vmr");
+  const std::string other = copyExample("Examples/hires.vmr");
+  const std::string otherText = testenv::ReadFile(other);
+  // No: both files stay as they were.
+  dialogs.messages.clear();
+  dialogs.fileAnswers.push_back(other);
+  dialogs.messageAnswers.push_back(MsgNo);
+  action("SaveAs1")->trigger();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].request.text, "Would you really like to rewrite it?");
+  EXPECT_EQ(dialogs.messages[0].request.caption, other);
+  EXPECT_EQ(testenv::ReadFile(other), otherText);
+  // A new name: written, and the caption follows it.
+  const std::string copy = folder + "/copy.vmr";
+  dialogs.fileAnswers.push_back(copy);
+  action("SaveAs1")->trigger();
+  EXPECT_TRUE(std::filesystem::exists(copy));
+  EXPECT_EQ(ModelFilePath, copy);
+  EXPECT_EQ(w.windowTitle().toStdString(), "Velmora7.47 - " + copy);
+}
+
+TEST_F(MainWindowTest, AddRhsAndIvFromAnotherModel) {
+  start();
+  openExample("Examples/enzyme.vmr");
+  const std::string other = copyExample("Examples/hires.vmr");
+  const size_t before = std::strlen(Store().text(RhsSlot(ModelContext)));
+  dialogs.fileAnswers.push_back(other);
+  action("AddRHSandIVfromanotherVMR1")->trigger();
+  EXPECT_GT(std::strlen(Store().text(RhsSlot(ModelContext))), before);
+  EXPECT_EQ(ImportModelPath, other);
 }
 
 TEST_F(MainWindowTest, NewFromEachTemplate) {
