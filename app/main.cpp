@@ -1,69 +1,30 @@
-// The velmora program: numeric locale, single-instance guard, folders and dialogs, then the main
-// window.
+// The velmora program: numeric locale and dialogs, then the program's start, its event loop and
+// its end.
 #include <QApplication>
-#include <QFileInfo>
-#include <QMainWindow>
 
 #include <string>
+#include <vector>
 
-#include "core/store/model_store.h"
-#include "elements/elements_hooks.h"
-#include "engine/ode/ode_driver.h"
+#include "app/program.h"
 #include "platform/dialogs.h"
-#include "platform/folders.h"
 #include "platform/gui/qt_dialogs.h"
 #include "platform/numeric.h"
-#include "platform/single_instance.h"
-
-namespace {
-constexpr const char* kProductName = "Velmora";
-constexpr const char* kProgramTitle = "Velmora7.47";
-}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // Qt applies the user's locale on Unix; every number the system reads or writes uses C conventions.
   SetCNumericLocale();
-  QApplication::setApplicationName(kProductName);
+  QApplication::setApplicationName("Velmora");
+  QApplication::setApplicationDisplayName("Velmora7.47");
 
-  QtDialogService dialogs(kProgramTitle);
+  QtDialogService dialogs("Velmora7.47");
   ScopedDialogService installed(&dialogs);
 
-  SingleInstanceGuard guard(kProductName);
-  if (!guard.Acquire()) {
-    InfoBox("Velmora is running", "Information");
-    return 0;
-  }
-
-  std::string error;
-  if (!CreatePrivateTempFolder(&error)) {
-    ErrorBox(error.c_str());
-    return 1;
-  }
-
-  // A model named on the command line is taken relative to the folder the program was started in,
-  // before the current folder moves to the work folder; then the current folder follows it.
-  std::string commandLineModel;
-  if (argc > 1)
-    commandLineModel =
-        QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath().toLocal8Bit().toStdString();
-  StartInWorkFolder();
-  if (!commandLineModel.empty()) SetCurrentFolderFromFile(commandLineModel);
-
-  // Every solver library announces itself once; the model elements read and write their parts of
-  // every model file the program opens or saves.
-  RegisterOdeSolvers();
-  ElementsModelData modelData(PrivateTempFolder(), DefaultTaskFolders());
-  SetModelDataHooks(&modelData);
-
-  QMainWindow window;
-  window.setObjectName("frmMain");
-  window.setWindowTitle(kProgramTitle);
-  window.resize(1024, 720);
-  window.show();
-  const int status = app.exec();
-  FreeModelStore();
-  SetModelDataHooks(nullptr);
-  RemovePrivateTempFolder();
-  return status;
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  VelmoraProgram program;
+  if (!program.Start(arguments)) return 0;
+  app.exec();
+  program.Finish();
+  return 0;
 }

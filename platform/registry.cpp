@@ -16,8 +16,42 @@ namespace {
 QString toQt(const std::string& path) {
   return QFile::decodeName(QByteArray::fromStdString(path));
 }
-QString nameKey(const std::string& name) {
+QString groupKey(const std::string& name) {
   return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+// Value names may hold "/" or "\" ("Use old client/server routines"), which the settings file would
+// take for subgroups: both are written percent-encoded (and "%" itself), and decoded on reading.
+QString nameKey(const std::string& name) {
+  std::string encoded;
+  for (char c : name) {
+    if (c == '%')
+      encoded += "%25";
+    else if (c == '/')
+      encoded += "%2F";
+    else if (c == '\\')
+      encoded += "%5C";
+    else
+      encoded += c;
+  }
+  return groupKey(encoded);
+}
+
+std::string valueName(const QString& key) {
+  const std::string text = key.toUtf8().toStdString();
+  std::string name;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const std::string code = text.substr(i + 1, 2);
+      if (code == "25" || code == "2F" || code == "5C") {
+        name += code == "25" ? '%' : code == "2F" ? '/' : '\\';
+        i += 2;
+        continue;
+      }
+    }
+    name += text[i];
+  }
+  return name;
 }
 
 std::string configFolder() {
@@ -109,10 +143,10 @@ std::optional<RegistryReader> RegistryReader::Open(const std::string& keyPath) {
   if (!QFileInfo(file).isFile()) return std::nullopt;
   QSettings settings(file, QSettings::IniFormat);
   if (settings.status() != QSettings::NoError) return std::nullopt;
-  settings.beginGroup(nameKey(location.group));
+  settings.beginGroup(groupKey(location.group));
   RegistryReader reader;
   for (const QString& key : settings.childKeys())
-    reader.values_[key.toUtf8().toStdString()] = loadedText(settings.value(key));
+    reader.values_[valueName(key)] = loadedText(settings.value(key));
   if (reader.values_.empty()) return std::nullopt;
   return reader;
 }
@@ -188,7 +222,7 @@ bool RegistryWriter::Close(std::string* error) {
     return false;
   }
   QSettings settings(file, QSettings::IniFormat);
-  settings.beginGroup(nameKey(location_.group));
+  settings.beginGroup(groupKey(location_.group));
   for (const auto& [name, value] : writes_) {
     if (const auto* number = std::get_if<int32_t>(&value))
       settings.setValue(nameKey(name), *number);
@@ -225,6 +259,6 @@ void DeleteRegistryKey(const std::string& keyPath) {
   const QString file = toQt(location.file);
   if (!QFileInfo::exists(file)) return;
   QSettings settings(file, QSettings::IniFormat);
-  settings.remove(nameKey(location.group));
+  settings.remove(groupKey(location.group));
   settings.sync();
 }

@@ -87,6 +87,7 @@ struct RunOptionsRecord {
   int ExtrapolateUnder = 0;          // "extrapol under"
   int NonlinearInequalities = 0;     // the genetic algorithm's constraint counts
   int NonlinearEqualities = 0;
+  int TotalEvaluations = 0;          // the genetic algorithm's evaluation budget
 };
 extern RunOptionsRecord RunOptions;
 

@@ -146,3 +146,22 @@ TEST_F(RegistryTest, AReadOnlyKeyLoadsButRefusesWritersAndKeepsItsFile) {
   EXPECT_EQ(testenv::ReadFile(file), before);
   SetRegistryKeyReadOnly(kKey, false);
 }
+
+// Value names keep "/", "\" and "%" (the settings file would otherwise read them as subgroups).
+TEST_F(RegistryTest, ValueNamesWithSeparatorsRoundTrip) {
+  const std::string key = "SOFTWARE\\Test\\Separators\\1";
+  DeleteRegistryKey(key);
+  {
+    auto writer = RegistryWriter::Open(key);
+    ASSERT_TRUE(writer);
+    writer->WriteInteger("Use old client/server routines", 1);
+    writer->WriteString("a\\b %2F", "x");
+    ASSERT_TRUE(writer->Close());
+  }
+  auto reader = RegistryReader::Open(key);
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->ReadInteger("Use old client/server routines"), 1);
+  EXPECT_EQ(reader->ReadString("a\\b %2F"), "x");
+  EXPECT_EQ(reader->ValueNames().size(), 2u);
+  DeleteRegistryKey(key);
+}

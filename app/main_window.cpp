@@ -1,0 +1,634 @@
+#include "app/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/about_window.h"
+#include "app/form/form_controls.h"
+#include "app/form/main_form.h"
+#include "app/form/preferences.h"
+#include "app/preferences_window.h"
+#include "app/qt_form_view.h"
+#include "app/tofm_window.h"
+#include "core/lang/model_language.h"
+#include "core/store/model_file.h"
+#include "core/store/model_store.h"
+#include "core/store/model_temp_files.h"
+#include "core/util/conversion.h"
+#include "core/util/reg_settings.h"
+#include "core/util/warning_flags.h"
+#include "elements/elements_hooks.h"
+#include "elements/gui/elements_info_window.h"
+#include "engine/tasks/initial_value_fit_list.h"
+#include "engine/tasks/model_tasks.h"
+#include "engine/tasks/run_state.h"
+#include "platform/dialogs.h"
+#include "platform/folders.h"
+#include "platform/paths.h"
+
+TfrmMain* frmMain = nullptr;
+
+namespace {
+constexpr const char* kProgramTitle = "Velmora7.47";
+constexpr const char* kNoModelCaption = "No Velmora file opened";
+constexpr const char* kModelFilter = "VMR|*.vmr|All|*.*";
+
+int Ask(const std::string& text, const std::string& caption, int buttons, int defaultButton, MsgIcon icon) {
+  MessageRequest request;
+  request.text = text;
+  request.caption = caption;
+  request.hasCaption = true;
+  request.icon = icon;
+  request.buttons = buttons;
+  request.defaultButton = defaultButton;
+  return Dialogs().showMessage(request);
+}
+
+// A file chosen in a dialog moves the current folder with it, as the model commands expect.
+std::optional<std::string> ChooseFile(bool save, const std::string& folder, const std::string& fileName,
+                                      const char* filter, const char* extension) {
+  FileDialogRequest request;
+  request.save = save;
+  request.folder = folder;
+  request.fileName = fileName;
+  request.filter = filter;
+  std::optional<std::string> chosen = Dialogs().chooseFile(request);
+  if (!chosen) return chosen;
+  // The default extension is added to a name typed without one.
+  if (PathExtension(*chosen).empty() && extension) *chosen += std::string(".") + extension;
+  SetCurrentFolderFromFile(*chosen);
+  return chosen;
+}
+}  // namespace
+
+TfrmMain::TfrmMain(ElementsModelData& elements, QWidget* parent) : QMainWindow(parent), elements_(elements) {
+  setObjectName("frmMain");
+  setWindowTitle(kProgramTitle);
+  BuildWindow();
+  frmMain = this;
+  // Constructor steps: the window's own defaults, the first page, the no-model state, the
+  // preferences (which also set the work folder), the settings record.
+  ResetMainFormDefaults();
+  view_->setActivePage(kPageDesigner);
+  DisableModelControls();
+  SetDefaultPreferences();
+  LoadPreferences();
+  if (!RegSettingsInstance) RegSettingsInstance = new RegSettings();
+  TableGrid(findChild<QTableWidget*>("StringGrid1")).resize(kExperimentalGridColumns, kExperimentalGridRows);
+  if (Preferences.DisableOverrunWarnings) {
+    IgnoreWarningFlags.IgnoreEnzymeOverrun1 = 1;
+    IgnoreWarningFlags.IgnoreEnzymeOverrun2 = 1;
+    IgnoreWarningFlags.IgnoreEnzymeOverrun3 = 1;
+    IgnoreWarningFlags.IgnoreEnzymeOverrun4 = 1;
+  }
+  ModelFilePath.clear();
+  runStartTime_ = QDateTime::currentSecsSinceEpoch();
+  // FormCreate
+  ResetParserErrors();
+  ResetNestedFitList();
+}
+
+TfrmMain::~TfrmMain() {
+  if (!closed_) FormDestroy();
+  if (frmMain == this) frmMain = nullptr;
+}
+
+FormView& TfrmMain::Form() {
+  return *view_;
+}
+
+// ---- Building the window from the control table ----
+
+QAction* TfrmMain::ActionFor(const char* name) {
+  return actions_.value(name);
+}
+
+void TfrmMain::Bind(const char* name, void (TfrmMain::*handler)()) {
+  if (QAction* action = actions_.value(name)) {
+    connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+  } else if (auto* button = findChild<QAbstractButton*>(name)) {
+    connect(button, &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(); });
+  }
+}
+
+void TfrmMain::BuildWindow() {
+  QHash<QString, QMenu*> menus;
+  QHash<QString, QGroupBox*> groups;
+  QHash<QString, QGridLayout*> pageLayouts;
+  QHash<QString, int> pageGroupCount;
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  auto* toolBar = addToolBar("Tools");
+  toolBar->setObjectName("ToolBar1");
+  PageControl1 = new QTabWidget(central);
+  PageControl1->setObjectName("PageControl1");
+  layout->addWidget(PageControl1, 1);
+  auto* panel = new QWidget(central);
+  panel->setObjectName("Panel2");
+  auto* panelLayout = new QHBoxLayout(panel);
+  panelLayout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(panel);
+  setCentralWidget(central);
+
+  for (const ControlSpec& c : MainFormControls()) {
+    const QString name = c.name;
+    const QString caption = QString::fromUtf8(c.caption);
+    switch (c.kind) {
+      case ControlKind::Menu: {
+        QMenu* menu =
+            menus.value(c.parent) ? menus.value(c.parent)->addMenu(caption) : menuBar()->addMenu(caption);
+        menu->setObjectName(name);
+        menu->menuAction()->setObjectName(name);
+        menus.insert(name, menu);
+        actions_.insert(name, menu->menuAction());
+        break;
+      }
+      case ControlKind::MenuItem: {
+        QAction* action = menus.value(c.parent)->addAction(caption);
+        action->setObjectName(name);
+        actions_.insert(name, action);
+        break;
+      }
+      case ControlKind::SpeedButton: {
+        auto* button = new QToolButton(toolBar);
+        button->setObjectName(name);
+        button->setText(caption);
+        button->setToolTip(caption);
+        toolBar->addWidget(button);
+        break;
+      }
+      case ControlKind::Page: {
+        auto* page = new QWidget;
+        page->setObjectName(name);
+        auto* grid = new QGridLayout(page);
+        pageLayouts.insert(name, grid);
+        if (name == kPageExperimental) {
+          PageControl1->addTab(page, caption);
+        } else {
+          // Pages scroll where they hold more than the window shows.
+          auto* scroll = new QScrollArea;
+          scroll->setWidgetResizable(true);
+          scroll->setWidget(page);
+          PageControl1->addTab(scroll, caption);
+        }
+        break;
+      }
+      case ControlKind::Group: {
+        auto* box = new QGroupBox(caption);
+        box->setObjectName(name);
+        new QFormLayout(box);
+        const int index = pageGroupCount[c.parent]++;
+        pageLayouts.value(c.parent)->addWidget(box, index / 2, index % 2);
+        groups.insert(name, box);
+        break;
+      }
+      case ControlKind::Grid: {
+        auto* table = new QTableWidget;
+        table->setObjectName(name);
+        table->horizontalHeader()->hide();
+        table->verticalHeader()->hide();
+        QGridLayout* grid = pageLayouts.value(c.parent);
+        grid->addWidget(table, grid->rowCount(), 0, 1, 2);
+        grid->setRowStretch(grid->rowCount() - 1, 1);
+        break;
+      }
+      default: {
+        QWidget* widget = nullptr;
+        bool labelled = false;
+        if (c.kind == ControlKind::Edit) {
+          auto* edit = new QLineEdit;
+          connect(edit, &QLineEdit::textEdited, this,
+                  [this, n = std::string(c.name)] { view_->textChangedByUser(n); });
+          widget = edit;
+          labelled = true;
+        } else if (c.kind == ControlKind::Check) {
+          auto* box = new QCheckBox(caption);
+          connect(box, &QCheckBox::clicked, this,
+                  [this, n = std::string(c.name)] { view_->clickedByUser(n); });
+          widget = box;
+        } else if (c.kind == ControlKind::Combo || c.kind == ControlKind::EditCombo) {
+          auto* combo = new QComboBox;
+          combo->setEditable(c.kind == ControlKind::EditCombo);
+          for (const std::string& item : ControlItems(c.name)) combo->addItem(QString::fromStdString(item));
+          combo->setCurrentIndex(-1);
+          widget = combo;
+          labelled = true;
+        } else {
+          widget = new QPushButton(caption);
+        }
+        widget->setObjectName(name);
+        if (QGroupBox* box = groups.value(c.parent)) {
+          auto* form = static_cast<QFormLayout*>(box->layout());
+          if (labelled)
+            form->addRow(caption, widget);
+          else
+            form->addRow(widget);
+        } else {
+          panelLayout->addWidget(widget);
+        }
+        break;
+      }
+    }
+  }
+  panelLayout->addStretch(1);
+  // Groups keep their natural height; the space left goes below them.
+  for (QGridLayout* grid : pageLayouts)
+    if (grid->rowCount() > 0 && !grid->parentWidget()->findChild<QTableWidget*>())
+      grid->setRowStretch(grid->rowCount(), 1);
+  view_ = std::make_unique<QtFormView>(this, PageControl1, actions_);
+
+  Bind("New1", &TfrmMain::New1Click);
+  Bind("SpeedButton5", &TfrmMain::New1Click);
+  Bind("Open1", &TfrmMain::Open1Click);
+  Bind("SpeedButton1", &TfrmMain::Open1Click);
+  connect(actions_.value("Save1"), &QAction::triggered, this, [this] { Save1Click(); });
+  connect(findChild<QAbstractButton*>("SpeedButton2"), &QAbstractButton::clicked, this,
+          [this] { Save1Click(); });
+  Bind("SaveAs1", &TfrmMain::SaveAs1Click);
+  Bind("SpeedButton4", &TfrmMain::SaveAs1Click);
+  Bind("NewfromACSCII1", &TfrmMain::NewfromACSCII1Click);
+  Bind("Newfrom1", &TfrmMain::Newfrom1Click);
+  Bind("ExportSBML1", &TfrmMain::ExportSBML1Click);
+  Bind("AddRHSandIVfromanotherVMR1", &TfrmMain::AddRHSandIVfromanotherVMR1Click);
+  Bind("Exit1", &TfrmMain::Exit1Click);
+  Bind("About1", &TfrmMain::About1Click);
+  Bind("mPreferences", &TfrmMain::mPreferencesClick);
+  const std::pair<const char*, const char*> goTo[] = {
+      {"GotoODEpage1", kPageOde},
+      {"Gotoexplicitpage1", kPageExplicit},
+      {"GotoImplicitpage1", kPageImplicit},
+      {"GotoBifurcation1", kPageBifurcation},
+      {"GotoFitterPage1", kPageFitter},
+      {"GotoExperimentaldatapage1", kPageExperimental},
+      {"MetabolicRegulationNetwork1", kPageDesigner},
+      {"Gotodesignerpage1", kPageDesigner},
+      {"Options1", kPageOptions},
+      {"Options2", kPageOptions},
+      {"Options3", kPageOptions},
+      {"Options4", kPageOptions},
+      {"Options5", kPageOptions},
+      {"ModelPreferences1", kPageOptions},
+  };
+  for (const auto& [item, page] : goTo)
+    connect(actions_.value(item), &QAction::triggered, this,
+            [this, p = std::string(page)] { view_->setActivePage(p); });
+  resize(1200, 760);
+}
+
+// ---- Control states ----
+
+void TfrmMain::DisableModelControls() {
+  ::DisableModelControls(*view_);
+}
+void TfrmMain::EnableModelControls() {
+  ::EnableModelControls(*view_);
+}
+
+void TfrmMain::ModelToForm() {
+  ::ModelToForm(*view_);
+}
+
+int TfrmMain::FormToModel() {
+  try {
+    return ::FormToModel(*view_);
+  } catch (const ConversionError& error) {
+    ErrorBox(error.what());
+    return 1;
+  }
+}
+
+void TfrmMain::SetRunActive(bool active) {
+  runActive_ = active;
+  for (const char* name :
+       {"New1", "Open1", "SaveAs1", "NewfromACSCII1", "Newfrom1", "ExportSBML1", "AddRHSandIVfromanotherVMR1",
+        "mPreferences", "SpeedButton5", "SpeedButton1", "SpeedButton4", "SpeedButton7", "Exit1"})
+    view_->setEnabled(name, !active);
+}
+
+bool TfrmMain::Guard(const char* text) {
+  if (ModelOpen) return true;
+  Ask(text, kNoModelCaption, MsgOk, MsgOk, MsgIcon::None);
+  return false;
+}
+
+// ---- Start-up and closing ----
+
+void TfrmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (firstActivation_)
+    QMetaObject::invokeMethod(
+        this, [this] { FormActivate(); }, Qt::QueuedConnection);
+}
+
+void TfrmMain::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
+void TfrmMain::FormActivate() {
+  if (!firstActivation_) return;
+  firstActivation_ = false;
+  // Only a model file is acted on; its name keeps its case, the extension is compared without.
+  if (!commandLineModel_.empty() && PathHasExtension(commandLineModel_, ".vmr")) {
+    ModelFilePath = commandLineModel_;
+    LoadModelAndFill();
+  }
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+  if (closed_) {
+    event->accept();
+    return;
+  }
+  if (runActive_ || !FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  FormClose();
+  FormDestroy();
+  closed_ = true;
+  event->accept();
+}
+
+bool TfrmMain::FormCloseQuery() {
+  if (!ModelOpen) return true;
+  const int answer = Ask("Would you like to save your work?", "Velmora6", MsgYes | MsgNo | MsgCancel,
+                         MsgCancel, MsgIcon::Question);
+  if (answer == MsgCancel) return false;
+  if (answer == MsgYes) return Save1Click();
+  if (!BackupFilePath.empty() && std::filesystem::exists(BackupFilePath)) {
+    // The backup takes the model file's place in one step, so neither is ever lost.
+    if (std::rename(BackupFilePath.c_str(), ModelFilePath.c_str()) != 0)
+      ErrorBox("Error renaming .bac to .vmr");
+  }
+  return true;
+}
+
+void TfrmMain::FormClose() {
+  delete RegSettingsInstance;
+  RegSettingsInstance = nullptr;
+  ResetParserErrors();
+}
+
+void TfrmMain::FormDestroy() {
+  FreeEnzymeStore();
+  FreeModelProgram();
+  ResetParserErrors();
+  FreeNestedFitList();
+  RemoveTemporaryFiles();
+}
+
+void TfrmMain::RemoveTemporaryFiles() {
+  std::error_code ignored;
+  if (!ModelFilePath.empty()) {
+    for (int context = 0; context < kModelContextCount; ++context)
+      for (int pass = 0; pass < 3; ++pass)
+        std::filesystem::remove(ModelTextTempFileName(context, pass), ignored);
+    std::filesystem::remove(ModelTextTempFileName(0, 3), ignored);
+  }
+  const std::string folder = TempDir.empty() ? PrivateTempFolder() + "/" : TempDir;
+  std::filesystem::remove(folder + "temp.tmp", ignored);
+  std::filesystem::remove(folder + "parser_error.out", ignored);
+}
+
+void TfrmMain::Exit1Click() {
+  close();
+}
+
+void TfrmMain::About1Click() {
+  auto* about = TfrmAbout::Create(this);
+  if (about) about->show();
+}
+
+void TfrmMain::mPreferencesClick() {
+  if (runActive_) return;
+  TfrmPreferences dialog(this);
+  dialog.exec();
+}
+
+// ---- Model file commands ----
+
+bool TfrmMain::PrepareNewModel() {
+  const std::string probe = WorkPathString() + "temp.tmp";
+  FILE* file = std::fopen(probe.c_str(), "w");
+  if (!file) {
+    Ask("This drive is read only. Go to the Preferences and change work path.", "Please change work path",
+        MsgOk, MsgOk, MsgIcon::None);
+    return false;
+  }
+  std::fclose(file);
+  std::remove(probe.c_str());
+  return true;
+}
+
+bool TfrmMain::AskSaveBeforeReplacing(bool /*taskModal*/) {
+  if (!ModelOpen) return true;
+  const int answer = Ask("Would you like to save your work?", "Closing previous file...",
+                         MsgYes | MsgNo | MsgCancel, MsgCancel, MsgIcon::Question);
+  if (answer == MsgCancel) return false;
+  if (answer == MsgYes) return Save1Click();
+  return true;
+}
+
+void TfrmMain::New1Click() {
+  if (runActive_ || !PrepareNewModel() || !AskSaveBeforeReplacing(true)) return;
+  TfrmTOfM::Choose(this);
+  const std::optional<std::string> chosen =
+      ChooseFile(true, CurrentFolder(), "problem1", kModelFilter, "vmr");
+  if (!chosen) return;
+  RemoveTemporaryFiles();
+  ModelFilePath = *chosen;
+  new_model_from_template();
+  elements_.Lists().ClearSpecies();
+  elements_.Lists().ClearCompartments();
+  ModelToForm();
+  SyncElementLists();
+  setWindowTitle(QString(kProgramTitle) + QString::fromLocal8Bit(ModelFilePath.c_str()));
+}
+
+void TfrmMain::Open1Click() {
+  if (runActive_ || !PrepareNewModel() || !AskSaveBeforeReplacing(true)) return;
+  if (openFolder_.empty()) openFolder_ = WorkPathString() + "Examples/";
+  const std::string folder = ModelFilePath.empty() ? openFolder_ : PathFolder(ModelFilePath);
+  const std::string name = ModelFilePath.empty() ? "*.vmr" : PathFileName(ModelFilePath);
+  const std::optional<std::string> chosen = ChooseFile(false, folder, name, kModelFilter, nullptr);
+  if (!chosen) return;
+  RemoveTemporaryFiles();
+  ModelFilePath = *chosen;
+  elements_.Lists().ClearSpecies();
+  elements_.Lists().ClearCompartments();
+  LoadModelAndFill();
+  SyncElementLists();
+}
+
+void TfrmMain::LoadModelAndFill() {
+  if (open_model() != 0) {
+    DisableModelControls();
+    return;
+  }
+  ModelToForm();
+  setWindowTitle(QString(kProgramTitle) + " - " + QString::fromLocal8Bit(ModelFilePath.c_str()));
+}
+
+bool TfrmMain::Save1Click() {
+  if (!Guard("Use File->Open(New) First")) return false;
+  if (FormToModel() == 1) return false;
+  return WriteModelFile() == 0;
+}
+
+void TfrmMain::SaveAs1Click() {
+  if (runActive_ || !Guard("Use File->Open(New) First")) return;
+  const std::optional<std::string> chosen =
+      ChooseFile(true, PathFolder(ModelFilePath), PathFileName(ModelFilePath), kModelFilter, "vmr");
+  if (!chosen) return;
+  SaveAsPath = *chosen;
+  if (std::filesystem::exists(SaveAsPath) &&
+      Ask("Would you really like to rewrite it?", SaveAsPath, MsgYes | MsgNo, MsgNo, MsgIcon::None) != MsgYes)
+    return;
+  if (FormToModel() == 1) return;
+  if (save_model_as() != 0) return;
+  setWindowTitle(QString(kProgramTitle) + " - " + QString::fromLocal8Bit(SaveAsPath.c_str()));
+}
+
+void TfrmMain::ShowNotAvailable(const char* command) {
+  Ask(std::string(command) + " is not available in this version.", kProgramTitle, MsgOk, MsgOk,
+      MsgIcon::Information);
+}
+
+void TfrmMain::NewfromACSCII1Click() {
+  if (runActive_) return;
+  ShowNotAvailable("Import RCT");
+}
+
+void TfrmMain::Newfrom1Click() {
+  if (runActive_) return;
+  ShowNotAvailable("Import SBML");
+}
+
+void TfrmMain::ExportSBML1Click() {
+  if (runActive_ || !Guard("Use File->Open(New) First")) return;
+  ShowNotAvailable("Export SBML");
+}
+
+void TfrmMain::AddRHSandIVfromanotherVMR1Click() {
+  if (runActive_ || !Guard("Use File->Open(New) First")) return;
+  ImportModelPath.clear();
+  const std::optional<std::string> chosen =
+      ChooseFile(false, CurrentFolder(), "*.vmr", kModelFilter, nullptr);
+  if (!chosen) return;
+  ImportModelPath = *chosen;
+  if (ImportRhsAndIvFromModelFile()) ModelToForm();
+}
+
+void TfrmMain::SyncElementLists() {
+  ElementLists& lists = elements_.Lists();
+  if (Store().allocated()) {
+    const PathBlock& path = *Store().PATH;
+    const int n1 = std::clamp(path.N1, 0, kMaxDimension);
+    const int n2 = std::clamp(path.N2, 0, kMaxDimension);
+    if (static_cast<int>(lists.species[ElementLists::sName].size()) != n2) {
+      lists.ClearSpecies();
+      lists.ClearReactions();
+      lists.ClearFunctions();
+      lists.ClearCompartments();
+      lists.ClearParameters();
+      lists.ClearRules();
+      lists.ClearUnitDefinitions();
+      lists.ClearEvents();
+      for (int i = 1; i <= n1; ++i) {
+        lists.reactionIds.push_back(path.ReactionNames[i]);
+        lists.reactionNames.push_back(path.ReactionNames[i]);
+      }
+      lists.AddReactionExtras(n1);
+      for (int j = 1; j <= n2; ++j) {
+        lists.species[ElementLists::sName].push_back(path.CompoundNames[j]);
+        lists.species[ElementLists::sCompartment].push_back("Default");
+        for (int list : {ElementLists::sConstant, ElementLists::sBoundaryCondition,
+                         ElementLists::sHasOnlySubstanceUnits})
+          lists.species[list].push_back("false");
+        for (int list :
+             {ElementLists::sInitialAmount, ElementLists::sInitialConcentration,
+              ElementLists::sSubstanceUnits, ElementLists::sSpatialSizeUnits, ElementLists::sCharge})
+          lists.species[list].push_back("");
+      }
+    }
+  }
+  if (elementsWindow_) {
+    elementsWindow_->ShowSpecies();
+    elementsWindow_->ShowCompartments();
+    elementsWindow_->ShowParameters();
+    elementsWindow_->ShowFunctions();
+    elementsWindow_->ShowRules();
+    elementsWindow_->StoreGrids();
+  }
+}
+
+// ---- Engine host ----
+
+void TfrmMain::plotCurrentPoint(const double*, int) {
+  processPendingMessages();
+}
+
+void TfrmMain::processPendingMessages() {
+  QApplication::processEvents();
+  runStartTime_ = QDateTime::currentSecsSinceEpoch();
+}
+
+void TfrmMain::showValue(const std::string& caption) {
+  view_->setText("BitBtn8", caption);
+}
+
+void TfrmMain::showEvaluationCount(int count) {
+  view_->setText("BitBtn50", std::to_string(count));
+}
+
+void TfrmMain::showExperimentCheck(int experiment, bool passed) {
+  view_->grid("StringGrid1").setCell(6 * (experiment - 1) + 2, 1, passed ? "true" : "false");
+}
+
+void TfrmMain::showActiveParameterCount(int count) {
+  view_->setText("Edit68", std::to_string(count));
+}
+
+// ---- Model-data hooks ----
+
+void TfrmMain::createModelData() {
+  elements_.createModelData();
+}
+void TfrmMain::freeModelData() {
+  elements_.freeModelData();
+}
+bool TfrmMain::saveModelDataBlock(FILE* file) {
+  return elements_.saveModelDataBlock(file);
+}
+bool TfrmMain::loadModelDataBlock(FILE* file) {
+  return elements_.loadModelDataBlock(file);
+}
+bool TfrmMain::writeElementSections(FILE* file) {
+  return elements_.writeElementSections(file);
+}
+bool TfrmMain::readElementSections(FILE* file) {
+  return elements_.readElementSections(file);
+}

@@ -1,0 +1,114 @@
+#pragma once
+// The main window: pages, menus, tool bar and panel built from the control table, the model file
+// commands, the closing question, the engine's host services and the model-data hooks. The
+// settings themselves move through the headless form code (app/form), which this window drives.
+
+#include <QMainWindow>
+
+#include <memory>
+#include <string>
+
+#include "app/form/form_view.h"
+#include "core/store/model_data_hooks.h"
+#include "engine/tasks/engine_host.h"
+
+class ElementsModelData;
+class QAction;
+class QTabWidget;
+class QtFormView;
+class TfrmElementsInfo;
+class RegSettings;
+
+class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
+  Q_OBJECT
+
+ public:
+  // elements: the model elements object the hooks delegate to (outlives the window).
+  explicit TfrmMain(ElementsModelData& elements, QWidget* parent = nullptr);
+  ~TfrmMain() override;
+
+  FormView& Form();
+  QtFormView& View() { return *view_; }
+
+  // The model-file commands.
+  void New1Click();
+  void Open1Click();
+  bool Save1Click();
+  void SaveAs1Click();
+  void NewfromACSCII1Click();
+  void Newfrom1Click();
+  void ExportSBML1Click();
+  void AddRHSandIVfromanotherVMR1Click();
+  void Exit1Click();
+  void About1Click();
+  void mPreferencesClick();
+
+  bool PrepareNewModel();
+  void LoadModelAndFill();
+  void SyncElementLists();
+  void RemoveTemporaryFiles();
+  void ModelToForm();
+  // 0 when the controls were stored; 1 when a control could not be converted (after its message).
+  int FormToModel();
+  void DisableModelControls();
+  void EnableModelControls();
+
+  // The model named on the command line, opened at the first activation.
+  void SetCommandLineModel(const std::string& path) { commandLineModel_ = path; }
+
+  // While a computation runs, the commands that replace or free the model or start another
+  // computation are disabled and refuse to act.
+  void SetRunActive(bool active);
+  bool RunActive() const { return runActive_; }
+
+  // EngineHost
+  void plotCurrentPoint(const double* values, int n) override;
+  void processPendingMessages() override;
+  void showValue(const std::string& caption) override;
+  void showEvaluationCount(int count) override;
+  void showExperimentCheck(int experiment, bool passed) override;
+  void showActiveParameterCount(int count) override;
+
+  // ModelDataHooks: delegated to the model elements.
+  void createModelData() override;
+  void freeModelData() override;
+  bool saveModelDataBlock(FILE* file) override;
+  bool loadModelDataBlock(FILE* file) override;
+  bool writeElementSections(FILE* file) override;
+  bool readElementSections(FILE* file) override;
+
+  void SetElementsWindow(TfrmElementsInfo* window) { elementsWindow_ = window; }
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildWindow();
+  QAction* ActionFor(const char* name);
+  void Bind(const char* name, void (TfrmMain::*handler)());
+  void FormActivate();
+  bool FormCloseQuery();
+  void FormClose();
+  void FormDestroy();
+  // "Would you like to save your work?" before a model is replaced; false on Cancel or a failed save.
+  bool AskSaveBeforeReplacing(bool taskModal);
+  void ShowNotAvailable(const char* command);
+  bool Guard(const char* text);
+
+  ElementsModelData& elements_;
+  TfrmElementsInfo* elementsWindow_ = nullptr;
+  QTabWidget* PageControl1 = nullptr;
+  std::unique_ptr<QtFormView> view_;
+  QHash<QString, QAction*> actions_;
+  std::string commandLineModel_;
+  bool firstActivation_ = true;
+  bool closed_ = false;
+  bool runActive_ = false;
+  long long runStartTime_ = 0;
+  std::string openFolder_;  // the Open dialog's folder, empty until the first use
+};
+
+// The one main window of the program (null before it is made and after it is gone).
+extern TfrmMain* frmMain;

@@ -1,0 +1,52 @@
+#pragma once
+// The "Preferences" dialog: shows the preference variables, stores them (reopening the open model
+// when its memory settings change) and asks before closing with unsaved changes.
+
+#include <QDialog>
+#include <QHash>
+
+#include <string>
+
+class QAbstractButton;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QTabWidget;
+
+class TfrmPreferences : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TfrmPreferences(QWidget* parent = nullptr);
+
+  void ShowPreferences();
+  // Copies the controls into the preferences and writes them; false when the dialog must stay open
+  // (a dimension that is not a number, or a failed reopen of the model).
+  bool StorePreferences();
+  bool AskForSave() const { return askForSave_; }
+
+ protected:
+  void done(int result) override;
+
+ private:
+  void SetAskForSave();
+  void SaveClick();
+  void CancelClick();
+  void DefaultsClick();
+  void ChangeFontClick(bool fixed);
+  void UpdateThesaurusControls();
+
+  QTabWidget* PC;
+  QHash<QString, QLineEdit*> edits_;             // by value name
+  QHash<QString, QCheckBox*> checks_;            // by value name
+  QHash<QString, QList<QRadioButton*>> radios_;  // by value name, each button's number in its property
+  QLabel* defaultFontLabel_;
+  QLabel* fixedFontLabel_;
+  std::string defaultFontName_, fixedFontName_;
+  int defaultFontSize_ = 8, fixedFontSize_ = 10;
+  bool askForSave_ = false;
+  bool closing_ = false;
+};
+
+extern TfrmPreferences* frmPreferences;

@@ -1,0 +1,98 @@
+#include "app/program.h"
+
+#include <QFileInfo>
+
+#include "app/main_window.h"
+#include "app/tofm_window.h"
+#include "core/store/model_data_hooks.h"
+#include "core/store/model_store.h"
+#include "elements/elements_hooks.h"
+#include "elements/gui/elements_info_window.h"
+#include "engine/ode/ode_driver.h"
+#include "engine/tasks/engine_host.h"
+#include "engine/tasks/model_tasks.h"
+#include "platform/dialogs.h"
+#include "platform/folders.h"
+#include "platform/single_instance.h"
+
+namespace {
+constexpr const char* kProductName = "Velmora";
+TfrmElementsInfo* frmElementsInfo = nullptr;
+}  // namespace
+
+void InstallVelmoraServices(ElementsModelData& /*elements*/) {
+  // Every solver library announces itself once.
+  RegisterOdeSolvers();
+}
+
+VelmoraProgram::VelmoraProgram() = default;
+
+VelmoraProgram::~VelmoraProgram() {
+  Finish();
+}
+
+bool VelmoraProgram::Start(const std::vector<std::string>& arguments) {
+  guard_ = std::make_unique<SingleInstanceGuard>(kProductName);
+  if (!guard_->Acquire()) {
+    guard_.reset();
+    InfoBox("Velmora is running", "Information");
+    return false;
+  }
+  std::string error;
+  if (!CreatePrivateTempFolder(&error)) {
+    ErrorBox(error.c_str());
+    return false;
+  }
+  // A model named on the command line is taken relative to the folder the program was started in,
+  // before the current folder moves to the work folder; then the current folder follows it.
+  std::string commandLineModel;
+  if (!arguments.empty())
+    commandLineModel = QFileInfo(QString::fromLocal8Bit(arguments[0].c_str()))
+                           .absoluteFilePath()
+                           .toLocal8Bit()
+                           .toStdString();
+  StartInWorkFolder();
+  if (!commandLineModel.empty()) SetCurrentFolderFromFile(commandLineModel);
+
+  elements_ = std::make_unique<ElementsModelData>(PrivateTempFolder(), DefaultTaskFolders());
+  InstallVelmoraServices(*elements_);
+
+  // The application's windows, in their order; the main window first.
+  main_ = std::make_unique<TfrmMain>(*elements_);
+  created_.push_back(main_->objectName().toStdString());
+  SetModelDataHooks(main_.get());
+  SetEngineHost(main_.get());
+  frmTOfM = new TfrmTOfM(main_.get());
+  created_.push_back(frmTOfM->objectName().toStdString());
+  frmElementsInfo = new TfrmElementsInfo(elements_->Lists(), main_.get());
+  frmElementsInfo->setObjectName("frmElementsInfo");
+  created_.push_back(frmElementsInfo->objectName().toStdString());
+  main_->SetElementsWindow(frmElementsInfo);
+  elements_->SetListsChanged([] {
+    if (frmElementsInfo) {
+      frmElementsInfo->ShowCompartments();
+      frmElementsInfo->ShowSpecies();
+    }
+  });
+  main_->SetCommandLineModel(commandLineModel);
+  main_->show();
+  return true;
+}
+
+void VelmoraProgram::Finish() {
+  if (main_) {
+    elements_->SetListsChanged(nullptr);
+    frmElementsInfo = nullptr;
+    frmTOfM = nullptr;
+    SetEngineHost(nullptr);
+    main_.reset();
+    // The model store stays until here; its release still reaches the model elements.
+    SetModelDataHooks(elements_.get());
+    FreeModelStore();
+    ModelOpen = 0;
+    SetModelDataHooks(nullptr);
+    RemovePrivateTempFolder();
+  }
+  elements_.reset();
+  guard_.reset();
+}

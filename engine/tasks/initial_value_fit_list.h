@@ -1,0 +1,22 @@
+#pragma once
+// The inner parameter list of the nested fit: one entry per compound (1..Count) with its name,
+// bounds, step and value. "IV fit" builds it; the main window empties it at start and frees it at
+// the end.
+
+#include <string>
+#include <vector>
+
+struct InitialValueFitListRecord {
+  int Count = 0;
+  std::vector<std::string> Names;  // entries 1..Count (entry 0 unused)
+  std::vector<double> Lower;
+  std::vector<double> Upper;
+  std::vector<double> Steps;
+  std::vector<double> Values;
+};
+extern InitialValueFitListRecord InitialValueFitList;
+
+// Count 0 and no arrays.
+void ResetNestedFitList();
+// Releases the arrays and names; the list is empty afterwards.
+void FreeNestedFitList();

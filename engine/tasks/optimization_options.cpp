@@ -1,0 +1,7 @@
+#include "engine/tasks/optimization_options.h"
+
+OptimizationOptionsRecord OptimizationOptions;
+
+void reset_optimization_options() {
+  OptimizationOptions = OptimizationOptionsRecord{};
+}

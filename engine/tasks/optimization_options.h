@@ -1,0 +1,25 @@
+#pragma once
+// The combined-objective options of the fitter: which terms the objective adds up and their
+// weights. They live for the program's run only (never stored with a model).
+
+struct OptimizationOptionsRecord {
+  int Combined = 0;  // "Enable Combined Optimization"
+  int UseExperimentalData = 0;
+  double ExperimentalDataWeight = 1.0;
+  int UseUserFunction = 0;
+  double UserFunctionWeight = 1.0;
+  int UseSteadyStateControl = 0;
+  double SteadyStateWeight = 1.0;
+  int UseFbaConstraints = 0;
+  double FbaConstraintsWeight = 1.0;
+  int UseFbaObjective = 0;
+  double FbaObjectiveWeight = 1.0;
+  int AmendedOdeImplicit = 1;
+  int WarnAtLimits = 1;
+  int DebugOutput = 0;
+  double FbaConstraintPenalty = 1e100;
+};
+extern OptimizationOptionsRecord OptimizationOptions;
+
+// Every field back to its default (the main window does it once at start).
+void reset_optimization_options();

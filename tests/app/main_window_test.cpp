@@ -1,0 +1,348 @@
+// The main window as a user drives it: start-up, the no-model state, the file commands, the form
+// and the closing question.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <cstring>
+#include <filesystem>
+
+#include "app/about_window.h"
+#include "app/form/form_controls.h"
+#include "app/form/general_format.h"
+#include "app/form/preferences.h"
+#include "app/main_window.h"
+#include "app/program.h"
+#include "app/qt_form_view.h"
+#include "app/tofm_window.h"
+#include "core/store/model_file.h"
+#include "core/store/model_settings.h"
+#include "core/store/model_store.h"
+#include "engine/tasks/model_tasks.h"
+#include "platform/dialogs.h"
+#include "platform/registry.h"
+#include "platform/single_instance.h"
+#include "core/util/reg_settings.h"
+#include "support/test_environment.h"
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  ScriptedDialogService dialogs;
+  ScopedDialogService dialogScope{&dialogs};
+  VelmoraProgram program;
+  std::string folder = testenv::MakeTempDir("window");
+
+  void SetUp() override { ResetModelSettings(); }
+  void TearDown() override {
+    if (TfrmMain* w = program.MainWindow()) {
+      dialogs.messageAnswers.clear();
+      dialogs.messageAnswers.push_back(MsgNo);
+      w->close();
+    }
+    program.Finish();
+  }
+
+  TfrmMain& start(const std::vector<std::string>& arguments = {}) {
+    EXPECT_TRUE(program.Start(arguments));
+    TfrmMain* w = program.MainWindow();
+    QApplication::processEvents();
+    // A first start in a fresh settings folder reports the missing preferences.
+    dialogs.messages.clear();
+    return *w;
+  }
+
+  QAction* action(const char* name) { return program.MainWindow()->findChild<QAction*>(name); }
+  QLineEdit* edit(const char* name) { return program.MainWindow()->findChild<QLineEdit*>(name); }
+
+  std::string copyExample(const std::string& relative) {
+    const std::string target = folder + "/" + relative.substr(relative.find_last_of('/') + 1);
+    testenv::WriteFile(target, testenv::ReadFile(testenv::ProgramHome() + "/" + relative));
+    return target;
+  }
+
+  std::string openExample(const std::string& relative) {
+    const std::string path = copyExample(relative);
+    dialogs.fileAnswers.push_back(path);
+    action("Open1")->trigger();
+    return path;
+  }
+
+  // The value of "KEY #value" in a model file's text.
+  static std::string fileValue(const std::string& path, const std::string& key) {
+    const std::string text = testenv::ReadFile(path);
+    const size_t at = text.find(key);
+    if (at == std::string::npos) return "";
+    const size_t hash = text.find('#', at + key.size());
+    return text.substr(hash + 1, text.find('\n', hash) - hash - 1);
+  }
+
+  std::vector<std::string> texts() const {
+    std::vector<std::string> result;
+    for (const auto& shown : dialogs.messages) result.push_back(shown.request.text);
+    return result;
+  }
+};
+
+TEST_F(MainWindowTest, StartUpMakesTheWindowsInOrderWithoutAModel) {
+  TfrmMain& w = start();
+  EXPECT_EQ(program.CreatedWindows(), (std::vector<std::string>{"frmMain", "frmTOfM", "frmElementsInfo"}));
+  EXPECT_EQ(w.windowTitle(), "Velmora7.47");
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_FALSE(w.findChild<QTabWidget*>("PageControl1")->isEnabled());
+  for (const char* name : {"Save1", "SaveAs1", "ODE1", "Edit3", "Fitter1"})
+    EXPECT_FALSE(action(name)->isEnabled()) << name;
+  for (const char* name : {"Open1", "New1", "Exit1", "About1"})
+    EXPECT_TRUE(action(name)->isEnabled()) << name;
+  EXPECT_EQ(w.View().activePage(), kPageDesigner);
+  // Every control of the table is in the window under its name.
+  for (const ControlSpec& c : MainFormControls())
+    EXPECT_TRUE(w.findChild<QObject*>(c.name) != nullptr) << c.name;
+  // Save without a model says so.
+  action("Save1")->setEnabled(true);
+  action("Save1")->trigger();
+  ASSERT_FALSE(dialogs.messages.empty());
+  EXPECT_EQ(dialogs.messages.back().request.text, "Use File->Open(New) First");
+  EXPECT_EQ(dialogs.messages.back().request.caption, "No Velmora file opened");
+  // Closing without a model asks nothing, and the settings record is written.
+  dialogs.messages.clear();
+  DeleteRegistryKey(kRegSettingsKey);
+  w.close();
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_TRUE(RegistryReader::Open(kRegSettingsKey).has_value());
+}
+
+TEST_F(MainWindowTest, ASecondInstanceIsRefused) {
+  SingleInstanceGuard running("Velmora");
+  ASSERT_TRUE(running.Acquire());
+  EXPECT_FALSE(program.Start({}));
+  EXPECT_EQ(program.MainWindow(), nullptr);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].request.text, "Velmora is running");
+  EXPECT_EQ(dialogs.messages[0].request.caption, "Information");
+}
+
+TEST_F(MainWindowTest, OpenFillsEveryPageFromTheModelFile) {
+  TfrmMain& w = start();
+  const std::string path = openExample("Examples/enzyme.vmr");
+  // The first Open of a run starts in the work folder's examples.
+  ASSERT_EQ(dialogs.fileRequests.size(), 1u);
+  EXPECT_EQ(dialogs.fileRequests[0].folder, WorkPathString() + "Examples/");
+  EXPECT_EQ(dialogs.fileRequests[0].fileName, "*.vmr");
+  EXPECT_EQ(w.windowTitle().toStdString(), "Velmora7.47 - " + path);
+  EXPECT_TRUE(w.findChild<QTabWidget*>("PageControl1")->isEnabled());
+  EXPECT_TRUE(action("Save1")->isEnabled());
+  auto shown = [&](const char* key) { return FormatG4(std::stod(fileValue(path, key))); };
+  EXPECT_EQ(edit("Edit37777")->text().toStdString(), shown("Maximum Value of the Selected Variable"));
+  EXPECT_EQ(edit("Edit27777")->text().toStdString(), shown("Method Accuracy"));
+  EXPECT_EQ(edit("Edit757777")->text().toStdString(), fileValue(path, "Number of rows in matrix"));
+  EXPECT_EQ(edit("Edit747777")->text().toStdString(), fileValue(path, "Number of cols in matrix"));
+  EXPECT_EQ(edit("Edit56")->text().toStdString(),
+            FormatG4(std::stod(fileValue(path, "Implicit Algebraic System Dimension"))));
+  EXPECT_EQ(edit("Edit62")->text().toStdString(),
+            FormatG4(std::stod(fileValue(path, "Bifurcation Algebraic System Dimension"))));
+  EXPECT_EQ(edit("Edit68")->text().toStdString(),
+            FormatG4(std::stod(fileValue(path, "The Number of Active P[i] for fitting"))));
+  EXPECT_EQ(edit("Edit18")->text().toStdString(), std::string(OdeSettings.OutputFileName));
+  EXPECT_EQ(edit("Edit40")->text().toStdString(), fileValue(path, "FamilyTimes"));
+}
+
+TEST_F(MainWindowTest, OpenFillsTheExperimentalDataGrid) {
+  TfrmMain& w = start();
+  copyExample("Examples/decay_fit.dat");
+  openExample("Examples/decay_fit.vmr");
+  auto* grid = w.findChild<QTableWidget*>("StringGrid1");
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->columnCount(), 313);
+  EXPECT_EQ(grid->rowCount(), 304);
+  auto cell = [&](int column, int row) {
+    QTableWidgetItem* item = grid->item(row, column);
+    return item ? item->text().toStdString() : std::string();
+  };
+  EXPECT_EQ(cell(0, 1), "Method");
+  EXPECT_EQ(cell(1, 0), "X#1");
+  EXPECT_EQ(cell(1, 1), "ODE");
+  EXPECT_EQ(cell(1, 2), "1");
+  EXPECT_EQ(cell(1, 3), "X[0]");
+  EXPECT_EQ(cell(2, 3), "A");
+  EXPECT_EQ(cell(1, 4), "0.5");
+  EXPECT_EQ(cell(2, 4), "0.8607");
+  EXPECT_EQ(cell(3, 4), "1");
+  EXPECT_EQ(cell(7, 1), "");
+  EXPECT_EQ(w.findChild<QComboBox*>("ComboBox1")->currentText().toStdString(), "decay_fit.dat");
+}
+
+TEST_F(MainWindowTest, AnEditedValueIsSavedIntoTheModelFile) {
+  start();
+  const std::string path = openExample("Examples/enzyme.vmr");
+  QLineEdit* timeLimit = edit("Edit37777");
+  timeLimit->selectAll();
+  QTest::keyClicks(timeLimit, "25");
+  action("Save1")->trigger();
+  EXPECT_EQ(fileValue(path, "Maximum Value of the Selected Variable"), "2.500000e+01");
+  EXPECT_TRUE(std::filesystem::exists(BackupPathFor(path)));
+}
+
+TEST_F(MainWindowTest, SaveAsAsksBeforeReplacingAFile) {
+  TfrmMain& w = start();
+  openExample("Examples/enzyme.vmr");
+  const std::string other = copyExample("Examples/hires.vmr");
+  const std::string otherText = testenv::ReadFile(other);
+  // No: both files stay as they were.
+  dialogs.messages.clear();
+  dialogs.fileAnswers.push_back(other);
+  dialogs.messageAnswers.push_back(MsgNo);
+  action("SaveAs1")->trigger();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].request.text, "Would you really like to rewrite it?");
+  EXPECT_EQ(dialogs.messages[0].request.caption, other);
+  EXPECT_EQ(testenv::ReadFile(other), otherText);
+  // A new name: written, and the caption follows it.
+  const std::string copy = folder + "/copy.vmr";
+  dialogs.fileAnswers.push_back(copy);
+  action("SaveAs1")->trigger();
+  EXPECT_TRUE(std::filesystem::exists(copy));
+  EXPECT_EQ(ModelFilePath, copy);
+  EXPECT_EQ(w.windowTitle().toStdString(), "Velmora7.47 - " + copy);
+}
+
+TEST_F(MainWindowTest, AddRhsAndIvFromAnotherModel) {
+  start();
+  openExample("Examples/enzyme.vmr");
+  const std::string other = copyExample("Examples/hires.vmr");
+  const size_t before = std::strlen(Store().text(RhsSlot(ModelContext)));
+  dialogs.fileAnswers.push_back(other);
+  action("AddRHSandIVfromanotherVMR1")->trigger();
+  EXPECT_GT(std::strlen(Store().text(RhsSlot(ModelContext))), before);
+  EXPECT_EQ(ImportModelPath, other);
+}
+
+TEST_F(MainWindowTest, NewFromEachTemplate) {
+  TfrmMain& w = start();
+  const char* types[] = {
+      "General",         "Enzyme",         "Receptor Ligand", "Metabolic Network", "Protein Interactions",
+      "General Network", "Genetic Network"};
+  for (int type = 0; type < 7; ++type) {
+    SCOPED_TRACE(types[type]);
+    const std::string path = folder + "/new" + std::to_string(type) + ".vmr";
+    dialogs.messageAnswers.clear();
+    dialogs.messageAnswers.push_back(MsgNo);  // the save question, from the second model on
+    dialogs.fileAnswers.push_back(path);
+    QTimer::singleShot(0, [type] {
+      auto* combo = frmTOfM->findChild<QComboBox*>("ComboBox4");
+      combo->setCurrentIndex(type);
+      frmTOfM->accept();
+    });
+    dialogs.messages.clear();
+    action("New1")->trigger();
+    EXPECT_EQ(ModelVariant, type);
+    EXPECT_EQ(ModelOpen, 1);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(w.windowTitle().toStdString(), "Velmora7.47" + path);
+    bool created = false;
+    for (const auto& m : dialogs.messages) created |= m.request.text == "New file has been created";
+    EXPECT_TRUE(created);
+  }
+}
+
+TEST_F(MainWindowTest, ClosingAsksAndHonoursEachAnswer) {
+  TfrmMain& w = start();
+  const std::string path = openExample("Examples/enzyme.vmr");
+  const std::string original = testenv::ReadFile(path);
+  // Cancel: the program goes on.
+  dialogs.messages.clear();
+  dialogs.messageAnswers.push_back(MsgCancel);
+  w.close();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].request.text, "Would you like to save your work?");
+  EXPECT_EQ(dialogs.messages[0].request.caption, "Velmora6");
+  EXPECT_TRUE(w.isVisible());
+  // A save in this run, then No: the version the save replaced comes back.
+  edit("Edit37777")->setText("33");
+  action("Save1")->trigger();
+  ASSERT_NE(testenv::ReadFile(path), original);
+  dialogs.messageAnswers.push_back(MsgNo);
+  w.close();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(testenv::ReadFile(path), original);
+}
+
+TEST_F(MainWindowTest, YesSavesAndAFailedSaveKeepsTheWindow) {
+  TfrmMain& w = start();
+  const std::string path = openExample("Examples/enzyme.vmr");
+  const std::string original = testenv::ReadFile(path);
+  edit("Edit33")->setText("");  // "Lambda" cannot be converted: nothing is written
+  dialogs.messages.clear();
+  dialogs.messageAnswers.push_back(MsgYes);
+  w.close();
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(testenv::ReadFile(path), original);
+  EXPECT_EQ(dialogs.messages.back().request.text, "'' is not a valid floating point value");
+  EXPECT_EQ(ModelOpen, 1);
+  // With a valid value Yes saves and closes.
+  edit("Edit33")->setText("1000");
+  edit("Edit37777")->setText("44");
+  dialogs.messageAnswers.push_back(MsgYes);
+  w.close();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(fileValue(path, "Maximum Value of the Selected Variable"), "4.400000e+01");
+}
+
+TEST_F(MainWindowTest, CommandLineModelOpensAtFirstActivation) {
+  const std::string path = copyExample("Examples/enzyme.vmr");
+  const std::string upper = folder + "/Enzyme.VMR";
+  std::filesystem::rename(path, upper);
+  TfrmMain& w = start({upper});
+  QTest::qWait(50);
+  EXPECT_EQ(ModelOpen, 1);
+  EXPECT_EQ(ModelFilePath, upper);
+  EXPECT_EQ(w.windowTitle().toStdString(), "Velmora7.47 - " + upper);
+}
+
+TEST_F(MainWindowTest, RunGuardDisablesModelReplacingCommands) {
+  TfrmMain& w = start();
+  openExample("Examples/enzyme.vmr");
+  w.SetRunActive(true);
+  for (const char* name : {"New1", "Open1", "SaveAs1", "NewfromACSCII1", "Newfrom1", "mPreferences"})
+    EXPECT_FALSE(action(name)->isEnabled()) << name;
+  const std::string before = ModelFilePath;
+  dialogs.fileAnswers.push_back(copyExample("Examples/hires.vmr"));
+  w.Open1Click();
+  EXPECT_EQ(ModelFilePath, before);
+  w.close();
+  EXPECT_TRUE(w.isVisible());
+  w.SetRunActive(false);
+  EXPECT_TRUE(action("Open1")->isEnabled());
+}
+
+TEST_F(MainWindowTest, AboutShowsTheProgramText) {
+  start();
+  action("About1")->trigger();
+  ASSERT_NE(frmAbout, nullptr);
+  EXPECT_EQ(frmAbout->windowTitle(), "About");
+  EXPECT_TRUE(frmAbout->findChild<QTextEdit*>("reAbout")->toPlainText().contains("Velmora"));
+  TfrmAbout* first = frmAbout;
+  action("About1")->trigger();
+  EXPECT_NE(frmAbout, first);
+}
+
+TEST_F(MainWindowTest, ImportsNotYetAvailableSaySo) {
+  start();
+  action("NewfromACSCII1")->trigger();
+  action("Newfrom1")->trigger();
+  ASSERT_EQ(dialogs.messages.size(), 2u);
+  EXPECT_EQ(dialogs.messages[0].request.text, "Import RCT is not available in this version.");
+  EXPECT_EQ(dialogs.messages[1].request.text, "Import SBML is not available in this version.");
+  EXPECT_EQ(ModelOpen, 0);
+}
+
+}  // namespace
