@@ -10,6 +10,7 @@
 #include "elements/elements_hooks.h"
 #include "engine/tasks/headless_run.h"
 #include "engine/ode/ode_driver.h"
+#include "network/model_designers.h"
 #include "platform/folders.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   RegisterOdeSolvers();
+  InstallNetworkDesigners();
   int status = 1;
   {
     // The model elements read and write their parts of the model file, as in the program.
