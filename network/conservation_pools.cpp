@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "core/lang/model_symbols.h"
 #include "core/store/model_store.h"
@@ -149,16 +150,46 @@ void signRepair(WorkMatrix& C, int f, int n2, int n) {
   }
 }
 
+// The pool rows in the order they are written: a pool whose relation names another pool's
+// compound (the sign repair adds pool rows together) comes after that pool, so every pool line
+// reads values computed in the same evaluation. Rows caught in a cycle keep their position order.
+std::vector<int> poolOrder(const DesignerWork& w, const WorkMatrix& C, int f, int n2, int n) {
+  std::vector<int> rows;
+  for (int p = f; p <= n; ++p)
+    if (w.perm[p] <= n2) rows.push_back(p);
+  std::vector<int> order;
+  std::vector<int> state(static_cast<std::size_t>(n) + 1, 0);  // 0 new, 1 visiting, 2 placed
+  std::function<bool(int)> place = [&](int p) {
+    if (state[p] == 2) return true;
+    if (state[p] == 1) return false;
+    state[p] = 1;
+    for (int q : rows)
+      if (q != p && C.at(p, w.perm[q]) != 0 && !place(q)) {
+        state[p] = 0;
+        return false;
+      }
+    state[p] = 2;
+    order.push_back(p);
+    return true;
+  };
+  for (int p : rows)
+    if (!place(p)) {
+      state[p] = 2;
+      order.push_back(p);
+    }
+  return order;
+}
+
 void writePools(DesignerWork& w, const WorkMatrix& C, int rank, int n2, int n) {
   const PathBlock& path = *Store().PATH;
   const double* markers = Store().DesignerTables->CompoundRateClass;
   const int f = rank + 1;
   const int sweeps = ModelVariant == 5 ? 2 : 1;
+  const std::vector<int> order = poolOrder(w, C, f, n2, n);
   for (int sweep = 1; sweep <= sweeps; ++sweep) {
     int k = 0;
-    for (int p = f; p <= n; ++p) {
+    for (int p : order) {
       const int d = w.perm[p];
-      if (d > n2) continue;
       ++k;
       const char* name = path.CompoundNames[d];
       w.work += name;
