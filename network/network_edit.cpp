@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -140,8 +141,22 @@ void mergeColumn(int i, int j, bool byId) {
                        j, p.CompoundNames[j], k));
       continue;
     }
-    m.Stoichiometric[k][j] = static_cast<short>(m.Stoichiometric[k][j] + m.Stoichiometric[k][i]);
-    m.ClelandIndexes[k][j] = static_cast<signed char>(m.ClelandIndexes[k][j] + m.ClelandIndexes[k][i]);
+    const int coefficient = m.Stoichiometric[k][j] + m.Stoichiometric[k][i];
+    const int cleland = m.ClelandIndexes[k][j] + m.ClelandIndexes[k][i];
+    if (coefficient < std::numeric_limits<short>::min() || coefficient > std::numeric_limits<short>::max() ||
+        cleland < std::numeric_limits<signed char>::min() ||
+        cleland > std::numeric_limits<signed char>::max()) {
+      // A sum the matrix cannot hold would wrap around into another coefficient.
+      const std::string line = FormatText(
+          "Compound #%d <%s> in reaction #%d: the merged entry (%d, Cleland %d) does not fit the matrix; not "
+          "merged.\n",
+          j, p.CompoundNames[j], k, coefficient, cleland);
+      LogPrintf("%s", line.c_str());
+      ErrorBox(line.c_str());
+      continue;
+    }
+    m.Stoichiometric[k][j] = static_cast<short>(coefficient);
+    m.ClelandIndexes[k][j] = static_cast<signed char>(cleland);
   }
   ClearCompound(i);
 }
