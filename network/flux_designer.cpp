@@ -202,6 +202,7 @@ int CreateFluxModel() {
   short** S = Store().NetworkMatrices->Stoichiometric;
   const std::string workPath = DesignerWorkFilePath();
   const int n1 = path.N1;
+  IndependentCount = 0;
   ClearMessageLog();
   FillRateLawCatalogue();
   DesignerWork w;
@@ -218,7 +219,7 @@ int CreateFluxModel() {
     if (pass == 1) {
       Store().text(IniSlot(ModelContext))[0] = '\0';
       if (ModelVariant < 0 && box("Delete Obsolete RHS?", std::string(kProgramVersionText) + " Flux Designer",
-                                  MsgYes | MsgNo, MsgYes) == MsgYes) {
+                                  MsgYes | MsgNo, MsgNo) == MsgYes) {
         Store().text(RhsSlot(ModelContext))[0] = '\0';
         Store().text(IniSlot(ModelContext))[0] = '\0';
         if (!createWorkFile(workPath)) return -1;

@@ -274,6 +274,7 @@ int MetaboliteDesigner() {
   short** S = Store().NetworkMatrices->Stoichiometric;
   const std::string workPath = DesignerWorkFilePath();
   const int n1 = path.N1, n2 = path.N2;
+  IndependentCount = 0;
   ClearMessageLog();
   FillRateLawCatalogue();
 
@@ -305,7 +306,7 @@ int MetaboliteDesigner() {
   std::vector<double> X(static_cast<std::size_t>(kTableSize), 0.0);
   for (int pass = 1, passes = 10;; ++pass) {
     if (pass == 1 && ModelVariant < 0 &&
-        box("Delete Obsolete RHS?", "Velmora METABOLITE Designer", MsgYes | MsgNo, MsgYes) == MsgYes) {
+        box("Delete Obsolete RHS?", "Velmora METABOLITE Designer", MsgYes | MsgNo, MsgNo) == MsgYes) {
       if (DesignerAction == 1) {
         Store().text(PoolsSlot(ModelContext))[0] = '\0';
       } else {

@@ -1,3 +1,5 @@
+#include <tuple>
+
 #include "core/lang/model_symbols.h"
 #include "network_fixture.h"
 
@@ -168,6 +170,41 @@ TEST_F(DesignerTest, FluxModelWritesPoolsAndBalances) {
   EXPECT_NE(rhs.find("//for v1\nF[1]="), std::string::npos) << rhs;
   EXPECT_NE(text(IniSlot(5)).find("VPool[1]="), std::string::npos);
   EXPECT_EQ(compileTexts(5), 0) << text(IniSlot(5)) << rhs;
+}
+
+TEST_F(DesignerTest, MissingRateConstantsByModelType) {
+  // r1 A -> B, r2 without participants, r3 B -> A; k3 is missing.
+  setNetwork({"A", "B"}, {{"r1", {{1, -1}, {2, 1}}, 0}, {"r2", {}, 0}, {"r3", {{2, -1}, {1, 1}}, 0}});
+  const double* k = Store().DesignerTables->DesignerRateConstants;
+  for (const auto& [type, low, high] :
+       std::vector<std::tuple<int, double, double>>{{2, 1e-5, 2e-5}, {6, 1, 1}, {4, 0, 0}, {3, 1, 2}}) {
+    SCOPED_TRACE(type);
+    ModelVariant = type;
+    setText(IniSlot(1), "A=1;\nB=1;\nk1=0.5;\nk2=4;\n");  // a run defines k3 in the text
+    ASSERT_EQ(create(3), 1);
+    EXPECT_EQ(k[1], 0.5);
+    EXPECT_EQ(k[2], 0);  // an empty reaction
+    EXPECT_EQ(Store().PATH->ElementaryConstants[2][kConstantsPerReaction], 1.0f);
+    EXPECT_GE(k[3], low);
+    EXPECT_LE(k[3], high);
+  }
+}
+
+TEST_F(DesignerTest, WithoutAModelTypeTheObsoleteTextQuestionComesOncePerRun) {
+  oneReaction();
+  setText(RhsSlot(1), "old=1;\n");
+  ModelVariant = -1;
+  ASSERT_EQ(create(0), 1);  // answered No (the default)
+  int asked = 0;
+  for (const auto& shown : dialogs.messages) asked += shown.request.text == "Delete Obsolete RHS?";
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(dialogs.messages[0].request.caption, "Velmora METABOLITE Designer");
+  EXPECT_NE(text(IniSlot(1)).find("A=1;"), std::string::npos);
+  dialogs.messages.clear();
+  dialogs.messageAnswers = {MsgYes};
+  ASSERT_EQ(create(0), 1);
+  EXPECT_EQ(text(IniSlot(1)), "");  // Yes empties the initial values and right-hand sides first
+  EXPECT_EQ(text(RhsSlot(1)).find("old=1;"), std::string::npos);
 }
 
 TEST_F(DesignerTest, NetworkPastTheTablesIsRefused) {

@@ -177,8 +177,8 @@ TEST_F(EditTest, CompressorByNameAsksAboutConflictsOnceIgnored) {
   ASSERT_EQ(dialogs.messages.size(), 2u);
   EXPECT_EQ(dialogs.messages[0].request.caption, "Possible conflict in CompoundCompressor");
   EXPECT_EQ(IgnoreWarningFlags.IgnoreCompressorConflicts, 1);
-  EXPECT_NE(std::string(MessageLogText()).find(
-                "!? Compound #1 <X> in reaction #1 already exists. No stoichiometry correction.\n"),
+  EXPECT_NE(std::string(MessageLogText())
+                .find("!? Compound #1 <X> in reaction #1 already exists. No stoichiometry correction.\n"),
             std::string::npos);
   // The same name in another location stays (moved into the freed place).
   EXPECT_STREQ(Store().PATH->CompoundNames[2], "X");
