@@ -168,7 +168,9 @@ TEST_F(DesignerTest, FluxModelWritesPoolsAndBalances) {
   const std::string rhs = text(RhsSlot(5));
   EXPECT_NE(rhs.find("+VPool[1];//="), std::string::npos) << rhs;
   EXPECT_NE(rhs.find("//for v1\nF[1]="), std::string::npos) << rhs;
-  EXPECT_NE(text(IniSlot(5)).find("VPool[1]="), std::string::npos);
+  // One pass suffices, and its flux lines would use the previous pass's count (0): only the pool.
+  EXPECT_EQ(text(IniSlot(5)).rfind("VPool[1]=", 0), 0u) << text(IniSlot(5));
+  EXPECT_EQ(text(IniSlot(5)).find("VPool[2]"), std::string::npos);
   EXPECT_EQ(compileTexts(5), 0) << text(IniSlot(5)) << rhs;
 }
 
