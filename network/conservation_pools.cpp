@@ -57,6 +57,8 @@ int EliminateRows(WorkMatrix& A, WorkMatrix& C, int m, int n, std::vector<int>& 
   if (m == 1) return rowIsZero(A, 1, 1, n, tol.zeroRow) ? 0 : 1;
   int rank = m;
   for (int k = 1; k <= m - 1 && k <= rank && k <= n; ++k) {
+    // The search runs to the last column: a pivot there is as good as any (stopping one column
+    // early left such ranks too high).
     int c = k;
     int pivotRow = 0;
     while (c <= n) {

@@ -68,6 +68,17 @@ TEST(ConservationPools, RandomNetworksGiveTheRankAndTheLeftNullSpace) {
   }
 }
 
+TEST(ConservationPools, APivotInTheLastColumnCounts) {
+  // An empty reaction and A -> B: the only pivot sits in the last column.
+  Matrix S(2, 2);
+  S << 0, 0, -1, 1;
+  int rank = 0;
+  const Matrix R = relations(S, rank);
+  EXPECT_EQ(rank, 1);
+  ASSERT_EQ(R.rows(), 1);
+  EXPECT_NEAR(R(0, 0), R(0, 1), 1e-6);
+}
+
 TEST(ConservationPools, PivotAndEliminationTolerances) {
   WorkMatrix A(2), C(2);
   A.at(1, 1) = 1e-6f;

@@ -62,6 +62,15 @@ TEST_F(DesignerTest, MassActionRepeatsASubstrateByItsCoefficient) {
   }
 }
 
+TEST_F(DesignerTest, CompoundInNoReactionGetsAnExplicitZero) {
+  setNetwork({"A", "B", "C"}, {{"r1", {{1, -1}, {2, 1}}, 0}});
+  setText(IniSlot(1), "A=1;\nB=2;\nC=3;\n");
+  ASSERT_EQ(create(0), 1);
+  EXPECT_NE(text(RhsSlot(1)).find("//for C\nF[3]=0.0;\n<?NE?><?Differential Equations?>"), std::string::npos)
+      << text(RhsSlot(1));
+  EXPECT_EQ(compileTexts(), 0);
+}
+
 TEST_F(DesignerTest, NetworkWithoutConservedSumWritesNoPools) {
   setNetwork({"A", "B"}, {{"in", {{1, 1}}, 0}, {"r1", {{1, -1}, {2, 1}}, 0}, {"out", {{2, -1}}, 0}});
   setText(IniSlot(1), "A=1;\nB=2;\n");
