@@ -64,7 +64,7 @@ TEST_F(DesignerTest, MassActionRepeatsASubstrateByItsCoefficient) {
 
 TEST_F(DesignerTest, CompoundInNoReactionGetsAnExplicitZero) {
   setNetwork({"A", "B", "C"}, {{"r1", {{1, -1}, {2, 1}}, 0}});
-  setText(IniSlot(1), "A=1;\nB=2;\nC=3;\n");
+  setText(IniSlot(1), "A=1;\nB=2;\nC=3;\nk1=1;\n");
   ASSERT_EQ(create(0), 1);
   EXPECT_NE(text(RhsSlot(1)).find("//for C\nF[3]=0.0;\n<?NE?><?Differential Equations?>"), std::string::npos)
       << text(RhsSlot(1));
