@@ -177,7 +177,8 @@ void fluxAnalysis(DesignerWork& w, std::vector<double>& V) {
       AppendToModelText(IniSlot(ModelContext),
                         FormatText("VPool[%d]=%e;//%s\n", k, pool, path.ReactionNames[d]),
                         "Empty Buffer for Initial Data");
-      Appendf(w.work, "+VPool[%d];//=%e for %s\n", k, pool, path.ReactionNames[d]);
+      // A pool with no other member is the pool alone ("V1=VPool[1]"): a leading "+" does not parse.
+      Appendf(w.work, "%sVPool[%d];//=%e for %s\n", first ? "" : "+", k, pool, path.ReactionNames[d]);
       DebugLogPrintf("%sVPool[%d];=%e\n", header.c_str(), k, pool);
     }
   }

@@ -218,6 +218,16 @@ TEST_F(DesignerTest, WithoutAModelTypeTheObsoleteTextQuestionComesOncePerRun) {
   EXPECT_EQ(text(RhsSlot(1)).find("old=1;"), std::string::npos);
 }
 
+TEST_F(DesignerTest, FluxPoolsOnlyForRealReactions) {
+  // An empty reaction is a pool of its own (moved behind v2); the padded places are no pools.
+  setNetwork({"A", "B", "C"}, {{"idle", {}, 0}, {"v2", {{1, -1}, {2, 1}}, 0}});
+  EXPECT_EQ(create_flux_model(), 1);
+  const std::string rhs = text(RhsSlot(5));
+  EXPECT_NE(rhs.find("V2=VPool[1];//="), std::string::npos) << rhs;
+  EXPECT_EQ(rhs.find("VPool[2]"), std::string::npos) << rhs;
+  EXPECT_EQ(compileTexts(5), 0) << text(IniSlot(5)) << rhs;
+}
+
 TEST_F(DesignerTest, NetworkPastTheTablesIsRefused) {
   setNetwork({"A", "B"}, {{"r1", {{1, -1}, {2, 1}}, 0}});
   Store().PATH->N2 = Store().networkDim + 1;
