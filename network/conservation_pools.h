@@ -15,7 +15,7 @@ struct EliminationTolerances {
 };
 
 // Row elimination with partial pivoting over rows 1..m and columns 1..n of A; C (max(m, n)
-// square) starts as the identity and records every row operation; perm[p] is the original row
+// square) starts as the identity and records every row operation; perm[p] is the starting row
 // of position p. Returns the rank: rows rank+1..m of C are the relations sum_j C[i][j] x_j = const.
 int EliminateRows(WorkMatrix& A, WorkMatrix& C, int m, int n, std::vector<int>& perm,
                   const EliminationTolerances& tol);
