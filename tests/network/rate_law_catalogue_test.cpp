@@ -82,3 +82,21 @@ TEST_F(CatalogueTest, EveryGeneratedLawCompiles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WorkFile, ReadingStopsAtTheFirstHash) {
+  const std::string path = testenv::MakeTempDir("workfile") + "/work.c";
+  testenv::WriteFile(path, "F[1]=V[1];\n" + std::string(300, 'x') + "\nkept#dropped\nnever\n");
+  FILE* file = std::fopen(path.c_str(), "r");
+  ASSERT_NE(file, nullptr);
+  char buffer[256];
+  EXPECT_EQ(ReadWorkFileLine(file, buffer, sizeof buffer), 11);
+  EXPECT_STREQ(buffer, "F[1]=V[1];\n");
+  EXPECT_EQ(ReadWorkFileLine(file, buffer, sizeof buffer), 255);  // a long line comes in pieces
+  EXPECT_EQ(ReadWorkFileLine(file, buffer, sizeof buffer), 46);
+  EXPECT_EQ(ReadWorkFileLine(file, buffer, sizeof buffer), 0);  // "#": the rest is ignored
+  std::fclose(file);
+}
+
+}  // namespace
