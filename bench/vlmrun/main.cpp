@@ -11,6 +11,7 @@
 #include "engine/tasks/headless_run.h"
 #include "engine/network_solvers/network_solvers.h"
 #include "engine/ode/ode_driver.h"
+#include "network/model_designers.h"
 #include "platform/folders.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   }
   RegisterOdeSolvers();
   RegisterNetworkAnalysisSolvers();
+  InstallNetworkDesigners();
   int status = 1;
   {
     // The model elements read and write their parts of the model file, as in the program.

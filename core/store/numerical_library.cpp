@@ -1,5 +1,6 @@
 #include "core/store/numerical_library.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -98,3 +99,35 @@ void free_fmatrix0(float** m, long rlo, long rhi, long clo, long) { releaseMatri
 void free_dmatrix0(double** m, long rlo, long rhi, long clo, long) { releaseMatrix(m, rlo, rhi, clo); }
 void free_cmatrix(signed char** m, long rlo, long rhi, long clo, long) { releaseMatrix(m, rlo, rhi, clo); }
 void free_smatrix0(short** m, long rlo, long rhi, long clo, long) { releaseMatrix(m, rlo, rhi, clo); }
+
+double random_uniform(int& seed) {
+  constexpr int32_t kM1 = 259200, kIA1 = 7141, kIC1 = 54773;
+  constexpr int32_t kM2 = 134456, kIA2 = 8121, kIC2 = 28411;
+  constexpr int32_t kM3 = 243000, kIA3 = 4561, kIC3 = 51349;
+  constexpr double kRM1 = 1.0 / kM1, kRM2 = 1.0 / kM2;
+  static int32_t ix1 = 0, ix2 = 0, ix3 = 0;
+  static double r[98];
+  static bool initialised = false;
+  if (seed < 0 || !initialised) {
+    initialised = true;
+    ix1 = (kIC1 - seed) % kM1;
+    ix1 = (kIA1 * ix1 + kIC1) % kM1;
+    ix2 = ix1 % kM2;
+    ix1 = (kIA1 * ix1 + kIC1) % kM1;
+    ix3 = ix1 % kM3;
+    for (int j = 1; j <= 97; ++j) {
+      ix1 = (kIA1 * ix1 + kIC1) % kM1;
+      ix2 = (kIA2 * ix2 + kIC2) % kM2;
+      r[j] = (ix1 + ix2 * kRM2) * kRM1;
+    }
+    seed = 1;
+  }
+  ix1 = (kIA1 * ix1 + kIC1) % kM1;
+  ix2 = (kIA2 * ix2 + kIC2) % kM2;
+  ix3 = (kIA3 * ix3 + kIC3) % kM3;
+  int j = 1 + (97 * ix3) / kM3;
+  if (j < 1 || j > 97) j = 1;
+  const double value = static_cast<float>(r[j]);
+  r[j] = (ix1 + ix2 * kRM2) * kRM1;
+  return value;
+}

@@ -29,3 +29,8 @@ void free_fmatrix0(float** m, long rlo, long rhi, long clo, long chi);
 void free_dmatrix0(double** m, long rlo, long rhi, long clo, long chi);
 void free_cmatrix(signed char** m, long rlo, long rhi, long clo, long chi);
 void free_smatrix0(short** m, long rlo, long rhi, long clo, long chi);
+
+// The three-generator uniform random number generator with a 97-entry shuffle table: a value in
+// (0, 1) of float precision. The first call, and every call with a negative seed, initialises the
+// generator from the seed and sets the seed to 1.
+double random_uniform(int& seed);

@@ -11,6 +11,7 @@
 #include "core/store/message_log.h"
 #include "core/store/model_file.h"
 #include "core/store/model_helpers.h"
+#include "core/store/model_temp_files.h"
 #include "core/util/conversion.h"
 #include "engine/tasks/engine_host.h"
 #include "engine/tasks/model_tasks.h"
@@ -18,8 +19,9 @@
 #include "engine/tasks/task_runners.h"
 
 const char* const kVlmrunUsage =
-    "usage: vlmrun MODEL.vmr --task ode|implicit|explicit|bifurcation|fit|genetic|efm|fba\n"
+    "usage: vlmrun MODEL.vmr [--create metabolic|flux] --task ode|implicit|explicit|bifurcation|fit|genetic|efm|fba\n"
     "              [--time T] [--tol X] [--h0 H] [--out FILE] [--save FILE.vmr]\n"
+    "--create builds the model's texts from its reaction network first (the task is then optional).\n"
     "--out writes t and every state value of each point to FILE.\n";
 
 namespace {
@@ -30,6 +32,7 @@ struct Options {
   std::optional<double> time, tolerance, initialStep;
   std::string outFile;
   std::string saveFile;
+  std::string create;
 };
 
 bool parseNumber(const std::string& text, double& value) {
@@ -59,6 +62,9 @@ std::string parse(const std::vector<std::string>& args, Options& o) {
     std::string problem;
     if (a == "--task") {
       if (!value(o.task)) return "--task needs a value";
+    } else if (a == "--create") {
+      if (!value(o.create)) return "--create needs a value";
+      if (o.create != "metabolic" && o.create != "flux") return "unknown model kind " + o.create;
     } else if (a == "--time") {
       problem = number(o.time);
     } else if (a == "--tol") {
@@ -82,7 +88,7 @@ std::string parse(const std::vector<std::string>& args, Options& o) {
     if (!problem.empty()) return problem;
   }
   if (o.model.empty()) return "no model file given";
-  if (o.task.empty()) return "no task given";
+  if (o.task.empty()) return o.create.empty() ? "no task given" : std::string();
   static const char* const kTasks[] = {"ode", "implicit", "explicit", "bifurcation", "fit", "genetic", "efm", "fba"};
   for (const char* t : kTasks)
     if (o.task == t) return {};
@@ -112,6 +118,38 @@ void prepareStoredSettings() {
       break;
     }
   CopyFileOutputVariables();
+}
+
+// Builds the model texts from the network as "Create metabolic model" (initial values, pools,
+// right-hand sides) or "Create Flux Model" does; false when the designers are missing or failed.
+bool createModel(const std::string& kind, std::ostream& err) {
+  if (!Designers()) {
+    err << "vlmrun: the network designers are not available\n";
+    return false;
+  }
+  bool ok = true;
+  auto fresh = [] {
+    FreeModelProgram();
+    ResetParserErrors();
+  };
+  if (kind == "flux") {
+    RunFlags.VelmoraStep = 582;
+    fresh();
+    ok = create_flux_model() == 1;
+  } else {
+    const int actions[] = {3, 1, 0};
+    const int steps[] = {503, 502, 501};
+    for (int i = 0; i < 3 && ok; ++i) {
+      DesignerAction = actions[i];
+      RunFlags.VelmoraStep = steps[i];
+      fresh();
+      const int result = create_network_model();
+      ok = ParserErrorCount() <= 0 && (actions[i] == 1 ? result == 0 : result == 1);
+    }
+  }
+  ok = WriteModelTextTempFiles() && ok;
+  if (!ok) err << "vlmrun: creating the " << kind << " model failed\n";
+  return ok;
 }
 
 // Runs the task as the main window's command does; the status of the run.
@@ -200,7 +238,12 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
   // The window's run bracket: a fresh program and parser report for every run.
   FreeModelProgram();
   ResetParserErrors();
-  const TaskResult result = runTask(o.task, err);
+  if (!o.create.empty() && !createModel(o.create, err)) {
+    out << MessageLogText();
+    return kVlmrunCheckFailed;
+  }
+  TaskResult result;
+  if (!o.task.empty()) result = runTask(o.task, err);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
   out << MessageLogText();
@@ -216,7 +259,7 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
   std::snprintf(timing, sizeof timing, "points: %d  wall time: %.3f s\n", host.pointCount, seconds);
   out << timing;
   FreeModelProgram();
-  if (result.status != TaskStatus::Done) err << "vlmrun: " << o.task << ": " << TaskStatusText(result.status) << "\n";
+  if (!o.task.empty() && result.status != TaskStatus::Done) err << "vlmrun: " << o.task << ": " << TaskStatusText(result.status) << "\n";
 
   if (!o.saveFile.empty()) {
     SaveAsPath = std::filesystem::absolute(o.saveFile, ec).string();

@@ -108,7 +108,8 @@ bool appendGeneratedInitialValues(char* ini) {
       for (int j = 1; j <= path.N2; ++j) {
         const NetworkMatricesBlock* m = Store().NetworkMatrices.get();
         if (m && m->Stoichiometric && r <= Store().networkDim && j <= Store().networkDim && m->Stoichiometric[r][j] < 0)
-          lines.push_back(FormatText("Km%d%d=%e;//%s\n", j, r, tables.DesignerRateConstants[r] * 0.001, path.ReactionNames[r]));
+          lines.push_back(FormatText("%s=%e;//%s\n", MichaelisConstantName(j, r).c_str(),
+                                     tables.DesignerRateConstants[r] * 0.001, path.ReactionNames[r]));
       }
       const int constants = std::min(installedDesigners->maximalRateConstants(mechanism), kConstantsPerReaction);
       for (int k = 1; k <= constants; ++k) lines.push_back(FormatText("Vm%d=%e;//\n", r, path.ElementaryConstants[r][k]));
@@ -134,6 +135,11 @@ bool appendGeneratedInitialValues(char* ini) {
 }  // namespace
 
 NetworkDesigners* Designers() { return installedDesigners; }
+
+std::string MichaelisConstantName(int compound, int reaction) {
+  if (compound < 10 && reaction < 10) return FormatText("Km%d%d", compound, reaction);
+  return FormatText("Km%d_%d", compound, reaction);
+}
 void SetNetworkDesigners(NetworkDesigners* designers) { installedDesigners = designers; }
 
 std::string DesignerWorkFilePath() {

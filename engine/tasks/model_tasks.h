@@ -15,8 +15,13 @@ unsigned char check_model();
 extern int DesignerAction;
 // The new-model type (0 General ... 6 Genetic Network; other commands set other codes).
 extern int ModelVariant;
-// The rank of the designed network's stoichiometric matrix plus one; 0 until a designer has run.
+// The number of independent compounds (the rank of the designed network's stoichiometric matrix,
+// less one per fast reaction applied); 0 until a designer has run.
 extern int IndependentCount;
+
+// The Michaelis constant of a substrate compound in a reaction: "Km" followed by both numbers, with
+// "_" between them when either has two digits or more, so that no two pairs share a name.
+std::string MichaelisConstantName(int compound, int reaction);
 
 // The model designers of the network tools. Until they are linked in (SetNetworkDesigners), the
 // building tasks say the designers are not available and change nothing.

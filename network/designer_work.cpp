@@ -1,0 +1,95 @@
+#include "network/designer_work.h"
+
+#include <cctype>
+#include <cstdarg>
+
+#include "core/store/numerical_library.h"
+
+int DesignerRandomSeed = -1;
+
+double DesignerRandom() {
+  return random_uniform(DesignerRandomSeed) + 1.0;
+}
+
+namespace {
+bool nameChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+}  // namespace
+
+std::string ReplaceWholeNames(const std::string& text, const std::map<std::string, std::string>& names) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 4);
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const char c = text[i];
+    if (std::isdigit(static_cast<unsigned char>(c)) ||
+        (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(text[i + 1])))) {
+      // A number, exponent included, is copied whole so "1e5" never shows a name "e5".
+      std::size_t j = i;
+      while (j < n && (std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == '.')) ++j;
+      if (j < n && (text[j] == 'e' || text[j] == 'E')) {
+        std::size_t k = j + 1;
+        if (k < n && (text[k] == '+' || text[k] == '-')) ++k;
+        if (k < n && std::isdigit(static_cast<unsigned char>(text[k]))) {
+          j = k;
+          while (j < n && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
+        }
+      }
+      out.append(text, i, j - i);
+      i = j;
+      continue;
+    }
+    if (!nameChar(c)) {
+      out += c;
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < n && nameChar(text[j])) ++j;
+    if (j < n && text[j] == '[') {
+      std::size_t k = j + 1;
+      while (k < n && std::isdigit(static_cast<unsigned char>(text[k]))) ++k;
+      if (k > j + 1 && k < n && text[k] == ']') j = k + 1;
+    }
+    const std::string name = text.substr(i, j - i);
+    const auto found = names.find(name);
+    out += found == names.end() ? name : found->second;
+    i = j;
+  }
+  return out;
+}
+
+void Appendf(std::string& out, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (n > 0) {
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(n) + 1);
+    std::vsnprintf(out.data() + at, static_cast<std::size_t>(n) + 1, format, args);
+    out.resize(at + static_cast<std::size_t>(n));
+  }
+  va_end(args);
+}
+
+int ReadWorkFileLine(FILE* file, char* buffer, int size) {
+  if (!file || !buffer || size <= 0) return 0;
+  int count = 0;
+  while (count < size - 1) {
+    const int c = std::fgetc(file);
+    if (c == EOF) break;
+    if (c == '#') {
+      buffer[0] = '\0';
+      return 0;
+    }
+    buffer[count++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  buffer[count] = '\0';
+  return count;
+}

@@ -1,0 +1,331 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/lang/model_symbols.h"
+#include "core/store/model_file.h"
+#include "core/store/model_settings.h"
+#include "core/store/model_store.h"
+#include "core/util/messages.h"
+#include "engine/tasks/model_tasks.h"
+#include "engine/tasks/run_state.h"
+#include "network/conservation_pools.h"
+#include "network/designer_work.h"
+#include "network/model_designers.h"
+#include "network/network_edit.h"
+#include "network/rate_law_catalogue.h"
+#include "platform/dialogs.h"
+
+namespace {
+
+int box(const std::string& text, const std::string& caption, int buttons, int defaultButton) {
+  MessageRequest request;
+  request.text = text;
+  request.caption = caption;
+  request.hasCaption = true;
+  request.buttons = buttons;
+  request.defaultButton = defaultButton;
+  return Dialogs().showMessage(request);
+}
+
+bool createWorkFile(const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "w");
+  if (!file) {
+    DebugLogPrintf("Error opening %s \n", path.c_str());
+    return false;
+  }
+  std::fclose(file);
+  return true;
+}
+
+double missing(int type, bool elementary) {
+  if (type == 2) return DesignerRandom() * 1e-5;
+  if (type == 6) return 1.0;
+  if (type == 0 || type == 1 || type == 3) return DesignerRandom();
+  if (!elementary && (type == 5 || type < 0)) return DesignerRandom();
+  return 0.0;
+}
+
+const char* reactionName(int index) {
+  return index >= 1 && index <= kMaxDimension ? Store().PATH->ReactionNames[index] : "";
+}
+
+// The flux balances: one F line per compound over the reactions' fluxes, in the old row form.
+void writeFluxBalances(DesignerWork& w, int compounds, int reactions, const WorkMatrix& T,
+                       const std::vector<double>& V) {
+  if (w.writeSections) {
+    DebugLogPrintf("%s %d %s %d \n", "Reactions ", reactions, " Substrates ", compounds);
+    DebugLogPrintf("%s %d \n", "Total Independent Equations", IndependentCount);
+  }
+  std::vector<double> estimate(static_cast<std::size_t>(compounds) + 1, 0.0);
+  for (int i = 1; i <= compounds; ++i) {
+    std::string line = i > IndependentCount ? FormatText("//for %s\n%s%d=", reactionName(i), "F", i)
+                                            : FormatText("//for %s\n%s[%d]=", reactionName(i), "F", i);
+    bool first = true;
+    for (int j = 1; j <= reactions; ++j) {
+      const double c = T.at(i, j);
+      if (std::fabs(c) < 1e-20) continue;
+      const bool positive = c > 0;
+      if (j <= IndependentCount)
+        Appendf(line, "%s%d]", positive ? (first ? "V[" : "+V[") : "-V[", j);
+      else
+        Appendf(line, "%s%d", positive ? "+V" : "-V", j);
+      if (std::fabs(c) != 1) Appendf(line, "*%1.0f", std::fabs(c));
+      first = false;
+      estimate[i] += c * V[j];
+    }
+    // A balance without terms is an explicit zero, and every statement ends with ";".
+    if (first) line += "0.0";
+    line += ";\n";
+    w.work += line;
+    DebugLogPrintf("%s=%e\n", line.c_str(), estimate[i]);
+  }
+  for (int i = 1; i <= compounds; ++i) {
+    const double value = i < static_cast<int>(V.size()) ? V[i] : 0.0;
+    if (i > IndependentCount)
+      DebugLogPrintf("%s%d%s%e %s%d%s%e\n", "F", i, "=", estimate[i], "V", i, "=", value);
+    else
+      DebugLogPrintf("%s%d%s%e %s%d%s%e\n", "F[", i, "]=", estimate[i], "V[", i, "]=", value);
+  }
+}
+
+// One flux analysis pass; fills w.swaps with reaction pairs.
+void fluxAnalysis(DesignerWork& w, std::vector<double>& V) {
+  const PathBlock& path = *Store().PATH;
+  short** S = Store().NetworkMatrices->Stoichiometric;
+  const int n1 = path.N1, n2 = path.N2;
+  const int n = std::max(n1, n2);
+  std::vector<double> values(V.begin(), V.begin() + n + 1);
+  for (int l = 1; l <= n1; ++l)
+    if (values[l] == 0) values[l] = ModelVariant == 2 ? DesignerRandom() * 1e-5 : DesignerRandom();
+  WorkMatrix A(n), C(n), T(n);
+  for (int r = 1; r <= n1; ++r)
+    for (int c = 1; c <= n2; ++c) {
+      A.at(r, c) = S[r][c];
+      T.at(c, r) = S[r][c];
+    }
+  const int rank = EliminateFluxes(A, C, n, n, w.perm);
+  IndependentCount = rank;
+  const int f = rank + 1;
+  DebugLogPrintf("%s %d\n", "Total Pools", n1 - rank);
+  w.swapNeeded = false;
+  w.swaps.clear();
+  std::vector<bool> used(static_cast<std::size_t>(n) + 1, false),
+      independent(static_cast<std::size_t>(n) + 1, false);
+  for (int p = 1; p <= rank; ++p) independent[w.perm[p]] = true;
+  for (int p = f; p <= n; ++p) {
+    const int dependent = w.perm[p];
+    if (dependent > rank) continue;
+    w.swapNeeded = true;
+    int b = p;
+    for (int q = f; q <= n; ++q)
+      if (independent[q] && !used[q]) {
+        b = q;
+        used[q] = true;
+        break;
+      }
+    w.swaps.emplace_back(dependent, b);
+    DebugLogPrintf("%s%d%s%d%s\n", "Before Next Parsing Column V[", dependent, "] will be changed to V[", b,
+                   "]");
+  }
+  const int sweeps = ModelVariant == 5 ? 2 : 1;
+  for (int sweep = 1; sweep <= sweeps; ++sweep) {
+    int k = 0;
+    for (int p = f; p <= n; ++p) {
+      const int d = w.perm[p];
+      if (d > n1) continue;
+      ++k;
+      std::string header;
+      if (sweep == 2)
+        header = Store().DesignerTables->CompoundRateClass[d] == 0
+                     ? FormatText(";%s%s", path.ReactionNames[d], "=")
+                     : FormatText("%s%s", path.ReactionNames[d], "=");
+      else
+        header = FormatText("%s%d%s", "V", d, "=");
+      w.work += header;
+      const float s = C.at(p, d) > 0 ? -1.0f : 1.0f;
+      bool first = true;
+      if (ModelVariant == 4)
+        for (int c = 1; c <= n1; ++c) {
+          const double value = GetVariable(path.ReactionNames[c]);
+          SetVariable(FormatText("V[%d]", c), value);
+          values[c] = value;
+        }
+      double pool = 0;
+      for (int j = 1; j <= n1; ++j) {
+        const float cj = C.at(p, j);
+        if (cj == 0) continue;
+        pool += cj * values[j];
+        if (j == d) continue;
+        const float t = s * cj;
+        const float m = std::fabs(t);
+        std::string term = t < 0 ? "-" : (first ? " " : "+");
+        if (sweep == 2)
+          term += std::fabs(m - 1.0f) < 1e-6f ? std::string(path.ReactionNames[j])
+                                              : FormatText("%1.4f%s%s", m, "*", path.ReactionNames[j]);
+        else if (std::fabs(m - 1.0f) < 1e-6f)
+          term += j <= rank ? FormatText("V[%d]", j) : FormatText("V%d", j);
+        else
+          term +=
+              j <= rank ? FormatText("%1.4f%s%d%s", m, "*V[", j, "]") : FormatText("%1.4f%s%d", m, "*V", j);
+        first = false;
+        w.work += term;
+      }
+      AppendToModelText(IniSlot(ModelContext),
+                        FormatText("VPool[%d]=%e;//%s\n", k, pool, path.ReactionNames[d]),
+                        "Empty Buffer for Initial Data");
+      // A pool with no other member is the pool alone ("V1=VPool[1]"): a leading "+" does not parse.
+      Appendf(w.work, "%sVPool[%d];//=%e for %s\n", first ? "" : "+", k, pool, path.ReactionNames[d]);
+      DebugLogPrintf("%sVPool[%d];=%e\n", header.c_str(), k, pool);
+    }
+  }
+  writeFluxBalances(w, n2, n1, T, values);
+  for (int i = 1; i <= n; ++i) V[i] = values[w.perm[i]];
+}
+
+}  // namespace
+
+int CreateFluxModel() {
+  if (!Store().allocated() || !Store().NetworkMatrices || !Store().DesignerTables || !RateLawCatalogue())
+    return 1;
+  PathBlock& path = *Store().PATH;
+  const int capacity = std::min(kMaxDimension, Store().networkDim);
+  if (path.N1 < 0 || path.N2 < 0 || path.N1 > capacity || path.N2 > capacity) {
+    ErrorBox(FormatText("The network (%d reactions, %d compounds) exceeds the tables' capacity of %d.",
+                        path.N1, path.N2, capacity)
+                 .c_str());
+    return 1;
+  }
+  DesignerTablesBlock& tables = *Store().DesignerTables;
+  short** S = Store().NetworkMatrices->Stoichiometric;
+  const std::string workPath = DesignerWorkFilePath();
+  const int n1 = path.N1;
+  IndependentCount = 0;
+  ClearMessageLog();
+  FillRateLawCatalogue();
+  DesignerWork w;
+  std::vector<double> V(static_cast<std::size_t>(kTableSize), 0.0);
+  for (int pass = 1, passes = 20;; ++pass) {
+    if (MessageLoggingOn()) {
+      DebugLogPrintf("transpose Stoichiometric Matrix\n ");
+      for (int r = 1; r <= n1; ++r) {
+        std::string line;
+        for (int c = 1; c <= path.N2; ++c) Appendf(line, "%3.0f", static_cast<double>(S[r][c]));
+        DebugLogPrintf("%s\n", line.c_str());
+      }
+    }
+    if (pass == 1) {
+      Store().text(IniSlot(ModelContext))[0] = '\0';
+      if (ModelVariant < 0 && box("Delete Obsolete RHS?", std::string(kProgramVersionText) + " Flux Designer",
+                                  MsgYes | MsgNo, MsgNo) == MsgYes) {
+        Store().text(RhsSlot(ModelContext))[0] = '\0';
+        Store().text(IniSlot(ModelContext))[0] = '\0';
+        if (!createWorkFile(workPath)) return -1;
+      }
+    }
+    if (!createWorkFile(workPath)) return -1;
+    w.work.clear();
+    w.writeSections = true;
+    w.firstPass = true;
+    Store().text(IniSlot(ModelContext))[0] = '\0';
+    ClearMessageLog();
+    for (int i = 1; i <= n1; ++i) {
+      bool empty = true;
+      for (int c = 1; c <= path.N2 && empty; ++c) empty = S[i][c] == 0;
+      if (empty) path.ElementaryConstants[i][kConstantsPerReaction] = 1.0f;
+    }
+    for (int k = 1; k <= n1 + 2; ++k) {
+      double value = GetVariable(FormatText("k%d", k));
+      if (k <= n1 && path.ElementaryConstants[k][kConstantsPerReaction] == 1.0f)
+        value = 0;
+      else if (value == 0)
+        value = missing(ModelVariant, false);
+      tables.DesignerRateConstants[k] = value;
+    }
+    for (int i = 1; i <= n1; ++i) {
+      const int m = path.MechanismIndex[i];
+      for (int j = 1; j <= std::min(CatalogueElementaryCount(m), kConstantsPerReaction - 1); ++j) {
+        double value = GetVariable(FormatText("k%dr%d", j, i));
+        if (value == 0) value = missing(ModelVariant, true);
+        path.ElementaryConstants[i][j] = static_cast<float>(value);
+      }
+      for (int j = 1; j <= std::min(CatalogueKineticCount(m), kConstantsPerReaction); ++j) {
+        double value = GetVariable(RateLawCatalogue()->KineticConstantNames[j][m]);
+        if (value == 0) value = DesignerRandom();
+        path.KineticConstants[i][j] = static_cast<float>(value);
+      }
+    }
+    DebugLogPrintf("Initial Concentrations\n");
+    for (int l = 1; l <= n1; ++l) {
+      double value = path.CompoundConcentration[l];
+      if (value == 0) value = DesignerRandom();
+      V[l] = value;
+      SetVariable(FormatText("X[%d]", l), value);
+      if (IndependentCount != 0 && l <= IndependentCount) {
+        const std::string line = FormatText("V[%d]=%e;//%s\n", l, value, path.ReactionNames[l]);
+        AppendToModelText(IniSlot(ModelContext), line, "Empty Buffer for Initial Data");
+        DebugLogPrintf("%s", line.c_str());
+      } else {
+        DebugLogPrintf("V%d=%e;%s\n", l, value, path.ReactionNames[l]);
+      }
+    }
+    fluxAnalysis(w, V);
+    if (!w.swapNeeded || --passes <= 0) break;
+    for (const auto& [a, b] : w.swaps) {
+      if (a < 1 || b < 1 || a > n1 || b > n1) continue;
+      ReactionSwapPair = {a, b};
+      SwapFluxReactions();
+    }
+  }
+  DebugLogPrintf("After model analysis\n");
+  for (int f = 1; f <= n1; ++f) {
+    if (f <= IndependentCount)
+      DebugLogPrintf("X[%d]=%e;%s\n", f, V[f], path.ReactionNames[f]);
+    else
+      DebugLogPrintf("X%d=%e;Has been changed to dependent variable\n", f, V[f]);
+  }
+  FILE* file = std::fopen(workPath.c_str(), "w");
+  if (!file || std::fwrite(w.work.data(), 1, w.work.size(), file) != w.work.size()) {
+    if (file) std::fclose(file);
+    box(workPath, "Unable Open Temporary File", MsgOk | MsgCancel, MsgOk);
+    return 1;
+  }
+  std::fclose(file);
+  char* rhs = Store().text(RhsSlot(ModelContext));
+  rhs[0] = '\0';
+  file = std::fopen(workPath.c_str(), "r");
+  if (!file) {
+    box(workPath, "Unable Open Temporary File", MsgOk | MsgCancel, MsgOk);
+    return 1;
+  }
+  char line[256];
+  bool full = false;
+  while (!full && ReadWorkFileLine(file, line, sizeof line) != 0)
+    if (std::strcmp(line, "\n") != 0)
+      full = !AppendToModelText(RhsSlot(ModelContext), line, "Empty Buffer for RHS");
+  std::fclose(file);
+  if (full) return 1;
+  file = std::fopen(workPath.c_str(), "w");
+  if (!file) {
+    box(workPath, "Unable Open Temporary File", MsgOk | MsgCancel, MsgOk);
+    return 1;
+  }
+  std::fputs(rhs, file);
+  std::fclose(file);
+
+  int dimension = IndependentCount;
+  if (ModelVariant == 4) {
+    int marked = 0;
+    for (int i = 1; i <= n1; ++i)
+      if (tables.CompoundRateClass[i] != 0) ++marked;
+    dimension = std::min(marked, IndependentCount);
+  } else if (ModelVariant == 1) {
+    dimension = IndependentCount - 1;
+  }
+  ModelOptions.DesignerVariableCount = dimension;
+  for (int i = 1; i <= dimension && i <= kMaxDimension; ++i) StartX[i] = V[i];
+  return 0;
+}

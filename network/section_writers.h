@@ -1,0 +1,18 @@
+#pragma once
+// The section writers of a metabolic model's right-hand sides: "Rate Laws" (one law per reaction
+// from mass action, the rate-law catalogue or the reaction's user law) and "Differential
+// Equations" (one balance per compound) with the empty "Explicit Functions" section.
+
+#include <string>
+
+#include "network/designer_work.h"
+
+// The rate law of one reaction as written into the "Rate Laws" section (empty when it has none);
+// estimate gets the logged estimate of a mass-action rate.
+std::string RateLawText(int reaction, const double* X, double* estimate = nullptr);
+
+// Appends the sections to w.work. X holds the compound values (1-based); rates (1-based, N2
+// entries) receives the estimated rate of change of each compound.
+void WriteRateLaws(DesignerWork& w, int compounds, int reactions, const double* X);
+void WriteDifferentialEquations(DesignerWork& w, int reactions, int compounds, const double* X,
+                                double* rates);
