@@ -143,3 +143,21 @@ inline void CloseModel() {
 }
 
 }  // namespace thesaurus_test
+
+namespace thesaurus_test {
+
+// A thesaurus file of about `bytes` bytes: compound k (PLQM k) has a main name "compound k", an
+// alias "alias k" and a misspelling "cmpound k".
+inline std::string GeneratedThesaurus(std::size_t bytes, int* compounds = nullptr) {
+  std::string xml = "<?xml version=\"1.0\"?>\n<thesaurus>\n";
+  int k = 0;
+  while (xml.size() < bytes) {
+    const std::string n = std::to_string(++k);
+    xml += "<comp id=\"PLQM" + n + "\"><nam>compound " + n + "</nam><nam type=\"alias\">alias " + n +
+           "</nam><err>cmpound " + n + "</err></comp>\n";
+  }
+  if (compounds) *compounds = k;
+  return xml + "</thesaurus>\n";
+}
+
+}  // namespace thesaurus_test
