@@ -82,6 +82,17 @@ bool RequireOpenModelForThesaurus() {
   return false;
 }
 
+bool AskInterruptProcessing() {
+  MessageRequest question;
+  question.text = "Do you want to interrupt the processing?";
+  question.caption = "Velmora";
+  question.hasCaption = true;
+  question.icon = MsgIcon::Question;
+  question.buttons = MsgYes | MsgNo;
+  question.defaultButton = MsgYes;
+  return Dialogs().showMessage(question) == MsgYes;
+}
+
 // ---- The blocking stream ---------------------------------------------------------------------------
 
 void ThesaurusStream::sendRequest(const std::string& request) {
@@ -296,14 +307,14 @@ void ThesaurusConnector::reportAll() {
   beginBatch();
   try {
     int n = 1;
-    for (; n <= kThesaurusReportAllLimit && running; ++n) {
+    for (; n <= reportAllLimit && running; ++n) {
       const std::string reply = exchange(FormatReportRequest(n));
       if (IsInvalidNumberReply(reply)) break;
       view_.addLogEntry(reply);
       view_.processPendingMessages();
     }
-    if (n > kThesaurusReportAllLimit)
-      view_.addLogEntry(FormatText("report all stopped after %d numbers\n", kThesaurusReportAllLimit));
+    if (n > reportAllLimit)
+      view_.addLogEntry(FormatText("report all stopped after %d numbers\n", reportAllLimit));
   } catch (const ThesaurusStreamError&) {
     ErrorBox(kConnectionProblem);
   }

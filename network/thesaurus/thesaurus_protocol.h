@@ -19,8 +19,9 @@ inline constexpr int kThesaurusReadChunk = 5000;
 inline constexpr const char* kThesaurusReplyEnd = "<END>\n";
 // A reply longer than this is cut (the rest is read and dropped up to its end marker).
 inline constexpr std::size_t kThesaurusReplyCap = 1u << 20;
-// "report all" asks at most this many numbers even when the server never says one is invalid.
-inline constexpr int kThesaurusReportAllLimit = 100000;
+// "report all" asks at most this many numbers even when the server never says one is invalid (and
+// the local thesaurus lists at most this many, whatever its largest number).
+inline constexpr int kThesaurusReportAllLimit = 1000000;
 // Typed request lines are cut to this many characters.
 inline constexpr std::size_t kThesaurusTypedLineMax = 255;
 
@@ -83,6 +84,7 @@ class ThesaurusConnector {
   std::string hostText;
   int port = kThesaurusPort;
   int waitMs = kThesaurusWaitMs;
+  int reportAllLimit = kThesaurusReportAllLimit;
   // 1 while a batch runs; STOP clears it.
   int running = 0;
   bool listenTicked = false;
@@ -124,6 +126,10 @@ class ThesaurusConnector {
   bool streamOpen_ = false;
   bool quietAbort_ = false;
 };
+
+// The question before a window closes while a batch runs ("Do you want to interrupt the
+// processing?"); true on Yes.
+bool AskInterruptProcessing();
 
 // The box of a command that needs an open model ("Use File->Open(New) First"); false when none is
 // open.

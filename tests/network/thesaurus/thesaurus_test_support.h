@@ -161,3 +161,21 @@ inline std::string GeneratedThesaurus(std::size_t bytes, int* compounds = nullpt
 }
 
 }  // namespace thesaurus_test
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace thesaurus_test {
+
+// Runs the event loop until the condition holds or the time is up.
+inline bool WaitUntil(const std::function<bool()>& condition, int ms = 3000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition()) {
+    if (timer.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+}  // namespace thesaurus_test
