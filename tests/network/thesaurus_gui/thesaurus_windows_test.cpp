@@ -204,3 +204,30 @@ TEST_F(ThesaurusWindowsTest, LaunchShowsTheConnectorTheOptionsChoose) {
             std::string::npos);
   EXPECT_TRUE(frmChatForm->isVisible());
 }
+
+TEST_F(ThesaurusWindowsTest, OldConnectorSendsTypedLinesAndShowsAPeer) {
+  FakeThesaurusServer server(answer);
+  TfrmChatOldForm window(0);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.askHost = [](const std::string&) { return std::optional<std::string>("127.0.0.1"); };
+  window.connector().clientPort = server.port();
+  QTest::mouseClick(control<QPushButton>(&window, "SpeedButton1"), Qt::LeftButton);
+  auto* status = control<QLabel>(&window, "StatusPanel");
+  ASSERT_TRUE(WaitUntil([&] { return status->text() == "Connect to: 127.0.0.1"; }));
+  EXPECT_FALSE(window.findChild<QAction*>("FileListenItem")->isChecked());
+  EXPECT_TRUE(window.connector().listening());  // the listening socket stays open
+
+  typeLine(control<QPlainTextEdit>(&window, "Memo1"), "report 42");
+  ASSERT_TRUE(WaitUntil([&] { return !server.requests().empty(); }));
+  EXPECT_EQ(server.requests().front(), "report 42");
+
+  // A program on this machine connects to the listening socket and writes to the user.
+  QTcpSocket peer;
+  peer.connectToHost(QHostAddress::LocalHost, window.connector().listenPort());
+  ASSERT_TRUE(WaitUntil([&] { return window.connector().peerFlag == 1; }));
+  peer.write("hello user");
+  peer.flush();
+  auto* memo2 = control<QPlainTextEdit>(&window, "Memo2");
+  ASSERT_TRUE(WaitUntil([&] { return memo2->toPlainText() == "hello user"; }));
+}
