@@ -21,7 +21,7 @@ std::string filePathOverride;
 ThesaurusLoadObserver* observer = nullptr;
 int runningFlag = 0;
 
-// The parse stopped because a step said so (the old reader's "stopped by a callback").
+// The parse was stopped by one of its own steps (STOP, memory, a corrupted id).
 constexpr unsigned kStoppedByLoader = 223;
 // The file could not be opened at all.
 constexpr unsigned kFileNotRead = 100;
