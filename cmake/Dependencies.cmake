@@ -1,7 +1,8 @@
 # Every outside library the system links, found once for all targets.
-set(_qt_components Core Test)
+# Network: the thesaurus client is headless and runs in the sanitizer build too.
+set(_qt_components Core Network Test)
 if(NOT VELMORA_HEADLESS_ONLY)
-  list(APPEND _qt_components Gui Widgets Charts OpenGL OpenGLWidgets Network PrintSupport)
+  list(APPEND _qt_components Gui Widgets Charts OpenGL OpenGLWidgets PrintSupport)
 endif()
 find_package(Qt6 6.4 REQUIRED COMPONENTS ${_qt_components})
 set(CMAKE_AUTOMOC ON)

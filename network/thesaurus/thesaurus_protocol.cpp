@@ -1,0 +1,322 @@
+#include "network/thesaurus/thesaurus_protocol.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/store/model_store.h"
+#include "core/util/conversion.h"
+#include "core/util/messages.h"
+#include "core/util/text_helpers.h"
+#include "engine/tasks/model_tasks.h"
+#include "platform/dialogs.h"
+
+namespace {
+
+constexpr const char* kConnectionProblem = "Server Connection Problem\nTry restarting the client";
+
+std::string collapsed(std::string text) {
+  CollapseSpaces(text.data());
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
+
+bool endsWith(const std::string& text, const char* suffix) {
+  const std::size_t n = std::strlen(suffix);
+  return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+}  // namespace
+
+// ---- Texts ----------------------------------------------------------------------------------------
+
+std::string FormatTypedRequest(const std::string& line) {
+  std::string text = collapsed(line.substr(0, std::min(line.size(), kThesaurusTypedLineMax)));
+  RemoveNewlines(text);
+  if (StartsWithNoCase(text.c_str(), "retrieve ") || StartsWithNoCase(text.c_str(), "report "))
+    return text + "\n";
+  const auto number = TryStrToInt(text);
+  if (number && *number != 0) return "report " + text + "\n";
+  return "retrieve " + text + "\n";
+}
+
+std::string FormatRetrieveRequest(const std::string& name) {
+  std::string text = name;
+  RemoveNewlines(text);
+  return "retrieve " + text + "\n";
+}
+
+std::string FormatReportRequest(int number) {
+  return "report " + std::to_string(number) + "\n";
+}
+
+std::string CompoundQueryName(const char* compoundName) {
+  return collapsed(CopyUntilSubstring(compoundName, "from"));
+}
+
+std::string ReplyFirstLine(const std::string& reply) {
+  return reply.substr(0, reply.find_first_of("\r\n"));
+}
+
+bool ExtractClientId(const std::string& line, int* id) {
+  const std::size_t c = line.find('C');
+  const std::string text = c == std::string::npos ? line : line.substr(c + 1);
+  if (text.size() < 2) return false;
+  const std::size_t quote = text.find('"');
+  if (quote == std::string::npos) return false;
+  *id = TryStrToInt(std::string_view(text).substr(0, quote)).value_or(0);
+  return true;
+}
+
+bool IsInvalidNumberReply(const std::string& reply) {
+  return StartsWith(reply.c_str(), "Invalid PLQM value") || endsWith(reply, "not a valid PLQM value\n");
+}
+
+bool RequireOpenModelForThesaurus() {
+  if (ModelOpen && Store().allocated()) return true;
+  MessageRequest box;
+  box.text = "Use File->Open(New) First";
+  box.caption = "No Velmora file opened";
+  box.hasCaption = true;
+  Dialogs().showMessage(box);
+  return false;
+}
+
+bool AskInterruptProcessing() {
+  MessageRequest question;
+  question.text = "Do you want to interrupt the processing?";
+  question.caption = "Velmora";
+  question.hasCaption = true;
+  question.icon = MsgIcon::Question;
+  question.buttons = MsgYes | MsgNo;
+  question.defaultButton = MsgYes;
+  return Dialogs().showMessage(question) == MsgYes;
+}
+
+// ---- The blocking stream ---------------------------------------------------------------------------
+
+void ThesaurusStream::sendRequest(const std::string& request) {
+  if (socket_.state() != QAbstractSocket::ConnectedState) throw ThesaurusStreamError("not connected");
+  if (socket_.write(request.data(), static_cast<qint64>(request.size())) < 0)
+    throw ThesaurusStreamError(socket_.errorString().toStdString());
+  while (socket_.bytesToWrite() > 0) {
+    if (socket_.waitForBytesWritten(waitMs_)) continue;
+    if (socket_.state() != QAbstractSocket::ConnectedState)
+      throw ThesaurusStreamError(socket_.errorString().toStdString());
+    WarningBox(socket_.bytesToWrite() >= static_cast<qint64>(request.size()) ? "Send operation timeout"
+                                                                             : "Send operation incomplete");
+    return;
+  }
+}
+
+std::string ThesaurusStream::readReply() {
+  std::string reply;
+  std::string tail;  // the last bytes seen, so the end marker is found after a cut too
+  bool cut = false;
+  const std::size_t endLength = std::strlen(kThesaurusReplyEnd);
+  std::vector<char> chunk(kThesaurusReadChunk);
+  for (;;) {
+    for (;;) {
+      if (socket_.bytesAvailable() == 0 && !socket_.waitForReadyRead(waitMs_)) {
+        // A connection that went away is a failure of the stream, not a slow server.
+        if (socket_.state() != QAbstractSocket::ConnectedState && socket_.bytesAvailable() == 0)
+          throw ThesaurusStreamError(socket_.errorString().toStdString());
+        break;
+      }
+      const qint64 got = socket_.read(chunk.data(), static_cast<qint64>(chunk.size()));
+      if (got < 0) throw ThesaurusStreamError(socket_.errorString().toStdString());
+      if (got == 0) break;
+      const std::size_t n = static_cast<std::size_t>(got);
+      const std::size_t room = kThesaurusReplyCap - std::min(reply.size(), kThesaurusReplyCap);
+      reply.append(chunk.data(), std::min(n, room));
+      if (n > room && !cut) {
+        cut = true;
+        LogPrintf("Thesaurus reply longer than %zu bytes was cut\n", kThesaurusReplyCap);
+      }
+      tail.append(chunk.data(), n);
+      if (tail.size() > endLength) tail.erase(0, tail.size() - endLength);
+      if (tail == kThesaurusReplyEnd) return reply;
+    }
+    const char* question =
+        reply.empty() ? "Read operation initial timeout\nTry again?" : "Read operation problem\nTry again?";
+    if (!ErrorYesNoBox(question)) return reply;
+  }
+}
+
+// ---- The connector session ---------------------------------------------------------------------
+
+ThesaurusConnector::ThesaurusConnector(ThesaurusView& view) : view_(view) {
+  QObject::connect(&socket_, &QTcpSocket::disconnected, &socket_, [this] {
+    if (!quietAbort_ && streamOpen_) onDisconnected();
+  });
+  hostText.clear();
+  toggleListen();
+}
+
+ThesaurusConnector::~ThesaurusConnector() {
+  quietAbort_ = true;
+  socket_.abort();
+}
+
+void ThesaurusConnector::deactivate() {
+  if (socket_.state() == QAbstractSocket::UnconnectedState) return;
+  const bool wasOpen = streamOpen_;
+  quietAbort_ = true;
+  socket_.abort();
+  quietAbort_ = false;
+  if (wasOpen) onDisconnected();
+}
+
+void ThesaurusConnector::onDisconnected() {
+  streamOpen_ = false;
+  toggleListen();
+}
+
+void ThesaurusConnector::toggleListen() {
+  listenTicked = !listenTicked;
+  if (listenTicked) {
+    deactivate();
+    view_.setStatus("Listening...");
+  } else {
+    view_.setStatus("");
+  }
+}
+
+void ThesaurusConnector::prepareConnect() {
+  deactivate();
+  port = port > 0 ? port : kThesaurusPort;
+  hostText = "localhost";
+}
+
+void ThesaurusConnector::connectTo(const std::string& host) {
+  if (host.empty()) return;
+  socket_.connectToHost(QString::fromStdString(host), static_cast<quint16>(port));
+  if (socket_.waitForConnected(waitMs)) {
+    streamOpen_ = true;
+    view_.setStatus("Connect to: " + socket_.peerName().toStdString());
+  } else {
+    quietAbort_ = true;
+    socket_.abort();
+    quietAbort_ = false;
+    view_.addLogEntry("Error connecting to:" + hostText);
+  }
+  listenTicked = false;
+}
+
+void ThesaurusConnector::disconnectFromServer() {
+  deactivate();
+  view_.setStatus("Listening...");
+}
+
+void ThesaurusConnector::closeSocket() {
+  deactivate();
+}
+
+std::string ThesaurusConnector::exchange(const std::string& request) {
+  ThesaurusStream stream(socket_, waitMs);
+  stream.sendRequest(request);
+  return stream.readReply();
+}
+
+bool ThesaurusConnector::keyInRequestBox(bool enter, const std::string& lastLine) {
+  if (!connected()) {
+    ErrorBox("Not connected!");
+    return false;
+  }
+  if (!enter) return true;
+  const std::string reply = exchange(FormatTypedRequest(lastLine));
+  view_.addLogEntry(reply);
+  return true;
+}
+
+void ThesaurusConnector::beginBatch() {
+  running = 1;
+  view_.setStopEnabled(true);
+}
+
+void ThesaurusConnector::endBatch() {
+  view_.setStopEnabled(false);
+  running = 0;
+}
+
+void ThesaurusConnector::stop() {
+  running = 0;
+}
+
+void ThesaurusConnector::compounds() {
+  if (!RequireOpenModelForThesaurus()) return;
+  if (!connected()) {
+    ErrorBox("Not connected!");
+    return;
+  }
+  beginBatch();
+  try {
+    // The store is looked up at every step: events run between steps.
+    for (int i = 1; running && Store().PATH && i <= std::min(Store().PATH->N2, kMaxDimension); ++i) {
+      Store().PATH->EIndexMetabolic[i] = 0;
+      const std::string query = CompoundQueryName(Store().PATH->CompoundNames[i]);
+      ThesaurusStream stream(socket_, waitMs);
+      stream.sendRequest(FormatRetrieveRequest(query));
+      view_.addLogEntry(FormatText("Velmora ID %d\n%s\n", i, query.c_str()));
+      const std::string reply = stream.readReply();
+      view_.addLogEntry(reply);
+      const std::string line = ReplyFirstLine(reply);
+      if (line.find("No occurence") != std::string::npos) {
+        view_.addRequestLine(line);
+        continue;
+      }
+      int id = 0;
+      if (!ExtractClientId(line, &id) || !Store().PATH) continue;
+      Store().PATH->EIndexMetabolic[i] = id;
+      view_.processPendingMessages();
+    }
+  } catch (const ThesaurusStreamError&) {
+    ErrorBox(kConnectionProblem);
+  }
+  endBatch();
+}
+
+void ThesaurusConnector::testRange(const std::string& firstText, const std::string& lastText) {
+  if (!connected()) {
+    ErrorBox("Not connected!");
+    return;
+  }
+  const int first = TryStrToInt(firstText).value_or(0);
+  const int last = TryStrToInt(lastText).value_or(0);
+  if (first <= 0 || last <= 0) {
+    ErrorBox("Not valid integer!");
+    return;
+  }
+  beginBatch();
+  try {
+    for (long long n = first; n <= last && running; ++n) {
+      view_.addLogEntry(exchange(FormatReportRequest(static_cast<int>(n))));
+      view_.processPendingMessages();
+    }
+  } catch (const ThesaurusStreamError&) {
+    ErrorBox(kConnectionProblem);
+  }
+  endBatch();
+}
+
+void ThesaurusConnector::reportAll() {
+  if (!connected()) {
+    ErrorBox("Not connected!");
+    return;
+  }
+  beginBatch();
+  try {
+    int n = 1;
+    for (; n <= reportAllLimit && running; ++n) {
+      const std::string reply = exchange(FormatReportRequest(n));
+      if (IsInvalidNumberReply(reply)) break;
+      view_.addLogEntry(reply);
+      view_.processPendingMessages();
+    }
+    if (n > reportAllLimit)
+      view_.addLogEntry(FormatText("report all stopped after %d numbers\n", reportAllLimit));
+  } catch (const ThesaurusStreamError&) {
+    ErrorBox(kConnectionProblem);
+  }
+  endBatch();
+}

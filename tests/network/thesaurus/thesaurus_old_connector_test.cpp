@@ -1,0 +1,153 @@
+#include "network/thesaurus/thesaurus_old_connector.h"
+
+#include <QNetworkInterface>
+
+#include <gtest/gtest.h>
+
+#include "platform/dialogs.h"
+#include "thesaurus_test_support.h"
+
+using namespace thesaurus_test;
+
+TEST(OldThesaurusTexts, QueryNames) {
+  const std::pair<const char*, const char*> compounds[] = {
+      {"glucose from medium", "glucose"},
+      {"glucose", "glucose"},
+      {"from outside", ""},
+      {"glucose  from x", "glucose "},
+      {"Glucose From x", "Glucose From x"},
+  };
+  for (const auto& [name, query] : compounds) EXPECT_EQ(OldCompoundQueryName(name), query) << name;
+  const std::pair<const char*, const char*> entities[] = {
+      {"abc_in_cytosol", "abc"}, {"x from y_in", "x"}, {"plain", "plain"}, {"_in", ""}};
+  for (const auto& [name, query] : entities) EXPECT_EQ(OldEntityQueryName(name), query) << name;
+
+  const std::pair<const char*, int> genes[] = {{"b0123", 100123}, {"B0123xyz", 100123}, {"b9999", 109999},
+                                               {"b12", 0},        {"b0000", 0},         {"ab0123", 0},
+                                               {"b01x3", 0}};
+  for (const auto& [query, id] : genes) {
+    int found = 0;
+    EXPECT_EQ(GeneIdentifier(query, &found), id != 0) << query;
+    if (id) EXPECT_EQ(found, id) << query;
+  }
+}
+
+class OldThesaurusConnectorTest : public ::testing::Test {
+ protected:
+  ScriptedDialogService dialogs;
+  ScopedDialogService dialogScope{&dialogs};
+  RecordingView view;
+  OldThesaurusConnector connector{view, 0};
+
+  void TearDown() override { CloseModel(); }
+};
+
+TEST_F(OldThesaurusConnectorTest, WithoutAConnectionEveryCompoundGetsZero) {
+  EXPECT_TRUE(connector.listening());
+  EXPECT_EQ(view.status, "Listening...");
+  connector.compounds();  // no model: refused
+  EXPECT_EQ(dialogs.messages.at(0).request.text, "Use File->Open(New) First");
+
+  OpenModelWithCompounds({"glucose from medium", "atp"}, 7);
+  TcnBlock& tcn = *Store().TCN;
+  tcn.N2 = 4;
+  const char* entities[] = {"", "b0123", "B0123xyz", "b12", "water from medium"};
+  for (int i = 1; i <= 4; ++i) {
+    CopyToField(tcn.EntityNames[i], entities[i]);
+    tcn.EIndexTotal[i] = 9;
+  }
+  connector.compounds();
+  connector.all();
+  EXPECT_EQ(Store().PATH->EIndexMetabolic[1], 0);
+  EXPECT_EQ(Store().PATH->EIndexMetabolic[2], 0);
+  EXPECT_EQ(tcn.EIndexTotal[1], 100123);
+  EXPECT_EQ(tcn.EIndexTotal[2], 100123);
+  EXPECT_EQ(tcn.EIndexTotal[3], 9);  // asked for, nothing came, not cleared first
+  EXPECT_EQ(tcn.EIndexTotal[4], 9);
+  EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+TEST_F(OldThesaurusConnectorTest, TakesWhatHasArrivedAndNeverStoresALateReply) {
+  FakeThesaurusServer server([](const std::string& line) -> std::vector<ReplyPart> {
+    if (line == "retrieve first") return whole("No occurence C12\" first\n");
+    return whole("C" + std::to_string(line.size()) + "\"\n");
+  });
+  OpenModelWithCompounds({"glucose from medium"}, 7);
+  Store().PATH->EIndexMetabolic[2] = 55;
+  connector.prepareConnect();
+  connector.clientPort = server.port();
+  connector.connectTo("127.0.0.1");
+  ASSERT_TRUE(WaitUntil([&] { return connector.clientConnected(); }));
+  EXPECT_EQ(view.status, "Connect to: 127.0.0.1");
+
+  connector.enterInRequestBox("retrieve first");
+  ASSERT_TRUE(connector.client().waitForReadyRead(3000));  // the reply waits to be taken
+  view.log.clear();
+  connector.compounds();
+  EXPECT_EQ(Store().PATH->EIndexMetabolic[1], 12);  // not found, yet its number is stored
+  EXPECT_EQ(view.requests, std::vector<std::string>{"No occurence C12\" first"});
+  ASSERT_GE(view.log.size(), 4u);
+  EXPECT_EQ(view.log[0], "glucose Velmora ID 1\n");
+  EXPECT_EQ(view.log[2], "1\n");
+  EXPECT_EQ(view.log[3], "glucose Velmora ID 1\n");
+
+  // The answer to "retrieve glucose" comes late: it is shown, and stored nowhere.
+  ASSERT_TRUE(WaitUntil([&] { return server.requests().size() == 2; }));
+  connector.client().waitForReadyRead(3000);
+  connector.compounds();
+  EXPECT_EQ(Store().PATH->EIndexMetabolic[2], 55);
+  ASSERT_TRUE(WaitUntil([&] { return server.requests().size() == 3; }));
+  EXPECT_EQ(server.requests(),
+            (std::vector<std::string>{"retrieve first", "retrieve glucose", "retrieve glucose"}));
+}
+
+TEST_F(OldThesaurusConnectorTest, ListenerServesOnlyThisMachine) {
+  const quint16 port = connector.listenPort();
+  ASSERT_NE(port, 0);
+  QTcpSocket peer;
+  peer.connectToHost(QHostAddress::LocalHost, port);
+  ASSERT_TRUE(WaitUntil([&] { return connector.peerFlag == 1; }));
+  EXPECT_EQ(view.status, "Connect to: 127.0.0.1");
+  peer.write("hello from a peer\n");
+  peer.flush();
+  ASSERT_TRUE(WaitUntil([&] { return !view.log.empty(); }));
+  EXPECT_EQ(view.log.back(), "hello from a peer\n");
+  connector.enterInRequestBox("typed line");
+  ASSERT_TRUE(WaitUntil([&] { return peer.bytesAvailable() >= 10; }));
+  EXPECT_EQ(peer.readAll().toStdString(), "typed line");
+  peer.disconnectFromHost();
+  ASSERT_TRUE(WaitUntil([&] { return view.status == "Listening..."; }));
+  connector.enterInRequestBox("nobody listens");  // the peer has gone: nothing happens
+
+  QHostAddress other;
+  for (const QHostAddress& address : QNetworkInterface::allAddresses())
+    if (!address.isLoopback() && address.protocol() == QAbstractSocket::IPv4Protocol) other = address;
+  if (other.isNull()) GTEST_SKIP() << "this machine has no address besides the loopback";
+  QTcpSocket outsider;
+  outsider.connectToHost(other, port);
+  EXPECT_FALSE(outsider.waitForConnected(2000)) << other.toString().toStdString();
+}
+
+TEST_F(OldThesaurusConnectorTest, TakenPortIsLoggedAndTheWindowGoesOn) {
+  QTcpServer holder;
+  ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
+  RecordingView second;
+  OldThesaurusConnector another(second, holder.serverPort());
+  EXPECT_FALSE(another.listening());
+  EXPECT_FALSE(another.listenError.empty());
+  EXPECT_EQ(second.status, "Listening...");
+  EXPECT_TRUE(dialogs.messages.empty());
+
+  // A failed connection shows in the log.
+  quint16 closedPort;
+  {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    closedPort = probe.serverPort();
+  }
+  another.prepareConnect();
+  another.clientPort = closedPort;
+  another.connectTo("127.0.0.1");
+  ASSERT_TRUE(WaitUntil([&] { return !second.log.empty(); }));
+  EXPECT_EQ(second.log.back(), "Error connecting to:localhost");
+}

@@ -1,0 +1,255 @@
+#include "network/thesaurus/thesaurus_protocol.h"
+
+#include <gtest/gtest.h>
+
+#include "core/store/message_log.h"
+#include "platform/dialogs.h"
+#include "thesaurus_test_support.h"
+
+using namespace thesaurus_test;
+
+TEST(ThesaurusTexts, TypedRequests) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"42", "report 42\n"},
+      {"Report 42", "Report 42\n"},
+      {"0", "retrieve 0\n"},
+      {"  glucose   6\tphosphate ", "retrieve glucose 6 phosphate\n"},
+      {"RETRIEVE atp", "RETRIEVE atp\n"},
+      {"reporting", "retrieve reporting\n"},
+  };
+  for (const auto& [line, request] : cases) EXPECT_EQ(FormatTypedRequest(line), request) << line;
+  EXPECT_EQ(FormatTypedRequest(std::string(300, 'a')), "retrieve " + std::string(255, 'a') + "\n");
+}
+
+TEST(ThesaurusTexts, QueryNamesAndIdentifiers) {
+  EXPECT_EQ(CompoundQueryName("glucose from medium"), "glucose");
+  EXPECT_EQ(CompoundQueryName("from outside"), "");
+  EXPECT_EQ(CompoundQueryName("  alpha   D glucose "), "alpha D glucose");
+  EXPECT_EQ(CompoundQueryName("glucose From medium"), "glucose From medium");
+  // A line break in a name never starts a second request.
+  EXPECT_EQ(FormatRetrieveRequest("glu\ncose\r\nreport 1"), "retrieve glucosereport 1\n");
+
+  struct Case {
+    const char* line;
+    bool found;
+    int id;
+  };
+  const Case cases[] = {
+      {"C42\" glucose", true, 42},
+      {"PLQMC7\"", true, 7},
+      {"abc C1", false, 0},
+      {"C5", false, 0},
+      {"no capital but \"quote", true, 0},
+      {"C\"", false, 0},
+      {"Cx1\" y", true, 0},
+      {"Found C 12 \"", true, 12},
+  };
+  for (const Case& c : cases) {
+    int id = -1;
+    EXPECT_EQ(ExtractClientId(c.line, &id), c.found) << c.line;
+    if (c.found) EXPECT_EQ(id, c.id) << c.line;
+  }
+  EXPECT_EQ(ReplyFirstLine("first\r\nsecond"), "first");
+  EXPECT_TRUE(IsInvalidNumberReply("Invalid PLQM value 9\n<END>\n"));
+  EXPECT_FALSE(IsInvalidNumberReply("invalid PLQM value 9\n<END>\n"));
+  EXPECT_TRUE(IsInvalidNumberReply("9 is not a valid PLQM value\n"));
+}
+
+class ThesaurusConnectorTest : public ::testing::Test {
+ protected:
+  ScriptedDialogService dialogs;
+  ScopedDialogService dialogScope{&dialogs};
+  RecordingView view;
+  ThesaurusConnector connector{view};
+
+  void connectTo(const FakeThesaurusServer& server) {
+    connector.prepareConnect();
+    connector.port = server.port();
+    connector.connectTo("127.0.0.1");
+    ASSERT_TRUE(connector.connected());
+  }
+  std::vector<std::string> texts() const {
+    std::vector<std::string> result;
+    for (const auto& shown : dialogs.messages) result.push_back(shown.request.text);
+    return result;
+  }
+  void TearDown() override { CloseModel(); }
+};
+
+std::vector<ReplyPart> answerCompound(const std::string& line) {
+  if (line == "retrieve glucose") return whole("C42\" glucose\nsynonyms\n");
+  if (line == "retrieve atp") return {{"C7"}, {"\" atp\n<E", 30}, {"ND>\n", 30}};  // the end split
+  if (line == "retrieve fructose") return whole("No occurence of fructose C9\" here\n");
+  return whole("nothing useful\n");
+}
+
+TEST_F(ThesaurusConnectorTest, CompoundsFillTheClientIds) {
+  FakeThesaurusServer server(answerCompound);
+  OpenModelWithCompounds({"glucose from medium", "atp", "fructose", "water", "glu\ncose"}, 99);
+  connectTo(server);
+  EXPECT_EQ(view.status, "Connect to: 127.0.0.1");
+  EXPECT_FALSE(connector.listenTicked);
+
+  connector.compounds();
+
+  const PathBlock& path = *Store().PATH;
+  EXPECT_EQ(path.EIndexMetabolic[1], 42);
+  EXPECT_EQ(path.EIndexMetabolic[2], 7);
+  EXPECT_EQ(path.EIndexMetabolic[3], 0);  // not found, whatever else the line holds
+  EXPECT_EQ(path.EIndexMetabolic[4], 0);  // no identifier
+  EXPECT_EQ(path.EIndexMetabolic[5], 0);
+  EXPECT_EQ(server.requests(),
+            (std::vector<std::string>{"retrieve glucose", "retrieve atp", "retrieve fructose",
+                                      "retrieve water", "retrieve glu cose"}));
+  EXPECT_EQ(view.requests, std::vector<std::string>{"No occurence of fructose C9\" here"});
+  ASSERT_EQ(view.log.size(), 10u);
+  EXPECT_EQ(view.log[0], "Velmora ID 1\nglucose\n");
+  EXPECT_EQ(view.log[1], "C42\" glucose\nsynonyms\n<END>\n");
+  EXPECT_EQ(view.log[3], "C7\" atp\n<END>\n");
+  EXPECT_EQ(view.pendingCalls, 2);  // once per stored identifier
+  EXPECT_FALSE(view.stopEnabled);
+  EXPECT_EQ(connector.running, 0);
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(ThesaurusConnectorTest, GuardsAndConnectionFailures) {
+  connector.compounds();  // no model
+  OpenModelWithCompounds({"glucose"}, 5);
+  connector.compounds();  // no connection
+  connector.reportAll();
+  connector.testRange("1", "2");
+  EXPECT_FALSE(connector.keyInRequestBox(false, "x"));
+  EXPECT_EQ(texts(), (std::vector<std::string>{"Use File->Open(New) First", "Not connected!",
+                                               "Not connected!", "Not connected!", "Not connected!"}));
+  EXPECT_EQ(dialogs.messages[0].request.caption, "No Velmora file opened");
+  EXPECT_EQ(Store().PATH->EIndexMetabolic[1], 5);
+
+  // Nobody listens on a port that a server just gave up.
+  quint16 closedPort;
+  {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    closedPort = probe.serverPort();
+  }
+  connector.prepareConnect();
+  connector.port = closedPort;
+  connector.connectTo("127.0.0.1");
+  EXPECT_FALSE(connector.connected());
+  EXPECT_EQ(view.log.back(), "Error connecting to:localhost");
+}
+
+TEST_F(ThesaurusConnectorTest, TypedRequestsAndRanges) {
+  FakeThesaurusServer server([](const std::string& line) { return whole("reply to " + line + "\n"); });
+  connectTo(server);
+  EXPECT_TRUE(connector.keyInRequestBox(false, "42"));  // not enter: nothing sent
+  EXPECT_TRUE(connector.keyInRequestBox(true, "42"));
+  EXPECT_EQ(view.log.back(), "reply to report 42\n<END>\n");
+
+  dialogs.messages.clear();
+  connector.testRange("0", "3");
+  connector.testRange("abc", "3");
+  EXPECT_EQ(texts(), (std::vector<std::string>{"Not valid integer!", "Not valid integer!"}));
+  connector.testRange("5", "3");  // nothing sent
+  connector.testRange("2", "4");
+  EXPECT_EQ(server.requests(), (std::vector<std::string>{"report 42", "report 2", "report 3", "report 4"}));
+}
+
+TEST_F(ThesaurusConnectorTest, ReportAllEndsAtTheFirstInvalidNumber) {
+  FakeThesaurusServer server([](const std::string& line) {
+    if (line == "report 4") return whole("Invalid PLQM value 4\n");
+    return whole("compound " + line.substr(7) + "\n");
+  });
+  connectTo(server);
+  connector.reportAll();
+  EXPECT_EQ(view.log,
+            (std::vector<std::string>{"compound 1\n<END>\n", "compound 2\n<END>\n", "compound 3\n<END>\n"}));
+  EXPECT_EQ(server.requests().size(), 4u);
+  EXPECT_FALSE(view.stopEnabled);
+}
+
+TEST_F(ThesaurusConnectorTest, StopEndsABatchAndLeavesTheRest) {
+  FakeThesaurusServer server(
+      [](const std::string& line) { return whole("C" + std::to_string(line.size()) + "\"\n"); });
+  OpenModelWithCompounds({"a", "bb", "ccc", "dddd"}, 99);
+  connectTo(server);
+  view.onPending = [this](int call) {
+    EXPECT_TRUE(view.stopEnabled);
+    if (call == 2) connector.stop();
+  };
+  connector.compounds();
+  const PathBlock& path = *Store().PATH;
+  EXPECT_EQ(path.EIndexMetabolic[1], 10);  // "retrieve a"
+  EXPECT_EQ(path.EIndexMetabolic[2], 11);
+  EXPECT_EQ(path.EIndexMetabolic[3], 99);  // never reached
+  EXPECT_EQ(server.requests().size(), 2u);
+
+  // report all with a server that never says a number is invalid stops at STOP too.
+  view.onPending = [this](int call) {
+    if (call == 5) connector.stop();
+  };
+  connector.reportAll();
+  EXPECT_EQ(server.requests().size(), 5u);
+}
+
+TEST_F(ThesaurusConnectorTest, TimeoutsAskWhetherToWaitAgain) {
+  FakeThesaurusServer server([](const std::string& line) -> std::vector<ReplyPart> {
+    if (line == "report 1") return {{"C5"}};                  // never ends
+    if (line == "report 2") return {{"late\n<END>\n", 400}};  // ends after the first wait
+    return {};
+  });
+  connectTo(server);
+  connector.waitMs = 150;
+  dialogs.messageAnswers = {MsgNo};
+  connector.testRange("1", "1");
+  ASSERT_EQ(texts(), std::vector<std::string>{"Read operation problem\nTry again?"});
+  EXPECT_EQ(view.log.back(), "C5");
+
+  dialogs.messages.clear();
+  dialogs.messageAnswers = {MsgYes, MsgYes, MsgYes};
+  connector.testRange("2", "2");
+  ASSERT_GE(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].request.text, "Read operation initial timeout\nTry again?");
+  EXPECT_EQ(view.log.back(), "late\n<END>\n");
+}
+
+TEST_F(ThesaurusConnectorTest, ServerGoneEndsTheBatchKeepingWhatWasStored) {
+  FakeThesaurusServer server([](const std::string& line) -> std::vector<ReplyPart> {
+    if (line == "retrieve b") return {{"", 0, true}};
+    return whole("C3\"\n");
+  });
+  OpenModelWithCompounds({"a", "b", "c"}, 99);
+  connectTo(server);
+  connector.compounds();
+  EXPECT_EQ(texts(), std::vector<std::string>{"Server Connection Problem\nTry restarting the client"});
+  EXPECT_EQ(Store().PATH->EIndexMetabolic[1], 3);
+  EXPECT_EQ(Store().PATH->EIndexMetabolic[2], 0);
+  EXPECT_EQ(Store().PATH->EIndexMetabolic[3], 99);
+  EXPECT_FALSE(connector.connected());
+  EXPECT_EQ(view.status, "Listening...");
+  EXPECT_EQ(connector.running, 0);
+}
+
+TEST_F(ThesaurusConnectorTest, OverlongReplyIsCutAndTheNextReplyStaysItsOwn) {
+  FakeThesaurusServer server([](const std::string& line) {
+    if (line == "report 1") return whole(std::string(kThesaurusReplyCap + 300000, 'x'));
+    return whole("second\n");
+  });
+  OpenModelWithCompounds({"a"});
+  connectTo(server);
+  connector.testRange("1", "2");
+  ASSERT_EQ(view.log.size(), 2u);
+  EXPECT_EQ(view.log[0].size(), kThesaurusReplyCap);
+  EXPECT_EQ(view.log[1], "second\n<END>\n");
+  EXPECT_NE(std::string(MessageLogText()).find("was cut"), std::string::npos);
+}
+
+TEST_F(ThesaurusConnectorTest, DisconnectReturnsToListening) {
+  FakeThesaurusServer server([](const std::string&) { return whole("x\n"); });
+  connectTo(server);
+  connector.disconnectFromServer();
+  EXPECT_FALSE(connector.connected());
+  EXPECT_TRUE(connector.listenTicked);
+  EXPECT_EQ(view.status, "Listening...");
+  connector.toggleListen();
+  EXPECT_EQ(view.status, "");
+}
