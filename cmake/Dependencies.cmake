@@ -1,5 +1,5 @@
 # Every outside library the system links, found once for all targets.
-set(_qt_components Core Test)
+set(_qt_components Core Xml Test)
 if(NOT VELMORA_HEADLESS_ONLY)
   list(APPEND _qt_components Gui Widgets Charts OpenGL OpenGLWidgets Network PrintSupport)
 endif()
