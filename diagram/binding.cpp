@@ -1,6 +1,9 @@
 #include "diagram/binding.h"
 
 #include <QFile>
+#include <QList>
+#include <QPair>
+#include <algorithm>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QXmlStreamReader>
@@ -186,8 +189,92 @@ IxmlGLShema LoadGLShema(const QString& fileName, const DiagramFileLimits& limits
   return LoadGLShemaFromBytes(file.readAll(), limits);
 }
 
+namespace {
+
+QString escaped(const QString& text, bool attribute) {
+  QString out;
+  out.reserve(text.size());
+  for (const QChar c : text) {
+    switch (c.unicode()) {
+      case '&':
+        out += QLatin1String("&amp;");
+        break;
+      case '<':
+        out += QLatin1String("&lt;");
+        break;
+      case '>':
+        out += QLatin1String("&gt;");
+        break;
+      case '"':
+        out += attribute ? QLatin1String("&quot;") : QLatin1String("\"");
+        break;
+      case '\n':
+        out += attribute ? QLatin1String("&#xa;") : QLatin1String("\n");
+        break;
+      case '\r':
+        out += QLatin1String("&#xd;");
+        break;
+      case '\t':
+        out += attribute ? QLatin1String("&#x9;") : QLatin1String("\t");
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// The DOM keeps attributes unordered, so they are written sorted by name: the same document always
+// gives the same bytes (the program's own files carry no attributes at all).
+void writeNode(const QDomNode& node, QString& out) {
+  switch (node.nodeType()) {
+    case QDomNode::ElementNode: {
+      const QDomElement e = node.toElement();
+      out += QLatin1Char('<') + e.tagName();
+      const QDomNamedNodeMap attributes = e.attributes();
+      QList<QPair<QString, QString>> sorted;
+      for (int i = 0; i < attributes.count(); ++i) {
+        const QDomAttr a = attributes.item(i).toAttr();
+        sorted.append({a.name(), a.value()});
+      }
+      std::sort(sorted.begin(), sorted.end());
+      for (const auto& [name, value] : sorted)
+        out += QLatin1Char(' ') + name + QLatin1String("=\"") + escaped(value, true) + QLatin1Char('"');
+      if (!e.hasChildNodes()) {
+        out += QLatin1String("/>");
+        return;
+      }
+      out += QLatin1Char('>');
+      for (QDomNode c = e.firstChild(); !c.isNull(); c = c.nextSibling()) writeNode(c, out);
+      out += QLatin1String("</") + e.tagName() + QLatin1Char('>');
+      return;
+    }
+    case QDomNode::CDATASectionNode:
+      out += QLatin1String("<![CDATA[") + node.toCDATASection().data() + QLatin1String("]]>");
+      return;
+    case QDomNode::TextNode:
+      out += escaped(node.toText().data(), false);
+      return;
+    case QDomNode::CommentNode:
+      out += QLatin1String("<!--") + node.toComment().data() + QLatin1String("-->");
+      return;
+    case QDomNode::ProcessingInstructionNode: {
+      const QDomProcessingInstruction pi = node.toProcessingInstruction();
+      out += QLatin1String("<?") + pi.target() + QLatin1Char(' ') + pi.data() + QLatin1String("?>");
+      if (pi.target() == QLatin1String("xml")) out += QLatin1Char('\n');
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+}  // namespace
+
 QByteArray GLShemaBytes(const IxmlGLShema& root) {
-  return root.Document()->toByteArray(-1);
+  QString out;
+  for (QDomNode n = root.Document()->firstChild(); !n.isNull(); n = n.nextSibling()) writeNode(n, out);
+  return out.toUtf8();
 }
 
 void SaveGLShema(const IxmlGLShema& root, const QString& fileName) {

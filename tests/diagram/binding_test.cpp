@@ -85,7 +85,7 @@ TEST(DiagramBinding, MissingOrEmptyValuesFailAndLeaveAnEmptyElement) {
 
 TEST(DiagramBinding, ForeignNodesSurviveLoadAndSave) {
   const QByteArray file =
-      "<?xml version=\"1.0\"?>\n<GLShema Name=\"n\" Extra=\"e\"><Unknown a=\"1\">keep <b>me</b></Unknown>"
+      "<?xml version=\"1.0\"?>\n<GLShema Extra=\"e\" Name=\"n\"><Unknown a=\"1\">keep <b>me</b></Unknown><!-- note --><![CDATA[<raw>]]>"
       "<Lines><Line><Id>3</Id></Line><Note>between</Note><Line><Id>4</Id></Line></Lines></GLShema>";
   const IxmlGLShema root = LoadGLShemaFromBytes(file);
   const IxmlLines lines = root.Get_Lines();
