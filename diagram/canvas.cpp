@@ -180,6 +180,15 @@ void writeNewItem(const QDomElement& element, int8_t code, uint32_t id) {
       c.Get_Brush().Set_KTransparent(100);
       break;
     }
+    case 1:
+    case 2:
+    case 4: {
+      // A paste copies the pen's "Visible", which drawing never sets.
+      const TxmlLine l(doc, element);  // "Id" and "Pen" are the same elements in a point and a curve
+      l.Set_Id(id);
+      l.Get_Pen().Set_Visible(true);
+      break;
+    }
     default:
       TxmlOneArrow(doc, element).Set_Id(id);
   }
