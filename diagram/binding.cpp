@@ -240,12 +240,15 @@ void writeNode(const QDomNode& node, QString& out) {
       std::sort(sorted.begin(), sorted.end());
       for (const auto& [name, value] : sorted)
         out += QLatin1Char(' ') + name + QLatin1String("=\"") + escaped(value, true) + QLatin1Char('"');
-      if (!e.hasChildNodes()) {
-        out += QLatin1String("/>");
+      // An element with nothing to write (no children, or one empty text) is written empty, as
+      // the parser gives it back.
+      out += QLatin1Char('>');
+      const qsizetype start = out.size();
+      for (QDomNode c = e.firstChild(); !c.isNull(); c = c.nextSibling()) writeNode(c, out);
+      if (out.size() == start) {
+        out.insert(start - 1, QLatin1Char('/'));
         return;
       }
-      out += QLatin1Char('>');
-      for (QDomNode c = e.firstChild(); !c.isNull(); c = c.nextSibling()) writeNode(c, out);
       out += QLatin1String("</") + e.tagName() + QLatin1Char('>');
       return;
     }

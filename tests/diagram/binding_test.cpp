@@ -355,3 +355,14 @@ TEST(DiagramBinding, HostileFilesAreRefusedWithAMessage) {
   small.maxBytes = 10;
   EXPECT_EQ(refusal("<GLShema></GLShema>", small), "The diagram file is larger than 10 bytes");
 }
+
+// An element created empty by a read is written as the parser gives it back, so a saved file
+// reads back to the same bytes.
+TEST(DiagramBinding, EmptyElementsSaveAsTheyLoad) {
+  const IxmlGLShema root = LoadGLShemaFromBytes("<GLShema><Caption/><Lines><Line/></Lines></GLShema>");
+  root.Get_Lines().Get_Item(0).Get_Comment();
+  EXPECT_THROW(root.Get_Scale(), ConversionError);
+  const QByteArray bytes = GLShemaBytes(root);
+  EXPECT_EQ(bytes.toStdString(), "<GLShema><Caption/><Lines><Line><Comment/></Line></Lines><Scale/></GLShema>");
+  EXPECT_EQ(GLShemaBytes(LoadGLShemaFromBytes(bytes)), bytes);
+}
