@@ -138,9 +138,10 @@ TEST(DiagramBinding, EveryElementKindReadsAndWritesItsValues) {
        [](const IxmlGLShema& r, bool write) {
          V(r, Name, QString("n"))
          V(r, Version, QString("7"))
-         V(r, WidthCanvas, 4294967295u) V(r, HeightCanvas, 0u) V(r, DisplaceX, -2147483647 - 1)
-             V(r, DisplaceY, 2147483647) V(r, Scale, 0.0833f) V(r, Caption, QString("Ω")) V(r, h0, 2.5f)
-                 V(r, h1, 1e20f) V(r, r0, -3.0f) V(r, r1, 1e-20f) V(r, angle0, 25.25f) V(r, angle1, 0.0f)
+         V(r, WidthCanvas, 4294967295u)
+         V(r, HeightCanvas, 0u) V(r, DisplaceX, -2147483647 - 1) V(r, DisplaceY, 2147483647)
+             V(r, Scale, 0.0833f) V(r, Caption, QString("Ω")) V(r, h0, 2.5f) V(r, h1, 1e20f) V(r, r0, -3.0f)
+                 V(r, r1, 1e-20f) V(r, angle0, 25.25f) V(r, angle1, 0.0f)
        }},
       {"Grid",
        [](const IxmlGLShema& r, bool write) {
@@ -160,9 +161,9 @@ TEST(DiagramBinding, EveryElementKindReadsAndWritesItsValues) {
          const IxmlPlayer p = r.Get_Player();
          V(p, Vmax, 2.5f)
          V(p, Vmin, -1.0f)
-         V(p, Cmax, 3.0f) V(p, Cmin, 0.25f) V(p, Tmax, 11u) V(p, HV, 31u) V(p, RC, 51u) V(p, csec, 16u)
-             V(p, E, 0.1f) V(p, PBtext, QString("bar")) V(p, PBx, 1u) V(p, PBy, 2u)
-                 V(p, screensize, QString("1*1"))
+         V(p, Cmax, 3.0f)
+         V(p, Cmin, 0.25f) V(p, Tmax, 11u) V(p, HV, 31u) V(p, RC, 51u) V(p, csec, 16u) V(p, E, 0.1f)
+             V(p, PBtext, QString("bar")) V(p, PBx, 1u) V(p, PBy, 2u) V(p, screensize, QString("1*1"))
        }},
       {"Figure",
        [](const IxmlGLShema& r, bool write) {
@@ -179,16 +180,17 @@ TEST(DiagramBinding, EveryElementKindReadsAndWritesItsValues) {
          const IxmlLine l = write ? r.Get_Lines().Add() : r.Get_Lines().Get_Item(0);
          V(l, Id, 2u)
          PEN(l.Get_Pen())
-         PT(l.Get_PointBegin(), 1.0f, 2.0f) PT(l.Get_PointEnd(), 3.0f, 4.0f) V(l, Orientation, uint16_t(1))
-             NOTES(l)
+         PT(l.Get_PointBegin(), 1.0f, 2.0f)
+         PT(l.Get_PointEnd(), 3.0f, 4.0f) V(l, Orientation, uint16_t(1)) NOTES(l)
        }},
       {"ProgressBar",
        [](const IxmlGLShema& r, bool write) {
          const IxmlProgressBar b = write ? r.Get_ProgressBars().Add() : r.Get_ProgressBars().Get_Item(0);
          V(b, Id, 3u)
          PEN(b.Get_Pen())
-         PT(b.Get_PointBegin(), 1.0f, 1.0f) PT(b.Get_PointProgress(), 8.0f, 1.0f)
-             PT(b.Get_PointEnd(), 30.0f, 1.0f) V(b, Orientation, uint16_t(0)) NOTES(b)
+         PT(b.Get_PointBegin(), 1.0f, 1.0f)
+         PT(b.Get_PointProgress(), 8.0f, 1.0f) PT(b.Get_PointEnd(), 30.0f, 1.0f)
+             V(b, Orientation, uint16_t(0)) NOTES(b)
        }},
       {"Circle",
        [](const IxmlGLShema& r, bool write) {
@@ -202,34 +204,36 @@ TEST(DiagramBinding, EveryElementKindReadsAndWritesItsValues) {
          const IxmlCurveBesje c = write ? r.Get_CurvesBesje().Add() : r.Get_CurvesBesje().Get_Item(0);
          V(c, Id, 6u)
          PEN(c.Get_Pen())
-         PT(c.Get_Point1(), 0.0f, 0.0f) PT(c.Get_Point2(), 2.0f, 1.0f) PT(c.Get_Point3(), 2.0f, 1.0f)
-             PT(c.Get_Point4(), 5.0f, 3.0f) NOTES(c)
+         PT(c.Get_Point1(), 0.0f, 0.0f)
+         PT(c.Get_Point2(), 2.0f, 1.0f) PT(c.Get_Point3(), 2.0f, 1.0f) PT(c.Get_Point4(), 5.0f, 3.0f) NOTES(c)
        }},
       {"Text",
        [](const IxmlGLShema& r, bool write) {
          const IxmlText t = write ? r.Get_Texts().Add() : r.Get_Texts().Get_Item(0);
          V(t, Id, 7u)
          PT(t.Get_Position(), 10.0f, 20.0f)
-         V(t, Caption, QString("ATP → ADP")) V(t.Get_Font(), Size, uint16_t(10))
-             V(t.Get_Font(), Name, QString("Arial Narrow")) V(t, Angle, -90) NOTES(t)
+         V(t, Caption, QString("ATP → ADP"))
+         V(t.Get_Font(), Size, uint16_t(10)) V(t.Get_Font(), Name, QString("Arial Narrow")) V(t, Angle, -90)
+             NOTES(t)
        }},
       {"Arrow",
        [](const IxmlGLShema& r, bool write) {
          const IxmlArrow a = write ? r.Get_Arrows().Add() : r.Get_Arrows().Get_Item(0);
          V(a, Id, 8u)
          PEN(a.Get_Pen())
-         BRUSH(a.Get_Brush()) PT(a.Get_Point1(), 70.0f, 70.0f) PT(a.Get_Point2(), 0.0f, 0.0f)
-             PT(a.Get_Point3(), 0.0f, 0.0f) PT(a.Get_Point4(), 100.0f, 100.0f) V(a, Height, 2)
-                 V(a, IdText1, 7u) V(a, IdText2, 0u) V(a, HasHead, true) V(a, IsCombinePart, true) NOTES(a)
+         BRUSH(a.Get_Brush())
+         PT(a.Get_Point1(), 70.0f, 70.0f) PT(a.Get_Point2(), 0.0f, 0.0f) PT(a.Get_Point3(), 0.0f, 0.0f)
+             PT(a.Get_Point4(), 100.0f, 100.0f) V(a, Height, 2) V(a, IdText1, 7u) V(a, IdText2, 0u)
+                 V(a, HasHead, true) V(a, IsCombinePart, true) NOTES(a)
        }},
       {"CombineArrow",
        [](const IxmlGLShema& r, bool write) {
          const IxmlCombineArrow c = write ? r.Get_CombineArrows().Add() : r.Get_CombineArrows().Get_Item(0);
          V(c, Id, 9u)
          PEN(c.Get_Pen())
-         BRUSH(c.Get_Brush()) V(c, Height, 4) PT(c.Get_LinePoint1(), 75.0f, 50.0f)
-             PT(c.Get_LinePoint2(), 125.0f, 50.0f) NOTES(c) const IxmlOneArrow b =
-                 write ? c.Get_BeginArrows().Add() : c.Get_BeginArrows().Get_Item(0);
+         BRUSH(c.Get_Brush())
+         V(c, Height, 4) PT(c.Get_LinePoint1(), 75.0f, 50.0f) PT(c.Get_LinePoint2(), 125.0f, 50.0f) NOTES(c)
+             const IxmlOneArrow b = write ? c.Get_BeginArrows().Add() : c.Get_BeginArrows().Get_Item(0);
          const IxmlOneArrow e = write ? c.Get_EndArrows().Add() : c.Get_EndArrows().Get_Item(0);
          V(b, Id, 8u) V(e, Id, 10u)
        }},
@@ -238,8 +242,8 @@ TEST(DiagramBinding, EveryElementKindReadsAndWritesItsValues) {
          const IxmlRectangle x = write ? r.Get_Rectangles().Add() : r.Get_Rectangles().Get_Item(0);
          V(x, Id, 11u)
          PEN(x.Get_Pen())
-         BRUSH(x.Get_Brush()) PT(x.Get_Point1(), 1.0f, 2.0f) PT(x.Get_Point2(), -1.0f, -2.0f) NOTES(x)
-             V(x, IdText, 7u)
+         BRUSH(x.Get_Brush())
+         PT(x.Get_Point1(), 1.0f, 2.0f) PT(x.Get_Point2(), -1.0f, -2.0f) NOTES(x) V(x, IdText, 7u)
        }},
       {"Ellipse",
        [](const IxmlGLShema& r, bool write) {
@@ -253,8 +257,9 @@ TEST(DiagramBinding, EveryElementKindReadsAndWritesItsValues) {
          const IxmlBmp x = write ? r.Get_Bmps().Add() : r.Get_Bmps().Get_Item(0);
          V(x, Id, 13u)
          PEN(x.Get_Pen())
-         BRUSH(x.Get_Brush()) PT(x.Get_Point(), 1.0f, 2.0f) NOTES(x) V(x, Path, QString("\\pic.bmp"))
-             V(x, BmpH, 3) V(x, BmpW, 2) V(x, Orientation, 4)
+         BRUSH(x.Get_Brush())
+         PT(x.Get_Point(), 1.0f, 2.0f) NOTES(x) V(x, Path, QString("\\pic.bmp")) V(x, BmpH, 3) V(x, BmpW, 2)
+             V(x, Orientation, 4)
        }},
   };
 #undef V
@@ -343,7 +348,7 @@ TEST(DiagramBinding, HostileFilesAreRefusedWithAMessage) {
                     "</GLShema>"),
             "The diagram file nests elements deeper than 64 levels");
   QByteArray million = "<GLShema><ListFigures>";
-  million += QByteArray("<Figure><Id>1</Id></Figure>").repeated(500001);
+  million += QByteArray("<Figure/>").repeated(1000000);
   million += "</ListFigures></GLShema>";
   EXPECT_EQ(refusal(million), "The diagram file holds more than 1000000 elements");
   QByteArray attributes = "<GLShema";
@@ -363,6 +368,7 @@ TEST(DiagramBinding, EmptyElementsSaveAsTheyLoad) {
   root.Get_Lines().Get_Item(0).Get_Comment();
   EXPECT_THROW(root.Get_Scale(), ConversionError);
   const QByteArray bytes = GLShemaBytes(root);
-  EXPECT_EQ(bytes.toStdString(), "<GLShema><Caption/><Lines><Line><Comment/></Line></Lines><Scale/></GLShema>");
+  EXPECT_EQ(bytes.toStdString(),
+            "<GLShema><Caption/><Lines><Line><Comment/></Line></Lines><Scale/></GLShema>");
   EXPECT_EQ(GLShemaBytes(LoadGLShemaFromBytes(bytes)), bytes);
 }

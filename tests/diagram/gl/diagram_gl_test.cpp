@@ -150,9 +150,17 @@ TEST_F(DiagramGlTest, GridLinesLieOnEveryStepInsideThePage) {
   std::sort(lines.begin(), lines.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(lines, expected);
-  // No grid when it is hidden or its step is 0.
-  Diagram().ShemaDoc.Get_Grid().Set_Subdevision(0);
+  // No grid when its step is 0; a page of billions of units or a step too small to advance stays
+  // bounded.
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  root.Get_Grid().Set_Subdevision(0);
   EXPECT_TRUE(capture([] { DrawGrid(Diagram().ShemaDoc); }).empty());
+  root.Get_Grid().Set_Subdevision(4294967295u);
+  root.Set_WidthCanvas(4294967295u);
+  EXPECT_LE(capture([] { DrawGrid(Diagram().ShemaDoc); }).size(), 2u * 65536u);
+  root.Get_Grid().Set_Subdevision(1);
+  root.Get_Grid().Set_LineEvery(1);
+  EXPECT_LE(capture([] { DrawGrid(Diagram().ShemaDoc); }).size(), 2u * 65536u);
 }
 
 TEST_F(DiagramGlTest, LineVerticesAreWhereTheDocumentPutsThem) {
@@ -179,6 +187,23 @@ TEST_F(DiagramGlTest, LineVerticesAreWhereTheDocumentPutsThem) {
   EXPECT_NEAR(zoomed[0].vertices[0].second, 40, 1e-4);
   EXPECT_NEAR(zoomed[0].vertices[1].first, 220, 1e-4);
   EXPECT_NEAR(zoomed[2].vertices[1].first, 102, 1e-4);  // the zero-length line: one unit, doubled
+}
+
+// Non-finite geometry in a file draws (nowhere) and picks without an undefined conversion.
+TEST_F(DiagramGlTest, NonFiniteGeometryDrawsAndPicks) {
+  TglLine* line = addLine(10, 10, 20, 20);
+  line->Node.Get_PointEnd().Set_x(INFINITY);
+  line->Node.Get_PointBegin().Set_y(NAN);
+  line->Selected = true;
+  auto* point = static_cast<TglPoint*>(canvas.AddFigure(1));
+  point->BeginCreate(0, 0);
+  point->Node.Set_x(-INFINITY);
+  point->Selected = true;
+  panel->repaint();
+  TCursor cursor;
+  EXPECT_EQ(PickAtPanelPoint(*panel, canvas, 400, 300, 400, 300, 0, false, cursor), nullptr);
+  const IxmlGLShema reread = LoadGLShemaFromBytes(GLShemaBytes(Diagram().ShemaDoc));
+  EXPECT_EQ(reread.Get_Lines().Get_Item(0).Get_PointEnd().Get_x(), INFINITY);
 }
 
 TEST_F(DiagramGlTest, ClearPageAndFigureColoursReachThePixels) {
