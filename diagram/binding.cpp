@@ -106,6 +106,28 @@ IxmlGLShema NewGLShema() {
 
 namespace {
 
+// Characters of XML 1.0 (the streaming reader lets some through in processing instructions).
+bool allowedText(QStringView text) {
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0xFFFE || u == 0xFFFF) return false;
+  }
+  return true;
+}
+
+// A processing instruction's target must be an XML name (the streaming reader lets some others
+// through that it refuses once written back).
+bool isXmlName(QStringView name) {
+  if (name.isEmpty()) return false;
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    const QChar c = name[i];
+    const bool start = c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char(':');
+    const bool inner = start || c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('.');
+    if (i == 0 ? !start : !inner) return false;
+  }
+  return true;
+}
+
 // Walks the file once with a streaming reader before the DOM is built, so that a file nested too
 // deep, holding too many elements or attributes, or declaring a document type is refused with a
 // message instead of exhausting memory or the stack.
@@ -132,6 +154,15 @@ void checkLimits(const QByteArray& bytes, const DiagramFileLimits& limits) {
         break;
       case QXmlStreamReader::EndElement:
         --depth;
+        break;
+      case QXmlStreamReader::ProcessingInstruction:
+        if (!isXmlName(reader.processingInstructionTarget()) ||
+            !allowedText(reader.processingInstructionData()))
+          throw DiagramFileError("The diagram file holds a character that XML does not allow");
+        break;
+      case QXmlStreamReader::Comment:
+        if (!allowedText(reader.text()))
+          throw DiagramFileError("The diagram file holds a character that XML does not allow");
         break;
       default:
         break;
@@ -263,7 +294,9 @@ void writeNode(const QDomNode& node, QString& out) {
       return;
     case QDomNode::ProcessingInstructionNode: {
       const QDomProcessingInstruction pi = node.toProcessingInstruction();
-      out += QLatin1String("<?") + pi.target() + QLatin1Char(' ') + pi.data() + QLatin1String("?>");
+      out += QLatin1String("<?") + pi.target();
+      if (!pi.data().isEmpty()) out += QLatin1Char(' ') + pi.data();
+      out += QLatin1String("?>");
       if (pi.target() == QLatin1String("xml")) out += QLatin1Char('\n');
       return;
     }

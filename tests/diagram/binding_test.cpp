@@ -139,9 +139,10 @@ TEST(DiagramBinding, EveryElementKindReadsAndWritesItsValues) {
          V(r, Name, QString("n"))
          V(r, Version, QString("7"))
          V(r, WidthCanvas, 4294967295u)
-         V(r, HeightCanvas, 0u) V(r, DisplaceX, -2147483647 - 1) V(r, DisplaceY, 2147483647)
-             V(r, Scale, 0.0833f) V(r, Caption, QString("Ω")) V(r, h0, 2.5f) V(r, h1, 1e20f) V(r, r0, -3.0f)
-                 V(r, r1, 1e-20f) V(r, angle0, 25.25f) V(r, angle1, 0.0f)
+         V(r, HeightCanvas, 0u)
+         V(r, DisplaceX, -2147483647 - 1)
+         V(r, DisplaceY, 2147483647) V(r, Scale, 0.0833f) V(r, Caption, QString("Ω")) V(r, h0, 2.5f)
+             V(r, h1, 1e20f) V(r, r0, -3.0f) V(r, r1, 1e-20f) V(r, angle0, 25.25f) V(r, angle1, 0.0f)
        }},
       {"Grid",
        [](const IxmlGLShema& r, bool write) {
@@ -162,8 +163,10 @@ TEST(DiagramBinding, EveryElementKindReadsAndWritesItsValues) {
          V(p, Vmax, 2.5f)
          V(p, Vmin, -1.0f)
          V(p, Cmax, 3.0f)
-         V(p, Cmin, 0.25f) V(p, Tmax, 11u) V(p, HV, 31u) V(p, RC, 51u) V(p, csec, 16u) V(p, E, 0.1f)
-             V(p, PBtext, QString("bar")) V(p, PBx, 1u) V(p, PBy, 2u) V(p, screensize, QString("1*1"))
+         V(p, Cmin, 0.25f)
+         V(p, Tmax, 11u)
+         V(p, HV, 31u) V(p, RC, 51u) V(p, csec, 16u) V(p, E, 0.1f) V(p, PBtext, QString("bar")) V(p, PBx, 1u)
+             V(p, PBy, 2u) V(p, screensize, QString("1*1"))
        }},
       {"Figure",
        [](const IxmlGLShema& r, bool write) {
@@ -189,8 +192,8 @@ TEST(DiagramBinding, EveryElementKindReadsAndWritesItsValues) {
          V(b, Id, 3u)
          PEN(b.Get_Pen())
          PT(b.Get_PointBegin(), 1.0f, 1.0f)
-         PT(b.Get_PointProgress(), 8.0f, 1.0f) PT(b.Get_PointEnd(), 30.0f, 1.0f)
-             V(b, Orientation, uint16_t(0)) NOTES(b)
+         PT(b.Get_PointProgress(), 8.0f, 1.0f)
+         PT(b.Get_PointEnd(), 30.0f, 1.0f) V(b, Orientation, uint16_t(0)) NOTES(b)
        }},
       {"Circle",
        [](const IxmlGLShema& r, bool write) {
@@ -213,8 +216,8 @@ TEST(DiagramBinding, EveryElementKindReadsAndWritesItsValues) {
          V(t, Id, 7u)
          PT(t.Get_Position(), 10.0f, 20.0f)
          V(t, Caption, QString("ATP → ADP"))
-         V(t.Get_Font(), Size, uint16_t(10)) V(t.Get_Font(), Name, QString("Arial Narrow")) V(t, Angle, -90)
-             NOTES(t)
+         V(t.Get_Font(), Size, uint16_t(10))
+         V(t.Get_Font(), Name, QString("Arial Narrow")) V(t, Angle, -90) NOTES(t)
        }},
       {"Arrow",
        [](const IxmlGLShema& r, bool write) {
@@ -222,9 +225,10 @@ TEST(DiagramBinding, EveryElementKindReadsAndWritesItsValues) {
          V(a, Id, 8u)
          PEN(a.Get_Pen())
          BRUSH(a.Get_Brush())
-         PT(a.Get_Point1(), 70.0f, 70.0f) PT(a.Get_Point2(), 0.0f, 0.0f) PT(a.Get_Point3(), 0.0f, 0.0f)
-             PT(a.Get_Point4(), 100.0f, 100.0f) V(a, Height, 2) V(a, IdText1, 7u) V(a, IdText2, 0u)
-                 V(a, HasHead, true) V(a, IsCombinePart, true) NOTES(a)
+         PT(a.Get_Point1(), 70.0f, 70.0f)
+         PT(a.Get_Point2(), 0.0f, 0.0f)
+         PT(a.Get_Point3(), 0.0f, 0.0f) PT(a.Get_Point4(), 100.0f, 100.0f) V(a, Height, 2) V(a, IdText1, 7u)
+             V(a, IdText2, 0u) V(a, HasHead, true) V(a, IsCombinePart, true) NOTES(a)
        }},
       {"CombineArrow",
        [](const IxmlGLShema& r, bool write) {
@@ -232,8 +236,10 @@ TEST(DiagramBinding, EveryElementKindReadsAndWritesItsValues) {
          V(c, Id, 9u)
          PEN(c.Get_Pen())
          BRUSH(c.Get_Brush())
-         V(c, Height, 4) PT(c.Get_LinePoint1(), 75.0f, 50.0f) PT(c.Get_LinePoint2(), 125.0f, 50.0f) NOTES(c)
-             const IxmlOneArrow b = write ? c.Get_BeginArrows().Add() : c.Get_BeginArrows().Get_Item(0);
+         V(c, Height, 4)
+         PT(c.Get_LinePoint1(), 75.0f, 50.0f)
+         PT(c.Get_LinePoint2(), 125.0f, 50.0f) NOTES(c) const IxmlOneArrow b =
+             write ? c.Get_BeginArrows().Add() : c.Get_BeginArrows().Get_Item(0);
          const IxmlOneArrow e = write ? c.Get_EndArrows().Add() : c.Get_EndArrows().Get_Item(0);
          V(b, Id, 8u) V(e, Id, 10u)
        }},
@@ -258,8 +264,8 @@ TEST(DiagramBinding, EveryElementKindReadsAndWritesItsValues) {
          V(x, Id, 13u)
          PEN(x.Get_Pen())
          BRUSH(x.Get_Brush())
-         PT(x.Get_Point(), 1.0f, 2.0f) NOTES(x) V(x, Path, QString("\\pic.bmp")) V(x, BmpH, 3) V(x, BmpW, 2)
-             V(x, Orientation, 4)
+         PT(x.Get_Point(), 1.0f, 2.0f)
+         NOTES(x) V(x, Path, QString("\\pic.bmp")) V(x, BmpH, 3) V(x, BmpW, 2) V(x, Orientation, 4)
        }},
   };
 #undef V
@@ -356,6 +362,9 @@ TEST(DiagramBinding, HostileFilesAreRefusedWithAMessage) {
   EXPECT_EQ(refusal(attributes + "/>"), "An element of the diagram file has more than 64 attributes");
   EXPECT_EQ(refusal("<!DOCTYPE x [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;\">]><GLShema>&b;</GLShema>"),
             "The diagram file declares a document type, which a diagram file never holds");
+  EXPECT_EQ(refusal(QByteArray("<?xm\0P?>\n<GLShema>1></GLShema>", 30)),
+            "The diagram file holds a character that XML does not allow");
+  EXPECT_EQ(refusal("<?xm$P?>\n<GLShema/>"), "The diagram file holds a character that XML does not allow");
   DiagramFileLimits small;
   small.maxBytes = 10;
   EXPECT_EQ(refusal("<GLShema></GLShema>", small), "The diagram file is larger than 10 bytes");
@@ -371,4 +380,18 @@ TEST(DiagramBinding, EmptyElementsSaveAsTheyLoad) {
   EXPECT_EQ(bytes.toStdString(),
             "<GLShema><Caption/><Lines><Line><Comment/></Line></Lines><Scale/></GLShema>");
   EXPECT_EQ(GLShemaBytes(LoadGLShemaFromBytes(bytes)), bytes);
+}
+
+// The writer writes UTF-8, so a file declared in another encoding is saved declaring UTF-8, and a
+// save that cannot write leaves no file behind.
+TEST(DiagramBinding, SavedFilesAreUtf8AndWrittenWhole) {
+  const IxmlGLShema latin = LoadGLShemaFromBytes(
+      "<?xml version='1.0' encoding='ISO-8859-1'?><GLShema><Caption>caf\xe9</Caption></GLShema>");
+  EXPECT_EQ(latin.Get_Caption(), QString::fromUtf8("café"));
+  EXPECT_EQ(GLShemaBytes(latin).toStdString(),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GLShema><Caption>caf\xc3\xa9</Caption></GLShema>");
+  EXPECT_EQ(LoadGLShemaFromBytes(GLShemaBytes(latin)).Get_Caption(), QString::fromUtf8("café"));
+  QTemporaryDir dir;
+  EXPECT_THROW(SaveGLShema(latin, dir.filePath("missing/d.xml")), DiagramFileError);
+  EXPECT_FALSE(QFile::exists(dir.filePath("missing/d.xml")));
 }

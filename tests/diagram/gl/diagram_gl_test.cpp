@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <QImage>
+#include <QOpenGLContext>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -330,4 +331,37 @@ TEST_F(DiagramGlTest, SharedRoutinesSetTheColoursTheyAreGiven) {
   ASSERT_EQ(curve.size(), 50u);
   EXPECT_NEAR(curve.front().vertices[0].first, 0, 1e-3);
   EXPECT_NEAR(curve.back().vertices[1].first, 300, 1e-3);
+}
+
+// The panel's events run with its own context current: init once, resize on every size change.
+TEST(OpenGLPanel, EventsRunWithTheContextCurrent) {
+  REQUIRE_GL();
+  TOpenGLPanel panel;
+  int inits = 0, resizes = 0, paints = 0;
+  bool allCurrent = true;
+  const auto check = [&](TOpenGLPanel* sender, int& count) {
+    ++count;
+    allCurrent = allCurrent && sender == &panel && QOpenGLContext::currentContext() == panel.context();
+  };
+  panel.OnInit = [&](TOpenGLPanel* p) { check(p, inits); };
+  panel.OnResize = [&](TOpenGLPanel* p) { check(p, resizes); };
+  panel.OnPaint = [&](TOpenGLPanel* p) {
+    check(p, paints);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  };
+  panel.resize(200, 100);
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  panel.resize(300, 120);
+  QTest::qWait(50);
+  EXPECT_EQ(inits, 1);
+  EXPECT_GE(resizes, 2);
+  EXPECT_GE(paints, 1);
+  EXPECT_TRUE(allCurrent);
+  EXPECT_EQ(ProbePixel(panel, 10, 10), QColor(0, 255, 0));
+  EXPECT_GE(panel.GetDisplayBPP(), 16);
+  EXPECT_TRUE(panel.MakeOpenGLPanelCurrent());
+  panel.MakeOpenGLPanelNotCurrent();
+  EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
 }
