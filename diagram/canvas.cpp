@@ -516,8 +516,8 @@ TglFigure* TglCanvas::PickWithPixel(const PickPixel& pixel, int x, int y, TShift
 }
 
 // ---------------------------------------------------------------------------------------------
-// View geometry. The clamps are computed in extended precision, as the bounds of the view are
-// specified (a tenth of the visible width in double precision can land one unit off).
+// View geometry. The clamps are computed in extended precision: a tenth of the visible width in
+// double precision can land one unit below the bound that users see.
 
 int TglCanvas::GetWidthCanvas() const {
   return static_cast<int>(Diagram().ShemaDoc.Get_WidthCanvas());
