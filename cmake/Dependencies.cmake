@@ -1,6 +1,6 @@
 # Every outside library the system links, found once for all targets.
 # Network: the thesaurus client is headless and runs in the sanitizer build too.
-set(_qt_components Core Network Test)
+set(_qt_components Core Network Xml Test)
 if(NOT VELMORA_HEADLESS_ONLY)
   list(APPEND _qt_components Gui Widgets Charts OpenGL OpenGLWidgets PrintSupport)
 endif()

@@ -1,0 +1,398 @@
+#include "diagram/binding.h"
+
+#include <QFile>
+#include <QList>
+#include <QPair>
+#include <algorithm>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <string>
+
+#include "diagram/number_text.h"
+
+ListIndexError::ListIndexError(int index)
+    : std::out_of_range("List index out of bounds (" + std::to_string(index) + ")") {}
+
+QDomElement TxmlNode::Child(const QString& tag) const {
+  for (QDomNode n = element_.firstChild(); !n.isNull(); n = n.nextSibling())
+    if (n.isElement() && n.nodeName() == tag) return n.toElement();
+  QDomElement created = doc_->createElement(tag);
+  element_.appendChild(created);
+  return created;
+}
+
+namespace {
+
+// The one text node of a value element; an element without children gets an empty one first.
+QDomText singleTextNode(const DiagramDocument& doc, QDomElement& element) {
+  const QDomNodeList children = element.childNodes();
+  if (children.isEmpty()) {
+    QDomText text = doc->createTextNode(QString());
+    element.appendChild(text);
+    return text;
+  }
+  if (children.count() != 1 || !children.at(0).isText())
+    throw DiagramFileError("Element does not contain a single text node");
+  return children.at(0).toText();
+}
+
+std::string utf8(const QString& text) {
+  return text.toStdString();
+}
+
+}  // namespace
+
+QString TxmlNode::ReadText(const char* tag) const {
+  QDomElement e = Child(QString::fromLatin1(tag));
+  return singleTextNode(doc_, e).data();
+}
+
+void TxmlNode::WriteText(const char* tag, const QString& value) const {
+  QDomElement e = Child(QString::fromLatin1(tag));
+  singleTextNode(doc_, e).setData(value);
+}
+
+QString TxmlNode::ReadAttribute(const char* name) const {
+  const QString key = QString::fromLatin1(name);
+  if (!element_.hasAttribute(key)) element_.setAttribute(key, QString());
+  return element_.attribute(key);
+}
+
+void TxmlNode::WriteAttribute(const char* name, const QString& value) const {
+  element_.setAttribute(QString::fromLatin1(name), value);
+}
+
+bool TxmlNode::ReadBool(const char* tag) const {
+  return ParseDiagramBool(utf8(ReadText(tag)));
+}
+uint16_t TxmlNode::ReadUInt16(const char* tag) const {
+  return ParseDiagramUInt16(utf8(ReadText(tag)));
+}
+int32_t TxmlNode::ReadInt32(const char* tag) const {
+  return ParseDiagramInt32(utf8(ReadText(tag)));
+}
+uint32_t TxmlNode::ReadUInt32(const char* tag) const {
+  return ParseDiagramUInt32(utf8(ReadText(tag)));
+}
+float TxmlNode::ReadFloat(const char* tag) const {
+  return ParseDiagramFloat(utf8(ReadText(tag)));
+}
+
+void TxmlNode::WriteBool(const char* tag, bool value) const {
+  WriteText(tag, QString::fromStdString(FormatDiagramBool(value)));
+}
+void TxmlNode::WriteUInt16(const char* tag, uint16_t value) const {
+  WriteText(tag, QString::number(value));
+}
+void TxmlNode::WriteInt32(const char* tag, int32_t value) const {
+  WriteText(tag, QString::number(value));
+}
+void TxmlNode::WriteUInt32(const char* tag, uint32_t value) const {
+  WriteText(tag, QString::number(value));
+}
+void TxmlNode::WriteFloat(const char* tag, float value) const {
+  WriteText(tag, QString::fromStdString(FormatDiagramFloat(value)));
+}
+
+IxmlGLShema NewGLShema() {
+  auto doc = std::make_shared<QDomDocument>();
+  doc->appendChild(
+      doc->createProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\"")));
+  QDomElement root = doc->createElement(QStringLiteral("GLShema"));
+  doc->appendChild(root);
+  return IxmlGLShema(doc, root);
+}
+
+namespace {
+
+// Characters of XML 1.0 (the streaming reader lets some through in processing instructions).
+bool allowedText(QStringView text) {
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0xFFFE || u == 0xFFFF) return false;
+  }
+  return true;
+}
+
+// A processing instruction's target must be an XML name (the streaming reader lets some others
+// through that it refuses once written back).
+bool isXmlName(QStringView name) {
+  if (name.isEmpty()) return false;
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    const QChar c = name[i];
+    const bool start = c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char(':');
+    const bool inner = start || c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('.');
+    if (i == 0 ? !start : !inner) return false;
+  }
+  return true;
+}
+
+// Walks the file once with a streaming reader before the DOM is built, so that a file nested too
+// deep, holding too many elements or attributes, or declaring a document type is refused with a
+// message instead of exhausting memory or the stack.
+void checkLimits(const QByteArray& bytes, const DiagramFileLimits& limits) {
+  if (bytes.size() > limits.maxBytes)
+    throw DiagramFileError("The diagram file is larger than " + std::to_string(limits.maxBytes) + " bytes");
+  QXmlStreamReader reader(bytes);
+  int depth = 0;
+  qint64 elements = 0;
+  while (!reader.atEnd()) {
+    switch (reader.readNext()) {
+      case QXmlStreamReader::DTD:
+        throw DiagramFileError("The diagram file declares a document type, which a diagram file never holds");
+      case QXmlStreamReader::StartElement:
+        if (++depth > limits.maxDepth)
+          throw DiagramFileError("The diagram file nests elements deeper than " +
+                                 std::to_string(limits.maxDepth) + " levels");
+        if (++elements > limits.maxElements)
+          throw DiagramFileError("The diagram file holds more than " + std::to_string(limits.maxElements) +
+                                 " elements");
+        if (reader.attributes().size() > limits.maxAttributes)
+          throw DiagramFileError("An element of the diagram file has more than " +
+                                 std::to_string(limits.maxAttributes) + " attributes");
+        break;
+      case QXmlStreamReader::EndElement:
+        --depth;
+        break;
+      case QXmlStreamReader::ProcessingInstruction:
+        if (!isXmlName(reader.processingInstructionTarget()) ||
+            !allowedText(reader.processingInstructionData()))
+          throw DiagramFileError("The diagram file holds a character that XML does not allow");
+        break;
+      case QXmlStreamReader::Comment:
+        if (!allowedText(reader.text()))
+          throw DiagramFileError("The diagram file holds a character that XML does not allow");
+        break;
+      default:
+        break;
+    }
+  }
+  if (reader.hasError())
+    throw DiagramFileError(QStringLiteral("%1 (line %2, column %3)")
+                               .arg(reader.errorString())
+                               .arg(reader.lineNumber())
+                               .arg(reader.columnNumber())
+                               .toStdString());
+}
+
+// The parser keeps the declaration as a processing instruction with single quotes; rewritten with
+// double quotes a file written by the program saves back byte for byte. The writer always writes
+// UTF-8, so a declaration naming another encoding is made to say so (it would otherwise misname
+// the bytes that follow).
+void normaliseDeclaration(QDomDocument& doc) {
+  QDomProcessingInstruction declaration = doc.firstChild().toProcessingInstruction();
+  if (declaration.isNull() || declaration.target() != QLatin1String("xml")) return;
+  static const QRegularExpression pseudo(QStringLiteral("(\\w+)\\s*=\\s*(['\"])([^'\"]*)\\2"));
+  QStringList parts;
+  for (auto it = pseudo.globalMatch(declaration.data()); it.hasNext();) {
+    const auto m = it.next();
+    const QString value =
+        m.captured(1) == QLatin1String("encoding") ? QStringLiteral("UTF-8") : m.captured(3);
+    parts << QStringLiteral("%1=\"%2\"").arg(m.captured(1), value);
+  }
+  declaration.setData(parts.join(QLatin1Char(' ')));
+}
+
+}  // namespace
+
+IxmlGLShema LoadGLShemaFromBytes(const QByteArray& bytes, const DiagramFileLimits& limits) {
+  checkLimits(bytes, limits);
+  auto doc = std::make_shared<QDomDocument>();
+  QString message;
+  int line = 0, column = 0;
+  if (!doc->setContent(bytes, false, &message, &line, &column))
+    throw DiagramFileError(
+        QStringLiteral("%1 (line %2, column %3)").arg(message).arg(line).arg(column).toStdString());
+  normaliseDeclaration(*doc);
+  QDomElement root = doc->documentElement();
+  if (root.isNull() || root.nodeName() != QLatin1String("GLShema")) return {};
+  return IxmlGLShema(doc, root);
+}
+
+IxmlGLShema LoadGLShema(const QString& fileName, const DiagramFileLimits& limits) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly))
+    throw DiagramFileError(
+        QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()).toStdString());
+  if (file.size() > limits.maxBytes)
+    throw DiagramFileError("The diagram file is larger than " + std::to_string(limits.maxBytes) + " bytes");
+  return LoadGLShemaFromBytes(file.readAll(), limits);
+}
+
+namespace {
+
+QString escaped(const QString& text, bool attribute) {
+  QString out;
+  out.reserve(text.size());
+  for (const QChar c : text) {
+    switch (c.unicode()) {
+      case '&':
+        out += QLatin1String("&amp;");
+        break;
+      case '<':
+        out += QLatin1String("&lt;");
+        break;
+      case '>':
+        out += QLatin1String("&gt;");
+        break;
+      case '"':
+        out += attribute ? QLatin1String("&quot;") : QLatin1String("\"");
+        break;
+      case '\n':
+        out += attribute ? QLatin1String("&#xa;") : QLatin1String("\n");
+        break;
+      case '\r':
+        out += QLatin1String("&#xd;");
+        break;
+      case '\t':
+        out += attribute ? QLatin1String("&#x9;") : QLatin1String("\t");
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// The DOM keeps attributes unordered, so they are written sorted by name: the same document always
+// gives the same bytes (the program's own files carry no attributes at all).
+void writeNode(const QDomNode& node, QString& out) {
+  switch (node.nodeType()) {
+    case QDomNode::ElementNode: {
+      const QDomElement e = node.toElement();
+      out += QLatin1Char('<') + e.tagName();
+      const QDomNamedNodeMap attributes = e.attributes();
+      QList<QPair<QString, QString>> sorted;
+      for (int i = 0; i < attributes.count(); ++i) {
+        const QDomAttr a = attributes.item(i).toAttr();
+        sorted.append({a.name(), a.value()});
+      }
+      std::sort(sorted.begin(), sorted.end());
+      for (const auto& [name, value] : sorted)
+        out += QLatin1Char(' ') + name + QLatin1String("=\"") + escaped(value, true) + QLatin1Char('"');
+      // An element with nothing to write (no children, or one empty text) is written empty, as
+      // the parser gives it back.
+      out += QLatin1Char('>');
+      const qsizetype start = out.size();
+      for (QDomNode c = e.firstChild(); !c.isNull(); c = c.nextSibling()) writeNode(c, out);
+      if (out.size() == start) {
+        out.insert(start - 1, QLatin1Char('/'));
+        return;
+      }
+      out += QLatin1String("</") + e.tagName() + QLatin1Char('>');
+      return;
+    }
+    case QDomNode::CDATASectionNode:
+      out += QLatin1String("<![CDATA[") + node.toCDATASection().data() + QLatin1String("]]>");
+      return;
+    case QDomNode::TextNode:
+      out += escaped(node.toText().data(), false);
+      return;
+    case QDomNode::CommentNode:
+      out += QLatin1String("<!--") + node.toComment().data() + QLatin1String("-->");
+      return;
+    case QDomNode::ProcessingInstructionNode: {
+      const QDomProcessingInstruction pi = node.toProcessingInstruction();
+      out += QLatin1String("<?") + pi.target();
+      if (!pi.data().isEmpty()) out += QLatin1Char(' ') + pi.data();
+      out += QLatin1String("?>");
+      if (pi.target() == QLatin1String("xml")) out += QLatin1Char('\n');
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+}  // namespace
+
+QByteArray GLShemaBytes(const IxmlGLShema& root) {
+  QString out;
+  for (QDomNode n = root.Document()->firstChild(); !n.isNull(); n = n.nextSibling()) writeNode(n, out);
+  return out.toUtf8();
+}
+
+void SaveGLShema(const IxmlGLShema& root, const QString& fileName) {
+  QSaveFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly))
+    throw DiagramFileError(
+        QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()).toStdString());
+  const QByteArray bytes = GLShemaBytes(root);
+  if (file.write(bytes) != bytes.size() || !file.commit())
+    throw DiagramFileError(
+        QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()).toStdString());
+}
+
+namespace {
+
+void writePlayerDefaults(const TxmlPlayer& p) {
+  p.Set_Vmax(1);
+  p.Set_Vmin(0);
+  p.Set_Cmax(1);
+  p.Set_Cmin(0);
+  p.Set_Tmax(10);
+  p.Set_csec(15);
+  p.Set_HV(30);
+  p.Set_RC(50);
+  p.Set_E(0.5f);
+  p.Set_screensize(QStringLiteral("800*600"));
+  p.Set_PBtext(QStringLiteral("Progress Bar"));
+  p.Set_PBx(30);
+  p.Set_PBy(10);
+}
+
+}  // namespace
+
+void WriteNewDiagramContent(const IxmlGLShema& root) {
+  root.Set_WidthCanvas(800);
+  root.Set_HeightCanvas(600);
+  root.Set_DisplaceX(400);
+  root.Set_DisplaceY(300);
+  root.Set_Scale(1);
+  root.Set_Caption(QStringLiteral("New Shema"));
+  root.Get_Grid().Set_LineEvery(100);
+  root.Get_Grid().Set_Subdevision(5);
+  root.Get_CurPen().Set_Color(0);
+  root.Get_CurPen().Set_Width(2);
+  root.Get_CurBrush().Set_Color(12632256);
+  root.Get_CurBrush().Set_KTransparent(100);
+  root.Get_CurPen().Set_Stripple_Factor(1);
+  root.Get_CurPen().Set_Stripple_Pattern(0xFFFF);
+  root.Get_CurPen().Set_Visible(true);
+  const TxmlFont font = root.Get_CurFont();
+  font.Set_Color(0);
+  font.Set_Name(QStringLiteral("Arial"));
+  font.Set_Size(9);
+  font.Set_Bold(false);
+  font.Set_Italic(false);
+  root.Get_Grid().Set_Visible(true);
+  root.Set_h0(2);
+  root.Set_h1(40);
+  root.Set_r0(3);
+  root.Set_r1(15);
+  root.Set_angle0(25);
+  root.Set_angle1(85);
+  writePlayerDefaults(root.Get_Player());
+}
+
+void FillPlayerDefaults(const IxmlGLShema& root) {
+  if (root.Element().firstChildElement(QStringLiteral("Player")).isNull()) {
+    writePlayerDefaults(root.Get_Player());
+    return;
+  }
+  const TxmlPlayer p = root.Get_Player();
+  if (p.Get_Vmax() == 0) p.Set_Vmax(1);
+  p.Get_Vmin();
+  if (p.Get_Cmax() == 0) p.Set_Cmax(1);
+  p.Get_Cmin();
+  if (p.Get_Tmax() == 0) p.Set_Tmax(10);
+  if (p.Get_HV() == 0) p.Set_HV(30);
+  if (p.Get_RC() == 0) p.Set_RC(50);
+  if (p.Get_csec() == 0) p.Set_csec(15);
+  if (p.Get_E() == 0) p.Set_E(0.5f);
+  if (p.Get_PBtext().isEmpty()) p.Set_PBtext(QStringLiteral("Progress Bar"));
+  if (p.Get_PBx() == 0) p.Set_PBx(30);
+  if (p.Get_PBy() == 0) p.Set_PBy(10);
+  if (p.Get_screensize().isEmpty()) p.Set_screensize(QStringLiteral("800*600"));
+}

@@ -1,0 +1,692 @@
+#include "diagram/canvas.h"
+
+#include <QMap>
+#include <cmath>
+
+#include "diagram/number_text.h"
+#include "platform/numeric.h"
+
+// ---------------------------------------------------------------------------------------------
+// The context
+
+DiagramContext& Diagram() {
+  static DiagramContext context;
+  return context;
+}
+
+void RedrawViews() {
+  DiagramContext& d = Diagram();
+  if (!d.Views) return;
+  d.Views->InvalidateViews();
+  if (d.Views->HasNavigationView() && d.ShemaDoc)
+    d.Views->SetNavigationCaption(QStringLiteral("Navigation X = %1 Y = %2")
+                                      .arg(d.ShemaDoc.Get_DisplaceX())
+                                      .arg(d.ShemaDoc.Get_DisplaceY()));
+}
+
+void RefreshViews() {
+  DiagramContext& d = Diagram();
+  if (!d.Views) return;
+  d.Views->RepaintViews();
+  if (d.ShemaDoc)
+    d.Views->SetNavigationCaption(QStringLiteral("Navigation X = %1 Y = %2")
+                                      .arg(d.ShemaDoc.Get_DisplaceX())
+                                      .arg(d.ShemaDoc.Get_DisplaceY()));
+}
+
+float NavigationScale() {
+  const DiagramContext& d = Diagram();
+  const int32_t w = static_cast<int32_t>(d.ShemaDoc.Get_WidthCanvas());
+  const int32_t h = static_cast<int32_t>(d.ShemaDoc.Get_HeightCanvas());
+  if (w > h) return float(d.Views->NavigationPanelWidth()) / float(d.ShemaDoc.Get_WidthCanvas());
+  return float(d.Views->NavigationPanelHeight()) / float(d.ShemaDoc.Get_HeightCanvas());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The owning list
+
+int TglListFigures::Add(std::unique_ptr<TglFigure> figure) {
+  items_.push_back(std::move(figure));
+  return Count() - 1;
+}
+
+TglFigure* TglListFigures::GetItem(int index) const {
+  if (index < 0 || index >= Count()) throw ListIndexError(index);
+  return items_[static_cast<size_t>(index)].get();
+}
+
+int TglListFigures::IndexOf(const TglFigure* figure) const {
+  for (int i = 0; i < Count(); ++i)
+    if (items_[static_cast<size_t>(i)].get() == figure) return i;
+  return -1;
+}
+
+void TglListFigures::Delete(int index) {
+  if (index < 0 || index >= Count()) throw ListIndexError(index);
+  items_.erase(items_.begin() + index);
+}
+
+void TglListFigures::Remove(TglFigure* figure) {
+  const int index = IndexOf(figure);
+  if (index >= 0) Delete(index);
+}
+
+void TglListFigures::Clear() {
+  while (!items_.empty()) items_.pop_back();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Kinds
+
+namespace {
+
+struct KindInfo {
+  const char* collection;
+  const char* item;
+};
+
+// The typed collection of a kind code; null for codes that name no kind.
+const KindInfo* kindOf(int8_t code) {
+  static const KindInfo kinds[] = {
+      {"Points", "Point"},
+      {"Lines", "Line"},
+      {"Circles", "Circle"},
+      {"CurvesBesje", "CurveBesje"},
+      {"Texts", "Text"},
+      {"Arrows", "Arrow"},
+      {"Rectangles", "Rectangle"},
+      {"Ellipses", "Ellipse"},
+      {"CombineArrows", "CombineArrow"},
+      {"ProgressBars", "ProgressBar"},
+      {"ProgressBars", "ProgressBar"},
+  };
+  static const KindInfo bmp{"Bmps", "Bmp"};
+  if (code >= 1 && code <= 11) return &kinds[code - 1];
+  if (code == 14) return &bmp;
+  return nullptr;
+}
+
+class AnyItem : public TxmlNode {
+ public:
+  using TxmlNode::TxmlNode;
+  uint32_t Get_Id() const { return ReadUInt32("Id"); }
+};
+
+TxmlCollection<AnyItem> collectionOf(const IxmlGLShema& root, const KindInfo& kind) {
+  // The typed getters of the root find or create the collection; all share one lookup.
+  QDomElement element;
+  for (QDomElement e = root.Element().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+    if (e.tagName() == QLatin1String(kind.collection)) {
+      element = e;
+      break;
+    }
+  if (element.isNull()) {
+    element = root.Document()->createElement(QString::fromLatin1(kind.collection));
+    QDomElement parent = root.Element();
+    parent.appendChild(element);
+  }
+  return TxmlCollection<AnyItem>(root.Document(), element, kind.item);
+}
+
+QMap<int8_t, FigureMaker>& makers() {
+  static QMap<int8_t, FigureMaker> registry;
+  return registry;
+}
+
+// Item values every new item gets at once, by kind (a pasted or new figure always reads back).
+void writeNewItem(const QDomElement& element, int8_t code, uint32_t id) {
+  const DiagramDocument& doc = Diagram().ShemaDoc.Document();
+  constexpr uint32_t kLightGrey = 12632256;
+  switch (code) {
+    case 6: {
+      const TxmlArrow a(doc, element);
+      a.Set_Id(id);
+      a.Set_IsCombinePart(false);
+      a.Set_HasHead(true);
+      a.Get_Pen().Set_Color(kLightGrey);
+      a.Get_Brush().Set_Color(kLightGrey);
+      a.Get_Brush().Set_KTransparent(100);
+      a.Set_IdText1(0);
+      a.Set_IdText2(0);
+      break;
+    }
+    case 7: {
+      const TxmlRectangle r(doc, element);
+      r.Set_Id(id);
+      r.Set_IdText(0);
+      r.Get_Brush().Set_KTransparent(100);
+      break;
+    }
+    case 9: {
+      const TxmlCombineArrow c(doc, element);
+      c.Set_Id(id);
+      c.Get_Pen().Set_Color(kLightGrey);
+      c.Get_Brush().Set_Color(kLightGrey);
+      c.Set_Height(2);
+      c.Get_Brush().Set_KTransparent(100);
+      break;
+    }
+    case 10:
+    case 11: {
+      const TxmlProgressBar b(doc, element);
+      b.Set_Id(id);
+      b.Set_Orientation(code == 10 ? 0 : 1);
+      break;
+    }
+    case 3:
+    case 8: {
+      const TxmlCircle c(doc, element);  // "Id" and "Brush" are the same elements in an ellipse
+      c.Set_Id(id);
+      c.Get_Brush().Set_KTransparent(100);
+      break;
+    }
+    case 1:
+    case 2:
+    case 4: {
+      // A paste copies the pen's "Visible", which drawing never sets.
+      const TxmlLine l(doc, element);  // "Id" and "Pen" are the same elements in a point and a curve
+      l.Set_Id(id);
+      l.Get_Pen().Set_Visible(true);
+      break;
+    }
+    default:
+      TxmlOneArrow(doc, element).Set_Id(id);
+  }
+}
+
+// The drawing style the next figure takes: an arrow's outline in its fill colour, 1 wide; the
+// other figures 2 wide.
+void setCurrentPenAfterCreate(int8_t code) {
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  const TxmlPen pen = root.Get_CurPen();
+  pen.Set_Visible(true);
+  if (code == 6) {
+    pen.Set_Width(1);
+    pen.Set_Color(root.Get_CurBrush().Get_Color());
+  } else {
+    pen.Set_Width(2);
+  }
+}
+
+}  // namespace
+
+void RegisterFigureKind(int8_t code, FigureMaker maker) {
+  makers().insert(code, std::move(maker));
+}
+
+const std::array<float, 31> ZoomTable = {0.0013f, 0.002f, 0.003f, 0.004f, 0.005f,  0.007f,  0.01f,  0.015f,
+                                         0.02f,   0.03f,  0.04f,  0.05f,  0.0625f, 0.0833f, 0.125f, 0.167f,
+                                         0.25f,   0.333f, 0.5f,   0.667f, 1.0f,    2.0f,    3.0f,   4.0f,
+                                         5.0f,    6.0f,   7.0f,   8.0f,   9.0f,    10.0f,   16.0f};
+
+// ---------------------------------------------------------------------------------------------
+// The canvas
+
+TglCanvas::TglCanvas() {
+  EditState = EditSelect;
+  BackgroundColor = 0xFFFFFF;
+  FigureLists[0] = std::make_unique<TglListFigures>();
+  FigureLists[1] = std::make_unique<TglListFigures>();
+  ActiveFigure = nullptr;
+  MainView = true;
+  InitBezierTables();
+}
+
+TglCanvas::~TglCanvas() {
+  FigureLists[0].reset();
+  FigureLists[1].reset();
+}
+
+void TglCanvas::InitBezierTables() {
+  const int n = static_cast<int>(std::pow(2.0, 7));
+  for (int i = 0; i < n; ++i) {
+    const double t = double(i) / n;
+    Bernstein[0][i] = (1 - t) * (1 - t) * (1 - t);
+    Bernstein[1][i] = 3 * t * (1 - t) * (1 - t);
+    Bernstein[2][i] = 3 * t * t * (1 - t);
+    Bernstein[3][i] = t * t * t;
+  }
+  const int k = 2;
+  ArrowStep = static_cast<int32_t>(std::pow(2.0, k));
+  ArrowSegments = static_cast<int32_t>(std::pow(2.0, 7 - k)) - 1;
+}
+
+void TglCanvas::Clear() {
+  FigureLists[0]->Clear();
+  FigureLists[1]->Clear();
+  FigureLists[0] = std::make_unique<TglListFigures>();
+  ActiveFigure = nullptr;
+}
+
+uint32_t TglCanvas::NextFigureId() const {
+  uint32_t m = 0;
+  for (int i = 0; i < Figures().Count(); ++i) {
+    const uint32_t id = Figures().GetItem(i)->Entry.Get_Id();
+    if (id > m) m = id;
+  }
+  std::vector<int32_t>& freeIds = Diagram().FreeIds;
+  if (freeIds.size() > 1) {
+    const int32_t id = freeIds.back();
+    freeIds.pop_back();
+    return static_cast<uint32_t>(id);
+  }
+  return m + 1;
+}
+
+std::unique_ptr<TglFigure> TglCanvas::CreateFigure(int8_t code, uint32_t& id) {
+  std::unique_ptr<TglFigure> figure;
+  const KindInfo* kind = kindOf(code);
+  const auto maker = makers().find(code);
+  if (kind && maker != makers().end()) {
+    const IxmlGLShema& root = Diagram().ShemaDoc;
+    const bool isNew = id == 0;
+    const TxmlCollection<AnyItem> collection = collectionOf(root, *kind);
+    QDomElement item;
+    if (isNew) {
+      id = NextFigureId();
+      item = collection.Add().Element();
+      writeNewItem(item, code, id);
+    } else if (const auto* index = openIndex_.get(); index &&
+                                                     index->contains(QLatin1String(kind->collection)) &&
+                                                     (*index)[QLatin1String(kind->collection)].contains(id)) {
+      item = (*index)[QLatin1String(kind->collection)][id];
+    } else {
+      for (QDomElement e = collection.Element().firstChildElement(QLatin1String(kind->item)); !e.isNull();
+           e = e.nextSiblingElement(QLatin1String(kind->item)))
+        if (AnyItem(root.Document(), e).Get_Id() == id) {
+          item = e;
+          break;
+        }
+    }
+    if (!item.isNull()) {
+      figure = (*maker)(TxmlNode(root.Document(), item), code);
+      if (figure) figure->AfterCreate(isNew, Diagram().Loading);
+    }
+  }
+  setCurrentPenAfterCreate(code);
+  return figure;
+}
+
+TglFigure* TglCanvas::AddFigure(int8_t code) {
+  uint32_t id = 0;
+  std::unique_ptr<TglFigure> created = CreateFigure(code, id);
+  if (!created) return nullptr;
+  TglFigure* figure = created.get();
+  Figures().Add(std::move(created));
+  const IxmlFigure entry = Diagram().ShemaDoc.Get_ListFigures().Add();
+  entry.Set_Id(id);
+  entry.Set_TypeFigure(static_cast<uint32_t>(static_cast<uint8_t>(code)));
+  figure->Entry = entry;
+  entry.Set_Name(figure->GetKindName() + QLatin1Char(' ') + QString::number(id));
+  ActiveFigure = figure;
+  return figure;
+}
+
+void TglCanvas::RemoveFigureNode(const IxmlFigure& entry) {
+  const int8_t code = static_cast<int8_t>(entry.Get_TypeFigure() & 0xFF);
+  const KindInfo* kind = kindOf(code);
+  if (!kind) return;
+  const uint32_t id = entry.Get_Id();
+  const TxmlCollection<AnyItem> collection = collectionOf(Diagram().ShemaDoc, *kind);
+  for (const AnyItem& item : collection.Items()) {
+    if (item.Get_Id() == id) {
+      collection.Remove(item);
+      break;
+    }
+  }
+  ActiveFigure = nullptr;
+}
+
+void TglCanvas::DeleteFigure(TglFigure* figure) {
+  const IxmlFigure entry = figure->Entry;
+  Diagram().FreeIds.push_back(static_cast<int32_t>(entry.Get_Id()));
+  if (ActiveFigure == figure) ActiveFigure = nullptr;
+  Figures().Remove(figure);
+  RemoveFigureNode(entry);
+  Diagram().ShemaDoc.Get_ListFigures().Remove(entry);
+}
+
+TglFigure* TglCanvas::PasteFigure(TglFigure* source) {
+  const int8_t code = static_cast<int8_t>(source->Entry.Get_TypeFigure() & 0xFF);
+  const uint32_t sourceId = source->Entry.Get_Id();
+  TglFigure* figure = AddFigure(code);
+  if (!figure) return nullptr;
+  if (code >= 1 && code <= 8) {
+    const TxmlCollection<AnyItem> collection = collectionOf(Diagram().ShemaDoc, *kindOf(code));
+    for (const AnyItem& item : collection.Items()) {
+      if (item.Get_Id() == sourceId) {
+        figure->CopyFrom(item);
+        break;
+      }
+    }
+  }
+  SetAllSelected(false);
+  figure->SetSelected(true);
+  RedrawViews();
+  return figure;
+}
+
+TglFigure* TglCanvas::CombineArrowOf(TglFigure* figure) {
+  if (!figure || figure->GetKindName() != QLatin1String("Arrow") || !figure->IsCombinePart()) return figure;
+  const uint32_t id = figure->Id();
+  const DiagramDocument& doc = Diagram().ShemaDoc.Document();
+  const TxmlCollection<AnyItem> combines = collectionOf(Diagram().ShemaDoc, *kindOf(9));
+  for (int i = 0; i < Figures().Count(); ++i) {
+    TglFigure* candidate = Figures().GetItem(i);
+    if (candidate->GetKindName() != QLatin1String("CombineArrow")) continue;
+    const uint32_t combineId = candidate->Id();
+    for (const AnyItem& item : combines.Items()) {
+      if (item.Get_Id() != combineId) continue;
+      const TxmlCombineArrow combine(doc, item.Element());
+      for (const TxmlOneArrows& members : {combine.Get_BeginArrows(), combine.Get_EndArrows()})
+        for (const TxmlOneArrow& member : members.Items())
+          if (member.Get_Id() == id) {
+            candidate->SetPickedMember(id);
+            return candidate;
+          }
+      break;
+    }
+  }
+  return figure;
+}
+
+void TglCanvas::DrawFigures(bool pick) {
+  if (pick && Diagram().PlayerProgram) return;
+  for (int i = 0; i < Figures().Count(); ++i) {
+    TglFigure* figure = Figures().GetItem(i);
+    if (!figure || figure->IsCombinePart()) continue;
+    figure->Draw(pick, LineScale, DrawScale);
+  }
+}
+
+void TglCanvas::SetAllSelected(bool value) {
+  for (int i = 0; i < Figures().Count(); ++i) Figures().GetItem(i)->SetSelected(value);
+}
+
+void TglCanvas::MoveSelected(int x, int y) {
+  TglFigure* active = ActiveFigure;
+  if (!active) return;
+  // Offsets in 64 bits: anchors and pointer positions are any 32-bit values.
+  const int64_t dx = int64_t(x) - active->AnchorX;
+  const int64_t dy = int64_t(y) - active->AnchorY;
+  active->MoveTo(x, y, false);
+  if (active->IsBoundToArrow() || active->IsCombinePart() ||
+      active->GetKindName() == QLatin1String("CombineArrow"))
+    return;
+  for (int i = 0; i < Figures().Count(); ++i) {
+    TglFigure* figure = Figures().GetItem(i);
+    if (figure == active || !figure->Selected) continue;
+    figure->MoveTo(static_cast<int>(figure->AnchorX + dx), static_cast<int>(figure->AnchorY + dy), false);
+  }
+}
+
+void TglCanvas::InvalidateTexts() {
+  for (int i = 0; i < Figures().Count(); ++i) {
+    TglFigure* figure = Figures().GetItem(i);
+    if (figure->GetKindName() == QLatin1String("Text")) {
+      figure->RebuildLists = true;
+      figure->ListCompiled = false;
+    }
+  }
+}
+
+TglFigure* TglCanvas::PickWithPixel(const PickPixel& pixel, int x, int y, TShiftState shift, bool press,
+                                    TCursor& cursor) {
+  DiagramContext& d = Diagram();
+  QString status = QStringLiteral("\"???\"");
+  ActiveFigure = nullptr;
+  bool done = !press;
+  cursor = crCross;
+  const int bpp = d.Views ? d.Views->DisplayBpp() : 32;
+  const int green = FloatToInt(pixel.green);
+  const uint8_t part = static_cast<uint8_t>(green / 8);
+
+  for (int i = 0; i < Figures().Count(); ++i) {
+    TglFigure* figure = Figures().GetItem(i);
+    if (d.Views) {
+      if (d.Views->PanelCursor() == crHandPoint) {
+        d.Views->SetHint(figure->GetComment());
+      } else if (!d.Views->Hint().isEmpty()) {
+        d.Views->SetHint(QString());
+      }
+    }
+    if (!figure->IsPickColour(pixel.red, pixel.green, pixel.blue, bpp)) continue;
+
+    if (figure->GetKindName() == QLatin1String("Text") && !figure->IsFramedText() &&
+        (d.AttachToBegin || d.AttachToEnd)) {
+      const uint32_t textId = figure->Id();
+      for (const AnyItem& item : collectionOf(d.ShemaDoc, *kindOf(5)).Items()) {
+        if (item.Get_Id() != textId) continue;
+        const TxmlPoint position = TxmlText(d.ShemaDoc.Document(), item.Element()).Get_Position();
+        const int px = FloatToInt(position.Get_x()), py = FloatToInt(position.Get_y());
+        if (d.AttachToBegin && AttachTextToBegin) AttachTextToBegin(textId, px, py);
+        if (d.AttachToEnd && AttachTextToEnd) AttachTextToEnd(textId, px, py);
+        break;
+      }
+    }
+    TglFigure* found = figure;
+    TglFigure* hit = found->GetKindName() == QLatin1String("Arrow") ? CombineArrowOf(found) : found;
+    done = true;
+    ActiveFigure = hit;
+    status = QLatin1Char('"') + hit->GetName() + QLatin1Char('"');
+    cursor = crHandPoint;
+
+    const auto beginDrag = [&] {
+      if (hit->GetKindName() == QLatin1String("CombineArrow") && pixel.green > 20) {
+        found->BeginDrag(static_cast<uint8_t>(part - 1), x, y, shift != 0);
+        ActiveFigure = found;
+      } else {
+        hit->BeginDrag(part, x, y, shift != 0);
+      }
+    };
+    if (!hit->Selected && press) {
+      if (!(shift & ssCtrl)) SetAllSelected(false);
+      hit->SetSelected(true);
+      if (pixel.green != 0) {
+        EditState |= EditDragHandle;
+        beginDrag();
+        cursor = crSizeAll;
+      } else {
+        EditState |= EditMove;
+        hit->SetAnchor(x, y);
+      }
+    } else if (pixel.green != 0) {
+      if (press) {
+        EditState |= EditDragHandle;
+        beginDrag();
+      }
+      cursor = crSizeAll;
+    } else if (press) {
+      EditState |= EditMove;
+      hit->SetAnchor(x, y);
+    }
+    break;
+  }
+  if (!done) SetAllSelected(false);
+  if (d.Views)
+    d.Views->SetStatusText(0, QStringLiteral("%1 (%2, %3, %4, %5)")
+                                  .arg(status)
+                                  .arg(pixel.bytes[0])
+                                  .arg(pixel.bytes[1])
+                                  .arg(pixel.bytes[2])
+                                  .arg(pixel.bytes[3]));
+  d.AttachToBegin = false;
+  d.AttachToEnd = false;
+  return ActiveFigure;
+}
+
+// ---------------------------------------------------------------------------------------------
+// View geometry. The clamps are computed in extended precision: a tenth of the visible width in
+// double precision can land one unit below the bound that users see.
+
+int TglCanvas::GetWidthCanvas() const {
+  return static_cast<int>(Diagram().ShemaDoc.Get_WidthCanvas());
+}
+int TglCanvas::GetHeightCanvas() const {
+  return static_cast<int>(Diagram().ShemaDoc.Get_HeightCanvas());
+}
+int TglCanvas::GetDisplaceX() const {
+  return Diagram().ShemaDoc.Get_DisplaceX();
+}
+int TglCanvas::GetDisplaceY() const {
+  return Diagram().ShemaDoc.Get_DisplaceY();
+}
+
+namespace {
+
+int truncLong(long double v) {
+  return FloatToInt(static_cast<double>(v < 0 ? std::ceil(v) : std::floor(v)));
+}
+
+}  // namespace
+
+void TglCanvas::setDisplace(int v, bool horizontal) {
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  const int current = horizontal ? root.Get_DisplaceX() : root.Get_DisplaceY();
+  if (current == v) return;
+  const DiagramViews* views = Diagram().Views;
+  const long double panel = views ? (horizontal ? views->MainPanelWidth() : views->MainPanelHeight()) : 0;
+  const long double size = horizontal ? root.Get_WidthCanvas() : root.Get_HeightCanvas();
+  const int visible = truncLong(panel / static_cast<long double>(root.Get_Scale()));
+  const long double w = visible;
+  const int lo = truncLong(w * 0.5L - w * 0.1L);
+  const auto set = [&](int value) { horizontal ? root.Set_DisplaceX(value) : root.Set_DisplaceY(value); };
+  if (v < lo) {
+    set(lo);
+    return;
+  }
+  set(v);
+  const int hi = truncLong(size - w * 0.5L + w * 0.1L);
+  if (v > hi) set(hi);
+  RedrawViews();
+}
+
+void TglCanvas::SetDisplaceX(int x) {
+  setDisplace(x, true);
+}
+void TglCanvas::SetDisplaceY(int y) {
+  setDisplace(y, false);
+}
+
+void TglCanvas::SetZoomScale(float s) {
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  if (root.Get_Scale() == s) return;
+  root.Set_Scale(s);
+  const DiagramViews* views = Diagram().Views;
+  const int w = views ? views->MainPanelWidth() : 0;
+  const int h = views ? views->MainPanelHeight() : 0;
+  if (truncLong(static_cast<long double>(root.Get_WidthCanvas()) * s) <= w)
+    SetDisplaceX(truncLong(root.Get_WidthCanvas() * 0.5L));
+  if (truncLong(static_cast<long double>(root.Get_HeightCanvas()) * s) <= h)
+    SetDisplaceY(truncLong(root.Get_HeightCanvas() * 0.5L));
+  RedrawViews();
+}
+
+float TglCanvas::ZoomInStep(float s) {
+  for (float z : ZoomTable)
+    if (z > s) return z;
+  return s;
+}
+
+float TglCanvas::ZoomOutStep(float s) {
+  for (auto it = ZoomTable.rbegin(); it != ZoomTable.rend(); ++it)
+    if (*it < s) return *it;
+  return s;
+}
+
+ProjectionBox TglCanvas::GetProjectionBox() const {
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  const float s = root.Get_Scale();
+  const float cx = static_cast<float>(root.Get_DisplaceX() * s);
+  const float cy = static_cast<float>(root.Get_DisplaceY() * s);
+  const DiagramViews* views = Diagram().Views;
+  const double halfW = (views ? views->MainPanelWidth() : 0) * 0.5;
+  const double halfH = (views ? views->MainPanelHeight() : 0) * 0.5;
+  return {static_cast<float>(cx - halfW), static_cast<float>(cx + halfW), static_cast<float>(cy - halfH),
+          static_cast<float>(cy + halfH)};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Document operations
+
+void ClearCanvas() {
+  TglCanvas* canvas = Diagram().GLCanvas;
+  if (!canvas) return;
+  for (int i = 0; i < canvas->Figures().Count(); ++i) canvas->Figures().GetItem(i)->SetSelected(false);
+  canvas->Clear();
+}
+
+void NewShema() {
+  DiagramContext& d = Diagram();
+  ClearCanvas();
+  d.FreeIds.assign(1, 0);
+  d.ShemaDoc = NewGLShema();
+  WriteNewDiagramContent(d.ShemaDoc);
+  RedrawViews();
+}
+
+namespace {
+
+// The first item of each Id per typed collection; indexing stops at an item whose Id cannot be
+// read, so that a lookup beyond it falls back to the item-by-item search (and its error).
+std::shared_ptr<QHash<QString, QHash<uint32_t, QDomElement>>> buildOpenIndex(const IxmlGLShema& root) {
+  auto index = std::make_shared<QHash<QString, QHash<uint32_t, QDomElement>>>();
+  for (int8_t code : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14}) {
+    const KindInfo* kind = kindOf(code);
+    const QDomElement collection = root.Element().firstChildElement(QLatin1String(kind->collection));
+    QHash<uint32_t, QDomElement>& items = (*index)[QLatin1String(kind->collection)];
+    for (QDomElement e = collection.firstChildElement(QLatin1String(kind->item)); !e.isNull();
+         e = e.nextSiblingElement(QLatin1String(kind->item))) {
+      const QDomElement idElement = e.firstChildElement(QStringLiteral("Id"));
+      if (idElement.isNull()) break;
+      uint32_t id = 0;
+      try {
+        id = ParseDiagramUInt32(idElement.text().toStdString());
+      } catch (const ConversionError&) {
+        break;
+      }
+      if (!items.contains(id)) items.insert(id, e);
+    }
+  }
+  return index;
+}
+
+}  // namespace
+
+void OpenShema(const QString& fileName) {
+  DiagramContext& d = Diagram();
+  struct LoadingFlag {
+    bool& flag;
+    ~LoadingFlag() { flag = false; }
+  } loading{d.Loading};
+  d.Loading = true;
+  ClearCanvas();
+  d.FreeIds.assign(1, 0);
+  const IxmlGLShema root = LoadGLShema(fileName);
+  if (root.IsNull())
+    throw DiagramFileError(QStringLiteral("\"%1\" is not a diagram file").arg(fileName).toStdString());
+  d.ShemaDoc = root;
+  const float savedScale = root.Get_Scale();
+  root.Set_Scale(1.0f);
+
+  TglCanvas* canvas = d.GLCanvas;
+  canvas->SetOpenIndex(buildOpenIndex(root));
+  struct DropIndex {
+    TglCanvas* canvas;
+    ~DropIndex() { canvas->SetOpenIndex(nullptr); }
+  } dropIndex{canvas};
+  for (const IxmlFigure& entry : root.Get_ListFigures().Items()) {
+    uint32_t id = entry.Get_Id();
+    const int8_t code = static_cast<int8_t>(entry.Get_TypeFigure() & 0xFF);
+    std::unique_ptr<TglFigure> figure = canvas->CreateFigure(code, id);
+    if (!figure) continue;
+    entry.Set_Id(id);
+    figure->RebuildLists = true;
+    figure->Entry = entry;
+    canvas->Figures().Add(std::move(figure));
+  }
+  for (RelinkStep step : {RelinkStep::CombineMembers, RelinkStep::TextLinks, RelinkStep::CrossReferences})
+    for (int i = 0; i < canvas->Figures().Count(); ++i)
+      canvas->Figures().GetItem(i)->RelinkAfterOpen(step, savedScale);
+  RedrawViews();
+}

@@ -1,0 +1,133 @@
+#pragma once
+// The canvas: the figure objects of the open diagram in one owning list (the order of creation and
+// of drawing), the figure factory and the Ids, the per-view state shared by drawing and picking,
+// and the view geometry (scrolling, zoom, projection) over the open document.
+
+#include <QHash>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "diagram/binding.h"
+#include "diagram/diagram_context.h"
+#include "diagram/figure.h"
+
+// An owning list of figures: removing a figure destroys it; clearing destroys from last to first.
+class TglListFigures {
+ public:
+  int Add(std::unique_ptr<TglFigure> figure);
+  TglFigure* GetItem(int index) const;  // ListIndexError outside 0..Count()-1
+  int Count() const { return static_cast<int>(items_.size()); }
+  int IndexOf(const TglFigure* figure) const;
+  void Delete(int index);
+  void Remove(TglFigure* figure);
+  void Clear();
+  ~TglListFigures() { Clear(); }
+
+ private:
+  std::vector<std::unique_ptr<TglFigure>> items_;
+};
+
+// The figure class of a kind code, built on its typed item; the GL layer and the editor register
+// the kinds they implement.
+using FigureMaker = std::function<std::unique_ptr<TglFigure>(const TxmlNode& item, int8_t code)>;
+void RegisterFigureKind(int8_t code, FigureMaker maker);
+
+// The 31 zoom steps in rising order.
+extern const std::array<float, 31> ZoomTable;
+
+// The orthographic box of the main view: left, right, bottom, top (near 1, far -1).
+struct ProjectionBox {
+  float left = 0, right = 0, bottom = 0, top = 0;
+};
+
+class TglCanvas {
+ public:
+  TglCanvas();
+  ~TglCanvas();
+
+  // Figures and Ids.
+  uint32_t NextFigureId() const;
+  // Id 0 asks for a new figure with a new item (the new Id comes back); another Id for the figure
+  // of the first item with that Id. The figure is not put into the list.
+  std::unique_ptr<TglFigure> CreateFigure(int8_t code, uint32_t& id);
+  TglFigure* AddFigure(int8_t code);
+  void RemoveFigureNode(const IxmlFigure& entry);
+  // The plain part of the Delete key: the Id is freed for reuse, the figure destroyed, its item and
+  // its entry removed.
+  void DeleteFigure(TglFigure* figure);
+  // A new figure of the source's kind with the source's values, shifted by the paste offset.
+  TglFigure* PasteFigure(TglFigure* source);
+  TglFigure* CombineArrowOf(TglFigure* figure);
+
+  // Operations on all figures.
+  void DrawFigures(bool pick);
+  void SetAllSelected(bool value);
+  void MoveSelected(int x, int y);
+  void InvalidateTexts();
+  void InitBezierTables();
+
+  // Picking: the pick rendering's pixel at the panel point (y from the bottom) is read by the GL
+  // layer (defined in diagram/gl); the decision over a pixel read is PickWithPixel.
+  TglFigure* PickFigure(int px, int py, int x, int y, TShiftState shift, bool press, TCursor& cursor);
+  TglFigure* PickWithPixel(const PickPixel& pixel, int x, int y, TShiftState shift, bool press,
+                           TCursor& cursor);
+  // Attaching a picked free text to the begin or end handle of the combine arrow being edited.
+  std::function<void(uint32_t textId, int x, int y)> AttachTextToBegin;
+  std::function<void(uint32_t textId, int x, int y)> AttachTextToEnd;
+
+  // View geometry over the open document and the main panel.
+  int GetWidthCanvas() const;
+  int GetHeightCanvas() const;
+  int GetDisplaceX() const;
+  int GetDisplaceY() const;
+  void SetDisplaceX(int x);
+  void SetDisplaceY(int y);
+  void SetZoomScale(float s);
+  static float ZoomInStep(float s);
+  static float ZoomOutStep(float s);
+  ProjectionBox GetProjectionBox() const;
+  void SetProjection() const;  // glOrtho of GetProjectionBox (defined in diagram/gl)
+
+  TglListFigures& Figures() const { return *FigureLists[0]; }
+  // Empties both lists (destroying the figures) and starts list 0 anew.
+  void Clear();
+
+  TColor BackgroundColor = 0xFFFFFF;
+  float DrawScale = 0;
+  float NavScale = 0;
+  float LineScale = 0;
+  void* CurPanel = nullptr;
+  TglFigure* ActiveFigure = nullptr;
+  double Bernstein[4][130] = {};
+  std::unique_ptr<TglListFigures> FigureLists[2];
+  uint8_t CurTool = 0;
+  uint8_t EditState = 0;  // bit n set: member n of {0 select, 1 handle drag, 2 move, 3 create}
+  int32_t ArrowSegments = 0;
+  int32_t ArrowStep = 0;
+  bool MainView = true;
+
+  // While a document is opened, the first item of each Id per collection, so that linking the
+  // figure list stays linear in the file's size.
+  void SetOpenIndex(std::shared_ptr<const QHash<QString, QHash<uint32_t, QDomElement>>> index) {
+    openIndex_ = std::move(index);
+  }
+
+ private:
+  void setDisplace(int v, bool horizontal);
+  std::shared_ptr<const QHash<QString, QHash<uint32_t, QDomElement>>> openIndex_;
+};
+
+constexpr uint8_t EditSelect = 1 << 0;
+constexpr uint8_t EditDragHandle = 1 << 1;
+constexpr uint8_t EditMove = 1 << 2;
+constexpr uint8_t EditCreate = 1 << 3;
+
+// The editor's document operations on the context's canvas.
+void ClearCanvas();
+// A new document with the content of a new diagram; the canvas emptied and the freed Ids reset.
+void NewShema();
+// Loads the file, opens it at scale 1, builds a figure per entry of the figure list and relinks
+// the figures; errors of the load reach the caller with the canvas already emptied.
+void OpenShema(const QString& fileName);

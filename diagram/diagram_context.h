@@ -1,0 +1,67 @@
+#pragma once
+// The diagram globals in one context object (tests reset it), and the services the document side
+// needs of the windows that show a diagram: panel sizes, repaints, the pick pixel, status texts.
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "diagram/binding.h"
+#include "diagram/figure.h"
+
+class TglCanvas;
+
+// The pixel under the pointer in the pick rendering: the three bytes (and a fourth, always 0) and
+// the same channels read as floats times 255.
+struct PickPixel {
+  uint8_t bytes[4] = {0, 0, 0, 0};
+  float red = 0, green = 0, blue = 0;
+};
+
+// What the editor window and the navigation window offer the canvas. The GL layer's windows
+// implement it; the document side never sees a widget.
+class DiagramViews {
+ public:
+  virtual ~DiagramViews() = default;
+  virtual bool HasMainView() const = 0;
+  virtual bool HasNavigationView() const = 0;
+  virtual int MainPanelWidth() const = 0;  // GetGLPWidth
+  virtual int MainPanelHeight() const = 0;
+  virtual int NavigationPanelWidth() const = 0;
+  virtual int NavigationPanelHeight() const = 0;
+  virtual void InvalidateViews() = 0;  // both panels, painted at the next paint cycle
+  virtual void RepaintViews() = 0;     // both panels, at once
+  virtual void SetNavigationCaption(const QString& caption) = 0;
+  virtual int DisplayBpp() const = 0;  // colour depth of the main panel's display
+  virtual TCursor PanelCursor() const = 0;
+  virtual void SetHint(const QString& hint) = 0;
+  virtual QString Hint() const = 0;
+  virtual void SetStatusText(int panel, const QString& text) = 0;
+};
+
+struct DiagramContext {
+  IxmlGLShema ShemaDoc;
+  TglCanvas* GLCanvas = nullptr;
+  DiagramViews* Views = nullptr;
+  // Ids freed by deletion; element 0 is a sentinel and never handed out.
+  std::vector<int32_t> FreeIds{0};
+  int32_t PasteOffset = 30;
+  bool Loading = false;
+  bool AttachToBegin = false;
+  bool AttachToEnd = false;
+  // The player program builds no pick rendering.
+  bool PlayerProgram = false;
+
+  void Reset() { *this = DiagramContext{}; }
+};
+
+// The one context of the program.
+DiagramContext& Diagram();
+
+// Invalidates both views and shows the scroll position in the navigation window's caption.
+void RedrawViews();
+// The same with an immediate repaint (both windows must exist).
+void RefreshViews();
+// The navigation view's scale: the canvas fitted to the navigation panel.
+float NavigationScale();

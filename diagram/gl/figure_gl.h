@@ -1,0 +1,26 @@
+#pragma once
+// What the figure kinds share in drawing: the display-list scheme (pick list 2*Id, view list
+// 2*Id + 1, replayed while a figure is neither selected, changed nor marked for rebuild), the
+// selection handles and the dashed helper line.
+
+#include <functional>
+
+#include "diagram/figure.h"
+
+// Draws through the figure's two display lists. body(pick) draws the figure (inside the list);
+// handles(pick) its selection handles (outside any list). storeStyleWhenPicked: the kinds whose
+// picking while selected copies their style into the document's current style.
+void DrawThroughLists(TglFigure& figure, bool pick, float lineScale, float drawScale,
+                      bool storeStyleWhenPicked, const std::function<void(bool pick)>& body,
+                      const std::function<void(bool pick)>& handles);
+
+// One selection handle: a square 6 screen pixels wide at (x, y), kept parallel to the screen in a
+// frame rotated by angle degrees; in pick mode in the pick colour of the part (pickCode >> 8).
+void DrawHandle(const TglFigure& figure, int x, int y, double angle, float drawScale, bool pick, int pickCode,
+                TColor fill);
+void DrawDashedLine(float x1, float y1, float x2, float y2, TColor colour);
+
+// Handles are drawn only on the main view (a line scale that truncates to 1).
+bool DrawsHandles(float lineScale);
+
+constexpr TColor kHandleGreen = 0x00FF00;

@@ -1,0 +1,118 @@
+#include "diagram/gl/gl_routines.h"
+
+#include <cmath>
+
+#include "platform/numeric.h"
+
+void TColorToBytes(TColor colour, uint8_t& red, uint8_t& green, uint8_t& blue) {
+  red = colour & 0xFF;
+  green = (colour & 0xFF00) >> 8;
+  blue = (colour & 0xFF0000) >> 16;
+}
+
+void SetClearColor(TColor colour) {
+  uint8_t r, g, b;
+  TColorToBytes(colour, r, g, b);
+  glClearColor(r / 255.0f, g / 255.0f, b / 255.0f, 0.0f);
+}
+
+void SetPickColor(uint32_t id, uint32_t part) {
+  const int64_t n = int64_t(id) - 1;
+  const int64_t hi = n / 32;
+  const int64_t lo = n - 32 * hi;
+  glColor3f(float(lo * 8) / 255.0f, float(int64_t(part) * 8) / 255.0f, float(hi * 8) / 255.0f);
+}
+
+void SetColorAlpha(TColor colour, uint16_t percent) {
+  uint8_t r, g, b;
+  TColorToBytes(colour, r, g, b);
+  glColor4ub(r, g, b, static_cast<GLubyte>(FloatToInt(percent * 255 * 0.01)));
+}
+
+void DrawBezier(const float points[12], int steps) {
+  glEnable(GL_MAP1_VERTEX_3);
+  glMap1f(GL_MAP1_VERTEX_3, 0.0f, 1.0f, 3, 4, points);
+  glBegin(GL_LINE_STRIP);
+  for (int i = 0; i <= steps; ++i) glEvalCoord1f(float(i) / float(steps));
+  glEnd();
+  glDisable(GL_MAP1_VERTEX_3);
+}
+
+namespace {
+
+std::array<GLfloat, 2> range(GLenum which) {
+  std::array<GLfloat, 2> r{0, 0};
+  glGetFloatv(which, r.data());
+  return r;
+}
+
+}  // namespace
+
+float GetLineWidthMin() {
+  return range(GL_LINE_WIDTH_RANGE)[0];
+}
+float GetLineWidthMax() {
+  return range(GL_LINE_WIDTH_RANGE)[1];
+}
+float GetPointSizeMin() {
+  return range(GL_POINT_SIZE_RANGE)[0];
+}
+float GetPointSizeMax() {
+  return range(GL_POINT_SIZE_RANGE)[1];
+}
+
+std::array<double, 4> OffsetPoints(double x1, double y1, double x2, double y2, int d) {
+  const double dx = x2 - x1, dy = y2 - y1;
+  const double length = std::sqrt(dx * dx + dy * dy);
+  if (length == 0 || !std::isfinite(length)) return {x1, y1, x1, y1};
+  return {x1 + d * dy / length, y1 - d * dx / length, x1 - d * dy / length, y1 + d * dx / length};
+}
+
+void DrawGrid(const IxmlGLShema& root) {
+  const TxmlGrid grid = root.Get_Grid();
+  if (!grid.Get_Visible()) return;
+  const uint32_t every = grid.Get_LineEvery();
+  const uint32_t parts = grid.Get_Subdevision();
+  if (every < 1 || parts < 1) return;
+  const float W = float(root.Get_WidthCanvas());
+  const float H = float(root.Get_HeightCanvas());
+  const float E = float(every);
+  const float d = float(every) / float(parts);
+  // A bound on the lines of one direction: a page of billions of units, or a step too small to
+  // advance a float, must not stall the paint.
+  constexpr int kMaxLines = 65536;
+  glLineWidth(1);
+  glLineStipple(1, 0xAAAA);
+  for (int axis = 0; axis < 2; ++axis) {
+    const float extent = axis == 0 ? W : H;
+    const float across = axis == 0 ? H : W;
+    const auto line = [&](float at, float from, float to) {
+      glBegin(GL_LINES);
+      if (axis == 0) {
+        glVertex2f(at, from);
+        glVertex2f(at, to);
+      } else {
+        glVertex2f(from, at);
+        glVertex2f(to, at);
+      }
+      glEnd();
+    };
+    int lines = 0;
+    for (float x = 0; extent > x && lines < kMaxLines; x += E) {
+      if (x != 0) {
+        line(x, 0, across);
+        ++lines;
+      }
+      glEnable(GL_LINE_STIPPLE);
+      for (float y = x + d; x + E > y && lines < kMaxLines; y += d) {
+        if (extent >= y) {
+          line(y, 1, across);
+          ++lines;
+        }
+        if (y + d == y) break;
+      }
+      glDisable(GL_LINE_STIPPLE);
+      if (x + E == x) break;
+    }
+  }
+}
