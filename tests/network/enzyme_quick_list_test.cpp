@@ -8,18 +8,7 @@
 
 namespace {
 
-class EnzymeQuickListTest : public NetworkTest {
- protected:
-  void read(const std::string& bytes) {
-    const std::string path = folder + "enzyme.db";
-    testenv::WriteFile(path, bytes);
-    FILE* file = std::fopen(path.c_str(), "r");
-    ASSERT_TRUE(file);
-    EnzymeDBQuickReset();
-    EXPECT_EQ(EnzymeDBQuickParse(file), 1);
-    std::fclose(file);
-  }
-};
+class EnzymeQuickListTest : public NetworkTest {};
 
 TEST_F(EnzymeQuickListTest, NamesAndSystematicNamesOfEachEntry) {
   read(

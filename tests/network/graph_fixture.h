@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,6 +66,16 @@ class NetworkTest : public ::testing::Test {
     path.N2 = static_cast<int>(compounds.size());
   }
 
+  // Reads an enzyme database text into the quick list.
+  void read(const std::string& bytes) {
+    const std::string path = folder + "enzyme.db";
+    testenv::WriteFile(path, bytes);
+    FILE* file = std::fopen(path.c_str(), "r");
+    ASSERT_TRUE(file);
+    EnzymeDBQuickReset();
+    EXPECT_EQ(EnzymeDBQuickParse(file), 1);
+    std::fclose(file);
+  }
   std::string report() const { return testenv::ReadFile(GraphOptions.OutputFile); }
   bool shown(const std::string& text) const {
     for (const auto& m : dialogs.messages)
