@@ -159,6 +159,45 @@ TEST_F(NetworkWindowsTest, StopDuringAnalysisTurnsTheLabelRedAndLeavesAConsisten
   EXPECT_EQ(std::string(MessageLogText()), text);
 }
 
+TEST_F(NetworkWindowsTest, ClosingDuringARunAsksFirst) {
+  testenv::WriteFile(folder + "cofactors.in", "");
+  randomNetwork(200, 200, 3);
+  TGraphForm window;
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  auto* label = child<QLabel>(window, "Label1");
+  auto* analyze = child<QPushButton>(window, "BitBtn1");
+  for (int answer : {MsgNo, MsgYes}) {
+    SCOPED_TRACE(answer);
+    dialogs.messages.clear();
+    dialogs.messageAnswers = {answer};
+    bool closed = false;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (label->text().startsWith("All-pairs undirected shortest paths")) {
+        poll.stop();
+        closed = window.close();
+      }
+    });
+    poll.start();
+    analyze->click();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].request.text, "Do you want to interrupt the processing?");
+    EXPECT_EQ(dialogs.messages[0].request.caption, "Velmora");
+    if (answer == MsgNo) {
+      // The run goes on to the end and the window stays.
+      EXPECT_FALSE(closed);
+      EXPECT_EQ(label->text(), "DONE");
+      EXPECT_TRUE(window.isVisible());
+    } else {
+      EXPECT_TRUE(closed);
+      EXPECT_TRUE(label->styleSheet().contains("red"));
+      EXPECT_FALSE(window.isVisible());
+    }
+  }
+}
+
 TEST_F(NetworkWindowsTest, DistanceReportAnswersPairQueries) {
   testenv::WriteFile(folder + "cofactors.in", "");
   setNetwork({Reaction("R1", {"A"}, {"B"}), Reaction("R2", {"B"}, {"C"})});
