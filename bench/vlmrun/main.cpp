@@ -1,18 +1,71 @@
 // vlmrun: runs one task on a model file without windows (a development tool). Each solver library
 // registers its entry point here as it arrives, so the driver runs what the program runs.
 #include <QCoreApplication>
+#include <algorithm>
 #include <clocale>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "core/store/message_log.h"
+#include "core/store/model_file.h"
 #include "core/store/model_store.h"
 #include "elements/elements_hooks.h"
 #include "engine/tasks/headless_run.h"
 #include "engine/network_solvers/network_solvers.h"
 #include "engine/ode/ode_driver.h"
 #include "network/model_designers.h"
+#include "engine/tasks/model_tasks.h"
+#include "network/graph_headless.h"
 #include "platform/folders.h"
+
+namespace {
+
+// vlmrun MODEL.vmr --graph [compounds|reactions] [--inversed] [--cofactors FILE]: the graph report
+// of the model's network ("reactions" and --inversed both make reactions the nodes), written as
+// the analysis window writes it; the message log is printed.
+int RunGraphCommand(const std::vector<std::string>& args) {
+  std::string model, error;
+  GraphRequest request;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--graph") {
+      if (i + 1 < args.size() && (args[i + 1] == "compounds" || args[i + 1] == "reactions"))
+        request.inversed = args[++i] == "reactions" ? 1 : request.inversed;
+    } else if (a == "--inversed") {
+      request.inversed = 1;
+    } else if (a == "--cofactors" && i + 1 < args.size()) {
+      request.cofactorFile = args[++i];
+    } else if (model.empty() && a.rfind("--", 0) != 0) {
+      model = a;
+    } else {
+      std::cerr << "vlmrun: unknown argument " << a << "\n"
+                << "usage: vlmrun MODEL.vmr --graph [compounds|reactions] [--inversed] [--cofactors FILE]\n";
+      return kVlmrunBadArguments;
+    }
+  }
+  std::error_code ec;
+  const std::filesystem::path path = std::filesystem::absolute(model, ec);
+  if (model.empty() || ec || !std::filesystem::is_regular_file(path, ec)) {
+    std::cerr << "vlmrun: cannot open " << model << ": no such model file\n";
+    return kVlmrunBadModel;
+  }
+  ModelFilePath = path.string();
+  if (open_model() != 0) {
+    std::cerr << "vlmrun: " << model << ": the model could not be read\n";
+    return kVlmrunBadModel;
+  }
+  const int done = RunGraphAnalysis(request, error);
+  std::cout << MessageLogText();
+  if (!done) {
+    std::cerr << "vlmrun: " << error << "\n";
+    return kVlmrunFailed;
+  }
+  return kVlmrunOk;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
@@ -31,7 +84,8 @@ int main(int argc, char** argv) {
     ElementsModelData modelData(PrivateTempFolder(), DefaultTaskFolders());
     SetModelDataHooks(&modelData);
     std::vector<std::string> args(argv + 1, argv + argc);
-    status = RunVlmrun(args, std::cout, std::cerr);
+    const bool graph = std::find(args.begin(), args.end(), "--graph") != args.end();
+    status = graph ? RunGraphCommand(args) : RunVlmrun(args, std::cout, std::cerr);
     FreeModelStore();
     SetModelDataHooks(nullptr);
   }

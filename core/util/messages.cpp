@@ -14,6 +14,7 @@ namespace {
 MessageLogHooks hooks;
 FILE* reportFile = nullptr;
 int reportEcho = 0;
+int reportKeepsLineBreaks = 0;
 
 void formatInto(std::string& target, const char* format, va_list args) {
   if (!format) {
@@ -68,14 +69,15 @@ void ReportPrintf(const char* format, ...) {
   va_end(args);
   if (reportEcho) AppendToMessageLog(MessageText.c_str());
   if (reportFile) {
-    RemoveNewlines(MessageText);
+    if (!reportKeepsLineBreaks) RemoveNewlines(MessageText);
     std::fputs(MessageText.c_str(), reportFile);
   }
 }
 
-void SetReportOutput(FILE* file, int echo) {
+void SetReportOutput(FILE* file, int echo, int keepLineBreaks) {
   reportFile = file;
   reportEcho = echo;
+  reportKeepsLineBreaks = keepLineBreaks;
 }
 
 void ThesaurusPrintf(const char* format, ...) {

@@ -44,10 +44,11 @@ void LogPrintf(const char* format, ...) VELMORA_PRINTF(1, 2);
 // The same, only while Logging is on; otherwise nothing is formatted.
 void DebugLogPrintf(const char* format, ...) VELMORA_PRINTF(1, 2);
 // Formats into MessageText; with echo on appends it to the message log; then, with a report file,
-// removes the line ends from MessageText and writes the rest to the file.
+// writes it to the file, with its line ends removed unless the output keeps line breaks.
 void ReportPrintf(const char* format, ...) VELMORA_PRINTF(1, 2);
-// Sets the report file (not owned; nullptr for none) and the echo flag of ReportPrintf.
-void SetReportOutput(FILE* file, int echo);
+// Sets the report file (not owned; nullptr for none), the echo flag of ReportPrintf and whether the
+// file keeps the texts' line breaks (the network tools' reports are line-oriented tables).
+void SetReportOutput(FILE* file, int echo, int keepLineBreaks = 0);
 // Formats into MessageText and hands it to MTMessage.
 void ThesaurusPrintf(const char* format, ...) VELMORA_PRINTF(1, 2);
 // While the local thesaurus window loads, its hook shows the text; otherwise the text and a line end

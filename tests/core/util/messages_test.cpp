@@ -77,6 +77,16 @@ TEST_F(MessagesTest, ReportLinesGoToTheLogWithLineEndsAndToTheFileWithout) {
   SetReportOutput(nullptr, 1);
   ReportPrintf("%d\n", 7);
   EXPECT_EQ(FakeMessageLog::text, "a\nb\n7\n");
+
+  // A line-oriented report keeps its line ends in the file; the next selection resets that.
+  file = std::fopen(path.c_str(), "w");
+  ASSERT_TRUE(file);
+  SetReportOutput(file, 0, 1);
+  ReportPrintf("d\ne\n");
+  SetReportOutput(file, 0);
+  ReportPrintf("f\n");
+  std::fclose(file);
+  EXPECT_EQ(testenv::ReadFile(path), "d\ne\nf");
 }
 
 TEST_F(MessagesTest, ThesaurusMessagesGoToTheLoadingWindowElseToTheLog) {
