@@ -49,7 +49,8 @@ bool PathIsFile(const std::string& path, const FileIdentity& identity) {
 }
 
 std::string UniqueNameIn(const std::string& folder, const char* prefix, const char* suffix) {
-  static std::mt19937_64 generator{std::random_device{}() ^ (static_cast<unsigned long long>(::getpid()) << 32)};
+  static std::mt19937_64 generator{std::random_device{}() ^
+                                   (static_cast<unsigned long long>(::getpid()) << 32)};
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::string name;
   struct stat info;

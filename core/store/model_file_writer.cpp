@@ -576,7 +576,8 @@ int WriteModelFile() {
   // Another save of the same file may have put its own file in place right after ours.
   if (!PathIsFile(ModelFilePath, written)) {
     if (!newBackup.empty()) ops.remove(newBackup);
-    report("The model file " + ModelFilePath + " was replaced by another save at the same time; this save is not in it.");
+    report("The model file " + ModelFilePath +
+           " was replaced by another save at the same time; this save is not in it.");
     return -1;
   }
   if (!newBackup.empty()) {
@@ -584,7 +585,8 @@ int WriteModelFile() {
     if (!backupFree || !ops.rename(newBackup, backup)) {
       // The model is saved; only its backup could not be renewed.
       ops.remove(newBackup);
-      report("Error removing old .bac file" + std::string(backupFree ? "" : ": " + backup + " is not a regular file"));
+      report("Error removing old .bac file" +
+             std::string(backupFree ? "" : ": " + backup + " is not a regular file"));
       return 0;
     }
     // When the backup already was this same file (another save linked it), the rename leaves both

@@ -409,7 +409,8 @@ TEST_F(WriteErrorTest, ConcurrentSavesInOneFolderReportTruthfully) {
       saved << mark << "\n";
       const std::string text = testenv::ReadFile(ModelFilePath);
       // Only this process writes a file of its own, so a reported save must be in it.
-      if (target.find("shared") == std::string::npos && text.find("#" + mark + "\n") == std::string::npos) ++wrong;
+      if (target.find("shared") == std::string::npos && text.find("#" + mark + "\n") == std::string::npos)
+        ++wrong;
     }
     return wrong;
   };
