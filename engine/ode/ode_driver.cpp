@@ -366,7 +366,8 @@ int solve_ode() {
     if (RunOptions.HtmlReport && files.html) report_all(files.html, t);
     if (RunOptions.TabReport && files.tab) report_tab(files.tab, t);
   }
-  CloseRunFiles(files);
+  // A file that could not be written completely (a full disk) fails the run.
+  if (!CloseRunFiles(files)) result = kOdeFileError;
 
   if (transferWanted()) {
     const int transferred = transferLastPoint(n);

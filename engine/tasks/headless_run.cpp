@@ -14,6 +14,7 @@
 #include "core/util/conversion.h"
 #include "engine/tasks/engine_host.h"
 #include "engine/tasks/model_tasks.h"
+#include "engine/tasks/run_files.h"
 #include "engine/tasks/solver_registry.h"
 #include "engine/tasks/task_runners.h"
 
@@ -191,6 +192,7 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (o.initialStep) OdeSettings.InitialStep = *o.initialStep;
   if (!o.outFile.empty()) {
     CopyToField(OdeSettings.OutputFileName, o.outFile.c_str());
+    OutputFileNamedByUser = true;  // named on purpose, wherever it is
     RunFlags.FileOutput = 1;
     // Every value of each point (the window's "TechPlot" option), whatever output names the model keeps.
     RunOptions.AllVariablesToFile = 1;

@@ -1,6 +1,9 @@
 // The ODE run driver through the ODE task: settings and listings in the log, the output file and
 // reports, stop, numerical failure, file errors, report-only runs and the transfer of the last point.
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -9,6 +12,7 @@
 #include "core/store/model_temp_files.h"
 #include "engine/tasks/output_path.h"
 #include "engine/tasks/run_files.h"
+#include "platform/folders.h"
 #include "engine/tasks/task_runners.h"
 #include "engine/lsode/lsode.h"
 #include "ode_test_fixture.h"
@@ -408,6 +412,58 @@ TEST_F(OdeDriverTest, EndlessLoopInAModelTextEndsAtStop) {
     EXPECT_GE(GetVariable("n"), 2 * 65536.0);
   }
   host.stopAtPendingCall = 0;
+}
+
+// A write failure of the output file (a full disk) is reported and fails the run.
+TEST_F(OdeDriverTest, OutputFileOnAFullDiskFailsTheRun) {
+  OutputFileNamedByUser = true;
+  CopyToField(OdeSettings.OutputFileName, "/dev/full");
+  RunFlags.FileOutput = 1;
+  RunOptions.AllVariablesToFile = 1;
+  const TaskResult result = run_ode_task();
+  EXPECT_EQ(result.status, TaskStatus::Failed);
+  EXPECT_EQ(result.solverCode, kOdeFileError);
+  ASSERT_EQ(captions(), std::vector<std::string>{"Error writing output file"});
+  EXPECT_EQ(dialogs.messages[0].request.text, "/dev/full");
+  OutputFileNamedByUser = false;
+}
+
+// Output files named by the model are written only inside the model's folder or the work folder:
+// an absolute name elsewhere, "..", or a link leading out is refused with the name, and nothing is
+// written there; vlmrun's --out is not restricted.
+TEST_F(OdeDriverTest, ModelNamedOutputFilesStayInTheModelsOrTheWorkFolder) {
+  const std::string outside = testenv::MakeTempDir("outside");
+  testenv::WriteFile(outside + "/.bashrc", "keep me\n");
+  ASSERT_EQ(::symlink((outside + "/.bashrc").c_str(), (folder + "/link.out").c_str()), 0);
+  RunFlags.FileOutput = 1;
+  for (const std::string& name : {outside + "/.bashrc", folder + "/../" + outside.substr(outside.find_last_of('/') + 1) + "/x.out",
+                                  folder + "/link.out"}) {
+    SCOPED_TRACE(name);
+    dialogs.messages.clear();
+    CopyToField(OdeSettings.OutputFileName, name.c_str());
+    const TaskResult result = run_ode_task();
+    EXPECT_EQ(result.status, TaskStatus::Failed);
+    EXPECT_EQ(result.solverCode, kOdeFileError);
+    ASSERT_EQ(captions(), std::vector<std::string>{"Error opening output file"});
+    EXPECT_NE(dialogs.messages[0].request.text.find("\"" + name + "\""), std::string::npos);
+    EXPECT_EQ(testenv::ReadFile(outside + "/.bashrc"), "keep me\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists(outside + "/x.out"));
+  std::filesystem::create_directory(folder + "/sub");
+  for (const std::string& name : {folder + "/sub/../run.out", WorkFolder() + "/run.out"}) {
+    SCOPED_TRACE(name);
+    CopyToField(OdeSettings.OutputFileName, name.c_str());
+    EXPECT_EQ(run_ode_task().status, TaskStatus::Done);
+  }
+  // Named on purpose (vlmrun --out): written wherever it is.
+  OutputFileNamedByUser = true;
+  CopyToField(OdeSettings.OutputFileName, (outside + "/x.out").c_str());
+  EXPECT_EQ(run_ode_task().status, TaskStatus::Done);
+  EXPECT_TRUE(std::filesystem::exists(outside + "/x.out"));
+  // Opening a model forgets it.
+  openShipped("Examples/decay_fit.vmr");
+  EXPECT_FALSE(OutputFileNamedByUser);
+  RunFlags.FileOutput = 0;
 }
 
 }  // namespace
