@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMainWindow>
 
+#include <csignal>
 #include <string>
 
 #include "core/store/model_store.h"
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
     ErrorBox(error.c_str());
     return 1;
   }
+  // A program ended by a signal leaves no model texts behind.
+  RemovePrivateTempFolderOnSignals({SIGTERM, SIGINT, SIGHUP, SIGQUIT});
 
   // A model named on the command line is taken relative to the folder the program was started in,
   // before the current folder moves to the work folder; then the current folder follows it.

@@ -331,11 +331,10 @@ int solve_ode() {
 
   std::copy(y.begin(), y.begin() + n, FinalX.begin() + 1);
   FinalX[0] = t;
-  if (cacheHolds(t, FinalX.data() + 1)) {
-    std::copy(run.cacheF.begin(), run.cacheF.end(), StateF.begin());
-  } else if (n > 0) {
-    // A failed step leaves the model's variables at its last trial point; the listings and reports
-    // below are of the point reached.
+  if (n > 0) {
+    // A failed step leaves the model's variables at its last trial point (even when the cache
+    // still holds the point reached); the listings, reports and printed state are of the point
+    // reached, the last accepted one.
     evaluate_model_rhs(FinalX.data(), StateF.data());
   }
 

@@ -23,6 +23,8 @@ const char* const kVlmrunUsage =
     "              [--time T] [--tol X] [--h0 H] [--out FILE] [--save FILE.vmr]\n"
     "--out writes t and every state value of each point to FILE.\n";
 
+volatile std::sig_atomic_t VlmrunStopSignal = 0;
+
 namespace {
 
 struct Options {
@@ -31,6 +33,7 @@ struct Options {
   std::optional<double> time, tolerance, initialStep;
   std::string outFile;
   std::string saveFile;
+  bool save = false;
 };
 
 bool parseNumber(const std::string& text, double& value) {
@@ -72,7 +75,8 @@ std::string parse(const std::vector<std::string>& args, Options& o) {
       if (o.outFile.size() >= static_cast<size_t>(kNameSize))
         return "--out file name is longer than " + std::to_string(kNameSize - 1) + " characters";
     } else if (a == "--save") {
-      if (!value(o.saveFile)) return "--save needs a file name";
+      if (!value(o.saveFile) || o.saveFile.empty()) return "--save needs a file name";
+      o.save = true;
     } else if (!a.empty() && a[0] == '-') {
       return "unknown option " + a;
     } else if (o.model.empty()) {
@@ -177,6 +181,7 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
   HeadlessHost host;
   host.keepOnlyLastPoint = true;
+  host.stopSignal = &VlmrunStopSignal;
   ScopedEngineHost hostScope(&host);
 
   ModelFilePath = modelPath.string();
@@ -185,6 +190,16 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
     out << MessageLogText();
     err << "vlmrun: " << o.model << ": " << verdictText(LastModelReadVerdict()) << "\n";
     return kVlmrunBadModel;
+  }
+  // The reader's warnings (values cut or skipped) would vanish when the run clears the log.
+  {
+    const std::string log = MessageLogText();
+    for (std::size_t at = 0; at < log.size();) {
+      std::size_t end = log.find('\n', at);
+      end = end == std::string::npos ? log.size() : end + 1;
+      if (log.compare(at, 8, "WARNING:") == 0) out << log.substr(at, end - at);
+      at = end;
+    }
   }
   prepareStoredSettings();
   if (o.time) OdeSettings.TimeLimit = *o.time;
@@ -219,9 +234,9 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
   FreeModelProgram();
   if (result.status != TaskStatus::Done) err << "vlmrun: " << o.task << ": " << TaskStatusText(result.status) << "\n";
 
-  if (!o.saveFile.empty()) {
+  if (o.save) {
     SaveAsPath = std::filesystem::absolute(o.saveFile, ec).string();
-    if (save_model_as() != 0) {
+    if (ec || save_model_as() != 0) {
       err << "vlmrun: could not save " << o.saveFile << "\n";
       return kVlmrunSaveFailed;
     }
