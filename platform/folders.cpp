@@ -146,7 +146,8 @@ void removeAndEnd(int signal) {
 std::string privateFolderBase() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   std::error_code ec;
-  return runtime && *runtime && fs::is_directory(runtime, ec) ? std::string(runtime) : fromQt(QDir::tempPath());
+  return runtime && *runtime && fs::is_directory(runtime, ec) ? std::string(runtime)
+                                                              : fromQt(QDir::tempPath());
 }
 
 }  // namespace
@@ -209,7 +210,8 @@ int RemoveStalePrivateTempFolders() {
     if (name.rfind(kFolderPrefix, 0) != 0) continue;
     struct stat info;
     // Only real folders of this user, never a link planted in a shared folder.
-    if (::lstat(it->path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) continue;
+    if (::lstat(it->path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+      continue;
     std::ifstream ownerFile(it->path() / kOwnerFile);
     long owner = 0;
     if (!(ownerFile >> owner) || owner <= 0 || owner == ::getpid()) continue;

@@ -1084,7 +1084,9 @@ bool TakeProgramStop() {
   return stopped;
 }
 
-void SetLoopEventsHook(LoopEventsHook hook) { loopEventsHook = hook; }
+void SetLoopEventsHook(LoopEventsHook hook) {
+  loopEventsHook = hook;
+}
 
 int RunModelPass() {
   const int pass = ActivePass();

@@ -61,7 +61,8 @@ std::string boundedModelPath() {
   const std::size_t start = separator == std::string::npos ? 0 : separator + 1;
   const std::size_t length = ModelFilePath.size() - start;
   if (length <= kLongestName) return ModelFilePath;
-  return ModelFilePath.substr(0, start + FieldCutLength(ModelFilePath.c_str() + start, length, kLongestName + 1));
+  return ModelFilePath.substr(
+      0, start + FieldCutLength(ModelFilePath.c_str() + start, length, kLongestName + 1));
 }
 
 }  // namespace

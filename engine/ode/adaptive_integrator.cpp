@@ -245,7 +245,8 @@ int solve_ode_adaptive() {
   quiet.enter();
   bool openedOutput = false;
   if (RunFlags.FileOutput) {
-    OutputFile = OutputPathAllowed(OdeSettings.OutputFileName) ? std::fopen(OdeSettings.OutputFileName, "w") : nullptr;
+    OutputFile =
+        OutputPathAllowed(OdeSettings.OutputFileName) ? std::fopen(OdeSettings.OutputFileName, "w") : nullptr;
     if (!OutputFile) {
       quiet.restore();
       return 1;

@@ -86,7 +86,8 @@ void noteNonFinite(double t, const double* f1, int n) {
     if (std::isfinite(f1[i])) continue;
     run.nonFiniteLogged = true;
     if (RunFlags.Logging && !RunFlags.Quiet)
-      LogPrintf("WARNING: F[%d]=%g at time %g: the right-hand side is not a finite number\n", i + 1, f1[i], t);
+      LogPrintf("WARNING: F[%d]=%g at time %g: the right-hand side is not a finite number\n", i + 1, f1[i],
+                t);
     return;
   }
 }

@@ -41,7 +41,8 @@ bool OutputPathAllowed(const std::string& path) {
   if (OutputFileNamedByUser) return true;
   const fs::path file = resolved(path);
   const std::size_t slash = ModelFilePath.find_last_of('/');
-  const std::string modelFolder = slash == std::string::npos ? std::string() : ModelFilePath.substr(0, slash + 1);
+  const std::string modelFolder =
+      slash == std::string::npos ? std::string() : ModelFilePath.substr(0, slash + 1);
   return inside(file, modelFolder) || inside(file, WorkFolder());
 }
 
@@ -52,8 +53,9 @@ namespace {
 
 FILE* openOrSay(const std::string& path, const char* caption) {
   if (!OutputPathAllowed(path)) {
-    const std::string text = "The model names the output file \"" + path +
-                             "\", which lies outside the model's folder and the work folder; it was not written.";
+    const std::string text =
+        "The model names the output file \"" + path +
+        "\", which lies outside the model's folder and the work folder; it was not written.";
     InfoBox(text.c_str(), caption);
     return nullptr;
   }

@@ -94,6 +94,8 @@ TEST(SingleInstance, ARuntimeFolderThatIsAPlainFileDoesNotBlockAStart) {
     EXPECT_TRUE(guard.Acquire());
   }
   ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-  if (savedTmp.empty()) ::unsetenv("TMPDIR");
-  else ::setenv("TMPDIR", savedTmp.c_str(), 1);
+  if (savedTmp.empty())
+    ::unsetenv("TMPDIR");
+  else
+    ::setenv("TMPDIR", savedTmp.c_str(), 1);
 }

@@ -317,7 +317,8 @@ TEST_F(LangTest, EndlessLoopsEndAtAStopRequest) {
   SetLoopEventsHook([] {
     if (++loopHookCalls == 3) RunFlags.StopRequested = 1;
   });
-  for (const char* text : {"k = 0; while (1 < 2) { k = k + 1; }", "k = 0; do { k = k + 1; } while (1 < 2);"}) {
+  for (const char* text :
+       {"k = 0; while (1 < 2) { k = k + 1; }", "k = 0; do { k = k + 1; } while (1 < 2);"}) {
     SCOPED_TRACE(text);
     loopHookCalls = 0;
     RunFlags.StopRequested = 0;

@@ -115,11 +115,13 @@ TEST_F(ReadErrorTest, ValuesBeyondTheStoreAreBounded) {
   EXPECT_STREQ(Store().PATH->CompoundNames[1], "A");
   EXPECT_EQ(LastModelReadAdjustments(), 1);
   const std::string shownName = "WARNING: the name \"" + longName.substr(0, 40) + "...\" is longer than ";
-  EXPECT_NE(std::string(MessageLogText()).find(shownName + "259 characters and has been cut\n"), std::string::npos)
+  EXPECT_NE(std::string(MessageLogText()).find(shownName + "259 characters and has been cut\n"),
+            std::string::npos)
       << MessageLogText();
   ASSERT_EQ(readModelText(replaced(good, ">Parameters for Fitting\n#k1\n", ">Parameters for Fitting\n#" + longName + "\n")), 1);
   EXPECT_EQ(std::strlen(FitParameterTable.Names[1]), 39u);
-  EXPECT_NE(std::string(MessageLogText()).find(shownName + "39 characters and has been cut\n"), std::string::npos);
+  EXPECT_NE(std::string(MessageLogText()).find(shownName + "39 characters and has been cut\n"),
+            std::string::npos);
 
   // A text longer than its slot is cut there, and the cut is reported.
   ASSERT_EQ(readModelText(replaced(good, "<POOLS 2\n#\n", "<POOLS 2\n#\n" + longLine + "\n")), 1);

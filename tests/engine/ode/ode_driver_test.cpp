@@ -382,8 +382,10 @@ TEST_F(OdeDriverTest, InitialStepLongerThanTheIntervalIsLimitedToIt) {
   for (double h0 : {5.0, 0.01}) {
     SCOPED_TRACE(h0);
     const Outcome o = runWith(h0);
-    if (o.status == TaskStatus::Done) EXPECT_NEAR(o.end, exact, 1e-5);
-    else EXPECT_EQ(o.status, TaskStatus::Failed);
+    if (o.status == TaskStatus::Done)
+      EXPECT_NEAR(o.end, exact, 1e-5);
+    else
+      EXPECT_EQ(o.status, TaskStatus::Failed);
   }
   EXPECT_EQ(runWith(0.01).status, TaskStatus::Done);
   LsodeSetReporter(nullptr, nullptr);
@@ -436,8 +438,9 @@ TEST_F(OdeDriverTest, ModelNamedOutputFilesStayInTheModelsOrTheWorkFolder) {
   testenv::WriteFile(outside + "/.bashrc", "keep me\n");
   ASSERT_EQ(::symlink((outside + "/.bashrc").c_str(), (folder + "/link.out").c_str()), 0);
   RunFlags.FileOutput = 1;
-  for (const std::string& name : {outside + "/.bashrc", folder + "/../" + outside.substr(outside.find_last_of('/') + 1) + "/x.out",
-                                  folder + "/link.out"}) {
+  for (const std::string& name :
+       {outside + "/.bashrc", folder + "/../" + outside.substr(outside.find_last_of('/') + 1) + "/x.out",
+        folder + "/link.out"}) {
     SCOPED_TRACE(name);
     dialogs.messages.clear();
     CopyToField(OdeSettings.OutputFileName, name.c_str());
