@@ -1,7 +1,7 @@
 #include <cmath>
-#include "core/store/model_settings.h"
 #include <string>
 
+#include "core/store/model_settings.h"
 #include "lang_fixture.h"
 
 namespace {
