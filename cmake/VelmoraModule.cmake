@@ -1,17 +1,22 @@
 # velmora_module(NAME DIR [DEPS ...]): a static library of every source below DIR.
 # Each area of a subsystem is its own library so that one area builds and tests without the others;
 # the subsystem's target (velmora_core, velmora_engine, ...) links its areas together.
+# The libraries' include root; the fuzz build (fuzz/CMakeLists.txt) sets it to the repository root.
+if(NOT DEFINED VELMORA_SOURCE_ROOT)
+  set(VELMORA_SOURCE_ROOT ${CMAKE_SOURCE_DIR})
+endif()
+
 function(velmora_module name dir)
   cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
   if(NOT _src)
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_include_directories(${name} INTERFACE ${VELMORA_SOURCE_ROOT})
     target_link_libraries(${name} INTERFACE ${M_DEPS})
     return()
   endif()
   add_library(${name} STATIC ${_src})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_include_directories(${name} PUBLIC ${VELMORA_SOURCE_ROOT})
   target_link_libraries(${name} PUBLIC ${M_DEPS})
   target_compile_options(${name} PRIVATE -Wall -Wextra)
 endfunction()

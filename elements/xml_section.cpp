@@ -1,5 +1,6 @@
 #include "elements/xml_section.h"
 
+#include "core/store/message_log.h"
 
 #include <tinyxml.h>
 
@@ -74,6 +75,66 @@ void SectionWriter::Field(int indent, const char* name, const std::string& value
   Line(indent, std::string("<") + name + ">" + XmlEscape(value) + "</" + name + ">");
 }
 
+void XmlSectionCheck::Feed(const std::string& text) {
+  if (!problem_.empty()) return;
+  bytes_ += static_cast<long>(text.size());
+  if (bytes_ > limits_.bytes) {
+    problem_ = "larger than " + IntToString(static_cast<int>(limits_.bytes >> 20)) + " MB";
+    return;
+  }
+  for (char c : text) {
+    switch (state_) {
+      case State::Text:
+        if (c == '<') state_ = State::TagStart;
+        break;
+      case State::TagStart:
+        if (c == '/') {
+          state_ = State::CloseTag;
+        } else if (c == '?' || c == '!') {
+          state_ = State::Other;
+        } else {
+          state_ = State::OpenTag;
+          attributes_ = 0;
+          quote_ = 0;
+          if (++elements_ > limits_.elements) {
+            problem_ = "more than " + IntToString(static_cast<int>(limits_.elements)) + " elements";
+            return;
+          }
+          if (++depth_ > limits_.depth) {
+            problem_ = "nested deeper than " + IntToString(limits_.depth) + " levels";
+            return;
+          }
+        }
+        break;
+      case State::OpenTag:
+        if (quote_) {
+          if (c == quote_) quote_ = 0;
+        } else if (c == '"' || c == '\'') {
+          quote_ = c;
+        } else if (c == '=') {
+          if (++attributes_ > limits_.attributesPerTag) {
+            problem_ = "more than " + IntToString(limits_.attributesPerTag) + " attributes on one tag";
+            return;
+          }
+        } else if (c == '>') {
+          if (last_ == '/') --depth_;
+          state_ = State::Text;
+        }
+        break;
+      case State::CloseTag:
+        if (c == '>') {
+          if (depth_ > 0) --depth_;
+          state_ = State::Text;
+        }
+        break;
+      case State::Other:
+        if (c == '>') state_ = State::Text;
+        break;
+    }
+    last_ = c;
+  }
+}
+
 XmlSection::XmlSection() = default;
 XmlSection::XmlSection(XmlSection&&) noexcept = default;
 XmlSection::~XmlSection() = default;
@@ -105,6 +166,8 @@ XmlSection ReadXmlSection(FILE* file, const char* section, const std::string& wo
     result.status = SectionStatus::TempFailed;
     return result;
   }
+  XmlSectionCheck check;
+  check.Feed(line);
   bool written = std::fputs(kXmlDeclaration, temp) >= 0 && std::fputs(line.c_str(), temp) >= 0;
   if (!HoldsClosingTag(line, name) && !IsSelfClosing(line)) {
     const long body = std::ftell(file);
@@ -112,7 +175,9 @@ XmlSection ReadXmlSection(FILE* file, const char* section, const std::string& wo
     for (;;) {
       ReadLine(file, line);
       if (line.empty()) break;
-      if (std::fputs(line.c_str(), temp) < 0) written = false;
+      // A refused section is still read to its end, so later sections can be found.
+      check.Feed(line);
+      if (check.Problem().empty() && std::fputs(line.c_str(), temp) < 0) written = false;
       if (HoldsClosingTag(line, name)) {
         closed = true;
         break;
@@ -126,6 +191,15 @@ XmlSection ReadXmlSection(FILE* file, const char* section, const std::string& wo
     }
   }
   if (std::fclose(temp) != 0) written = false;
+  if (!check.Problem().empty()) {
+    // The parser recurses per level and compares every attribute with the others: such a
+    // section could exhaust the stack or take minutes.
+    std::remove(tempPath.c_str());
+    const std::string message = "WARNING: XML section <" + name + "> refused: " + check.Problem() + "\n";
+    log_message(message.c_str());
+    result.status = SectionStatus::Refused;
+    return result;
+  }
 
   // Values are bytes and may be Latin-1, which a UTF-8 parse misreads (a lone "\xe9" before "</"
   // swallows the end tag); the byte-wise parse passes UTF-8 and Latin-1 through unchanged.

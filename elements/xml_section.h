@@ -37,10 +37,37 @@ class SectionWriter {
 };
 
 enum class SectionStatus {
-  Read,          // parsed, root element found
-  Missing,       // no opening tag before the end of the file (the file is rewound)
-  TempFailed,    // the temporary file could not be created
-  Unreadable,    // copied but not parseable, or no element of the section's name
+  Read,        // parsed, root element found
+  Missing,     // no opening tag before the end of the file (the file is rewound)
+  TempFailed,  // the temporary file could not be created
+  Unreadable,  // copied but not parseable, or no element of the section's name
+  Refused,     // beyond the section limits below; not parsed
+};
+
+// Limits of one section, far above anything the program writes (three levels, three attributes
+// on a tag): a deeper, wider or larger section is refused before it is parsed.
+struct XmlSectionLimits {
+  int depth = 64;
+  int attributesPerTag = 64;
+  long elements = 200000;
+  long bytes = 64L << 20;
+};
+// The check behind ReadXmlSection: empty when the text (fed line by line) is within the limits,
+// else the reason.
+class XmlSectionCheck {
+ public:
+  explicit XmlSectionCheck(const XmlSectionLimits& limits = XmlSectionLimits()) : limits_(limits) {}
+  void Feed(const std::string& text);
+  const std::string& Problem() const { return problem_; }
+
+ private:
+  XmlSectionLimits limits_;
+  std::string problem_;
+  long bytes_ = 0, elements_ = 0;
+  int depth_ = 0, attributes_ = 0;
+  enum class State { Text, TagStart, OpenTag, CloseTag, Other } state_ = State::Text;
+  char quote_ = 0;
+  char last_ = 0;
 };
 
 // A section read from the model file: the parsed document and its root element.
@@ -55,8 +82,8 @@ struct XmlSection {
 
 // Scans the model file from its position for the section's opening tag line and copies it up to
 // its closing tag line into the temporary file in workPath, then parses it. A section that is
-// not found leaves the file where it was, and one whose closing tag is missing leaves it after its
-// opening line, so later sections can still be found.
+// not found leaves the file where it was, one beyond the limits is logged and refused, and one whose closing
+// tag is missing leaves it after its opening line, so later sections can still be found.
 XmlSection ReadXmlSection(FILE* file, const char* section, const std::string& workPath);
 
 // The text of a node's first child when that child is text, else empty.

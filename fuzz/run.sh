@@ -10,12 +10,12 @@ targets=("$@")
 [[ ${#targets[@]} -gt 0 ]] || targets=(model_file experimental_data model_language)
 
 cmake -S fuzz -B fuzz-build -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build fuzz-build -j "$(nproc)"
+cmake --build fuzz-build -j "${JOBS:-$(nproc)}"
 
 root=$PWD
 seed_of() {
   case $1 in
-    model_file) echo "$root/tests/core/store/data" ;;
+    model_file) echo "$root/tests/core/store/data $root/examples/Examples" ;;
     experimental_data) echo "$root/fuzz/store/corpus/experimental_data" ;;
     model_language) echo "$root/fuzz/lang/corpus" ;;
   esac
@@ -26,13 +26,20 @@ binary_of() {
     *) echo "$root/fuzz-build/store/fuzz_$1" ;;
   esac
 }
-maxlen_of() { [[ $1 == model_language ]] && echo 4096 || echo 65536; }
+# Model files up to 4 MB, so inputs reach the model elements' XML sections at the end of the file.
+maxlen_of() {
+  case $1 in
+    model_language) echo 4096 ;;
+    model_file) echo 4194304 ;;
+    *) echo 65536 ;;
+  esac
+}
 
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "fuzz-build/corpus/$t" "fuzz-build/scratch/$t"
   (cd "fuzz-build/scratch/$t" &&
-   "$(binary_of "$t")" "$root/fuzz-build/corpus/$t" "$(seed_of "$t")" -max_total_time="$seconds" \
+   "$(binary_of "$t")" "$root/fuzz-build/corpus/$t" $(seed_of "$t") -max_total_time="$seconds" \
      -max_len="$(maxlen_of "$t")" -timeout=10 -rss_limit_mb=4096 >log.txt 2>&1) &
   pids+=($!)
 done

@@ -1,6 +1,17 @@
 #include "platform/folders.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -53,18 +64,91 @@ bool prepareWorkFolder(const std::string& folder, std::string* error) {
   return true;
 }
 
-// Removes the private temporary folder when the program ends, however main returns.
+// The file inside a private folder that names its program's process.
+constexpr const char* kOwnerFile = "owner";
+constexpr const char* kFolderPrefix = "velmora-";
+
+// The folder's path for the signal handlers, which may not allocate.
+char signalPath[PATH_MAX] = {};
+
+// Removes the private temporary folder when the program ends, however main returns. A forked child
+// gets a folder of its own and never removes its parent's.
 struct TempFolderHolder {
   std::string path;
+  pid_t owner = 0;
   ~TempFolderHolder() { remove(); }
+  bool ours() const { return !path.empty() && owner == ::getpid(); }
   void remove() {
-    if (path.empty()) return;
-    std::error_code ec;
-    fs::remove_all(path, ec);
+    if (ours()) {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
     path.clear();
+    signalPath[0] = '\0';
   }
 };
 TempFolderHolder privateTemp;
+
+struct LinuxDirent64 {
+  ino64_t d_ino;
+  off64_t d_off;
+  unsigned short d_reclen;
+  unsigned char d_type;
+  char d_name[];
+};
+
+// Empties a folder with system calls only (a signal handler may run it), descending a few levels.
+void emptyFolderAt(int folder, int depth) {
+  alignas(8) char buffer[4096];
+  for (int pass = 0; pass < 64; ++pass) {
+    ::lseek(folder, 0, SEEK_SET);
+    bool removedAny = false;
+    for (;;) {
+      const long n = ::syscall(SYS_getdents64, folder, buffer, sizeof buffer);
+      if (n <= 0) break;
+      for (long at = 0; at < n;) {
+        const auto* entry = reinterpret_cast<const LinuxDirent64*>(buffer + at);
+        at += entry->d_reclen;
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        if (::unlinkat(folder, name, 0) == 0) {
+          removedAny = true;
+        } else if (errno == EISDIR && depth > 0) {
+          const int inner = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+          if (inner >= 0) {
+            emptyFolderAt(inner, depth - 1);
+            ::close(inner);
+          }
+          if (::unlinkat(folder, name, AT_REMOVEDIR) == 0) removedAny = true;
+        }
+      }
+    }
+    if (!removedAny) break;
+  }
+}
+
+void removeFolderNow(const char* path) {
+  if (!path[0]) return;
+  const int folder = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder >= 0) {
+    emptyFolderAt(folder, 4);
+    ::close(folder);
+  }
+  ::rmdir(path);
+}
+
+void removeAndEnd(int signal) {
+  RemovePrivateTempFolderNow();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+std::string privateFolderBase() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::error_code ec;
+  return runtime && *runtime && fs::is_directory(runtime, ec) ? std::string(runtime)
+                                                              : fromQt(QDir::tempPath());
+}
 
 }  // namespace
 
@@ -117,20 +201,60 @@ bool StartInWorkFolder() {
   return SetCurrentFolder(WorkFolder());
 }
 
-bool CreatePrivateTempFolder(std::string* error) {
-  if (!privateTemp.path.empty() && fs::is_directory(privateTemp.path)) return true;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+int RemoveStalePrivateTempFolders() {
+  const std::string base = privateFolderBase();
   std::error_code ec;
-  std::string base =
-      runtime && *runtime && fs::is_directory(runtime, ec) ? std::string(runtime) : fromQt(QDir::tempPath());
+  int removed = 0;
+  for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(kFolderPrefix, 0) != 0) continue;
+    struct stat info;
+    // Only real folders of this user, never a link planted in a shared folder.
+    if (::lstat(it->path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+      continue;
+    std::ifstream ownerFile(it->path() / kOwnerFile);
+    long owner = 0;
+    if (!(ownerFile >> owner) || owner <= 0 || owner == ::getpid()) continue;
+    if (::kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH) continue;  // still running
+    std::error_code removeError;
+    fs::remove_all(it->path(), removeError);
+    if (!removeError) ++removed;
+  }
+  return removed;
+}
+
+bool CreatePrivateTempFolder(std::string* error) {
+  if (privateTemp.ours() && fs::is_directory(privateTemp.path)) return true;
+  // Folders left by programs that were killed or crashed.
+  RemoveStalePrivateTempFolders();
+  const std::string base = privateFolderBase();
   // mkdtemp makes the folder atomically with mode 0700 and a name nobody can predict.
-  std::string pattern = PathJoin(base, "velmora-XXXXXX");
+  std::string pattern = PathJoin(base, std::string(kFolderPrefix) + "XXXXXX");
   if (!::mkdtemp(pattern.data())) {
     if (error) *error = "Cannot create a temporary folder in \"" + base + "\"";
     return false;
   }
+  {
+    std::ofstream owner(PathJoin(pattern, kOwnerFile));
+    owner << ::getpid() << "\n";
+  }
   privateTemp.path = pattern;
+  privateTemp.owner = ::getpid();
+  if (pattern.size() < sizeof signalPath) std::memcpy(signalPath, pattern.c_str(), pattern.size() + 1);
   return true;
+}
+
+void RemovePrivateTempFolderNow() {
+  if (privateTemp.owner == ::getpid()) removeFolderNow(signalPath);
+}
+
+void RemovePrivateTempFolderOnSignals(std::initializer_list<int> caught) {
+  for (int signal : caught) {
+    struct sigaction action {};
+    action.sa_handler = removeAndEnd;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+  }
 }
 
 std::string PrivateTempFolder() {
@@ -154,7 +278,9 @@ std::string ResolveDataFile(const std::string& name) {
 
 std::string UserRuntimeFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime) return withoutTrailingSeparator(runtime);
+  std::error_code ec;
+  // A runtime folder that is not a folder (a plain file) cannot hold lock files.
+  if (runtime && *runtime && fs::is_directory(runtime, ec)) return withoutTrailingSeparator(runtime);
   // Qt's fallback is a private folder it makes; never a shared one, where another user's lock
   // could keep us from starting.
   const QString fallback = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);

@@ -11,6 +11,7 @@
 //   two users or two programs never collide and no link planted in a shared folder redirects a write.
 // All folders are returned without a trailing separator.
 
+#include <initializer_list>
 #include <string>
 
 std::string ProgramFolder();
@@ -32,8 +33,18 @@ bool SetCurrentFolderFromFile(const std::string& filePath);
 bool StartInWorkFolder();
 
 // Creates the private temporary folder (under $XDG_RUNTIME_DIR, else the system's temporary folder)
-// unless it exists; false with a message when it cannot be made. Programs call it at start.
+// unless it exists; false with a message when it cannot be made. Programs call it at start. The
+// folder records its program's process id inside; folders of programs that no longer run are
+// removed first (RemoveStalePrivateTempFolders).
 bool CreatePrivateTempFolder(std::string* error = nullptr);
+// Removes this user's private folders whose program no longer runs (killed, crashed); the number
+// removed. Folders without a recorded owner are left alone.
+int RemoveStalePrivateTempFolders();
+// Removes the private temporary folder with system calls only, so a signal handler may call it.
+void RemovePrivateTempFolderNow();
+// Handles the given signals by removing the private temporary folder and then ending as the signal
+// would have.
+void RemovePrivateTempFolderOnSignals(std::initializer_list<int> caught);
 // The private temporary folder, created on first use; throws std::runtime_error when it cannot be
 // made (so no caller ever builds a name from an empty folder).
 std::string PrivateTempFolder();
@@ -45,5 +56,6 @@ void RemovePrivateTempFolder();
 // Absolute names are returned as they are. Either separator is accepted.
 std::string ResolveDataFile(const std::string& name);
 
-// The user's runtime folder for lock files: $XDG_RUNTIME_DIR, else Qt's private fallback, else home.
+// The user's runtime folder for lock files: $XDG_RUNTIME_DIR when it is a folder, else Qt's private
+// fallback, else home.
 std::string UserRuntimeFolder();

@@ -1,13 +1,11 @@
 #pragma once
 // One running instance per user: two lock files in the user's runtime folder named after the
-// product with ".CriticalSection" and ".Default". The first is taken and released at once (a
-// second start racing with the first sees it), the second is held while the program runs. A lock
-// left by a crashed instance is taken over.
+// product with ".CriticalSection" and ".Default", each locked with an advisory lock (flock). The
+// first is taken and released at once (a second start racing with the first sees it), the second is
+// held while the program runs. The system releases the locks of a process that ends, so a file left
+// by a crashed instance (empty, or naming a dead process) never blocks a start.
 
-#include <memory>
 #include <string>
-
-class QLockFile;
 
 class SingleInstanceGuard {
  public:
@@ -19,12 +17,12 @@ class SingleInstanceGuard {
   // True when this is the only instance; the guard then holds the lock until it is destroyed.
   // False when another running instance holds either lock (or the folder is unusable).
   bool Acquire();
-  bool Held() const { return held_ != nullptr; }
+  bool Held() const { return held_ >= 0; }
 
   std::string CriticalSectionPath() const;
   std::string DefaultPath() const;
 
  private:
   std::string base_;
-  std::unique_ptr<QLockFile> held_;
+  int held_ = -1;  // the locked ".Default" file while held
 };

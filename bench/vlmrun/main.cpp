@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <clocale>
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -65,6 +66,18 @@ int RunGraphCommand(const std::vector<std::string>& args) {
   return kVlmrunOk;
 }
 
+// SIGINT and SIGTERM press Stop, so the run ends as stopped and cleans up; a second one ends the
+// program at once, after removing the private folder.
+void stopOnSignal(int signal) {
+  if (VlmrunStopSignal) {
+    RemovePrivateTempFolderNow();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    return;
+  }
+  VlmrunStopSignal = 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,6 +87,13 @@ int main(int argc, char** argv) {
   if (!CreatePrivateTempFolder(&error)) {
     std::cerr << "vlmrun: " << error << "\n";
     return 1;
+  }
+  RemovePrivateTempFolderOnSignals({SIGHUP, SIGQUIT});
+  for (int signal : {SIGINT, SIGTERM}) {
+    struct sigaction action {};
+    action.sa_handler = stopOnSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
   }
   RegisterOdeSolvers();
   RegisterNetworkAnalysisSolvers();

@@ -13,6 +13,7 @@
 #include "core/lang/model_scanner.h"
 #include "core/lang/model_source.h"
 #include "core/store/model_file.h"
+#include "core/store/model_settings.h"
 #include "core/store/model_store.h"
 
 ModelTokenValue ModelLexValue;
@@ -528,6 +529,23 @@ bool BuildRunProgram(Column& column) {
   return maxDepth < kParserCodeRows;
 }
 
+// Every 65,536 backward jumps a running program lets pending events run, so Stop can be pressed
+// inside a loop that never ends; true when the program must end because a stop was requested.
+LoopEventsHook loopEventsHook = nullptr;
+std::uint32_t backwardJumps = 0;
+bool programStopped = false;
+
+[[gnu::noinline]] bool LoopCheckpoint() {
+  if (loopEventsHook) loopEventsHook();
+  if (!RunFlags.StopRequested && !RunFlags.FitStopRequested) return false;
+  programStopped = true;
+  return true;
+}
+
+inline bool EndLoop(const RunOp* op, const RunOp* ops) {
+  return op->arg <= op - ops && (++backwardJumps & 0xFFFFu) == 0 && LoopCheckpoint();
+}
+
 void ReportDivisionByZero(int line, const char* message) {
   lineCounter = line + 1;
   ReportParserError(message);
@@ -731,6 +749,7 @@ L_STORE:
   acc = *--sp;
   NEXT;
 L_JMP:
+  if (EndLoop(op, ops)) return penalty;
   JUMP(op->arg);
 L_JF : {
   const bool jump = acc == 0.0;
@@ -741,7 +760,10 @@ L_JF : {
 L_JT : {
   const bool jump = acc == 1.0;
   acc = *--sp;
-  if (jump) JUMP(op->arg);
+  if (jump) {
+    if (EndLoop(op, ops)) return penalty;
+    JUMP(op->arg);
+  }
   NEXT;
 }
 L_PUSH_SUMV:
@@ -1054,6 +1076,16 @@ void OpenModelInputText(std::string text) {
 void CloseModelInput() {
   scanner.SetText(std::string());
   inputFailed = false;
+}
+
+bool TakeProgramStop() {
+  const bool stopped = programStopped;
+  programStopped = false;
+  return stopped;
+}
+
+void SetLoopEventsHook(LoopEventsHook hook) {
+  loopEventsHook = hook;
 }
 
 int RunModelPass() {

@@ -58,6 +58,13 @@ void CloseModelInput();
 // (an empty program runs as a no-op), 0 when it was refused because it was compiled against a
 // symbol table that has since been emptied.
 int RunModelPass();
+// Called by a running program every 65,536 backward jumps (loops), to let pending events run; the
+// program then ends early when RunFlags asks for a stop. The engine installs it.
+using LoopEventsHook = void (*)();
+void SetLoopEventsHook(LoopEventsHook hook);
+// True when a program ended early at a stop request since the last call, which clears it.
+bool TakeProgramStop();
+
 // Compiles the current pass from the open input without running it (checks and tools).
 void CompileModelPass();
 // Runs the fit-condition program as a penalty: the sum of |below - top| over the comparisons that

@@ -189,10 +189,12 @@ bool WriteExperimentalDataFile(const std::string& path, std::string* error) {
         return fail("Value name " + std::to_string(j) + " of " + which + " holds a blank.");
   }
 
+  const std::string targetProblem = SaveTargetProblem(path);
+  if (!targetProblem.empty()) return fail(targetProblem);
   FileOperations& ops = FileOps();
-  const std::string tmpPath = path + ".tmp";
-  FILE* file = ops.createForWriting(tmpPath);
-  if (!file) return fail("Unable to create " + tmpPath + ".");
+  std::string tmpPath;
+  FILE* file = ops.createTemporary(FolderOfPath(path), tmpPath);
+  if (!file) return fail("Unable to create a temporary file beside " + path + ".");
   bool ok = true;
   {
     ScopedCLocale cLocale;

@@ -14,13 +14,15 @@ extern std::string ImportModelPath; // the file of "Add RHS and IV from VMR"
 // The program's version text at the head of every model file.
 inline constexpr const char* kProgramVersionText = "Velmora7.47";
 
-// ModelFilePath with its last three characters replaced by "bac".
+// The backup's name, in the model's folder: a name ending in a dot and three characters has them
+// replaced by "bac" ("model.vmr" -> "model.bac"); any other name gets ".bac" appended.
 std::string BackupPathFor(const std::string& modelPath);
 
-// Saves the store to ModelFilePath: writes "tmp.tmp" beside it, keeps the current model file as the
-// backup and puts "tmp.tmp" in its place in one step. Sets PrepareForOptimization. 0 when saved
-// (BackupFilePath is set when a backup was made); -1 when the save was refused or failed, after
-// telling the user. On failure the model file and its backup are as they were and "tmp.tmp" is gone.
+// Saves the store to ModelFilePath: writes a temporary file of its own beside it, keeps the current
+// model file as the backup and puts the temporary file in its place in one step. Only a regular
+// file (or a new name) is a target. Sets PrepareForOptimization. 0 when saved (BackupFilePath is set
+// when a backup was made); -1 when the save was refused or failed, after telling the user. On
+// failure the model file and its backup are as they were and the temporary file is gone.
 int WriteModelFile();
 
 // The reason the store cannot be written so that it reads back (a '#' in a text, a line break in a

@@ -5,7 +5,6 @@
 
 inline constexpr const char* kModelFileVersionMark = "VMR10.00*";
 inline constexpr const char* kEndMarker = "22jun2007";
-inline constexpr const char* kSaveTempName = "tmp.tmp";
 inline constexpr int kTextPieceSize = 1024;  // the piece reader's buffer
 
 // The 24 texts after the rate-law flags, four contexts per group, in file order.

@@ -75,11 +75,25 @@ class ModelReader {
     field = value;
     return true;
   }
+  // A value longer than its field is cut, and the cut is logged as for texts.
+  void toField(char* field, std::size_t capacity, const std::string& value, bool longer = false) {
+    if (CopyToField(field, capacity, value.c_str()) && !longer) return;
+    const std::string shown = value.substr(0, FieldCutLength(value.c_str(), value.size(), 41));
+    adjust("the name \"" + shown + (value.size() > shown.size() ? "..." : "") + "\" is longer than " +
+           std::to_string(capacity - 1) + " characters and has been cut");
+  }
   // A line value cut to the field.
   void lineValue(char* field, std::size_t capacity) {
     std::string value;
     if (!skip() || !in_.readLineValue(value)) return;
-    CopyToField(field, capacity, value.c_str());
+    toField(field, capacity, value, lineGoesOn(value));
+  }
+  // Whether readLineValue stopped at its length limit inside a longer line.
+  bool lineGoesOn(const std::string& value) {
+    if (value.size() < kLineValueLimit) return false;
+    const int next = in_.get();
+    in_.unget(next);
+    return next != '\n' && next != '\r' && next != EOF;
   }
   template <std::size_t N>
   void lineValue(char (&field)[N]) {
@@ -90,8 +104,9 @@ class ModelReader {
   void lineValueWithBlank(char (&field)[N]) {
     std::string value;
     if (!skip() || !in_.readLineValue(value)) return;
+    const bool longer = lineGoesOn(value);
     if (!value.empty() && value.back() == ' ') value.pop_back();
-    CopyToField(field, value.c_str());
+    toField(field, N, value, longer);
   }
   template <std::size_t N>
   void nameLines(char (*table)[N], int keep, int inFile) {
@@ -408,7 +423,7 @@ bool ModelReader::readHeader() {
     for (int i = 1; i <= kFileOutputVariables; ++i) {
       std::string word;
       if (!in_.readWord(word)) break;
-      CopyToField(ModelOptions.FileOutputVariables[i], word.c_str());
+      toField(ModelOptions.FileOutputVariables[i], sizeof ModelOptions.FileOutputVariables[i], word);
     }
   }
   intValue(ModelOptions.TemporaryPrintOption);
@@ -821,7 +836,7 @@ void ModelReader::finish() {
     auto readInt = [&](int& field) { tail.readInt(field); };
     auto readReal = [&](double& field) { tail.readDouble(field); };
     auto readWord = [&](char* field, std::size_t capacity) {
-      if (tail.readWord(word)) CopyToField(field, capacity, word.c_str());
+      if (tail.readWord(word)) toField(field, capacity, word);
     };
     readInt(p.OdeQuality);
     readInt(p.OdeDivisions);

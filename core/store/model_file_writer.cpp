@@ -1,5 +1,6 @@
 // The model file writer: every item in the file's fixed order, then the safe save.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -484,19 +485,17 @@ void writeTail(ModelWriter& w, FILE* file, bool& hooksOk) {
   w.print("%s\n         \n", kEndMarker);
 }
 
-std::string folderOf(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 void report(const std::string& text) { ErrorBox(text.c_str()); }
 
 }  // namespace
 
 std::string BackupPathFor(const std::string& modelPath) {
-  if (modelPath.size() < 3) return modelPath + "bac";
-  return modelPath.substr(0, modelPath.size() - 3) + "bac";
+  // The backup stays beside the model: a three-character extension becomes "bac", any other name
+  // gets ".bac" appended.
+  const std::size_t base = modelPath.find_last_of('/') + 1;
+  const std::size_t n = modelPath.size();
+  if (n >= base + 4 && modelPath[n - 4] == '.') return modelPath.substr(0, n - 3) + "bac";
+  return modelPath + ".bac";
 }
 
 // Writes the items into an open file; false when a write failed.
@@ -524,52 +523,75 @@ int WriteModelFile() {
     report("The model was not saved: " + problem);
     return -1;
   }
-  FileOperations& ops = FileOps();
-  // A model file that itself bears the temporary name gets another one: creating the temporary
-  // file must never delete the model it is to replace.
-  std::string tmpName = kSaveTempName;
-  if (ModelFilePath.substr(ModelFilePath.find_last_of('/') + 1) == tmpName) tmpName += ".tmp";
-  const std::string tmpPath = folderOf(ModelFilePath) + "/" + tmpName;
-  FILE* file = ops.createForWriting(tmpPath);
-  if (!file) {
-    report(std::string("Unable to create ") + tmpPath + ": " + std::strerror(errno));
+  const std::string targetProblem = SaveTargetProblem(ModelFilePath);
+  if (!targetProblem.empty()) {
+    report(targetProblem);
     return -1;
   }
-  bool written = WriteModelItems(file);
-  written = ops.finishWriting(file) && written;
-  if (!written) {
+  FileOperations& ops = FileOps();
+  const std::string folder = FolderOfPath(ModelFilePath);
+  // A temporary file of its own: saves running side by side in one folder never share one.
+  std::string tmpPath;
+  FILE* file = ops.createTemporary(folder, tmpPath);
+  if (!file) {
+    report("Unable to create a temporary file in " + folder + ": " + std::strerror(errno));
+    return -1;
+  }
+  const FileIdentity written = IdentityOf(file);
+  bool ok = WriteModelItems(file);
+  ok = ops.finishWriting(file) && ok;
+  if (!ok) {
     ops.remove(tmpPath);
     report("Error writing .tmp file: the model file was not replaced");
     return -1;
   }
 
   // The new backup is made under a name of its own and replaces the old one only after the model
-  // file has been replaced, so a failure at any step leaves both files as they were.
+  // file has been replaced, so a failure at any step leaves both files as they were. Only a
+  // regular file is backed up, and only a regular file at the backup name is replaced.
   const std::string backup = BackupPathFor(ModelFilePath);
-  const std::string newBackup = backup + ".new";
-  bool backupMade = false;
-  if (backup != ModelFilePath && ops.exists(ModelFilePath)) {
-    ops.remove(newBackup);
-    if (!ops.linkOrCopy(ModelFilePath, newBackup)) {
+  std::string newBackup;
+  struct stat info;
+  if (backup != ModelFilePath && ::lstat(ModelFilePath.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    bool linked = false;
+    for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
+      newBackup = UniqueNameIn(folder, "bac", ".tmp");
+      linked = ops.linkOrCopy(ModelFilePath, newBackup);
+      if (!linked && errno != EEXIST) break;
+    }
+    if (!linked) {
+      const std::string reason = std::strerror(errno);
       ops.remove(tmpPath);
-      report("Error renaming .vmr to .bac");
+      report("Error renaming .vmr to .bac: " + reason);
       return -1;
     }
-    backupMade = true;
   }
   if (!ops.rename(tmpPath, ModelFilePath)) {
+    const std::string reason = std::strerror(errno);
     ops.remove(tmpPath);
-    if (backupMade) ops.remove(newBackup);
-    report("Error renaming .tmp to .vmr");
+    if (!newBackup.empty()) ops.remove(newBackup);
+    report("Error renaming .tmp to .vmr: " + reason);
     return -1;
   }
-  if (backupMade) {
-    if (!ops.rename(newBackup, backup)) {
+  // Another save of the same file may have put its own file in place right after ours.
+  if (!PathIsFile(ModelFilePath, written)) {
+    if (!newBackup.empty()) ops.remove(newBackup);
+    report("The model file " + ModelFilePath +
+           " was replaced by another save at the same time; this save is not in it.");
+    return -1;
+  }
+  if (!newBackup.empty()) {
+    const bool backupFree = ::lstat(backup.c_str(), &info) != 0 || S_ISREG(info.st_mode);
+    if (!backupFree || !ops.rename(newBackup, backup)) {
       // The model is saved; only its backup could not be renewed.
       ops.remove(newBackup);
-      report("Error removing old .bac file");
+      report("Error removing old .bac file" +
+             std::string(backupFree ? "" : ": " + backup + " is not a regular file"));
       return 0;
     }
+    // When the backup already was this same file (another save linked it), the rename leaves both
+    // names in place.
+    ops.remove(newBackup);
     BackupFilePath = backup;
   }
   return 0;

@@ -51,11 +51,28 @@ std::string ModelTextTempSuffix(int context, int pass) {
   return suffix + ".tmp";
 }
 
+namespace {
+
+// The names embed the model's name, cut so that they never outgrow the file system's limit
+// whatever the model is called.
+std::string boundedModelPath() {
+  constexpr std::size_t kLongestName = 64;
+  const std::size_t separator = ModelFilePath.find_last_of("/\\");
+  const std::size_t start = separator == std::string::npos ? 0 : separator + 1;
+  const std::size_t length = ModelFilePath.size() - start;
+  if (length <= kLongestName) return ModelFilePath;
+  return ModelFilePath.substr(
+      0, start + FieldCutLength(ModelFilePath.c_str() + start, length, kLongestName + 1));
+}
+
+}  // namespace
+
 void BuildModelTextTempFileNames() {
   const std::string folder = temporaryFolder();
+  const std::string model = boundedModelPath();
   for (int k = 0; k < kModelContextCount; ++k)
     for (int pass = 0; pass < kPasses; ++pass)
-      names[k][pass] = BuildFileName(ModelFilePath, 0, ".vmr", folder, ModelTextTempSuffix(k, pass).c_str());
+      names[k][pass] = BuildFileName(model, 0, ".vmr", folder, ModelTextTempSuffix(k, pass).c_str());
 }
 
 std::string ModelTextTempFileName(int context, int pass) {

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// The longest line value the reader takes; the rest of a longer line is skipped.
+inline constexpr std::size_t kLineValueLimit = 259;
+
 class TextScanner {
  public:
   explicit TextScanner(FILE* file) : file_(file) {}
@@ -28,7 +31,7 @@ class TextScanner {
   bool readDouble(double& value);
   // The rest of the line, at most maxLength characters; the line end is dropped. False at the end
   // of the file with nothing read.
-  bool readLineValue(std::string& value, std::size_t maxLength = 259);
+  bool readLineValue(std::string& value, std::size_t maxLength = kLineValueLimit);
   // One blank-delimited word (all of it is consumed). False at the end of the file.
   bool readWord(std::string& word);
   // Drops the rest of the current line, its line end included.

@@ -11,6 +11,7 @@
 #include "core/store/model_settings.h"
 #include "core/util/messages.h"
 #include "engine/tasks/output_path.h"
+#include "engine/tasks/run_files.h"
 #include "engine/tasks/run_reports.h"
 #include "engine/tasks/run_state.h"
 #include "engine/ode/fit_hooks.h"
@@ -244,7 +245,8 @@ int solve_ode_adaptive() {
   quiet.enter();
   bool openedOutput = false;
   if (RunFlags.FileOutput) {
-    OutputFile = std::fopen(OdeSettings.OutputFileName, "w");
+    OutputFile =
+        OutputPathAllowed(OdeSettings.OutputFileName) ? std::fopen(OdeSettings.OutputFileName, "w") : nullptr;
     if (!OutputFile) {
       quiet.restore();
       return 1;
@@ -285,8 +287,9 @@ int solve_ode_adaptive() {
   list_variable_values();
   quiet.restore();
   if (openedOutput) {
-    std::fclose(OutputFile);
+    const bool written = CloseOutputFile(OutputFile, OdeSettings.OutputFileName);
     OutputFile = nullptr;
+    if (!written) return 1;
   }
   return 0;
 }

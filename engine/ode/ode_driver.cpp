@@ -1,6 +1,7 @@
 #include "engine/ode/ode_driver.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -59,6 +60,7 @@ struct OdeRun {
   double cacheTime = kNoCacheTime;
   int n = 0;
   OdeRunCounts counts;
+  bool nonFiniteLogged = false;
 };
 OdeRun run;
 BifurcationRhsFunction bifurcationRhs = nullptr;
@@ -75,6 +77,20 @@ bool cacheHolds(double t, const double* y) {
 }
 
 int odeDimension() { return std::clamp(ModelOptions.OdeDimension, 0, kMaxDimension); }
+
+// A right-hand side that is not a finite number makes LSODE shrink its step until the step limit;
+// the first one of a run is logged, so the failure says why.
+void noteNonFinite(double t, const double* f1, int n) {
+  if (run.nonFiniteLogged) return;
+  for (int i = 0; i < n; ++i) {
+    if (std::isfinite(f1[i])) continue;
+    run.nonFiniteLogged = true;
+    if (RunFlags.Logging && !RunFlags.Quiet)
+      LogPrintf("WARNING: F[%d]=%g at time %g: the right-hand side is not a finite number\n", i + 1, f1[i],
+                t);
+    return;
+  }
+}
 
 }  // namespace
 
@@ -216,6 +232,7 @@ void ode_rhs(int* neq, double t, double* y, double* ydot) {
   std::copy(y, y + n, run.y.begin() + 1);
   evaluate_model_rhs(run.y.data(), run.f.data());
   std::copy(run.f.begin() + 1, run.f.begin() + 1 + n, ydot);
+  noteNonFinite(t, ydot, n);
 }
 
 int ode_step_output(int mode, int n, double tn, double tout, double hu, double* y, int /*nst*/, int /*nfe*/,
@@ -241,6 +258,7 @@ int solve_ode() {
   const int n = odeDimension();
   run.n = n;
   run.counts = OdeRunCounts();
+  run.nonFiniteLogged = false;
   QuietFlags quiet;
   quiet.enter();
 
@@ -280,6 +298,7 @@ int solve_ode() {
 
   evaluate_model_rhs(FinalX.data(), StateF.data());
   fillCache(0.0, FinalX.data() + 1, StateF.data());
+  noteNonFinite(0.0, StateF.data() + 1, n);
 
   if (!RunFlags.Quiet) logInitialPoint();
   if ((!RunFlags.Quiet || RunFlags.ShowPointsWhenQuiet) && !BifurcationRhsSwitch) {
@@ -293,7 +312,12 @@ int solve_ode() {
   LsodeWork work;
   double* rwork = work.rwork.get();
   int* iwork = work.iwork.get();
-  rwork[kRworkH0 - 1] = OdeSettings.InitialStep;
+  // A first step longer than the interval is taken by LSODE as given and its predictor accepted:
+  // a wrong end point reported as success. It is limited to the time limit.
+  double h0 = OdeSettings.InitialStep;
+  if (OdeSettings.TimeLimit != 0.0 && std::fabs(h0) > std::fabs(OdeSettings.TimeLimit))
+    h0 = std::copysign(std::fabs(OdeSettings.TimeLimit), h0);
+  rwork[kRworkH0 - 1] = h0;
   iwork[kIworkMxstep - 1] = kMxstep;
   int neq = n;
   int istate = 1;
@@ -308,11 +332,10 @@ int solve_ode() {
 
   std::copy(y.begin(), y.begin() + n, FinalX.begin() + 1);
   FinalX[0] = t;
-  if (cacheHolds(t, FinalX.data() + 1)) {
-    std::copy(run.cacheF.begin(), run.cacheF.end(), StateF.begin());
-  } else if (n > 0) {
-    // A failed step leaves the model's variables at its last trial point; the listings and reports
-    // below are of the point reached.
+  if (n > 0) {
+    // A failed step leaves the model's variables at its last trial point (even when the cache
+    // still holds the point reached); the listings, reports and printed state are of the point
+    // reached, the last accepted one.
     evaluate_model_rhs(FinalX.data(), StateF.data());
   }
 
@@ -343,7 +366,8 @@ int solve_ode() {
     if (RunOptions.HtmlReport && files.html) report_all(files.html, t);
     if (RunOptions.TabReport && files.tab) report_tab(files.tab, t);
   }
-  CloseRunFiles(files);
+  // A file that could not be written completely (a full disk) fails the run.
+  if (!CloseRunFiles(files)) result = kOdeFileError;
 
   if (transferWanted()) {
     const int transferred = transferLastPoint(n);

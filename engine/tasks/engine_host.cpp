@@ -1,5 +1,6 @@
 #include "engine/tasks/engine_host.h"
 
+#include "core/lang/model_language.h"
 #include "engine/tasks/run_state.h"
 
 namespace {
@@ -10,6 +11,13 @@ struct QuietHost : HeadlessHost {
 };
 QuietHost defaultHost;
 EngineHost* current = &defaultHost;
+
+// A model text's long loop lets pending events run through the host, so Stop reaches it.
+struct LoopEventsInstaller {
+  LoopEventsInstaller() {
+    SetLoopEventsHook([] { Host().processPendingMessages(); });
+  }
+} loopEventsInstaller;
 
 }  // namespace
 
@@ -25,11 +33,13 @@ void HeadlessHost::plotCurrentPoint(const double* values, int n) {
   points.push_back(std::move(point));
   if (onPoint) onPoint(pointCount);
   if (stopAtPoint > 0 && pointCount == stopAtPoint) RequestStop();
+  if (stopSignal && *stopSignal) RequestStop();
 }
 
 void HeadlessHost::processPendingMessages() {
   ++pendingMessageCalls;
   if (stopAtPendingCall > 0 && pendingMessageCalls == stopAtPendingCall) RequestStop();
+  if (stopSignal && *stopSignal) RequestStop();
 }
 
 ScopedEngineHost::ScopedEngineHost(EngineHost* host) : previous_(&Host()) { SetEngineHost(host); }

@@ -4,6 +4,7 @@
 // and the few displays the solvers write. Message boxes go through the dialog service instead.
 // The GUI host lives with the main window; the headless host below serves tests and vlmrun.
 
+#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,6 +50,9 @@ class HeadlessHost : public EngineHost {
   int stopAtPoint = 0;
   // When > 0, the host presses Stop at that call of processPendingMessages.
   int stopAtPendingCall = 0;
+  // When set, a non-zero value (set by a signal handler) presses Stop at the next point or event
+  // processing.
+  const volatile std::sig_atomic_t* stopSignal = nullptr;
   // Keeps only the count and the last point, so long runs cost O(1) memory per point.
   bool keepOnlyLastPoint = false;
   int pointCount = 0;

@@ -15,6 +15,7 @@
 #include "core/util/conversion.h"
 #include "engine/tasks/engine_host.h"
 #include "engine/tasks/model_tasks.h"
+#include "engine/tasks/run_files.h"
 #include "engine/tasks/solver_registry.h"
 #include "engine/tasks/task_runners.h"
 
@@ -23,6 +24,8 @@ const char* const kVlmrunUsage =
     "              [--time T] [--tol X] [--h0 H] [--out FILE] [--save FILE.vmr]\n"
     "--create builds the model's texts from its reaction network first (the task is then optional).\n"
     "--out writes t and every state value of each point to FILE.\n";
+
+volatile std::sig_atomic_t VlmrunStopSignal = 0;
 
 namespace {
 
@@ -33,6 +36,7 @@ struct Options {
   std::string outFile;
   std::string saveFile;
   std::string create;
+  bool save = false;
 };
 
 bool parseNumber(const std::string& text, double& value) {
@@ -77,7 +81,8 @@ std::string parse(const std::vector<std::string>& args, Options& o) {
       if (o.outFile.size() >= static_cast<size_t>(kNameSize))
         return "--out file name is longer than " + std::to_string(kNameSize - 1) + " characters";
     } else if (a == "--save") {
-      if (!value(o.saveFile)) return "--save needs a file name";
+      if (!value(o.saveFile) || o.saveFile.empty()) return "--save needs a file name";
+      o.save = true;
     } else if (!a.empty() && a[0] == '-') {
       return "unknown option " + a;
     } else if (o.model.empty()) {
@@ -215,6 +220,7 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
   HeadlessHost host;
   host.keepOnlyLastPoint = true;
+  host.stopSignal = &VlmrunStopSignal;
   ScopedEngineHost hostScope(&host);
 
   ModelFilePath = modelPath.string();
@@ -224,12 +230,23 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << "vlmrun: " << o.model << ": " << verdictText(LastModelReadVerdict()) << "\n";
     return kVlmrunBadModel;
   }
+  // The reader's warnings (values cut or skipped) would vanish when the run clears the log.
+  {
+    const std::string log = MessageLogText();
+    for (std::size_t at = 0; at < log.size();) {
+      std::size_t end = log.find('\n', at);
+      end = end == std::string::npos ? log.size() : end + 1;
+      if (log.compare(at, 8, "WARNING:") == 0) out << log.substr(at, end - at);
+      at = end;
+    }
+  }
   prepareStoredSettings();
   if (o.time) OdeSettings.TimeLimit = *o.time;
   if (o.tolerance) OdeSettings.Tolerance = *o.tolerance;
   if (o.initialStep) OdeSettings.InitialStep = *o.initialStep;
   if (!o.outFile.empty()) {
     CopyToField(OdeSettings.OutputFileName, o.outFile.c_str());
+    OutputFileNamedByUser = true;  // named on purpose, wherever it is
     RunFlags.FileOutput = 1;
     // Every value of each point (the window's "TechPlot" option), whatever output names the model keeps.
     RunOptions.AllVariablesToFile = 1;
@@ -261,9 +278,9 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
   FreeModelProgram();
   if (!o.task.empty() && result.status != TaskStatus::Done) err << "vlmrun: " << o.task << ": " << TaskStatusText(result.status) << "\n";
 
-  if (!o.saveFile.empty()) {
+  if (o.save) {
     SaveAsPath = std::filesystem::absolute(o.saveFile, ec).string();
-    if (save_model_as() != 0) {
+    if (ec || save_model_as() != 0) {
       err << "vlmrun: could not save " << o.saveFile << "\n";
       return kVlmrunSaveFailed;
     }

@@ -3,6 +3,7 @@
 // output path exactly as the program does (with the headless host), and prints the message log,
 // the final state, the solver's counters and the wall time.
 
+#include <csignal>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ enum VlmrunExit {
   kVlmrunNoSolver = 7,     // the task's solver is not part of this build
   kVlmrunSaveFailed = 8,   // --save could not write the model
 };
+
+// Set (by vlmrun's SIGINT and SIGTERM handler) to press Stop: the run ends as stopped.
+extern volatile std::sig_atomic_t VlmrunStopSignal;
 
 // args are the command-line arguments without the program name.
 int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -1,4 +1,5 @@
 #include "engine/tasks/model_tasks.h"
+#include "engine/tasks/run_files.h"
 
 #include <cmath>
 #include <cstdio>
@@ -309,6 +310,7 @@ int run_elementary_modes_task() {
 // ---- Open, new, save ----------------------------------------------------------------------------
 
 int open_model() {
+  OutputFileNamedByUser = false;  // the new model's output name is its own
   RecompileFlag = 0;
   RunFlags.OutputStopRequested = 0;
   RunFlags.StopRequested = 0;

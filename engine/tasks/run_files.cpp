@@ -1,9 +1,50 @@
 #include "engine/tasks/run_files.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "core/store/model_file.h"
 #include "core/store/model_settings.h"
 #include "engine/tasks/output_path.h"
 #include "engine/tasks/run_state.h"
 #include "platform/dialogs.h"
+#include "platform/folders.h"
+
+namespace fs = std::filesystem;
+
+bool OutputFileNamedByUser = false;
+
+namespace {
+
+// The file a path leads to: "..", and links (the file's own included), resolved.
+fs::path resolved(fs::path path) {
+  std::error_code ec;
+  path = fs::absolute(path, ec);
+  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(path, ec)); ++hops) {
+    const fs::path target = fs::read_symlink(path, ec);
+    if (ec) break;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return fs::weakly_canonical(path, ec);
+}
+
+bool inside(const fs::path& file, const std::string& folder) {
+  if (folder.empty()) return false;
+  const fs::path base = resolved(folder);
+  const fs::path relative = file.lexically_relative(base);
+  return !relative.empty() && *relative.begin() != ".." && relative != ".";
+}
+
+}  // namespace
+
+bool OutputPathAllowed(const std::string& path) {
+  if (OutputFileNamedByUser) return true;
+  const fs::path file = resolved(path);
+  const std::size_t slash = ModelFilePath.find_last_of('/');
+  const std::string modelFolder =
+      slash == std::string::npos ? std::string() : ModelFilePath.substr(0, slash + 1);
+  return inside(file, modelFolder) || inside(file, WorkFolder());
+}
 
 std::string HtmlReportPath() { return std::string(OdeSettings.OutputFileName) + ".html"; }
 std::string TabReportPath() { return std::string(OdeSettings.OutputFileName) + ".tab"; }
@@ -11,6 +52,13 @@ std::string TabReportPath() { return std::string(OdeSettings.OutputFileName) + "
 namespace {
 
 FILE* openOrSay(const std::string& path, const char* caption) {
+  if (!OutputPathAllowed(path)) {
+    const std::string text =
+        "The model names the output file \"" + path +
+        "\", which lies outside the model's folder and the work folder; it was not written.";
+    InfoBox(text.c_str(), caption);
+    return nullptr;
+  }
   FILE* file = std::fopen(path.c_str(), "w");
   if (!file) InfoBox(path.c_str(), caption);
   return file;
@@ -42,12 +90,22 @@ bool OpenRunFiles(RunFiles& files) {
   return true;
 }
 
-void CloseRunFiles(RunFiles& files) {
+bool CloseOutputFile(FILE* file, const std::string& path) {
+  if (!file) return true;
+  bool ok = std::fflush(file) == 0 && !std::ferror(file);
+  ok = std::fclose(file) == 0 && ok;
+  if (!ok) InfoBox(path.c_str(), "Error writing output file");
+  return ok;
+}
+
+bool CloseRunFiles(RunFiles& files) {
+  bool ok = true;
   if (files.output && OutputFile) {
-    std::fclose(OutputFile);
+    ok = CloseOutputFile(OutputFile, OdeSettings.OutputFileName) && ok;
     OutputFile = nullptr;
   }
-  if (files.html) std::fclose(files.html);
-  if (files.tab) std::fclose(files.tab);
+  if (files.html) ok = CloseOutputFile(files.html, HtmlReportPath()) && ok;
+  if (files.tab) ok = CloseOutputFile(files.tab, TabReportPath()) && ok;
   files = RunFiles();
+  return ok;
 }

@@ -12,12 +12,25 @@ struct RunFiles {
   bool output = false;  // OutputFile (output_path.h) was opened for this run
 };
 
+// Set when the output file's name was given on purpose by the user (vlmrun --out, a save dialog)
+// rather than taken from the model file; such a name is not restricted. Opening a model clears it.
+extern bool OutputFileNamedByUser;
+
+// A model file may come from someone else: the output files it names are written only inside the
+// model's folder or the work folder (after "..", and links, are resolved). False for a name that
+// leads elsewhere, unless OutputFileNamedByUser.
+bool OutputPathAllowed(const std::string& path);
+
 std::string HtmlReportPath();  // "%s.html" of OdeSettings.OutputFileName
 std::string TabReportPath();   // "%s.tab"
 
 // Opens the files the run flags and options ask for. When one cannot be created, an information
 // box names it ("Error opening output file", "Error opening HTML output file", "Error opening
-// ASCII output file"), the files already opened are closed again and the result is false.
+// ASCII output file"), the files already opened are closed again and the result is false. A name
+// that OutputPathAllowed refuses is reported as such and not opened.
 bool OpenRunFiles(RunFiles& files);
-// Closes every file OpenRunFiles opened, each once.
-void CloseRunFiles(RunFiles& files);
+// Closes every file OpenRunFiles opened, each once. False when a write or a close of any of them
+// failed (a full disk): an information box "Error writing output file" names the file.
+bool CloseRunFiles(RunFiles& files);
+// The same for one file: closes it; false (after the box) when a write or the close failed.
+bool CloseOutputFile(FILE* file, const std::string& path);

@@ -109,6 +109,7 @@ void clearAllStops() {
 // A runner whose solver is absent runs nothing and says why. Without an open model there is
 // nothing to run either (the window never gets here then; other callers might).
 bool cannotRun(SolverId id, TaskResult& result) {
+  TakeProgramStop();  // a stop of an earlier run is not this run's
   if (!Store().allocated()) {
     result.status = TaskStatus::Failed;
     return true;
@@ -122,6 +123,12 @@ bool cannotRun(SolverId id, TaskResult& result) {
 
 // Runs the solver and folds its outcome into the result; false when the run must end (stop).
 bool runSolver(SolverId id, TaskResult& result) {
+  // Stop pressed inside a model text's loop while the texts were run: the run ends there.
+  if (TakeProgramStop()) {
+    result.status = TaskStatus::Stopped;
+    result.solverCode = 100;  // a user break, as the solvers report it
+    return false;
+  }
   const SolverOutcome outcome = RunSolver(id);
   result.solverCode = outcome.code;
   result.counters = outcome.counters;

@@ -1,6 +1,7 @@
-// Fuzz target: compiles arbitrary text as a model text of any pass, runs the programs that cannot
-// loop, and feeds the same text to the scanner alone, the right-hand-side analyser and the
-// old-syntax conversion. The first byte selects the pass.
+// Fuzz target: compiles arbitrary text as a model text of any pass, runs the program (a loop that
+// does not end is stopped at its second stop check, as Stop would end it), and feeds the same text
+// to the scanner alone, the right-hand-side analyser and the old-syntax conversion. The first byte
+// selects the pass.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,16 +11,14 @@
 #include "core/lang/model_source.h"
 #include "core/lang/rhs_parser.h"
 
+#include "core/store/model_settings.h"
+
 namespace {
 
-// A loop may run for ever on arbitrary input, so only programs without backward jumps are run.
-bool HasBackwardJump(const ModelInstruction* code) {
-  for (int row = 0; row < kParserCodeRows && code[row].opcode != 0; ++row) {
-    const int op = code[row].opcode;
-    if (op == model_token::GOTO && code[row].jump.first + 1 <= row) return true;
-    if (op == model_token::JMP_TRUE && code[row].jump.second + 1 <= row) return true;
-  }
-  return false;
+int loopChecks = 0;
+
+void StopLongLoops() {
+  if (++loopChecks >= 2) RunFlags.StopRequested = 1;
 }
 
 }  // namespace
@@ -31,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     source.reactionCount = 3;
     source.compoundNames = {"A", "Glc", "exp", "A"};
     source.systemDimension = 2;
+    SetLoopEventsHook(StopLongLoops);
     return true;
   }();
   (void)ready;
@@ -45,16 +45,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CompileModelPass();
   CloseModelInput();
   RecompileFlag = 0;
-  if (!HasBackwardJump(ParserCodeColumn(pass))) {
-    if (pass == 3) {
-      EvalFitConditions();
-    } else {
-      ParsePass = pass;
-      RunModelPass();
-    }
-    double f[kModelTableSize];
-    GetFValues(f);
+  loopChecks = 0;
+  RunFlags.StopRequested = 0;
+  if (pass == 3) {
+    EvalFitConditions();
+  } else {
+    ParsePass = pass;
+    RunModelPass();
   }
+  double f[kModelTableSize];
+  GetFValues(f);
 
   OpenModelInputText(text);
   for (int tokens = 0; ModelLex() != 0 && tokens < 100000; ++tokens) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -121,4 +125,76 @@ TEST(PrivateTempFolder, OnePrivateFolderPerProgramRemovedAtClose) {
   const std::string next = PrivateTempFolder();
   EXPECT_NE(next, folder);
   EXPECT_TRUE(fs::is_directory(next));
+}
+
+namespace {
+
+// A process that has ended: its id is free until the system hands it out again.
+pid_t EndedProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+std::string MakePrivateLike(const std::string& name, const std::string& owner) {
+  const std::string folder = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/" + name;
+  fs::create_directory(folder);
+  testenv::WriteFile(folder + "/model.fun.tmp", "F[1] = -k*X[1];\n");
+  if (!owner.empty()) testenv::WriteFile(folder + "/owner", owner + "\n");
+  return folder;
+}
+
+}  // namespace
+
+// The folder of a killed run (its owner no longer exists) is removed at the next start; folders of
+// running programs and folders without a recorded owner are left alone.
+TEST(PrivateTempFolder, FoldersOfEndedRunsAreRemovedAtTheNextStart) {
+  const std::string dead = MakePrivateLike("velmora-dead01", std::to_string(EndedProcess()));
+  const std::string live = MakePrivateLike("velmora-live01", std::to_string(::getppid()));
+  const std::string unowned = MakePrivateLike("velmora-none01", "");
+  const std::string other = MakePrivateLike("another-dead01", std::to_string(EndedProcess()));
+  RemovePrivateTempFolder();
+  ASSERT_FALSE(PrivateTempFolder().empty());  // a start
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::exists(live + "/model.fun.tmp"));
+  EXPECT_TRUE(fs::exists(unowned + "/model.fun.tmp"));
+  EXPECT_TRUE(fs::exists(other + "/model.fun.tmp"));
+  EXPECT_EQ(testenv::ReadFile(PrivateTempFolder() + "/owner"), std::to_string(::getpid()) + "\n");
+  for (const std::string& folder : {live, unowned, other}) fs::remove_all(folder);
+}
+
+// A run ended by SIGTERM, SIGINT or SIGHUP removes its private folder with the model's texts, then
+// ends as the signal would.
+TEST(PrivateTempFolder, ACaughtSignalRemovesTheFolder) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(channel[0]);
+      if (!CreatePrivateTempFolder()) ::_exit(2);
+      RemovePrivateTempFolderOnSignals({SIGTERM, SIGINT, SIGHUP});
+      const std::string folder = PrivateTempFolder();
+      fs::create_directory(folder + "/designer");
+      testenv::WriteFile(folder + "/designer/work.tmp", "x");
+      testenv::WriteFile(folder + "/model.fun.tmp", "F[1] = 1;\n");
+      const std::string line = folder + "\n";
+      if (::write(channel[1], line.data(), line.size()) < 0) ::_exit(3);
+      for (;;) ::pause();
+    }
+    ::close(channel[1]);
+    std::string folder;
+    char c;
+    while (::read(channel[0], &c, 1) == 1 && c != '\n') folder += c;
+    ::close(channel[0]);
+    ASSERT_TRUE(fs::exists(folder + "/model.fun.tmp")) << folder;
+    ::kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+    EXPECT_FALSE(fs::exists(folder));
+  }
 }

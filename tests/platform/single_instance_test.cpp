@@ -7,7 +7,9 @@
 #include <filesystem>
 
 #include <QLockFile>
+#include <cstdlib>
 
+#include "platform/folders.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -62,4 +64,38 @@ TEST(SingleInstance, AnInstanceInsideTheCriticalSectionRefusesAStart) {
   SingleInstanceGuard guard("Velmora", folder);
   EXPECT_FALSE(guard.Acquire());
   EXPECT_FALSE(std::filesystem::exists(folder + "/Velmora.Default"));
+}
+
+// What a crash between creating and writing the lock leaves (an empty file, or one naming nobody)
+// never blocks a start: only a live instance's lock does.
+TEST(SingleInstance, AnEmptyOrStaleLockFileDoesNotBlockAStart) {
+  for (const std::string contents : {std::string(), std::string("garbage\n"), std::string("999999999\n")}) {
+    const std::string folder = testenv::MakeTempDir("empty");
+    testenv::WriteFile(folder + "/Velmora.Default", contents);
+    testenv::WriteFile(folder + "/Velmora.CriticalSection", contents);
+    SingleInstanceGuard guard("Velmora", folder);
+    EXPECT_TRUE(guard.Acquire());
+    SingleInstanceGuard second("Velmora", folder);
+    EXPECT_FALSE(second.Acquire());
+  }
+}
+
+// A runtime folder that is a plain file is passed over for a private fallback.
+TEST(SingleInstance, ARuntimeFolderThatIsAPlainFileDoesNotBlockAStart) {
+  const std::string saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::string savedTmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+  const std::string folder = testenv::MakeTempDir("plain");
+  testenv::WriteFile(folder + "/runtime", "not a folder");
+  ::setenv("XDG_RUNTIME_DIR", (folder + "/runtime").c_str(), 1);
+  ::setenv("TMPDIR", folder.c_str(), 1);  // where the fallback goes
+  EXPECT_NE(UserRuntimeFolder(), folder + "/runtime");
+  {
+    SingleInstanceGuard guard("VelmoraPlain");
+    EXPECT_TRUE(guard.Acquire());
+  }
+  ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  if (savedTmp.empty())
+    ::unsetenv("TMPDIR");
+  else
+    ::setenv("TMPDIR", savedTmp.c_str(), 1);
 }

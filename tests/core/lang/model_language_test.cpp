@@ -1,6 +1,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/store/model_settings.h"
 #include "lang_fixture.h"
 
 namespace {
@@ -302,6 +303,36 @@ TEST(OldSyntaxSlots, WritesSlotOneAndTheSpareSlot) {
   ConvertOldStatementSyntax(std::string(kTextSlotSize, ';'), 0);  // grows past the slot: cut
   EXPECT_EQ(std::string(Store().text(IniSlot(8))).size(), static_cast<std::size_t>(kTextSlotSize - 1));
   FreeModelStore();
+}
+
+}  // namespace
+
+namespace {
+
+int loopHookCalls = 0;
+
+// A loop that never ends looks at the stop request every 65,536 backward jumps, after letting
+// pending events run; a stop ends the program there. Short loops never pay for the check.
+TEST_F(LangTest, EndlessLoopsEndAtAStopRequest) {
+  SetLoopEventsHook([] {
+    if (++loopHookCalls == 3) RunFlags.StopRequested = 1;
+  });
+  for (const char* text :
+       {"k = 0; while (1 < 2) { k = k + 1; }", "k = 0; do { k = k + 1; } while (1 < 2);"}) {
+    SCOPED_TRACE(text);
+    loopHookCalls = 0;
+    RunFlags.StopRequested = 0;
+    EXPECT_EQ(Compile(0, text), 0) << ErrorFile();
+    EXPECT_EQ(loopHookCalls, 3);
+    EXPECT_GE(GetVariable("k"), 2 * 65536.0);
+    EXPECT_LE(GetVariable("k"), 3 * 65536.0 + 1);
+  }
+  RunFlags.StopRequested = 0;
+  loopHookCalls = 0;
+  EXPECT_EQ(Compile(0, "x = 0; while x < 1000 { x = x + 1; }"), 0);
+  EXPECT_EQ(GetVariable("x"), 1000.0);
+  EXPECT_LE(loopHookCalls, 1);
+  SetLoopEventsHook(nullptr);
 }
 
 }  // namespace

@@ -1,13 +1,35 @@
 // Bad model files and values the format cannot carry: a clear message, nothing lost, nothing read
 // or written out of bounds.
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
 
 #include "core/store/file_operations.h"
 #include "core/util/file_helpers.h"
 #include "store_fixture.h"
 
 namespace {
+
+// Temporary files of saves ("tmp*.tmp", "bac*.tmp") left in a folder.
+int temporaryFiles(const std::string& folder) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if ((name.rfind("tmp", 0) == 0 || name.rfind("bac", 0) == 0) && name.size() > 4 &&
+        name.compare(name.size() - 4, 4, ".tmp") == 0)
+      ++count;
+  }
+  return count;
+}
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   std::size_t at = text.find(from);
@@ -86,12 +108,20 @@ TEST_F(ReadErrorTest, ValuesBeyondTheStoreAreBounded) {
   EXPECT_EQ(Store().PON->N1, 500);
   EXPECT_TRUE(shown("PON->N1 (600) exceeded max dimension (500)\nPON->N1 has been reduced to the max limit."));
 
-  // Over-long names are cut to their fields; the values after them are read as usual.
+  // Over-long names are cut to their fields, with a log line as for texts; the values after them
+  // are read as usual.
   ASSERT_EQ(readModelText(replaced(good, "#R2 B->2C\n", "#" + longName + "\n")), 1);
   EXPECT_EQ(std::strlen(Store().PATH->ReactionNames[2]), 259u);
   EXPECT_STREQ(Store().PATH->CompoundNames[1], "A");
+  EXPECT_EQ(LastModelReadAdjustments(), 1);
+  const std::string shownName = "WARNING: the name \"" + longName.substr(0, 40) + "...\" is longer than ";
+  EXPECT_NE(std::string(MessageLogText()).find(shownName + "259 characters and has been cut\n"),
+            std::string::npos)
+      << MessageLogText();
   ASSERT_EQ(readModelText(replaced(good, ">Parameters for Fitting\n#k1\n", ">Parameters for Fitting\n#" + longName + "\n")), 1);
   EXPECT_EQ(std::strlen(FitParameterTable.Names[1]), 39u);
+  EXPECT_NE(std::string(MessageLogText()).find(shownName + "39 characters and has been cut\n"),
+            std::string::npos);
 
   // A text longer than its slot is cut there, and the cut is reported.
   ASSERT_EQ(readModelText(replaced(good, "<POOLS 2\n#\n", "<POOLS 2\n#\n" + longLine + "\n")), 1);
@@ -188,7 +218,7 @@ TEST_F(WriteErrorTest, UnwritableValuesAreRefused) {
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_NE(dialogs.messages[0].request.text.find(c.field), std::string::npos) << dialogs.messages[0].request.text;
     EXPECT_EQ(testenv::ReadFile(ModelFilePath), "the saved model\n");
-    EXPECT_FALSE(FileExists(folder + "/tmp.tmp"));
+    EXPECT_EQ(temporaryFiles(folder), 0);
   }
 }
 
@@ -210,17 +240,21 @@ class FailingFileOperations : public FileOperations {
     return failAt != "link" && FileOperations::linkOrCopy(source, target);
   }
   bool rename(const std::string& source, const std::string& target) override {
-    if (failAt == "rename" || source == renameFailsFor) return false;
+    if (failAt == "rename" || target == renameFailsTo) return false;
     return FileOperations::rename(source, target);
   }
-  std::string renameFailsFor;
+  std::string renameFailsTo;
   std::string created;
 };
 
 TEST_F(WriteErrorTest, SafeSaveKeepsTheOldFilesWhenAStepFails) {
   EXPECT_EQ(BackupPathFor("/m/model.vmr"), "/m/model.bac");
   EXPECT_EQ(BackupPathFor("/m/model.VMR"), "/m/model.bac");
-  EXPECT_EQ(BackupPathFor("/m/model.vm"), "/m/modelbac");
+  EXPECT_EQ(BackupPathFor("/m/model.vm"), "/m/model.vm.bac");
+  EXPECT_EQ(BackupPathFor("/m/models/x"), "/m/models/x.bac");
+  EXPECT_EQ(BackupPathFor("/m/a.b/x"), "/m/a.b/x.bac");
+  EXPECT_EQ(BackupPathFor("/m/x.tar.gz"), "/m/x.tar.gz.bac");
+  EXPECT_EQ(BackupPathFor("x.vmr"), "x.bac");
 
   // Two saves: the first one's file becomes the backup.
   CopyToField(Store().PATH->PathwayName, "first");
@@ -229,7 +263,7 @@ TEST_F(WriteErrorTest, SafeSaveKeepsTheOldFilesWhenAStepFails) {
   const std::string second = writeModelText("model.vmr");
   EXPECT_EQ(testenv::ReadFile(folder + "/model.bac"), first);
   EXPECT_EQ(BackupFilePath, folder + "/model.bac");
-  EXPECT_FALSE(FileExists(folder + "/tmp.tmp"));
+  EXPECT_EQ(temporaryFiles(folder), 0);
 
   FailingFileOperations failing;
   SetFileOperations(&failing);
@@ -253,17 +287,17 @@ TEST_F(WriteErrorTest, SafeSaveKeepsTheOldFilesWhenAStepFails) {
     EXPECT_NE(dialogs.messages[0].request.text.find(c.message), std::string::npos);
     EXPECT_EQ(testenv::ReadFile(ModelFilePath), second);
     EXPECT_EQ(testenv::ReadFile(folder + "/model.bac"), first);
-    EXPECT_FALSE(FileExists(folder + "/tmp.tmp"));
-    EXPECT_FALSE(FileExists(folder + "/model.bac.new"));
+    EXPECT_EQ(temporaryFiles(folder), 0);
   }
   // When only the backup cannot be renewed, the model is saved and the old backup stays.
   failing.failAt = "rename backup";
-  failing.renameFailsFor = folder + "/model.bac.new";
+  failing.renameFailsTo = folder + "/model.bac";
   dialogs.messages.clear();
   EXPECT_EQ(WriteModelFile(), 0);
   EXPECT_TRUE(shown("Error removing old .bac file"));
   EXPECT_NE(testenv::ReadFile(ModelFilePath), second);
   EXPECT_EQ(testenv::ReadFile(folder + "/model.bac"), first);
+  EXPECT_EQ(temporaryFiles(folder), 0);
   SetFileOperations(nullptr);
 
   // A model whose backup name is its own name gets no backup.
@@ -278,13 +312,144 @@ TEST_F(WriteErrorTest, SafeSaveKeepsTheOldFilesWhenAStepFails) {
   const std::string saved = testenv::ReadFile(ModelFilePath);
   SetFileOperations(&failing);
   failing.failAt = "write";
-  failing.renameFailsFor.clear();
+  failing.renameFailsTo.clear();
   EXPECT_EQ(WriteModelFile(), -1);
   SetFileOperations(nullptr);
   EXPECT_EQ(testenv::ReadFile(ModelFilePath), saved);
   CopyToField(Store().PATH->PathwayName, "fourth");
   ASSERT_EQ(WriteModelFile(), 0);
   EXPECT_EQ(testenv::ReadFile(folder + "/tmp.bac"), saved);
+}
+
+// A save replaces only a regular file: a device node, a pipe or a socket under the model's name is
+// refused and left as it was, and nothing is written beside it.
+TEST_F(WriteErrorTest, TargetsThatAreNotRegularFilesAreRefused) {
+  struct Case {
+    const char* name;
+    mode_t type;
+  } cases[] = {{"fifo", S_IFIFO}, {"device", S_IFCHR}, {"socket", S_IFSOCK}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string node = folder + "/" + c.name + ".vmr";
+    int socketFd = -1;
+    if (c.type == S_IFSOCK) {
+      socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      ASSERT_LT(node.size(), sizeof address.sun_path);
+      std::strcpy(address.sun_path, node.c_str());
+      ASSERT_EQ(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    } else if (::mknod(node.c_str(), c.type | 0666, c.type == S_IFCHR ? makedev(1, 3) : 0) != 0) {
+      ASSERT_EQ(errno, EPERM) << std::strerror(errno);
+      continue;  // device nodes need the right to make them
+    }
+    ModelFilePath = node;
+    dialogs.messages.clear();
+    EXPECT_EQ(WriteModelFile(), -1);
+    EXPECT_TRUE(shown(node + " is not a regular file; nothing was saved.")) << c.name;
+    struct stat info;
+    ASSERT_EQ(::lstat(node.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & S_IFMT, c.type);
+    EXPECT_FALSE(FileExists(folder + "/" + c.name + ".bac"));
+    EXPECT_EQ(temporaryFiles(folder), 0);
+    if (socketFd >= 0) ::close(socketFd);
+  }
+  // A link to a pipe is refused too.
+  const std::string link = folder + "/link.vmr";
+  ASSERT_EQ(::symlink((folder + "/fifo.vmr").c_str(), link.c_str()), 0);
+  ModelFilePath = link;
+  EXPECT_EQ(WriteModelFile(), -1);
+  struct stat info;
+  EXPECT_EQ(::lstat(link.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+
+  // Names the file system cannot hold, and no name at all.
+  for (const std::string& name : {std::string(), folder + "/" + std::string(300, 'n') + ".vmr"}) {
+    ModelFilePath = name;
+    dialogs.messages.clear();
+    EXPECT_EQ(WriteModelFile(), -1);
+    EXPECT_TRUE(shown(name.empty() ? "No file name was given" : "is too long for the file system"));
+  }
+  EXPECT_EQ(temporaryFiles(folder), 0);
+}
+
+// The backup stays in the model's folder under the model's own name, and replaces only a regular
+// file there; a file where the old naming put the backup of "models/x" ("modelbac") is untouched.
+TEST_F(WriteErrorTest, BackupStaysBesideTheModel) {
+  ASSERT_TRUE(std::filesystem::create_directory(folder + "/models"));
+  testenv::WriteFile(folder + "/modelbac", "planted\n");
+  ModelFilePath = folder + "/models/x";
+  CopyToField(Store().PATH->PathwayName, "first");
+  ASSERT_EQ(WriteModelFile(), 0);
+  const std::string first = testenv::ReadFile(ModelFilePath);
+  CopyToField(Store().PATH->PathwayName, "second");
+  ASSERT_EQ(WriteModelFile(), 0);
+  EXPECT_EQ(testenv::ReadFile(folder + "/models/x.bac"), first);
+  EXPECT_EQ(BackupFilePath, folder + "/models/x.bac");
+  EXPECT_EQ(testenv::ReadFile(folder + "/modelbac"), "planted\n");
+
+  // A pipe at the backup name is not replaced; the model is still saved.
+  ModelFilePath = folder + "/models/y.vmr";
+  ASSERT_EQ(WriteModelFile(), 0);
+  ASSERT_EQ(::mkfifo((folder + "/models/y.bac").c_str(), 0600), 0);
+  dialogs.messages.clear();
+  EXPECT_EQ(WriteModelFile(), 0);
+  EXPECT_TRUE(shown("is not a regular file"));
+  struct stat info;
+  ASSERT_EQ(::lstat((folder + "/models/y.bac").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_EQ(temporaryFiles(folder + "/models"), 0);
+}
+
+// Two processes saving side by side in one folder, 200 times each: into files of their own, every
+// reported save is in its file; into one file, the file ends as one complete model that a process
+// reported as saved, and no temporary file is left.
+TEST_F(WriteErrorTest, ConcurrentSavesInOneFolderReportTruthfully) {
+  constexpr int kSaves = 200;
+  auto saver = [&](int who, const std::string& target, const std::string& report) {
+    ModelFilePath = target;
+    std::ofstream saved(report);
+    int wrong = 0;
+    for (int i = 0; i < kSaves; ++i) {
+      const std::string mark = "saver" + std::to_string(who) + "-" + std::to_string(i);
+      CopyToField(Store().PATH->PathwayName, mark.c_str());
+      if (WriteModelFile() != 0) continue;
+      saved << mark << "\n";
+      const std::string text = testenv::ReadFile(ModelFilePath);
+      // Only this process writes a file of its own, so a reported save must be in it.
+      if (target.find("shared") == std::string::npos && text.find("#" + mark + "\n") == std::string::npos)
+        ++wrong;
+    }
+    return wrong;
+  };
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "one file" : "files of their own");
+    std::vector<pid_t> children;
+    for (int who = 0; who < 2; ++who) {
+      const std::string target = folder + (shared ? "/shared.vmr" : "/own" + std::to_string(who) + ".vmr");
+      const std::string report = folder + "/report" + std::to_string(who) + (shared ? "s" : "o") + ".txt";
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) ::_exit(saver(who, target, report));
+      children.push_back(child);
+    }
+    for (pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0) << "reported saves missing from their file";
+    }
+    EXPECT_EQ(temporaryFiles(folder), 0);
+    if (!shared) continue;
+    std::set<std::string> reported;
+    for (const char* report : {"/report0s.txt", "/report1s.txt"}) {
+      std::ifstream in(folder + report);
+      for (std::string line; std::getline(in, line);) reported.insert(line);
+    }
+    ASSERT_EQ(readModelText(testenv::ReadFile(folder + "/shared.vmr")), 1);
+    EXPECT_EQ(LastModelReadVerdict(), ModelReadVerdict::Success);
+    EXPECT_EQ(reported.count(Store().PATH->PathwayName), 1u) << Store().PATH->PathwayName;
+  }
 }
 
 }  // namespace

@@ -152,3 +152,24 @@ TEST_F(ExperimentalDataTest, MissingFileAndLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+// A long model name (245 characters) still gives temporary names the file system can hold: the
+// model's name in them is cut, so they do not grow with it.
+TEST_F(StoreTest, TemporaryNamesDoNotGrowWithTheModelsName) {
+  ModelFilePath = folder + "/" + std::string(245, 'm') + ".vmr";
+  BuildModelTextTempFileNames();
+  const std::string name = ModelTextTempFileName(1, 1);
+  EXPECT_EQ(name, folder + "/" + std::string(64, 'm') + ".fun.tmp");
+  ASSERT_TRUE(WriteModelTextTempFiles());
+  EXPECT_EQ(testenv::ReadFile(name), Store().text(RhsSlot(1)));
+  // A cut never splits a character.
+  std::string wide;
+  for (int i = 0; i < 100; ++i) wide += "\xc3\xa9";
+  ModelFilePath = folder + "/" + wide + ".vmr";
+  BuildModelTextTempFileNames();
+  EXPECT_EQ(ModelTextTempFileName(1, 1), folder + "/" + wide.substr(0, 64) + ".fun.tmp");
+}
+
+}  // namespace

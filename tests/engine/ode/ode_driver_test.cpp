@@ -1,6 +1,9 @@
 // The ODE run driver through the ODE task: settings and listings in the log, the output file and
 // reports, stop, numerical failure, file errors, report-only runs and the transfer of the last point.
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -9,6 +12,7 @@
 #include "core/store/model_temp_files.h"
 #include "engine/tasks/output_path.h"
 #include "engine/tasks/run_files.h"
+#include "platform/folders.h"
 #include "engine/tasks/task_runners.h"
 #include "engine/lsode/lsode.h"
 #include "ode_test_fixture.h"
@@ -322,6 +326,147 @@ TEST_F(OdeDriverTest, QuietRunRestoresItsFlagsAndShowsOnlyPoints) {
   EXPECT_EQ(RunFlags.TransferLastPoint, 1);
   EXPECT_EQ(std::string(Store().text(IniSlot(1))), initialValues);
   EXPECT_NEAR(FinalX[1], exactA(1), 1e-8);
+}
+
+}  // namespace
+
+namespace {
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A right-hand side that overflows to infinity: the first non-finite F[i] of the run is logged
+// once, with its time, so a failure says why.
+TEST_F(OdeDriverTest, FirstNonFiniteRightHandSideIsLoggedOnce) {
+  setTexts("A = 1;\nB = 0;\n", "F[1] = -A;\nF[2] = sqrt(0.5 - X[0]);\n");
+  host.stopAtPoint = 5000;  // whatever LSODE makes of it, the test ends
+  const TaskResult result = run_ode_task();
+  EXPECT_NE(result.status, TaskStatus::Done);
+  const std::string text = log();
+  EXPECT_EQ(Count(text, "the right-hand side is not a finite number"), 1) << text.substr(0, 3000);
+  const size_t at = text.find("WARNING: F[2]=-nan at time 0.5");
+  EXPECT_NE(at, std::string::npos) << text.substr(0, 3000);
+
+  // A finite run logs nothing of the kind.
+  setTexts("A = 1;\nB = 0;\n", "F[1] = -A;\nF[2] = A;\n");
+  EXPECT_EQ(run_ode_task().status, TaskStatus::Done);
+  EXPECT_EQ(log().find("not a finite number"), std::string::npos);
+}
+
+// An initial step longer than the interval is limited to it: X' = -1e6 X^3 from X = 1 over [0, 1]
+// with H0 = 5 ran as given and ended "successfully" at -999999, LSODE's predictor. Now it runs as
+// with H0 = 1, and no run reports success away from the exact 1/sqrt(2e6 + 1).
+TEST_F(OdeDriverTest, InitialStepLongerThanTheIntervalIsLimitedToIt) {
+  LsodeSetReporter([](const LsodeReport&, void*) {}, nullptr);
+  setTexts("A = 1;\nB = 0;\n", "F[1] = -1000000*A^3;\nF[2] = 0;\n");
+  OdeSettings.TimeLimit = 1;
+  OdeSettings.Tolerance = 1e-6;
+  struct Outcome {
+    TaskStatus status;
+    double end;
+    int steps;
+  };
+  auto runWith = [&](double h0) {
+    OdeSettings.InitialStep = h0;
+    const TaskResult result = run_ode_task();
+    return Outcome{result.status, FinalX[1], LastOdeRunCounts().steps};
+  };
+  const Outcome limited = runWith(5.0), interval = runWith(1.0);
+  EXPECT_EQ(limited.status, interval.status);
+  EXPECT_EQ(limited.end, interval.end);
+  EXPECT_EQ(limited.steps, interval.steps);
+  const double exact = 1.0 / std::sqrt(2e6 + 1.0);
+  for (double h0 : {5.0, 0.01}) {
+    SCOPED_TRACE(h0);
+    const Outcome o = runWith(h0);
+    if (o.status == TaskStatus::Done)
+      EXPECT_NEAR(o.end, exact, 1e-5);
+    else
+      EXPECT_EQ(o.status, TaskStatus::Failed);
+  }
+  EXPECT_EQ(runWith(0.01).status, TaskStatus::Done);
+  LsodeSetReporter(nullptr, nullptr);
+}
+
+// A model text's endless loop, in the initial values or the right-hand sides, lets pending events
+// run every 65,536 backward jumps; Stop pressed there ends the run as stopped.
+TEST_F(OdeDriverTest, EndlessLoopInAModelTextEndsAtStop) {
+  const std::string rhs = "V[1] = k*A;\nF[1] = -V[1];\nF[2] = V[1];\n";
+  const std::string loop = "n = 0; while (1 < 2) { n = n + 1; }\n";
+  struct Case {
+    const char* where;
+    std::string ini, rhs;
+  } cases[] = {
+      {"initial values", "A = 1;\nB = 0;\nk = 1;\n" + loop, rhs},
+      {"right-hand sides", "A = 1;\nB = 0;\nk = 1;\n", loop + rhs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    setTexts(c.ini, c.rhs);
+    host.pendingMessageCalls = 0;
+    host.stopAtPendingCall = 3;
+    const TaskResult result = run_ode_task();
+    EXPECT_EQ(result.status, TaskStatus::Stopped) << log().substr(0, 2000);
+    EXPECT_EQ(host.pendingMessageCalls, 3);
+    EXPECT_GE(GetVariable("n"), 2 * 65536.0);
+  }
+  host.stopAtPendingCall = 0;
+}
+
+// A write failure of the output file (a full disk) is reported and fails the run.
+TEST_F(OdeDriverTest, OutputFileOnAFullDiskFailsTheRun) {
+  OutputFileNamedByUser = true;
+  CopyToField(OdeSettings.OutputFileName, "/dev/full");
+  RunFlags.FileOutput = 1;
+  RunOptions.AllVariablesToFile = 1;
+  const TaskResult result = run_ode_task();
+  EXPECT_EQ(result.status, TaskStatus::Failed);
+  EXPECT_EQ(result.solverCode, kOdeFileError);
+  ASSERT_EQ(captions(), std::vector<std::string>{"Error writing output file"});
+  EXPECT_EQ(dialogs.messages[0].request.text, "/dev/full");
+  OutputFileNamedByUser = false;
+}
+
+// Output files named by the model are written only inside the model's folder or the work folder:
+// an absolute name elsewhere, "..", or a link leading out is refused with the name, and nothing is
+// written there; vlmrun's --out is not restricted.
+TEST_F(OdeDriverTest, ModelNamedOutputFilesStayInTheModelsOrTheWorkFolder) {
+  const std::string outside = testenv::MakeTempDir("outside");
+  testenv::WriteFile(outside + "/.bashrc", "keep me\n");
+  ASSERT_EQ(::symlink((outside + "/.bashrc").c_str(), (folder + "/link.out").c_str()), 0);
+  RunFlags.FileOutput = 1;
+  for (const std::string& name :
+       {outside + "/.bashrc", folder + "/../" + outside.substr(outside.find_last_of('/') + 1) + "/x.out",
+        folder + "/link.out"}) {
+    SCOPED_TRACE(name);
+    dialogs.messages.clear();
+    CopyToField(OdeSettings.OutputFileName, name.c_str());
+    const TaskResult result = run_ode_task();
+    EXPECT_EQ(result.status, TaskStatus::Failed);
+    EXPECT_EQ(result.solverCode, kOdeFileError);
+    ASSERT_EQ(captions(), std::vector<std::string>{"Error opening output file"});
+    EXPECT_NE(dialogs.messages[0].request.text.find("\"" + name + "\""), std::string::npos);
+    EXPECT_EQ(testenv::ReadFile(outside + "/.bashrc"), "keep me\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists(outside + "/x.out"));
+  std::filesystem::create_directory(folder + "/sub");
+  for (const std::string& name : {folder + "/sub/../run.out", WorkFolder() + "/run.out"}) {
+    SCOPED_TRACE(name);
+    CopyToField(OdeSettings.OutputFileName, name.c_str());
+    EXPECT_EQ(run_ode_task().status, TaskStatus::Done);
+  }
+  // Named on purpose (vlmrun --out): written wherever it is.
+  OutputFileNamedByUser = true;
+  CopyToField(OdeSettings.OutputFileName, (outside + "/x.out").c_str());
+  EXPECT_EQ(run_ode_task().status, TaskStatus::Done);
+  EXPECT_TRUE(std::filesystem::exists(outside + "/x.out"));
+  // Opening a model forgets it.
+  openShipped("Examples/decay_fit.vmr");
+  EXPECT_FALSE(OutputFileNamedByUser);
+  RunFlags.FileOutput = 0;
 }
 
 }  // namespace
