@@ -7,13 +7,12 @@
 #include <string>
 
 #include "core/store/model_store.h"
-#include "elements/elements_hooks.h"
-#include "engine/ode/ode_driver.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "platform/gui/qt_dialogs.h"
 #include "platform/numeric.h"
 #include "platform/single_instance.h"
+#include "services/engine_services.h"
 
 namespace {
 constexpr const char* kProductName = "Velmora";
@@ -50,11 +49,8 @@ int main(int argc, char** argv) {
   StartInWorkFolder();
   if (!commandLineModel.empty()) SetCurrentFolderFromFile(commandLineModel);
 
-  // Every solver library announces itself once; the model elements read and write their parts of
-  // every model file the program opens or saves.
-  RegisterOdeSolvers();
-  ElementsModelData modelData(PrivateTempFolder(), DefaultTaskFolders());
-  SetModelDataHooks(&modelData);
+  // The solvers, the model elements behind the model file and the other engine hooks.
+  InstallEngineServices();
 
   QMainWindow window;
   window.setObjectName("frmMain");
@@ -62,8 +58,7 @@ int main(int argc, char** argv) {
   window.resize(1024, 720);
   window.show();
   const int status = app.exec();
-  FreeModelStore();
-  SetModelDataHooks(nullptr);
+  RemoveEngineServices();
   RemovePrivateTempFolder();
   return status;
 }

@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "core/store/model_store.h"
-#include "elements/elements_hooks.h"
 #include "engine/tasks/headless_run.h"
-#include "engine/ode/ode_driver.h"
 #include "platform/folders.h"
+#include "services/engine_services.h"
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
@@ -20,16 +19,12 @@ int main(int argc, char** argv) {
     std::cerr << "vlmrun: " << error << "\n";
     return 1;
   }
-  RegisterOdeSolvers();
   int status = 1;
   {
-    // The model elements read and write their parts of the model file, as in the program.
-    ElementsModelData modelData(PrivateTempFolder(), DefaultTaskFolders());
-    SetModelDataHooks(&modelData);
+    // The solvers and the model elements behind the model file, as in the program.
+    ScopedEngineServices services;
     std::vector<std::string> args(argv + 1, argv + argc);
     status = RunVlmrun(args, std::cout, std::cerr);
-    FreeModelStore();
-    SetModelDataHooks(nullptr);
   }
   RemovePrivateTempFolder();
   return status;

@@ -1125,11 +1125,6 @@ const std::string& ParserErrorText() {
   return errorText;
 }
 
-namespace {
-// The model file reader sits below the language, so the language hands it the converter.
-const bool oldSyntaxConverterInstalled = (SetOldSyntaxConverter(&ConvertOldStatementSyntax), true);
-}  // namespace
-
 void ConvertOldStatementSyntax(std::string_view text, int target) {
   ModelStore& store = Store();
   if (!store.allocated()) return;
