@@ -5,7 +5,8 @@
 //
 // Usual sequence: RegisterModelVariables; for each pass: ParsePass := p, RecompileFlag := 1,
 // OpenModelInput, RunModelPass, CloseModelInput; then RecompileFlag := 0 and RunModelPass with
-// ParsePass 1 at every right-hand-side evaluation.
+// ParsePass 1 at every right-hand-side evaluation. The engine and its solvers do not write this out:
+// they go through ModelEvaluator (engine/tasks/model_evaluator.h).
 
 #include <cstdint>
 #include <string>

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/lang/model_language.h"
 #include "core/lang/model_symbols.h"
 #include "core/store/model_settings.h"
 #include "core/store/model_temp_files.h"
@@ -59,9 +58,17 @@ struct OdeRun {
   double cacheTime = kNoCacheTime;
   int n = 0;
   OdeRunCounts counts;
+  ModelEvaluator model{0};
 };
 OdeRun run;
-BifurcationRhsFunction bifurcationRhs = nullptr;
+
+// The right-hand sides at y through the run's evaluator, or the bifurcation package's evaluation.
+void evaluateAt(double* y, double* f) {
+  if (BifurcationRhsSwitch)
+    evaluate_model_rhs(y, f);
+  else
+    run.model.evaluate(y, f);
+}
 
 void fillCache(double t, const double* y1, const double* f) {
   run.cacheTime = t;
@@ -179,33 +186,6 @@ const char* OdeMethodName(int code) {
 
 OdeRunCounts LastOdeRunCounts() { return run.counts; }
 
-void SetBifurcationRhs(BifurcationRhsFunction rhs) { bifurcationRhs = rhs; }
-
-void evaluate_rhs(double* y, double* F) {
-  if (ModelContext >= 4)
-    SetVValues(y);
-  else
-    SetXValues(y);
-  if (RunFlags.InImplicitTask && ContinuationSettings.ParameterName[0]) {
-    const int k = std::clamp(ContinuationSettings.SystemDimension, 0, kMaxDimension);
-    SetVariable(ContinuationSettings.ParameterName, y[k]);
-  }
-  if (RunFlags.InExplicitTask && ContinuationSettings.ExplicitParameterName[0]) {
-    const int k = std::clamp(ContinuationSettings.ExplicitIndex, 0, kMaxDimension);
-    SetVariable(ContinuationSettings.ExplicitParameterName, y[k]);
-  }
-  if (ParsePass == 1) LinkCompoundVariables();
-  RunModelPass();
-  GetAllFValues(F);
-}
-
-void evaluate_model_rhs(double* y, double* F) {
-  if (BifurcationRhsSwitch && bifurcationRhs)
-    bifurcationRhs(y, F);
-  else
-    evaluate_rhs(y, F);
-}
-
 void ode_rhs(int* neq, double t, double* y, double* ydot) {
   const int n = std::min(*neq, kMaxDimension);
   if (cacheHolds(t, y)) {
@@ -214,7 +194,7 @@ void ode_rhs(int* neq, double t, double* y, double* ydot) {
   }
   run.y[0] = t;
   std::copy(y, y + n, run.y.begin() + 1);
-  evaluate_model_rhs(run.y.data(), run.f.data());
+  evaluateAt(run.y.data(), run.f.data());
   std::copy(run.f.begin() + 1, run.f.begin() + 1 + n, ydot);
 }
 
@@ -224,7 +204,7 @@ int ode_step_output(int mode, int n, double tn, double tout, double hu, double* 
   const double t = mode == 1 ? tout : tn;
   run.y[0] = t;
   std::copy(y, y + n, run.y.begin() + 1);
-  evaluate_model_rhs(run.y.data(), run.f.data());
+  evaluateAt(run.y.data(), run.f.data());
   fillCache(t, y, run.f.data());
   if (FitHookActive()) lsode_fit_hook(n, tn - hu, tn, yh, nyh);
   if (ControlTimeHistory.Mode == 2) controlTimeCoefficientHook();
@@ -240,6 +220,7 @@ void ode_jacobian_none(int*, double, double*, int, int, double*, int) {}
 int solve_ode() {
   const int n = odeDimension();
   run.n = n;
+  run.model = ModelEvaluator(n);
   run.counts = OdeRunCounts();
   QuietFlags quiet;
   quiet.enter();
@@ -278,7 +259,7 @@ int solve_ode() {
     LogPrintf("Method =%s\n ", OdeMethodName(code));
   }
 
-  evaluate_model_rhs(FinalX.data(), StateF.data());
+  evaluateAt(FinalX.data(), StateF.data());
   fillCache(0.0, FinalX.data() + 1, StateF.data());
 
   if (!RunFlags.Quiet) logInitialPoint();
@@ -313,7 +294,7 @@ int solve_ode() {
   } else if (n > 0) {
     // A failed step leaves the model's variables at its last trial point; the listings and reports
     // below are of the point reached.
-    evaluate_model_rhs(FinalX.data(), StateF.data());
+    evaluateAt(FinalX.data(), StateF.data());
   }
 
   // ISTATE comes back as passed in (1) in two cases: a time limit of 0 (nothing to integrate, a

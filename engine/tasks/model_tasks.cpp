@@ -13,6 +13,7 @@
 #include "core/store/model_temp_files.h"
 #include "core/util/messages.h"
 #include "core/util/warning_flags.h"
+#include "engine/tasks/model_evaluator.h"
 #include "engine/tasks/model_language_bridge.h"
 #include "engine/tasks/run_state.h"
 #include "engine/tasks/solver_registry.h"
@@ -51,20 +52,15 @@ bool designersMissing() {
 
 // The initial-value pass of the building tasks: registering with StateX, X into StateX and StartX.
 bool buildInitialValues() {
-  ParsePass = 0;
-  RecompileFlag = 1;
-  OpenModelInput();
-  ConvertCompoundNamesToVariables();
-  RegisterModelVariables(StateX.data());
-  RunModelPass();
-  CloseModelInput();
-  GetXValues(StateX.data());
+  const ModelEvaluator model;
+  const bool compiled = model.compileInitialValues();
+  model.readState(StateX.data());
   StartX = StateX;
-  return ParserErrorCount() <= 0;
+  return compiled;
 }
 
 void clearForDesigner() {
-  RecompileFlag = 0;
+  ModelEvaluator().keepCompiled();
   RunFlags.StopRequested = 0;
   RunFlags.OutputStopRequested = 0;
   BifurcationRhsSwitch = 0;
@@ -143,17 +139,12 @@ std::string DesignerWorkFilePath() {
 unsigned char check_model() {
   if (!Store().allocated()) return 0;
   unsigned char ok = 1;
-  ParsePass = 0;
-  RecompileFlag = 1;
-  OpenModelInput();
-  ConvertCompoundNamesToVariables();
-  RegisterModelVariables(StateX.data());
-  RunModelPass();
-  CloseModelInput();
-  GetAllXValues(StateX.data());
-  SetX550(StateX.data());
-  if (ParserErrorCount() > 0) {
-    ParsePass = 1;
+  const ModelEvaluator model;
+  const bool initialValuesCompiled = model.compileInitialValues();
+  model.readAllState(StateX.data());
+  model.writeSpareEntry(StateX.data());
+  if (!initialValuesCompiled) {
+    model.useRightHandSides();
     return 0;
   }
   const PathBlock& path = *Store().PATH;
@@ -162,11 +153,8 @@ unsigned char check_model() {
   for (int i = 1; i <= n2; ++i) initial[i] = GetVariable(path.CompoundVariableNames[i]);
 
   std::vector<double> f(kStateEntries, 0.0);
-  ParsePass = 1;
-  OpenModelInput();
-  RunModelPass();
-  GetFValues(f.data());
-  CloseModelInput();
+  model.compileRightHandSides();
+  model.readRightHandSides(f.data());
   if (ParserErrorCount() > 0 || ParserSyntaxErrorCount() > 0) return 0;
 
   for (int i = 1; i <= n2; ++i) {
@@ -251,7 +239,7 @@ int create_flux_model() {
   if (!Store().allocated() || designersMissing()) return 1;
   ModelOptions.DesignerVariableCount = 0;
   ModelContext = 5;
-  RecompileFlag = 0;
+  ModelEvaluator().keepCompiled();
   RunFlags.StopRequested = 0;
   RunFlags.FitStopRequested = 0;
   RunFlags.OutputStopRequested = 0;
@@ -262,8 +250,9 @@ int create_flux_model() {
     WriteModelTextTempFiles();
     return 1;
   }
-  ParsePass = 1;
-  GetFValues(StateF.data());
+  const ModelEvaluator model;
+  model.useRightHandSides();
+  model.readRightHandSides(StateF.data());
   installedDesigners->createFluxModel();
   if (!writeTextFile(ModelTextTempFileName(ModelContext, 0), Store().text(IniSlot(ModelContext)))) return 3;
   WriteModelTextTempFiles();
@@ -281,7 +270,7 @@ int run_elementary_modes_task() {
   if (!buildInitialValues()) {
     box(ParserErrorText(), (std::string(kProgramVersionText) + " : Initial values").c_str(), MsgOk, MsgIcon::Error);
   } else {
-    ParsePass = 1;
+    ModelEvaluator().useRightHandSides();
     clearForDesigner();
     if (RunFlags.Logging) ClearMessageLog();
     RunSolver(SolverId::ElementaryModes);
@@ -293,7 +282,7 @@ int run_elementary_modes_task() {
 // ---- Open, new, save ----------------------------------------------------------------------------
 
 int open_model() {
-  RecompileFlag = 0;
+  ModelEvaluator().keepCompiled();
   RunFlags.OutputStopRequested = 0;
   RunFlags.StopRequested = 0;
   BifurcationRhsSwitch = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "core/lang/model_language.h"
@@ -9,6 +10,7 @@
 #include "core/store/model_helpers.h"
 #include "core/util/messages.h"
 #include "core/util/text_helpers.h"
+#include "engine/tasks/model_evaluator.h"
 #include "engine/tasks/output_path.h"
 #include "engine/tasks/solver_registry.h"
 #include "platform/dialogs.h"
@@ -36,44 +38,33 @@ const std::string& experimentCaption() {
 }
 
 enum IvOption : unsigned {
-  kAllX = 1,         // GetAllXValues (else GetXValues, entries 0..N2)
+  kAllX = 1,         // every entry of X (else the run's state entries)
   kKeepStart = 2,    // copy into StartX as well
   kSetX550 = 4,
   kApplyOverride = 8,
 };
 
 // The initial-value pass into X. `beforeRead` runs after the program, before X is read back.
-template <typename BeforeRead>
-bool initialValuePass(double* X, unsigned options, const char* caption, BeforeRead beforeRead) {
-  ParsePass = 0;
-  RecompileFlag = 1;
-  OpenModelInput();
-  ConvertCompoundNamesToVariables();
-  RegisterModelVariables(X);
-  RunModelPass();
-  if ((options & kApplyOverride) && SurfaceOverride.Active == 1) SetVariable(SurfaceOverride.VariableName, SurfaceOverride.Value);
-  beforeRead();
-  CloseModelInput();
+bool initialValuePass(double* X, unsigned options, const char* caption, const std::function<void()>& beforeRead = {}) {
+  const ModelEvaluator model;
+  model.compileInitialValues([&] {
+    if ((options & kApplyOverride) && SurfaceOverride.Active == 1)
+      SetVariable(SurfaceOverride.VariableName, SurfaceOverride.Value);
+    if (beforeRead) beforeRead();
+  });
   if (options & kAllX)
-    GetAllXValues(X);
+    model.readAllState(X);
   else
-    GetXValues(X);
+    model.readState(X);
   if (options & kKeepStart) std::copy(X, X + kStateEntries, StartX.begin());
-  if (options & kSetX550) SetX550(X);
+  if (options & kSetX550) model.writeSpareEntry(X);
   return !compileFailed(caption);
 }
 
-bool initialValuePass(double* X, unsigned options, const char* caption) {
-  return initialValuePass(X, options, caption, [] {});
-}
-
 bool rightHandSidePass(double* F, bool clearRecompile) {
-  ParsePass = 1;
-  OpenModelInput();
-  RunModelPass();
-  if (clearRecompile) RecompileFlag = 0;
-  GetFValues(F);
-  CloseModelInput();
+  const ModelEvaluator model;
+  model.compileRightHandSides(clearRecompile);
+  model.readRightHandSides(F);
   return !compileFailed(kCaptionRightHandSides);
 }
 
@@ -92,7 +83,7 @@ void applyFamilyValue() {
 }
 
 void armSolver(bool clearFitStop) {
-  RecompileFlag = 0;
+  ModelEvaluator().keepCompiled();
   RunFlags.StopRequested = 0;
   RunFlags.OutputStopRequested = 0;
   if (clearFitStop) RunFlags.FitStopRequested = 0;
@@ -208,12 +199,14 @@ TaskResult run_ode_task() {
   if (RunFlags.Logging) ClearMessageLog();
   FamilySettings.EffectiveCount = FamilyEffectiveCount();
   for (FamilySettings.Member = 1; FamilySettings.Member <= FamilySettings.EffectiveCount; ++FamilySettings.Member) {
+    // The initial values are read over the ODE system's entries.
+    RunSystemDimension = ModelOptions.OdeDimension;
     if (!RunFlags.ZeroesReport && compile_model(InitialX.data(), InitialF.data()) != 0) {
       compileError(result, 1);
       return result;
     }
     SetVariable("Tovan", 0);
-    RecompileFlag = 0;
+    ModelEvaluator().keepCompiled();
     RunFlags.Quiet = 0;
     clearAllStops();
     BifurcationRhsSwitch = 0;
@@ -355,13 +348,8 @@ TaskResult run_fit_task() {
   TaskResult result;
   if (cannotRun(SolverId::Fitting, result)) return result;
   if (prepareFitRun(result)) {
-    ParsePass = 3;
-    OpenModelInput();
-    RunModelPass();
-    CloseModelInput();
-    const bool conditionsOk = !compileFailed(kCaptionFitConditions);
-    ParsePass = 1;
-    if (conditionsOk) {
+    ModelEvaluator().compileFitConditions();
+    if (!compileFailed(kCaptionFitConditions)) {
       armSolver(true);
       runSolver(SolverId::Fitting, result);
     } else {
@@ -399,7 +387,7 @@ bool sweepSegment(double a, double b, int divisions, const ExperimentalDataBlock
   for (int k = 0; k <= divisions + 1; ++k) {
     const double x = a + k * (b - a) / (divisions + 1);
     SetVariable(data.VariableName[e], x);
-    RunModelPass();
+    ModelEvaluator().run();
     CopyToField(ContinuationSettings.ExplicitPlotNameY, data.Title[e]);
     check_and_plot_point(WorkX.data(), 1);
     if (RunFlags.StopRequested) return false;
@@ -443,7 +431,6 @@ TaskResult run_experiment(int experiment) {
   if (type == 1 && cannotRun(SolverId::Ode, result)) return result;
   if (type == 2 && cannotRun(SolverId::Implicit, result)) return result;
 
-  RecompileFlag = 1;
   RunFlags.Quiet = 0;
   clearAllStops();
   RunFlags.ShowPointsWhenQuiet = 1;
@@ -452,7 +439,7 @@ TaskResult run_experiment(int experiment) {
     result.status = TaskStatus::CompileError;
     return result;
   }
-  RecompileFlag = 0;
+  ModelEvaluator().keepCompiled();
   clearAllStops();
 
   switch (type) {
@@ -474,8 +461,8 @@ TaskResult run_experiment(int experiment) {
     }
     case 1:
       set_experiment_parameters(e);
-      GetXValues(StateX.data());
       RunSystemDimension = ModelOptions.OdeDimension;
+      ModelEvaluator().readState(StateX.data());
       CopyToField(ContinuationSettings.ExplicitPlotNameY, data.Title[e]);
       OdeSettings.OdeMethodCode = 129;
       runSolver(SolverId::Ode, result);

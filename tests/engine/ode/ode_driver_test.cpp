@@ -325,3 +325,16 @@ TEST_F(OdeDriverTest, QuietRunRestoresItsFlagsAndShowsOnlyPoints) {
 }
 
 }  // namespace
+
+TEST_F(OdeDriverTest, AModelWithoutNetworkCompoundsIntegratesItsSystem) {
+  // The state is the ODE dimension's entries of X even when the network has no compounds.
+  Store().PATH->N1 = 0;
+  Store().PATH->N2 = 0;
+  setTexts("X[1] = 1;\nX[2] = 0;\nk = 1;\n", "F[1] = -k*X[1];\nF[2] = k*X[1];\n");
+  ModelOptions.OdeDimension = 2;
+  const TaskResult result = run_ode_task();
+  ASSERT_EQ(result.status, TaskStatus::Done) << log();
+  EXPECT_EQ(FinalX[0], 1.0);
+  EXPECT_NEAR(FinalX[1], exactA(1), 1e-8);
+  EXPECT_NEAR(FinalX[2], exactB(1), 1e-8);
+}
