@@ -240,13 +240,11 @@ int adaptive_step_doubling(AdaptiveRunSettings& s, double* y, double* F, int n) 
 }
 
 int solve_ode_adaptive() {
-  QuietFlags quiet;
-  quiet.enter();
+  QuietModeGuard quiet;
   bool openedOutput = false;
   if (RunFlags.FileOutput) {
     OutputFile = std::fopen(OdeSettings.OutputFileName, "w");
     if (!OutputFile) {
-      quiet.restore();
       return 1;
     }
     openedOutput = true;

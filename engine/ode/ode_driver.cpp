@@ -222,8 +222,7 @@ int solve_ode() {
   run.n = n;
   run.model = ModelEvaluator(n);
   run.counts = OdeRunCounts();
-  QuietFlags quiet;
-  quiet.enter();
+  QuietModeGuard quiet;
 
   // The integration state starts from the whole of StateX, so entries beyond n that the value copy
   // writes keep the model's values.
@@ -236,7 +235,6 @@ int solve_ode() {
 
   RunFiles files;
   if (!OpenRunFiles(files)) {
-    quiet.restore();
     return kOdeFileError;
   }
   if (RunFlags.ZeroesReport) {
@@ -246,7 +244,6 @@ int solve_ode() {
       if (RunOptions.AllCompoundsReport) report_all(files.html, 0.0);
     }
     CloseRunFiles(files);
-    quiet.restore();
     return kOdeSuccess;
   }
 
@@ -266,7 +263,6 @@ int solve_ode() {
   if ((!RunFlags.Quiet || RunFlags.ShowPointsWhenQuiet) && !BifurcationRhsSwitch) {
     if (output_point(0.0, FinalX.data(), StateF.data(), n, nullptr) != 0) {
       CloseRunFiles(files);
-      quiet.restore();
       return kOdeUserBreak;
     }
   }

@@ -9,6 +9,7 @@
 #include "core/store/model_file.h"
 #include "core/store/model_helpers.h"
 #include "core/util/messages.h"
+#include "core/util/scoped_value.h"
 #include "core/util/text_helpers.h"
 #include "engine/tasks/model_evaluator.h"
 #include "engine/tasks/output_path.h"
@@ -127,6 +128,54 @@ bool runSolver(SolverId id, TaskResult& result) {
   }
   return true;
 }
+
+// The bifurcation page keeps its own numeric continuation settings; they stand in for the
+// continuation settings while the bifurcation solver runs and the page's own are back after.
+class BifurcationSettingsSwap {
+ public:
+  BifurcationSettingsSwap() : saved_(ContinuationSettings) {
+    ContinuationSettingsRecord& c = ContinuationSettings;
+    const BifurcationPageSettingsRecord& page = BifurcationPageSettings;
+    c.SystemDimension = page.SystemDimension;
+    c.Minimum = page.Minimum;
+    c.Maximum = page.Maximum;
+    c.InitialStep = page.InitialStep;
+    c.MaximumSteps = page.StepsNumber;
+    c.SelectedIndex = page.SelectedIndex;
+    c.Tolerance = page.Tolerance;
+  }
+  // Only the swapped fields return; what the solver changed elsewhere in the record stays.
+  ~BifurcationSettingsSwap() {
+    ContinuationSettingsRecord& c = ContinuationSettings;
+    c.SystemDimension = saved_.SystemDimension;
+    c.Minimum = saved_.Minimum;
+    c.Maximum = saved_.Maximum;
+    c.InitialStep = saved_.InitialStep;
+    c.MaximumSteps = saved_.MaximumSteps;
+    c.SelectedIndex = saved_.SelectedIndex;
+    c.Tolerance = saved_.Tolerance;
+  }
+  BifurcationSettingsSwap(const BifurcationSettingsSwap&) = delete;
+  BifurcationSettingsSwap& operator=(const BifurcationSettingsSwap&) = delete;
+
+ private:
+  const ContinuationSettingsRecord saved_;
+};
+
+// The continuation parameter's name for one run (an experiment names its own).
+class ContinuationParameterSwap {
+ public:
+  explicit ContinuationParameterSwap(const char* name) {
+    std::memcpy(saved_, ContinuationSettings.ParameterName, kNameSize);
+    CopyToField(ContinuationSettings.ParameterName, name);
+  }
+  ~ContinuationParameterSwap() { std::memcpy(ContinuationSettings.ParameterName, saved_, kNameSize); }
+  ContinuationParameterSwap(const ContinuationParameterSwap&) = delete;
+  ContinuationParameterSwap& operator=(const ContinuationParameterSwap&) = delete;
+
+ private:
+  char saved_[kNameSize];
+};
 
 void compileError(TaskResult& result, int code) {
   result.status = TaskStatus::CompileError;
@@ -256,9 +305,11 @@ TaskResult run_implicit_task() {
     applyFamilyValue();
     armSolver(false);
     RunSystemDimension = ContinuationSettings.SystemDimension;
-    RunFlags.InImplicitTask = 1;
-    const bool goOn = runSolver(SolverId::Implicit, result);
-    RunFlags.InImplicitTask = 0;
+    bool goOn;
+    {
+      const ScopedValue<int> inTask(RunFlags.InImplicitTask, 1);
+      goOn = runSolver(SolverId::Implicit, result);
+    }
     if (!goOn) break;
   }
   return result;
@@ -278,9 +329,11 @@ TaskResult run_explicit_task() {
       return result;
     }
     armSolver(false);
-    RunFlags.InExplicitTask = 1;
-    const bool goOn = runSolver(SolverId::Explicit, result);
-    RunFlags.InExplicitTask = 0;
+    bool goOn;
+    {
+      const ScopedValue<int> inTask(RunFlags.InExplicitTask, 1);
+      goOn = runSolver(SolverId::Explicit, result);
+    }
     if (!goOn) break;
   }
   return result;
@@ -302,25 +355,11 @@ TaskResult run_bifurcation_task() {
     }
     applyFamilyValue();
     armSolver(false);
-    // The bifurcation page keeps its own numeric continuation settings; swap them in for the run.
-    ContinuationSettingsRecord& c = ContinuationSettings;
-    const BifurcationPageSettingsRecord& page = BifurcationPageSettings;
-    const ContinuationSettingsRecord saved = c;
-    c.SystemDimension = page.SystemDimension;
-    c.Minimum = page.Minimum;
-    c.Maximum = page.Maximum;
-    c.InitialStep = page.InitialStep;
-    c.MaximumSteps = page.StepsNumber;
-    c.SelectedIndex = page.SelectedIndex;
-    c.Tolerance = page.Tolerance;
-    const bool goOn = runSolver(SolverId::Bifurcation, result);
-    c.SystemDimension = saved.SystemDimension;
-    c.Minimum = saved.Minimum;
-    c.Maximum = saved.Maximum;
-    c.InitialStep = saved.InitialStep;
-    c.MaximumSteps = saved.MaximumSteps;
-    c.SelectedIndex = saved.SelectedIndex;
-    c.Tolerance = saved.Tolerance;
+    bool goOn;
+    {
+      const BifurcationSettingsSwap swap;
+      goOn = runSolver(SolverId::Bifurcation, result);
+    }
     if (!goOn) break;
   }
   return result;
@@ -450,13 +489,11 @@ TaskResult run_experiment(int experiment) {
       set_experiment_parameters(e);
       RunSystemDimension = ContinuationSettings.SystemDimension;
       CopyToField(ContinuationSettings.ExplicitPlotNameY, data.Title[e]);
-      RunFlags.InImplicitTask = 1;
-      char savedName[kNameSize];
-      std::memcpy(savedName, ContinuationSettings.ParameterName, kNameSize);
-      CopyToField(ContinuationSettings.ParameterName, data.VariableName[e]);
-      runSolver(SolverId::Implicit, result);
-      std::memcpy(ContinuationSettings.ParameterName, savedName, kNameSize);
-      RunFlags.InImplicitTask = 0;
+      {
+        const ScopedValue<int> inTask(RunFlags.InImplicitTask, 1);
+        const ContinuationParameterSwap parameter(data.VariableName[e]);
+        runSolver(SolverId::Implicit, result);
+      }
       break;
     }
     case 1:
