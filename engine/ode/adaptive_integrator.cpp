@@ -239,7 +239,17 @@ int adaptive_step_doubling(AdaptiveRunSettings& s, double* y, double* F, int n) 
   return kAdaptiveDone;
 }
 
-int solve_ode_adaptive() {
+AdaptiveRunSettings AdaptiveRunSettingsFromRecords() {
+  AdaptiveRunSettings settings;
+  settings.TimeLimit = OdeSettings.TimeLimit;
+  settings.InitialStep = OdeSettings.InitialStep;
+  settings.Tolerance = OdeSettings.Tolerance;
+  return settings;
+}
+
+int solve_ode_adaptive() { return solve_ode_adaptive(AdaptiveRunSettingsFromRecords(), ModelOptions.OdeDimension); }
+
+int solve_ode_adaptive(AdaptiveRunSettings settings, int dimension) {
   QuietModeGuard quiet;
   bool openedOutput = false;
   if (RunFlags.FileOutput) {
@@ -249,11 +259,7 @@ int solve_ode_adaptive() {
     }
     openedOutput = true;
   }
-  const int n = std::clamp(ModelOptions.OdeDimension, 0, kMaxDimension);
-  AdaptiveRunSettings settings;
-  settings.TimeLimit = OdeSettings.TimeLimit;
-  settings.InitialStep = OdeSettings.InitialStep;
-  settings.Tolerance = OdeSettings.Tolerance;
+  const int n = std::clamp(dimension, 0, kMaxDimension);
   if (RunFlags.Logging) {
     LogPrintf("System Dimension  %d \n", n);
     LogPrintf("Time Interval = %f \n", settings.TimeLimit);

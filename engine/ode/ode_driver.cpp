@@ -59,6 +59,7 @@ struct OdeRun {
   int n = 0;
   OdeRunCounts counts;
   ModelEvaluator model{0};
+  LsodeState lsode;
 };
 OdeRun run;
 
@@ -80,8 +81,6 @@ bool cacheHolds(double t, const double* y) {
   return t == run.cacheTime && static_cast<int>(run.cacheY.size()) == run.n &&
          std::equal(run.cacheY.begin(), run.cacheY.end(), y);
 }
-
-int odeDimension() { return std::clamp(ModelOptions.OdeDimension, 0, kMaxDimension); }
 
 }  // namespace
 
@@ -217,8 +216,22 @@ int ode_step_output(int mode, int n, double tn, double tout, double hu, double* 
 
 void ode_jacobian_none(int*, double, double*, int, int, double*, int) {}
 
-int solve_ode() {
-  const int n = odeDimension();
+OdeRunSettings OdeRunSettingsFromRecords() {
+  OdeRunSettings settings;
+  settings.Dimension = std::clamp(ModelOptions.OdeDimension, 0, kMaxDimension);
+  settings.TimeLimit = OdeSettings.TimeLimit;
+  settings.InitialStep = OdeSettings.InitialStep;
+  settings.Tolerance = OdeSettings.Tolerance;
+  settings.MethodCode = OdeSettings.OdeMethodCode;
+  return settings;
+}
+
+LsodeState& OdeIntegrationState() { return run.lsode; }
+
+int solve_ode() { return solve_ode(OdeRunSettingsFromRecords()); }
+
+int solve_ode(OdeRunSettings settings) {
+  const int n = std::clamp(settings.Dimension, 0, kMaxDimension);
   run.n = n;
   run.model = ModelEvaluator(n);
   run.counts = OdeRunCounts();
@@ -247,12 +260,12 @@ int solve_ode() {
     return kOdeSuccess;
   }
 
-  const int code = OdeSettings.OdeMethodCode;
+  const int code = settings.MethodCode;
   if (loudLogging()) {
-    LogPrintf("Time Limit=%10.3g\n ", OdeSettings.TimeLimit);
-    LogPrintf("EPS Relative=%10.3g\n ", OdeSettings.Tolerance);
-    LogPrintf("EPS Absolute=%10.3g\n ", OdeSettings.Tolerance);
-    LogPrintf("Initial Step=%10.3g\n ", OdeSettings.InitialStep);
+    LogPrintf("Time Limit=%10.3g\n ", settings.TimeLimit);
+    LogPrintf("EPS Relative=%10.3g\n ", settings.Tolerance);
+    LogPrintf("EPS Absolute=%10.3g\n ", settings.Tolerance);
+    LogPrintf("Initial Step=%10.3g\n ", settings.InitialStep);
     LogPrintf("Method =%s\n ", OdeMethodName(code));
   }
 
@@ -270,15 +283,16 @@ int solve_ode() {
   LsodeWork work;
   double* rwork = work.rwork.get();
   int* iwork = work.iwork.get();
-  rwork[kRworkH0 - 1] = OdeSettings.InitialStep;
+  rwork[kRworkH0 - 1] = settings.InitialStep;
   iwork[kIworkMxstep - 1] = kMxstep;
   int neq = n;
   int istate = 1;
-  double rtol = OdeSettings.Tolerance, atol = OdeSettings.Tolerance;
+  double rtol = settings.Tolerance, atol = settings.Tolerance;
   std::vector<double> y(run.y.begin() + 1, run.y.begin() + 1 + std::max(n, 1));
-  LsodeSetStopFlag(&RunFlags.StopRequested);
-  LSODE(ode_rhs, &neq, y.data(), &t, OdeSettings.TimeLimit, 1, &rtol, &atol, 1, &istate, 1, rwork, kLrw, iwork, kLiw,
-        ode_jacobian_none, OdeMethodFlag(code), ode_step_output);
+  run.lsode = LsodeNewState();
+  run.lsode.stopFlag = &RunFlags.StopRequested;
+  LSODE(run.lsode, ode_rhs, &neq, y.data(), &t, settings.TimeLimit, 1, &rtol, &atol, 1, &istate, 1, rwork, kLrw,
+        iwork, kLiw, ode_jacobian_none, OdeMethodFlag(code), ode_step_output);
   run.counts.steps = iwork[kIworkNst - 1];
   run.counts.functionEvaluations = iwork[kIworkNfe - 1];
   run.counts.jacobianEvaluations = iwork[kIworkNje - 1];
@@ -295,7 +309,7 @@ int solve_ode() {
 
   // ISTATE comes back as passed in (1) in two cases: a time limit of 0 (nothing to integrate, a
   // finished run) and, after five illegal calls in a row, the next illegal one, which is no success.
-  if (istate == 1 && OdeSettings.TimeLimit != 0.0) istate = -3;
+  if (istate == 1 && settings.TimeLimit != 0.0) istate = -3;
   int result = kOdeSuccess;
   if (istate == kLsodeStopped) {
     result = kOdeUserBreak;
@@ -332,7 +346,7 @@ int solve_ode() {
 void RegisterOdeSolvers() {
   RegisterSolver(SolverId::Ode, [] {
     SolverOutcome outcome;
-    outcome.code = solve_ode();
+    outcome.code = solve_ode(OdeRunSettingsFromRecords());
     if (outcome.code == kOdeUserBreak)
       outcome.status = TaskStatus::Stopped;
     else if (outcome.code != kOdeSuccess)

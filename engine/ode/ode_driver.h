@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "engine/lsode/lsode.h"
 #include "engine/tasks/model_evaluator.h"
 #include "engine/tasks/run_state.h"
 
@@ -30,9 +31,26 @@ constexpr int kOdeSuccess = 0;
 constexpr int kOdeFileError = 1;    // an output, report or temporary file could not be written
 constexpr int kOdeUserBreak = 100;  // stopped (Stop, the overflow guard, or at the initial point)
 
-// Integrates StateX[1..n] (n the ODE dimension) from 0 to OdeSettings.TimeLimit. 0 success,
-// kOdeUserBreak when stopped, LSODE's negative state on a numerical failure, kOdeFileError.
+// The numbers an ODE run integrates with, filled from the stored records (OdeSettings, the ODE
+// dimension) when the run starts. The run flags, run options and the output path stay the runners'
+// process-wide records.
+struct OdeRunSettings {
+  int Dimension = 0;  // n, 0..kMaxDimension
+  double TimeLimit = 0;
+  double InitialStep = 0;
+  double Tolerance = 0;  // relative and absolute
+  int MethodCode = kOdeMethodStiffFullJacobian;
+};
+OdeRunSettings OdeRunSettingsFromRecords();
+
+// Integrates StateX[1..n] from 0 to settings.TimeLimit. 0 success, kOdeUserBreak when stopped,
+// LSODE's negative state on a numerical failure, kOdeFileError.
+int solve_ode(OdeRunSettings settings);
+// solve_ode with the settings of the stored records.
 int solve_ode();
+
+// The LSODE state of the run in progress (the fit hook interpolates in its history).
+LsodeState& OdeIntegrationState();
 
 // LSODE's counts of the last solve_ode (steps, function and Jacobian evaluations).
 struct OdeRunCounts {
