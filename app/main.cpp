@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/store/model_store.h"
+#include "core/util/version.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "platform/gui/qt_dialogs.h"
@@ -16,7 +16,6 @@
 
 namespace {
 constexpr const char* kProductName = "Velmora";
-constexpr const char* kProgramTitle = "Velmora7.47";
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -25,7 +24,7 @@ int main(int argc, char** argv) {
   SetCNumericLocale();
   QApplication::setApplicationName(kProductName);
 
-  QtDialogService dialogs(kProgramTitle);
+  QtDialogService dialogs(kProgramVersionText);
   ScopedDialogService installed(&dialogs);
 
   SingleInstanceGuard guard(kProductName);
@@ -54,7 +53,7 @@ int main(int argc, char** argv) {
 
   QMainWindow window;
   window.setObjectName("frmMain");
-  window.setWindowTitle(kProgramTitle);
+  window.setWindowTitle(kProgramVersionText);
   window.resize(1024, 720);
   window.show();
   const int status = app.exec();

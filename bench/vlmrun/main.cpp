@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "core/store/model_store.h"
 #include "engine/tasks/headless_run.h"
 #include "platform/folders.h"
 #include "services/engine_services.h"

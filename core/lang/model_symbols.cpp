@@ -32,7 +32,7 @@ bool compoundValuesInSync = false;
 
 double Sign(double x) {
   return std::fabs(x) / x;
-}  // 0 gives 0/0, not a number, as documented
+}  // sign(0) is 0/0, not a number
 double Log(double x) {
   return std::log(x);
 }

@@ -64,8 +64,8 @@ struct Integrator {
              LsodeRhs f, LsodeJac jac, PjacRoutine pjac, SlvsRoutine slvs);
   void IntdyOn(double t, int k, Mat yh, Vec dky, int* iflag);
   void Run(LsodeRhs f, int* neq, double* yArr, double* t, double tout, int itol, double* rtolArr,
-           double* atolArr, int itask, int* istate, int iopt, double* rworkArr, int lrw, int* iworkArr, int liw,
-           LsodeJac jac, int mf, LsodeStepCallback step);
+           double* atolArr, int itask, int* istate, int iopt, double* rworkArr, int lrw, int* iworkArr,
+           int liw, LsodeJac jac, int mf, LsodeStepCallback step);
 };
 
 // The state of the forms without a state argument.
@@ -630,8 +630,8 @@ void Integrator::SOLSY(Vec wm, IVec iwm, Vec x, Vec /*tem*/) {
 // step. KFLAG out: 0 step taken, -1 repeated error-test failures or |H| = HMIN, -2 repeated
 // convergence failures or |H| = HMIN, -3 unrecoverable failure of the matrix routines.
 
-void Integrator::STODE(int* neq, Vec y, Mat yh, int nyh, Vec yh1, Vec ewt, Vec savf, Vec acor, Vec wm, IVec iwm,
-                       LsodeRhs f, LsodeJac jac, PjacRoutine pjac, SlvsRoutine slvs) {
+void Integrator::STODE(int* neq, Vec y, Mat yh, int nyh, Vec yh1, Vec ewt, Vec savf, Vec acor, Vec wm,
+                       IVec iwm, LsodeRhs f, LsodeJac jac, PjacRoutine pjac, SlvsRoutine slvs) {
   const int n = ls.n;
   int i = 0, i1 = 0, iredo = 0, iret = 0, j = 0, jb = 0, m = 0, ncf = 0, newq = 0;
   double dcon = 0, ddn = 0, del = 0, delp = 0, dsm = 0, dup = 0, exdn = 0, exsm = 0, exup = 0, r = 0, rh = 0,
@@ -1054,24 +1054,24 @@ void INTDY(double t, int k, double* yh, int nyh, double* dky, int* iflag) {
 }
 
 void LSODE(LsodeState& state, LsodeRhs f, int* neq, double* y, double* t, double tout, int itol, double* rtol,
-           double* atol, int itask, int* istate, int iopt, double* rwork, int lrw, int* iwork, int liw, LsodeJac jac,
-           int mf, LsodeStepCallback step) {
-  Integrator{state}.Run(f, neq, y, t, tout, itol, rtol, atol, itask, istate, iopt, rwork, lrw, iwork, liw, jac, mf,
-                        step);
+           double* atol, int itask, int* istate, int iopt, double* rwork, int lrw, int* iwork, int liw,
+           LsodeJac jac, int mf, LsodeStepCallback step) {
+  Integrator{state}.Run(f, neq, y, t, tout, itol, rtol, atol, itask, istate, iopt, rwork, lrw, iwork, liw,
+                        jac, mf, step);
 }
 
-void LSODE(LsodeRhs f, int* neq, double* y, double* t, double tout, int itol, double* rtol, double* atol, int itask,
-           int* istate, int iopt, double* rwork, int lrw, int* iwork, int liw, LsodeJac jac, int mf,
-           LsodeStepCallback step) {
-  LSODE(defaultState, f, neq, y, t, tout, itol, rtol, atol, itask, istate, iopt, rwork, lrw, iwork, liw, jac, mf,
-        step);
+void LSODE(LsodeRhs f, int* neq, double* y, double* t, double tout, int itol, double* rtol, double* atol,
+           int itask, int* istate, int iopt, double* rwork, int lrw, int* iwork, int liw, LsodeJac jac,
+           int mf, LsodeStepCallback step) {
+  LSODE(defaultState, f, neq, y, t, tout, itol, rtol, atol, itask, istate, iopt, rwork, lrw, iwork, liw, jac,
+        mf, step);
 }
 
 // -------------------------------------------------------------------------------------------------
 
 void Integrator::Run(LsodeRhs f, int* neq, double* yArr, double* t, double tout, int itol, double* rtolArr,
-                     double* atolArr, int itask, int* istate, int iopt, double* rworkArr, int lrw, int* iworkArr,
-                     int liw, LsodeJac jac, int mf, LsodeStepCallback step) {
+                     double* atolArr, int itask, int* istate, int iopt, double* rworkArr, int lrw,
+                     int* iworkArr, int liw, LsodeJac jac, int mf, LsodeStepCallback step) {
   static const int mord[3] = {0, 12, 5};
   const int mxstp0 = 500;
   const int mxhnl0 = 10;
@@ -1361,7 +1361,8 @@ L275:
     }
   }
   STODE(neq, y, Mat{rwork.at(ls.lyh), ls.nyh}, ls.nyh, rwork.at(ls.lyh), rwork.at(ls.lewt),
-        rwork.at(ls.lsavf), rwork.at(ls.lacor), rwork.at(ls.lwm), iwork.at(ls.liwm), f, jac, &Integrator::PREPJ, &Integrator::SOLSY);
+        rwork.at(ls.lsavf), rwork.at(ls.lacor), rwork.at(ls.lwm), iwork.at(ls.liwm), f, jac,
+        &Integrator::PREPJ, &Integrator::SOLSY);
   kgo = 1 - ls.kflag;
   if (kgo == 2) goto L530;
   if (kgo == 3) goto L540;

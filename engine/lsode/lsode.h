@@ -127,8 +127,8 @@ LsodeState LsodeNewState();
 
 // LSODE and INTDY on an integration's own state.
 void LSODE(LsodeState& state, LsodeRhs f, int* neq, double* y, double* t, double tout, int itol, double* rtol,
-           double* atol, int itask, int* istate, int iopt, double* rwork, int lrw, int* iwork, int liw, LsodeJac jac,
-           int mf, LsodeStepCallback step);
+           double* atol, int itask, int* istate, int iopt, double* rwork, int lrw, int* iwork, int liw,
+           LsodeJac jac, int mf, LsodeStepCallback step);
 void INTDY(LsodeState& state, double t, int k, double* yh, int nyh, double* dky, int* iflag);
 
 // Where the process-wide state's reports go (and those of every LsodeNewState made after); nullptr

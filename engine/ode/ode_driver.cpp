@@ -226,9 +226,13 @@ OdeRunSettings OdeRunSettingsFromRecords() {
   return settings;
 }
 
-LsodeState& OdeIntegrationState() { return run.lsode; }
+LsodeState& OdeIntegrationState() {
+  return run.lsode;
+}
 
-int solve_ode() { return solve_ode(OdeRunSettingsFromRecords()); }
+int solve_ode() {
+  return solve_ode(OdeRunSettingsFromRecords());
+}
 
 int solve_ode(OdeRunSettings settings) {
   const int n = std::clamp(settings.Dimension, 0, kMaxDimension);
@@ -291,8 +295,8 @@ int solve_ode(OdeRunSettings settings) {
   std::vector<double> y(run.y.begin() + 1, run.y.begin() + 1 + std::max(n, 1));
   run.lsode = LsodeNewState();
   run.lsode.stopFlag = &RunFlags.StopRequested;
-  LSODE(run.lsode, ode_rhs, &neq, y.data(), &t, settings.TimeLimit, 1, &rtol, &atol, 1, &istate, 1, rwork, kLrw,
-        iwork, kLiw, ode_jacobian_none, OdeMethodFlag(code), ode_step_output);
+  LSODE(run.lsode, ode_rhs, &neq, y.data(), &t, settings.TimeLimit, 1, &rtol, &atol, 1, &istate, 1, rwork,
+        kLrw, iwork, kLiw, ode_jacobian_none, OdeMethodFlag(code), ode_step_output);
   run.counts.steps = iwork[kIworkNst - 1];
   run.counts.functionEvaluations = iwork[kIworkNfe - 1];
   run.counts.jacobianEvaluations = iwork[kIworkNje - 1];

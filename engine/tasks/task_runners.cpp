@@ -39,14 +39,15 @@ const std::string& experimentCaption() {
 }
 
 enum IvOption : unsigned {
-  kAllX = 1,         // every entry of X (else the run's state entries)
-  kKeepStart = 2,    // copy into StartX as well
+  kAllX = 1,       // every entry of X (else the run's state entries)
+  kKeepStart = 2,  // copy into StartX as well
   kSetX550 = 4,
   kApplyOverride = 8,
 };
 
 // The initial-value pass into X. `beforeRead` runs after the program, before X is read back.
-bool initialValuePass(double* X, unsigned options, const char* caption, const std::function<void()>& beforeRead = {}) {
+bool initialValuePass(double* X, unsigned options, const char* caption,
+                      const std::function<void()>& beforeRead = {}) {
   const ModelEvaluator model;
   model.compileInitialValues([&] {
     if ((options & kApplyOverride) && SurfaceOverride.Active == 1)
