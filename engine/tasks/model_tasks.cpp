@@ -268,7 +268,8 @@ int run_elementary_modes_task() {
   }
   ModelOptions.DesignerVariableCount = 0;
   if (!buildInitialValues()) {
-    box(ParserErrorText(), (std::string(kProgramVersionText) + " : Initial values").c_str(), MsgOk, MsgIcon::Error);
+    box(ParserErrorText(), (std::string(kProgramVersionText) + " : Initial values").c_str(), MsgOk,
+        MsgIcon::Error);
   } else {
     ModelEvaluator().useRightHandSides();
     clearForDesigner();

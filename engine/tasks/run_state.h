@@ -53,7 +53,7 @@ enum class TaskStatus {
 
 struct TaskResult {
   TaskStatus status = TaskStatus::Done;
-  int code = 0;  // the runner's own int result (0, 1, ...; see each runner)
+  int code = 0;        // the runner's own int result (0, 1, ...; see each runner)
   int solverCode = 0;  // the last solver result, when a solver ran
   std::string counters;  // the last solver's counters, when it reports any
 };
