@@ -97,4 +97,6 @@ void free_matrix(double** m, long rlo, long rhi, long clo, long) { releaseMatrix
 void free_fmatrix0(float** m, long rlo, long rhi, long clo, long) { releaseMatrix(m, rlo, rhi, clo); }
 void free_dmatrix0(double** m, long rlo, long rhi, long clo, long) { releaseMatrix(m, rlo, rhi, clo); }
 void free_cmatrix(signed char** m, long rlo, long rhi, long clo, long) { releaseMatrix(m, rlo, rhi, clo); }
-void free_smatrix0(short** m, long rlo, long rhi, long clo, long) { releaseMatrix(m, rlo, rhi, clo); }
+void free_smatrix0(short** m, long rlo, long rhi, long clo, long) {
+  releaseMatrix(m, rlo, rhi, clo);
+}

@@ -53,7 +53,7 @@ using PjacRoutine = void (Integrator::*)(int*, Vec, Mat, int, Vec, Vec, Vec, Vec
 using SlvsRoutine = void (Integrator::*)(Vec, IVec, Vec, Vec);
 
 struct Integrator {
-  LsodeState& ls;
+  LsodeState& state;
 
   void XERRWV(const char* msg, int nerr, int level, int ni, int i1, int i2, int nr, double r1, double r2);
   bool StopRequested() const;
@@ -76,6 +76,7 @@ LsodeState defaultState;
 
 void Integrator::XERRWV(const char* msg, int nerr, int level, int ni, int i1, int i2, int nr, double r1,
                         double r2) {
+  LsodeState& ls = state;
   LsodeReport report;
   report.message = msg;
   report.number = nerr;
@@ -94,6 +95,7 @@ void Integrator::XERRWV(const char* msg, int nerr, int level, int ni, int i1, in
 }
 
 bool Integrator::StopRequested() const {
+  LsodeState& ls = state;
   return ls.stopFlag != nullptr && *ls.stopFlag == 1;
 }
 
@@ -456,6 +458,7 @@ void CFODE(int meth, double elco[13][14], double tesco[13][4]) {
 
 void Integrator::PREPJ(int* neq, Vec y, Mat yh, int /*nyh*/, Vec ewt, Vec ftem, Vec savf, Vec wm, IVec iwm,
                        LsodeRhs f, LsodeJac jac) {
+  LsodeState& ls = state;
   const int n = ls.n;
   int ier = 0;
   ls.nje = ls.nje + 1;
@@ -589,6 +592,7 @@ void Integrator::PREPJ(int* neq, Vec y, Mat yh, int /*nyh*/, Vec ewt, Vec ftem, 
 // SOLSY: solve P*x = b with the matrix that PREPJ made; x overwrites b. IERSL 1 asks for a new
 // matrix (singular diagonal update).
 void Integrator::SOLSY(Vec wm, IVec iwm, Vec x, Vec /*tem*/) {
+  LsodeState& ls = state;
   const int n = ls.n;
   ls.iersl = 0;
   switch (ls.miter) {
@@ -632,6 +636,7 @@ void Integrator::SOLSY(Vec wm, IVec iwm, Vec x, Vec /*tem*/) {
 
 void Integrator::STODE(int* neq, Vec y, Mat yh, int nyh, Vec yh1, Vec ewt, Vec savf, Vec acor, Vec wm,
                        IVec iwm, LsodeRhs f, LsodeJac jac, PjacRoutine pjac, SlvsRoutine slvs) {
+  LsodeState& ls = state;
   const int n = ls.n;
   int i = 0, i1 = 0, iredo = 0, iret = 0, j = 0, jb = 0, m = 0, ncf = 0, newq = 0;
   double dcon = 0, ddn = 0, del = 0, delp = 0, dsm = 0, dup = 0, exdn = 0, exsm = 0, exup = 0, r = 0, rh = 0,
@@ -955,6 +960,7 @@ L720:
 
 // INTDY on views of the history array and the output.
 void Integrator::IntdyOn(double t, int k, Mat yh, Vec dky, int* iflag) {
+  LsodeState& ls = state;
   const int n = ls.n;
   *iflag = 0;
   if (k < 0 || k > ls.nq) {
@@ -1072,6 +1078,7 @@ void LSODE(LsodeRhs f, int* neq, double* y, double* t, double tout, int itol, do
 void Integrator::Run(LsodeRhs f, int* neq, double* yArr, double* t, double tout, int itol, double* rtolArr,
                      double* atolArr, int itask, int* istate, int iopt, double* rworkArr, int lrw,
                      int* iworkArr, int liw, LsodeJac jac, int mf, LsodeStepCallback step) {
+  LsodeState& ls = state;
   static const int mord[3] = {0, 12, 5};
   const int mxstp0 = 500;
   const int mxhnl0 = 10;

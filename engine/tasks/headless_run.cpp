@@ -215,7 +215,8 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
   std::snprintf(timing, sizeof timing, "points: %d  wall time: %.3f s\n", host.pointCount, seconds);
   out << timing;
   FreeModelProgram();
-  if (result.status != TaskStatus::Done) err << "vlmrun: " << o.task << ": " << TaskStatusText(result.status) << "\n";
+  if (result.status != TaskStatus::Done)
+    err << "vlmrun: " << o.task << ": " << TaskStatusText(result.status) << "\n";
 
   if (!o.saveFile.empty()) {
     SaveAsPath = std::filesystem::absolute(o.saveFile, ec).string();

@@ -104,7 +104,8 @@ bool appendGeneratedInitialValues(char* ini) {
       for (int j = 1; j <= path.N2; ++j) {
         const NetworkMatricesBlock* m = Store().NetworkMatrices.get();
         if (m && m->Stoichiometric && r <= Store().networkDim && j <= Store().networkDim && m->Stoichiometric[r][j] < 0)
-          lines.push_back(FormatText("Km%d%d=%e;//%s\n", j, r, tables.DesignerRateConstants[r] * 0.001, path.ReactionNames[r]));
+          lines.push_back(FormatText("Km%d%d=%e;//%s\n", j, r, tables.DesignerRateConstants[r] * 0.001,
+                                     path.ReactionNames[r]));
       }
       const int constants = std::min(installedDesigners->maximalRateConstants(mechanism), kConstantsPerReaction);
       for (int k = 1; k <= constants; ++k) lines.push_back(FormatText("Vm%d=%e;//\n", r, path.ElementaryConstants[r][k]));
@@ -129,7 +130,9 @@ bool appendGeneratedInitialValues(char* ini) {
 
 }  // namespace
 
-NetworkDesigners* Designers() { return installedDesigners; }
+NetworkDesigners* Designers() {
+  return installedDesigners;
+}
 void SetNetworkDesigners(NetworkDesigners* designers) { installedDesigners = designers; }
 
 std::string DesignerWorkFilePath() {
