@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "core/util/version.h"
 #include "platform/dialogs.h"
 #include "platform/gui/qt_dialogs.h"
 #include "platform/numeric.h"
@@ -15,9 +16,9 @@ int main(int argc, char** argv) {
   // Qt applies the user's locale on Unix; every number the system reads or writes uses C conventions.
   SetCNumericLocale();
   QApplication::setApplicationName("Velmora");
-  QApplication::setApplicationDisplayName("Velmora7.47");
+  QApplication::setApplicationDisplayName(kProgramVersionText);
 
-  QtDialogService dialogs("Velmora7.47");
+  QtDialogService dialogs(kProgramVersionText);
   ScopedDialogService installed(&dialogs);
 
   std::vector<std::string> arguments;

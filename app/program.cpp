@@ -16,15 +16,18 @@
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "platform/single_instance.h"
+#include "services/engine_services.h"
 
 namespace {
 constexpr const char* kProductName = "Velmora";
 TfrmElementsInfo* frmElementsInfo = nullptr;
 }  // namespace
 
-void InstallVelmoraServices(ElementsModelData& /*elements*/) {
-  // Every solver library announces itself once.
-  RegisterOdeSolvers();
+ElementsModelData* InstallVelmoraServices() {
+  // The solvers, designers and model elements; the main window then takes the model-data hooks and
+  // the engine host over, passing the model data on to the installed elements.
+  InstallEngineServices();
+  return InstalledModelData();
 }
 
 VelmoraProgram::VelmoraProgram() = default;
@@ -58,8 +61,7 @@ bool VelmoraProgram::Start(const std::vector<std::string>& arguments) {
   StartInWorkFolder();
   if (!commandLineModel.empty()) SetCurrentFolderFromFile(commandLineModel);
 
-  elements_ = std::make_unique<ElementsModelData>(PrivateTempFolder(), DefaultTaskFolders());
-  InstallVelmoraServices(*elements_);
+  elements_ = InstallVelmoraServices();
 
   // The application's windows, in their order; the main window first.
   main_ = std::make_unique<TfrmMain>(*elements_);
@@ -91,12 +93,12 @@ void VelmoraProgram::Finish() {
     SetEngineHost(nullptr);
     main_.reset();
     // The model store stays until here; its release still reaches the model elements.
-    SetModelDataHooks(elements_.get());
+    SetModelDataHooks(elements_);
     FreeModelStore();
     ModelOpen = 0;
-    SetModelDataHooks(nullptr);
+    RemoveEngineServices();
     RemovePrivateTempFolder();
   }
-  elements_.reset();
+  elements_ = nullptr;
   guard_.reset();
 }

@@ -28,10 +28,10 @@ class VelmoraProgram {
 
  private:
   std::unique_ptr<SingleInstanceGuard> guard_;
-  std::unique_ptr<ElementsModelData> elements_;
+  ElementsModelData* elements_ = nullptr;  // owned by the installed engine services
   std::unique_ptr<TfrmMain> main_;
   std::vector<std::string> created_;
 };
 
 // Installs the engine's and the model elements' services for the window program.
-void InstallVelmoraServices(ElementsModelData& elements);
+ElementsModelData* InstallVelmoraServices();

@@ -21,10 +21,11 @@ function(velmora_module name dir)
   target_compile_options(${name} PRIVATE -Wall -Wextra)
 endfunction()
 
-# velmora_test(NAME DIR [GUI] [DEPS ...]): one GoogleTest executable of every test source below DIR.
-# Headless tests carry the label "headless" (the sanitizer job runs them); GUI tests the label "gui".
+# velmora_test(NAME DIR [GUI] [SERVICES] [DEPS ...]): one GoogleTest executable of every test source
+# below DIR. Headless tests carry the label "headless" (the sanitizer job runs them); GUI tests the
+# label "gui". SERVICES: the headless main installs the engine services first, as the programs do.
 function(velmora_test name dir)
-  cmake_parse_arguments(T "GUI" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "GUI;SERVICES" "" "DEPS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT _src)
     return()
@@ -34,6 +35,9 @@ function(velmora_test name dir)
   if(T_GUI)
     target_link_libraries(${name} PRIVATE velmora_test_main_gui ${T_DEPS})
     set(_label gui)
+  elseif(T_SERVICES)
+    target_link_libraries(${name} PRIVATE velmora_test_main_services ${T_DEPS})
+    set(_label headless)
   else()
     target_link_libraries(${name} PRIVATE velmora_test_main ${T_DEPS})
     set(_label headless)

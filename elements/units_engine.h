@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/util/reg_settings.h"
+#include "elements/db_connection.h"
 #include "elements/string_helpers.h"
 
 struct SBMLUnit {

@@ -11,6 +11,8 @@ trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR=$runtime
 jobs=${JOBS:-$(nproc)}
 
+echo "== source checks (GUI headers in headless libraries, format of changed lines)"
+scripts/check-sources.sh
 echo "== build"
 scripts/build.sh build
 echo "== tests (Xvfb)"

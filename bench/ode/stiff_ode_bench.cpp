@@ -25,7 +25,7 @@
 #include "core/store/model_helpers.h"
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
-#include "elements/elements_hooks.h"
+#include "elements/string_helpers.h"
 #include "engine/tasks/engine_host.h"
 #include "engine/tasks/model_tasks.h"
 #include "engine/tasks/run_state.h"
@@ -34,6 +34,7 @@
 #include "engine/lsode/lsode.h"
 #include "engine/ode/ode_driver.h"
 #include "platform/folders.h"
+#include "services/engine_services.h"
 #include "tests/engine/lsode/stiff_problems.h"
 
 #if VELMORA_HAVE_CVODE
@@ -373,12 +374,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_stiff_ode: %s\n", error.c_str());
     return 1;
   }
-  RegisterOdeSolvers();
   {
-    // The model elements read their parts of the model file, as in the program. The task folders are
-    // the program folder's only, so the bench does not create and seed the user's work folder.
-    ElementsModelData modelData(PrivateTempFolder(), StringList{ProgramFolder()});
-    SetModelDataHooks(&modelData);
+    // The services as in the program. The task folders are the program folder's only, so the bench
+    // does not create and seed the user's work folder.
+    EngineServicesOptions options;
+    options.taskFolders = StringList{ProgramFolder()};
+    ScopedEngineServices services(options);
     loadCases();
     warmUp();
     registerBenchmarks();
@@ -387,7 +388,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printTable(stdout);
     closeModel();
-    SetModelDataHooks(nullptr);
   }
   benchmark::Shutdown();
   RemovePrivateTempFolder();

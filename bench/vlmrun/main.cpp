@@ -12,14 +12,11 @@
 #include "core/store/message_log.h"
 #include "core/store/model_file.h"
 #include "core/store/model_store.h"
-#include "elements/elements_hooks.h"
 #include "engine/tasks/headless_run.h"
-#include "engine/network_solvers/network_solvers.h"
-#include "engine/ode/ode_driver.h"
-#include "network/model_designers.h"
 #include "engine/tasks/model_tasks.h"
 #include "network/graph_headless.h"
 #include "platform/folders.h"
+#include "services/engine_services.h"
 
 namespace {
 
@@ -95,19 +92,13 @@ int main(int argc, char** argv) {
     sigemptyset(&action.sa_mask);
     sigaction(signal, &action, nullptr);
   }
-  RegisterOdeSolvers();
-  RegisterNetworkAnalysisSolvers();
-  InstallNetworkDesigners();
   int status = 1;
   {
-    // The model elements read and write their parts of the model file, as in the program.
-    ElementsModelData modelData(PrivateTempFolder(), DefaultTaskFolders());
-    SetModelDataHooks(&modelData);
+    // The solvers and the model elements behind the model file, as in the program.
+    ScopedEngineServices services;
     std::vector<std::string> args(argv + 1, argv + argc);
     const bool graph = std::find(args.begin(), args.end(), "--graph") != args.end();
     status = graph ? RunGraphCommand(args) : RunVlmrun(args, std::cout, std::cerr);
-    FreeModelStore();
-    SetModelDataHooks(nullptr);
   }
   RemovePrivateTempFolder();
   return status;

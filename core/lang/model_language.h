@@ -5,7 +5,8 @@
 //
 // Usual sequence: RegisterModelVariables; for each pass: ParsePass := p, RecompileFlag := 1,
 // OpenModelInput, RunModelPass, CloseModelInput; then RecompileFlag := 0 and RunModelPass with
-// ParsePass 1 at every right-hand-side evaluation.
+// ParsePass 1 at every right-hand-side evaluation. The engine and its solvers do not write this out:
+// they go through ModelEvaluator (engine/tasks/model_evaluator.h).
 
 #include <cstdint>
 #include <string>
@@ -92,5 +93,5 @@ const std::string& ParserErrorText();
 std::string ConvertOldStatementSyntax(std::string_view text);
 // The same, stored in the model's text slots: target 1 writes RHS 1 and RHS 8, any other target
 // INI 1 and INI 8 (each cut at the slot's capacity). The model file reader converts old files with
-// the one-argument form, which the language installs in it.
+// the one-argument form, which InstallEngineServices installs in it.
 void ConvertOldStatementSyntax(std::string_view text, int target);

@@ -32,7 +32,7 @@ bool compoundValuesInSync = false;
 
 double Sign(double x) {
   return std::fabs(x) / x;
-}  // 0 gives 0/0, not a number, as documented
+}  // sign(0) is 0/0, not a number
 double Log(double x) {
   return std::log(x);
 }
@@ -323,8 +323,12 @@ void GetFValues(double* f) {
 }
 
 void GetXValues(double* x) {
+  GetXValues(x, LanguageSource().CompoundCount());
+}
+
+void GetXValues(double* x, int last) {
   ModelSymbol* const* table = StateTable();
-  const int n = Clamp(LanguageSource().CompoundCount());
+  const int n = Clamp(last);
   for (int i = 0; i <= n; ++i) x[i] = Read(table[i]);
 }
 
@@ -339,9 +343,13 @@ int GetAllXValues(double* x) {
 }
 
 void SetXValues(const double* x) {
+  SetXValues(x, LanguageSource().CompoundCount());
+}
+
+void SetXValues(const double* x, int last) {
   compoundValuesInSync = false;
   ModelSymbol* const* table = StateTable();
-  const int n = Clamp(LanguageSource().CompoundCount());
+  const int n = Clamp(last);
   for (int i = 0; i <= n; ++i) Write(table[i], x[i]);
 }
 

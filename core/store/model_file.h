@@ -6,13 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "core/util/version.h"
+
 // Paths kept by the model core.
 extern std::string ModelFilePath;   // the open model file
 extern std::string BackupFilePath;  // set by a save that made a backup of the open model file
 extern std::string ImportModelPath; // the file of "Add RHS and IV from VMR"
 
-// The program's version text at the head of every model file.
-inline constexpr const char* kProgramVersionText = "Velmora7.47";
+// kProgramVersionText heads every model file.
 
 // The backup's name, in the model's folder: a name ending in a dot and three characters has them
 // replaced by "bac" ("model.vmr" -> "model.bac"); any other name gets ".bac" appended.

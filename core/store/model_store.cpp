@@ -25,7 +25,7 @@ ModelStore theStore;
 std::vector<ModelStoreExtension*> extensions;
 EnzymeStoreHooks enzymeHooks;
 
-// The enzyme database record that holds EnzymeMatrix (a one-reference record in the original).
+// Whether the enzyme database record that holds EnzymeMatrix has been made (one record, one reference).
 bool enzymeRecordMade = false;
 
 int clampDimension(int value) { return std::clamp(value, kMinDimension, kMaxDimension); }

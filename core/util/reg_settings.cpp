@@ -1,7 +1,5 @@
 #include "core/util/reg_settings.h"
 
-#include <mysql.h>
-
 #include <cstring>
 #include <optional>
 
@@ -172,14 +170,4 @@ void RegSettings::Save() {
 void RegSettings::ResetAndSave() {
   SetDefaults();
   Save();
-}
-
-DbConnection::~DbConnection() {
-  CloseDbConnection(this);
-}
-
-void CloseDbConnection(DbConnection* connection) {
-  if (!connection) return;
-  if (connection->Handle) mysql_close(connection->Handle);
-  connection->Handle = nullptr;
 }

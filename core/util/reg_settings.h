@@ -3,13 +3,9 @@
 // editor options, ten model flags), kept under a registry key and written back when the main
 // window closes. Within the program only the connection status is read; every other field is
 // loaded and written back unchanged so the values survive from one run to the next.
-// Also the holder of the units store's database connection, which nothing opens.
 
 #include <cstdint>
 #include <string>
-
-struct st_mysql;
-typedef struct st_mysql MYSQL;
 
 inline constexpr const char* kRegSettingsKey = "SOFTWARE\\Tarnix\\QZ\\1";
 
@@ -61,17 +57,3 @@ class RegSettings {
 
 // The one settings record of the running program (the main window makes and deletes it).
 extern RegSettings* RegSettingsInstance;
-
-// Holder of the units store's database connection; empty when there is none.
-class DbConnection {
- public:
-  DbConnection() = default;
-  ~DbConnection();  // closes the connection first
-  DbConnection(const DbConnection&) = delete;
-  DbConnection& operator=(const DbConnection&) = delete;
-
-  MYSQL* Handle = nullptr;
-};
-
-// mysql_close on the handle when it is set; the handle is cleared in any case.
-void CloseDbConnection(DbConnection* connection);

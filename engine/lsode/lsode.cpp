@@ -45,31 +45,38 @@ struct Mat {
 };
 
 // -------------------------------------------------------------------------------------------------
-// The published common block: everything the integrator keeps between calls.
+// The routines that use an integration's state: its common block, its reporter and its stop flag.
+// Everything else (BLAS, LINPACK, EWSET, VNORM, CFODE) works on its arguments alone.
 
-struct Common {
-  // Reals. EL, ELCO and TESCO are indexed from 1: ELCO(i,nq) is elco[nq][i], TESCO(i,nq) tesco[nq][i].
-  double conit = 0, crate = 0, el[14] = {}, elco[13][14] = {}, hold = 0, rmax = 0, tesco[13][4] = {};
-  double ccmax = 0, el0 = 0, h = 0, hmin = 0, hmxi = 0, hu = 0, rc = 0, tn = 0, uround = 0;
-  // LSODE's own integers.
-  int illin = 0, init = 0, lyh = 0, lewt = 0, lacor = 0, lsavf = 0, lwm = 0, liwm = 0;
-  int mxstep = 0, mxhnil = 0, nhnil = 0, ntrep = 0, nslast = 0, nyh = 0;
-  // STODE's integers.
-  int ialth = 0, ipup = 0, lmax = 0, meo = 0, nqnyh = 0, nslp = 0;
-  int icf = 0, ierpj = 0, iersl = 0, jcur = 0, jstart = 0, kflag = 0, l = 0, meth = 0, miter = 0;
-  int maxord = 0, maxcor = 0, msbp = 0, mxncf = 0, n = 0, nq = 0, nst = 0, nfe = 0, nje = 0, nqu = 0;
+struct Integrator;
+using PjacRoutine = void (Integrator::*)(int*, Vec, Mat, int, Vec, Vec, Vec, Vec, IVec, LsodeRhs, LsodeJac);
+using SlvsRoutine = void (Integrator::*)(Vec, IVec, Vec, Vec);
+
+struct Integrator {
+  LsodeState& state;
+
+  void XERRWV(const char* msg, int nerr, int level, int ni, int i1, int i2, int nr, double r1, double r2);
+  bool StopRequested() const;
+  void PREPJ(int* neq, Vec y, Mat yh, int nyh, Vec ewt, Vec ftem, Vec savf, Vec wm, IVec iwm, LsodeRhs f,
+             LsodeJac jac);
+  void SOLSY(Vec wm, IVec iwm, Vec x, Vec tem);
+  void STODE(int* neq, Vec y, Mat yh, int nyh, Vec yh1, Vec ewt, Vec savf, Vec acor, Vec wm, IVec iwm,
+             LsodeRhs f, LsodeJac jac, PjacRoutine pjac, SlvsRoutine slvs);
+  void IntdyOn(double t, int k, Mat yh, Vec dky, int* iflag);
+  void Run(LsodeRhs f, int* neq, double* yArr, double* t, double tout, int itol, double* rtolArr,
+           double* atolArr, int itask, int* istate, int iopt, double* rworkArr, int lrw, int* iworkArr,
+           int liw, LsodeJac jac, int mf, LsodeStepCallback step);
 };
 
-Common ls;
-
-LsodeReporter reporterHook = nullptr;
-void* reporterContext = nullptr;
-const int* stopFlag = nullptr;
+// The state of the forms without a state argument.
+LsodeState defaultState;
 
 // -------------------------------------------------------------------------------------------------
 // Messages (XERRWV).
 
-void XERRWV(const char* msg, int nerr, int level, int ni, int i1, int i2, int nr, double r1, double r2) {
+void Integrator::XERRWV(const char* msg, int nerr, int level, int ni, int i1, int i2, int nr, double r1,
+                        double r2) {
+  LsodeState& ls = state;
   LsodeReport report;
   report.message = msg;
   report.number = nerr;
@@ -80,15 +87,16 @@ void XERRWV(const char* msg, int nerr, int level, int ni, int i1, int i2, int nr
   report.realCount = nr;
   report.r1 = r1;
   report.r2 = r2;
-  if (reporterHook) {
-    reporterHook(report, reporterContext);
+  if (ls.reporter) {
+    ls.reporter(report, ls.reporterContext);
   } else {
     std::fputs(LsodeFormatReport(report).c_str(), stdout);
   }
 }
 
-bool StopRequested() {
-  return stopFlag != nullptr && *stopFlag == 1;
+bool Integrator::StopRequested() const {
+  LsodeState& ls = state;
+  return ls.stopFlag != nullptr && *ls.stopFlag == 1;
 }
 
 // Unit roundoff: twice the largest power of 2 that 1 absorbs. Volatile keeps the sum in a double.
@@ -448,8 +456,9 @@ void CFODE(int meth, double elco[13][14], double tesco[13][4]) {
 // WM(2) H*EL(1) for the diagonal case, the matrix starts at WM(3); IWM(1), IWM(2) are ML and MU and
 // the pivots start at IWM(21).
 
-void PREPJ(int* neq, Vec y, Mat yh, int /*nyh*/, Vec ewt, Vec ftem, Vec savf, Vec wm, IVec iwm, LsodeRhs f,
-           LsodeJac jac) {
+void Integrator::PREPJ(int* neq, Vec y, Mat yh, int /*nyh*/, Vec ewt, Vec ftem, Vec savf, Vec wm, IVec iwm,
+                       LsodeRhs f, LsodeJac jac) {
+  LsodeState& ls = state;
   const int n = ls.n;
   int ier = 0;
   ls.nje = ls.nje + 1;
@@ -582,7 +591,8 @@ void PREPJ(int* neq, Vec y, Mat yh, int /*nyh*/, Vec ewt, Vec ftem, Vec savf, Ve
 
 // SOLSY: solve P*x = b with the matrix that PREPJ made; x overwrites b. IERSL 1 asks for a new
 // matrix (singular diagonal update).
-void SOLSY(Vec wm, IVec iwm, Vec x, Vec /*tem*/) {
+void Integrator::SOLSY(Vec wm, IVec iwm, Vec x, Vec /*tem*/) {
+  LsodeState& ls = state;
   const int n = ls.n;
   ls.iersl = 0;
   switch (ls.miter) {
@@ -618,17 +628,15 @@ void SOLSY(Vec wm, IVec iwm, Vec x, Vec /*tem*/) {
   }
 }
 
-using PjacRoutine = void (*)(int*, Vec, Mat, int, Vec, Vec, Vec, Vec, IVec, LsodeRhs, LsodeJac);
-using SlvsRoutine = void (*)(Vec, IVec, Vec, Vec);
-
 // -------------------------------------------------------------------------------------------------
 // STODE: one step of the integration, with the prediction from the Nordsieck array YH, the
 // corrector iteration, the local error test, and the choice of step size and order for the next
 // step. KFLAG out: 0 step taken, -1 repeated error-test failures or |H| = HMIN, -2 repeated
 // convergence failures or |H| = HMIN, -3 unrecoverable failure of the matrix routines.
 
-void STODE(int* neq, Vec y, Mat yh, int nyh, Vec yh1, Vec ewt, Vec savf, Vec acor, Vec wm, IVec iwm,
-           LsodeRhs f, LsodeJac jac, PjacRoutine pjac, SlvsRoutine slvs) {
+void Integrator::STODE(int* neq, Vec y, Mat yh, int nyh, Vec yh1, Vec ewt, Vec savf, Vec acor, Vec wm,
+                       IVec iwm, LsodeRhs f, LsodeJac jac, PjacRoutine pjac, SlvsRoutine slvs) {
+  LsodeState& ls = state;
   const int n = ls.n;
   int i = 0, i1 = 0, iredo = 0, iret = 0, j = 0, jb = 0, m = 0, ncf = 0, newq = 0;
   double dcon = 0, ddn = 0, del = 0, delp = 0, dsm = 0, dup = 0, exdn = 0, exsm = 0, exup = 0, r = 0, rh = 0,
@@ -751,7 +759,7 @@ L220:
   ls.nfe = ls.nfe + 1;
   if (ls.ipup <= 0) goto L250;
   // New iteration matrix before the first corrector iteration.
-  pjac(neq, y, yh, nyh, ewt, acor, savf, wm, iwm, f, jac);
+  (this->*pjac)(neq, y, yh, nyh, ewt, acor, savf, wm, iwm, f, jac);
   ls.ipup = 0;
   ls.rc = 1.0;
   ls.nslp = ls.nst;
@@ -775,7 +783,7 @@ L270:
   // Chord iteration: solve P*x = corrector residual.
 L350:
   for (i = 1; i <= n; ++i) y(i) = ls.h * savf(i) - (yh(i, 2) + acor(i));
-  slvs(wm, iwm, y, savf);
+  (this->*slvs)(wm, iwm, y, savf);
   if (ls.iersl < 0) goto L430;
   if (ls.iersl > 0) goto L410;
   del = VNORM(n, y, ewt);
@@ -951,7 +959,8 @@ L720:
 }
 
 // INTDY on views of the history array and the output.
-void IntdyOn(double t, int k, Mat yh, Vec dky, int* iflag) {
+void Integrator::IntdyOn(double t, int k, Mat yh, Vec dky, int* iflag) {
+  LsodeState& ls = state;
   const int n = ls.n;
   *iflag = 0;
   if (k < 0 || k > ls.nq) {
@@ -1020,28 +1029,56 @@ std::string LsodeFormatReport(const LsodeReport& report) {
 }
 
 void LsodeSetReporter(LsodeReporter reporter, void* context) {
-  reporterHook = reporter;
-  reporterContext = reporter ? context : nullptr;
+  defaultState.reporter = reporter;
+  defaultState.reporterContext = reporter ? context : nullptr;
 }
 
 void LsodeSetStopFlag(const int* stopRequested) {
-  stopFlag = stopRequested;
+  defaultState.stopFlag = stopRequested;
 }
 
 void LsodeReset() {
-  ls = Common{};
+  LsodeState fresh = LsodeNewState();
+  fresh.stopFlag = defaultState.stopFlag;
+  defaultState = fresh;
+}
+
+LsodeState LsodeNewState() {
+  LsodeState state;
+  state.reporter = defaultState.reporter;
+  state.reporterContext = defaultState.reporterContext;
+  return state;
+}
+
+void INTDY(LsodeState& state, double t, int k, double* yh, int nyh, double* dky, int* iflag) {
+  const long cols = std::max(state.l, 1);
+  Integrator{state}.IntdyOn(t, k, Mat{Vec{yh, static_cast<long>(nyh) * cols}, nyh}, Vec{dky, state.n}, iflag);
 }
 
 void INTDY(double t, int k, double* yh, int nyh, double* dky, int* iflag) {
-  const long cols = std::max(ls.l, 1);
-  IntdyOn(t, k, Mat{Vec{yh, static_cast<long>(nyh) * cols}, nyh}, Vec{dky, ls.n}, iflag);
+  INTDY(defaultState, t, k, yh, nyh, dky, iflag);
+}
+
+void LSODE(LsodeState& state, LsodeRhs f, int* neq, double* y, double* t, double tout, int itol, double* rtol,
+           double* atol, int itask, int* istate, int iopt, double* rwork, int lrw, int* iwork, int liw,
+           LsodeJac jac, int mf, LsodeStepCallback step) {
+  Integrator{state}.Run(f, neq, y, t, tout, itol, rtol, atol, itask, istate, iopt, rwork, lrw, iwork, liw,
+                        jac, mf, step);
+}
+
+void LSODE(LsodeRhs f, int* neq, double* y, double* t, double tout, int itol, double* rtol, double* atol,
+           int itask, int* istate, int iopt, double* rwork, int lrw, int* iwork, int liw, LsodeJac jac,
+           int mf, LsodeStepCallback step) {
+  LSODE(defaultState, f, neq, y, t, tout, itol, rtol, atol, itask, istate, iopt, rwork, lrw, iwork, liw, jac,
+        mf, step);
 }
 
 // -------------------------------------------------------------------------------------------------
 
-void LSODE(LsodeRhs f, int* neq, double* yArr, double* t, double tout, int itol, double* rtolArr,
-           double* atolArr, int itask, int* istate, int iopt, double* rworkArr, int lrw, int* iworkArr,
-           int liw, LsodeJac jac, int mf, LsodeStepCallback step) {
+void Integrator::Run(LsodeRhs f, int* neq, double* yArr, double* t, double tout, int itol, double* rtolArr,
+                     double* atolArr, int itask, int* istate, int iopt, double* rworkArr, int lrw,
+                     int* iworkArr, int liw, LsodeJac jac, int mf, LsodeStepCallback step) {
+  LsodeState& ls = state;
   static const int mord[3] = {0, 12, 5};
   const int mxstp0 = 500;
   const int mxhnl0 = 10;
@@ -1331,7 +1368,8 @@ L275:
     }
   }
   STODE(neq, y, Mat{rwork.at(ls.lyh), ls.nyh}, ls.nyh, rwork.at(ls.lyh), rwork.at(ls.lewt),
-        rwork.at(ls.lsavf), rwork.at(ls.lacor), rwork.at(ls.lwm), iwork.at(ls.liwm), f, jac, PREPJ, SOLSY);
+        rwork.at(ls.lsavf), rwork.at(ls.lacor), rwork.at(ls.lwm), iwork.at(ls.liwm), f, jac,
+        &Integrator::PREPJ, &Integrator::SOLSY);
   kgo = 1 - ls.kflag;
   if (kgo == 2) goto L530;
   if (kgo == 3) goto L540;

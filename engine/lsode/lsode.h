@@ -9,8 +9,10 @@
 // Y, RTOL, ATOL and the vectors the callbacks receive are plain 0-based arrays; RWORK(k) and
 // IWORK(k) below mean rwork[k - 1] and iwork[k - 1].
 //
-// The integrator keeps its state between calls in one module-level block, so one integration is in
-// progress at a time and neither F nor the step callback may start another (not re-entrant).
+// An integration keeps its state between calls in an LsodeState (the published common block, where
+// its reports go, its stop flag). Each integration has its own, so integrations may be interleaved
+// call by call or nested (F or the step callback may run another with another state object). The
+// forms without a state argument use one process-wide state, as the published interface does.
 
 #include <string>
 
@@ -98,18 +100,48 @@ struct LsodeReport {
 
 using LsodeReporter = void (*)(const LsodeReport& report, void* context);
 
-// Where reports go; nullptr restores the standard reporter, which writes LsodeFormatReport to the
-// standard output.
+// Everything one integration keeps between calls. The members of the published common block keep
+// their published names; EL, ELCO and TESCO are indexed from 1: ELCO(i,nq) is elco[nq][i],
+// TESCO(i,nq) tesco[nq][i].
+struct LsodeState {
+  // Reals.
+  double conit = 0, crate = 0, el[14] = {}, elco[13][14] = {}, hold = 0, rmax = 0, tesco[13][4] = {};
+  double ccmax = 0, el0 = 0, h = 0, hmin = 0, hmxi = 0, hu = 0, rc = 0, tn = 0, uround = 0;
+  // LSODE's own integers.
+  int illin = 0, init = 0, lyh = 0, lewt = 0, lacor = 0, lsavf = 0, lwm = 0, liwm = 0;
+  int mxstep = 0, mxhnil = 0, nhnil = 0, ntrep = 0, nslast = 0, nyh = 0;
+  // STODE's integers.
+  int ialth = 0, ipup = 0, lmax = 0, meo = 0, nqnyh = 0, nslp = 0;
+  int icf = 0, ierpj = 0, iersl = 0, jcur = 0, jstart = 0, kflag = 0, l = 0, meth = 0, miter = 0;
+  int maxord = 0, maxcor = 0, msbp = 0, mxncf = 0, n = 0, nq = 0, nst = 0, nfe = 0, nje = 0, nqu = 0;
+
+  // Where reports go (nullptr: the standard reporter) and the flag tested before every internal
+  // step (a value of 1 stops the integration; nullptr: none).
+  LsodeReporter reporter = nullptr;
+  void* reporterContext = nullptr;
+  const int* stopFlag = nullptr;
+};
+
+// A state for a new integration: none in progress, the process-wide state's reporter, no stop flag.
+LsodeState LsodeNewState();
+
+// LSODE and INTDY on an integration's own state.
+void LSODE(LsodeState& state, LsodeRhs f, int* neq, double* y, double* t, double tout, int itol, double* rtol,
+           double* atol, int itask, int* istate, int iopt, double* rwork, int lrw, int* iwork, int liw,
+           LsodeJac jac, int mf, LsodeStepCallback step);
+void INTDY(LsodeState& state, double t, int k, double* yh, int nyh, double* dky, int* iflag);
+
+// Where the process-wide state's reports go (and those of every LsodeNewState made after); nullptr
+// restores the standard reporter, which writes LsodeFormatReport to the standard output.
 void LsodeSetReporter(LsodeReporter reporter, void* context);
 
 // The standard reporter's text: "%s\n" with the message, then the ints and doubles on lines of
 // "IN ABOVE MESSAGE, ..." that end without a line feed. The number is not printed.
 std::string LsodeFormatReport(const LsodeReport& report);
 
-// The flag tested before every internal step: a value of 1 stops the integration. nullptr: none.
-// The engine passes its run flags' stop request.
+// The process-wide state's stop flag: a value of 1 stops the integration. nullptr: none.
 void LsodeSetStopFlag(const int* stopRequested);
 
-// Back to the program-start state: no integration in progress, the counts of repeated illegal
-// input and of repeated TOUT = T calls at 0. The reporter and the stop flag are kept.
+// The process-wide state back to the program-start state: no integration in progress, the counts of
+// repeated illegal input and of repeated TOUT = T calls at 0. The reporter and the stop flag are kept.
 void LsodeReset();

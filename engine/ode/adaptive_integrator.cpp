@@ -240,24 +240,30 @@ int adaptive_step_doubling(AdaptiveRunSettings& s, double* y, double* F, int n) 
   return kAdaptiveDone;
 }
 
+AdaptiveRunSettings AdaptiveRunSettingsFromRecords() {
+  AdaptiveRunSettings settings;
+  settings.TimeLimit = OdeSettings.TimeLimit;
+  settings.InitialStep = OdeSettings.InitialStep;
+  settings.Tolerance = OdeSettings.Tolerance;
+  return settings;
+}
+
 int solve_ode_adaptive() {
-  QuietFlags quiet;
-  quiet.enter();
+  return solve_ode_adaptive(AdaptiveRunSettingsFromRecords(), ModelOptions.OdeDimension);
+}
+
+int solve_ode_adaptive(AdaptiveRunSettings settings, int dimension) {
+  QuietModeGuard quiet;
   bool openedOutput = false;
   if (RunFlags.FileOutput) {
     OutputFile =
         OutputPathAllowed(OdeSettings.OutputFileName) ? std::fopen(OdeSettings.OutputFileName, "w") : nullptr;
     if (!OutputFile) {
-      quiet.restore();
       return 1;
     }
     openedOutput = true;
   }
-  const int n = std::clamp(ModelOptions.OdeDimension, 0, kMaxDimension);
-  AdaptiveRunSettings settings;
-  settings.TimeLimit = OdeSettings.TimeLimit;
-  settings.InitialStep = OdeSettings.InitialStep;
-  settings.Tolerance = OdeSettings.Tolerance;
+  const int n = std::clamp(dimension, 0, kMaxDimension);
   if (RunFlags.Logging) {
     LogPrintf("System Dimension  %d \n", n);
     LogPrintf("Time Interval = %f \n", settings.TimeLimit);

@@ -37,8 +37,12 @@ int rosenbrock_step(int n, const double* in, double* out, double h, double c, in
 // right-hand-side vector. On return y holds the point reached. kAdaptive* result.
 int adaptive_step_doubling(AdaptiveRunSettings& settings, double* y, double* F, int n);
 
-// Integrates StateX (copied into WorkX) from 0 to OdeSettings.TimeLimit; 0, or 1 when the output file
-// cannot be opened. Called by the fit objectives with Quiet on.
+// Integrates StateX[1..dimension] (copied into WorkX) from 0 to settings.TimeLimit; 0, or 1 when the
+// output file cannot be opened. Called by the fit objectives with Quiet on.
+int solve_ode_adaptive(AdaptiveRunSettings settings, int dimension);
+// The settings of the stored records: OdeSettings' time limit, initial step and tolerance, the
+// ODE dimension.
+AdaptiveRunSettings AdaptiveRunSettingsFromRecords();
 int solve_ode_adaptive();
 
 // Adaptive fit hook: compares the points of the current experiment with x in (tStart, tEnd] (and x =

@@ -56,7 +56,7 @@ int lsode_fit_hook(int n, double tStart, double tEnd, double* yh, int nyh) {
     ++FitResiduals.ComparedPoints;
     ++FitResiduals.Evaluations;
     int flag = 0;
-    INTDY(x, 0, yh, nyh, interpolated.data(), &flag);
+    INTDY(OdeIntegrationState(), x, 0, yh, nyh, interpolated.data(), &flag);
     if (flag != 0) {
       FitResiduals.Objective += kFailurePenalty;
       return 0;

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "core/lang/model_language.h"
 #include "core/lang/model_symbols.h"
 #include "core/store/model_settings.h"
 #include "core/store/model_temp_files.h"
@@ -61,22 +60,24 @@ struct OdeRun {
   int n = 0;
   OdeRunCounts counts;
   bool nonFiniteLogged = false;
+  ModelEvaluator model{0};
+  LsodeState lsode;
 };
 OdeRun run;
-BifurcationRhsFunction bifurcationRhs = nullptr;
+
+// The right-hand sides at y through the run's evaluator, or the bifurcation package's evaluation.
+void evaluateAt(double* y, double* f) {
+  if (BifurcationRhsSwitch)
+    evaluate_model_rhs(y, f);
+  else
+    run.model.evaluate(y, f);
+}
 
 void fillCache(double t, const double* y1, const double* f) {
   run.cacheTime = t;
   run.cacheY.assign(y1, y1 + run.n);
   std::copy(f, f + kStateEntries, run.cacheF.begin());
 }
-
-bool cacheHolds(double t, const double* y) {
-  return t == run.cacheTime && static_cast<int>(run.cacheY.size()) == run.n &&
-         std::equal(run.cacheY.begin(), run.cacheY.end(), y);
-}
-
-int odeDimension() { return std::clamp(ModelOptions.OdeDimension, 0, kMaxDimension); }
 
 // A right-hand side that is not a finite number makes LSODE shrink its step until the step limit;
 // the first one of a run is logged, so the failure says why.
@@ -90,6 +91,11 @@ void noteNonFinite(double t, const double* f1, int n) {
                 t);
     return;
   }
+}
+
+bool cacheHolds(double t, const double* y) {
+  return t == run.cacheTime && static_cast<int>(run.cacheY.size()) == run.n &&
+         std::equal(run.cacheY.begin(), run.cacheY.end(), y);
 }
 
 }  // namespace
@@ -195,33 +201,6 @@ const char* OdeMethodName(int code) {
 
 OdeRunCounts LastOdeRunCounts() { return run.counts; }
 
-void SetBifurcationRhs(BifurcationRhsFunction rhs) { bifurcationRhs = rhs; }
-
-void evaluate_rhs(double* y, double* F) {
-  if (ModelContext >= 4)
-    SetVValues(y);
-  else
-    SetXValues(y);
-  if (RunFlags.InImplicitTask && ContinuationSettings.ParameterName[0]) {
-    const int k = std::clamp(ContinuationSettings.SystemDimension, 0, kMaxDimension);
-    SetVariable(ContinuationSettings.ParameterName, y[k]);
-  }
-  if (RunFlags.InExplicitTask && ContinuationSettings.ExplicitParameterName[0]) {
-    const int k = std::clamp(ContinuationSettings.ExplicitIndex, 0, kMaxDimension);
-    SetVariable(ContinuationSettings.ExplicitParameterName, y[k]);
-  }
-  if (ParsePass == 1) LinkCompoundVariables();
-  RunModelPass();
-  GetAllFValues(F);
-}
-
-void evaluate_model_rhs(double* y, double* F) {
-  if (BifurcationRhsSwitch && bifurcationRhs)
-    bifurcationRhs(y, F);
-  else
-    evaluate_rhs(y, F);
-}
-
 void ode_rhs(int* neq, double t, double* y, double* ydot) {
   const int n = std::min(*neq, kMaxDimension);
   if (cacheHolds(t, y)) {
@@ -230,7 +209,7 @@ void ode_rhs(int* neq, double t, double* y, double* ydot) {
   }
   run.y[0] = t;
   std::copy(y, y + n, run.y.begin() + 1);
-  evaluate_model_rhs(run.y.data(), run.f.data());
+  evaluateAt(run.y.data(), run.f.data());
   std::copy(run.f.begin() + 1, run.f.begin() + 1 + n, ydot);
   noteNonFinite(t, ydot, n);
 }
@@ -241,7 +220,7 @@ int ode_step_output(int mode, int n, double tn, double tout, double hu, double* 
   const double t = mode == 1 ? tout : tn;
   run.y[0] = t;
   std::copy(y, y + n, run.y.begin() + 1);
-  evaluate_model_rhs(run.y.data(), run.f.data());
+  evaluateAt(run.y.data(), run.f.data());
   fillCache(t, y, run.f.data());
   if (FitHookActive()) lsode_fit_hook(n, tn - hu, tn, yh, nyh);
   if (ControlTimeHistory.Mode == 2) controlTimeCoefficientHook();
@@ -254,13 +233,31 @@ int ode_step_output(int mode, int n, double tn, double tout, double hu, double* 
 
 void ode_jacobian_none(int*, double, double*, int, int, double*, int) {}
 
+OdeRunSettings OdeRunSettingsFromRecords() {
+  OdeRunSettings settings;
+  settings.Dimension = std::clamp(ModelOptions.OdeDimension, 0, kMaxDimension);
+  settings.TimeLimit = OdeSettings.TimeLimit;
+  settings.InitialStep = OdeSettings.InitialStep;
+  settings.Tolerance = OdeSettings.Tolerance;
+  settings.MethodCode = OdeSettings.OdeMethodCode;
+  return settings;
+}
+
+LsodeState& OdeIntegrationState() {
+  return run.lsode;
+}
+
 int solve_ode() {
-  const int n = odeDimension();
+  return solve_ode(OdeRunSettingsFromRecords());
+}
+
+int solve_ode(OdeRunSettings settings) {
+  const int n = std::clamp(settings.Dimension, 0, kMaxDimension);
   run.n = n;
+  run.model = ModelEvaluator(n);
   run.counts = OdeRunCounts();
   run.nonFiniteLogged = false;
-  QuietFlags quiet;
-  quiet.enter();
+  QuietModeGuard quiet;
 
   // The integration state starts from the whole of StateX, so entries beyond n that the value copy
   // writes keep the model's values.
@@ -273,7 +270,6 @@ int solve_ode() {
 
   RunFiles files;
   if (!OpenRunFiles(files)) {
-    quiet.restore();
     return kOdeFileError;
   }
   if (RunFlags.ZeroesReport) {
@@ -283,20 +279,19 @@ int solve_ode() {
       if (RunOptions.AllCompoundsReport) report_all(files.html, 0.0);
     }
     CloseRunFiles(files);
-    quiet.restore();
     return kOdeSuccess;
   }
 
-  const int code = OdeSettings.OdeMethodCode;
+  const int code = settings.MethodCode;
   if (loudLogging()) {
-    LogPrintf("Time Limit=%10.3g\n ", OdeSettings.TimeLimit);
-    LogPrintf("EPS Relative=%10.3g\n ", OdeSettings.Tolerance);
-    LogPrintf("EPS Absolute=%10.3g\n ", OdeSettings.Tolerance);
-    LogPrintf("Initial Step=%10.3g\n ", OdeSettings.InitialStep);
+    LogPrintf("Time Limit=%10.3g\n ", settings.TimeLimit);
+    LogPrintf("EPS Relative=%10.3g\n ", settings.Tolerance);
+    LogPrintf("EPS Absolute=%10.3g\n ", settings.Tolerance);
+    LogPrintf("Initial Step=%10.3g\n ", settings.InitialStep);
     LogPrintf("Method =%s\n ", OdeMethodName(code));
   }
 
-  evaluate_model_rhs(FinalX.data(), StateF.data());
+  evaluateAt(FinalX.data(), StateF.data());
   fillCache(0.0, FinalX.data() + 1, StateF.data());
   noteNonFinite(0.0, StateF.data() + 1, n);
 
@@ -304,7 +299,6 @@ int solve_ode() {
   if ((!RunFlags.Quiet || RunFlags.ShowPointsWhenQuiet) && !BifurcationRhsSwitch) {
     if (output_point(0.0, FinalX.data(), StateF.data(), n, nullptr) != 0) {
       CloseRunFiles(files);
-      quiet.restore();
       return kOdeUserBreak;
     }
   }
@@ -314,18 +308,19 @@ int solve_ode() {
   int* iwork = work.iwork.get();
   // A first step longer than the interval is taken by LSODE as given and its predictor accepted:
   // a wrong end point reported as success. It is limited to the time limit.
-  double h0 = OdeSettings.InitialStep;
-  if (OdeSettings.TimeLimit != 0.0 && std::fabs(h0) > std::fabs(OdeSettings.TimeLimit))
-    h0 = std::copysign(std::fabs(OdeSettings.TimeLimit), h0);
+  double h0 = settings.InitialStep;
+  if (settings.TimeLimit != 0.0 && std::fabs(h0) > std::fabs(settings.TimeLimit))
+    h0 = std::copysign(std::fabs(settings.TimeLimit), h0);
   rwork[kRworkH0 - 1] = h0;
   iwork[kIworkMxstep - 1] = kMxstep;
   int neq = n;
   int istate = 1;
-  double rtol = OdeSettings.Tolerance, atol = OdeSettings.Tolerance;
+  double rtol = settings.Tolerance, atol = settings.Tolerance;
   std::vector<double> y(run.y.begin() + 1, run.y.begin() + 1 + std::max(n, 1));
-  LsodeSetStopFlag(&RunFlags.StopRequested);
-  LSODE(ode_rhs, &neq, y.data(), &t, OdeSettings.TimeLimit, 1, &rtol, &atol, 1, &istate, 1, rwork, kLrw, iwork, kLiw,
-        ode_jacobian_none, OdeMethodFlag(code), ode_step_output);
+  run.lsode = LsodeNewState();
+  run.lsode.stopFlag = &RunFlags.StopRequested;
+  LSODE(run.lsode, ode_rhs, &neq, y.data(), &t, settings.TimeLimit, 1, &rtol, &atol, 1, &istate, 1, rwork,
+        kLrw, iwork, kLiw, ode_jacobian_none, OdeMethodFlag(code), ode_step_output);
   run.counts.steps = iwork[kIworkNst - 1];
   run.counts.functionEvaluations = iwork[kIworkNfe - 1];
   run.counts.jacobianEvaluations = iwork[kIworkNje - 1];
@@ -336,12 +331,12 @@ int solve_ode() {
     // A failed step leaves the model's variables at its last trial point (even when the cache
     // still holds the point reached); the listings, reports and printed state are of the point
     // reached, the last accepted one.
-    evaluate_model_rhs(FinalX.data(), StateF.data());
+    evaluateAt(FinalX.data(), StateF.data());
   }
 
   // ISTATE comes back as passed in (1) in two cases: a time limit of 0 (nothing to integrate, a
   // finished run) and, after five illegal calls in a row, the next illegal one, which is no success.
-  if (istate == 1 && OdeSettings.TimeLimit != 0.0) istate = -3;
+  if (istate == 1 && settings.TimeLimit != 0.0) istate = -3;
   int result = kOdeSuccess;
   if (istate == kLsodeStopped) {
     result = kOdeUserBreak;
@@ -379,7 +374,7 @@ int solve_ode() {
 void RegisterOdeSolvers() {
   RegisterSolver(SolverId::Ode, [] {
     SolverOutcome outcome;
-    outcome.code = solve_ode();
+    outcome.code = solve_ode(OdeRunSettingsFromRecords());
     if (outcome.code == kOdeUserBreak)
       outcome.status = TaskStatus::Stopped;
     else if (outcome.code != kOdeSuccess)

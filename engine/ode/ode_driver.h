@@ -2,10 +2,12 @@
 // The ODE run driver: integrates the model's differential equations from time 0 to the time limit
 // with LSODE, hands every accepted step to the output path, and reports the run (settings, initial
 // and last points in the message log, optional HTML and tab reports, transfer of the last point
-// into the initial values). Also the one right-hand-side evaluation that every solver uses.
+// into the initial values). The model is evaluated through ModelEvaluator (evaluate_rhs).
 
 #include <string>
 
+#include "engine/lsode/lsode.h"
+#include "engine/tasks/model_evaluator.h"
 #include "engine/tasks/run_state.h"
 
 // The point last reached by solve_ode (the initial point before the integration).
@@ -29,9 +31,26 @@ constexpr int kOdeSuccess = 0;
 constexpr int kOdeFileError = 1;    // an output, report or temporary file could not be written
 constexpr int kOdeUserBreak = 100;  // stopped (Stop, the overflow guard, or at the initial point)
 
-// Integrates StateX[1..n] (n the ODE dimension) from 0 to OdeSettings.TimeLimit. 0 success,
-// kOdeUserBreak when stopped, LSODE's negative state on a numerical failure, kOdeFileError.
+// The numbers an ODE run integrates with, filled from the stored records (OdeSettings, the ODE
+// dimension) when the run starts. The run flags, run options and the output path stay the runners'
+// process-wide records.
+struct OdeRunSettings {
+  int Dimension = 0;  // n, 0..kMaxDimension
+  double TimeLimit = 0;
+  double InitialStep = 0;
+  double Tolerance = 0;  // relative and absolute
+  int MethodCode = kOdeMethodStiffFullJacobian;
+};
+OdeRunSettings OdeRunSettingsFromRecords();
+
+// Integrates StateX[1..n] from 0 to settings.TimeLimit. 0 success, kOdeUserBreak when stopped,
+// LSODE's negative state on a numerical failure, kOdeFileError.
+int solve_ode(OdeRunSettings settings);
+// solve_ode with the settings of the stored records.
 int solve_ode();
+
+// The LSODE state of the run in progress (the fit hook interpolates in its history).
+LsodeState& OdeIntegrationState();
 
 // LSODE's counts of the last solve_ode (steps, function and Jacobian evaluations).
 struct OdeRunCounts {
@@ -44,19 +63,6 @@ OdeRunCounts LastOdeRunCounts();
 // The tag of the logged initial point: "date:" and the date in the locale's short form, " time:" and
 // the time in its long form.
 std::string RunDateTimeTag();
-
-// ---- Model evaluation -----------------------------------------------------------------------------
-// Writes y (y[0] the independent variable) into the model's variables, runs the compiled
-// right-hand-side pass and copies F[0..552] out. y must hold kStateEntries values: the value copy
-// writes every compound's entry, not only the first n.
-void evaluate_rhs(double* y, double* F);
-
-// The bifurcation package's own evaluation, used instead of evaluate_rhs while BifurcationRhsSwitch
-// is on; installed by the package (nullptr: none, evaluate_rhs is used).
-using BifurcationRhsFunction = void (*)(double* y, double* F);
-void SetBifurcationRhs(BifurcationRhsFunction rhs);
-// evaluate_rhs, or the package's evaluation while its switch is on.
-void evaluate_model_rhs(double* y, double* F);
 
 // LSODE's callbacks: the right-hand side, the per-step output and the Jacobian routine, which does
 // nothing (with MF 22 LSODE builds the Jacobian by differences).

@@ -12,18 +12,15 @@ struct QuietHost : HeadlessHost {
 QuietHost defaultHost;
 EngineHost* current = &defaultHost;
 
-// A model text's long loop lets pending events run through the host, so Stop reaches it.
-struct LoopEventsInstaller {
-  LoopEventsInstaller() {
-    SetLoopEventsHook([] { Host().processPendingMessages(); });
-  }
-} loopEventsInstaller;
-
 }  // namespace
 
 EngineHost& Host() { return *current; }
 
-void SetEngineHost(EngineHost* host) { current = host ? host : &defaultHost; }
+void SetEngineHost(EngineHost* host) {
+  current = host ? host : &defaultHost;
+  // A model text's long loop lets pending events run through the host, so Stop reaches it.
+  SetLoopEventsHook([] { Host().processPendingMessages(); });
+}
 
 void HeadlessHost::plotCurrentPoint(const double* values, int n) {
   ++pointCount;

@@ -14,6 +14,7 @@
 #include "core/store/model_temp_files.h"
 #include "core/util/messages.h"
 #include "core/util/warning_flags.h"
+#include "engine/tasks/model_evaluator.h"
 #include "engine/tasks/model_language_bridge.h"
 #include "engine/tasks/run_state.h"
 #include "engine/tasks/solver_registry.h"
@@ -52,20 +53,15 @@ bool designersMissing() {
 
 // The initial-value pass of the building tasks: registering with StateX, X into StateX and StartX.
 bool buildInitialValues() {
-  ParsePass = 0;
-  RecompileFlag = 1;
-  OpenModelInput();
-  ConvertCompoundNamesToVariables();
-  RegisterModelVariables(StateX.data());
-  RunModelPass();
-  CloseModelInput();
-  GetXValues(StateX.data());
+  const ModelEvaluator model;
+  const bool compiled = model.compileInitialValues();
+  model.readState(StateX.data());
   StartX = StateX;
-  return ParserErrorCount() <= 0;
+  return compiled;
 }
 
 void clearForDesigner() {
-  RecompileFlag = 0;
+  ModelEvaluator().keepCompiled();
   RunFlags.StopRequested = 0;
   RunFlags.OutputStopRequested = 0;
   BifurcationRhsSwitch = 0;
@@ -135,7 +131,9 @@ bool appendGeneratedInitialValues(char* ini) {
 
 }  // namespace
 
-NetworkDesigners* Designers() { return installedDesigners; }
+NetworkDesigners* Designers() {
+  return installedDesigners;
+}
 
 std::string MichaelisConstantName(int compound, int reaction) {
   if (compound < 10 && reaction < 10) return FormatText("Km%d%d", compound, reaction);
@@ -150,17 +148,12 @@ std::string DesignerWorkFilePath() {
 unsigned char check_model() {
   if (!Store().allocated()) return 0;
   unsigned char ok = 1;
-  ParsePass = 0;
-  RecompileFlag = 1;
-  OpenModelInput();
-  ConvertCompoundNamesToVariables();
-  RegisterModelVariables(StateX.data());
-  RunModelPass();
-  CloseModelInput();
-  GetAllXValues(StateX.data());
-  SetX550(StateX.data());
-  if (ParserErrorCount() > 0) {
-    ParsePass = 1;
+  const ModelEvaluator model;
+  const bool initialValuesCompiled = model.compileInitialValues();
+  model.readAllState(StateX.data());
+  model.writeSpareEntry(StateX.data());
+  if (!initialValuesCompiled) {
+    model.useRightHandSides();
     return 0;
   }
   const PathBlock& path = *Store().PATH;
@@ -169,11 +162,8 @@ unsigned char check_model() {
   for (int i = 1; i <= n2; ++i) initial[i] = GetVariable(path.CompoundVariableNames[i]);
 
   std::vector<double> f(kStateEntries, 0.0);
-  ParsePass = 1;
-  OpenModelInput();
-  RunModelPass();
-  GetFValues(f.data());
-  CloseModelInput();
+  model.compileRightHandSides();
+  model.readRightHandSides(f.data());
   if (ParserErrorCount() > 0 || ParserSyntaxErrorCount() > 0) return 0;
 
   for (int i = 1; i <= n2; ++i) {
@@ -258,7 +248,7 @@ int create_flux_model() {
   if (!Store().allocated() || designersMissing()) return 1;
   ModelOptions.DesignerVariableCount = 0;
   ModelContext = 5;
-  RecompileFlag = 0;
+  ModelEvaluator().keepCompiled();
   RunFlags.StopRequested = 0;
   RunFlags.FitStopRequested = 0;
   RunFlags.OutputStopRequested = 0;
@@ -269,8 +259,9 @@ int create_flux_model() {
     WriteModelTextTempFiles();
     return 1;
   }
-  ParsePass = 1;
-  GetFValues(StateF.data());
+  const ModelEvaluator model;
+  model.useRightHandSides();
+  model.readRightHandSides(StateF.data());
   installedDesigners->createFluxModel();
   if (!writeTextFile(ModelTextTempFileName(ModelContext, 0), Store().text(IniSlot(ModelContext)))) return 3;
   WriteModelTextTempFiles();
@@ -298,7 +289,7 @@ int run_elementary_modes_task() {
     box(ParserErrorText(), (std::string(kProgramVersionText) + " : Initial values").c_str(), MsgOk, MsgIcon::Error);
     lastElementaryModesStatus = TaskStatus::CompileError;
   } else {
-    ParsePass = 1;
+    ModelEvaluator().useRightHandSides();
     clearForDesigner();
     if (RunFlags.Logging) ClearMessageLog();
     lastElementaryModesStatus = RunSolver(SolverId::ElementaryModes).status;
@@ -311,7 +302,7 @@ int run_elementary_modes_task() {
 
 int open_model() {
   OutputFileNamedByUser = false;  // the new model's output name is its own
-  RecompileFlag = 0;
+  ModelEvaluator().keepCompiled();
   RunFlags.OutputStopRequested = 0;
   RunFlags.StopRequested = 0;
   BifurcationRhsSwitch = 0;

@@ -5,6 +5,7 @@
 
 #include "core/lang/model_symbols.h"
 #include "core/util/messages.h"
+#include "engine/tasks/model_evaluator.h"
 #include "engine/tasks/pathway_links.h"
 #include "engine/tasks/run_state.h"
 #include "platform/dialogs.h"
@@ -261,7 +262,7 @@ void list_f_values(double /*t*/) {
 void list_variable_values() {
   if (!Store().PATH) return;
   std::vector<double> x(kStateEntries, 0.0);
-  GetAllXValues(x.data());
+  ModelEvaluator().readAllState(x.data());
   // The table ends at 552 whatever the network editor's count says.
   const int n = std::min(EffectiveNetworkCompoundCount(), kMaxDimension);
   std::vector<double> keys;

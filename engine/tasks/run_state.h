@@ -41,7 +41,7 @@ extern int RunSystemDimension;
 // The bifurcation package's right-hand-side switch, which the runners clear before a solver starts.
 extern int BifurcationRhsSwitch;
 
-// How a task ended. Runners keep their documented int results for the window; this status is what
+// How a task ended. Runners keep their int results for the window's commands; this status is what
 // vlmrun and the tests look at, so a stopped or failed run never passes for a finished one.
 enum class TaskStatus {
   Done,           // the solver ran to its end
@@ -53,7 +53,7 @@ enum class TaskStatus {
 
 struct TaskResult {
   TaskStatus status = TaskStatus::Done;
-  int code = 0;  // the runner's own result as documented (0, 1, ...)
+  int code = 0;        // the runner's own int result (0, 1, ...; see each runner)
   int solverCode = 0;  // the last solver result, when a solver ran
   std::string counters;  // the last solver's counters, when it reports any
 };

@@ -11,7 +11,7 @@
 
 struct SolverOutcome {
   TaskStatus status = TaskStatus::Done;
-  int code = 0;  // the solver's documented result
+  int code = 0;          // the solver's own result code
   std::string counters;  // the solver's own counters as text ("steps=120 fcn=310 jac=12"), if any
 };
 

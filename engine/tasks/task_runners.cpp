@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "core/lang/model_language.h"
 #include "core/store/model_file.h"
 #include "core/store/model_helpers.h"
 #include "core/util/messages.h"
+#include "core/util/scoped_value.h"
 #include "core/util/text_helpers.h"
+#include "engine/tasks/model_evaluator.h"
 #include "engine/tasks/output_path.h"
 #include "engine/tasks/solver_registry.h"
 #include "platform/dialogs.h"
@@ -36,44 +39,34 @@ const std::string& experimentCaption() {
 }
 
 enum IvOption : unsigned {
-  kAllX = 1,         // GetAllXValues (else GetXValues, entries 0..N2)
-  kKeepStart = 2,    // copy into StartX as well
+  kAllX = 1,       // every entry of X (else the run's state entries)
+  kKeepStart = 2,  // copy into StartX as well
   kSetX550 = 4,
   kApplyOverride = 8,
 };
 
 // The initial-value pass into X. `beforeRead` runs after the program, before X is read back.
-template <typename BeforeRead>
-bool initialValuePass(double* X, unsigned options, const char* caption, BeforeRead beforeRead) {
-  ParsePass = 0;
-  RecompileFlag = 1;
-  OpenModelInput();
-  ConvertCompoundNamesToVariables();
-  RegisterModelVariables(X);
-  RunModelPass();
-  if ((options & kApplyOverride) && SurfaceOverride.Active == 1) SetVariable(SurfaceOverride.VariableName, SurfaceOverride.Value);
-  beforeRead();
-  CloseModelInput();
+bool initialValuePass(double* X, unsigned options, const char* caption,
+                      const std::function<void()>& beforeRead = {}) {
+  const ModelEvaluator model;
+  model.compileInitialValues([&] {
+    if ((options & kApplyOverride) && SurfaceOverride.Active == 1)
+      SetVariable(SurfaceOverride.VariableName, SurfaceOverride.Value);
+    if (beforeRead) beforeRead();
+  });
   if (options & kAllX)
-    GetAllXValues(X);
+    model.readAllState(X);
   else
-    GetXValues(X);
+    model.readState(X);
   if (options & kKeepStart) std::copy(X, X + kStateEntries, StartX.begin());
-  if (options & kSetX550) SetX550(X);
+  if (options & kSetX550) model.writeSpareEntry(X);
   return !compileFailed(caption);
 }
 
-bool initialValuePass(double* X, unsigned options, const char* caption) {
-  return initialValuePass(X, options, caption, [] {});
-}
-
 bool rightHandSidePass(double* F, bool clearRecompile) {
-  ParsePass = 1;
-  OpenModelInput();
-  RunModelPass();
-  if (clearRecompile) RecompileFlag = 0;
-  GetFValues(F);
-  CloseModelInput();
+  const ModelEvaluator model;
+  model.compileRightHandSides(clearRecompile);
+  model.readRightHandSides(F);
   return !compileFailed(kCaptionRightHandSides);
 }
 
@@ -92,7 +85,7 @@ void applyFamilyValue() {
 }
 
 void armSolver(bool clearFitStop) {
-  RecompileFlag = 0;
+  ModelEvaluator().keepCompiled();
   RunFlags.StopRequested = 0;
   RunFlags.OutputStopRequested = 0;
   if (clearFitStop) RunFlags.FitStopRequested = 0;
@@ -143,6 +136,54 @@ bool runSolver(SolverId id, TaskResult& result) {
   }
   return true;
 }
+
+// The bifurcation page keeps its own numeric continuation settings; they stand in for the
+// continuation settings while the bifurcation solver runs and the page's own are back after.
+class BifurcationSettingsSwap {
+ public:
+  BifurcationSettingsSwap() : saved_(ContinuationSettings) {
+    ContinuationSettingsRecord& c = ContinuationSettings;
+    const BifurcationPageSettingsRecord& page = BifurcationPageSettings;
+    c.SystemDimension = page.SystemDimension;
+    c.Minimum = page.Minimum;
+    c.Maximum = page.Maximum;
+    c.InitialStep = page.InitialStep;
+    c.MaximumSteps = page.StepsNumber;
+    c.SelectedIndex = page.SelectedIndex;
+    c.Tolerance = page.Tolerance;
+  }
+  // Only the swapped fields return; what the solver changed elsewhere in the record stays.
+  ~BifurcationSettingsSwap() {
+    ContinuationSettingsRecord& c = ContinuationSettings;
+    c.SystemDimension = saved_.SystemDimension;
+    c.Minimum = saved_.Minimum;
+    c.Maximum = saved_.Maximum;
+    c.InitialStep = saved_.InitialStep;
+    c.MaximumSteps = saved_.MaximumSteps;
+    c.SelectedIndex = saved_.SelectedIndex;
+    c.Tolerance = saved_.Tolerance;
+  }
+  BifurcationSettingsSwap(const BifurcationSettingsSwap&) = delete;
+  BifurcationSettingsSwap& operator=(const BifurcationSettingsSwap&) = delete;
+
+ private:
+  const ContinuationSettingsRecord saved_;
+};
+
+// The continuation parameter's name for one run (an experiment names its own).
+class ContinuationParameterSwap {
+ public:
+  explicit ContinuationParameterSwap(const char* name) {
+    std::memcpy(saved_, ContinuationSettings.ParameterName, kNameSize);
+    CopyToField(ContinuationSettings.ParameterName, name);
+  }
+  ~ContinuationParameterSwap() { std::memcpy(ContinuationSettings.ParameterName, saved_, kNameSize); }
+  ContinuationParameterSwap(const ContinuationParameterSwap&) = delete;
+  ContinuationParameterSwap& operator=(const ContinuationParameterSwap&) = delete;
+
+ private:
+  char saved_[kNameSize];
+};
 
 void compileError(TaskResult& result, int code) {
   result.status = TaskStatus::CompileError;
@@ -215,12 +256,14 @@ TaskResult run_ode_task() {
   if (RunFlags.Logging) ClearMessageLog();
   FamilySettings.EffectiveCount = FamilyEffectiveCount();
   for (FamilySettings.Member = 1; FamilySettings.Member <= FamilySettings.EffectiveCount; ++FamilySettings.Member) {
+    // The initial values are read over the ODE system's entries.
+    RunSystemDimension = ModelOptions.OdeDimension;
     if (!RunFlags.ZeroesReport && compile_model(InitialX.data(), InitialF.data()) != 0) {
       compileError(result, 1);
       return result;
     }
     SetVariable("Tovan", 0);
-    RecompileFlag = 0;
+    ModelEvaluator().keepCompiled();
     RunFlags.Quiet = 0;
     clearAllStops();
     BifurcationRhsSwitch = 0;
@@ -270,9 +313,11 @@ TaskResult run_implicit_task() {
     applyFamilyValue();
     armSolver(false);
     RunSystemDimension = ContinuationSettings.SystemDimension;
-    RunFlags.InImplicitTask = 1;
-    const bool goOn = runSolver(SolverId::Implicit, result);
-    RunFlags.InImplicitTask = 0;
+    bool goOn;
+    {
+      const ScopedValue<int> inTask(RunFlags.InImplicitTask, 1);
+      goOn = runSolver(SolverId::Implicit, result);
+    }
     if (!goOn) break;
   }
   return result;
@@ -292,9 +337,11 @@ TaskResult run_explicit_task() {
       return result;
     }
     armSolver(false);
-    RunFlags.InExplicitTask = 1;
-    const bool goOn = runSolver(SolverId::Explicit, result);
-    RunFlags.InExplicitTask = 0;
+    bool goOn;
+    {
+      const ScopedValue<int> inTask(RunFlags.InExplicitTask, 1);
+      goOn = runSolver(SolverId::Explicit, result);
+    }
     if (!goOn) break;
   }
   return result;
@@ -316,25 +363,11 @@ TaskResult run_bifurcation_task() {
     }
     applyFamilyValue();
     armSolver(false);
-    // The bifurcation page keeps its own numeric continuation settings; swap them in for the run.
-    ContinuationSettingsRecord& c = ContinuationSettings;
-    const BifurcationPageSettingsRecord& page = BifurcationPageSettings;
-    const ContinuationSettingsRecord saved = c;
-    c.SystemDimension = page.SystemDimension;
-    c.Minimum = page.Minimum;
-    c.Maximum = page.Maximum;
-    c.InitialStep = page.InitialStep;
-    c.MaximumSteps = page.StepsNumber;
-    c.SelectedIndex = page.SelectedIndex;
-    c.Tolerance = page.Tolerance;
-    const bool goOn = runSolver(SolverId::Bifurcation, result);
-    c.SystemDimension = saved.SystemDimension;
-    c.Minimum = saved.Minimum;
-    c.Maximum = saved.Maximum;
-    c.InitialStep = saved.InitialStep;
-    c.MaximumSteps = saved.MaximumSteps;
-    c.SelectedIndex = saved.SelectedIndex;
-    c.Tolerance = saved.Tolerance;
+    bool goOn;
+    {
+      const BifurcationSettingsSwap swap;
+      goOn = runSolver(SolverId::Bifurcation, result);
+    }
     if (!goOn) break;
   }
   return result;
@@ -362,13 +395,8 @@ TaskResult run_fit_task() {
   TaskResult result;
   if (cannotRun(SolverId::Fitting, result)) return result;
   if (prepareFitRun(result)) {
-    ParsePass = 3;
-    OpenModelInput();
-    RunModelPass();
-    CloseModelInput();
-    const bool conditionsOk = !compileFailed(kCaptionFitConditions);
-    ParsePass = 1;
-    if (conditionsOk) {
+    ModelEvaluator().compileFitConditions();
+    if (!compileFailed(kCaptionFitConditions)) {
       armSolver(true);
       runSolver(SolverId::Fitting, result);
     } else {
@@ -406,7 +434,7 @@ bool sweepSegment(double a, double b, int divisions, const ExperimentalDataBlock
   for (int k = 0; k <= divisions + 1; ++k) {
     const double x = a + k * (b - a) / (divisions + 1);
     SetVariable(data.VariableName[e], x);
-    RunModelPass();
+    ModelEvaluator().run();
     CopyToField(ContinuationSettings.ExplicitPlotNameY, data.Title[e]);
     check_and_plot_point(WorkX.data(), 1);
     if (RunFlags.StopRequested) return false;
@@ -450,7 +478,6 @@ TaskResult run_experiment(int experiment) {
   if (type == 1 && cannotRun(SolverId::Ode, result)) return result;
   if (type == 2 && cannotRun(SolverId::Implicit, result)) return result;
 
-  RecompileFlag = 1;
   RunFlags.Quiet = 0;
   clearAllStops();
   RunFlags.ShowPointsWhenQuiet = 1;
@@ -459,7 +486,7 @@ TaskResult run_experiment(int experiment) {
     result.status = TaskStatus::CompileError;
     return result;
   }
-  RecompileFlag = 0;
+  ModelEvaluator().keepCompiled();
   clearAllStops();
 
   switch (type) {
@@ -470,19 +497,17 @@ TaskResult run_experiment(int experiment) {
       set_experiment_parameters(e);
       RunSystemDimension = ContinuationSettings.SystemDimension;
       CopyToField(ContinuationSettings.ExplicitPlotNameY, data.Title[e]);
-      RunFlags.InImplicitTask = 1;
-      char savedName[kNameSize];
-      std::memcpy(savedName, ContinuationSettings.ParameterName, kNameSize);
-      CopyToField(ContinuationSettings.ParameterName, data.VariableName[e]);
-      runSolver(SolverId::Implicit, result);
-      std::memcpy(ContinuationSettings.ParameterName, savedName, kNameSize);
-      RunFlags.InImplicitTask = 0;
+      {
+        const ScopedValue<int> inTask(RunFlags.InImplicitTask, 1);
+        const ContinuationParameterSwap parameter(data.VariableName[e]);
+        runSolver(SolverId::Implicit, result);
+      }
       break;
     }
     case 1:
       set_experiment_parameters(e);
-      GetXValues(StateX.data());
       RunSystemDimension = ModelOptions.OdeDimension;
+      ModelEvaluator().readState(StateX.data());
       CopyToField(ContinuationSettings.ExplicitPlotNameY, data.Title[e]);
       OdeSettings.OdeMethodCode = 129;
       runSolver(SolverId::Ode, result);

@@ -4,7 +4,7 @@
 // right-hand sides are compiled, applies the parameter family, empties the log and calls its solver
 // once per family member.
 //
-// Each returns a TaskResult: `code` is the runner's documented result, which the main window does
+// Each returns a TaskResult: `code` is the runner's int result (given below), which the main window does
 // not examine; `status` tells a finished run from a stopped, failed or impossible one.
 
 #include "engine/tasks/run_state.h"

@@ -1,7 +1,6 @@
 #include "core/util/reg_settings.h"
 
 #include <gtest/gtest.h>
-#include <mysql.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -231,21 +230,4 @@ TEST_F(RegSettingsTest, AReadOnlyKeyLoadsAndTheBoxShowsAtSave) {
   EXPECT_EQ(script_.messages[0].request.text, "Settings are not saved");
   EXPECT_EQ(script_.messages[0].request.caption, "Error opening registry");
   EXPECT_EQ(key().ReadInteger("iIndent"), 3);
-}
-
-TEST(DbConnection, ClosingReleasesTheHandleOnce) {
-  DbConnection empty;
-  CloseDbConnection(&empty);
-  EXPECT_EQ(empty.Handle, nullptr);
-
-  DbConnection held;
-  held.Handle = mysql_init(nullptr);
-  ASSERT_NE(held.Handle, nullptr);
-  CloseDbConnection(&held);
-  EXPECT_EQ(held.Handle, nullptr);
-  CloseDbConnection(&held);  // a second close does nothing
-
-  auto* owned = new DbConnection;
-  owned->Handle = mysql_init(nullptr);
-  delete owned;  // closes: the leak checker of the sanitizer build sees the handle freed
 }

@@ -470,3 +470,32 @@ TEST_F(OdeDriverTest, ModelNamedOutputFilesStayInTheModelsOrTheWorkFolder) {
 }
 
 }  // namespace
+TEST_F(OdeDriverTest, AModelWithoutNetworkCompoundsIntegratesItsSystem) {
+  // The state is the ODE dimension's entries of X even when the network has no compounds.
+  Store().PATH->N1 = 0;
+  Store().PATH->N2 = 0;
+  setTexts("X[1] = 1;\nX[2] = 0;\nk = 1;\n", "F[1] = -k*X[1];\nF[2] = k*X[1];\n");
+  ModelOptions.OdeDimension = 2;
+  const TaskResult result = run_ode_task();
+  ASSERT_EQ(result.status, TaskStatus::Done) << log();
+  EXPECT_EQ(FinalX[0], 1.0);
+  EXPECT_NEAR(FinalX[1], exactA(1), 1e-8);
+  EXPECT_NEAR(FinalX[2], exactB(1), 1e-8);
+}
+
+TEST_F(OdeDriverTest, ARunIntegratesWithTheSettingsHandedToIt) {
+  ASSERT_EQ(compile_model(InitialX.data(), InitialF.data()), 0);
+  StateX = InitialX;
+  RunSystemDimension = 2;
+  OdeRunSettings settings = OdeRunSettingsFromRecords();
+  EXPECT_EQ(settings.Dimension, 2);
+  EXPECT_EQ(settings.TimeLimit, 1.0);
+  settings.TimeLimit = 0.5;
+  settings.MethodCode = kOdeMethodStiffFullJacobian;
+  settings.Dimension = 1;  // B is not integrated: it keeps its start value
+  ASSERT_EQ(solve_ode(settings), kOdeSuccess) << log();
+  EXPECT_EQ(FinalX[0], 0.5);
+  EXPECT_NEAR(FinalX[1], exactA(0.5), 1e-8);
+  EXPECT_EQ(FinalX[2], 0.0);
+  EXPECT_EQ(OdeSettings.TimeLimit, 1.0);
+}

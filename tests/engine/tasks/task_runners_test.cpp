@@ -1,3 +1,4 @@
+#include <stdexcept>
 #include <vector>
 
 #include "core/lang/model_language.h"
@@ -193,3 +194,25 @@ TEST_F(RunnerTest, AlgebraicExperimentSweepsItsSegments) {
 }
 
 }  // namespace
+
+TEST_F(RunnerTest, SettingsSwappedForASolverComeBackWhenItThrows) {
+  FakeSolver bifurcation(SolverId::Bifurcation);
+  FakeSolver implicit(SolverId::Implicit);
+  ContinuationSettings.SystemDimension = 3;
+  ContinuationSettings.MaximumSteps = 100;
+  BifurcationPageSettings.SystemDimension = 2;
+  BifurcationPageSettings.StepsNumber = 40;
+  int inTask = 0;
+  const auto fail = [&](int) {
+    inTask = RunFlags.InImplicitTask;
+    throw std::runtime_error("solver failed");
+  };
+  bifurcation.during = fail;
+  implicit.during = fail;
+  EXPECT_THROW(run_bifurcation_task(), std::runtime_error);
+  EXPECT_EQ(ContinuationSettings.SystemDimension, 3);
+  EXPECT_EQ(ContinuationSettings.MaximumSteps, 100);
+  EXPECT_THROW(run_implicit_task(), std::runtime_error);
+  EXPECT_EQ(inTask, 1);
+  EXPECT_EQ(RunFlags.InImplicitTask, 0);
+}

@@ -1,0 +1,158 @@
+#pragma once
+// Internal to the model language: the one state record its stages share (compiler, program store,
+// evaluator, reports) and the types of the evaluator's programs. Nothing outside core/lang includes
+// this header.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/lang/model_language.h"
+#include "core/lang/model_scanner.h"
+
+namespace model_language {
+
+inline constexpr int kNoLookahead = -2;  // while a token is being read
+inline constexpr double kDivisionByZeroQuotient = 1e100;
+// Names longer than this are counted but not written in a report line.
+inline constexpr std::size_t kReportedNameLength = 12;
+
+// The evaluator's form of a compiled column: operands resolved to addresses, common operand pairs
+// fused and jump targets turned into indexes, so a run touches no names and allocates nothing.
+enum RunCode : std::uint8_t {
+  R_END,
+  R_PUSH_K,
+  R_PUSH_V,
+  R_ADD,
+  R_SUB,
+  R_MUL,
+  R_DIV,
+  R_PWR,
+  R_ADD_V,
+  R_SUB_V,
+  R_MUL_V,
+  R_DIV_V,
+  R_PWR_V,
+  R_ADD_K,
+  R_SUB_K,
+  R_MUL_K,
+  R_DIV_K,
+  R_PWR_K,
+  R_NEG,
+  R_FN1,
+  R_FN4,
+  R_LE,
+  R_GE,
+  R_EQ,
+  R_NE,
+  R_LT,
+  R_GT,
+  R_DROP,
+  R_STORE,
+  R_JMP,
+  R_JF,
+  R_JT,
+  // Fused forms: a run of ADD_V/SUB_V, a run of MUL_V, and a store followed by a push.
+  R_SUMV,
+  R_PRODV,
+  R_STORE_PUSH_V,
+  R_STORE_PUSH_K,
+  R_PUSH_SUMV,
+  R_PUSH_PRODV,
+  R_STORE_PUSH_SUMV,
+  R_STORE_PUSH_PRODV,
+  // The same with 2, 3 or 4 operands written out, which spares a loop whose exit is hard to predict.
+  R_PUSH_SUMV2,
+  R_PUSH_SUMV3,
+  R_PUSH_SUMV4,
+  R_STORE_PUSH_SUMV2,
+  R_STORE_PUSH_SUMV3,
+  R_STORE_PUSH_SUMV4,
+  R_PUSH_PRODV2,
+  R_PUSH_PRODV3,
+  R_PUSH_PRODV4,
+  R_STORE_PUSH_PRODV2,
+  R_STORE_PUSH_PRODV3,
+  R_STORE_PUSH_PRODV4,
+  R_CODE_COUNT
+};
+
+struct RunOp {
+  RunCode code = R_END;
+  std::int32_t arg = 0;  // jump target index, or the line index of a division
+  union {
+    double constant;
+    const double* variable;
+    ModelSymbol* symbol;
+  };
+  union {
+    double constant2;  // the push of a store-and-push
+    const double* variable2;
+    std::int32_t offset;  // first operand of a fused run
+  };
+  RunOp() : constant(0.0), constant2(0.0) {}
+};
+
+struct SumTerm {
+  double sign;  // +1 or -1; adding -v is exactly subtracting v
+  const double* value;
+};
+
+struct Column {
+  std::unique_ptr<ModelInstruction[]> cells;
+  std::vector<RunOp> run;
+  std::vector<const double*> factors;  // operands of R_PRODV
+  std::vector<SumTerm> terms;          // operands of R_SUMV
+  std::deque<double> constants;        // constant operands of the fused runs (stable addresses)
+  std::uint64_t generation = 0;        // symbol table the program was compiled against
+};
+
+// Everything the language keeps between calls.
+struct LanguageState {
+  Column columns[kParsePasses];
+
+  // Compile state, reset at every compilation.
+  int compilingPass = 0;
+  int nextRow = 0;
+  bool codeOverflow = false;
+  int reportCount = 0;
+  int syntaxErrorCount = 0;
+  bool errorFileWritable = true;
+  int lineCounter = 0;
+  bool assignmentFlag = false;
+  int lookahead = 0;
+  std::string errorText;
+  std::string collectedErrors;
+
+  // The text input of the pass being compiled.
+  ModelTextScanner scanner;
+  bool inputFailed = false;
+  std::string inputName;
+
+  double evaluationStack[kParserCodeRows + 1];
+};
+extern LanguageState lang;
+
+// ---- Shared by the stages.
+// ParsePass, or 0 when it is not a pass.
+int ActivePass();
+// The report prefix of a pass ("IV", "RHS", "FC"); nullptr for the pools pass, which reports nothing.
+const char* PassPrefix(int pass);
+std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Reports (model_language.cpp).
+void ReportUnreadableInput();
+
+// Program store (model_program.cpp).
+void EnsureColumns();
+// Builds the evaluator's form of a column; false when its stack need exceeds the stack.
+bool BuildRunProgram(Column& column);
+// A program runs only against the symbol table it was compiled for.
+bool Runnable(const Column& column);
+
+// Compiler (model_compiler.cpp).
+void Compile(int pass);
+
+}  // namespace model_language

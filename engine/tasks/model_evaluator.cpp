@@ -1,0 +1,132 @@
+#include "engine/tasks/model_evaluator.h"
+
+#include <algorithm>
+
+#include "core/lang/model_language.h"
+#include "core/lang/model_symbols.h"
+#include "core/store/model_helpers.h"
+#include "core/store/model_settings.h"
+
+namespace {
+
+constexpr int kInitialValuePass = 0;
+constexpr int kRightHandSidePass = 1;
+constexpr int kFitConditionPass = 3;
+
+BifurcationRhsFunction bifurcationRhs = nullptr;
+
+bool compiled() {
+  return ParserErrorCount() <= 0;
+}
+
+}  // namespace
+
+ModelEvaluator::ModelEvaluator() : ModelEvaluator(RunSystemDimension) {}
+
+ModelEvaluator::ModelEvaluator(int dimension) : dimension_(std::clamp(dimension, 0, kMaxDimension)) {}
+
+int ModelEvaluator::lastStateEntry() const {
+  const int compounds = Store().PATH ? std::clamp(static_cast<int>(Store().PATH->N2), 0, kMaxDimension) : 0;
+  return std::max(compounds, dimension_);
+}
+
+bool ModelEvaluator::compileInitialValues(const std::function<void()>& afterRun) const {
+  ParsePass = kInitialValuePass;
+  RecompileFlag = 1;
+  OpenModelInput();
+  ConvertCompoundNamesToVariables();
+  RegisterModelVariables();
+  RunModelPass();
+  if (afterRun) afterRun();
+  CloseModelInput();
+  return compiled();
+}
+
+bool ModelEvaluator::compileRightHandSides(bool clearRecompile) const {
+  ParsePass = kRightHandSidePass;
+  OpenModelInput();
+  RunModelPass();
+  if (clearRecompile) RecompileFlag = 0;
+  CloseModelInput();
+  return compiled();
+}
+
+bool ModelEvaluator::compileFitConditions() const {
+  ParsePass = kFitConditionPass;
+  OpenModelInput();
+  RunModelPass();
+  CloseModelInput();
+  ParsePass = kRightHandSidePass;
+  return compiled();
+}
+
+void ModelEvaluator::useRightHandSides() const {
+  ParsePass = kRightHandSidePass;
+}
+
+void ModelEvaluator::keepCompiled() const {
+  RecompileFlag = 0;
+}
+
+void ModelEvaluator::setState(const double* y) const {
+  if (ModelContext >= 4)
+    SetVValues(y);
+  else
+    SetXValues(y, lastStateEntry());
+  if (RunFlags.InImplicitTask && ContinuationSettings.ParameterName[0]) {
+    const int k = std::clamp(ContinuationSettings.SystemDimension, 0, kMaxDimension);
+    SetVariable(ContinuationSettings.ParameterName, y[k]);
+  }
+  if (RunFlags.InExplicitTask && ContinuationSettings.ExplicitParameterName[0]) {
+    const int k = std::clamp(ContinuationSettings.ExplicitIndex, 0, kMaxDimension);
+    SetVariable(ContinuationSettings.ExplicitParameterName, y[k]);
+  }
+}
+
+void ModelEvaluator::run() const {
+  if (ParsePass == kRightHandSidePass) LinkCompoundVariables();
+  RunModelPass();
+}
+
+void ModelEvaluator::evaluate(const double* y, double* F) const {
+  setState(y);
+  run();
+  GetAllFValues(F);
+}
+
+void ModelEvaluator::readState(double* x) const {
+  GetXValues(x, lastStateEntry());
+}
+void ModelEvaluator::readAllState(double* x) const {
+  GetAllXValues(x);
+}
+void ModelEvaluator::readRightHandSides(double* f) const {
+  GetFValues(f);
+}
+void ModelEvaluator::readAllRightHandSides(double* f) const {
+  GetAllFValues(f);
+}
+void ModelEvaluator::readRates(double* v) const {
+  GetVValues(v);
+}
+int ModelEvaluator::readJacobianAndRates(double* j, double* v) const {
+  return GetJAndVValues(j, v);
+}
+void ModelEvaluator::writeSpareEntry(const double* x) const {
+  SetX550(x);
+}
+
+void evaluate_rhs(double* y, double* F) {
+  ModelEvaluator().evaluate(y, F);
+}
+
+void SetBifurcationRhs(BifurcationRhsFunction rhs) {
+  bifurcationRhs = rhs;
+}
+
+void evaluate_model_rhs(double* y, double* F) {
+  if (BifurcationRhsSwitch && bifurcationRhs)
+    bifurcationRhs(y, F);
+  else
+    evaluate_rhs(y, F);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// How every solver evaluates the model. The model language compiles each model text into the
+// program of a pass (initial values, right-hand sides, fit conditions) over one process-wide table
+// of variables; ModelEvaluator is the one place that knows how to drive it: the pass selector, the
+// recompile flag, the text input, the registration of the variables and the copies between a
+// solver's vectors and the model's X (or V) variables. Solvers use it instead of the language's
+// own calls:
+//
+//   ModelEvaluator model(n);                 // n: the solver's system dimension
+//   if (!model.compileInitialValues()) ...   // errors: ParserErrorText() for the box
+//   model.readAllState(x);                   // the initial values
+//   if (!model.compileRightHandSides()) ...  // also runs the right-hand sides once
+//   model.evaluate(y, F);                    // y[0] the independent variable, y[1..n] the state
+//   model.readJacobianAndRates(J, V);        // J and V of the point just evaluated
+//
+// The state copies cover the entries 0..max(N2, n): a model written in the language alone, with no
+// network compounds, has its state in X all the same. In the flux contexts (4..7) the state is V.
+// Vectors are indexed like the model variables and hold kStateEntries values.
+
+#include <functional>
+
+#include "engine/tasks/run_state.h"
+
+class ModelEvaluator {
+ public:
+  // The solver about to run: RunSystemDimension.
+  ModelEvaluator();
+  explicit ModelEvaluator(int dimension);
+
+  int dimension() const { return dimension_; }
+  // The last entry the state copies cover: max(N2, dimension), at most kMaxDimension.
+  int lastStateEntry() const;
+
+  // ---- Compiling. Each returns false when the compilation reported an error (ParserErrorCount).
+  // The initial-value pass: registers the model's variables afresh (every compiled program becomes
+  // stale), compiles and runs the initial values. `afterRun` runs after the program, before its
+  // input closes (values a caller sets over the text's: overrides, family or experiment values).
+  bool compileInitialValues(const std::function<void()>& afterRun = {}) const;
+  // The right-hand-side pass, compiled and run once. With clearRecompile, later runs reuse it.
+  bool compileRightHandSides(bool clearRecompile = false) const;
+  // The fit-condition pass, compiled and run once; the right-hand sides stay the pass that runs.
+  bool compileFitConditions() const;
+  // Later runs and reads are of the right-hand-side pass, as compiled last.
+  void useRightHandSides() const;
+  // Later runs reuse the compiled programs.
+  void keepCompiled() const;
+
+  // ---- Evaluating.
+  // Writes the state y (entries 0..lastStateEntry; all 553 in the flux contexts) into the model's
+  // variables, and the continuation parameter of the implicit or explicit task from its entry.
+  void setState(const double* y) const;
+  // Runs the current pass over the variables as they are.
+  void run() const;
+  // setState, run, and F[0..552] out.
+  void evaluate(const double* y, double* F) const;
+
+  // ---- Reading.
+  void readState(double* x) const;                       // 0..lastStateEntry
+  void readAllState(double* x) const;                    // 0..552
+  void readRightHandSides(double* f) const;              // 1..N2
+  void readAllRightHandSides(double* f) const;           // 0..552
+  void readRates(double* v) const;                       // V 0..N1
+  int readJacobianAndRates(double* j, double* v) const;  // J and V 0..n; returns n + 1
+  // Entry 550 of the X table from x (the explicit task's spare entry).
+  void writeSpareEntry(const double* x) const;
+
+ private:
+  int dimension_;
+};
+
+// The right-hand sides at y (y[0] the independent variable) into F[0..552], with the evaluator of
+// the solver about to run. y must hold kStateEntries values.
+void evaluate_rhs(double* y, double* F);
+
+// The bifurcation package's own evaluation, used instead of evaluate_rhs while BifurcationRhsSwitch
+// is on; installed by the package (nullptr: none, evaluate_rhs is used).
+using BifurcationRhsFunction = void (*)(double* y, double* F);
+void SetBifurcationRhs(BifurcationRhsFunction rhs);
+// evaluate_rhs, or the package's evaluation while its switch is on.
+void evaluate_model_rhs(double* y, double* F);
