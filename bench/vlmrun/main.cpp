@@ -8,6 +8,7 @@
 
 #include "core/store/model_store.h"
 #include "elements/elements_hooks.h"
+#include "elements/sbml/sbml_vlmrun.h"
 #include "engine/tasks/headless_run.h"
 #include "engine/ode/ode_driver.h"
 #include "network/model_designers.h"
@@ -29,7 +30,8 @@ int main(int argc, char** argv) {
     ElementsModelData modelData(PrivateTempFolder(), DefaultTaskFolders());
     SetModelDataHooks(&modelData);
     std::vector<std::string> args(argv + 1, argv + argc);
-    status = RunVlmrun(args, std::cout, std::cerr);
+    // SBML files are imported into a new model first; --export-sbml writes the model as SBML.
+    status = RunVlmrunWithSbml(args, modelData.Lists(), PrivateTempFolder(), std::cout, std::cerr);
     FreeModelStore();
     SetModelDataHooks(nullptr);
   }
