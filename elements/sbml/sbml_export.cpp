@@ -39,7 +39,9 @@ std::string escapeXml(const std::string& s) {
   return out;
 }
 
-std::string at(const StringList& list, std::size_t i) { return i < list.size() ? list[i] : std::string(); }
+std::string at(const StringList& list, std::size_t i) {
+  return i < list.size() ? list[i] : std::string();
+}
 
 // The model's comment as notes: kept as it is when it is XHTML notes already, else one paragraph.
 void setNotes(Model_t* model, const std::string& comment) {
@@ -213,7 +215,8 @@ struct Exporter {
         const SBMLReactionMore& more = lists.reactionExtras[i - 1];
         Reaction_setReversible(r, more.reversible);
         Reaction_setFast(r, more.fast);
-        for (const std::string& m : more.modifiers) SpeciesReference_setSpecies(Reaction_createModifier(r), m.c_str());
+        for (const std::string& m : more.modifiers)
+          SpeciesReference_setSpecies(Reaction_createModifier(r), m.c_str());
       }
       for (int j = 1; j <= path.N2 && j <= Store().networkDim; ++j) {
         const int s = S[i][j];

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -117,11 +118,20 @@ std::string fixed(double value, int decimals) {
 struct Importer {
   Model_t* model;
   ElementLists& lists;
-  std::vector<double> compartmentSize;     // per compartment, unset read as 1
-  std::vector<double> speciesSize;         // per compound 1..N2: its compartment's size
-  std::vector<std::string> speciesVolume;  // per compound: the compartment id dividing its rates
-  std::vector<bool> speciesFixed;          // boundary condition or constant
-  std::vector<double> speciesStart;        // initial concentration used in the model text
+  std::vector<double> compartmentSize;  // per compartment, unset read as 1
+  // Per species, by name: the pools designer may reorder the compounds of the network.
+  struct SpeciesFacts {
+    double size = 1;     // its compartment's size
+    std::string volume;  // the compartment id dividing its rates
+    bool fixed = false;  // boundary condition or constant
+    double start = 0;    // initial concentration used in the model text
+  };
+  std::map<std::string, SpeciesFacts> facts;
+  const SpeciesFacts& fact(int i) const {
+    static const SpeciesFacts none;
+    const auto it = facts.find(Store().PATH->CompoundNames[i]);
+    return it == facts.end() ? none : it->second;
+  }
 
   int compartmentIndex(const std::string& id) const {
     for (unsigned c = 0; c < Model_getNumCompartments(model); ++c) {
@@ -157,10 +167,6 @@ struct Importer {
     path.N2 = n;
     lists.ClearSpecies();
     auto& L = lists.species;
-    speciesSize.assign(n + 1, 1.0);
-    speciesVolume.assign(n + 1, std::string());
-    speciesFixed.assign(n + 1, false);
-    speciesStart.assign(n + 1, 0.0);
     for (int i = 1; i <= n; ++i) {
       Species_t* s = Model_getSpecies(model, i - 1);
       CollectNotes(reinterpret_cast<SBase_t*>(s));
@@ -185,17 +191,18 @@ struct Importer {
       L[ElementLists::sCharge].push_back(std::to_string(Species_getCharge(s)));
       L[ElementLists::sConstant].push_back(Species_getConstant(s) ? "true" : "false");
 
+      SpeciesFacts& f = facts[path.CompoundNames[i]];
       const int c = compartmentIndex(compartment);
       if (c >= 0) {
-        speciesSize[i] = compartmentSize[c];
-        speciesVolume[i] = lists.compartments[ElementLists::cName][c];
+        f.size = compartmentSize[c];
+        f.volume = lists.compartments[ElementLists::cName][c];
       }
-      speciesFixed[i] = Species_getBoundaryCondition(s) || Species_getConstant(s);
+      f.fixed = Species_getBoundaryCondition(s) || Species_getConstant(s);
       // A species given only as an amount starts at that amount in its compartment's volume.
       if (!std::isnan(concentration))
-        speciesStart[i] = concentration;
+        f.start = concentration;
       else if (!std::isnan(amount))
-        speciesStart[i] = speciesSize[i] != 0 ? amount / speciesSize[i] : amount;
+        f.start = f.size != 0 ? amount / f.size : amount;
     }
   }
 
@@ -203,7 +210,7 @@ struct Importer {
     const PathBlock& path = *Store().PATH;
     AppendInitialData("<?NB?><?Initial concentration?>\r\n");
     for (int i = 1; i <= path.N2; ++i)
-      AppendInitialData(std::string(path.CompoundNames[i]) + " = " + SbmlExponentText(speciesStart[i]) +
+      AppendInitialData(std::string(path.CompoundNames[i]) + " = " + SbmlExponentText(fact(i).start) +
                         ";\r\n");
     AppendInitialData("<?NE?><?Initial concentration?>\r\n");
   }
@@ -289,7 +296,8 @@ struct Importer {
         if (t != s)
           LogPrintf("SBML import: stoichiometry %g of %s in reaction %s is cut to %g\n", s,
                     path.CompoundNames[j], id.c_str(), t);
-        S[i][j] = static_cast<short>(std::clamp(sign * t, -32768.0, 32767.0));
+        // A species named twice in one reaction takes part with the sum of its references.
+        S[i][j] = static_cast<short>(std::clamp(S[i][j] + sign * t, -32768.0, 32767.0));
       };
       for (unsigned k = 0; k < Reaction_getNumReactants(r); ++k) reference(Reaction_getReactant(r, k), -1);
       for (unsigned k = 0; k < Reaction_getNumProducts(r); ++k) reference(Reaction_getProduct(r, k), 1);
@@ -309,12 +317,13 @@ struct Importer {
     if (WriteModelFile() != 0) throw ImportFailure{};
     PathBlock& path = *Store().PATH;
     short** S = Store().NetworkMatrices->Stoichiometric;
-    std::vector<std::vector<short>> saved(path.N2 + 1);
+    std::map<std::string, std::vector<short>> saved;
     for (int j = 1; j <= path.N2; ++j) {
-      if (!speciesFixed[j]) continue;
-      saved[j].resize(path.N1 + 1);
+      if (!fact(j).fixed) continue;
+      std::vector<short>& column = saved[path.CompoundNames[j]];
+      column.resize(path.N1 + 1);
       for (int i = 1; i <= path.N1; ++i) {
-        saved[j][i] = S[i][j];
+        column[i] = S[i][j];
         S[i][j] = 0;
       }
     }
@@ -327,9 +336,11 @@ struct Importer {
     if (WriteModelTextTempFiles()) create_network_model();
     FreeModelProgram();
     ModelContext = context;
-    for (int j = 1; j <= path.N2; ++j)
-      if (!saved[j].empty())
-        for (int i = 1; i <= path.N1; ++i) S[i][j] = saved[j][i];
+    for (int j = 1; j <= path.N2; ++j) {
+      const auto it = saved.find(path.CompoundNames[j]);
+      if (it != saved.end())
+        for (int i = 1; i <= path.N1; ++i) S[i][j] = it->second[i];
+    }
     exactPoolValues();
   }
 
@@ -372,13 +383,13 @@ struct Importer {
     short** S = Store().NetworkMatrices->Stoichiometric;
     double size = 0;
     for (int j = 1; j <= path.N2; ++j) {
-      if (speciesFixed[j]) continue;
+      if (fact(j).fixed) continue;
       bool changes = false;
       for (int i = 1; i <= path.N1 && !changes; ++i) changes = S[i][j] != 0;
       if (!changes) continue;
       if (size == 0)
-        size = speciesSize[j];
-      else if (speciesSize[j] != size)
+        size = fact(j).size;
+      else if (fact(j).size != size)
         return false;
     }
     return true;
@@ -549,12 +560,12 @@ struct Importer {
       if (!any) continue;
       const std::string head =
           "// for " + std::string(path.CompoundNames[i]) + " \nF[" + std::to_string(i) + "]=";
-      if (speciesFixed[i]) {
+      if (fact(i).fixed) {
         // Reactions do not change a species held at its value.
         AppendModelText(head + "0;\n");
-      } else if (speciesSize[i] != 1 && !speciesVolume[i].empty()) {
+      } else if (fact(i).size != 1 && !fact(i).volume.empty()) {
         // Rates are amounts per time; the equation is for the concentration.
-        AppendModelText(head + "(" + terms + ")/" + speciesVolume[i] + ";\n");
+        AppendModelText(head + "(" + terms + ")/" + fact(i).volume + ";\n");
       } else {
         AppendModelText(head + terms + ";\n");
       }
@@ -661,7 +672,7 @@ int ImportSbmlModel(const std::string& path, ElementLists& lists) {
   std::string reason;
   SbmlDocument document = LoadSbmlDocument(path, reason);
   if (!document) return -1;
-  Importer importer{SBMLDocument_getModel(document.get()), lists, {}, {}, {}, {}, {}};
+  Importer importer{SBMLDocument_getModel(document.get()), lists, {}, {}};
   try {
     importer.run();
   } catch (const ImportFailure&) {

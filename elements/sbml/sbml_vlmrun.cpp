@@ -27,10 +27,12 @@ bool takesValue(const std::string& option) {
 
 }  // namespace
 
-bool IsSbmlFileName(const std::string& name) { return endsWith(name, ".xml") || endsWith(name, ".sbml"); }
+bool IsSbmlFileName(const std::string& name) {
+  return endsWith(name, ".xml") || endsWith(name, ".sbml");
+}
 
-int RunVlmrunWithSbml(const std::vector<std::string>& args, ElementLists& lists, const std::string& workFolder,
-                      std::ostream& out, std::ostream& err) {
+int RunVlmrunWithSbml(const std::vector<std::string>& args, ElementLists& lists,
+                      const std::string& workFolder, std::ostream& out, std::ostream& err) {
   std::vector<std::string> rest;
   std::string exportPath;
   bool hasTask = false;
@@ -57,7 +59,8 @@ int RunVlmrunWithSbml(const std::vector<std::string>& args, ElementLists& lists,
   if (model >= 0 && IsSbmlFileName(rest[model])) {
     const std::string sbml = rest[model];
     const std::string vmr =
-        (std::filesystem::path(workFolder) / (std::filesystem::path(sbml).filename().string() + ".vmr")).string();
+        (std::filesystem::path(workFolder) / (std::filesystem::path(sbml).filename().string() + ".vmr"))
+            .string();
     std::string error;
     if (!ImportSbmlIntoNewModel(sbml, vmr, lists, &error)) {
       out << MessageLogText();

@@ -13,5 +13,5 @@ class ElementLists;
 bool IsSbmlFileName(const std::string& name);
 
 // args without the program name; the exit code of the driver.
-int RunVlmrunWithSbml(const std::vector<std::string>& args, ElementLists& lists, const std::string& workFolder,
-                      std::ostream& out, std::ostream& err);
+int RunVlmrunWithSbml(const std::vector<std::string>& args, ElementLists& lists,
+                      const std::string& workFolder, std::ostream& out, std::ostream& err);
