@@ -2,7 +2,10 @@
 
 #include <sbml/SBMLTypes.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <map>
 #include <cstring>
 #include <memory>
 
@@ -97,15 +100,17 @@ struct Exporter {
       const std::string alias = at(L[ElementLists::cAlias], k);
       if (!alias.empty()) Compartment_setName(c, alias.c_str());
       const std::string dimension = at(L[ElementLists::cSpatialDimension], k);
+      int d = 3;
       if (!dimension.empty()) {
         bool valid = false;
-        const int d = StringToInt(dimension, valid);
-        if (!valid) throw ExportFailure{"'" + dimension + "' is not a valid integer value"};
+        d = StringToInt(dimension, valid);
+        if (!valid || d < 0) throw ExportFailure{"'" + dimension + "' is not a valid integer value"};
         if (d != 3) Compartment_setSpatialDimensions(c, static_cast<unsigned>(d));
       }
       double size = 0;
       if (std::sscanf(at(L[ElementLists::cSize], k).c_str(), "%lf", &size) != 1) size = 0;
-      Compartment_setSize(c, size > 0 ? size : 1.0);
+      // A compartment without dimensions has no size.
+      if (d != 0) Compartment_setSize(c, size > 0 ? size : 1.0);
       const std::string units = at(L[ElementLists::cUnits], k);
       if (!units.empty()) Compartment_setUnits(c, units.c_str());
       const std::string outside = at(L[ElementLists::cOutside], k);
@@ -136,14 +141,28 @@ struct Exporter {
     const std::size_t n = std::min<std::size_t>(path.N2, L[ElementLists::sCompartment].size());
     for (std::size_t i = 1; i <= n; ++i) {
       const std::string name = path.CompoundNames[i];
+      // The designers may reorder the compounds; the list entry of the same name belongs to it.
+      const auto& names = L[ElementLists::sName];
+      const auto found = std::find(names.begin(), names.end(), name);
+      const std::size_t e = found != names.end() && static_cast<std::size_t>(found - names.begin()) < n
+                                ? static_cast<std::size_t>(found - names.begin())
+                                : i - 1;
       Species_t* s = Model_createSpecies(model);
       Species_setId(s, name.c_str());
-      const std::string alias = at(L[ElementLists::sAlias], i - 1);
+      const std::string alias = at(L[ElementLists::sAlias], e);
       Species_setName(s, alias.empty() ? name.c_str() : alias.c_str());
-      Species_setCompartment(s, L[ElementLists::sCompartment][i - 1].c_str());
-      Species_setConstant(s, at(L[ElementLists::sConstant], i - 1) == "true");
-      Species_setBoundaryCondition(s, at(L[ElementLists::sBoundaryCondition], i - 1) == "true");
-      Species_setInitialConcentration(s, GetVariable(path.CompoundVariableNames[i]));
+      Species_setCompartment(s, L[ElementLists::sCompartment][e].c_str());
+      Species_setConstant(s, at(L[ElementLists::sConstant], e) == "true");
+      Species_setBoundaryCondition(s, at(L[ElementLists::sBoundaryCondition], e) == "true");
+      // A species of a compartment without dimensions has an amount only.
+      const auto& cNames = lists.compartments[ElementLists::cName];
+      const auto c = std::find(cNames.begin(), cNames.end(), L[ElementLists::sCompartment][e]);
+      const bool noDimensions = c != cNames.end() && at(lists.compartments[ElementLists::cSpatialDimension],
+                                                        static_cast<std::size_t>(c - cNames.begin())) == "0";
+      if (noDimensions)
+        Species_setInitialAmount(s, GetVariable(path.CompoundVariableNames[i]));
+      else
+        Species_setInitialConcentration(s, GetVariable(path.CompoundVariableNames[i]));
       written.Add(name);
     }
   }
@@ -177,10 +196,44 @@ struct Exporter {
     }
   }
 
-  void rules(const RhsParser& analyser) {
+  // Replaces whole names that the right-hand sides set to numbers by those numbers.
+  static std::string substitute(const std::string& formula,
+                                const std::map<std::string, std::string>& values) {
+    if (values.empty()) return formula;
+    std::string out;
+    for (std::size_t p = 0; p < formula.size();) {
+      const char c = formula[p];
+      if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+        std::size_t q = p;
+        while (q < formula.size() &&
+               (std::isalnum(static_cast<unsigned char>(formula[q])) || formula[q] == '_'))
+          ++q;
+        const std::string name = formula.substr(p, q - p);
+        const auto it = values.find(name);
+        out += it != values.end() ? "(" + it->second + ")" : name;
+        p = q;
+      } else {
+        out += c;
+        ++p;
+      }
+    }
+    return out;
+  }
+
+  void rules(const RhsParser& analyser, const RhsParser& initial) {
+    // A constant of the initial values set to a number in the right-hand sides (a reaction's own
+    // value of a shared parameter name) holds for the statements after it: it is written into
+    // their formulas rather than as a rule, which would hold at all times.
+    std::map<std::string, std::string> overrides;
     for (const RhsStatement& st : analyser.Statements()) {
       if (!st.left || st.right.empty()) continue;
       const std::string& left = *st.left;
+      std::string unused;
+      if (st.rightNames.Size() == 0 && BracketNumber(left) == -1 && left.find("RATE_") == std::string::npos &&
+          initial.FindStatement(left, unused) == 0 && !unused.empty()) {
+        overrides[left] = st.right;
+        continue;
+      }
       if (st.right.find("Pool[") != std::string::npos || left.find("F[") != std::string::npos) continue;
       if (left.find("ALGEBRAIC[") != std::string::npos) {
         Rule_t* rule = Model_createAlgebraicRule(model);
@@ -195,7 +248,7 @@ struct Exporter {
         const std::string variable = number != -1 ? "V_flow_" + std::to_string(number) + "_" : left;
         Rule_t* rule = Model_createAssignmentRule(model);
         Rule_setVariable(rule, variable.c_str());
-        Rule_setFormula(rule, RewriteBrackets(st.right).c_str());
+        Rule_setFormula(rule, RewriteBrackets(substitute(st.right, overrides)).c_str());
         written.Add("AssignmentRule" + left);
         written.Add(variable);
         if (IsNotInList(references, variable)) parameter(variable, 0, false);
@@ -324,10 +377,11 @@ bool ExportSbmlModel(const std::string& path, const ElementLists& lists, std::st
     ex.species();
     ex.parameters(*analyser);
 
-    analyser = std::make_unique<RhsParser>();
-    analyser->SetFileName(ModelTextTempFileName(kContext, 1));
-    analyser->Parse();
-    ex.rules(*analyser);
+    auto rhs = std::make_unique<RhsParser>();
+    rhs->SetFileName(ModelTextTempFileName(kContext, 1));
+    rhs->Parse();
+    ex.rules(*rhs, *analyser);
+    analyser = std::move(rhs);
     ex.reactions();
     ex.events();
     SetCurrentRhsParser(std::move(analyser));

@@ -16,6 +16,8 @@
 #include "engine/tasks/run_state.h"
 #include "engine/tasks/solver_registry.h"
 #include "engine/tasks/task_runners.h"
+#include "elements/sbml/sbml_document.h"
+#include "elements/sbml/sbml_export.h"
 #include "sbml_fixture.h"
 
 namespace {
@@ -152,12 +154,14 @@ class SbmlCasesTest : public SbmlTest {
     fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
     std::string error;
     if (!importFile(copy, &error)) return "import: " + error;
+    std::vector<std::map<std::string, double>> course;
     for (const auto& row : expected) {
       const double t = row.at("time");
       if (t == 0) continue;
       std::string problem;
       const auto values = valuesAt(t, problem);
       if (!problem.empty()) return problem;
+      course.push_back(values);
       for (const std::string& v : settings.variables) {
         // Compartments and parameters are names of the initial values.
         double computed = values.count(v) ? values.at(v) : GetVariable(v);
@@ -171,6 +175,39 @@ class SbmlCasesTest : public SbmlTest {
           return out.str();
         }
       }
+    }
+    return roundTrip(id, expected, course);
+  }
+
+  // Exports the imported model, reads the file back and imports it again: the same time course.
+  std::string roundTrip(const std::string& id, const std::vector<std::map<std::string, double>>& expected,
+                        const std::vector<std::map<std::string, double>>& course) {
+    const std::string exported = folder + "/" + id + "-exported.xml";
+    std::string error;
+    if (!ExportSbmlCommand(exported, lists(), &error)) return "export: " + error;
+    SbmlDocument back(readSBML(exported.c_str()));
+    SBMLDocument_checkConsistency(back.get());
+    if (SBMLDocument_getLevel(back.get()) != 2 || SBMLDocument_getVersion(back.get()) != 4)
+      return "export: not Level 2 Version 4";
+    if (SbmlErrorCount(back.get()) != 0) return "export: " + FirstSbmlError(back.get());
+    FreeModelProgram();
+    FreeModelStore();
+    if (!importFile(exported, &error)) return "import of the export: " + error;
+    std::size_t k = 0;
+    for (const auto& row : expected) {
+      const double t = row.at("time");
+      if (t == 0) continue;
+      std::string problem;
+      const auto values = valuesAt(t, problem);
+      if (!problem.empty()) return "export: " + problem;
+      for (const auto& [name, value] : course[k])
+        if (!values.count(name) || !(std::fabs(values.at(name) - value) <= 1e-8 * std::fabs(value) + 1e-15)) {
+          std::ostringstream out;
+          out << "export: " << name << " at t=" << t << ": " << (values.count(name) ? values.at(name) : NAN)
+              << " instead of " << value;
+          return out.str();
+        }
+      ++k;
     }
     return {};
   }
