@@ -1,7 +1,9 @@
 #include "elements/sbml/sbml_document.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "core/store/model_store.h"
 #include "core/util/messages.h"
@@ -50,6 +52,84 @@ std::string FirstSbmlError(const SBMLDocument_t* document) {
   return {};
 }
 
+namespace {
+
+// What a look at the raw bytes tells before parsing: the number of <species> elements and how deep
+// the elements nest. The library builds every element and reads nested maths recursively, so a
+// file with far more species than the store holds, or nested deeper than any model needs, is
+// refused before it is parsed.
+struct FileShape {
+  long long species = 0;
+  int depth = 0;
+};
+
+FileShape scanFile(const std::string& path) {
+  FileShape shape;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return shape;
+  enum { Text, TagStart, Name, InTag, Skip } state = Text;
+  bool closing = false, slash = false;
+  char quote = 0;
+  std::string name;
+  int depth = 0;
+  std::vector<char> buffer(1 << 16);
+  std::size_t n;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
+    for (std::size_t k = 0; k < n; ++k) {
+      const char c = buffer[k];
+      switch (state) {
+        case Text:
+          if (c == '<') state = TagStart;
+          break;
+        case TagStart:
+          closing = c == '/';
+          slash = false;
+          quote = 0;
+          name.clear();
+          if (c == '?' || c == '!') {
+            state = Skip;
+          } else if (closing) {
+            --depth;
+            state = InTag;
+          } else {
+            shape.depth = std::max(shape.depth, ++depth);
+            name += c;
+            state = Name;
+          }
+          break;
+        case Name:
+          if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>') {
+            if (name == "species") ++shape.species;
+            state = InTag;
+            --k;  // the delimiter belongs to the tag
+          } else if (name.size() < 16) {
+            name += c;
+          }
+          break;
+        case InTag:
+          if (quote) {
+            if (c == quote) quote = 0;
+          } else if (c == '"' || c == '\'') {
+            quote = c;
+          } else if (c == '>') {
+            if (slash && !closing) --depth;
+            state = Text;
+          } else if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+            slash = c == '/';
+          }
+          break;
+        case Skip:
+          if (c == '>') state = Text;
+          break;
+      }
+    }
+  }
+  std::fclose(file);
+  return shape;
+}
+
+}  // namespace
+
 SbmlDocument LoadSbmlDocument(const std::string& path, std::string& reason) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return refuse(reason, "Cannot open the SBML file " + path);
@@ -58,6 +138,15 @@ SbmlDocument LoadSbmlDocument(const std::string& path, std::string& reason) {
   if (bytes > static_cast<std::uintmax_t>(kMaxSbmlFileBytes))
     return refuse(reason, "The SBML file " + path + " is larger than " +
                               std::to_string(kMaxSbmlFileBytes >> 20) + " MB and is not imported");
+  const int networkDim = Store().allocated() ? Store().networkDim : StoreOptions.MaxNetworkDim;
+  const unsigned capacity = static_cast<unsigned>(std::clamp(networkDim, 0, kMaxDimension));
+  const FileShape shape = scanFile(path);
+  if (shape.species > static_cast<long long>(capacity))
+    return refuse(reason, FormatText("The SBML model has %lld species; the model holds at most %u",
+                                     shape.species, capacity));
+  if (shape.depth > kMaxSbmlDepth)
+    return refuse(reason,
+                  FormatText("The SBML file nests its elements deeper than %d levels", kMaxSbmlDepth));
   SbmlDocument document(readSBML(path.c_str()));
   if (!document) return refuse(reason, "Cannot read the SBML file " + path);
   unsigned errors = SbmlErrorCount(document.get());
@@ -74,8 +163,6 @@ SbmlDocument LoadSbmlDocument(const std::string& path, std::string& reason) {
   }
   const Model_t* model = SBMLDocument_getModel(document.get());
   if (!model) return refuse(reason, "The SBML file " + path + " holds no model");
-  const int networkDim = Store().allocated() ? Store().networkDim : StoreOptions.MaxNetworkDim;
-  const unsigned capacity = static_cast<unsigned>(std::clamp(networkDim, 0, kMaxDimension));
   if (Model_getNumSpecies(model) > capacity)
     return refuse(reason, FormatText("The SBML model has %u species; the model holds at most %u",
                                      Model_getNumSpecies(model), capacity));

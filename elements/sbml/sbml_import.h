@@ -9,6 +9,8 @@ class ElementLists;
 
 // Largest file the import reads; larger files are refused before parsing.
 inline constexpr long long kMaxSbmlFileBytes = 64ll * 1024 * 1024;
+// Deepest nesting of elements the import reads (maths is read recursively).
+inline constexpr int kMaxSbmlDepth = 1000;
 
 // Imports the SBML file into the open model, which should be fresh from the blank template. 0 on
 // success; -1 on failure after a message box (the model is unchanged when the file could not be
