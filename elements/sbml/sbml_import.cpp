@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/lang/model_language.h"
+#include "core/store/message_log.h"
 #include "core/store/model_file.h"
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
@@ -29,6 +30,13 @@ constexpr int kContext = 1;
 constexpr std::size_t kSlotLimit = kTextSlotSize - 1;  // 547,999 characters
 
 std::string ImportedNotes;
+// What the import reports; logged at its end, since the pools designer empties the log.
+std::string ImportReport;
+
+template <typename... Args>
+void report(const char* format, Args... args) {
+  ImportReport += FormatText(format, args...);
+}
 StringList ImportedParameterNames;
 std::vector<double> ImportedParameterValues;
 
@@ -86,10 +94,16 @@ void CollectNotes(SBase_t* element) {
   std::free(notes);
 }
 
+// A name as the 260-byte compound and reaction name fields keep it.
+std::string fieldText(const std::string& name) {
+  return name.substr(0, FieldCutLength(name.c_str(), name.size(), kNameSize));
+}
+
 int FindCompoundIndex(const std::string& name) {
   const PathBlock& path = *Store().PATH;
+  const std::string cut = fieldText(name);
   for (int i = 1; i <= path.N2; ++i)
-    if (name == path.CompoundNames[i]) return i;
+    if (cut == path.CompoundNames[i]) return i;
   return -1;
 }
 
@@ -287,15 +301,15 @@ struct Importer {
       auto reference = [&](SpeciesReference_t* ref, double sign) {
         const int j = FindCompoundIndex(text(SpeciesReference_getSpecies(ref)));
         if (j < 0) {
-          LogPrintf("SBML import: reaction %s names an unknown species %s\n", id.c_str(),
-                    text(SpeciesReference_getSpecies(ref)).c_str());
+          report("SBML import: reaction %s names an unknown species %s\n", id.c_str(),
+                 text(SpeciesReference_getSpecies(ref)).c_str());
           throw ImportFailure{};
         }
         const double s = SpeciesReference_getStoichiometry(ref);
         const double t = std::trunc(std::isfinite(s) ? s : 0.0);
         if (t != s)
-          LogPrintf("SBML import: stoichiometry %g of %s in reaction %s is cut to %g\n", s,
-                    path.CompoundNames[j], id.c_str(), t);
+          report("SBML import: stoichiometry %g of %s in reaction %s is cut to %g\n", s,
+                 path.CompoundNames[j], id.c_str(), t);
         // A species named twice in one reaction takes part with the sum of its references.
         S[i][j] = static_cast<short>(std::clamp(S[i][j] + sign * t, -32768.0, 32767.0));
       };
@@ -408,7 +422,7 @@ struct Importer {
       lists.functionNames.push_back(name);
       AppendModelText("/*\r\n" + commentSafe(name + "=" + body) + "\r\n*/\r\n");
       lists.functionFormulas.push_back(body);
-      LogPrintf("SBML import: function definition %s is kept as a comment\n", name.c_str());
+      report("SBML import: function definition %s is kept as a comment\n", name.c_str());
     }
   }
 
@@ -445,7 +459,7 @@ struct Importer {
       }
       lists.events.push_back(record);
       AppendModelText("*/\r\n");
-      LogPrintf("SBML import: event %s is kept as a comment\n", record.id.c_str());
+      report("SBML import: event %s is kept as a comment\n", record.id.c_str());
     }
   }
 
@@ -490,8 +504,8 @@ struct Importer {
         if (variable.find("V_flow_") != std::string::npos) {
           const int n = ParseFlowNumber(variable);
           if (n < 1) {
-            LogPrintf("SBML import: assignment rule for %s names no reaction and is skipped\n",
-                      variable.c_str());
+            report("SBML import: assignment rule for %s names no reaction and is skipped\n",
+                   variable.c_str());
             continue;
           }
           line = "V[" + std::to_string(n) + "]=" + f + ";\r\n";
@@ -613,7 +627,7 @@ struct Importer {
     if (!pools.empty() && poolsHold())
       AppendModelText(pools);
     else if (!pools.empty())
-      LogPrintf("SBML import: the species are in compartments of different sizes; no pools are used\n");
+      report("SBML import: the species are in compartments of different sizes; no pools are used\n");
     AppendModelText("<?NB?><?Rate Laws?>\r\n");
     functionDefinitions();
     events();
@@ -673,12 +687,15 @@ int ImportSbmlModel(const std::string& path, ElementLists& lists) {
   SbmlDocument document = LoadSbmlDocument(path, reason);
   if (!document) return -1;
   Importer importer{SBMLDocument_getModel(document.get()), lists, {}, {}};
+  ImportReport.clear();
+  int result = 0;
   try {
     importer.run();
   } catch (const ImportFailure&) {
-    return -1;
+    result = -1;
   }
-  return 0;
+  if (!ImportReport.empty()) log_message(ImportReport.c_str());
+  return result;
 }
 
 bool ImportSbmlIntoNewModel(const std::string& sbmlPath, const std::string& modelPath, ElementLists& lists,
@@ -694,12 +711,17 @@ bool ImportSbmlIntoNewModel(const std::string& sbmlPath, const std::string& mode
     if (error) *error = "the new model file could not be created from the template";
     return false;
   }
+  const std::size_t logStart = std::strlen(MessageLogText());
   const int imported = ImportSbmlModel(sbmlPath, lists);
+  // The log is not part of the model file: what the import reported is carried over the reopen.
+  const std::string reported = std::string(MessageLogText()).substr(logStart);
   // The model is saved and opened again whatever the import's result, as the command does.
   WriteModelFile();
   lists.ClearSpecies();
   lists.ClearCompartments();
-  if (open_model() != 0) {
+  const int reopened = open_model();
+  if (reopened == 0 && !reported.empty()) log_message(reported.c_str());
+  if (reopened != 0) {
     if (error) *error = "the imported model could not be opened again";
     return false;
   }

@@ -133,3 +133,49 @@ TEST_F(SbmlTest, SmallModelGivesItsTablesListsAndTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SbmlTest, FlowRulesCutStoichiometryAndLongNames) {
+  const std::string longName(300, 'L');
+  std::string error;
+  ASSERT_TRUE(importFile(writeSbml("flows.xml", SbmlL2(R"(
+<listOfCompartments><compartment id="cell" size="1"/></listOfCompartments>
+<listOfSpecies>
+  <species id="A" compartment="cell" initialConcentration="1"/>
+  <species id=")" + longName + R"(" compartment="cell" initialConcentration="0"/>
+</listOfSpecies>
+<listOfParameters>
+  <parameter id="V_flow_1_" value="0" constant="false"/>
+  <parameter id="V_flow_x_" value="0" constant="false"/>
+  <parameter id="k" value="2"/>
+</listOfParameters>
+<listOfRules>
+  <assignmentRule variable="V_flow_1_"><math xmlns="http://www.w3.org/1998/Math/MathML"><apply><times/><ci>k</ci><ci>A</ci></apply></math></assignmentRule>
+  <assignmentRule variable="V_flow_x_"><math xmlns="http://www.w3.org/1998/Math/MathML"><ci>k</ci></math></assignmentRule>
+</listOfRules>
+<listOfReactions><reaction id="r1" reversible="false">
+  <listOfReactants><speciesReference species="A" stoichiometry="1.5"/></listOfReactants>
+  <listOfProducts><speciesReference species=")" + longName +
+                                                       R"("/></listOfProducts>
+  <kineticLaw><math xmlns="http://www.w3.org/1998/Math/MathML"><ci>V_flow_1_</ci></math></kineticLaw>
+</reaction></listOfReactions>
+)")),
+                         &error))
+      << error;
+  const std::string rhs = text(RhsSlot(1));
+  // The flux comes from its rule; the kinetic law that names it writes nothing; the rule for a
+  // flow name without a number is left out.
+  EXPECT_NE(rhs.find("V[1]=k * A;\n"), std::string::npos) << rhs;
+  EXPECT_EQ(rhs.find("V[1]=V_flow_1_"), std::string::npos) << rhs;
+  EXPECT_EQ(rhs.find("V[-1]"), std::string::npos) << rhs;
+  EXPECT_EQ(std::string(Store().PATH->CompoundNames[2]), longName.substr(0, kNameSize - 1));
+  EXPECT_EQ(Store().NetworkMatrices->Stoichiometric[1][1], -1);
+  EXPECT_EQ(Store().NetworkMatrices->Stoichiometric[1][2], 1);
+  const std::string log = MessageLogText();
+  EXPECT_NE(log.find("assignment rule for V_flow_x_ names no reaction and is skipped"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("stoichiometry 1.5 of A in reaction r1 is cut to 1"), std::string::npos) << log;
+}
+
+}  // namespace
