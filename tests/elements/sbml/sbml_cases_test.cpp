@@ -176,7 +176,29 @@ class SbmlCasesTest : public SbmlTest {
         }
       }
     }
-    return roundTrip(id, expected, course);
+    const std::string trip = roundTrip(id, expected, course);
+    if (!trip.empty()) return trip;
+    return levelThree(id, course);
+  }
+
+  // The Level 3 Version 1 file of the case, where there is one, gives the same end point.
+  std::string levelThree(const std::string& id, const std::vector<std::map<std::string, double>>& course) {
+    const std::string file = casesFolder() + "/" + id + "/" + id + "-sbml-l3v1.xml";
+    if (!fs::exists(file) || course.empty()) return {};
+    const CaseSettings settings = readSettings(casesFolder() + "/" + id + "/" + id + "-settings.txt");
+    const std::string copy = folder + "/" + id + "-l3.xml";
+    fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+    FreeModelProgram();
+    FreeModelStore();
+    std::string error;
+    if (!importFile(copy, &error)) return "Level 3 import: " + error;
+    std::string problem;
+    const auto values = valuesAt(settings.duration, problem);
+    if (!problem.empty()) return "Level 3: " + problem;
+    for (const auto& [name, value] : course.back())
+      if (!values.count(name) || !(std::fabs(values.at(name) - value) <= 1e-8 * std::fabs(value) + 1e-15))
+        return "Level 3: " + name + " differs at the end";
+    return {};
   }
 
   // Exports the imported model, reads the file back and imports it again: the same time course.
