@@ -356,6 +356,11 @@ bool ExportSbmlModel(const std::string& path, const ElementLists& lists, std::st
     return false;
   };
   if (!Store().allocated()) return fail("no model is open");
+  // The export reads model context 1; the context in force is restored afterwards.
+  struct ContextRestore {
+    int context = ModelContext;
+    ~ContextRestore() { ModelContext = context; }
+  } contextRestore;
   SbmlDocument document(SBMLDocument_createWithLevelAndVersion(2, 4));
   Model_t* model = SBMLDocument_createModel(document.get());
   Exporter ex{lists, model, {}, {}};
