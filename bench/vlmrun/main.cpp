@@ -12,6 +12,8 @@
 #include "core/store/message_log.h"
 #include "core/store/model_file.h"
 #include "core/store/model_store.h"
+#include "elements/elements_hooks.h"
+#include "elements/sbml/sbml_vlmrun.h"
 #include "engine/tasks/headless_run.h"
 #include "engine/tasks/model_tasks.h"
 #include "network/graph_headless.h"
@@ -97,8 +99,11 @@ int main(int argc, char** argv) {
     // The solvers and the model elements behind the model file, as in the program.
     ScopedEngineServices services;
     std::vector<std::string> args(argv + 1, argv + argc);
+    // SBML files are imported into a new model first; --export-sbml writes the model as SBML.
     const bool graph = std::find(args.begin(), args.end(), "--graph") != args.end();
-    status = graph ? RunGraphCommand(args) : RunVlmrun(args, std::cout, std::cerr);
+    status = graph ? RunGraphCommand(args)
+                   : RunVlmrunWithSbml(args, InstalledModelData()->Lists(), PrivateTempFolder(), std::cout,
+                                       std::cerr);
   }
   RemovePrivateTempFolder();
   return status;

@@ -1,0 +1,408 @@
+#include "elements/sbml/sbml_export.h"
+
+#include <sbml/SBMLTypes.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <cstring>
+#include <memory>
+
+#include "core/lang/model_language.h"
+#include "core/lang/model_symbols.h"
+#include "core/lang/rhs_parser.h"
+#include "core/store/model_helpers.h"
+#include "core/store/model_store.h"
+#include "core/store/model_temp_files.h"
+#include "elements/element_lists.h"
+#include "elements/sbml/sbml_document.h"
+#include "engine/tasks/model_tasks.h"
+
+namespace {
+
+constexpr int kContext = 1;
+
+struct ExportFailure {
+  std::string reason;
+};
+
+std::string escapeXml(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string at(const StringList& list, std::size_t i) {
+  return i < list.size() ? list[i] : std::string();
+}
+
+// The model's comment as notes: kept as it is when it is XHTML notes already, else one paragraph.
+void setNotes(Model_t* model, const std::string& comment) {
+  if (comment.find_first_not_of(" \t\r\n") == std::string::npos) return;
+  if (SBase_setNotesString(reinterpret_cast<SBase_t*>(model), comment.c_str()) == LIBSBML_OPERATION_SUCCESS &&
+      SBase_isSetNotes(reinterpret_cast<SBase_t*>(model)))
+    return;
+  const std::string wrapped =
+      "<body xmlns=\"http://www.w3.org/1999/xhtml\"><p>" + escapeXml(comment) + "</p></body>";
+  SBase_setNotesString(reinterpret_cast<SBase_t*>(model), wrapped.c_str());
+}
+
+struct Exporter {
+  const ElementLists& lists;
+  Model_t* model;
+  NameList written;
+  TextList references;
+
+  bool isWritten(const std::string& name) const { return written.Find(name) == 0; }
+
+  void functions() {
+    for (std::size_t k = 0; k < lists.functionNames.size(); ++k) {
+      FunctionDefinition_t* f = Model_createFunctionDefinition(model);
+      FunctionDefinition_setId(f, lists.functionNames[k].c_str());
+      ASTNode_t* math = SBML_parseFormula(at(lists.functionFormulas, k).c_str());
+      if (math) FunctionDefinition_setMath(f, math);
+      ASTNode_free(math);
+    }
+  }
+
+  void units() {
+    for (const SBMLUnit_vlm& record : lists.unitDefinitions) {
+      UnitDefinition_t* u = Model_createUnitDefinition(model);
+      UnitDefinition_setId(u, record.id.c_str());
+      if (!record.name.empty()) UnitDefinition_setName(u, record.name.c_str());
+      for (const SBMLUnitStructure& s : record.units) {
+        Unit_t* unit = UnitDefinition_createUnit(u);
+        Unit_setKind(unit, UnitKind_forName(s.kind.c_str()));
+        if (s.exponent != 1) Unit_setExponent(unit, s.exponent);
+        if (s.scale != 0) Unit_setScale(unit, s.scale);
+        if (s.multiplier != 1.0) Unit_setMultiplier(unit, s.multiplier);
+        if (s.offset != 0.0) Unit_setOffset(unit, s.offset);
+      }
+    }
+  }
+
+  void compartments() {
+    const auto& L = lists.compartments;
+    for (std::size_t k = 0; k < L[ElementLists::cName].size(); ++k) {
+      const std::string id = L[ElementLists::cName][k];
+      Compartment_t* c = Model_createCompartment(model);
+      Compartment_setId(c, id.c_str());
+      const std::string alias = at(L[ElementLists::cAlias], k);
+      if (!alias.empty()) Compartment_setName(c, alias.c_str());
+      const std::string dimension = at(L[ElementLists::cSpatialDimension], k);
+      int d = 3;
+      if (!dimension.empty()) {
+        bool valid = false;
+        d = StringToInt(dimension, valid);
+        if (!valid || d < 0) throw ExportFailure{"'" + dimension + "' is not a valid integer value"};
+        if (d != 3) Compartment_setSpatialDimensions(c, static_cast<unsigned>(d));
+      }
+      double size = 0;
+      if (std::sscanf(at(L[ElementLists::cSize], k).c_str(), "%lf", &size) != 1) size = 0;
+      // A compartment without dimensions has no size.
+      if (d != 0) Compartment_setSize(c, size > 0 ? size : 1.0);
+      const std::string units = at(L[ElementLists::cUnits], k);
+      if (!units.empty()) Compartment_setUnits(c, units.c_str());
+      const std::string outside = at(L[ElementLists::cOutside], k);
+      if (!outside.empty()) Compartment_setOutside(c, outside.c_str());
+      Compartment_setConstant(c, at(L[ElementLists::cConst], k) == "true");
+      written.Add(id);
+    }
+  }
+
+  void initialValues() {
+    FreeModelProgram();
+    ResetParserErrors();
+    ModelContext = kContext;
+    WriteModelTextTempFiles();
+    ConvertCompoundNamesToVariables();
+    RegisterModelVariables();
+    ParsePass = 0;
+    RecompileFlag = 1;
+    OpenModelInput();
+    RunModelPass();
+    CloseModelInput();
+    RecompileFlag = 0;
+  }
+
+  void species() {
+    const PathBlock& path = *Store().PATH;
+    const auto& L = lists.species;
+    const std::size_t n = std::min<std::size_t>(path.N2, L[ElementLists::sCompartment].size());
+    for (std::size_t i = 1; i <= n; ++i) {
+      const std::string name = path.CompoundNames[i];
+      // The designers may reorder the compounds; the list entry of the same name belongs to it.
+      const auto& names = L[ElementLists::sName];
+      const auto found = std::find(names.begin(), names.end(), name);
+      const std::size_t e = found != names.end() && static_cast<std::size_t>(found - names.begin()) < n
+                                ? static_cast<std::size_t>(found - names.begin())
+                                : i - 1;
+      Species_t* s = Model_createSpecies(model);
+      Species_setId(s, name.c_str());
+      const std::string alias = at(L[ElementLists::sAlias], e);
+      Species_setName(s, alias.empty() ? name.c_str() : alias.c_str());
+      Species_setCompartment(s, L[ElementLists::sCompartment][e].c_str());
+      Species_setConstant(s, at(L[ElementLists::sConstant], e) == "true");
+      Species_setBoundaryCondition(s, at(L[ElementLists::sBoundaryCondition], e) == "true");
+      // A species of a compartment without dimensions has an amount only.
+      const auto& cNames = lists.compartments[ElementLists::cName];
+      const auto c = std::find(cNames.begin(), cNames.end(), L[ElementLists::sCompartment][e]);
+      const bool noDimensions = c != cNames.end() && at(lists.compartments[ElementLists::cSpatialDimension],
+                                                        static_cast<std::size_t>(c - cNames.begin())) == "0";
+      if (noDimensions)
+        Species_setInitialAmount(s, GetVariable(path.CompoundVariableNames[i]));
+      else
+        Species_setInitialConcentration(s, GetVariable(path.CompoundVariableNames[i]));
+      written.Add(name);
+    }
+  }
+
+  Parameter_t* parameter(const std::string& id, double value, bool constant) {
+    Parameter_t* p = Model_createParameter(model);
+    Parameter_setId(p, id.c_str());
+    Parameter_setValue(p, value);
+    Parameter_setConstant(p, constant);
+    written.Add(id);
+    return p;
+  }
+
+  void parameters(const RhsParser& analyser) {
+    for (int n = 1; n <= analyser.ReferenceCount(); ++n) {
+      const std::string name = analyser.GetReference(n);
+      std::string id;
+      const int number = BracketNumber(name);
+      if (number == -1)
+        id = name;
+      else if (name.find("V[") != std::string::npos)
+        id = "V_flow_" + std::to_string(number) + "_";
+      else if (name.find("ALGEBRAIC[") != std::string::npos || name.find("RATE[") != std::string::npos)
+        continue;
+      else
+        id = RewriteBrackets(name);
+      if (isWritten(id)) continue;
+      std::string right;
+      const double value = analyser.FindStatement(name, right) == 0 ? GetVariable(id) : 0.0;
+      parameter(id, value, analyser.CheckRateNames(n));
+    }
+  }
+
+  // Replaces whole names that the right-hand sides set to numbers by those numbers.
+  static std::string substitute(const std::string& formula,
+                                const std::map<std::string, std::string>& values) {
+    if (values.empty()) return formula;
+    std::string out;
+    for (std::size_t p = 0; p < formula.size();) {
+      const char c = formula[p];
+      if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+        std::size_t q = p;
+        while (q < formula.size() &&
+               (std::isalnum(static_cast<unsigned char>(formula[q])) || formula[q] == '_'))
+          ++q;
+        const std::string name = formula.substr(p, q - p);
+        const auto it = values.find(name);
+        out += it != values.end() ? "(" + it->second + ")" : name;
+        p = q;
+      } else {
+        out += c;
+        ++p;
+      }
+    }
+    return out;
+  }
+
+  void rules(const RhsParser& analyser, const RhsParser& initial) {
+    // A constant of the initial values set to a number in the right-hand sides (a reaction's own
+    // value of a shared parameter name) holds for the statements after it: it is written into
+    // their formulas rather than as a rule, which would hold at all times.
+    std::map<std::string, std::string> overrides;
+    for (const RhsStatement& st : analyser.Statements()) {
+      if (!st.left || st.right.empty()) continue;
+      const std::string& left = *st.left;
+      std::string unused;
+      if (st.rightNames.Size() == 0 && BracketNumber(left) == -1 && left.find("RATE_") == std::string::npos &&
+          initial.FindStatement(left, unused) == 0 && !unused.empty()) {
+        overrides[left] = st.right;
+        continue;
+      }
+      if (st.right.find("Pool[") != std::string::npos || left.find("F[") != std::string::npos) continue;
+      if (left.find("ALGEBRAIC[") != std::string::npos) {
+        Rule_t* rule = Model_createAlgebraicRule(model);
+        Rule_setFormula(rule, st.right.c_str());
+      } else if (const std::size_t rate = left.find("RATE_"); rate != std::string::npos) {
+        Rule_t* rule = Model_createRateRule(model);
+        Rule_setVariable(rule, left.substr(rate + 5).c_str());
+        Rule_setFormula(rule, st.right.c_str());
+      } else {
+        if (isWritten("AssignmentRule" + left)) continue;
+        const int number = BracketNumber(left);
+        const std::string variable = number != -1 ? "V_flow_" + std::to_string(number) + "_" : left;
+        Rule_t* rule = Model_createAssignmentRule(model);
+        Rule_setVariable(rule, variable.c_str());
+        Rule_setFormula(rule, RewriteBrackets(substitute(st.right, overrides)).c_str());
+        written.Add("AssignmentRule" + left);
+        written.Add(variable);
+        if (IsNotInList(references, variable)) parameter(variable, 0, false);
+      }
+    }
+  }
+
+  void reactions() {
+    const PathBlock& path = *Store().PATH;
+    short** S = Store().NetworkMatrices->Stoichiometric;
+    const int n = std::min<int>(path.N1, static_cast<int>(lists.reactionNames.size()));
+    for (int i = 1; i <= n; ++i) {
+      Reaction_t* r = Model_createReaction(model);
+      Reaction_setId(r, ("Reac_" + std::to_string(i)).c_str());
+      if (!lists.reactionNames[i - 1].empty()) Reaction_setName(r, lists.reactionNames[i - 1].c_str());
+      if (static_cast<std::size_t>(i - 1) < lists.reactionExtras.size()) {
+        const SBMLReactionMore& more = lists.reactionExtras[i - 1];
+        Reaction_setReversible(r, more.reversible);
+        Reaction_setFast(r, more.fast);
+        for (const std::string& m : more.modifiers)
+          SpeciesReference_setSpecies(Reaction_createModifier(r), m.c_str());
+      }
+      for (int j = 1; j <= path.N2 && j <= Store().networkDim; ++j) {
+        const int s = S[i][j];
+        if (s == 0) continue;
+        SpeciesReference_t* ref = s > 0 ? Reaction_createProduct(r) : Reaction_createReactant(r);
+        SpeciesReference_setSpecies(ref, path.CompoundNames[j]);
+        SpeciesReference_setStoichiometry(ref, s > 0 ? s : -s);
+      }
+      KineticLaw_t* law = Reaction_createKineticLaw(r);
+      KineticLaw_setFormula(law, ("V_flow_" + std::to_string(i) + "_").c_str());
+    }
+  }
+
+  void events() {
+    for (const SBMLEvent& record : lists.events) {
+      Event_t* e = Model_createEvent(model);
+      if (!record.id.empty()) Event_setId(e, record.id.c_str());
+      if (!record.name.empty()) Event_setName(e, record.name.c_str());
+      if (!record.trigger.empty()) {
+        ASTNode_t* math = SBML_parseFormula(record.trigger.c_str());
+        if (math) Trigger_setMath(Event_createTrigger(e), math);
+        ASTNode_free(math);
+      }
+      if (!record.delay.empty()) {
+        ASTNode_t* math = SBML_parseFormula(record.delay.c_str());
+        if (math) Delay_setMath(Event_createDelay(e), math);
+        ASTNode_free(math);
+      }
+      for (const SBMLEventAssignment& a : record.assignments) {
+        EventAssignment_t* ea = Event_createEventAssignment(e);
+        EventAssignment_setVariable(ea, a.variable.c_str());
+        if (!a.formula.empty()) {
+          ASTNode_t* math = SBML_parseFormula(a.formula.c_str());
+          if (math) EventAssignment_setMath(ea, math);
+          ASTNode_free(math);
+        }
+      }
+    }
+  }
+};
+
+// Leaves the interpreter without compiled programs whatever way the export ends.
+struct ProgramRelease {
+  ~ProgramRelease() {
+    CloseModelInput();
+    FreeModelProgram();
+  }
+};
+
+}  // namespace
+
+int BracketNumber(const std::string& text) {
+  const std::size_t open = text.find('[');
+  const std::size_t close = text.find(']');
+  if (open == std::string::npos || close == std::string::npos || close < open) return -1;
+  int value = 0;
+  if (std::sscanf(text.substr(open + 1, close - open - 1).c_str(), "%d", &value) != 1) return -1;
+  return value;
+}
+
+std::string RewriteBrackets(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '[')
+      out += "_flow_";
+    else if (c == ']')
+      out += "_";
+    else if (c != '\0')
+      out += c;
+  }
+  return out;
+}
+
+bool IsNotInList(const TextList& list, const std::string& text) {
+  if (list.empty()) return false;
+  for (const std::string& entry : list)
+    if (entry == text) return false;
+  return true;
+}
+
+bool ExportSbmlModel(const std::string& path, const ElementLists& lists, std::string* error) {
+  auto fail = [&](const std::string& reason) {
+    if (error) *error = reason;
+    return false;
+  };
+  if (!Store().allocated()) return fail("no model is open");
+  // The export reads model context 1; the context in force is restored afterwards.
+  struct ContextRestore {
+    int context = ModelContext;
+    ~ContextRestore() { ModelContext = context; }
+  } contextRestore;
+  SbmlDocument document(SBMLDocument_createWithLevelAndVersion(2, 4));
+  Model_t* model = SBMLDocument_createModel(document.get());
+  Exporter ex{lists, model, {}, {}};
+  try {
+    ProgramRelease release;
+    setNotes(model, Store().text(CommentsSlot(1)));
+    ex.functions();
+    ex.units();
+    ex.compartments();
+
+    auto analyser = std::make_unique<RhsParser>();
+    ModelContext = kContext;
+    WriteModelTextTempFiles();
+    analyser->SetFileName(ModelTextTempFileName(kContext, 0));
+    analyser->Parse();
+    analyser->CollectReferences();
+    for (int n = 1; n <= analyser->ReferenceCount(); ++n) ex.references.push_back(analyser->GetReference(n));
+    ex.initialValues();
+    ex.species();
+    ex.parameters(*analyser);
+
+    auto rhs = std::make_unique<RhsParser>();
+    rhs->SetFileName(ModelTextTempFileName(kContext, 1));
+    rhs->Parse();
+    ex.rules(*rhs, *analyser);
+    analyser = std::move(rhs);
+    ex.reactions();
+    ex.events();
+    SetCurrentRhsParser(std::move(analyser));
+  } catch (const ExportFailure& failure) {
+    return fail(failure.reason);
+  }
+  if (writeSBML(document.get(), path.c_str()) != 1) return fail("cannot write " + path);
+  return true;
+}
+
+bool ExportSbmlCommand(const std::string& path, const ElementLists& lists, std::string* error) {
+  FreeModelProgram();
+  ResetParserErrors();
+  if (!check_model()) {
+    if (error) *error = "Please look at messages";
+    return false;
+  }
+  return ExportSbmlModel(path, lists, error);
+}

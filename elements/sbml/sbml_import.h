@@ -1,0 +1,36 @@
+#pragma once
+// SBML import: one SBML file into the open model (network tables, stoichiometric matrix, the
+// "Model data" lists and generated sections of the model texts), and the File/Import SBML work
+// after its dialogs (new model from the blank template, import, save, reopen).
+
+#include <string>
+
+class ElementLists;
+
+// Largest file the import reads; larger files are refused before parsing.
+inline constexpr long long kMaxSbmlFileBytes = 64ll * 1024 * 1024;
+// Deepest nesting of elements the import reads (maths is read recursively).
+inline constexpr int kMaxSbmlDepth = 1000;
+
+// Imports the SBML file into the open model, which should be fresh from the blank template. 0 on
+// success; -1 on failure after a message box (the model is unchanged when the file could not be
+// read, is not valid SBML or exceeds the store). Works in model context 1.
+int ImportSbmlModel(const std::string& path, ElementLists& lists);
+
+// Checks that the file can be imported (readable, SBML without errors, within the store's
+// capacity) without touching the open model. Empty when it can, else the reason, already shown.
+std::string CheckSbmlFile(const std::string& path);
+
+// File/Import SBML after its dialogs: checks the file, creates modelPath from "bl.vmr", imports,
+// writes the model file and opens it again. On a refused file the previously open model stays
+// and the result is false with *error set. True when the new model is open.
+bool ImportSbmlIntoNewModel(const std::string& sbmlPath, const std::string& modelPath, ElementLists& lists,
+                            std::string* error);
+
+// Number texts of the import (exposed for tests).
+// Six significant digits in exponent form with "." always: 1.00000E+2, 2.50000E-3, 0.00000E+0.
+std::string SbmlExponentText(double value);
+// C "%e" with "." always.
+std::string SbmlCText(double value);
+// The number after "V_flow_" up to the name's last character; -1 when there is none.
+int ParseFlowNumber(const std::string& name);

@@ -1,0 +1,99 @@
+#include "elements/sbml/sbml_vlmrun.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "core/store/message_log.h"
+#include "core/store/model_file.h"
+#include "core/store/model_store.h"
+#include "elements/sbml/sbml_export.h"
+#include "elements/sbml/sbml_import.h"
+#include "engine/tasks/headless_run.h"
+#include "engine/tasks/model_tasks.h"
+
+namespace {
+
+bool endsWith(std::string name, const std::string& tail) {
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Options of the driver that take a value (so their value is never taken for the model file).
+bool takesValue(const std::string& option) {
+  static const char* const kOptions[] = {"--task", "--create", "--time", "--tol", "--h0", "--out", "--save"};
+  return std::any_of(std::begin(kOptions), std::end(kOptions), [&](const char* o) { return option == o; });
+}
+
+}  // namespace
+
+bool IsSbmlFileName(const std::string& name) {
+  return endsWith(name, ".xml") || endsWith(name, ".sbml");
+}
+
+int RunVlmrunWithSbml(const std::vector<std::string>& args, ElementLists& lists,
+                      const std::string& workFolder, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> rest;
+  std::string exportPath;
+  bool hasTask = false;
+  int model = -1;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--export-sbml") {
+      if (i + 1 >= args.size()) {
+        err << "vlmrun: --export-sbml needs a file name\n" << kVlmrunUsage;
+        return kVlmrunBadArguments;
+      }
+      exportPath = args[++i];
+      continue;
+    }
+    if (args[i] == "--task") hasTask = true;
+    if (takesValue(args[i]) && i + 1 < args.size()) {
+      rest.push_back(args[i]);
+      rest.push_back(args[++i]);
+      continue;
+    }
+    if (model < 0 && !args[i].empty() && args[i][0] != '-') model = static_cast<int>(rest.size());
+    rest.push_back(args[i]);
+  }
+
+  if (model >= 0 && IsSbmlFileName(rest[model])) {
+    const std::string sbml = rest[model];
+    const std::string vmr =
+        (std::filesystem::path(workFolder) / (std::filesystem::path(sbml).filename().string() + ".vmr"))
+            .string();
+    std::string error;
+    if (!ImportSbmlIntoNewModel(sbml, vmr, lists, &error)) {
+      out << MessageLogText();
+      err << "vlmrun: " << sbml << ": " << error << "\n";
+      FreeModelStore();
+      return kVlmrunBadModel;
+    }
+    FreeModelStore();
+    rest[model] = vmr;
+  }
+
+  if (exportPath.empty()) return RunVlmrun(rest, out, err);
+
+  int status = kVlmrunOk;
+  if (hasTask) {
+    status = RunVlmrun(rest, out, err);
+    if (status != kVlmrunOk) return status;
+  } else {
+    if (model < 0) {
+      err << "vlmrun: no model file given\n" << kVlmrunUsage;
+      return kVlmrunBadArguments;
+    }
+    ModelFilePath = std::filesystem::absolute(rest[model]).string();
+    if (open_model() != 0) {
+      err << "vlmrun: cannot open " << rest[model] << "\n";
+      return kVlmrunBadModel;
+    }
+  }
+  std::string error;
+  if (!ExportSbmlCommand(std::filesystem::absolute(exportPath).string(), lists, &error)) {
+    out << MessageLogText();
+    err << "vlmrun: --export-sbml: " << error << "\n";
+    return kVlmrunFailed;
+  }
+  return status;
+}

@@ -1,0 +1,267 @@
+// The time-course cases of the SBML test suite kept in the shared folder: each Level 2 Version 4
+// file is imported as File/Import SBML does, integrated to every output time, and compared with
+// the expected values by the suite's rule |computed - expected| <= absolute + relative * |expected|.
+
+#include <sbml/SBMLTypes.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "core/store/message_log.h"
+#include "engine/ode/ode_driver.h"
+#include "engine/tasks/run_state.h"
+#include "engine/tasks/solver_registry.h"
+#include "engine/tasks/task_runners.h"
+#include "elements/sbml/sbml_document.h"
+#include "elements/sbml/sbml_export.h"
+#include "sbml_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string casesFolder() {
+  const char* env = std::getenv("VELMORA_SBML_CASES");
+  return env ? env : testenv::SourceDir() + "/../shared/sbml-cases";
+}
+
+struct CaseSettings {
+  double duration = 0;
+  int steps = 0;
+  std::vector<std::string> variables, amounts;
+  double absolute = 0, relative = 0;
+};
+
+std::vector<std::string> splitNames(const std::string& text) {
+  std::vector<std::string> names;
+  std::stringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    const auto a = item.find_first_not_of(" \t\r");
+    const auto b = item.find_last_not_of(" \t\r");
+    if (a != std::string::npos) names.push_back(item.substr(a, b - a + 1));
+  }
+  return names;
+}
+
+CaseSettings readSettings(const std::string& path) {
+  CaseSettings s;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    const std::string key = line.substr(0, colon), value = line.substr(colon + 1);
+    if (key == "duration") s.duration = std::stod(value);
+    if (key == "steps") s.steps = std::stoi(value);
+    if (key == "variables") s.variables = splitNames(value);
+    if (key == "amount") s.amounts = splitNames(value);
+    if (key == "absolute") s.absolute = std::stod(value);
+    if (key == "relative") s.relative = std::stod(value);
+  }
+  return s;
+}
+
+// Rows of the expected results: time, then the values in the header's order.
+std::vector<std::map<std::string, double>> readResults(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  const std::vector<std::string> header = splitNames(line);
+  std::vector<std::map<std::string, double>> rows;
+  while (std::getline(in, line)) {
+    const std::vector<std::string> cells = splitNames(line);
+    if (cells.size() != header.size()) continue;
+    std::map<std::string, double> row;
+    for (std::size_t i = 0; i < cells.size(); ++i) row[i == 0 ? "time" : header[i]] = std::stod(cells[i]);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The size of each species' compartment, from the file itself.
+std::map<std::string, double> speciesVolumes(const std::string& path) {
+  std::map<std::string, double> volumes;
+  SBMLDocument_t* d = readSBML(path.c_str());
+  Model_t* m = SBMLDocument_getModel(d);
+  for (unsigned i = 0; m && i < Model_getNumSpecies(m); ++i) {
+    Species_t* s = Model_getSpecies(m, i);
+    Compartment_t* c = Model_getCompartmentById(m, Species_getCompartment(s));
+    volumes[Species_getId(s)] = c && Compartment_isSetSize(c) ? Compartment_getSize(c) : 1.0;
+  }
+  SBMLDocument_free(d);
+  return volumes;
+}
+
+// Why a case lies outside what the import maps, or empty.
+std::string outOfScope(const std::string& id) {
+  static const std::map<std::string, std::string> kReasons = {
+      {"00028", "factorial in a kinetic law (not a function of the model language)"},
+      {"01009", "species with only substance units in a compartment of size other than 1"},
+      {"00245", "0-dimensional compartment"},
+      {"01730", "conversion factors (Level 3 only)"},
+  };
+  const auto it = kReasons.find(id);
+  return it == kReasons.end() ? std::string() : it->second;
+}
+
+class SbmlCasesTest : public SbmlTest {
+ protected:
+  void SetUp() override {
+    SbmlTest::SetUp();
+    RegisterOdeSolvers();
+    RunFlags.FileOutput = 0;
+  }
+  void TearDown() override {
+    RegisterSolver(SolverId::Ode, {});
+    SbmlTest::TearDown();
+  }
+
+  // Integrates from the start to time t; the compounds' values by name.
+  std::map<std::string, double> valuesAt(double t, std::string& problem) {
+    std::map<std::string, double> values;
+    host.onPoint = [&](int) {
+      const PathBlock& path = *Store().PATH;
+      for (int i = 1; i <= path.N2; ++i)
+        values[path.CompoundNames[i]] = GetVariable(path.CompoundVariableNames[i]);
+    };
+    OdeSettings.TimeLimit = t;
+    OdeSettings.InitialStep = std::min(1e-4, t / 10);
+    OdeSettings.Tolerance = 1e-12;
+    FreeModelProgram();
+    ResetParserErrors();
+    RunFlags.VelmoraStep = 101;
+    if (!check_model())
+      problem = std::string("model check: ") + MessageLogText();
+    else if (run_ode_task().status != TaskStatus::Done)
+      problem = std::string("run: ") + MessageLogText();
+    host.onPoint = nullptr;
+    return values;
+  }
+
+  // Empty when the case passes, else what went wrong.
+  std::string runCase(const std::string& id) {
+    const std::string dir = casesFolder() + "/" + id;
+    const std::string file = dir + "/" + id + "-sbml-l2v4.xml";
+    const CaseSettings settings = readSettings(dir + "/" + id + "-settings.txt");
+    const auto expected = readResults(dir + "/" + id + "-results.csv");
+    const auto volumes = speciesVolumes(file);
+    const std::string copy = folder + "/" + id + ".xml";
+    fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+    std::string error;
+    if (!importFile(copy, &error)) return "import: " + error;
+    std::vector<std::map<std::string, double>> course;
+    for (const auto& row : expected) {
+      const double t = row.at("time");
+      if (t == 0) continue;
+      std::string problem;
+      const auto values = valuesAt(t, problem);
+      if (!problem.empty()) return problem;
+      course.push_back(values);
+      for (const std::string& v : settings.variables) {
+        // Compartments and parameters are names of the initial values.
+        double computed = values.count(v) ? values.at(v) : GetVariable(v);
+        const bool amount =
+            std::find(settings.amounts.begin(), settings.amounts.end(), v) != settings.amounts.end();
+        if (amount) computed *= volumes.count(v) ? volumes.at(v) : 1.0;
+        const double want = row.at(v);
+        if (!(std::fabs(computed - want) <= settings.absolute + settings.relative * std::fabs(want))) {
+          std::ostringstream out;
+          out << v << " at t=" << t << ": " << computed << " instead of " << want;
+          return out.str();
+        }
+      }
+    }
+    const std::string trip = roundTrip(id, expected, course);
+    if (!trip.empty()) return trip;
+    return levelThree(id, course);
+  }
+
+  // The Level 3 Version 1 file of the case, where there is one, gives the same end point.
+  std::string levelThree(const std::string& id, const std::vector<std::map<std::string, double>>& course) {
+    const std::string file = casesFolder() + "/" + id + "/" + id + "-sbml-l3v1.xml";
+    if (!fs::exists(file) || course.empty()) return {};
+    const CaseSettings settings = readSettings(casesFolder() + "/" + id + "/" + id + "-settings.txt");
+    const std::string copy = folder + "/" + id + "-l3.xml";
+    fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+    FreeModelProgram();
+    FreeModelStore();
+    std::string error;
+    if (!importFile(copy, &error)) return "Level 3 import: " + error;
+    std::string problem;
+    const auto values = valuesAt(settings.duration, problem);
+    if (!problem.empty()) return "Level 3: " + problem;
+    for (const auto& [name, value] : course.back())
+      if (!values.count(name) || !(std::fabs(values.at(name) - value) <= 1e-8 * std::fabs(value) + 1e-15))
+        return "Level 3: " + name + " differs at the end";
+    return {};
+  }
+
+  // Exports the imported model, reads the file back and imports it again: the same time course.
+  std::string roundTrip(const std::string& id, const std::vector<std::map<std::string, double>>& expected,
+                        const std::vector<std::map<std::string, double>>& course) {
+    const std::string exported = folder + "/" + id + "-exported.xml";
+    std::string error;
+    if (!ExportSbmlCommand(exported, lists(), &error)) return "export: " + error;
+    SbmlDocument back(readSBML(exported.c_str()));
+    SBMLDocument_checkConsistency(back.get());
+    if (SBMLDocument_getLevel(back.get()) != 2 || SBMLDocument_getVersion(back.get()) != 4)
+      return "export: not Level 2 Version 4";
+    if (SbmlErrorCount(back.get()) != 0) return "export: " + FirstSbmlError(back.get());
+    FreeModelProgram();
+    FreeModelStore();
+    if (!importFile(exported, &error)) return "import of the export: " + error;
+    std::size_t k = 0;
+    for (const auto& row : expected) {
+      const double t = row.at("time");
+      if (t == 0) continue;
+      std::string problem;
+      const auto values = valuesAt(t, problem);
+      if (!problem.empty()) return "export: " + problem;
+      for (const auto& [name, value] : course[k])
+        if (!values.count(name) || !(std::fabs(values.at(name) - value) <= 1e-8 * std::fabs(value) + 1e-15)) {
+          std::ostringstream out;
+          out << "export: " << name << " at t=" << t << ": " << (values.count(name) ? values.at(name) : NAN)
+              << " instead of " << value;
+          return out.str();
+        }
+      ++k;
+    }
+    return {};
+  }
+};
+
+TEST_F(SbmlCasesTest, EveryCaseInScopePasses) {
+  if (!fs::is_directory(casesFolder())) GTEST_SKIP() << "no cases folder " << casesFolder();
+  std::vector<std::string> ids;
+  for (const auto& entry : fs::directory_iterator(casesFolder()))
+    if (entry.is_directory()) ids.push_back(entry.path().filename().string());
+  std::sort(ids.begin(), ids.end());
+  std::ostringstream table;
+  table << "| case | result |\n|---|---|\n";
+  for (const std::string& id : ids) {
+    SCOPED_TRACE(id);
+    const bool levelTwo = fs::exists(casesFolder() + "/" + id + "/" + id + "-sbml-l2v4.xml");
+    std::string problem = "no Level 2 file";
+    if (levelTwo) try {
+        problem = runCase(id);
+      } catch (const std::exception& e) {
+        problem = std::string("exception: ") + e.what();
+      }
+    const std::string reason = levelTwo ? outOfScope(id) : "the suite has no Level 2 Version 4 file";
+    if (!reason.empty())
+      table << "| " << id << " | out of scope: " << reason << (problem.empty() ? " (passes)" : "") << " |\n";
+    else
+      table << "| " << id << " | " << (problem.empty() ? "pass" : "FAIL: " + problem) << " |\n";
+    if (reason.empty()) EXPECT_EQ(problem, "");
+    FreeModelProgram();
+    FreeModelStore();
+  }
+  std::cout << table.str();
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+#include <filesystem>
+
+#include "elements/element_lists.h"
+#include "elements/sbml/sbml_document.h"
+#include "elements/sbml/sbml_export.h"
+#include "sbml_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SbmlExportNames, BracketsBecomeFlowNames) {
+  const struct {
+    const char* text;
+    int number;
+    const char* rewritten;
+  } kCases[] = {
+      {"V[12]", 12, "V_flow_12_"}, {"k[2]", 2, "k_flow_2_"}, {"S[a]", -1, "S_flow_a_"}, {"k", -1, "k"},
+      {"a]b[1", -1, "a_b_flow_1"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(BracketNumber(c.text), c.number) << c.text;
+    EXPECT_EQ(RewriteBrackets(c.text), c.rewritten) << c.text;
+  }
+  EXPECT_FALSE(IsNotInList({}, "a"));
+  EXPECT_FALSE(IsNotInList({"a", "b"}, "b"));
+  EXPECT_TRUE(IsNotInList({"a", "b"}, "c"));
+}
+
+// Reads an exported file back: the model, after the consistency check with no errors, at Level 2
+// Version 4.
+SbmlDocument readBack(const std::string& path) {
+  SbmlDocument back(readSBML(path.c_str()));
+  EXPECT_EQ(SBMLDocument_getLevel(back.get()), 2u);
+  EXPECT_EQ(SBMLDocument_getVersion(back.get()), 4u);
+  SBMLDocument_checkConsistency(back.get());
+  EXPECT_EQ(SbmlErrorCount(back.get()), 0u) << FirstSbmlError(back.get());
+  return back;
+}
+
+TEST_F(SbmlTest, ExportCarriesTheNetworkFluxesAndElements) {
+  const std::string source = writeSbml("flux.xml", SbmlL2(R"(
+<listOfFunctionDefinitions>
+  <functionDefinition id="twice"><math xmlns="http://www.w3.org/1998/Math/MathML">
+    <lambda><bvar><ci>x</ci></bvar><apply><times/><cn>2</cn><ci>x</ci></apply></lambda></math>
+  </functionDefinition>
+</listOfFunctionDefinitions>
+<listOfUnitDefinitions>
+  <unitDefinition id="per_second"><listOfUnits><unit kind="second" exponent="-1" scale="-3"/></listOfUnits></unitDefinition>
+</listOfUnitDefinitions>
+<listOfCompartments><compartment id="cell" size="0.5"/></listOfCompartments>
+<listOfSpecies>
+  <species id="A" compartment="cell" initialConcentration="2"/>
+  <species id="B" compartment="cell" initialConcentration="0"/>
+</listOfSpecies>
+<listOfParameters><parameter id="k1" value="0.3"/></listOfParameters>
+<listOfReactions>
+  <reaction id="r1" name="first" reversible="false">
+    <listOfReactants><speciesReference species="A" stoichiometry="2"/></listOfReactants>
+    <listOfProducts><speciesReference species="B"/></listOfProducts>
+    <kineticLaw><math xmlns="http://www.w3.org/1998/Math/MathML"><apply><times/><ci>k1</ci><ci>A</ci></apply></math></kineticLaw>
+  </reaction>
+</listOfReactions>
+<listOfEvents>
+  <event id="ev"><trigger><math xmlns="http://www.w3.org/1998/Math/MathML"><apply><gt/><ci>A</ci><cn>5</cn></apply></math></trigger>
+    <delay><math xmlns="http://www.w3.org/1998/Math/MathML"><cn>1</cn></math></delay>
+    <listOfEventAssignments><eventAssignment variable="B"><math xmlns="http://www.w3.org/1998/Math/MathML"><cn>0</cn></math></eventAssignment></listOfEventAssignments>
+  </event>
+</listOfEvents>
+)"));
+  std::string error;
+  ASSERT_TRUE(importFile(source, &error)) << error;
+  const std::string out = folder + "/out.xml";
+  ASSERT_TRUE(ExportSbmlCommand(out, lists(), &error)) << error;
+  SbmlDocument back = readBack(out);
+  Model_t* m = SBMLDocument_getModel(back.get());
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(Model_getNumReactions(m), 1u);
+  Reaction_t* r = Model_getReaction(m, 0);
+  EXPECT_STREQ(Reaction_getId(r), "Reac_1");
+  EXPECT_STREQ(Reaction_getName(r), "first");
+  EXPECT_FALSE(Reaction_getReversible(r));
+  ASSERT_EQ(Reaction_getNumReactants(r), 1u);
+  EXPECT_STREQ(SpeciesReference_getSpecies(Reaction_getReactant(r, 0)), "A");
+  EXPECT_EQ(SpeciesReference_getStoichiometry(Reaction_getReactant(r, 0)), 2.0);
+  EXPECT_STREQ(KineticLaw_getFormula(Reaction_getKineticLaw(r)), "V_flow_1_");
+  Rule_t* flux = Model_getRuleByVar(m, "V_flow_1_");
+  ASSERT_NE(flux, nullptr);
+  EXPECT_STREQ(Rule_getFormula(flux), "k1 * A");
+  EXPECT_DOUBLE_EQ(Compartment_getSize(Model_getCompartmentById(m, "cell")), 0.5);
+  EXPECT_DOUBLE_EQ(Species_getInitialConcentration(Model_getSpeciesById(m, "A")), 2.0);
+  EXPECT_DOUBLE_EQ(Parameter_getValue(Model_getParameterById(m, "k1")), 0.3);
+  EXPECT_EQ(Model_getNumFunctionDefinitions(m), 1u);
+  ASSERT_EQ(Model_getNumUnitDefinitions(m), 1u);
+  EXPECT_EQ(Unit_getScale(UnitDefinition_getUnit(Model_getUnitDefinition(m, 0), 0)), -3);
+  ASSERT_EQ(Model_getNumEvents(m), 1u);
+  EXPECT_NE(Event_getDelay(Model_getEvent(m, 0)), nullptr);
+
+  // Imported again, the flux comes back from its rule, not from the kinetic law.
+  ASSERT_TRUE(importFile(out, &error)) << error;
+  const std::string rhs = text(RhsSlot(1));
+  EXPECT_NE(rhs.find("V[1]=k1 * A;\n"), std::string::npos) << rhs;
+  EXPECT_EQ(rhs.find("V[1]=V_flow_1_"), std::string::npos) << rhs;
+  EXPECT_NE(rhs.find("F[1]=(-V[1]*2)/cell;\n"), std::string::npos) << rhs;
+  EXPECT_EQ(compileTexts(), 0);
+}
+
+TEST_F(SbmlTest, ExportStopsOnAModelThatFailsItsCheck) {
+  std::string error;
+  ASSERT_TRUE(importFile(writeSbml("bad.xml", SbmlL2(R"(
+<listOfCompartments><compartment id="cell" size="1"/></listOfCompartments>
+<listOfSpecies><species id="A" compartment="cell" initialConcentration="-1"/></listOfSpecies>
+<listOfReactions><reaction id="r1"><listOfReactants><speciesReference species="A"/></listOfReactants>
+  <kineticLaw><math xmlns="http://www.w3.org/1998/Math/MathML"><ci>A</ci></math></kineticLaw>
+</reaction></listOfReactions>)")),
+                         &error));
+  const std::string out = folder + "/bad-out.xml";
+  EXPECT_FALSE(ExportSbmlCommand(out, lists(), &error));
+  EXPECT_EQ(error, "Please look at messages");
+  EXPECT_NE(std::string(MessageLogText()).find("Warning: variable A <0"), std::string::npos)
+      << MessageLogText();
+  EXPECT_FALSE(fs::exists(out));
+}
+
+// The SBML specification's own examples as Debian ships them: each that the import accepts
+// exports to a document that reads back without errors.
+TEST_F(SbmlTest, ShippedExamplesExportWithoutErrors) {
+  const std::string root = "/usr/share/doc/libsbml5-examples/examples/sample-models/from-spec";
+  if (!fs::is_directory(root)) GTEST_SKIP() << "libsbml5-examples is not installed";
+  int exported = 0;
+  for (const char* level : {"level-2", "level-3"})
+    for (const auto& entry : fs::directory_iterator(root + "/" + level)) {
+      if (entry.path().extension() != ".xml") continue;
+      const std::string name = std::string(level) + "-" + entry.path().filename().string();
+      SCOPED_TRACE(name);
+      const std::string copy = folder + "/" + name;
+      fs::copy_file(entry.path(), copy, fs::copy_options::overwrite_existing);
+      std::string error;
+      if (!importFile(copy, &error)) {
+        std::cout << name << ": not imported: " << error << "\n";
+        continue;
+      }
+      const std::string out = folder + "/" + name + ".out.xml";
+      std::string exportError;
+      if (!ExportSbmlModel(out, lists(), &exportError)) {
+        ADD_FAILURE() << exportError;
+        continue;
+      }
+      readBack(out);
+      ++exported;
+      std::cout << name << ": exported\n";
+    }
+  EXPECT_GT(exported, 10);
+}
+
+}  // namespace

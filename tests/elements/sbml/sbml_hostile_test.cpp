@@ -1,0 +1,151 @@
+// Files that must be refused with a clear message, without a crash and without touching the
+// model that is open.
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "elements/element_lists.h"
+#include "sbml_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kValid = R"(
+<listOfCompartments><compartment id="cell" size="1"/></listOfCompartments>
+<listOfSpecies><species id="A" compartment="cell" initialConcentration="1"/></listOfSpecies>
+<listOfParameters><parameter id="k1" value="0.5"/></listOfParameters>
+<listOfReactions><reaction id="r1"><listOfReactants><speciesReference species="A"/></listOfReactants>
+  <kineticLaw><math xmlns="http://www.w3.org/1998/Math/MathML"><apply><times/><ci>k1</ci><ci>A</ci></apply></math></kineticLaw>
+</reaction></listOfReactions>
+)";
+
+class SbmlHostileTest : public SbmlTest {
+ protected:
+  std::string openModel;
+  std::string openRhs;
+
+  void SetUp() override {
+    SbmlTest::SetUp();
+    std::string error;
+    ASSERT_TRUE(importFile(writeSbml("valid.xml", SbmlL2(kValid)), &error)) << error;
+    openModel = ModelFilePath;
+    openRhs = text(RhsSlot(1));
+    dialogs.messages.clear();
+  }
+
+  // The file is refused with a message box and a reason, and the open model is as it was.
+  void expectRefused(const std::string& path, const std::string& reasonPart) {
+    std::string error;
+    EXPECT_FALSE(importFile(path, &error));
+    EXPECT_NE(error.find(reasonPart), std::string::npos) << error;
+    EXPECT_FALSE(dialogs.messages.empty());
+    EXPECT_EQ(ModelFilePath, openModel);
+    ASSERT_TRUE(Store().allocated());
+    EXPECT_EQ(ModelOpen, 1);
+    EXPECT_EQ(Store().PATH->N2, 1);
+    EXPECT_STREQ(Store().PATH->CompoundNames[1], "A");
+    EXPECT_EQ(text(RhsSlot(1)), openRhs);
+    EXPECT_FALSE(fs::exists(path + ".vmr"));
+  }
+};
+
+TEST_F(SbmlHostileTest, DamagedFilesAreRefused) {
+  const std::string whole = SbmlL2(kValid);
+  const struct {
+    const char* name;
+    std::string content;
+    const char* reason;
+  } kCases[] = {
+      {"not-xml.xml", "this is not XML at all\n", "Error number"},
+      {"truncated.xml", whole.substr(0, whole.size() / 2), "Error number"},
+      {"no-model.xml",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sbml xmlns=\"http://www.sbml.org/sbml/level2/version4\" "
+       "level=\"2\" "
+       "version=\"4\"/>\n",
+       "must contain a <model>"},
+      {"empty.xml", "", "Error number"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    dialogs.messages.clear();
+    expectRefused(writeSbml(c.name, c.content), c.reason);
+  }
+  expectRefused(folder + "/missing.xml", "Cannot open");
+}
+
+TEST_F(SbmlHostileTest, MoreSpeciesThanTheStoreHoldsAreRefusedBeforeParsing) {
+  std::string species;
+  species.reserve(40u * 1000000u);
+  for (int i = 0; i < 1000000; ++i)
+    species += "<species id=\"s" + std::to_string(i) + "\" compartment=\"cell\"/>\n";
+  const std::string path = writeSbml("million.xml", SbmlL2("<listOfCompartments><compartment id=\"cell\"/>"
+                                                           "</listOfCompartments>\n<listOfSpecies>\n" +
+                                                           species + "</listOfSpecies>\n"));
+  expectRefused(path, "the model holds at most " + std::to_string(Store().networkDim));
+  // Just above the capacity, with every species parsed, the limit is named the same way.
+  species.clear();
+  for (int i = 0; i <= Store().networkDim; ++i)
+    species +=
+        "<species id=\"s" + std::to_string(i) + "\" compartment=\"cell\" initialConcentration=\"1\"/>\n";
+  dialogs.messages.clear();
+  expectRefused(
+      writeSbml("above.xml", SbmlL2("<listOfCompartments><compartment id=\"cell\"/></listOfCompartments>\n"
+                                    "<listOfSpecies>\n" +
+                                    species + "</listOfSpecies>\n")),
+      "the model holds at most");
+}
+
+TEST_F(SbmlHostileTest, DeepMathIsRefused) {
+  std::string math;
+  const int depth = 100000;
+  for (int i = 0; i < depth; ++i) math += "<apply><minus/>";
+  math += "<ci>A</ci>";
+  for (int i = 0; i < depth; ++i) math += "</apply>";
+  const std::string content =
+      "<listOfCompartments><compartment id=\"cell\" size=\"1\"/></listOfCompartments>\n"
+      "<listOfSpecies><species id=\"A\" compartment=\"cell\" initialConcentration=\"1\"/></listOfSpecies>\n"
+      "<listOfReactions><reaction id=\"r1\"><listOfReactants><speciesReference "
+      "species=\"A\"/></listOfReactants>"
+      "<kineticLaw><math xmlns=\"http://www.w3.org/1998/Math/MathML\">" +
+      math + "</math></kineticLaw></reaction></listOfReactions>\n";
+  expectRefused(writeSbml("deep.xml", SbmlL2(content)), "deeper than 1000 levels");
+}
+
+TEST_F(SbmlHostileTest, ExternalEntitiesAreNotRead) {
+  const std::string secret = folder + "/secret.txt";
+  testenv::WriteFile(secret, "TOPSECRET");
+  const std::string content =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<!DOCTYPE sbml [<!ENTITY leak SYSTEM \"file://" +
+      secret +
+      "\">]>\n"
+      "<sbml xmlns=\"http://www.sbml.org/sbml/level2/version4\" level=\"2\" version=\"4\">\n"
+      "<model id=\"m\"><notes><body xmlns=\"http://www.w3.org/1999/xhtml\"><p>&leak;</p></body></notes>\n" +
+      std::string(kValid) + "</model>\n</sbml>\n";
+  const std::string path = writeSbml("entity.xml", content);
+  std::string error;
+  // Either refused, or imported without the file's text anywhere in the model.
+  if (importFile(path, &error)) {
+    for (int slot : {IniSlot(1), RhsSlot(1), CommentsSlot(1)})
+      EXPECT_EQ(text(slot).find("TOPSECRET"), std::string::npos) << text(slot);
+  } else {
+    EXPECT_EQ(ModelFilePath, openModel);
+  }
+}
+
+TEST_F(SbmlHostileTest, HugeFileIsRefusedBeforeReading) {
+  // A notes element of 1 GB: a sparse file, so the test writes almost nothing to disk.
+  const std::string path = folder + "/huge.xml";
+  testenv::WriteFile(
+      path,
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sbml xmlns=\"http://www.sbml.org/sbml/level2/version4\" "
+      "level=\"2\" version=\"4\"><model id=\"m\"><notes><body "
+      "xmlns=\"http://www.w3.org/1999/xhtml\"><p>");
+  ASSERT_EQ(::truncate(path.c_str(), 1ll << 30), 0);
+  expectRefused(path, "larger than");
+}
+
+}  // namespace
