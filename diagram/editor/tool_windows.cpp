@@ -425,8 +425,19 @@ TfrmGLUserToolBar::TfrmGLUserToolBar(QWidget* owner) : QWidget(owner, Qt::Tool |
     const char* name;
     const char* hint;
     int tag;
-  } toolRows[] = {
-      {"aSelectFigure", "Select Figure", 0}, {"aDrawPoint", "Draw Point", 1}, {"aDrawLine", "Draw Line", 2}};
+  } toolRows[] = {{"aSelectFigure", "Select Figure", 0},
+                  {"aDrawPoint", "Draw Point", 1},
+                  {"aDrawLine", "Draw Line", 2},
+                  {"aDrawCurve", "Draw Curve", 4},
+                  {"aDrawCircle", "Draw Circle", 3},
+                  {"aDrawArrow", "Draw Arrow", 6},
+                  {"aDrawEllipse", "Draw Ellipse", 8},
+                  {"aDrawRectangle", "Draw Rectangle", 7},
+                  {"aDrawText", "Draw Text", 5},
+                  {"aProgressBarH", "Draw horizontal ProgressBar", 10},
+                  {"aProgressBarV", "Draw vertical ProgressBar", 11},
+                  {"aCombineArrow", "Draw Combine Arrow", 9},
+                  {"aDrawBmp", "Draw Bmp", 14}};
   for (const auto& t : toolRows) {
     QAction* a = addAction(t.name, t.hint, [this, tag = t.tag] { aDrawPointExecute(tag); });
     a->setCheckable(true);

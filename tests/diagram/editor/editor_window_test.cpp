@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -356,4 +357,29 @@ TEST(EditorPlayerFlavour, TheWindowPicksNothingDrawsNoGridAndHidesItsStatusBar) 
   window->close();
   QTRY_VERIFY(!window);
   Diagram().Reset();
+}
+
+TEST_F(EditorWindowTest, AltEnterTogglesFullScreenAndBackTo800By600Centred) {
+  frmGLNav->hide();
+  QTest::keyClick(glP(), Qt::Key_Return, Qt::AltModifier);
+  EXPECT_TRUE(window->isMaximized());
+  EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_TRUE(frmGLNav->isVisible());
+  QTest::keyClick(glP(), Qt::Key_Return, Qt::AltModifier);
+  EXPECT_FALSE(window->isMaximized());
+  EXPECT_FALSE(window->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(window->size(), QSize(800, 600));
+  const QRect screen = window->screen()->geometry();
+  EXPECT_EQ(window->pos(), QPoint((screen.width() - 800) / 2, (screen.height() - 600) / 2));
+}
+
+TEST_F(EditorWindowTest, DrawingToolsSetTheToolAndSelectKeepsIt) {
+  tool("aDrawText")->trigger();
+  EXPECT_EQ(Diagram().GLCanvas->CurTool, 5);
+  EXPECT_FALSE(Diagram().GLCanvas->EditState & EditSelect);
+  tool("aSelectFigure")->trigger();
+  EXPECT_EQ(Diagram().GLCanvas->CurTool, 5);
+  EXPECT_TRUE(Diagram().GLCanvas->EditState & EditSelect);
+  EXPECT_TRUE(tool("aSelectFigure")->isChecked());
+  EXPECT_FALSE(tool("aDrawText")->isChecked());
 }
