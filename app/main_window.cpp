@@ -26,6 +26,7 @@
 #include <filesystem>
 
 #include "app/about_window.h"
+#include "app/diagram_commands.h"
 #include "app/form/form_controls.h"
 #include "app/form/main_form.h"
 #include "app/form/preferences.h"
@@ -294,6 +295,7 @@ void TfrmMain::BuildWindow() {
   for (const auto& [item, page] : goTo)
     connect(actions_.value(item), &QAction::triggered, this,
             [this, p = std::string(page)] { view_->setActivePage(p); });
+  ConnectDiagramCommands(*this);
   resize(1200, 760);
 }
 

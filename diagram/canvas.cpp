@@ -194,20 +194,6 @@ void writeNewItem(const QDomElement& element, int8_t code, uint32_t id) {
   }
 }
 
-// The drawing style the next figure takes: an arrow's outline in its fill colour, 1 wide; the
-// other figures 2 wide.
-void setCurrentPenAfterCreate(int8_t code) {
-  const IxmlGLShema& root = Diagram().ShemaDoc;
-  const TxmlPen pen = root.Get_CurPen();
-  pen.Set_Visible(true);
-  if (code == 6) {
-    pen.Set_Width(1);
-    pen.Set_Color(root.Get_CurBrush().Get_Color());
-  } else {
-    pen.Set_Width(2);
-  }
-}
-
 }  // namespace
 
 void RegisterFigureKind(int8_t code, FigureMaker maker) {
@@ -303,7 +289,6 @@ std::unique_ptr<TglFigure> TglCanvas::CreateFigure(int8_t code, uint32_t& id) {
       if (figure) figure->AfterCreate(isNew, Diagram().Loading);
     }
   }
-  setCurrentPenAfterCreate(code);
   return figure;
 }
 

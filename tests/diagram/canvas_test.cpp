@@ -73,9 +73,10 @@ TEST_F(CanvasTest, IdsGrowPastTheLargestAndFreedIdsComeBackLastFirst) {
   EXPECT_EQ(add(3)->Id(), 1u);
 }
 
-TEST_F(CanvasTest, FactoryWritesEntriesItemsAndTheCurrentPen) {
+TEST_F(CanvasTest, FactoryWritesEntriesItemsAndLeavesTheCurrentPen) {
   const IxmlGLShema& root = Diagram().ShemaDoc;
   root.Get_CurBrush().Set_Color(0x0000FF);
+  root.Get_CurPen().Set_Width(7);
   for (int i = 0; i < 3; ++i) add(3);
   TglFigure* combine = add(9);
   EXPECT_EQ(combine->GetName(), "CombineArrow 4");
@@ -83,8 +84,9 @@ TEST_F(CanvasTest, FactoryWritesEntriesItemsAndTheCurrentPen) {
   EXPECT_EQ(canvas.ActiveFigure, combine);
   EXPECT_EQ(root.Get_CombineArrows().Get_Item(0).Get_Height(), 2);
   add(6);
-  EXPECT_EQ(root.Get_CurPen().Get_Width(), 1u);
-  EXPECT_EQ(root.Get_CurPen().Get_Color(), 0x0000FFu);
+  // A width chosen for the pen stays for the next figure, whatever its kind.
+  EXPECT_EQ(root.Get_CurPen().Get_Width(), 7u);
+  EXPECT_EQ(root.Get_CurPen().Get_Color(), 0u);
   const IxmlArrow arrow = root.Get_Arrows().Get_Item(0);
   EXPECT_TRUE(arrow.Get_HasHead());
   EXPECT_FALSE(arrow.Get_IsCombinePart());
@@ -94,14 +96,13 @@ TEST_F(CanvasTest, FactoryWritesEntriesItemsAndTheCurrentPen) {
   add(11);
   EXPECT_EQ(root.Get_ProgressBars().Get_Item(0).Get_Orientation(), 0);
   EXPECT_EQ(root.Get_ProgressBars().Get_Item(1).Get_Orientation(), 1);
-  EXPECT_EQ(root.Get_CurPen().Get_Width(), 2u);
-  // Codes naming no kind make nothing but still set the current pen.
+  EXPECT_EQ(root.Get_CurPen().Get_Width(), 7u);
+  // Codes naming no kind make nothing and leave the current pen.
   root.Get_CurPen().Set_Width(5);
   root.Get_CurPen().Set_Visible(false);
   const QByteArray before = GLShemaBytes(root);
   for (int8_t code : {0, 12, 13, 15, -1}) EXPECT_EQ(canvas.AddFigure(code), nullptr) << int(code);
-  EXPECT_EQ(root.Get_CurPen().Get_Width(), 2u);
-  EXPECT_TRUE(root.Get_CurPen().Get_Visible());
+  EXPECT_EQ(GLShemaBytes(root), before);
   EXPECT_EQ(root.Get_ListFigures().GetCount(), 7);
   // An existing Id that names no item gives no figure.
   uint32_t missing = 99;

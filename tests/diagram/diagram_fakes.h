@@ -23,6 +23,7 @@ class RecordingViews : public DiagramViews {
   QString Hint() const override { return hint; }
   void SetStatusText(int panel, const QString& text) override {
     if (panel == 0) status = text;
+    if (panel >= 0 && panel < 5) statusTexts[panel] = text;
   }
 
   bool navigation = true;
@@ -30,6 +31,7 @@ class RecordingViews : public DiagramViews {
   TCursor cursor = crDefault;
   int invalidations = 0, repaints = 0;
   QString caption, hint, status;
+  QString statusTexts[5];
 };
 
 // A figure of a kind not built yet: it keeps its position in the anchor and records what it is told.

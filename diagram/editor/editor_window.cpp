@@ -1,0 +1,479 @@
+#include "diagram/editor/editor_window.h"
+
+#include <GL/gl.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QOpenGLContext>
+#include <QPointer>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include "diagram/editor/tool_windows.h"
+#include "diagram/gl/gl_routines.h"
+#include "diagram/gl/opengl_panel.h"
+#include "diagram/gl/point_line.h"
+
+TfrmGLMain* frmGLMain = nullptr;
+TfrmGLOptions* frmGLOptions = nullptr;
+TfrmGLNav* frmGLNav = nullptr;
+TfrmGLUserToolBar* frmGLUserToolBar = nullptr;
+
+int EditorKeyCode(const QKeyEvent& event) {
+  const int key = event.key();
+  const bool keypad = event.modifiers() & Qt::KeypadModifier;
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
+  switch (key) {
+    case Qt::Key_Left:
+      return vk::Left;
+    case Qt::Key_Right:
+      return vk::Right;
+    case Qt::Key_Up:
+      return vk::Up;
+    case Qt::Key_Down:
+      return vk::Down;
+    case Qt::Key_Delete:
+      return vk::Delete;
+    case Qt::Key_Escape:
+      return vk::Escape;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return vk::Return;
+    case Qt::Key_Space:
+      return vk::Space;
+    case Qt::Key_Backspace:
+      return vk::Back;
+    case Qt::Key_Plus:
+      return keypad ? vk::Add : 0;
+    case Qt::Key_Minus:
+      return keypad ? vk::Subtract : 0;
+    default:
+      return 0;
+  }
+}
+
+TShiftState EditorShiftState(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
+  TShiftState s = 0;
+  if (modifiers & Qt::ShiftModifier) s |= ssShift;
+  if (modifiers & Qt::AltModifier) s |= ssAlt;
+  if (modifiers & Qt::ControlModifier) s |= ssCtrl;
+  if (buttons & Qt::LeftButton) s |= ssLeft;
+  if (buttons & Qt::RightButton) s |= ssRight;
+  if (buttons & Qt::MiddleButton) s |= ssMiddle;
+  return s;
+}
+
+TfrmGLMain::TfrmGLMain(QWidget* owner) : QMainWindow(owner) {
+  setObjectName("frmGLMain");
+  setWindowTitle("Velmora plot");
+  resize(793, 654);
+  setAttribute(Qt::WA_DeleteOnClose);
+  frmGLMain = this;
+  DiagramContext& d = Diagram();
+
+  glP = new TOpenGLPanel(this);
+  glP->setObjectName("glP");
+  glP->setCursor(Qt::CrossCursor);
+  glP->setMouseTracking(true);
+  glP->installEventFilter(this);
+  glP->OnInit = [](TOpenGLPanel* panel) {
+    glViewport(0, 0, panel->width(), panel->height());
+    InitGL();
+  };
+  glP->OnResize = [this](TOpenGLPanel*) { glPResize(); };
+  glP->OnPaint = [this](TOpenGLPanel*) { glPPaint(); };
+  setCentralWidget(glP);
+
+  QStatusBar* sb = statusBar();
+  sb->setObjectName("SB");
+  const int widths[5] = {150, 100, 100, 100, 50};
+  for (int i = 0; i < 5; ++i) {
+    panels_[i] = new QLabel(sb);
+    panels_[i]->setObjectName(QStringLiteral("SBPanel%1").arg(i));
+    panels_[i]->setMinimumWidth(widths[i]);
+    sb->addWidget(panels_[i], i == 4 ? 1 : 0);
+  }
+
+  aShowTools = new QAction("Show Tools", this);
+  aShowTools->setObjectName("aShowTools");
+  connect(aShowTools, &QAction::triggered, this, [] {
+    if (frmGLOptions) frmGLOptions->show();
+  });
+  aShowNavigation = new QAction("Show Navigation", this);
+  aShowNavigation->setObjectName("aShowNavigation");
+  connect(aShowNavigation, &QAction::triggered, this, [] {
+    if (frmGLNav) frmGLNav->show();
+  });
+  PopupMenu = new QMenu(this);
+  PopupMenu->setObjectName("PopupMenu");
+  QAction* showTools1 = PopupMenu->addAction(aShowTools->text());
+  showTools1->setObjectName("ShowTools1");
+  connect(showTools1, &QAction::triggered, aShowTools, &QAction::trigger);
+  QAction* showNavigation1 = PopupMenu->addAction(aShowNavigation->text());
+  showNavigation1->setObjectName("ShowNavigation1");
+  connect(showNavigation1, &QAction::triggered, aShowNavigation, &QAction::trigger);
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName("Timer1");
+  Timer1->setInterval(1000);
+  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  Timer1->start();
+
+  // The figure kinds this window draws; registering again changes nothing.
+  RegisterPointAndLineFigures();
+  canvas_ = std::make_unique<TglCanvas>();
+  d.GLCanvas = canvas_.get();
+  d.Views = this;
+  NewShema();
+
+  if (!frmGLOptions) frmGLOptions = new TfrmGLOptions(this);
+  if (!frmGLNav) frmGLNav = new TfrmGLNav(this);
+  if (!frmGLUserToolBar) frmGLUserToolBar = new TfrmGLUserToolBar(this);
+  if (d.PlayerProgram) statusBar()->hide();
+  Frames.Start(EditorClock()());
+}
+
+TfrmGLMain::~TfrmGLMain() {
+  DiagramContext& d = Diagram();
+  if (frmGLMain == this) frmGLMain = nullptr;
+  if (d.GLCanvas == canvas_.get()) d.GLCanvas = nullptr;
+  if (d.Views == static_cast<DiagramViews*>(this)) d.Views = nullptr;
+  canvas_.reset();
+  delete frmGLNav;
+  frmGLNav = nullptr;
+  delete frmGLOptions;
+  frmGLOptions = nullptr;
+  delete frmGLUserToolBar;
+  frmGLUserToolBar = nullptr;
+  d.FreeIds.clear();
+}
+
+void TfrmGLMain::NewShema() {
+  ::NewShema();
+}
+
+void TfrmGLMain::OpenShema(const QString& fileName) {
+  ::OpenShema(fileName);
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  if (frmGLOptions) frmGLOptions->cbGridVisible->setChecked(root.Get_Grid().Get_Visible());
+  resize(int(root.Get_WidthCanvas()) + 50, int(root.Get_HeightCanvas()) + 50);
+  if (frmGLOptions) {
+    frmGLOptions->UDWidth->SetPosition(int(root.Get_WidthCanvas()));
+    frmGLOptions->UpDown1->SetPosition(int(root.Get_HeightCanvas()));
+  }
+  RedrawViews();
+}
+
+void TfrmGLMain::InitGL() {
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glShadeModel(GL_FLAT);
+  glEnable(GL_POINT_SMOOTH);
+  glDisable(GL_DITHER);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glHint(GL_LINE_SMOOTH_HINT, GL_DONT_CARE);
+}
+
+void TfrmGLMain::glPResize() {
+  if (glP->context() && QOpenGLContext::currentContext() == glP->context()) {
+    const qreal r = glP->devicePixelRatioF();
+    glViewport(0, 0, qRound(glP->width() * r), qRound(glP->height() * r));
+  }
+  if (frmGLNav) frmGLNav->update();
+  if (frmGLNav && frmGLNav->glP) frmGLNav->glP->update();
+}
+
+void TfrmGLMain::glPPaint() {
+  Painted = 1;
+  if (const auto text = Frames.Paint(EditorClock()())) SetStatusText(2, *text);
+  DiagramContext& d = Diagram();
+  if (!d.ShemaDoc || !canvas_) return;
+  const IxmlGLShema& root = d.ShemaDoc;
+  const float s = root.Get_Scale();
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  canvas_->SetProjection();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  SetClearColor(0x808080);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glScalef(s, s, 1);
+  canvas_->CurPanel = glP;
+  canvas_->LineScale = 1;
+  canvas_->DrawScale = s;
+  canvas_->MainView = true;
+  const float w = float(root.Get_WidthCanvas()), h = float(root.Get_HeightCanvas());
+  if (!Exporting) {
+    SetColorAlpha(canvas_->BackgroundColor, 100);
+    glBegin(GL_QUADS);
+    glVertex2f(0, 0);
+    glVertex2f(w, 0);
+    glVertex2f(w, h);
+    glVertex2f(0, h);
+    glEnd();
+  }
+  SetColorAlpha(0, 100);
+  glLineWidth(1);
+  glBegin(GL_LINE_LOOP);
+  glVertex2f(0, 0);
+  glVertex2f(0, h);
+  glVertex2f(w, h);
+  glVertex2f(w, 0);
+  glEnd();
+  if (!d.PlayerProgram) DrawGrid(root);
+  glEnable(GL_LINE_SMOOTH);
+  canvas_->DrawFigures(false);
+  glDisable(GL_LINE_SMOOTH);
+  glPopMatrix();
+  glFlush();
+}
+
+void TfrmGLMain::Timer1Timer() {
+  // Outside the paint cycle: the panel's context first, and its image is not presented.
+  if (glP->MakeOpenGLPanelCurrent()) {
+    glPPaint();
+    glP->MakeOpenGLPanelNotCurrent();
+  } else {
+    Painted = 1;
+    if (const auto text = Frames.Paint(EditorClock()())) SetStatusText(2, *text);
+  }
+}
+
+QString TfrmGLMain::StatusText(int panel) const {
+  return panel >= 0 && panel < 5 ? panels_[panel]->text() : QString();
+}
+
+void TfrmGLMain::FormShow() {
+  DiagramContext& d = Diagram();
+  d.FreeIds.assign(1, 0);
+  d.Loading = false;
+  Editing.InputEnabled = true;
+  Exporting = false;
+  CurrentDir = QDir::currentPath().left(255);
+  if (d.PlayerProgram) {
+    glP->setContextMenuPolicy(Qt::NoContextMenu);
+    return;
+  }
+  if (frmGLNav) frmGLNav->show();
+  if (frmGLUserToolBar) frmGLUserToolBar->show();
+}
+
+void TfrmGLMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TfrmGLMain::closeEvent(QCloseEvent* event) {
+  Painted = 0;
+  if (frmGLMain == this) frmGLMain = nullptr;
+  QMainWindow::closeEvent(event);
+}
+
+void TfrmGLMain::FormKeyDown(int key, TShiftState shift) {
+  Editing.KeyDown(key, shift);
+}
+
+void TfrmGLMain::keyPressEvent(QKeyEvent* event) {
+  if (const int key = EditorKeyCode(*event)) {
+    FormKeyDown(key, EditorShiftState(event->modifiers()));
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
+}
+
+void TfrmGLMain::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (canvas_) canvas_->InvalidateTexts();
+}
+
+void TfrmGLMain::FormMouseWheel(int delta, TShiftState shift) {
+  if (!canvas_ || !Diagram().ShemaDoc) return;
+  if (shift & ssCtrl) {
+    canvas_->SetDisplaceX(canvas_->GetDisplaceX() + delta);
+  } else {
+    canvas_->SetDisplaceY(canvas_->GetDisplaceY() + delta);
+  }
+  canvas_->InvalidateTexts();
+}
+
+bool TfrmGLMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != glP) return QMainWindow::eventFilter(watched, event);
+  const auto buttonOf = [](Qt::MouseButton b) {
+    return b == Qt::LeftButton    ? MouseButton::Left
+           : b == Qt::RightButton ? MouseButton::Right
+                                  : MouseButton::Middle;
+  };
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      const QPoint p = e->position().toPoint();
+      Editing.MouseDown(buttonOf(e->button()), EditorShiftState(e->modifiers(), e->buttons()), p.x(), p.y());
+      return false;
+    }
+    case QEvent::MouseMove: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      const QPoint p = e->position().toPoint();
+      Editing.MouseMove(EditorShiftState(e->modifiers(), e->buttons()), p.x(), p.y());
+      return false;
+    }
+    case QEvent::MouseButtonRelease: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      const QPoint p = e->position().toPoint();
+      Editing.MouseUp(buttonOf(e->button()), EditorShiftState(e->modifiers(), e->buttons()), p.x(), p.y());
+      return false;
+    }
+    case QEvent::ContextMenu: {
+      if (Diagram().PlayerProgram) return true;
+      auto* e = static_cast<QContextMenuEvent*>(event);
+      PopupMenu->popup(e->globalPos());
+      return true;
+    }
+    case QEvent::Wheel: {
+      auto* e = static_cast<QWheelEvent*>(event);
+      const TShiftState shift = EditorShiftState(e->modifiers());
+      const QPoint delta = e->angleDelta();
+      FormMouseWheel(delta.y() != 0 ? delta.y() : delta.x(), shift);
+      return true;
+    }
+    case QEvent::KeyPress: {
+      auto* e = static_cast<QKeyEvent*>(event);
+      if (const int key = EditorKeyCode(*e)) {
+        FormKeyDown(key, EditorShiftState(e->modifiers()));
+        return true;
+      }
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+// ---- Views ----
+
+bool TfrmGLMain::HasNavigationView() const {
+  return frmGLNav != nullptr;
+}
+int TfrmGLMain::MainPanelWidth() const {
+  return glP->width();
+}
+int TfrmGLMain::MainPanelHeight() const {
+  return glP->height();
+}
+int TfrmGLMain::NavigationPanelWidth() const {
+  return frmGLNav ? frmGLNav->GetPanelWidth() : 0;
+}
+int TfrmGLMain::NavigationPanelHeight() const {
+  return frmGLNav ? frmGLNav->GetPanelHeight() : 0;
+}
+void TfrmGLMain::InvalidateViews() {
+  glP->update();
+  if (frmGLNav) frmGLNav->glP->update();
+}
+void TfrmGLMain::RepaintViews() {
+  glP->repaint();
+  if (frmGLNav) frmGLNav->glP->repaint();
+}
+void TfrmGLMain::SetNavigationCaption(const QString& caption) {
+  if (frmGLNav) frmGLNav->setWindowTitle(caption);
+}
+int TfrmGLMain::DisplayBpp() const {
+  return glP->GetDisplayBPP();
+}
+TCursor TfrmGLMain::PanelCursor() const {
+  switch (glP->cursor().shape()) {
+    case Qt::CrossCursor:
+      return crCross;
+    case Qt::PointingHandCursor:
+      return crHandPoint;
+    case Qt::SizeAllCursor:
+      return crSizeAll;
+    default:
+      return crDefault;
+  }
+}
+void TfrmGLMain::SetHint(const QString& hint) {
+  glP->setToolTip(hint);
+}
+QString TfrmGLMain::Hint() const {
+  return glP->toolTip();
+}
+void TfrmGLMain::SetStatusText(int panel, const QString& text) {
+  if (panel >= 0 && panel < 5) panels_[panel]->setText(text);
+}
+
+// ---- Editing host ----
+
+bool TfrmGLMain::FixToGridChecked() const {
+  return frmGLOptions && frmGLOptions->cbFixToGrid->isChecked();
+}
+void TfrmGLMain::SetFixToGridChecked(bool checked) {
+  if (frmGLOptions) frmGLOptions->cbFixToGrid->setChecked(checked);
+}
+bool TfrmGLMain::GridVisibleChecked() const {
+  return frmGLOptions && frmGLOptions->cbGridVisible->isChecked();
+}
+void TfrmGLMain::SetGridVisibleChecked(bool checked) {
+  if (frmGLOptions) frmGLOptions->cbGridVisible->setChecked(checked);
+}
+
+TglFigure* TfrmGLMain::PickAt(int px, int py, int x, int y, TShiftState shift, bool press, TCursor& cursor) {
+  if (!glP->context()) return nullptr;
+  return PickAtPanelPoint(*glP, *canvas_, px, py, x, y, shift, press, cursor);
+}
+
+void TfrmGLMain::SetPanelCursor(TCursor cursor) {
+  switch (cursor) {
+    case crHandPoint:
+      glP->setCursor(Qt::PointingHandCursor);
+      break;
+    case crSizeAll:
+      glP->setCursor(Qt::SizeAllCursor);
+      break;
+    case crCross:
+      glP->setCursor(Qt::CrossCursor);
+      break;
+    default:
+      glP->setCursor(Qt::ArrowCursor);
+  }
+}
+
+void TfrmGLMain::ToggleFullScreen() {
+  for (int i = 0; i < canvas_->Figures().Count(); ++i) {
+    TglFigure* figure = canvas_->Figures().GetItem(i);
+    figure->RebuildLists = true;
+    figure->ListCompiled = false;
+  }
+  if (!isMaximized()) {
+    setWindowFlag(Qt::FramelessWindowHint, true);
+    showMaximized();
+    if (!Diagram().PlayerProgram && frmGLNav) frmGLNav->show();
+    return;
+  }
+  setWindowFlag(Qt::FramelessWindowHint, false);
+  showNormal();
+  resize(800, 600);
+  const QRect screen = this->screen() ? this->screen()->geometry() : QRect(0, 0, 800, 600);
+  const int left = screen.width() < width() ? 0 : (screen.width() - width()) / 2;
+  const int top = screen.height() < height() ? 0 : (screen.height() - height()) / 2;
+  move(left, top);
+}
+
+TfrmGLMain* OpenDiagramEditor() {
+  if (!frmGLMain) frmGLMain = new TfrmGLMain(nullptr);
+  QPointer<TfrmGLMain> window = frmGLMain;
+  window->show();
+  while (window && frmGLMain == window && !(window->Painted && window->glP))
+    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+  return window && frmGLMain == window ? window.data() : nullptr;
+}

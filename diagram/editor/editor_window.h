@@ -1,0 +1,104 @@
+#pragma once
+// The diagram editor window: the diagram panel "glP" with its status bar "SB", the repaint timer
+// and the popup menu. It owns the canvas and the editor's tool windows, offers the canvas its views
+// and feeds the panel's mouse and key events to the headless editing. Both programs use it; the
+// player program sets DiagramContext::PlayerProgram before making it.
+
+#include <QMainWindow>
+#include <memory>
+
+#include "diagram/canvas.h"
+#include "diagram/editing.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTimer;
+class TOpenGLPanel;
+class TfrmGLOptions;
+class TfrmGLNav;
+class TfrmGLUserToolBar;
+
+class TfrmGLMain : public QMainWindow, public DiagramViews, public EditorHost {
+ public:
+  explicit TfrmGLMain(QWidget* owner = nullptr);
+  ~TfrmGLMain() override;
+
+  // The document operations; the window parts of opening: the options window's grid box and
+  // canvas size follow the file and the window takes the canvas's size.
+  void NewShema();
+  void OpenShema(const QString& fileName);
+
+  // The common GL state of the diagram panels.
+  static void InitGL();
+  void glPResize();
+  void glPPaint();
+  void Timer1Timer();
+  void FormKeyDown(int key, TShiftState shift);
+  void ApplyStyleToSelected() { Editing.ApplyStyleToSelected(); }
+  QString StatusText(int panel) const;
+
+  TOpenGLPanel* glP = nullptr;
+  QTimer* Timer1 = nullptr;
+  QMenu* PopupMenu = nullptr;
+  QAction* aShowTools = nullptr;
+  QAction* aShowNavigation = nullptr;
+  DiagramEditing Editing{*this};
+  FrameRateCounter Frames;
+  int Painted = 0;
+  bool Exporting = false;
+  QString CurrentDir;
+
+  // DiagramViews
+  bool HasMainView() const override { return true; }
+  bool HasNavigationView() const override;
+  int MainPanelWidth() const override;
+  int MainPanelHeight() const override;
+  int NavigationPanelWidth() const override;
+  int NavigationPanelHeight() const override;
+  void InvalidateViews() override;
+  void RepaintViews() override;
+  void SetNavigationCaption(const QString& caption) override;
+  int DisplayBpp() const override;
+  TCursor PanelCursor() const override;
+  void SetHint(const QString& hint) override;
+  QString Hint() const override;
+  void SetStatusText(int panel, const QString& text) override;
+
+  // EditorHost
+  bool FixToGridChecked() const override;
+  void SetFixToGridChecked(bool checked) override;
+  bool GridVisibleChecked() const override;
+  void SetGridVisibleChecked(bool checked) override;
+  TglFigure* PickAt(int px, int py, int x, int y, TShiftState shift, bool press, TCursor& cursor) override;
+  void SetPanelCursor(TCursor cursor) override;
+  void ToggleFullScreen() override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void FormShow();
+  void FormMouseWheel(int delta, TShiftState shift);
+  std::unique_ptr<TglCanvas> canvas_;
+  QLabel* panels_[5] = {};
+};
+
+// Key code and shift state of a Qt key event in the editor's terms (0 for keys it has no use for).
+int EditorKeyCode(const QKeyEvent& event);
+TShiftState EditorShiftState(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = Qt::NoButton);
+
+// The editor's windows; null while they do not exist.
+extern TfrmGLMain* frmGLMain;
+extern TfrmGLOptions* frmGLOptions;
+extern TfrmGLNav* frmGLNav;
+extern TfrmGLUserToolBar* frmGLUserToolBar;
+
+// The main window's "Run visualizer" opening: makes the editor window when there is none, shows it
+// and processes events until it has painted. Returns the window, or null when it was closed before
+// its first paint.
+TfrmGLMain* OpenDiagramEditor();

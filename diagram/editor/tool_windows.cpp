@@ -1,0 +1,772 @@
+#include "diagram/editor/tool_windows.h"
+
+#include <GL/gl.h>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/util/conversion.h"
+#include "diagram/editor/editor_window.h"
+#include "diagram/gl/gl_routines.h"
+#include "diagram/gl/opengl_panel.h"
+#include "platform/dialogs.h"
+#include "platform/numeric.h"
+
+TfrmPenEditor* frmPenEditor = nullptr;
+TfrmBrushEditor* frmBrushEditor = nullptr;
+
+namespace {
+
+// The colour dialog speaks 0xRRGGBB, the document 0x00BBGGRR.
+uint32_t swapRedBlue(uint32_t c) {
+  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+std::optional<uint32_t> chooseTColor(uint32_t initial) {
+  const std::optional<uint32_t> rgb = Dialogs().chooseColour(swapRedBlue(initial), "");
+  if (!rgb) return std::nullopt;
+  return swapRedBlue(*rgb);
+}
+
+QLineEdit* makeEdit(const char* name, const QString& text, QWidget* parent) {
+  auto* edit = new QLineEdit(text, parent);
+  edit->setObjectName(name);
+  return edit;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Up-down
+
+TUpDown::TUpDown(const QString& name, QLineEdit* associate, int min, int max, int increment, int position,
+                 QWidget* parent)
+    : QWidget(parent),
+      associate_(associate),
+      min_(min),
+      max_(max),
+      increment_(increment),
+      position_(position) {
+  setObjectName(name);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* up = new QToolButton(this);
+  up->setObjectName(name + "Up");
+  up->setArrowType(Qt::UpArrow);
+  up->setFixedSize(16, 10);
+  auto* down = new QToolButton(this);
+  down->setObjectName(name + "Down");
+  down->setArrowType(Qt::DownArrow);
+  down->setFixedSize(16, 10);
+  layout->addWidget(up);
+  layout->addWidget(down);
+  connect(up, &QToolButton::clicked, this, [this] { StepUp(); });
+  connect(down, &QToolButton::clicked, this, [this] { StepDown(); });
+}
+
+void TUpDown::SetPosition(int position) {
+  position_ = std::clamp(position, min_, max_);
+  if (associate_) associate_->setText(QString::number(position_));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Options window
+
+TfrmGLOptions::TfrmGLOptions(QWidget* owner) : QWidget(owner, Qt::Tool) {
+  setObjectName("frmGLOptions");
+  setWindowTitle("Options");
+  resize(324, 451);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  pcOpenGLInfo = new QTabWidget(this);
+  pcOpenGLInfo->setObjectName("pcOpenGLInfo");
+  outer->addWidget(pcOpenGLInfo);
+  auto* common = new QWidget;
+  common->setObjectName("TabSheet2");
+  auto* info = new QWidget;
+  info->setObjectName("TabSheet3");
+  pcOpenGLInfo->addTab(common, "Common options");
+  pcOpenGLInfo->addTab(info, "Open GL Info");
+  auto* infoLayout = new QVBoxLayout(info);
+  mGLInfo = new QPlainTextEdit(info);
+  mGLInfo->setObjectName("mGLInfo");
+  mGLInfo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  infoLayout->addWidget(mGLInfo);
+
+  auto* page = new QVBoxLayout(common);
+  const auto group = [&](const char* name, const QString& caption) {
+    auto* box = new QGroupBox(caption, common);
+    box->setObjectName(name);
+    page->addWidget(box);
+    auto* grid = new QGridLayout(box);
+    return std::make_pair(box, grid);
+  };
+  // One row: label, edit, up-down, unit label.
+  const auto row = [](QGroupBox* box, QGridLayout* grid, int r, const QString& label, QLineEdit* edit,
+                      const char* upDown, int min, int max, int step, int position,
+                      const QString& unit = {}) {
+    edit->setParent(box);
+    grid->addWidget(new QLabel(label, box), r, 0);
+    grid->addWidget(edit, r, 1);
+    auto* ud = new TUpDown(upDown, edit, min, max, step, position, box);
+    grid->addWidget(ud, r, 2);
+    if (!unit.isEmpty()) grid->addWidget(new QLabel(unit, box), r, 3);
+    return ud;
+  };
+
+  auto [size, sizeGrid] = group("GroupBox5", "Canvas Size");
+  edtWidth = makeEdit("edtWidth", "800", size);
+  edtWidth->setReadOnly(true);
+  UDWidth = row(size, sizeGrid, 0, "Width", edtWidth, "UDWidth", 1, 1280, 40, 800, "pixels");
+  edtHeight = makeEdit("edtHeight", "600", size);
+  edtHeight->setReadOnly(true);
+  UpDown1 = row(size, sizeGrid, 1, "Height", edtHeight, "UpDown1", 1, 1024, 40, 600, "pixels");
+
+  auto [gridBox, gridGrid] = group("GroupBox4", "Grid");
+  cbGridVisible = new QCheckBox("Visible", gridBox);
+  cbGridVisible->setObjectName("cbGridVisible");
+  cbGridVisible->setChecked(true);
+  cbFixToGrid = new QCheckBox("FixElementToGrid", gridBox);
+  cbFixToGrid->setObjectName("cbFixToGrid");
+  cbFixToGrid->setChecked(true);
+  gridGrid->addWidget(cbGridVisible, 0, 0);
+  gridGrid->addWidget(cbFixToGrid, 0, 1, 1, 3);
+  edtGridLineEvery = makeEdit("edtGridLineEvery", "100", gridBox);
+  UpDown2 = row(gridBox, gridGrid, 1, "Gridline every", edtGridLineEvery, "UpDown2", 1, 1000, 10, 100);
+  edtSubdivision = makeEdit("edtSubdivision", "5", gridBox);
+  UpDown3 = row(gridBox, gridGrid, 2, "Subdivision", edtSubdivision, "UpDown3", 1, 100, 1, 5);
+
+  auto [arrows, arrowGrid] = group("GroupBox6", "Arrows");
+  edtH0 = makeEdit("edtH0", "2", arrows);
+  row(arrows, arrowGrid, 0, "h0 = ", edtH0, "UpDown4", 1, 100, 1, 2);
+  edtR0 = makeEdit("edtR0", "3", arrows);
+  row(arrows, arrowGrid, 1, "r0 = ", edtR0, "UpDown5", 2, 100, 1, 3);
+  edtH1 = makeEdit("edtH1", "40", arrows);
+  row(arrows, arrowGrid, 2, "h1 = ", edtH1, "UpDown7", 1, 100, 1, 40);
+  edtR1 = makeEdit("edtR1", "15", arrows);
+  row(arrows, arrowGrid, 3, "r1 = ", edtR1, "UpDown8", 1, 100, 1, 15);
+  edtAngle0 = makeEdit("edtAngle0", "25", arrows);
+  row(arrows, arrowGrid, 4, "Angle0 =", edtAngle0, "UpDown6", 1, 100, 1, 25);
+  edtAngle1 = makeEdit("edtAngle1", "85", arrows);
+  row(arrows, arrowGrid, 5, "Angle1 =", edtAngle1, "UpDown9", 1, 100, 1, 85);
+
+  auto [combine, combineGrid] = group("GroupBox1", "Combine Arrows");
+  Edit1 = makeEdit("Edit1", "1", combine);
+  row(combine, combineGrid, 0, "dtext = ", Edit1, "UpDown10", 1, 100, 1, 1);
+  Edit2 = makeEdit("Edit2", "2", combine);
+  row(combine, combineGrid, 1, "darw = ", Edit2, "UpDown11", 1, 100, 1, 2);
+  page->addStretch(1);
+
+  for (QLineEdit* e : {edtWidth, edtHeight, edtGridLineEvery, edtSubdivision})
+    connect(e, &QLineEdit::textChanged, this, [this, e] { edtChange(e); });
+  for (QLineEdit* e : {edtH0, edtR0, edtH1, edtR1, edtAngle0, edtAngle1}) {
+    connect(e, &QLineEdit::textChanged, this, [this, e] { edtH0Change(e); });
+    connect(e, &QLineEdit::returnPressed, this, [this, e] { edtH0Change(e); });
+  }
+  connect(cbGridVisible, &QCheckBox::toggled, this, [this](bool checked) {
+    if (!Diagram().ShemaDoc) return;
+    Diagram().ShemaDoc.Get_Grid().Set_Visible(checked);
+    RedrawViews();
+  });
+  connect(pcOpenGLInfo, &QTabWidget::currentChanged, this, [this] { ShowOpenGLInfo(); });
+}
+
+QString TfrmGLOptions::DText() const {
+  return Edit1->text();
+}
+QString TfrmGLOptions::DArw() const {
+  return Edit2->text();
+}
+
+void TfrmGLOptions::edtChange(QLineEdit* sender) {
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  if (!root) return;
+  const std::optional<int> value = TryStrToInt(sender->text().toStdString());
+  if (!value) {
+    sender->setFocus();
+    return;
+  }
+  const uint32_t v = static_cast<uint32_t>(*value);
+  if (sender == edtWidth) root.Set_WidthCanvas(v);
+  if (sender == edtHeight) root.Set_HeightCanvas(v);
+  if (sender == edtGridLineEvery) root.Get_Grid().Set_LineEvery(v);
+  if (sender == edtSubdivision) root.Get_Grid().Set_Subdevision(v);
+  root.Set_DisplaceX(static_cast<int32_t>(root.Get_WidthCanvas() / 2));
+  root.Set_DisplaceY(static_cast<int32_t>(root.Get_HeightCanvas() / 2));
+  if (frmGLMain) {
+    frmGLMain->glPResize();
+    frmGLMain->InvalidateViews();
+  }
+}
+
+void TfrmGLOptions::edtH0Change(QLineEdit* sender) {
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  if (!root) return;
+  float value = 0;
+  try {
+    value = static_cast<float>(StrToFloat(sender->text().toStdString()));
+  } catch (const ConversionError& error) {
+    ErrorBox(error.what());
+    return;
+  }
+  if (sender == edtH0) root.Set_h0(value);
+  if (sender == edtH1) root.Set_h1(value);
+  if (sender == edtR0) root.Set_r0(value);
+  if (sender == edtR1) root.Set_r1(value);
+  if (sender == edtAngle0) root.Set_angle0(value);
+  if (sender == edtAngle1) root.Set_angle1(value);
+  // Select after the edit has finished its own change, so the next typed character replaces it.
+  QTimer::singleShot(0, sender, [sender] { sender->selectAll(); });
+  RedrawViews();
+}
+
+void TfrmGLOptions::ShowOpenGLInfo() {
+  mGLInfo->clear();
+  if (!frmGLMain || !frmGLMain->glP->MakeOpenGLPanelCurrent()) return;
+  const auto text = [](GLenum name) {
+    const auto* s = reinterpret_cast<const char*>(glGetString(name));
+    return s ? QString::fromLatin1(s) : QString();
+  };
+  QStringList lines;
+  lines << "Vendor: " + text(GL_VENDOR) << "Renderer: " + text(GL_RENDERER) << "Version: " + text(GL_VERSION)
+        << "Extensions: " + text(GL_EXTENSIONS)
+        << "Display BPP: " + QString::number(frmGLMain->glP->GetDisplayBPP()) << QString()
+        << QString::asprintf("Point Width Range [%.2f; %.0f]", GetPointSizeMin(), GetPointSizeMax())
+        << QString::asprintf("Line Width Range [%.2f; %.2f]", GetLineWidthMin(), GetLineWidthMax());
+  mGLInfo->setPlainText(lines.join('\n'));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigation window
+
+TfrmGLNav::TfrmGLNav(QWidget* owner) : QWidget(owner, Qt::Tool) {
+  setObjectName("frmGLNav");
+  setWindowTitle("Navigation");
+  setGeometry(803, 569, 209, 226);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  glP = new TOpenGLPanel(this);
+  glP->setObjectName("glP");
+  glP->setCursor(Qt::PointingHandCursor);
+  glP->installEventFilter(this);
+  layout->addWidget(glP);
+  glP->OnInit = [](TOpenGLPanel* panel) {
+    SetClearColor(8421504);
+    glViewport(0, 0, panel->width(), panel->height());
+    TfrmGLMain::InitGL();
+  };
+  glP->OnResize = [](TOpenGLPanel* panel) {
+    const qreal r = panel->devicePixelRatioF();
+    glViewport(0, 0, qRound(panel->width() * r), qRound(panel->height() * r));
+  };
+  glP->OnPaint = [this](TOpenGLPanel*) { glPPaint(); };
+}
+
+int TfrmGLNav::GetPanelWidth() const {
+  return glP->width();
+}
+int TfrmGLNav::GetPanelHeight() const {
+  return glP->height();
+}
+
+void TfrmGLNav::glPPaint() {
+  const DiagramContext& d = Diagram();
+  SetClearColor(8421504);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (!d.ShemaDoc || !d.GLCanvas || !frmGLMain) return;
+  const IxmlGLShema& root = d.ShemaDoc;
+  const float W = float(root.Get_WidthCanvas()), H = float(root.Get_HeightCanvas());
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, W, 0, H, 1, -1);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  SetColorAlpha(d.GLCanvas->BackgroundColor, 100);
+  glBegin(GL_QUADS);
+  glVertex2f(0, 0);
+  glVertex2f(W, 0);
+  glVertex2f(W, H);
+  glVertex2f(0, H);
+  glEnd();
+  SetColorAlpha(0, 100);
+  glLineWidth(1);
+  glBegin(GL_LINE_LOOP);
+  glVertex2f(0, 0);
+  glVertex2f(0, H);
+  glVertex2f(W, H);
+  glVertex2f(W, 0);
+  glEnd();
+  // The part the editor window shows, 2 units inside its edges.
+  const float scale = root.Get_Scale();
+  const double vh = frmGLMain->MainPanelHeight() / double(scale);
+  const double vw = frmGLMain->MainPanelWidth() / double(scale);
+  double cy, hh, cx, hw;
+  if (double(root.Get_HeightCanvas()) < FloatToInt(vh)) {
+    cy = hh = root.Get_HeightCanvas() * 0.5;
+  } else {
+    cy = root.Get_DisplaceY();
+    hh = vh * 0.5;
+  }
+  if (double(root.Get_WidthCanvas()) < FloatToInt(vw)) {
+    cx = hw = root.Get_WidthCanvas() * 0.5;
+  } else {
+    cx = root.Get_DisplaceX();
+    hw = vw * 0.5;
+  }
+  SetColorAlpha(255, 100);
+  glLineWidth(2);
+  glBegin(GL_LINE_LOOP);
+  glVertex2d(cx - hw + 2, cy + hh - 2);
+  glVertex2d(cx + hw - 2, cy + hh - 2);
+  glVertex2d(cx + hw - 2, cy - hh + 2);
+  glVertex2d(cx - hw + 2, cy - hh + 2);
+  glEnd();
+  glPopMatrix();
+  glFlush();
+}
+
+void TfrmGLNav::glPMouseMove(bool leftDown, int X, int Y) {
+  DiagramContext& d = Diagram();
+  if (!d.GLCanvas || !d.ShemaDoc) return;
+  d.GLCanvas->InvalidateTexts();
+  if (!leftDown) return;
+  const int64_t pw = std::max(1, GetPanelWidth()), ph = std::max(1, GetPanelHeight());
+  const int64_t W = d.ShemaDoc.Get_WidthCanvas(), H = d.ShemaDoc.Get_HeightCanvas();
+  d.GLCanvas->SetDisplaceX(static_cast<int>(W * X / pw));
+  d.GLCanvas->SetDisplaceY(static_cast<int>((ph - Y) * H / ph));
+  if (frmGLMain) RefreshViews();
+}
+
+bool TfrmGLNav::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == glP && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)) {
+    auto* e = static_cast<QMouseEvent*>(event);
+    const QPoint p = e->position().toPoint();
+    glPMouseMove(e->buttons() & Qt::LeftButton, p.x(), p.y());
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TfrmGLNav::keyPressEvent(QKeyEvent* event) {
+  const int key = EditorKeyCode(*event);
+  if (key && frmGLMain) {
+    frmGLMain->FormKeyDown(key, EditorShiftState(event->modifiers()));
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tool bar
+
+TfrmGLUserToolBar::TfrmGLUserToolBar(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint) {
+  setObjectName("frmGLUserToolBar");
+  setWindowTitle("Tool Bar");
+  resize(116, 393);
+  move(0, 0);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(2, 2, 2, 2);
+  auto* status = new QStatusBar(this);
+  status->setObjectName("StatusBar1");
+  status->setSizeGripEnabled(false);
+
+  const auto box = [&](const QString& caption) {
+    auto* group = new QGroupBox(caption, this);
+    auto* grid = new QGridLayout(group);
+    grid->setSpacing(1);
+    grid->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(group);
+    return grid;
+  };
+  const auto button = [&](QGridLayout* grid, QAction* action, bool flat) {
+    auto* b = new QToolButton(this);
+    b->setObjectName(QStringLiteral("btn") + action->objectName());
+    b->setDefaultAction(action);
+    b->setAutoRaise(flat);
+    const int n = grid->count();
+    grid->addWidget(b, n / 4, n % 4);
+    // The hint of the control under the mouse goes to the status bar.
+    connect(action, &QAction::hovered, status, [status, action] { status->showMessage(action->toolTip()); });
+  };
+
+  QGridLayout* file = box("File");
+  button(file, addAction("aNew", "Create new shema...", [this] { aNewExecute(); }), true);
+  button(file, addAction("aSave", "Save shema...", [this] { aSaveExecute(); }), true);
+  button(file, addAction("aOpen", "Open shema...", [this] { aOpenExecute(); }), true);
+  findChild<QAction*>("aNew")->setShortcut(QKeySequence("Ctrl+N"));
+  findChild<QAction*>("aSave")->setShortcut(QKeySequence("Ctrl+S"));
+  findChild<QAction*>("aOpen")->setShortcut(QKeySequence("Ctrl+O"));
+
+  QGridLayout* draw = box("Draw");
+  auto* tools = new QActionGroup(this);
+  tools->setExclusive(true);
+  const struct {
+    const char* name;
+    const char* hint;
+    int tag;
+  } toolRows[] = {{"aSelectFigure", "Select Figure", 0},
+                  {"aDrawPoint", "Draw Point", 1},
+                  {"aDrawLine", "Draw Line", 2},
+                  {"aDrawCurve", "Draw Curve", 4},
+                  {"aDrawCircle", "Draw Circle", 3},
+                  {"aDrawArrow", "Draw Arrow", 6},
+                  {"aDrawEllipse", "Draw Ellipse", 8},
+                  {"aDrawRectangle", "Draw Rectangle", 7},
+                  {"aDrawText", "Draw Text", 5},
+                  {"aProgressBarH", "Draw horizontal ProgressBar", 10},
+                  {"aProgressBarV", "Draw vertical ProgressBar", 11},
+                  {"aCombineArrow", "Draw Combine Arrow", 9},
+                  {"aDrawBmp", "Draw Bmp", 14}};
+  for (const auto& t : toolRows) {
+    QAction* a = addAction(t.name, t.hint, [this, tag = t.tag] { aDrawPointExecute(tag); });
+    a->setCheckable(true);
+    tools->addAction(a);
+    button(draw, a, false);
+  }
+  findChild<QAction*>("aSelectFigure")->setChecked(true);
+  button(draw, addAction("aSelectPen", "Select Pen", [this] { aSelectPenExecute(); }), true);
+  button(draw, addAction("aSelectBrush", "Select Brush", [this] { aSelectBrushExecute(); }), true);
+  button(draw, addAction("aSelectFont", "Select Font", [this] { aSelectFontExecute(); }), true);
+  Edit1 = new QLineEdit(this);
+  Edit1->setObjectName("Edit1");
+  auto* find = new QToolButton(this);
+  find->setObjectName("SpeedButton29");
+  connect(find, &QToolButton::clicked, this, [this] { SpeedButton29Click(); });
+  const int rows = draw->rowCount();
+  draw->addWidget(Edit1, rows, 0, 1, 3);
+  draw->addWidget(find, rows, 3);
+
+  QGridLayout* navigation = box("Navigation");
+  button(navigation, addAction("aZoomIn", "Zoom In", [this] { aZoomExecute(1); }), true);
+  button(navigation, addAction("aZoomOut", "Zoom Out", [this] { aZoomExecute(2); }), true);
+  button(navigation, addAction("aMoveUp", "Move Up", [this] { aMoveExecute(38); }), true);
+  button(navigation, addAction("aMoveDown", "Move Down", [this] { aMoveExecute(40); }), true);
+  button(navigation, addAction("aMoveLeft", "Move Left", [this] { aMoveExecute(37); }), true);
+  button(navigation, addAction("aMoveRight", "Move Right", [this] { aMoveExecute(39); }), true);
+
+  QGridLayout* config = box(QString());
+  button(config,
+         addAction("aEditConfig", "Edit Config",
+                   [] {
+                     if (frmGLOptions) frmGLOptions->show();
+                   }),
+         false);
+  layout->addStretch(1);
+  layout->addWidget(status);
+}
+
+QAction* TfrmGLUserToolBar::addAction(const char* name, const QString& hint, std::function<void()> handler) {
+  auto* action = new QAction(hint, this);
+  action->setObjectName(name);
+  action->setToolTip(hint);
+  action->setShortcutContext(Qt::WindowShortcut);
+  connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+  QWidget::addAction(action);
+  return action;
+}
+
+void TfrmGLUserToolBar::closeEvent(QCloseEvent* event) {
+  event->ignore();  // the tool bar lives as long as the editor window
+}
+
+void TfrmGLUserToolBar::aDrawPointExecute(int tag) {
+  TglCanvas* canvas = Diagram().GLCanvas;
+  if (!canvas) return;
+  if (tag == 0) {
+    canvas->EditState |= EditSelect;
+  } else {
+    canvas->EditState &= ~EditSelect;
+    canvas->CurTool = static_cast<uint8_t>(tag & 0xFF);
+  }
+}
+
+void TfrmGLUserToolBar::replaceDocument(const std::function<void()>& operation) {
+  if (!frmGLMain || !Diagram().GLCanvas) return;
+  TfrmGLMain* window = frmGLMain;
+  window->Timer1->stop();
+  window->Editing.InputEnabled = false;
+  Diagram().GLCanvas->ActiveFigure = nullptr;
+  Diagram().FreeIds.assign(1, 0);
+  try {
+    operation();
+  } catch (const std::exception& error) {
+    window->Timer1->start();
+    window->Editing.InputEnabled = true;
+    ErrorBox(error.what());
+    return;
+  }
+  window->Timer1->start();
+  window->Editing.InputEnabled = true;
+}
+
+void TfrmGLUserToolBar::aNewExecute() {
+  replaceDocument([] { frmGLMain->NewShema(); });
+}
+
+namespace {
+constexpr const char* kXmlFilter = "XML files|*.xml|All files|*.*";
+}
+
+void TfrmGLUserToolBar::aOpenExecute() {
+  replaceDocument([] {
+    FileDialogRequest request;
+    request.caption = "Open file sheme";
+    request.filter = kXmlFilter;
+    const std::optional<std::string> file = Dialogs().chooseFile(request);
+    if (file) frmGLMain->OpenShema(QString::fromStdString(*file));
+  });
+}
+
+void TfrmGLUserToolBar::aSaveExecute() {
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  if (!root) return;
+  FileDialogRequest request;
+  request.caption = "Save file sheme";
+  request.filter = kXmlFilter;
+  request.save = true;
+  const std::optional<std::string> file = Dialogs().chooseFile(request);
+  if (!file) return;
+  QString name = QString::fromStdString(*file);
+  if (QFileInfo(name).suffix().isEmpty()) name += ".xml";
+  try {
+    FillPlayerDefaults(root);
+    SaveGLShema(root, name);
+  } catch (const std::exception& error) {
+    ErrorBox(error.what());
+  }
+}
+
+void TfrmGLUserToolBar::aZoomExecute(int tag) {
+  TglCanvas* canvas = Diagram().GLCanvas;
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  if (!canvas || !root) return;
+  float scale;
+  if (tag == 1) {
+    scale = TglCanvas::ZoomInStep(root.Get_Scale());
+  } else if (tag == 2) {
+    scale = TglCanvas::ZoomOutStep(root.Get_Scale());
+  } else {
+    return;
+  }
+  canvas->SetZoomScale(scale);
+  for (int i = 0; i < canvas->Figures().Count(); ++i) {
+    TglFigure* figure = canvas->Figures().GetItem(i);
+    figure->RebuildLists = true;
+    figure->ListCompiled = false;
+  }
+}
+
+void TfrmGLUserToolBar::aMoveExecute(int tag) {
+  if (frmGLMain) frmGLMain->FormKeyDown(tag, ssCtrl);
+}
+
+void TfrmGLUserToolBar::aSelectPenExecute() {
+  if (!frmPenEditor) frmPenEditor = new TfrmPenEditor(this);
+  frmPenEditor->exec();
+}
+
+void TfrmGLUserToolBar::aSelectBrushExecute() {
+  if (!frmBrushEditor) frmBrushEditor = new TfrmBrushEditor(this);
+  frmBrushEditor->exec();
+}
+
+void TfrmGLUserToolBar::aSelectFontExecute() {
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  if (!root) return;
+  const TxmlFont font = root.Get_CurFont();
+  FontChoice initial;
+  initial.family = font.Get_Name().toStdString();
+  initial.pointSize = font.Get_Size();
+  initial.bold = font.Get_Bold();
+  initial.italic = font.Get_Italic();
+  const std::optional<FontChoice> chosen = Dialogs().chooseFont(initial, "");
+  if (!chosen) return;
+  font.Set_Name(QString::fromStdString(chosen->family));
+  font.Set_Size(static_cast<uint16_t>(chosen->pointSize));
+  font.Set_Bold(chosen->bold);
+  font.Set_Italic(chosen->italic);
+  if (frmGLMain) frmGLMain->ApplyStyleToSelected();
+}
+
+void TfrmGLUserToolBar::SpeedButton29Click() {
+  TglCanvas* canvas = Diagram().GLCanvas;
+  if (!canvas) return;
+  const QString wanted = Edit1->text();
+  const TxmlTexts texts = Diagram().ShemaDoc.Get_Texts();
+  for (int i = 0; i < canvas->Figures().Count(); ++i) {
+    TglFigure* figure = canvas->Figures().GetItem(i);
+    if (figure->Selected) figure->SetSelected(false);
+    if (figure->GetKindName() != QLatin1String("Text")) continue;
+    for (const TxmlText& text : texts.Items())
+      if (text.Get_Id() == figure->Id()) {
+        if (text.Get_Caption() == wanted) figure->SetSelected(true);
+        break;
+      }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pen and brush editors
+
+uint16_t PenStylePattern(int style) {
+  switch (style) {
+    case 1:
+      return 0x00FF;
+    case 2:
+      return 0x1C47;
+    case 3:
+      return 0x0101;
+    default:
+      return 0xFFFF;
+  }
+}
+
+int PenPatternStyle(uint16_t pattern) {
+  switch (pattern) {
+    case 0x00FF:
+      return 1;
+    case 0x1C47:
+      return 2;
+    case 0x0101:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+namespace {
+
+QPushButton* okCancel(QDialog* dialog, QGridLayout* grid, int row, const std::function<void()>& ok) {
+  auto* bOk = new QPushButton("OK", dialog);
+  bOk->setObjectName("BOk");
+  bOk->setDefault(true);
+  auto* bCancel = new QPushButton("Cancel", dialog);
+  bCancel->setObjectName("BCancel");
+  grid->addWidget(bOk, row, 2);
+  grid->addWidget(bCancel, row + 1, 2);
+  QObject::connect(bOk, &QPushButton::clicked, dialog, [dialog, ok] {
+    ok();
+    dialog->accept();
+  });
+  QObject::connect(bCancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  return bOk;
+}
+
+}  // namespace
+
+TfrmPenEditor::TfrmPenEditor(QWidget* owner) : QDialog(owner) {
+  setObjectName("frmPenEditor");
+  setWindowTitle("Pen Editor");
+  setAttribute(Qt::WA_DeleteOnClose);
+  resize(247, 102);
+  auto* grid = new QGridLayout(this);
+  CBVisible = new QCheckBox("&Visible", this);
+  CBVisible->setObjectName("CBVisible");
+  grid->addWidget(CBVisible, 0, 0);
+  grid->addWidget(new QLabel("&Style:", this), 1, 0);
+  CBStyle = new QComboBox(this);
+  CBStyle->setObjectName("CBStyle");
+  CBStyle->addItems({"Solid", "Dash", "Dot", "Dash Dot"});
+  grid->addWidget(CBStyle, 1, 1);
+  auto* bColor = new QPushButton("&Color...", this);
+  bColor->setObjectName("BColor");
+  grid->addWidget(bColor, 0, 1);
+  grid->addWidget(new QLabel("&Width:", this), 2, 0);
+  SEWidth = new QLineEdit("1", this);
+  SEWidth->setObjectName("SEWidth");
+  grid->addWidget(SEWidth, 2, 1);
+  UDWidth = new TUpDown("UDWidth", SEWidth, 1, 100, 1, 1, this);
+  grid->addWidget(UDWidth, 2, 2);
+  okCancel(this, grid, 0, [this] { BOkClick(); });
+  // The edit and its up-down are one control: a typed width moves the position.
+  connect(SEWidth, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (const auto v = TryStrToInt(text.toStdString())) UDWidth->SetPosition(*v);
+  });
+  connect(bColor, &QPushButton::clicked, this, [this] {
+    if (const auto c = chooseTColor(WorkColor)) WorkColor = *c;
+  });
+
+  const TxmlPen pen = Diagram().ShemaDoc.Get_CurPen();
+  CBVisible->setChecked(pen.Get_Visible());
+  CBStyle->setCurrentIndex(PenPatternStyle(pen.Get_Stripple_Pattern()));
+  WorkColor = pen.Get_Color();
+  UDWidth->SetPosition(static_cast<int>(std::min<uint32_t>(pen.Get_Width(), 100)));
+}
+
+TfrmPenEditor::~TfrmPenEditor() {
+  if (frmPenEditor == this) frmPenEditor = nullptr;
+}
+
+void TfrmPenEditor::BOkClick() {
+  if (!isVisible()) return;
+  const TxmlPen pen = Diagram().ShemaDoc.Get_CurPen();
+  pen.Set_Stripple_Pattern(PenStylePattern(CBStyle->currentIndex()));
+  pen.Set_Stripple_Factor(1);
+  pen.Set_Color(WorkColor);
+  pen.Set_Width(static_cast<uint32_t>(UDWidth->Position()));
+  pen.Set_Visible(CBVisible->isChecked());
+  if (frmGLMain) frmGLMain->ApplyStyleToSelected();
+}
+
+TfrmBrushEditor::TfrmBrushEditor(QWidget* owner) : QDialog(owner) {
+  setObjectName("frmBrushEditor");
+  setWindowTitle("Brush Editor");
+  setAttribute(Qt::WA_DeleteOnClose);
+  resize(238, 118);
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(new QLabel("Degree of transparent", this), 0, 0);
+  lKTransparent = new QLabel("%d%%", this);
+  lKTransparent->setObjectName("lKTransparent");
+  grid->addWidget(lKTransparent, 0, 1);
+  tbKTransparent = new QSlider(Qt::Horizontal, this);
+  tbKTransparent->setObjectName("tbKTransparent");
+  tbKTransparent->setRange(0, 100);
+  tbKTransparent->setTickInterval(10);
+  tbKTransparent->setTickPosition(QSlider::TicksBelow);
+  tbKTransparent->setValue(100);
+  grid->addWidget(tbKTransparent, 1, 0, 1, 2);
+  auto* bColor = new QPushButton("&Color...", this);
+  bColor->setObjectName("BColor");
+  grid->addWidget(bColor, 2, 0);
+  okCancel(this, grid, 0, [this] { BOkClick(); });
+  connect(tbKTransparent, &QSlider::valueChanged, this,
+          [this](int v) { lKTransparent->setText(QString::asprintf("%d%%", v)); });
+  connect(bColor, &QPushButton::clicked, this, [this] {
+    if (const auto c = chooseTColor(WorkColor)) WorkColor = *c;
+  });
+  const TxmlBrush brush = Diagram().ShemaDoc.Get_CurBrush();
+  tbKTransparent->setValue(brush.Get_KTransparent());
+  WorkColor = brush.Get_Color();
+}
+
+TfrmBrushEditor::~TfrmBrushEditor() {
+  if (frmBrushEditor == this) frmBrushEditor = nullptr;
+}
+
+void TfrmBrushEditor::BOkClick() {
+  const TxmlBrush brush = Diagram().ShemaDoc.Get_CurBrush();
+  brush.Set_Color(WorkColor);
+  brush.Set_KTransparent(static_cast<uint16_t>(tbKTransparent->value()));
+  if (frmGLMain) frmGLMain->ApplyStyleToSelected();
+}

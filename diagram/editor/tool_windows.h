@@ -1,0 +1,132 @@
+#pragma once
+// The editor's tool windows: the options window, the navigation window, the tool bar, and the pen
+// and brush editors. Each works on the open document and the editor window.
+
+#include <QDialog>
+#include <QWidget>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QSlider;
+class QTabWidget;
+class QToolButton;
+class QActionGroup;
+class QAction;
+class TOpenGLPanel;
+class TfrmGLMain;
+
+// An up-down control: a position between Min and Max, moved by Increment with its two buttons,
+// written into its associate edit as plain digits.
+class TUpDown : public QWidget {
+ public:
+  TUpDown(const QString& name, QLineEdit* associate, int min, int max, int increment, int position,
+          QWidget* parent);
+  int Position() const { return position_; }
+  void SetPosition(int position);
+  void StepUp() { SetPosition(position_ + increment_); }
+  void StepDown() { SetPosition(position_ - increment_); }
+
+ private:
+  QLineEdit* associate_;
+  int min_, max_, increment_, position_;
+};
+
+class TfrmGLOptions : public QWidget {
+ public:
+  explicit TfrmGLOptions(QWidget* owner);
+
+  void ShowOpenGLInfo();
+  // dtext and darw, as the edits hold them.
+  QString DText() const;
+  QString DArw() const;
+
+  QTabWidget* pcOpenGLInfo = nullptr;
+  QPlainTextEdit* mGLInfo = nullptr;
+  QLineEdit *edtWidth = nullptr, *edtHeight = nullptr, *edtGridLineEvery = nullptr, *edtSubdivision = nullptr;
+  QLineEdit *edtH0 = nullptr, *edtR0 = nullptr, *edtH1 = nullptr, *edtR1 = nullptr, *edtAngle0 = nullptr,
+            *edtAngle1 = nullptr, *Edit1 = nullptr, *Edit2 = nullptr;
+  TUpDown *UDWidth = nullptr, *UpDown1 = nullptr, *UpDown2 = nullptr, *UpDown3 = nullptr;
+  QCheckBox* cbGridVisible = nullptr;
+  QCheckBox* cbFixToGrid = nullptr;
+
+ private:
+  void edtChange(QLineEdit* sender);
+  void edtH0Change(QLineEdit* sender);
+};
+
+class TfrmGLNav : public QWidget {
+ public:
+  explicit TfrmGLNav(QWidget* owner);
+  int GetPanelWidth() const;
+  int GetPanelHeight() const;
+  TOpenGLPanel* glP = nullptr;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void glPPaint();
+  void glPMouseMove(bool leftDown, int X, int Y);
+};
+
+class TfrmGLUserToolBar : public QWidget {
+ public:
+  explicit TfrmGLUserToolBar(QWidget* owner);
+
+  void aDrawPointExecute(int tag);
+  void aNewExecute();
+  void aOpenExecute();
+  void aSaveExecute();
+  void aZoomExecute(int tag);
+  void aMoveExecute(int tag);
+  void aSelectPenExecute();
+  void aSelectBrushExecute();
+  void aSelectFontExecute();
+  void SpeedButton29Click();
+
+  QLineEdit* Edit1 = nullptr;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // Runs a document replacement with the timer stopped and input off, restoring both after.
+  void replaceDocument(const std::function<void()>& operation);
+  QAction* addAction(const char* name, const QString& hint, std::function<void()> handler);
+};
+
+class TfrmPenEditor : public QDialog {
+ public:
+  explicit TfrmPenEditor(QWidget* owner);
+  ~TfrmPenEditor() override;
+  void BOkClick();
+
+  QCheckBox* CBVisible = nullptr;
+  QComboBox* CBStyle = nullptr;
+  QLineEdit* SEWidth = nullptr;
+  TUpDown* UDWidth = nullptr;
+  uint32_t WorkColor = 0;  // TColor
+};
+
+class TfrmBrushEditor : public QDialog {
+ public:
+  explicit TfrmBrushEditor(QWidget* owner);
+  ~TfrmBrushEditor() override;
+  void BOkClick();
+
+  QSlider* tbKTransparent = nullptr;
+  QLabel* lKTransparent = nullptr;
+  uint32_t WorkColor = 0;  // TColor
+};
+
+extern TfrmPenEditor* frmPenEditor;
+extern TfrmBrushEditor* frmBrushEditor;
+
+// Stipple pattern of a pen style index (0 solid, 1 dash, 2 dot, 3 dash-dot), and back (-1: none).
+uint16_t PenStylePattern(int style);
+int PenPatternStyle(uint16_t pattern);

@@ -1,0 +1,385 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "diagram/editor/editor_window.h"
+#include "diagram/editor/tool_windows.h"
+#include "diagram/gl/gl_probes.h"
+#include "diagram/gl/opengl_panel.h"
+#include "diagram/gl/point_line.h"
+#include "platform/dialogs.h"
+#include "support/gl_test.h"
+
+namespace {
+
+class EditorWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
+    Diagram().Reset();
+    window = OpenDiagramEditor();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    // A panel of 800 x 600 pixels: at scale 1 the panel pixel (X, Y) is the canvas point (X, 600 - Y).
+    TOpenGLPanel* panel = glP();
+    window->resize(window->width() + 800 - panel->width(), window->height() + 600 - panel->height());
+    QTRY_COMPARE(panel->size(), QSize(800, 600));
+    window->activateWindow();
+  }
+  void TearDown() override {
+    if (window) {
+      window->close();
+      QTRY_VERIFY(!window);
+    }
+    EXPECT_EQ(frmGLMain, nullptr);
+    EXPECT_EQ(frmGLNav, nullptr);
+    Diagram().Reset();
+  }
+
+  TOpenGLPanel* glP() const { return window->findChild<TOpenGLPanel*>("glP"); }
+  QAction* tool(const char* name) const { return frmGLUserToolBar->findChild<QAction*>(name); }
+
+  void mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
+             Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QMouseEvent event(type, QPointF(at), QPointF(glP()->mapToGlobal(at)), button, buttons, modifiers);
+    QApplication::sendEvent(glP(), &event);
+  }
+  // Press, drag through the points, release, all with the left button.
+  void drag(std::initializer_list<QPoint> points, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const QPoint* p = points.begin();
+    mouse(QEvent::MouseButtonPress, *p, Qt::LeftButton, Qt::LeftButton, modifiers);
+    for (++p; p + 1 < points.end(); ++p)
+      mouse(QEvent::MouseMove, *p, Qt::NoButton, Qt::LeftButton, modifiers);
+    mouse(QEvent::MouseButtonRelease, *(points.end() - 1), Qt::LeftButton, Qt::NoButton, modifiers);
+  }
+  QString status(int panel) const { return window->StatusText(panel); }
+  IxmlLine line(int i = 0) const { return Diagram().ShemaDoc.Get_Lines().Get_Item(i); }
+  static QPointF at(const IxmlPoint& p) { return QPointF(p.Get_x(), p.Get_y()); }
+
+  QPointer<TfrmGLMain> window;
+  ScriptedDialogService dialogs;
+  ScopedDialogService installed{&dialogs};
+};
+
+}  // namespace
+
+TEST_F(EditorWindowTest, OpensWithItsToolWindowsAndPaintsPageBorderAndGrid) {
+  EXPECT_EQ(window->windowTitle(), "Velmora plot");
+  EXPECT_EQ(frmGLMain, window.data());
+  ASSERT_TRUE(frmGLNav && frmGLUserToolBar && frmGLOptions);
+  EXPECT_TRUE(frmGLNav->isVisible());
+  EXPECT_TRUE(frmGLUserToolBar->isVisible());
+  EXPECT_FALSE(frmGLOptions->isVisible());
+  EXPECT_EQ(window->Painted, 1);
+  glP()->update();
+  QTest::qWait(50);
+  // Page white; a solid grid line at x = 100, a dotted one at x = 120 (a line on a pixel border
+  // lands in either column).
+  EXPECT_EQ(ProbePixel(*glP(), 50, 50), QColor(255, 255, 255));
+  const auto dark = [this](int x, int y) {
+    return ProbePixel(*glP(), x - 1, y) == QColor(0, 0, 0) || ProbePixel(*glP(), x, y) == QColor(0, 0, 0);
+  };
+  int black = 0, dotted = 0;
+  for (int y = 201; y < 241; ++y) {
+    black += dark(100, y);
+    dotted += dark(120, y);
+  }
+  EXPECT_EQ(black, 40);
+  EXPECT_GT(dotted, 10);
+  EXPECT_LT(dotted, 30);
+  // Hiding the grid by Ctrl+G clears the box and the document; the line is gone.
+  QTest::keyClick(glP(), Qt::Key_G, Qt::ControlModifier);
+  EXPECT_FALSE(frmGLOptions->cbGridVisible->isChecked());
+  EXPECT_FALSE(Diagram().ShemaDoc.Get_Grid().Get_Visible());
+  QTest::qWait(50);
+  EXPECT_FALSE(dark(100, 210));
+  // The frame rate appears after more than a second of paints.
+  uint32_t now = 100000;
+  const TickSource clock = EditorClock();
+  EditorClock() = [&now] { return now; };
+  window->Frames.Start(now);
+  for (int i = 0; i < 5; ++i) {
+    now += 250;
+    window->Timer1Timer();
+  }
+  EXPECT_EQ(status(2), "FPS-4");
+  EditorClock() = clock;
+}
+
+TEST_F(EditorWindowTest, DrawSelectMoveResizeAndDeleteALineWithMouseAndKeys) {
+  tool("aDrawLine")->trigger();
+  drag({{100, 500}, {200, 500}, {300, 500}});
+  ASSERT_EQ(Diagram().ShemaDoc.Get_Lines().GetCount(), 1);
+  EXPECT_EQ(at(line().Get_PointBegin()), QPointF(100, 100));
+  EXPECT_EQ(at(line().Get_PointEnd()), QPointF(300, 100));
+  TglFigure* figure = Diagram().GLCanvas->Figures().GetItem(0);
+  EXPECT_TRUE(figure->Selected);
+
+  // Select mode: a press beside the line deselects; hovering over it shows the pick status.
+  tool("aSelectFigure")->trigger();
+  drag({{700, 50}, {700, 50}});
+  EXPECT_FALSE(figure->Selected);
+  EXPECT_EQ(status(0), "\"???\" (255, 255, 255, 0)");
+  mouse(QEvent::MouseMove, {250, 350}, Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(status(1), "X = 250  Y = 250");
+  mouse(QEvent::MouseMove, {200, 500}, Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(status(0), "\"Line 1\" (0, 0, 0, 0)");
+  EXPECT_EQ(glP()->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_FALSE(figure->Selected);
+
+  // Press on the body and drag: the line moves by the snapped offset.
+  drag({{200, 500}, {230, 470}, {241, 461}});
+  EXPECT_TRUE(figure->Selected);
+  EXPECT_EQ(at(line().Get_PointBegin()), QPointF(160, 140));
+  EXPECT_EQ(at(line().Get_PointEnd()), QPointF(360, 140));
+
+  // Keys move it by one unit.
+  QTest::keyClick(glP(), Qt::Key_Right);
+  QTest::keyClick(glP(), Qt::Key_Up);
+  EXPECT_EQ(at(line().Get_PointBegin()), QPointF(161, 141));
+  EXPECT_EQ(at(line().Get_PointEnd()), QPointF(361, 141));
+
+  // The end handle drags the end alone.
+  drag({{361, 600 - 141}, {400, 600 - 200}, {400, 600 - 200}});
+  EXPECT_EQ(at(line().Get_PointBegin()), QPointF(161, 141));
+  EXPECT_EQ(at(line().Get_PointEnd()), QPointF(400, 200));
+
+  // Delete removes figure, item and entry, and frees the Id.
+  QTest::keyClick(glP(), Qt::Key_Delete);
+  EXPECT_EQ(Diagram().GLCanvas->Figures().Count(), 0);
+  EXPECT_EQ(Diagram().ShemaDoc.Get_Lines().GetCount(), 0);
+  EXPECT_EQ(Diagram().ShemaDoc.Get_ListFigures().GetCount(), 0);
+  EXPECT_EQ(Diagram().FreeIds, (std::vector<int32_t>{0, 1}));
+  // The next figure takes the freed Id.
+  tool("aDrawPoint")->trigger();
+  drag({{100, 100}, {100, 100}});
+  EXPECT_EQ(Diagram().GLCanvas->Figures().GetItem(0)->GetName(), "Point 1");
+}
+
+TEST_F(EditorWindowTest, ZoomScrollAndTheNavigationWindowFollowTheView) {
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  tool("aZoomIn")->trigger();
+  EXPECT_EQ(root.Get_Scale(), 2.0f);
+  QTest::keyClick(glP(), Qt::Key_Left, Qt::ControlModifier);
+  EXPECT_EQ(root.Get_DisplaceX(), 401);
+  EXPECT_EQ(frmGLNav->windowTitle(), "Navigation X = 401 Y = 300");
+  tool("aMoveDown")->trigger();
+  EXPECT_EQ(frmGLNav->windowTitle(), "Navigation X = 401 Y = 301");
+  // At scale 2 the panel maps (0, 0) to the canvas point (200.5 -> 200, 451.5 -> 451).
+  mouse(QEvent::MouseMove, {0, 0}, Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(status(1), "X = 201  Y = 451");
+  // Zooming out to a canvas that fits the panel centres the view again.
+  QTest::keyClick(glP(), Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
+  EXPECT_EQ(root.Get_Scale(), 1.0f);
+  EXPECT_EQ(root.Get_DisplaceY(), 300);
+  QTest::keyClick(glP(), Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+  EXPECT_EQ(root.Get_Scale(), 2.0f);
+  // The wheel scrolls and never zooms.
+  QWheelEvent wheel(QPointF(10, 10), QPointF(glP()->mapToGlobal(QPoint(10, 10))), QPoint(), QPoint(0, 120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(glP(), &wheel);
+  EXPECT_EQ(root.Get_DisplaceY(), 420);
+  EXPECT_EQ(root.Get_Scale(), 2.0f);
+
+  // The navigation panel: a click centres the view on the clicked canvas point.
+  tool("aZoomOut")->trigger();
+  frmGLNav->resize(201, 199);
+  QTRY_COMPARE(frmGLNav->glP->size(), QSize(201, 199));
+  QTest::mouseClick(frmGLNav->glP, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+  EXPECT_EQ(root.Get_DisplaceX(), 398);
+  EXPECT_EQ(root.Get_DisplaceY(), 298);
+  EXPECT_EQ(frmGLNav->windowTitle(), "Navigation X = 398 Y = 298");
+  // Its red rectangle lies 2 units inside the view: at scale 2 the view is 400 x 300 units about
+  // the centre, so its left edge is near canvas x = 198 + 2.
+  tool("aZoomIn")->trigger();
+  frmGLNav->glP->update();
+  QTest::qWait(50);
+  const int x = 200 * 201 / 800;
+  int red = 0;
+  for (int y = 60; y < 140; ++y)
+    for (int dx = -2; dx <= 2; ++dx)
+      red += ProbePixel(*frmGLNav->glP, x + dx, y).red() > 200 &&
+             ProbePixel(*frmGLNav->glP, x + dx, y).green() < 60;
+  EXPECT_GT(red, 30);
+  // Keys pressed in the navigation window act on the editor.
+  QTest::keyClick(frmGLNav, Qt::Key_Right, Qt::ControlModifier);
+  EXPECT_EQ(root.Get_DisplaceX(), 397);
+}
+
+TEST_F(EditorWindowTest, PenAndBrushEditorsSetTheStyleOfTheSelectionAndOfTheNextFigure) {
+  tool("aDrawLine")->trigger();
+  drag({{100, 500}, {300, 500}});
+  TglFigure* first = Diagram().GLCanvas->Figures().GetItem(0);
+  ASSERT_TRUE(first->Selected);
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  root.Get_CurPen().Set_Stripple_Pattern(0xAAAA);
+  root.Get_CurPen().Set_Stripple_Factor(3);
+  dialogs.colourAnswers.push_back(0x0000FF);  // blue as the dialog speaks it
+  QTimer::singleShot(0, [] {
+    ASSERT_TRUE(frmPenEditor);
+    EXPECT_EQ(frmPenEditor->windowTitle(), "Pen Editor");
+    EXPECT_EQ(frmPenEditor->CBStyle->currentText(), "Solid");
+    EXPECT_EQ(frmPenEditor->SEWidth->text(), "2");
+    QTest::mouseClick(frmPenEditor->findChild<QAbstractButton*>("UDWidthUp"), Qt::LeftButton);
+    frmPenEditor->SEWidth->setText("7");
+    emit frmPenEditor->SEWidth->textEdited("7");
+    frmPenEditor->findChild<QAbstractButton*>("BColor")->click();
+    frmPenEditor->CBStyle->setCurrentIndex(1);
+    frmPenEditor->findChild<QAbstractButton*>("BOk")->click();
+  });
+  tool("aSelectPen")->trigger();
+  QTRY_VERIFY(!frmPenEditor);
+  EXPECT_EQ(root.Get_CurPen().Get_Width(), 7u);
+  EXPECT_EQ(root.Get_CurPen().Get_Color(), 0xFF0000u);
+  EXPECT_EQ(root.Get_CurPen().Get_Stripple_Pattern(), 0x00FF);
+  EXPECT_EQ(root.Get_CurPen().Get_Stripple_Factor(), 1);
+  EXPECT_EQ(line(0).Get_Pen().Get_Width(), 7u);  // the selected line took it
+  EXPECT_EQ(line(0).Get_Pen().Get_Stripple_Pattern(), 0x00FF);
+  // The width stays for the next figure.
+  drag({{100, 400}, {300, 400}});
+  EXPECT_EQ(line(1).Get_Pen().Get_Width(), 7u);
+  EXPECT_EQ(root.Get_CurPen().Get_Width(), 7u);
+
+  // Cancel changes nothing; the brush editor opens at the stored opacity and writes it back.
+  QTimer::singleShot(0, [] { frmPenEditor->findChild<QAbstractButton*>("BCancel")->click(); });
+  tool("aSelectPen")->trigger();
+  QTRY_VERIFY(!frmPenEditor);
+  EXPECT_EQ(root.Get_CurPen().Get_Width(), 7u);
+  root.Get_CurBrush().Set_KTransparent(40);
+  QTimer::singleShot(0, [] {
+    EXPECT_EQ(frmBrushEditor->tbKTransparent->value(), 40);
+    frmBrushEditor->tbKTransparent->setValue(75);
+    EXPECT_EQ(frmBrushEditor->lKTransparent->text(), "75%");
+    frmBrushEditor->findChild<QAbstractButton*>("BOk")->click();
+  });
+  tool("aSelectBrush")->trigger();
+  QTRY_VERIFY(!frmBrushEditor);
+  EXPECT_EQ(root.Get_CurBrush().Get_KTransparent(), 75);
+  EXPECT_EQ(root.Get_CurBrush().Get_Color(), 0xC0C0C0u);
+}
+
+TEST_F(EditorWindowTest, OptionsWindowEditsTheDocument) {
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  root.Set_DisplaceX(420);
+  frmGLOptions->edtSubdivision->setText("4");
+  EXPECT_EQ(root.Get_Grid().Get_Subdevision(), 4u);
+  EXPECT_EQ(root.Get_DisplaceX(), 400);  // every change re-centres the view
+  frmGLOptions->UpDown2->SetPosition(5000);
+  EXPECT_EQ(frmGLOptions->edtGridLineEvery->text(), "1000");
+  EXPECT_EQ(root.Get_Grid().Get_LineEvery(), 1000u);
+  frmGLOptions->UDWidth->StepUp();
+  EXPECT_EQ(root.Get_WidthCanvas(), 840u);
+  EXPECT_EQ(root.Get_DisplaceX(), 420);
+  frmGLOptions->edtH0->setText("2.5");
+  EXPECT_EQ(root.Get_h0(), 2.5f);
+  frmGLOptions->edtH0->setText("2,5");
+  EXPECT_EQ(root.Get_h0(), 2.5f);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].request.text, "'2,5' is not a valid floating point value");
+  // Ctrl+Z switches snapping through the box, without touching the document.
+  const QByteArray before = GLShemaBytes(root);
+  QTest::keyClick(glP(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_FALSE(frmGLOptions->cbFixToGrid->isChecked());
+  EXPECT_EQ(GLShemaBytes(root), before);
+  // The information page: eight lines, the sixth empty.
+  frmGLOptions->pcOpenGLInfo->setCurrentIndex(1);
+  const QStringList lines = frmGLOptions->mGLInfo->toPlainText().split('\n');
+  ASSERT_EQ(lines.size(), 8);
+  EXPECT_TRUE(lines[0].startsWith("Vendor: "));
+  EXPECT_TRUE(lines[5].isEmpty());
+  EXPECT_TRUE(lines[6].startsWith("Point Width Range ["));
+}
+
+TEST_F(EditorWindowTest, ASavedDiagramReopensWithExactlyWhatWasDrawn) {
+  tool("aDrawLine")->trigger();
+  drag({{100, 500}, {300, 460}});
+  tool("aDrawPoint")->trigger();
+  drag({{400, 300}, {400, 300}});
+  QTemporaryDir dir;
+  const QString file = dir.filePath("drawn.xml");
+  dialogs.fileAnswers.push_back(file.toStdString());
+  tool("aSave")->trigger();
+  const QByteArray saved = GLShemaBytes(Diagram().ShemaDoc);
+
+  tool("aNew")->trigger();
+  EXPECT_EQ(Diagram().GLCanvas->Figures().Count(), 0);
+  dialogs.fileAnswers.push_back(file.toStdString());
+  tool("aOpen")->trigger();
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  ASSERT_EQ(Diagram().GLCanvas->Figures().Count(), 2);
+  EXPECT_EQ(root.Get_Lines().GetCount(), 1);
+  EXPECT_EQ(root.Get_Points().GetCount(), 1);
+  EXPECT_EQ(at(line().Get_PointBegin()), QPointF(100, 100));
+  EXPECT_EQ(at(line().Get_PointEnd()), QPointF(300, 140));
+  EXPECT_EQ(at(root.Get_Points().Get_Item(0)), QPointF(400, 300));
+  EXPECT_EQ(GLShemaBytes(root), saved);
+  EXPECT_EQ(window->size(), QSize(850, 650));
+  EXPECT_TRUE(window->Editing.InputEnabled);
+
+  // A file that cannot be read leaves the error to the message box and input enabled.
+  dialogs.fileAnswers.push_back(dir.filePath("missing.xml").toStdString());
+  tool("aOpen")->trigger();
+  EXPECT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_TRUE(window->Editing.InputEnabled);
+}
+
+TEST(EditorPlayerFlavour, TheWindowPicksNothingDrawsNoGridAndHidesItsStatusBar) {
+  if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
+  Diagram().Reset();
+  Diagram().PlayerProgram = true;
+  QPointer<TfrmGLMain> window = OpenDiagramEditor();
+  ASSERT_TRUE(window);
+  EXPECT_FALSE(window->statusBar()->isVisible());
+  EXPECT_FALSE(frmGLNav->isVisible());
+  EXPECT_FALSE(frmGLUserToolBar->isVisible());
+  window->glP->update();
+  QTest::qWait(50);
+  EXPECT_EQ(ProbePixel(*window->glP, 50, 50), QColor(255, 255, 255));
+  int black = 0;
+  for (int y = 201; y < 241; ++y)
+    for (int x : {99, 100}) black += ProbePixel(*window->glP, x, y) == QColor(0, 0, 0);
+  EXPECT_EQ(black, 0);
+  window->close();
+  QTRY_VERIFY(!window);
+  Diagram().Reset();
+}
+
+TEST_F(EditorWindowTest, AltEnterTogglesFullScreenAndBackTo800By600Centred) {
+  frmGLNav->hide();
+  QTest::keyClick(glP(), Qt::Key_Return, Qt::AltModifier);
+  EXPECT_TRUE(window->isMaximized());
+  EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_TRUE(frmGLNav->isVisible());
+  QTest::keyClick(glP(), Qt::Key_Return, Qt::AltModifier);
+  EXPECT_FALSE(window->isMaximized());
+  EXPECT_FALSE(window->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(window->size(), QSize(800, 600));
+  const QRect screen = window->screen()->geometry();
+  EXPECT_EQ(window->pos(), QPoint((screen.width() - 800) / 2, (screen.height() - 600) / 2));
+}
+
+TEST_F(EditorWindowTest, DrawingToolsSetTheToolAndSelectKeepsIt) {
+  tool("aDrawText")->trigger();
+  EXPECT_EQ(Diagram().GLCanvas->CurTool, 5);
+  EXPECT_FALSE(Diagram().GLCanvas->EditState & EditSelect);
+  tool("aSelectFigure")->trigger();
+  EXPECT_EQ(Diagram().GLCanvas->CurTool, 5);
+  EXPECT_TRUE(Diagram().GLCanvas->EditState & EditSelect);
+  EXPECT_TRUE(tool("aSelectFigure")->isChecked());
+  EXPECT_FALSE(tool("aDrawText")->isChecked());
+}
