@@ -141,12 +141,17 @@ int CreateLigandModel(const std::string& organism) {
     }
   p.N1 = p.N2 = 0;
   if (organism.empty() || !db) return 0;
+  // One model compound per database compound: a compound met again is the same variable of the
+  // model (two compounds of one name could not be compiled).
+  std::vector<int> modelIndex(kTableSize, 0);
   for (int e = 1; e <= enzymeCount(db); ++e) {
     const EnzymeEntry& entry = db->Enzyme[e];
     const std::vector<int> mentions = CompoundsOfEnzyme(e, 0);
     for (int g = 1; g <= kEnzymeListMax; ++g) {
       if (!std::strstr(entry.GENES[g], organism.c_str())) continue;
-      if (p.N1 >= capacity || p.N2 + static_cast<int>(mentions.size()) > capacity) {
+      const int added = static_cast<int>(
+          std::count_if(mentions.begin(), mentions.end(), [&](int c) { return modelIndex[c] == 0; }));
+      if (p.N1 >= capacity || p.N2 + added > capacity) {
         MessageRequest box;
         box.text = FormatText(
             "Number of compounds or reactions exceeded maximum dimension: %d\nNot all reactions have been "
@@ -166,13 +171,15 @@ int CreateLigandModel(const std::string& organism) {
       p.MechanismIndex[r] = 0;
       p.UseUserLaw[r] = 0;
       for (int c : mentions) {
-        const int k = ++p.N2;
-        CopyToField(p.CompoundNames[k], db->CompoundName[c]);
-        CopyToField(p.VarnelCompoundNames[k], db->CompoundName[c]);
-        // The compartment belongs to the compound.
-        CopyToField(p.VarnelLocations[k], "Cytosol");
-        p.EIndexMetabolic[k] = 0;
-        S[r][k] = EnzymeCoefficient(e, c) < 0 ? -1 : 1;
+        if (modelIndex[c] == 0) {
+          const int k = modelIndex[c] = ++p.N2;
+          CopyToField(p.CompoundNames[k], db->CompoundName[c]);
+          CopyToField(p.VarnelCompoundNames[k], db->CompoundName[c]);
+          // The compartment belongs to the compound.
+          CopyToField(p.VarnelLocations[k], "Cytosol");
+          p.EIndexMetabolic[k] = 0;
+        }
+        S[r][modelIndex[c]] = EnzymeCoefficient(e, c) < 0 ? -1 : 1;
       }
     }
   }

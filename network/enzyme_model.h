@@ -32,7 +32,8 @@ int SearchCompound(int after, const std::string& text);
 int EnzymeAsciiExport();
 
 // Fills the open model's network from the database: one reaction per gene item of an enzyme that
-// contains the organism code, a compound per mention. An empty code matches nothing. Returns the
+// contains the organism code, one compound per database compound it uses. An empty code matches
+// nothing. Returns the
 // number of reactions made; the network's capacity (MaxNetworkDim) stops it with the dimension box.
 int CreateLigandModel(const std::string& organism);
 

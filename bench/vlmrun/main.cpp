@@ -11,6 +11,8 @@
 #include "engine/tasks/headless_run.h"
 #include "engine/network_solvers/network_solvers.h"
 #include "engine/ode/ode_driver.h"
+#include "network/enzyme_db.h"
+#include "network/enzyme_model.h"
 #include "network/model_designers.h"
 #include "platform/folders.h"
 
@@ -31,7 +33,9 @@ int main(int argc, char** argv) {
     ElementsModelData modelData(PrivateTempFolder(), DefaultTaskFolders());
     SetModelDataHooks(&modelData);
     std::vector<std::string> args(argv + 1, argv + argc);
-    status = RunVlmrun(args, std::cout, std::cerr);
+    status = IsEnzymeModelCommand(args) ? RunEnzymeModelCommand(args, std::cout, std::cerr)
+                                        : RunVlmrun(args, std::cout, std::cerr);
+    EnzymeDBReset();
     FreeModelStore();
     SetModelDataHooks(nullptr);
   }
