@@ -39,6 +39,13 @@ void destroyBlock(void* block) {
   std::free(block);
 }
 
+// A block preallocated with the model store must already have this layout, so it is installed
+// before anything can allocate.
+const bool layoutInstalled = [] {
+  InstallEnzymeStoreLayout();
+  return true;
+}();
+
 void infoBox(const std::string& text, const char* caption) {
   MessageRequest r;
   r.text = text;

@@ -339,3 +339,37 @@ void ResetEnzymeDBStatus() {
     QuickEnzymeListLoaded = 0;
   }
 }
+
+TfrmLigandDB* LoadEnzymesCommand(const LigandDBHost& host) {
+  if (!ModelOpen) {
+    MessageRequest question;
+    question.text =
+        "It is recommended to use this option when a model is loaded or created (in order to be able to see "
+        "Message "
+        "window)\nAre you sure to continue?";
+    question.caption = "No info in Message Window";
+    question.hasCaption = true;
+    question.icon = MsgIcon::Warning;
+    question.buttons = MsgYes | MsgNo;
+    question.defaultButton = MsgNo;
+    if (Dialogs().showMessage(question) != MsgYes) return nullptr;
+  }
+  return LoadEnzymesLigandDB(host);
+}
+
+void QuickEnzymeDBReportCommand(const LigandDBHost& host) {
+  if (!ModelOpen) {
+    MessageRequest question;
+    question.text = "Some model need to be opened to look at buffered output\nDo you still wish to try?";
+    question.caption = "No Velmora file opened";
+    question.hasCaption = true;
+    question.icon = MsgIcon::Question;
+    question.buttons = MsgYes | MsgNo | MsgCancel;
+    question.defaultButton = MsgNo;
+    if (Dialogs().showMessage(question) != MsgYes) return;
+  }
+  if (host.setRunActive) host.setRunActive(true);
+  if (!QuickEnzymeListLoaded) EnzymeDBQuickLoad();
+  EnzymeDBQuickReport();
+  if (host.setRunActive) host.setRunActive(false);
+}

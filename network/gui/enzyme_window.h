@@ -82,3 +82,10 @@ TfrmLigandDB* LoadEnzymesLigandDB(const LigandDBHost& host);
 // "Reset EnzymeDB status": frees the database and closes its window (which then frees itself), and
 // frees the quick list.
 void ResetEnzymeDBStatus();
+
+// The Tools menu's "Load Enzymes (Ligand DB)": without an open model asks "No info in Message
+// Window" first (No stops it); then LoadEnzymesLigandDB.
+TfrmLigandDB* LoadEnzymesCommand(const LigandDBHost& host);
+// The Tools menu's "Quick EnzymeDB Report": without an open model asks first (No and Cancel stop
+// it); loads the quick list once and prints it to the message log, the run active meanwhile.
+void QuickEnzymeDBReportCommand(const LigandDBHost& host);

@@ -153,6 +153,19 @@ TEST_F(EnzymeDBTest, StopEndsTheImportAtTheNextRecord) {
   EXPECT_TRUE(dialogs.messages.empty());
 }
 
+TEST_F(EnzymeDBTest, PreallocatedStoreHoldsTheDatabase) {
+  const std::string model = ModelFilePath;
+  FreeModelStore();
+  StoreOptions.PreallocateEnzymeStore = 1;
+  ASSERT_EQ(open_model(), 0);
+  StoreOptions.PreallocateEnzymeStore = 0;
+  ASSERT_EQ(EnzymeStoreState, 2);
+  load(kFullRecord);
+  EXPECT_EQ(db().EnzymeCount, 1);
+  EXPECT_EQ(db().CompoundCount, 4);
+  EXPECT_STREQ(db().Enzyme[1].GENES[2], "ECO: b0356(adhE)");
+}
+
 TEST_F(EnzymeDBTest, MissingFileSaysSoAndStillCountsAsLoaded) {
   EnzymeDBFilePathOverride = folder + "/none.db";
   EnzymeDBLoad();

@@ -186,6 +186,27 @@ TEST_F(LigandDBWindowTest, CreateModelForTheChosenOrganism) {
   EXPECT_EQ(shown, 1);
 }
 
+TEST_F(LigandDBWindowTest, CommandsAskFirstWithoutAnOpenModel) {
+  ModelOpen = 0;
+  dialogs.messages.clear();
+  dialogs.messageAnswers = {MsgNo, MsgCancel, MsgYes};
+  EXPECT_EQ(LoadEnzymesCommand({}), nullptr);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].request.caption, "No info in Message Window");
+  QuickEnzymeDBReportCommand({});
+  EXPECT_EQ(QuickEnzymeListLoaded, 0);
+  std::vector<bool> active;
+  LigandDBHost host;
+  host.setRunActive = [&](bool on) { active.push_back(on); };
+  QuickEnzymeDBReportCommand(host);
+  ASSERT_EQ(dialogs.messages.size(), 3u);
+  EXPECT_EQ(dialogs.messages[2].request.caption, "No Velmora file opened");
+  EXPECT_EQ(QuickEnzymeListLoaded, 1);
+  EXPECT_EQ(QENZYME.size(), 3u);
+  EXPECT_EQ(active, (std::vector<bool>{true, false}));
+  EXPECT_NE(log().find("Enzyme database: enzymes in total 3\n"), std::string::npos);
+}
+
 TEST_F(LigandDBWindowTest, ResetFreesTheWindowAndTheNextLoadMakesANewOne) {
   QPointer<TfrmLigandDB> first(window);
   window->close();
