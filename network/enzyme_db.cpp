@@ -200,6 +200,7 @@ class EnzymeReader {
   }
   bool addOrganism(const std::string& code, bool ask) {
     EnzymeEntry& e = entry();
+    if (code.empty()) return true;
     for (int i = 1; i <= e.OrganismCount; ++i)
       if (std::strstr(e.orgname[i], code.c_str())) return true;
     if (e.OrganismCount >= kEnzymeListMax) {

@@ -54,8 +54,12 @@ TEST_F(EnzymeDBTest, TokenizerQuirksOfTheRecordFormat) {
   const std::string long_name(300, 'x');
   load(record("1.1.1.2",
               named("a#b") + "PRODUCT     b\nCOMMENT     first\n            see the PATHWAY of it\n") +
-       record("1.1.1.3", named(long_name)));
-  ASSERT_EQ(db().EnzymeCount, 2);
+       record("1.1.1.3", named(long_name)) + record("1.1.1.4", named(std::string(100000, 'y'))) +
+       record("1.1.1.5"));
+  ASSERT_EQ(db().EnzymeCount, 4);
+  // A line many times the token buffer is cut, and the next record still reads.
+  EXPECT_EQ(std::strlen(db().Enzyme[3].NAME1), 259u);
+  EXPECT_STREQ(db().Enzyme[4].ENTRY, "1.1.1.5");
   // "#" is kept as the byte 163.
   EXPECT_STREQ(db().Enzyme[1].NAME1,
                "a\xa3"
