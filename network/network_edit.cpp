@@ -13,6 +13,7 @@
 #include "core/util/messages.h"
 #include "core/util/text_helpers.h"
 #include "core/util/warning_flags.h"
+#include "network/enzyme_db.h"
 #include "platform/dialogs.h"
 
 IndexPair ReactionSwapPair;
@@ -518,4 +519,68 @@ int UnsecureCompounds() {
   for (int c = 1; c <= compoundCount(); ++c)
     if (path().EIndexMetabolic[c] < 0) path().EIndexMetabolic[c] = 0;
   return compoundCount();
+}
+
+int SwapEnzymeDBCompounds() {
+  ENZYME* db = EnzymeDB();
+  if (!db) return 0;
+  const int dim = EnzymeDimension();
+  const int a = CompoundSwapPair.first;
+  const int b = CompoundSwapPair.second;
+  if (a < 1 || b < 1 || a > dim || b > dim) return 0;
+  swapFields(db->CompoundName[a], db->CompoundName[b]);
+  for (int k = 1; k <= std::min(db->EnzymeCount, dim); ++k) std::swap(EnzymeMatrix[k][a], EnzymeMatrix[k][b]);
+  return 0;
+}
+
+int CompoundCompressorLIGAND() {
+  ENZYME* db = EnzymeDB();
+  if (!db) return 0;
+  const int dim = EnzymeDimension();
+  const int count = std::clamp(db->CompoundCount, 0, dim);
+  const int reactions = std::clamp(db->EnzymeCount, 0, dim);
+  const int from = std::max(CompressFromCompound, 0);
+  const bool debug = NetworkToolOptions.DebugOutputLigand != 0;
+  for (int i = from + 1; i <= count; ++i) CollapseSpaces(db->CompoundName[i]);
+  for (int i = from + 1; i <= count; ++i) {
+    if (IsNullOrEmpty(db->CompoundName[i])) {
+      if (debug) LogPrintf("Empty name of compound #%d.  Will be deleted.\n", i);
+      continue;
+    }
+    for (int j = 1; j < i; ++j) {
+      if (IsNullOrEmpty(db->CompoundName[j]) || CompareNames(db->CompoundName[j], db->CompoundName[i]) != 0) continue;
+      if (debug)
+        LogPrintf("Compound #%d <%s> was deleted. Because of the same Name to compound #%d\n", i, db->CompoundName[i],
+                  j);
+      for (int k = std::max(CompressFromReaction, 0) + 1; k <= reactions; ++k) {
+        signed char& mj = EnzymeMatrix[k][j];
+        signed char& mi = EnzymeMatrix[k][i];
+        if (mj == 0 || mi == 0) {
+          mj = static_cast<signed char>(mj + mi);
+          mi = 0;
+        } else {
+          // The merged compound's coefficient in this reaction is dropped.
+          mi = 0;
+          if (!debug) continue;
+          askConflict("Possible conflict in CompoundCompressorLIGAND",
+                      FormatText("!? Compound #%d <%s> in reaction #%d already exists. No stoichiometry correction.\n",
+                                 j, db->CompoundName[j], k));
+        }
+      }
+      db->CompoundName[i][0] = '\0';
+      break;
+    }
+  }
+  db->CompoundCount = compact(
+      from, count, [&](int c) { return IsNullOrEmpty(db->CompoundName[c]); },
+      [](int a, int b) {
+        CompoundSwapPair = {a, b};
+        SwapEnzymeDBCompounds();
+      });
+  return 0;
+}
+
+void CloseEnzymeDBFile() {
+  if (EnzymeDBFile) std::fclose(EnzymeDBFile);
+  EnzymeDBFile = nullptr;
 }

@@ -22,6 +22,7 @@ struct NetworkToolPreferences {
   int OldStyleCompoundCompression = 0;  // "Use old style Compound Compression"
   int PileUpVarnelNames = 0;            // "Pile up ReactionVarnelNames when compressing"
   int PileUpReactionNames = 0;          // "Pile Up Reaction Names"
+  int DebugOutputLigand = 0;            // "Debug Output LIGAND"
 };
 extern NetworkToolPreferences NetworkToolOptions;
 
@@ -48,3 +49,11 @@ int MergeSameNameReactions();
 int DeleteDuplicateReactions();
 int SecureCompounds();
 int UnsecureCompounds();
+
+// The enzyme database's compressor: merges its compounds of equal name (from CompressFromCompound
+// on, over its reactions from CompressFromReaction on) and compacts the compound table. Returns 0.
+int CompoundCompressorLIGAND();
+// Exchanges the two enzyme-database compounds of CompoundSwapPair (names and matrix columns).
+int SwapEnzymeDBCompounds();
+// Closes the enzyme flat file the enzyme database reader opened.
+void CloseEnzymeDBFile();

@@ -16,6 +16,8 @@
 #include "elements/sbml/sbml_vlmrun.h"
 #include "engine/tasks/headless_run.h"
 #include "engine/tasks/model_tasks.h"
+#include "network/enzyme_db.h"
+#include "network/enzyme_model.h"
 #include "network/graph_headless.h"
 #include "platform/folders.h"
 #include "services/engine_services.h"
@@ -101,9 +103,13 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     // SBML files are imported into a new model first; --export-sbml writes the model as SBML.
     const bool graph = std::find(args.begin(), args.end(), "--graph") != args.end();
-    status = graph ? RunGraphCommand(args)
-                   : RunVlmrunWithSbml(args, InstalledModelData()->Lists(), PrivateTempFolder(), std::cout,
-                                       std::cerr);
+    if (graph)
+      status = RunGraphCommand(args);
+    else if (IsEnzymeModelCommand(args))
+      status = RunEnzymeModelCommand(args, std::cout, std::cerr);
+    else
+      status = RunVlmrunWithSbml(args, InstalledModelData()->Lists(), PrivateTempFolder(), std::cout, std::cerr);
+    EnzymeDBReset();
   }
   RemovePrivateTempFolder();
   return status;

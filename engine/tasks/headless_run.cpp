@@ -22,6 +22,7 @@
 const char* const kVlmrunUsage =
     "usage: vlmrun MODEL.vmr [--create metabolic|flux] --task ode|implicit|explicit|bifurcation|fit|genetic|efm|fba\n"
     "              [--time T] [--tol X] [--h0 H] [--out FILE] [--save FILE.vmr]\n"
+    "       vlmrun --enzyme-db FILE --organism CODE --save OUT.vmr\n"
     "--create builds the model's texts from its reaction network first (the task is then optional).\n"
     "--out writes t and every state value of each point to FILE.\n";
 

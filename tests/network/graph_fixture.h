@@ -14,6 +14,7 @@
 #include "core/util/text_helpers.h"
 #include "network/enzyme_quick_list.h"
 #include "network/graph_analysis.h"
+#include "network/network_edit.h"
 #include "platform/dialogs.h"
 #include "support/test_environment.h"
 
@@ -43,6 +44,7 @@ class GraphNetworkTest : public ::testing::Test {
     SetGraphHooks({});
     EnzymeDBQuickFree();
     QuickEnzymeListLoaded = 0;
+    EnzymeDBFilePathOverride.clear();
     FreeModelStore();
   }
 
@@ -70,11 +72,11 @@ class GraphNetworkTest : public ::testing::Test {
   void read(const std::string& bytes) {
     const std::string path = folder + "enzyme.db";
     testenv::WriteFile(path, bytes);
-    FILE* file = std::fopen(path.c_str(), "r");
-    ASSERT_TRUE(file);
+    EnzymeDBFilePathOverride = path;
     EnzymeDBQuickReset();
-    EXPECT_EQ(EnzymeDBQuickParse(file), 1);
-    std::fclose(file);
+    EXPECT_EQ(EnzymeDBQuickParse(), 1);
+    CloseEnzymeDBFile();
+    QuickEnzymeListLoaded = 1;
   }
   std::string report() const { return testenv::ReadFile(GraphOptions.OutputFile); }
   bool shown(const std::string& text) const {

@@ -1,0 +1,375 @@
+#include "network/gui/enzyme_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstring>
+
+#include "core/lang/model_symbols.h"
+#include "core/store/model_file.h"
+#include "core/store/model_settings.h"
+#include "engine/tasks/model_tasks.h"
+#include "network/enzyme_db.h"
+#include "network/enzyme_model.h"
+#include "platform/dialogs.h"
+#include "platform/text_encoding.h"
+
+TfrmLigandDB* frmLigandDB = nullptr;
+
+namespace {
+
+QString text(const char* bytes) {
+  return DecodeText(bytes ? std::string_view(bytes) : std::string_view());
+}
+std::string bytes(const QString& shown) {
+  return EncodeText(shown, TextEncoding::Utf8).value_or(std::string());
+}
+
+int enzymeCount() {
+  return EnzymeDB() ? std::clamp(EnzymeDB()->EnzymeCount, 0, EnzymeDimension()) : 0;
+}
+int compoundCount() {
+  return EnzymeDB() ? std::clamp(EnzymeDB()->CompoundCount, 0, EnzymeDimension()) : 0;
+}
+
+template <typename T>
+T* named(T* widget, const char* name) {
+  widget->setObjectName(name);
+  return widget;
+}
+
+}  // namespace
+
+// ---- Grid -------------------------------------------------------------------------------------
+
+int EnzymeGridModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : EnzymeDimension() + 1;
+}
+int EnzymeGridModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : EnzymeDimension() + 1;
+}
+
+QVariant EnzymeGridModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole || !index.isValid() || !EnzymeDB()) return {};
+  const int row = index.row();
+  const int column = index.column();
+  if (row == 0 && column == 0) return QStringLiteral("ReactionName/CompoundName");
+  if (column == 0) return row <= enzymeCount() ? text(EnzymeDB()->Enzyme[row].ENTRY) : QVariant();
+  if (row == 0) return column <= compoundCount() ? text(EnzymeDB()->CompoundName[column]) : QVariant();
+  if (!shown_ || row > enzymeCount() || column > compoundCount()) return {};
+  const int m = EnzymeCoefficient(row, column);
+  return m == 0 ? QVariant() : QVariant(m < 0 ? QStringLiteral("-1") : QStringLiteral("1"));
+}
+
+void EnzymeGridModel::setMatrixShown(bool shown) {
+  beginResetModel();
+  shown_ = shown;
+  endResetModel();
+}
+
+// ---- Window -----------------------------------------------------------------------------------
+
+TfrmLigandDB::TfrmLigandDB(LigandDBHost host, QWidget* parent) : QWidget(parent), host_(std::move(host)) {
+  setObjectName("frmLigandDB");
+  setWindowTitle("Ligand DB");
+  auto* layout = new QGridLayout(this);
+
+  auto* counts = new QHBoxLayout;
+  counts->addWidget(named(new QLabel("Reactions"), "Label4"));
+  counts->addWidget(label2_ = named(new QLabel, "Label2"));
+  counts->addWidget(named(new QLabel("Compounds"), "Label5"));
+  counts->addWidget(label3_ = named(new QLabel, "Label3"));
+  layout->addLayout(counts, 0, 0, 1, 3);
+
+  auto column = [&](const char* caption, QListWidget*& list, const char* name, int col, int row) {
+    auto* box = new QVBoxLayout;
+    if (caption) box->addWidget(new QLabel(caption));
+    box->addWidget(list = named(new QListWidget, name));
+    layout->addLayout(box, row, col);
+  };
+  column("Compounds", listBox1_, "ListBox1", 0, 1);
+  column("Reactions", listBox2_, "ListBox2", 1, 1);
+  column("Organisms", listBox5_, "ListBox5", 2, 1);
+  column("As Substrate", listBox3_, "ListBox3", 0, 2);
+  column("As Product", listBox4_, "ListBox4", 1, 2);
+  column(nullptr, listBox6_, "ListBox6", 2, 2);
+
+  auto* panel = named(new QGroupBox, "Panel1");
+  auto* form = new QGridLayout(panel);
+  int row = 0;
+  auto edit = [&](const char* caption, QLineEdit*& e, const char* name) {
+    form->addWidget(new QLabel(caption), row, 0);
+    form->addWidget(e = named(new QLineEdit, name), row++, 1);
+  };
+  auto combo = [&](const char* caption, QComboBox*& c, const char* name) {
+    form->addWidget(new QLabel(caption), row, 0);
+    form->addWidget(c = named(new QComboBox, name), row++, 1);
+  };
+  edit("EC", edit1_, "Edit1");
+  edit("Name", edit2_, "Edit2");
+  edit("Reaction", edit3_, "Edit3");
+  edit("Systematic name", edit4_, "Edit4");
+  edit("Comment", edit5_, "Edit5");
+  edit("Disease", edit6_, "Edit6");
+  edit("Class", edit9_, "Edit9");
+  edit("Cofactor", edit10_, "Edit10");
+  combo("Pathway", combo1_, "ComboBox1");
+  combo("Motif", combo2_, "ComboBox2");
+  combo("Genes", combo3_, "ComboBox3");
+  combo("Structures", combo4_, "ComboBox4");
+  combo("Substrates", combo5_, "ComboBox5");
+  combo("Products", combo6_, "ComboBox6");
+  layout->addWidget(panel, 1, 3, 2, 1);
+
+  auto* searches = new QHBoxLayout;
+  searches->addWidget(edit7_ = named(new QLineEdit, "Edit7"));
+  searches->addWidget(button1_ = named(new QPushButton("Search EC"), "Button1"));
+  searches->addWidget(button2_ = named(new QPushButton("Search Name"), "Button2"));
+  searches->addWidget(edit8_ = named(new QLineEdit, "Edit8"));
+  searches->addWidget(button3_ = named(new QPushButton("Search"), "Button3"));
+  searches->addWidget(bitBtn1_ = named(new QPushButton("Create Model"), "BitBtn1"));
+  searches->addWidget(bitBtn2_ = named(new QPushButton("ASCII Export "), "BitBtn2"));
+  searches->addWidget(checkBox1_ = named(new QCheckBox("Show Matrix"), "CheckBox1"));
+  layout->addLayout(searches, 3, 0, 1, 4);
+
+  gridModel_ = new EnzymeGridModel(this);
+  grid_ = named(new QTableView, "StringGrid1");
+  grid_->setModel(gridModel_);
+  grid_->horizontalHeader()->hide();
+  grid_->verticalHeader()->hide();
+  layout->addWidget(grid_, 4, 0, 1, 4);
+
+  connect(listBox2_, &QListWidget::itemClicked, this, [this] { selectEnzyme(listBox2_->currentRow() + 1); });
+  connect(listBox1_, &QListWidget::itemClicked, this,
+          [this] { selectCompound(listBox1_->currentRow() + 1, false); });
+  connect(listBox3_, &QListWidget::itemClicked, this, [this] { enzymeClicked(listBox3_); });
+  connect(listBox4_, &QListWidget::itemClicked, this, [this] { enzymeClicked(listBox4_); });
+  connect(combo5_, &QComboBox::textActivated, this, &TfrmLigandDB::compoundComboPicked);
+  connect(combo6_, &QComboBox::textActivated, this, &TfrmLigandDB::compoundComboPicked);
+  connect(button1_, &QPushButton::clicked, this, [this] { searchEC(false); });
+  connect(button2_, &QPushButton::clicked, this, [this] { searchEC(true); });
+  connect(button3_, &QPushButton::clicked, this, &TfrmLigandDB::searchCompound);
+  connect(checkBox1_, &QCheckBox::toggled, this, &TfrmLigandDB::showMatrix);
+  connect(bitBtn2_, &QPushButton::clicked, this, [] { EnzymeAsciiExport(); });
+  connect(bitBtn1_, &QPushButton::clicked, this, &TfrmLigandDB::createModel);
+  connect(grid_, &QTableView::pressed, this, [] { RunFlags.VelmoraStep = 999; });
+
+  fillLists();
+  checkBox1_->setChecked(false);
+  grid_->setEnabled(false);
+}
+
+void TfrmLigandDB::fillLists() {
+  label2_->setText(QString::number(enzymeCount()));
+  label3_->setText(QString::number(compoundCount()));
+  for (int c = 1; c <= compoundCount(); ++c) listBox1_->addItem(text(EnzymeDB()->CompoundName[c]));
+  for (int e = 1; e <= enzymeCount(); ++e) listBox2_->addItem(text(EnzymeDB()->Enzyme[e].ENTRY));
+  for (const std::string& code : EnzymeOrganismCodes()) listBox5_->addItem(QString::fromStdString(code));
+  for (const OrganismChoice& choice : LigandOrganismChoices()) listBox6_->addItem(choice.caption);
+  listBox6_->addItem(QString());
+  listBox6_->addItem(QString());
+}
+
+void TfrmLigandDB::EnzymeUpate(int e) {
+  if (e < 1 || e > enzymeCount()) return;
+  const EnzymeEntry& entry = EnzymeDB()->Enzyme[e];
+  edit1_->setText(text(entry.ENTRY));
+  edit2_->setText(text(entry.NAME1));
+  edit3_->setText(text(entry.REACTION));
+  edit4_->setText(text(entry.SYSNAME));
+  edit5_->setText(text(entry.COMMENT));
+  edit6_->setText(text(entry.DESEASE));
+  edit9_->setText(text(entry.CLASS));
+  edit10_->setText(text(entry.COFACTOR));
+  auto fillList = [](QComboBox* combo, const Name* list) {
+    combo->clear();
+    for (int i = 1; i <= kEnzymeListMax; ++i)
+      if (list[i][0]) combo->addItem(text(list[i]));
+    combo->setCurrentIndex(combo->count() ? 0 : -1);
+  };
+  fillList(combo1_, entry.PATHWAY);
+  fillList(combo2_, entry.MOTIF);
+  fillList(combo3_, entry.GENES);
+  fillList(combo4_, entry.STRUCTURES);
+  for (auto [combo, sign] : {std::pair{combo5_, -1}, std::pair{combo6_, 1}}) {
+    combo->clear();
+    for (int c : CompoundsOfEnzyme(e, sign)) combo->addItem(text(EnzymeDB()->CompoundName[c]));
+    combo->setCurrentIndex(combo->count() ? 0 : -1);
+  }
+}
+
+void TfrmLigandDB::selectEnzyme(int e) {
+  if (e < 1 || e > enzymeCount()) return;
+  listBox2_->setCurrentRow(e - 1);
+  if (gridModel_->matrixShown()) grid_->selectRow(e);
+  EnzymeUpate(e);
+}
+
+void TfrmLigandDB::selectCompound(int c, bool bothSigns) {
+  button3_->setText("Running...");
+  listBox3_->clear();
+  listBox4_->clear();
+  if (c >= 1 && c <= compoundCount()) {
+    listBox1_->setCurrentRow(c - 1);
+    if (bothSigns) {
+      for (int e : EnzymesOfCompound(c, 0)) listBox3_->addItem(text(EnzymeDB()->Enzyme[e].ENTRY));
+    } else {
+      for (int e : EnzymesOfCompound(c, -1)) listBox3_->addItem(text(EnzymeDB()->Enzyme[e].ENTRY));
+      for (int e : EnzymesOfCompound(c, 1)) listBox4_->addItem(text(EnzymeDB()->Enzyme[e].ENTRY));
+    }
+    if (gridModel_->matrixShown()) grid_->selectColumn(c);
+  }
+  button3_->setText("Search");
+}
+
+void TfrmLigandDB::enzymeClicked(QListWidget* list) {
+  button3_->setText("Running...");
+  const std::string clicked = list->currentItem() ? bytes(list->currentItem()->text()) : std::string();
+  for (int e = 1; e <= enzymeCount() && !clicked.empty(); ++e)
+    if (std::strstr(EnzymeDB()->Enzyme[e].ENTRY, clicked.c_str())) selectEnzyme(e);
+  button3_->setText("Search");
+}
+
+void TfrmLigandDB::compoundComboPicked(const QString& shown) {
+  button3_->setText("Running...");
+  const std::string picked = bytes(shown);
+  for (int c = 1; c <= compoundCount() && !picked.empty(); ++c)
+    if (std::strstr(EnzymeDB()->CompoundName[c], picked.c_str())) selectCompound(c, false);
+  button3_->setText("Search");
+}
+
+void TfrmLigandDB::searchEC(bool byName) {
+  button3_->setText("Running...");
+  const std::string wanted = bytes(edit7_->text());
+  const int after = listBox2_->currentRow() + 1;
+  const int found = byName ? SearchEnzymeName(after, wanted) : SearchEnzymeEC(after, wanted);
+  if (found) selectEnzyme(found);
+}
+
+void TfrmLigandDB::searchCompound() {
+  button3_->setText("Running...");
+  listBox3_->clear();
+  listBox4_->clear();
+  const int found = SearchCompound(listBox1_->currentRow() + 1, bytes(edit8_->text()));
+  if (found) selectCompound(found, true);
+  button3_->setText("Search");
+}
+
+void TfrmLigandDB::showMatrix(bool shown) {
+  grid_->setEnabled(shown);
+  gridModel_->setMatrixShown(shown);
+}
+
+void TfrmLigandDB::createModel() {
+  MessageRequest question;
+  question.text = "This function is not implemented properly yet\nDo you still wish to try?";
+  question.caption = "Create EnzymeDB model";
+  question.hasCaption = true;
+  question.icon = MsgIcon::Warning;
+  question.buttons = MsgYes | MsgNo | MsgCancel;
+  question.defaultButton = MsgNo;
+  if (Dialogs().showMessage(question) != MsgYes) return;
+  const int choice = listBox6_->currentRow();
+  if (choice >= 0 && choice < static_cast<int>(LigandOrganismChoices().size()))
+    organism_ = LigandOrganismChoices()[choice].code;
+  RunFlags.VelmoraStep = 509;
+  std::string path = "LigandDB.vmr";
+  FileDialogRequest save;
+  save.fileName = path;
+  save.filter = "VMR files|*.vmr|All files|*.*";
+  save.save = true;
+  if (auto chosen = Dialogs().chooseFile(save)) path = *chosen;
+  if (path.size() < 4 || path.compare(path.size() - 4, 4, ".vmr") != 0) {
+    // The dialog's default extension.
+    if (path.find('.', path.find_last_of('/') + 1) == std::string::npos) path += ".VMR";
+  }
+  if (!BuildLigandModel(organism_, path)) {
+    if (host_.disableModelControls) host_.disableModelControls();
+    return;
+  }
+  if (host_.modelToForm) host_.modelToForm();
+  setWindowTitle(QString("Velmora7.47 - ") + QString::fromStdString(ModelFilePath));
+}
+
+void TfrmLigandDB::closeEvent(QCloseEvent* event) {
+  if (EnzymeDBLoaded) {
+    event->ignore();
+    hide();
+    return;
+  }
+  event->accept();
+  if (frmLigandDB == this) frmLigandDB = nullptr;
+  deleteLater();
+}
+
+TfrmLigandDB* LoadEnzymesLigandDB(const LigandDBHost& host) {
+  if (host.setRunActive) host.setRunActive(true);
+  RunFlags.VelmoraStep = 506;
+  ModelVariant = 7;
+  ParsePass = 0;
+  if (!EnzymeDBLoaded) {
+    EnzymeDBLoad();
+    if (frmLigandDB) frmLigandDB->close();
+    frmLigandDB = new TfrmLigandDB(host);
+  }
+  if (frmLigandDB) frmLigandDB->show();
+  if (host.setRunActive) host.setRunActive(false);
+  return frmLigandDB;
+}
+
+void ResetEnzymeDBStatus() {
+  if (EnzymeDBLoaded) {
+    EnzymeDBReset();
+    if (frmLigandDB) frmLigandDB->close();
+    frmLigandDB = nullptr;
+  }
+  if (QuickEnzymeListLoaded) {
+    EnzymeDBQuickFree();
+    QuickEnzymeListLoaded = 0;
+  }
+}
+
+TfrmLigandDB* LoadEnzymesCommand(const LigandDBHost& host) {
+  if (!ModelOpen) {
+    MessageRequest question;
+    question.text =
+        "It is recommended to use this option when a model is loaded or created (in order to be able to see "
+        "Message "
+        "window)\nAre you sure to continue?";
+    question.caption = "No info in Message Window";
+    question.hasCaption = true;
+    question.icon = MsgIcon::Warning;
+    question.buttons = MsgYes | MsgNo;
+    question.defaultButton = MsgNo;
+    if (Dialogs().showMessage(question) != MsgYes) return nullptr;
+  }
+  return LoadEnzymesLigandDB(host);
+}
+
+void QuickEnzymeDBReportCommand(const LigandDBHost& host) {
+  if (!ModelOpen) {
+    MessageRequest question;
+    question.text = "Some model need to be opened to look at buffered output\nDo you still wish to try?";
+    question.caption = "No Velmora file opened";
+    question.hasCaption = true;
+    question.icon = MsgIcon::Question;
+    question.buttons = MsgYes | MsgNo | MsgCancel;
+    question.defaultButton = MsgNo;
+    if (Dialogs().showMessage(question) != MsgYes) return;
+  }
+  if (host.setRunActive) host.setRunActive(true);
+  if (!QuickEnzymeListLoaded) EnzymeDBQuickLoad();
+  EnzymeDBQuickReport();
+  if (host.setRunActive) host.setRunActive(false);
+}
