@@ -1,6 +1,7 @@
 #include "app/all_tables_window.h"
 
 #include <QChartView>
+#include <algorithm>
 #include <QHeaderView>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -14,6 +15,7 @@ TfrmAllTables* frmAllTables = nullptr;
 namespace {
 // How often a running task's new points are drawn.
 constexpr int kRunRepaintMs = 150;
+constexpr int kLongestRepaintMs = 2000;
 
 QTableWidget* MakeGrid(const char* name) {
   auto* table = new QTableWidget;
@@ -71,8 +73,15 @@ TfrmAllTables::TfrmAllTables(QWidget* parent) : QWidget(parent, Qt::Window) {
   repaintTimer_ = new QTimer(this);
   repaintTimer_->setInterval(kRunRepaintMs);
   connect(repaintTimer_, &QTimer::timeout, this, [this] {
+    int points = 0;
     for (auto& chart : charts_)
-      if (chart->autoRepaint()) chart->flush();
+      if (chart->autoRepaint()) {
+        chart->flush();
+        points += chart->totalPoints();
+      }
+    // Each repaint redraws every point so far: the longer the curves, the rarer the repaints, so
+    // drawing never costs much more than the run itself.
+    repaintTimer_->setInterval(std::min(kRunRepaintMs + points / 100, kLongestRepaintMs));
   });
   resize(800, 560);
 }
@@ -86,7 +95,7 @@ void TfrmAllTables::ShowTabForPage(int index) {
 }
 
 void TfrmAllTables::StartRunRepaints() {
-  repaintTimer_->start();
+  repaintTimer_->start(kRunRepaintMs);
 }
 
 void TfrmAllTables::StopRunRepaints() {

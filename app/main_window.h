@@ -77,6 +77,9 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   void PauseClick();
   void BitBtn50Click();
   void BitBtn4Click();
+  void SpeedButton9Click();
+  void SpeedButton10Click();
+  void SpeedButton11Click();
   void BeginRun();
   void EndRun();
   void PlotCurrentPoint();
@@ -139,9 +142,16 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   bool runActive_ = false;
   bool commandRunning_ = false;
   long long lastEventsMs_ = -1;
+  // The value display's next caption: kind 1 a value, 2 the fitter's "F=...; G=...;" text.
+  struct PendingDisplay {
+    int kind = 0;
+    double first = 0, second = 0;
+  } pendingDisplay_;
+  void ShowPendingValue();
   int shownMember_ = -2;  // the family member on the counter (-1: hidden)
   QTimer* Timer1 = nullptr;
   QAbstractButton* valueDisplay_ = nullptr;
+  QAbstractButton* includeBoxes_[12] = {};  // the report's "Include to Chart" boxes
   long long runStartTime_ = 0;
   std::string openFolder_;  // the Open dialog's folder, empty until the first use
 };

@@ -4,6 +4,7 @@
 #include <QChartView>
 #include <QLineSeries>
 #include <QList>
+#include <QPen>
 #include <QScatterSeries>
 #include <QValueAxis>
 
@@ -92,7 +93,15 @@ void ResultChart::flush() {
       s.shown = s.points.size();
     }
     if (!s.colourShown) {
-      s.item->setColor(FromTColor(s.colour));
+      if (s.asPoints) {
+        s.item->setColor(FromTColor(s.colour));
+      } else {
+        // A one-pixel pen draws long curves without the costly stroking of wide lines.
+        QPen pen(FromTColor(s.colour));
+        pen.setWidth(1);
+        pen.setCosmetic(true);
+        s.item->setPen(pen);
+      }
       s.colourShown = true;
     }
   }

@@ -16,6 +16,7 @@
 #include "app/form/form_controls.h"
 #include "app/form/general_format.h"
 #include "app/form/main_form.h"
+#include "app/form/point_files.h"
 #include "app/main_window.h"
 #include "app/qt_form_view.h"
 #include "core/lang/model_language.h"
@@ -96,6 +97,9 @@ void TfrmMain::ConnectRunCommands() {
   Bind("BitBtn7", &TfrmMain::PauseClick);
   Bind("BitBtn50", &TfrmMain::BitBtn50Click);
   Bind("BitBtn4", &TfrmMain::BitBtn4Click);
+  Bind("SpeedButton9", &TfrmMain::SpeedButton9Click);
+  Bind("SpeedButton10", &TfrmMain::SpeedButton10Click);
+  Bind("SpeedButton11", &TfrmMain::SpeedButton11Click);
   view_->setEnabled("BitBtn3", false);
   view_->setEnabled("SpeedButton6", false);
   view_->setText("BitBtn52", "");
@@ -103,6 +107,8 @@ void TfrmMain::ConnectRunCommands() {
   for (const char* name : {"BitBtn52", "BitBtn38"})
     if (QWidget* w = view_->widget(name)) w->hide();
   valueDisplay_ = qobject_cast<QAbstractButton*>(view_->widget("BitBtn8"));
+  for (int i = 0; i < kFileOutputVariables; ++i)
+    includeBoxes_[i] = qobject_cast<QAbstractButton*>(view_->widget(kOutputIncludeBoxes[i]));
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(100000);
@@ -124,6 +130,7 @@ void TfrmMain::BeginRun() {
 }
 
 void TfrmMain::EndRun() {
+  ShowPendingValue();
   PageControl1->setEnabled(true);
   Timer1->stop();
   MainFormState.TecplotFileNew = 1;
@@ -260,11 +267,42 @@ void TfrmMain::BitBtn4Click() {
   }
 }
 
+// ---- Edit and View ----
+
+void TfrmMain::SpeedButton9Click() {
+  if (!frmAllTables) return;
+  frmAllTables->show();
+  frmAllTables->raise();
+}
+
+void TfrmMain::SpeedButton10Click() {
+  if (frmAllTables) frmAllTables->close();
+}
+
+void TfrmMain::SpeedButton11Click() {
+  if (!frmAllTables) return;
+  const bool onTop = frmAllTables->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+  const bool shown = frmAllTables->isVisible();
+  frmAllTables->setWindowFlag(Qt::WindowStaysOnTopHint, !onTop);
+  // Changing a window's flags hides it; it stays as the user had it.
+  if (shown) frmAllTables->show();
+}
+
 // ---- Plotting ----
+
+void TfrmMain::ShowPendingValue() {
+  if (pendingDisplay_.kind == 0 || !valueDisplay_) return;
+  const PendingDisplay& d = pendingDisplay_;
+  const std::string text =
+      d.kind == 1 ? FormatG4(d.first) : "F=" + FormatG4(d.first) + "; G=" + FormatG4(d.second) + ";";
+  valueDisplay_->setText(QString::fromStdString(text));
+  pendingDisplay_.kind = 0;
+}
 
 void TfrmMain::ProcessPendingMessages() {
   const long long now = EventClock().elapsed();
   if (lastEventsMs_ >= 0 && now - lastEventsMs_ < kEventIntervalMs) return;
+  ShowPendingValue();
   QApplication::processEvents();
   // Time spent inside a handler (a Pause box) does not count against the next pass.
   lastEventsMs_ = EventClock().elapsed();
@@ -273,13 +311,12 @@ void TfrmMain::ProcessPendingMessages() {
 void TfrmMain::PlotCurrentPoint() {
   ProcessPendingMessages();
   const int code = RunFlags.VelmoraStep;
-  auto show = [this](const std::string& text) {
-    if (valueDisplay_) valueDisplay_->setText(QString::fromStdString(text));
-  };
+  // The display shows the latest value each time events are let through (and at the run's end).
+  auto show = [this](double value) { pendingDisplay_ = {1, value, 0.0}; };
   int set = -1;
   int chartNumber = 0;
   if (code == 701 || (code >= 600 && code <= 699)) {
-    show(FormatG4(GetVariable("F[0]")));
+    show(GetVariable("F[0]"));
   } else if (code < 200) {
     set = kPlotOde;
     chartNumber = 1;
@@ -293,7 +330,7 @@ void TfrmMain::PlotCurrentPoint() {
     set = kPlotBif;
     chartNumber = 5;
   }
-  if (set >= 0) show(FormatG4(GetVariable(PlotSettings[set].Variable1)));
+  if (set >= 0) show(GetVariable(PlotSettings[set].Variable1));
   if (code >= 600 && code <= 699) {
     set = kPlotFit;
     chartNumber = 4;
@@ -312,17 +349,15 @@ void TfrmMain::PlotCurrentPoint() {
   if (RunFlags.Plotting == 0 || !frmAllTables) return;
   const int k = FamilySettings.Member + MainFormState.StartSeriesNumber;
   const uint32_t colour = SeriesColour(k);
-  auto fText = [] {
-    return "F=" + FormatG4(GetVariable("F[0]")) + "; G=" + FormatG4(GetVariable("G[0]")) + ";";
-  };
+  auto showFandG = [this] { pendingDisplay_ = {2, GetVariable("F[0]"), GetVariable("G[0]")}; };
   if (code == 701) {
-    show(fText());
+    showFandG();
     frmAllTables->Chart(6).addPoint(k, GetVariable(ExpPlotVariableX.c_str()),
                                     GetVariable(ExpPlotVariableY.c_str()), colour);
     return;
   }
   if (chartNumber == 0) return;
-  if (chartNumber == 4) show(fText());
+  if (chartNumber == 4) showFandG();
   ResultChart& chart = frmAllTables->Chart(chartNumber);
   const double x = GetVariable(PlotSettings[set].Variable1);
   const double y = GetVariable(PlotSettings[set].Variable2);
@@ -337,9 +372,11 @@ void TfrmMain::PlotCurrentPoint() {
 
 void TfrmMain::PlotOutputVariables(ResultChart& chart, int k, uint32_t colour, double x) {
   for (int i = 1; i <= kFileOutputVariables; ++i) {
-    auto* box = qobject_cast<QAbstractButton*>(view_->widget(kOutputIncludeBoxes[i - 1]));
+    QAbstractButton* box = includeBoxes_[i - 1];
     if (!box || !box->isChecked()) continue;
     chart.addPoint(k + i, x, GetVariable(ModelOptions.FileOutputVariables[i]),
                    colour + static_cast<uint32_t>(i));
   }
+  // "TechPlot 9.0 ": every plotted point also goes to the current folder's Tecplot file.
+  if (RunOptions.AllVariablesToFile) AppendTecplotPoint(x);
 }

@@ -56,6 +56,9 @@ const std::vector<ControlSpec> kControls = {
     {"SpeedButton8", K::SpeedButton, "Find", ""},
     {"SpeedButton7", K::SpeedButton, "Run", ""},
     {"SpeedButton6", K::SpeedButton, "Stop", ""},
+    {"SpeedButton9", K::SpeedButton, "Edit and View", ""},
+    {"SpeedButton10", K::SpeedButton, "Close Edit and View", ""},
+    {"SpeedButton11", K::SpeedButton, "Edit and View on top", ""},
 
     // ---- Model designer ----
     {"TabSheet1", K::Page, "Model designer", ""},

@@ -10,9 +10,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QXYSeries>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -195,6 +197,14 @@ TEST_F(RunCommandsTest, OutputVariablesAndPlottingSwitch) {
   EXPECT_DOUBLE_EQ(odeChart().points(6).back().y(), expected.y);
   EXPECT_EQ(odeChart().colour(6), 0x000005u);
 
+  // "TechPlot 9.0 " on: the run's points also go to the current folder's Tecplot file.
+  w.View().setChecked("CheckBox50", true);
+  w.ODE1Click();
+  const std::string plt = testenv::ReadFile(folder + "/velmora.plt");
+  EXPECT_EQ(plt.substr(0, plt.find('\n')), "TITLE = \"Velmora7.47 file for TechPlot 9.0 visualization\"");
+  EXPECT_EQ(std::count(plt.begin(), plt.end(), '\n'), 2 + expected.points);
+  w.View().setChecked("CheckBox50", false);
+
   // With plotting off the value display still changes and nothing is drawn.
   control("BitBtn4")->click();
   EXPECT_EQ(w.View().text("BitBtn4"), "Enable Plotting");
@@ -314,6 +324,33 @@ TEST_F(RunCommandsTest, CommandsWithoutAModelOrSolverSaySo) {
     EXPECT_TRUE(elapsed.size() > 2 && elapsed.substr(elapsed.size() - 2) == " c") << elapsed;
     expectIdle();
   }
+}
+
+TEST_F(RunCommandsTest, EditAndViewFollowsThePagesAndItsSpeedButtons) {
+  TfrmMain& w = startWith(copyExample("enzyme.vmr"));
+  const std::pair<const char*, int> pages[] = {{kPageFitter, TfrmAllTables::kFitterTab},
+                                               {kPageOptions, TfrmAllTables::kOptionsTab},
+                                               {kPageImplicit, TfrmAllTables::kImplicitTab},
+                                               {kPageDesigner, TfrmAllTables::kNetworkTab}};
+  for (const auto& [page, tab] : pages) {
+    w.View().setActivePage(page);
+    EXPECT_EQ(frmAllTables->PageControl1()->currentIndex(), tab) << page;
+  }
+  frmAllTables->ShowTabForPage(8);
+  EXPECT_EQ(frmAllTables->PageControl1()->currentIndex(), TfrmAllTables::kNetworkTab);
+  // The network grid shown there is the one the model fills.
+  EXPECT_EQ(frmAllTables->StringGrid2()->item(1, 2)->text().toStdString(), "S");
+
+  control("SpeedButton9")->click();
+  EXPECT_TRUE(frmAllTables->isVisible());
+  EXPECT_EQ(frmAllTables->windowTitle(), "Edit and View");
+  control("SpeedButton11")->click();
+  EXPECT_TRUE(frmAllTables->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(frmAllTables->isVisible());
+  control("SpeedButton11")->click();
+  EXPECT_FALSE(frmAllTables->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  control("SpeedButton10")->click();
+  EXPECT_FALSE(frmAllTables->isVisible());
 }
 
 }  // namespace
