@@ -342,7 +342,7 @@ void TfrmMain::UpdateRunGuard() {
         "mPreferences", "SpeedButton5", "SpeedButton1", "SpeedButton4", "SpeedButton7", "Exit1",
         "ODE1SolveODEmodel", "Algbr1Solveanalyticalmodel", "ImplicitSolver1Solvesteadystatemodel",
         "Bifurcation1RunBifuractionAnalysis", "Fitter1FittoExperimentaldata", "BitBtn19", "BitBtn23", "BitBtn21",
-        "BitBtn22", "BitBtn20", "Button21"})
+        "BitBtn22", "BitBtn20", "Button21", "GeneticAlgorithm1"})
     view_->setEnabled(name, !busy);
 }
 

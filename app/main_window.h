@@ -72,6 +72,7 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   void Bifurcation1Click();
   void Fitter1Click();
   void Button21Click();
+  void GeneticAlgorithm1Click();
   void RunClick();
   void StopClick();
   void PauseClick();

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QTabWidget>
+#include <QTime>
 #include <QTimer>
 
 #include <cmath>
@@ -91,6 +92,7 @@ void TfrmMain::ConnectRunCommands() {
   Bind("Fitter1FittoExperimentaldata", &TfrmMain::Fitter1Click);
   Bind("BitBtn20", &TfrmMain::Fitter1Click);
   Bind("Button21", &TfrmMain::Button21Click);
+  Bind("GeneticAlgorithm1", &TfrmMain::GeneticAlgorithm1Click);
   Bind("SpeedButton7", &TfrmMain::RunClick);
   Bind("BitBtn3", &TfrmMain::StopClick);
   Bind("SpeedButton6", &TfrmMain::StopClick);
@@ -225,6 +227,24 @@ void TfrmMain::Button21Click() {
   static const SolverCommand c{"BitBtn20", "ComboBox11",  4,        kPlotFit, 601, false, false,
                                true,       &run_fit_task, "Panel2", true};
   RunSolverCommand(c);
+}
+
+void TfrmMain::GeneticAlgorithm1Click() {
+  if (Busy()) return;
+  if (!ModelOpen) {
+    Ask("Use File->Open First", kNoModelCaption, MsgOk);
+    return;
+  }
+  if (FormToModel() == 1) return;
+  const std::string started = QTime::currentTime().toString("hh:mm:ss").toStdString();
+  // The pages and Stop stay as they are; only the commands that would disturb the run are refused.
+  commandRunning_ = true;
+  UpdateRunGuard();
+  run_genetic_fit_task();
+  commandRunning_ = false;
+  UpdateRunGuard();
+  const std::string finished = QTime::currentTime().toString("hh:mm:ss").toStdString();
+  Ask(started + "  " + finished, "GA has finished", MsgOk);
 }
 
 void TfrmMain::RunClick() {

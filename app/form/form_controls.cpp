@@ -45,6 +45,7 @@ const std::vector<ControlSpec> kControls = {
     {"Options5", K::MenuItem, "Options", "Fitter1"},
     {"Tools1", K::Menu, "Tools", ""},
     {"mPreferences", K::MenuItem, "Preferences", "Tools1"},
+    {"GeneticAlgorithm1", K::MenuItem, "Genetic Algorithm", "Tools1"},
     {"Help1", K::Menu, "Help", ""},
     {"About1", K::MenuItem, "About", "Help1"},
 

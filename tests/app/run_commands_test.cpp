@@ -9,6 +9,7 @@
 #include <QChartView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -316,6 +317,16 @@ TEST_F(RunCommandsTest, CommandsWithoutAModelOrSolverSaySo) {
        "Panel6"},
       {&TfrmMain::Bifurcation1Click, "The bifurcation analysis is not available in this build.", "Panel5"},
   };
+  // The genetic algorithm reports its start and end times.
+  dialogs.messages.clear();
+  action("GeneticAlgorithm1")->trigger();
+  ASSERT_EQ(dialogs.messages.size(), 2u);
+  EXPECT_EQ(dialogs.messages[0].request.text, "The genetic algorithm is not available in this build.");
+  EXPECT_EQ(dialogs.messages[1].request.caption, "GA has finished");
+  EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d  \\d\\d:\\d\\d:\\d\\d$")
+                  .match(QString::fromStdString(dialogs.messages[1].request.text))
+                  .hasMatch())
+      << dialogs.messages[1].request.text;
   for (const Case& c : cases) {
     dialogs.messages.clear();
     (w.*c.command)();
