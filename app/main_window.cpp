@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -26,6 +27,7 @@
 #include <filesystem>
 
 #include "app/about_window.h"
+#include "app/all_tables_window.h"
 #include "app/diagram_commands.h"
 #include "app/form/form_controls.h"
 #include "app/form/main_form.h"
@@ -147,7 +149,7 @@ void TfrmMain::BuildWindow() {
   PageControl1->setObjectName("PageControl1");
   layout->addWidget(PageControl1, 1);
   auto* panel = new QWidget(central);
-  panel->setObjectName("Panel2");
+  panel->setObjectName("PanelBottom");
   auto* panelLayout = new QHBoxLayout(panel);
   panelLayout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(panel);
@@ -236,6 +238,12 @@ void TfrmMain::BuildWindow() {
           combo->setCurrentIndex(-1);
           widget = combo;
           labelled = true;
+        } else if (c.kind == ControlKind::Panel) {
+          auto* label = new QLabel;
+          label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+          label->setMinimumWidth(60);
+          widget = label;
+          labelled = true;
         } else {
           widget = new QPushButton(caption);
         }
@@ -292,6 +300,7 @@ void TfrmMain::BuildWindow() {
       {"Options5", kPageOptions},
       {"ModelPreferences1", kPageOptions},
   };
+  ConnectRunCommands();
   for (const auto& [item, page] : goTo)
     connect(actions_.value(item), &QAction::triggered, this,
             [this, p = std::string(page)] { view_->setActivePage(p); });
@@ -323,10 +332,20 @@ int TfrmMain::FormToModel() {
 
 void TfrmMain::SetRunActive(bool active) {
   runActive_ = active;
+  view_->setEnabled("BitBtn3", active);
+  view_->setEnabled("SpeedButton6", active);
+  UpdateRunGuard();
+}
+
+void TfrmMain::UpdateRunGuard() {
+  const bool busy = Busy();
   for (const char* name :
        {"New1", "Open1", "SaveAs1", "NewfromACSCII1", "Newfrom1", "ExportSBML1", "AddRHSandIVfromanotherVMR1",
-        "mPreferences", "SpeedButton5", "SpeedButton1", "SpeedButton4", "SpeedButton7", "Exit1"})
-    view_->setEnabled(name, !active);
+        "mPreferences", "SpeedButton5", "SpeedButton1", "SpeedButton4", "SpeedButton7", "Exit1",
+        "ODE1SolveODEmodel", "Algbr1Solveanalyticalmodel", "ImplicitSolver1Solvesteadystatemodel",
+        "Bifurcation1RunBifuractionAnalysis", "Fitter1FittoExperimentaldata", "BitBtn19", "BitBtn23", "BitBtn21",
+        "BitBtn22", "BitBtn20", "Button21", "GeneticAlgorithm1"})
+    view_->setEnabled(name, !busy);
 }
 
 bool TfrmMain::Guard(const char* text) {
@@ -364,7 +383,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  if (runActive_ || !FormCloseQuery()) {
+  if (Busy() || !FormCloseQuery()) {
     event->ignore();
     return;
   }
@@ -425,7 +444,7 @@ void TfrmMain::About1Click() {
 }
 
 void TfrmMain::mPreferencesClick() {
-  if (runActive_) return;
+  if (Busy()) return;
   TfrmPreferences dialog(this);
   dialog.exec();
 }
@@ -455,12 +474,13 @@ bool TfrmMain::AskSaveBeforeReplacing(bool /*taskModal*/) {
 }
 
 void TfrmMain::New1Click() {
-  if (runActive_ || !PrepareNewModel() || !AskSaveBeforeReplacing(true)) return;
+  if (Busy() || !PrepareNewModel() || !AskSaveBeforeReplacing(true)) return;
   TfrmTOfM::Choose(this);
   const std::optional<std::string> chosen =
       ChooseFile(true, CurrentFolder(), "problem1", kModelFilter, "vmr");
   if (!chosen) return;
   RemoveTemporaryFiles();
+  if (frmAllTables) frmAllTables->ClearAllCharts();
   ModelFilePath = *chosen;
   new_model_from_template();
   elements_.Lists().ClearSpecies();
@@ -471,13 +491,14 @@ void TfrmMain::New1Click() {
 }
 
 void TfrmMain::Open1Click() {
-  if (runActive_ || !PrepareNewModel() || !AskSaveBeforeReplacing(true)) return;
+  if (Busy() || !PrepareNewModel() || !AskSaveBeforeReplacing(true)) return;
   if (openFolder_.empty()) openFolder_ = WorkPathString() + "Examples/";
   const std::string folder = ModelFilePath.empty() ? openFolder_ : PathFolder(ModelFilePath);
   const std::string name = ModelFilePath.empty() ? "*.vmr" : PathFileName(ModelFilePath);
   const std::optional<std::string> chosen = ChooseFile(false, folder, name, kModelFilter, nullptr);
   if (!chosen) return;
   RemoveTemporaryFiles();
+  if (frmAllTables) frmAllTables->ClearAllCharts();
   ModelFilePath = *chosen;
   elements_.Lists().ClearSpecies();
   elements_.Lists().ClearCompartments();
@@ -501,7 +522,7 @@ bool TfrmMain::Save1Click() {
 }
 
 void TfrmMain::SaveAs1Click() {
-  if (runActive_ || !Guard("Use File->Open(New) First")) return;
+  if (Busy() || !Guard("Use File->Open(New) First")) return;
   const std::optional<std::string> chosen =
       ChooseFile(true, PathFolder(ModelFilePath), PathFileName(ModelFilePath), kModelFilter, "vmr");
   if (!chosen) return;
@@ -520,22 +541,22 @@ void TfrmMain::ShowNotAvailable(const char* command) {
 }
 
 void TfrmMain::NewfromACSCII1Click() {
-  if (runActive_) return;
+  if (Busy()) return;
   ShowNotAvailable("Import RCT");
 }
 
 void TfrmMain::Newfrom1Click() {
-  if (runActive_) return;
+  if (Busy()) return;
   ShowNotAvailable("Import SBML");
 }
 
 void TfrmMain::ExportSBML1Click() {
-  if (runActive_ || !Guard("Use File->Open(New) First")) return;
+  if (Busy() || !Guard("Use File->Open(New) First")) return;
   ShowNotAvailable("Export SBML");
 }
 
 void TfrmMain::AddRHSandIVfromanotherVMR1Click() {
-  if (runActive_ || !Guard("Use File->Open(New) First")) return;
+  if (Busy() || !Guard("Use File->Open(New) First")) return;
   ImportModelPath.clear();
   const std::optional<std::string> chosen =
       ChooseFile(false, CurrentFolder(), "*.vmr", kModelFilter, nullptr);
@@ -590,12 +611,11 @@ void TfrmMain::SyncElementLists() {
 // ---- Engine host ----
 
 void TfrmMain::plotCurrentPoint(const double*, int) {
-  processPendingMessages();
+  PlotCurrentPoint();
 }
 
 void TfrmMain::processPendingMessages() {
-  QApplication::processEvents();
-  runStartTime_ = QDateTime::currentSecsSinceEpoch();
+  ProcessPendingMessages();
 }
 
 void TfrmMain::showValue(const std::string& caption) {

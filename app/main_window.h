@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -13,7 +14,10 @@
 #include "engine/tasks/engine_host.h"
 
 class ElementsModelData;
+class QAbstractButton;
 class QAction;
+class QTimer;
+class ResultChart;
 class QTabWidget;
 class QtFormView;
 class TfrmElementsInfo;
@@ -61,6 +65,31 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   void SetRunActive(bool active);
   bool RunActive() const { return runActive_; }
 
+  // Run commands (run_commands.cpp).
+  void ODE1Click();
+  void Algbr1Click();
+  void ImplicitSolver1Click();
+  void Bifurcation1Click();
+  void Fitter1Click();
+  void Button21Click();
+  void GeneticAlgorithm1Click();
+  void RunClick();
+  void StopClick();
+  void PauseClick();
+  void BitBtn50Click();
+  void BitBtn4Click();
+  void SpeedButton9Click();
+  void SpeedButton10Click();
+  void SpeedButton11Click();
+  void BeginRun();
+  void EndRun();
+  void PlotCurrentPoint();
+  void ProcessPendingMessages();
+  // True from the start to the end of a solver command.
+  bool CommandRunning() const { return commandRunning_; }
+  // The names the experimental-data plot draws (X and Y).
+  std::string ExpPlotVariableX, ExpPlotVariableY;
+
   // EngineHost
   void plotCurrentPoint(const double* values, int n) override;
   void processPendingMessages() override;
@@ -96,6 +125,12 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   bool AskSaveBeforeReplacing(bool taskModal);
   void ShowNotAvailable(const char* command);
   bool Guard(const char* text);
+  bool Busy() const { return runActive_ || commandRunning_; }
+  void UpdateRunGuard();
+  struct SolverCommand;
+  void RunSolverCommand(const SolverCommand& command);
+  void PlotOutputVariables(ResultChart& chart, int k, uint32_t colour, double x);
+  void ConnectRunCommands();
 
   ElementsModelData& elements_;
   TfrmElementsInfo* elementsWindow_ = nullptr;
@@ -106,6 +141,18 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   bool firstActivation_ = true;
   bool closed_ = false;
   bool runActive_ = false;
+  bool commandRunning_ = false;
+  long long lastEventsMs_ = -1;
+  // The value display's next caption: kind 1 a value, 2 the fitter's "F=...; G=...;" text.
+  struct PendingDisplay {
+    int kind = 0;
+    double first = 0, second = 0;
+  } pendingDisplay_;
+  void ShowPendingValue();
+  int shownMember_ = -2;  // the family member on the counter (-1: hidden)
+  QTimer* Timer1 = nullptr;
+  QAbstractButton* valueDisplay_ = nullptr;
+  QAbstractButton* includeBoxes_[12] = {};  // the report's "Include to Chart" boxes
   long long runStartTime_ = 0;
   std::string openFolder_;  // the Open dialog's folder, empty until the first use
 };

@@ -4,7 +4,9 @@
 
 #include <csignal>
 
+#include "app/all_tables_window.h"
 #include "app/main_window.h"
+#include "app/qt_form_view.h"
 #include "app/tofm_window.h"
 #include "core/store/model_data_hooks.h"
 #include "core/store/model_store.h"
@@ -70,6 +72,10 @@ bool VelmoraProgram::Start(const std::vector<std::string>& arguments) {
   SetEngineHost(main_.get());
   frmTOfM = new TfrmTOfM(main_.get());
   created_.push_back(frmTOfM->objectName().toStdString());
+  frmAllTables = new TfrmAllTables(main_.get());
+  created_.push_back(frmAllTables->objectName().toStdString());
+  main_->View().attachGrid("StringGrid2", frmAllTables->StringGrid2());
+  main_->View().attachGrid("StringGrid4", frmAllTables->StringGrid4());
   frmElementsInfo = new TfrmElementsInfo(elements_->Lists(), main_.get());
   frmElementsInfo->setObjectName("frmElementsInfo");
   created_.push_back(frmElementsInfo->objectName().toStdString());
@@ -90,6 +96,7 @@ void VelmoraProgram::Finish() {
     elements_->SetListsChanged(nullptr);
     frmElementsInfo = nullptr;
     frmTOfM = nullptr;
+    frmAllTables = nullptr;
     SetEngineHost(nullptr);
     main_.reset();
     // The model store stays until here; its release still reaches the model elements.

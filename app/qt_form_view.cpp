@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include <QTableWidget>
 #include <QVariant>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/text_encoding.h"
@@ -106,6 +108,7 @@ std::string QtFormView::text(const std::string& name) const {
   if (auto* edit = qobject_cast<QLineEdit*>(w)) return Bytes(edit, edit->text());
   if (auto* combo = qobject_cast<QComboBox*>(w)) return Bytes(combo, combo->currentText());
   if (auto* button = qobject_cast<QAbstractButton*>(w)) return Bytes(button, button->text());
+  if (auto* label = qobject_cast<QLabel*>(w)) return Bytes(label, label->text());
   throw std::logic_error("no text control named " + name);
 }
 
@@ -145,6 +148,18 @@ FormGrid& QtFormView::grid(const std::string& name) {
   return *slot;
 }
 
+void QtFormView::attachGrid(const std::string& name, QTableWidget* table) {
+  auto grid = std::make_unique<TableGrid>(table);
+  auto it = grids_.find(name);
+  if (it != grids_.end()) {
+    FormGrid& old = *it->second;
+    grid->resize(std::max(old.columnCount(), grid->columnCount()), std::max(old.rowCount(), grid->rowCount()));
+    for (int r = 0; r < old.rowCount(); ++r)
+      for (int c = 0; c < old.columnCount(); ++c) grid->setCell(c, r, old.cell(c, r));
+  }
+  grids_[name] = std::move(grid);
+}
+
 std::string QtFormView::activePage() const {
   QWidget* page = pages_->currentWidget();
   if (auto* scroll = qobject_cast<QScrollArea*>(page)) page = scroll->widget();
@@ -168,6 +183,8 @@ void QtFormView::storeText(const std::string& name, const std::string& text) {
     combo->setEditText(Show(combo, text));
   } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
     button->setText(Show(button, text));
+  } else if (auto* label = qobject_cast<QLabel*>(w)) {
+    label->setText(Show(label, text));
   } else {
     throw std::logic_error("no text control named " + name);
   }

@@ -50,6 +50,8 @@ class QtFormView : public FormView {
   void setActivePage(const std::string& name) override;
 
   QWidget* widget(const std::string& name) const;
+  // From now on the grid is the table of another window; what the grid held is copied over.
+  void attachGrid(const std::string& name, QTableWidget* table);
 
  protected:
   void storeText(const std::string& name, const std::string& text) override;

@@ -1,0 +1,118 @@
+#include "app/all_tables_window.h"
+
+#include <QChartView>
+#include <algorithm>
+#include <QHeaderView>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/store/model_store.h"
+
+TfrmAllTables* frmAllTables = nullptr;
+
+namespace {
+// How often a running task's new points are drawn.
+constexpr int kRunRepaintMs = 150;
+constexpr int kLongestRepaintMs = 2000;
+
+QTableWidget* MakeGrid(const char* name) {
+  auto* table = new QTableWidget;
+  table->setObjectName(name);
+  table->horizontalHeader()->hide();
+  table->verticalHeader()->hide();
+  return table;
+}
+}  // namespace
+
+TfrmAllTables::TfrmAllTables(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName("frmAllTables");
+  setWindowTitle("Edit and View");
+  auto* layout = new QVBoxLayout(this);
+  pages_ = new QTabWidget(this);
+  pages_->setObjectName("PageControl1");
+  layout->addWidget(pages_);
+
+  grid2_ = MakeGrid("StringGrid2");
+  const int size = StoreOptions.MaxNetworkDim + 2;
+  grid2_->setColumnCount(size);
+  grid2_->setRowCount(size);
+  pages_->addTab(grid2_, "Metabolic Network");
+
+  struct ChartTab {
+    const char* name;
+    const char* caption;
+  };
+  // Tab order; the chart numbers follow the window's own naming.
+  const ChartTab tabs[] = {
+      {"Chart1", "ODEs"},        {"Chart2", "Explicit Solver"}, {"Chart3", "Implicit Solver"},
+      {"Chart5", "Bifurcation"}, {"Chart4", "Fitter"},          {"Chart6", "Experimental Data"}};
+  for (const ChartTab& tab : tabs) {
+    auto* view = new QChartView;
+    view->setObjectName(tab.name);
+    const int number = tab.name[5] - '0';
+    std::vector<int> pointSeries = {0, 101};
+    int count = kSolverChartSeries;
+    if (number == 6) {
+      count = kExperimentalChartSeries;
+      pointSeries.clear();
+      pointSeries.push_back(0);
+      for (int i = 101; i <= 197; ++i) pointSeries.push_back(i);
+      pointSeries.push_back(199);
+    }
+    charts_[number - 1] = std::make_unique<ResultChart>(view, count, pointSeries);
+    pages_->addTab(view, tab.caption);
+  }
+
+  grid4_ = MakeGrid("StringGrid4");
+  grid4_->setColumnCount(2);
+  pages_->addTab(grid4_, "Options");
+  pages_->setCurrentIndex(kNetworkTab);
+
+  repaintTimer_ = new QTimer(this);
+  repaintTimer_->setInterval(kRunRepaintMs);
+  connect(repaintTimer_, &QTimer::timeout, this, [this] {
+    int points = 0;
+    for (auto& chart : charts_)
+      if (chart->autoRepaint()) {
+        chart->flush();
+        points += chart->totalPoints();
+      }
+    // Each repaint redraws every point so far: the longer the curves, the rarer the repaints, so
+    // drawing never costs much more than the run itself.
+    repaintTimer_->setInterval(std::min(kRunRepaintMs + points / 100, kLongestRepaintMs));
+  });
+  resize(800, 560);
+}
+
+TfrmAllTables::~TfrmAllTables() {
+  if (frmAllTables == this) frmAllTables = nullptr;
+}
+
+void TfrmAllTables::ShowTabForPage(int index) {
+  if (index >= 0 && index <= kOptionsTab) pages_->setCurrentIndex(index);
+}
+
+void TfrmAllTables::StartRunRepaints() {
+  repaintTimer_->start(kRunRepaintMs);
+}
+
+void TfrmAllTables::StopRunRepaints() {
+  repaintTimer_->stop();
+}
+
+void TfrmAllTables::FlushCharts() {
+  for (auto& chart : charts_) chart->flush();
+}
+
+void TfrmAllTables::ClearAllCharts() {
+  for (auto& chart : charts_) {
+    chart->clear();
+    chart->flush();
+  }
+}
+
+void ClearChartSeries(ResultChart& chart) {
+  chart.clear();
+}

@@ -1,0 +1,69 @@
+#pragma once
+// "Edit and View": the network grid, the six result charts that receive the running task's points
+// and the variables list. One instance lives for the whole program; the main window follows its
+// own page with this window's tab and its run commands clear the charts and set their titles.
+
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+#include "app/result_chart.h"
+
+class QTabWidget;
+class QTableWidget;
+class QTimer;
+
+class TfrmAllTables : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The tabs in order; the main window's pages 0 to 7 match them.
+  enum Tab {
+    kNetworkTab,
+    kOdeTab,
+    kExplicitTab,
+    kImplicitTab,
+    kBifurcationTab,
+    kFitterTab,
+    kExperimentalTab,
+    kOptionsTab
+  };
+  // Series of the solver charts: 0 a point series, 1..100 lines, 101 one more point series.
+  static constexpr int kSolverChartSeries = 102;
+  // The experimental-data chart adds 97 point series (101..197), an error-bar series (198) and
+  // one more point series (199).
+  static constexpr int kExperimentalChartSeries = 200;
+
+  explicit TfrmAllTables(QWidget* parent = nullptr);
+  ~TfrmAllTables() override;
+
+  // Chart1..Chart6 by number.
+  ResultChart& Chart(int number) { return *charts_.at(number - 1); }
+  QTableWidget* StringGrid2() const { return grid2_; }
+  QTableWidget* StringGrid4() const { return grid4_; }
+  QTabWidget* PageControl1() const { return pages_; }
+
+  // Makes tab `index` active for 0 to 7; other indexes leave the tab as it is.
+  void ShowTabForPage(int index);
+  // While a run goes on, the charts show their new points a few times a second.
+  void StartRunRepaints();
+  void StopRunRepaints();
+  // Draws whatever points each chart collected since its last repaint.
+  void FlushCharts();
+  // Empties all six charts (a new model replaces the old one).
+  void ClearAllCharts();
+
+ private:
+  QTabWidget* pages_;
+  QTableWidget* grid2_;
+  QTableWidget* grid4_;
+  QTimer* repaintTimer_;
+  std::array<std::unique_ptr<ResultChart>, 6> charts_;
+};
+
+// Empties every series of a chart, so the next points stay in their order of arrival.
+void ClearChartSeries(ResultChart& chart);
+
+// The window (null before start-up made it and after it is gone).
+extern TfrmAllTables* frmAllTables;

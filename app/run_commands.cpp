@@ -1,0 +1,402 @@
+// The main window's solver commands, the Run, Stop and Pause controls, the run bracket and the
+// plotting of every computed point into the "Edit and View" charts.
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QTabWidget>
+#include <QTime>
+#include <QTimer>
+
+#include <cmath>
+#include <string>
+
+#include "app/all_tables_window.h"
+#include "app/form/form_controls.h"
+#include "app/form/general_format.h"
+#include "app/form/main_form.h"
+#include "app/form/point_files.h"
+#include "app/main_window.h"
+#include "app/qt_form_view.h"
+#include "core/lang/model_language.h"
+#include "core/lang/model_symbols.h"
+#include "core/store/model_store.h"
+#include "engine/tasks/model_tasks.h"
+#include "engine/tasks/output_path.h"
+#include "engine/tasks/task_runners.h"
+#include "platform/dialogs.h"
+
+namespace {
+constexpr const char* kNoModelCaption = "No Velmora file opened";
+
+// Pending events are let through at most this often during a run: each pass costs a round trip to
+// the display server, which would otherwise dominate a run of many short steps. Stop and Pause are
+// still seen within a few milliseconds and every point still passes the solver's stop test.
+constexpr long long kEventIntervalMs = 10;
+
+int Ask(const std::string& text, const std::string& caption, int buttons) {
+  MessageRequest request;
+  request.text = text;
+  request.caption = caption;
+  request.hasCaption = true;
+  request.icon = MsgIcon::None;
+  request.buttons = buttons;
+  request.defaultButton = MsgOk;
+  return Dialogs().showMessage(request);
+}
+
+QElapsedTimer& EventClock() {
+  static QElapsedTimer clock;
+  if (!clock.isValid()) clock.start();
+  return clock;
+}
+
+// The series colours: k = 1..30 cycle through ten colours, everything else is black.
+uint32_t SeriesColour(int k) {
+  static const uint32_t kColours[10] = {0x000000, 0xFF0000, 0x0000FF, 0x008000, 0xFF00FF,
+                                        0x008080, 0x800000, 0x00FF00, 0x000080, 0x800080};
+  if (k < 1 || k > 30) return 0x000000;
+  return kColours[(k - 1) % 10];
+}
+
+const char* const kOutputIncludeBoxes[kFileOutputVariables] = {
+    "CheckBox30", "CheckBox31", "CheckBox32", "CheckBox33", "CheckBox34", "CheckBox35",
+    "CheckBox36", "CheckBox37", "CheckBox38", "CheckBox39", "CheckBox40", "CheckBox41"};
+}  // namespace
+
+struct TfrmMain::SolverCommand {
+  const char* solveButton;
+  const char* combo;
+  int chart;  // Chart1..Chart6 of Edit and View
+  int plotSet;
+  int taskCode;
+  bool clearAllStops;  // otherwise only the output stop
+  bool clearStops;
+  bool alwaysClearChart;
+  TaskResult (*runner)();
+  const char* panel;
+  bool intervals;
+};
+
+void TfrmMain::ConnectRunCommands() {
+  Bind("ODE1SolveODEmodel", &TfrmMain::ODE1Click);
+  Bind("BitBtn19", &TfrmMain::ODE1Click);
+  Bind("Algbr1Solveanalyticalmodel", &TfrmMain::Algbr1Click);
+  Bind("BitBtn23", &TfrmMain::Algbr1Click);
+  Bind("ImplicitSolver1Solvesteadystatemodel", &TfrmMain::ImplicitSolver1Click);
+  Bind("BitBtn21", &TfrmMain::ImplicitSolver1Click);
+  Bind("Bifurcation1RunBifuractionAnalysis", &TfrmMain::Bifurcation1Click);
+  Bind("BitBtn22", &TfrmMain::Bifurcation1Click);
+  Bind("Fitter1FittoExperimentaldata", &TfrmMain::Fitter1Click);
+  Bind("BitBtn20", &TfrmMain::Fitter1Click);
+  Bind("Button21", &TfrmMain::Button21Click);
+  Bind("GeneticAlgorithm1", &TfrmMain::GeneticAlgorithm1Click);
+  Bind("SpeedButton7", &TfrmMain::RunClick);
+  Bind("BitBtn3", &TfrmMain::StopClick);
+  Bind("SpeedButton6", &TfrmMain::StopClick);
+  Bind("BitBtn7", &TfrmMain::PauseClick);
+  Bind("BitBtn50", &TfrmMain::BitBtn50Click);
+  Bind("BitBtn4", &TfrmMain::BitBtn4Click);
+  Bind("SpeedButton9", &TfrmMain::SpeedButton9Click);
+  Bind("SpeedButton10", &TfrmMain::SpeedButton10Click);
+  Bind("SpeedButton11", &TfrmMain::SpeedButton11Click);
+  view_->setEnabled("BitBtn3", false);
+  view_->setEnabled("SpeedButton6", false);
+  view_->setText("BitBtn52", "");
+  view_->setText("BitBtn38", "");
+  for (const char* name : {"BitBtn52", "BitBtn38"})
+    if (QWidget* w = view_->widget(name)) w->hide();
+  valueDisplay_ = qobject_cast<QAbstractButton*>(view_->widget("BitBtn8"));
+  for (int i = 0; i < kFileOutputVariables; ++i)
+    includeBoxes_[i] = qobject_cast<QAbstractButton*>(view_->widget(kOutputIncludeBoxes[i]));
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName("Timer1");
+  Timer1->setInterval(100000);
+  // Page changes show the matching tab of Edit and View.
+  connect(PageControl1, &QTabWidget::currentChanged, this, [](int index) {
+    if (frmAllTables) frmAllTables->ShowTabForPage(index);
+  });
+}
+
+// ---- Run bracket ----
+
+void TfrmMain::BeginRun() {
+  PageControl1->setEnabled(false);
+  Timer1->start();
+  MainFormState.TecplotFileNew = 1;
+  FreeModelProgram();
+  ResetParserErrors();
+  if (frmAllTables) frmAllTables->StartRunRepaints();
+}
+
+void TfrmMain::EndRun() {
+  ShowPendingValue();
+  PageControl1->setEnabled(true);
+  Timer1->stop();
+  MainFormState.TecplotFileNew = 1;
+  // The parser's report file is opened and closed per report, so nothing is left open here.
+  FreeModelProgram();
+  if (frmAllTables) frmAllTables->StopRunRepaints();
+}
+
+// ---- Solver commands ----
+
+void TfrmMain::RunSolverCommand(const SolverCommand& c) {
+  if (Busy()) return;
+  if (c.clearStops) {
+    RunFlags.OutputStopRequested = 0;
+    if (c.clearAllStops) RunFlags.StopRequested = RunFlags.FitStopRequested = 0;
+  }
+  ModelContext = view_->itemIndex(c.combo);
+  if (!ModelOpen) {
+    Ask("Use File->Open First", kNoModelCaption, MsgOk);
+    return;
+  }
+  if (FormToModel() == 1) return;
+  ResultChart* chart = frmAllTables ? &frmAllTables->Chart(c.chart) : nullptr;
+  if (chart) {
+    chart->setAxisTitles(QString::fromLocal8Bit(PlotSettings[c.plotSet].XTitle),
+                         QString::fromLocal8Bit(PlotSettings[c.plotSet].YTitle));
+    chart->setAutoRepaint(true);
+    if (MainFormState.StartSeriesNumber == 0 || c.alwaysClearChart) ClearChartSeries(*chart);
+    chart->flush();
+  }
+  commandRunning_ = true;
+  SetRunActive(true);
+  view_->setEnabled(c.solveButton, false);
+  if (c.intervals || c.runner == &run_fit_task) view_->setText("Panel2", "");
+  RunFlags.VelmoraStep = c.taskCode;
+  BeginRun();
+  if (check_model()) {
+    const long long started = QDateTime::currentSecsSinceEpoch();
+    if (c.intervals) {
+      const int saved = FitterSettings.Method;
+      FitterSettings.Method = 4;
+      c.runner();
+      FitterSettings.Method = saved;
+    } else {
+      c.runner();
+    }
+    const long long finished = QDateTime::currentSecsSinceEpoch();
+    view_->setText(c.panel, std::to_string(finished - started) + " c");
+  } else {
+    Ask("Please look at messages", "Warning: In RHS or Initial Values or Fiter conditions", MsgOk);
+  }
+  if (chart) {
+    chart->setAutoRepaint(true);
+    chart->flush();
+  }
+  EndRun();
+  commandRunning_ = false;
+  SetRunActive(false);
+}
+
+void TfrmMain::ODE1Click() {
+  static const SolverCommand c{"BitBtn19", "ComboBox4",   1,        kPlotOde, 101, false, true,
+                               false,      &run_ode_task, "Panel3", false};
+  RunSolverCommand(c);
+}
+
+void TfrmMain::Algbr1Click() {
+  static const SolverCommand c{"BitBtn23", "ComboBox6",        2,        kPlotAlg, 301, false, true,
+                               false,      &run_explicit_task, "Panel4", false};
+  RunSolverCommand(c);
+}
+
+void TfrmMain::ImplicitSolver1Click() {
+  static const SolverCommand c{"BitBtn21", "ComboBox8",        3,        kPlotBet, 201, false, true,
+                               false,      &run_implicit_task, "Panel6", false};
+  RunSolverCommand(c);
+}
+
+void TfrmMain::Bifurcation1Click() {
+  static const SolverCommand c{"BitBtn22", "ComboBox9",           5,        kPlotBif, 401, true, true,
+                               false,      &run_bifurcation_task, "Panel5", false};
+  RunSolverCommand(c);
+}
+
+void TfrmMain::Fitter1Click() {
+  static const SolverCommand c{"BitBtn20", "ComboBox11",  4,        kPlotFit, 601, false, false,
+                               true,       &run_fit_task, "Panel2", false};
+  RunSolverCommand(c);
+}
+
+void TfrmMain::Button21Click() {
+  static const SolverCommand c{"BitBtn20", "ComboBox11",  4,        kPlotFit, 601, false, false,
+                               true,       &run_fit_task, "Panel2", true};
+  RunSolverCommand(c);
+}
+
+void TfrmMain::GeneticAlgorithm1Click() {
+  if (Busy()) return;
+  if (!ModelOpen) {
+    Ask("Use File->Open First", kNoModelCaption, MsgOk);
+    return;
+  }
+  if (FormToModel() == 1) return;
+  const std::string started = QTime::currentTime().toString("hh:mm:ss").toStdString();
+  // The pages and Stop stay as they are; only the commands that would disturb the run are refused.
+  commandRunning_ = true;
+  UpdateRunGuard();
+  run_genetic_fit_task();
+  commandRunning_ = false;
+  UpdateRunGuard();
+  const std::string finished = QTime::currentTime().toString("hh:mm:ss").toStdString();
+  Ask(started + "  " + finished, "GA has finished", MsgOk);
+}
+
+void TfrmMain::RunClick() {
+  const std::string page = view_->activePage();
+  void (TfrmMain::*command)() = nullptr;
+  if (page == kPageOde)
+    command = &TfrmMain::ODE1Click;
+  else if (page == kPageExplicit)
+    command = &TfrmMain::Algbr1Click;
+  else if (page == kPageImplicit)
+    command = &TfrmMain::ImplicitSolver1Click;
+  else if (page == kPageBifurcation)
+    command = &TfrmMain::Bifurcation1Click;
+  else if (page == kPageFitter)
+    command = &TfrmMain::Fitter1Click;
+  if (!command || Busy()) return;
+  (this->*command)();
+}
+
+void TfrmMain::StopClick() {
+  RequestStop();
+  runActive_ = false;
+}
+
+void TfrmMain::PauseClick() {
+  Ask("Velmora paused", "Press OK to Resume", MsgOk);
+}
+
+void TfrmMain::BitBtn50Click() {
+  RunFlags.OutputStopRequested = 1;
+}
+
+void TfrmMain::BitBtn4Click() {
+  if (RunFlags.Plotting == 0) {
+    RunFlags.Plotting = 1;
+    view_->setText("BitBtn4", "Disable Plotting");
+  } else {
+    RunFlags.Plotting = 0;
+    view_->setText("BitBtn4", "Enable Plotting");
+  }
+}
+
+// ---- Edit and View ----
+
+void TfrmMain::SpeedButton9Click() {
+  if (!frmAllTables) return;
+  frmAllTables->show();
+  frmAllTables->raise();
+}
+
+void TfrmMain::SpeedButton10Click() {
+  if (frmAllTables) frmAllTables->close();
+}
+
+void TfrmMain::SpeedButton11Click() {
+  if (!frmAllTables) return;
+  const bool onTop = frmAllTables->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+  const bool shown = frmAllTables->isVisible();
+  frmAllTables->setWindowFlag(Qt::WindowStaysOnTopHint, !onTop);
+  // Changing a window's flags hides it; it stays as the user had it.
+  if (shown) frmAllTables->show();
+}
+
+// ---- Plotting ----
+
+void TfrmMain::ShowPendingValue() {
+  if (pendingDisplay_.kind == 0 || !valueDisplay_) return;
+  const PendingDisplay& d = pendingDisplay_;
+  const std::string text =
+      d.kind == 1 ? FormatG4(d.first) : "F=" + FormatG4(d.first) + "; G=" + FormatG4(d.second) + ";";
+  valueDisplay_->setText(QString::fromStdString(text));
+  pendingDisplay_.kind = 0;
+}
+
+void TfrmMain::ProcessPendingMessages() {
+  const long long now = EventClock().elapsed();
+  if (lastEventsMs_ >= 0 && now - lastEventsMs_ < kEventIntervalMs) return;
+  ShowPendingValue();
+  QApplication::processEvents();
+  // Time spent inside a handler (a Pause box) does not count against the next pass.
+  lastEventsMs_ = EventClock().elapsed();
+}
+
+void TfrmMain::PlotCurrentPoint() {
+  ProcessPendingMessages();
+  const int code = RunFlags.VelmoraStep;
+  // The display shows the latest value each time events are let through (and at the run's end).
+  auto show = [this](double value) { pendingDisplay_ = {1, value, 0.0}; };
+  int set = -1;
+  int chartNumber = 0;
+  if (code == 701 || (code >= 600 && code <= 699)) {
+    show(GetVariable("F[0]"));
+  } else if (code < 200) {
+    set = kPlotOde;
+    chartNumber = 1;
+  } else if (code <= 299) {
+    set = kPlotBet;
+    chartNumber = 3;
+  } else if (code <= 399) {
+    set = kPlotAlg;
+    chartNumber = 2;
+  } else if (code <= 499) {
+    set = kPlotBif;
+    chartNumber = 5;
+  }
+  if (set >= 0) show(GetVariable(PlotSettings[set].Variable1));
+  if (code >= 600 && code <= 699) {
+    set = kPlotFit;
+    chartNumber = 4;
+  }
+
+  const bool family = FamilySettings.Enabled != 0;
+  const int member = family ? FamilySettings.Member : -1;
+  if (shownMember_ != member) {
+    shownMember_ = member;
+    view_->setText("BitBtn52", family ? std::to_string(member) : std::string());
+    view_->setText("BitBtn38", family ? std::string(FamilySettings.VariableName) : std::string());
+    for (const char* name : {"BitBtn52", "BitBtn38"})
+      if (QWidget* w = view_->widget(name)) w->setVisible(family);
+  }
+
+  if (RunFlags.Plotting == 0 || !frmAllTables) return;
+  const int k = FamilySettings.Member + MainFormState.StartSeriesNumber;
+  const uint32_t colour = SeriesColour(k);
+  auto showFandG = [this] { pendingDisplay_ = {2, GetVariable("F[0]"), GetVariable("G[0]")}; };
+  if (code == 701) {
+    showFandG();
+    frmAllTables->Chart(6).addPoint(k, GetVariable(ExpPlotVariableX.c_str()),
+                                    GetVariable(ExpPlotVariableY.c_str()), colour);
+    return;
+  }
+  if (chartNumber == 0) return;
+  if (chartNumber == 4) showFandG();
+  ResultChart& chart = frmAllTables->Chart(chartNumber);
+  const double x = GetVariable(PlotSettings[set].Variable1);
+  const double y = GetVariable(PlotSettings[set].Variable2);
+  if (chartNumber == 1 && RunOptions.ControlTimeCoefficient) {
+    // Only the second pass of the control-time run is drawn, without output variables.
+    if (ControlTimeHistory.Mode == 2) chart.addPoint(k, x, y, colour);
+    return;
+  }
+  chart.addPoint(k, x, y, colour);
+  PlotOutputVariables(chart, k, colour, x);
+}
+
+void TfrmMain::PlotOutputVariables(ResultChart& chart, int k, uint32_t colour, double x) {
+  for (int i = 1; i <= kFileOutputVariables; ++i) {
+    QAbstractButton* box = includeBoxes_[i - 1];
+    if (!box || !box->isChecked()) continue;
+    chart.addPoint(k + i, x, GetVariable(ModelOptions.FileOutputVariables[i]),
+                   colour + static_cast<uint32_t>(i));
+  }
+  // "TechPlot 9.0 ": every plotted point also goes to the current folder's Tecplot file.
+  if (RunOptions.AllVariablesToFile) AppendTecplotPoint(x);
+}

@@ -1,0 +1,133 @@
+// The ODE task of a long run (about 100,000 points) two ways:
+//   Headless: the headless driver (what vlmrun runs), no windows;
+//   Window:   the main window's ODE command with plotting on, every point going to the Edit and
+//             View chart (run it under Xvfb: xvfb-run -a build/bin/bench_gui_plot).
+// After the runs the ratio Window / Headless is printed next to its target. The bench reports; it
+// never fails on a missed target.
+#include <QApplication>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#include <clocale>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "app/all_tables_window.h"
+#include "app/form/form_controls.h"
+#include "app/main_window.h"
+#include "app/program.h"
+#include "app/qt_form_view.h"
+#include "core/store/model_settings.h"
+#include "core/store/model_store.h"
+#include "elements/elements_hooks.h"
+#include "engine/ode/ode_driver.h"
+#include "engine/tasks/headless_run.h"
+#include "engine/tasks/model_tasks.h"
+#include "platform/dialogs.h"
+#include "platform/folders.h"
+#include "tests/support/test_environment.h"
+
+namespace {
+
+constexpr const char* kModel = "brusselator.vmr";
+constexpr const char* kTimeLimit = "3300";  // about 100,000 output points
+constexpr double kTargetWindowOverHeadless = 1.5;
+
+std::map<std::string, double> secondsPerRun;
+std::map<std::string, int> pointsPerRun;
+
+std::string ModelCopy() {
+  static std::string path;
+  if (path.empty()) {
+    path = testenv::MakeTempDir("bench") + "/" + kModel;
+    testenv::WriteFile(path, testenv::ReadFile(testenv::ProgramHome() + "/Examples/" + kModel));
+  }
+  return path;
+}
+
+void Headless(benchmark::State& state) {
+  RegisterOdeSolvers();
+  int points = 0;
+  for (auto _ : state) {
+    ElementsModelData modelData(PrivateTempFolder(), DefaultTaskFolders());
+    SetModelDataHooks(&modelData);
+    std::ostringstream out, err;
+    if (RunVlmrun({ModelCopy(), "--task", "ode", "--time", kTimeLimit}, out, err) != kVlmrunOk) {
+      state.SkipWithError(err.str().c_str());
+      break;
+    }
+    const std::string text = out.str();
+    const size_t at = text.find("points: ");
+    if (at != std::string::npos) points = std::stoi(text.substr(at + 8));
+    ModelOpen = 0;
+    FreeModelStore();
+    SetModelDataHooks(nullptr);
+  }
+  state.counters["points"] = points;
+  pointsPerRun["Headless"] = points;
+}
+
+void Window(benchmark::State& state) {
+  ScriptedDialogService dialogs;
+  ScopedDialogService scope(&dialogs);
+  VelmoraProgram program;
+  if (!program.Start({})) {
+    state.SkipWithError("the program did not start");
+    return;
+  }
+  TfrmMain& w = *program.MainWindow();
+  QApplication::processEvents();
+  dialogs.fileAnswers.push_back(ModelCopy());
+  w.Open1Click();
+  w.View().setText("Edit37777", kTimeLimit);
+  w.View().setActivePage(kPageOde);
+  if (frmAllTables) frmAllTables->show();
+  QApplication::processEvents();
+  for (auto _ : state) {
+    w.ODE1Click();
+    // What the user waits for: the final points drawn.
+    QApplication::processEvents();
+  }
+  const int points = frmAllTables ? frmAllTables->Chart(1).totalPoints() : 0;
+  state.counters["points"] = points;
+  pointsPerRun["Window"] = points;
+  dialogs.messageAnswers.push_back(MsgNo);
+  w.close();
+  program.Finish();
+}
+
+class Recorder : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+        secondsPerRun[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+BENCHMARK(Headless)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(Window)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+int main(int argc, char** argv) {
+  testenv::Prepare();
+  QApplication app(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  benchmark::Initialize(&argc, argv);
+  Recorder reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  double headless = 0, window = 0;
+  for (const auto& [name, seconds] : secondsPerRun) {
+    if (name.rfind("Headless", 0) == 0) headless = seconds;
+    if (name.rfind("Window", 0) == 0) window = seconds;
+  }
+  if (headless > 0 && window > 0)
+    std::printf("\npoints: headless %d, window %d\nwindow / headless: %.2f (target at most %.1f)\n",
+                pointsPerRun["Headless"], pointsPerRun["Window"], window / headless, kTargetWindowOverHeadless);
+  return 0;
+}

@@ -1,0 +1,367 @@
+// The solver commands as a user drives them: the ODE run fills the Edit and View chart with the
+// points the headless driver computes, Stop ends a long run, Pause holds it, a second command
+// during a run is refused, and solvers missing from the build say so.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QChartView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QXYSeries>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <sstream>
+
+#include "app/all_tables_window.h"
+#include "app/form/form_controls.h"
+#include "app/form/main_form.h"
+#include "app/main_window.h"
+#include "app/program.h"
+#include "app/qt_form_view.h"
+#include "core/lang/model_symbols.h"
+#include "core/store/model_settings.h"
+#include "core/store/model_store.h"
+#include "elements/elements_hooks.h"
+#include "engine/ode/ode_driver.h"
+#include "engine/tasks/headless_run.h"
+#include "engine/tasks/model_tasks.h"
+#include "platform/dialogs.h"
+#include "platform/folders.h"
+#include "support/test_environment.h"
+
+namespace {
+
+// Records every box like the scripted service and lets a test act while one is open.
+class PausingDialogs : public ScriptedDialogService {
+ public:
+  std::function<void(const MessageRequest&)> whileShown;
+  int showMessage(const MessageRequest& request) override {
+    if (whileShown) whileShown(request);
+    return ScriptedDialogService::showMessage(request);
+  }
+};
+
+struct HeadlessResult {
+  int points = 0;
+  double x = 0, y = 0;  // the last point's plot variables
+};
+
+class RunCommandsTest : public ::testing::Test {
+ protected:
+  PausingDialogs dialogs;
+  ScopedDialogService dialogScope{&dialogs};
+  VelmoraProgram program;
+  std::string folder = testenv::MakeTempDir("runs");
+
+  void SetUp() override { ResetModelSettings(); }
+  void TearDown() override {
+    if (TfrmMain* w = program.MainWindow()) {
+      dialogs.whileShown = nullptr;
+      dialogs.messageAnswers.clear();
+      dialogs.messageAnswers.push_back(MsgNo);
+      w->close();
+    }
+    program.Finish();
+  }
+
+  std::string copyExample(const std::string& name) {
+    const std::string target = folder + "/" + name;
+    testenv::WriteFile(target, testenv::ReadFile(testenv::ProgramHome() + "/Examples/" + name));
+    return target;
+  }
+
+  // The ODE task of the model through the headless driver, as vlmrun runs it.
+  HeadlessResult runHeadless(const std::string& path, const std::string& xName, const std::string& yName) {
+    std::ostringstream out, err;
+    // Set up as the vlmrun program sets itself up.
+    RegisterOdeSolvers();
+    ElementsModelData modelData(PrivateTempFolder(), DefaultTaskFolders());
+    SetModelDataHooks(&modelData);
+    const std::string pointsFile = folder + "/points.txt";
+    EXPECT_EQ(RunVlmrun({path, "--task", "ode", "--out", pointsFile}, out, err), kVlmrunOk) << err.str();
+    HeadlessResult r;
+    const std::string text = out.str();
+    const size_t at = text.find("points: ");
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) r.points = std::stoi(text.substr(at + 8));
+    // The points file's last row starts with the last point's time.
+    const std::string rows = testenv::ReadFile(pointsFile);
+    const size_t last = rows.find_last_of('\n', rows.size() >= 2 ? rows.size() - 2 : 0);
+    r.x = std::stod(rows.substr(last == std::string::npos ? 0 : last + 1));
+    EXPECT_EQ(xName, "X[0]");
+    // The driver prints the final state as "X[i] = value".
+    const size_t line = text.find(yName + " = ");
+    EXPECT_NE(line, std::string::npos) << yName;
+    if (line != std::string::npos) r.y = std::stod(text.substr(line + yName.size() + 3));
+    ModelOpen = 0;
+    FreeModelStore();
+    SetModelDataHooks(nullptr);
+    ResetModelSettings();
+    return r;
+  }
+
+  TfrmMain& startWith(const std::string& path) {
+    EXPECT_TRUE(program.Start({}));
+    TfrmMain& w = *program.MainWindow();
+    QApplication::processEvents();
+    dialogs.messages.clear();
+    dialogs.fileAnswers.push_back(path);
+    action("Open1")->trigger();
+    EXPECT_EQ(ModelOpen, 1);
+    return w;
+  }
+
+  QAction* action(const char* name) { return program.MainWindow()->findChild<QAction*>(name); }
+  template <class T = QAbstractButton>
+  T* control(const char* name) {
+    return program.MainWindow()->findChild<T*>(name);
+  }
+  ResultChart& odeChart() { return frmAllTables->Chart(1); }
+  std::vector<std::string> texts() const {
+    std::vector<std::string> result;
+    for (const auto& shown : dialogs.messages) result.push_back(shown.request.text);
+    return result;
+  }
+  void expectIdle() {
+    EXPECT_FALSE(program.MainWindow()->CommandRunning());
+    EXPECT_TRUE(control<QTabWidget>("PageControl1")->isEnabled());
+    EXPECT_FALSE(control("BitBtn3")->isEnabled());
+    EXPECT_FALSE(control("SpeedButton6")->isEnabled());
+    EXPECT_TRUE(control("BitBtn19")->isEnabled());
+    EXPECT_TRUE(action("Open1")->isEnabled());
+  }
+};
+
+TEST_F(RunCommandsTest, OdeRunPlotsEveryPointTheHeadlessDriverComputes) {
+  const std::string path = copyExample("enzyme.vmr");
+  const HeadlessResult expected = runHeadless(path, "X[0]", "X[1]");
+  ASSERT_GT(expected.points, 10);
+
+  TfrmMain& w = startWith(path);
+  EXPECT_EQ(program.CreatedWindows()[2], "frmAllTables");
+  EXPECT_EQ(w.View().text("Edit23"), "X[0]");
+  EXPECT_EQ(w.View().text("Edit21"), "S");
+  w.View().setText("Edit21", "X[1]");
+  w.View().setText("Edit76", "time");
+  w.View().setText("Edit77", "substrate");
+  w.View().setActivePage(kPageOde);
+  EXPECT_EQ(frmAllTables->PageControl1()->currentIndex(), TfrmAllTables::kOdeTab);
+  control("BitBtn19")->click();
+
+  EXPECT_TRUE(dialogs.messages.empty()) << texts()[0];
+  const std::vector<QPointF>& points = odeChart().points(1);
+  ASSERT_EQ(static_cast<int>(points.size()), expected.points);
+  EXPECT_NEAR(points.back().x(), expected.x, 1e-6 * std::abs(expected.x));  // the file keeps 7 digits
+  EXPECT_DOUBLE_EQ(points.back().y(), expected.y);
+  // Member 1 from series 0 draws in black into series 1; nothing else holds points.
+  EXPECT_EQ(odeChart().colour(1), 0x000000u);
+  EXPECT_EQ(odeChart().totalPoints(), expected.points);
+  // Every point reached the chart on screen too.
+  ASSERT_NE(odeChart().shownSeries(1), nullptr);
+  EXPECT_EQ(odeChart().shownSeries(1)->count(), expected.points);
+  EXPECT_EQ(odeChart().xTitle(), "time");
+  EXPECT_EQ(odeChart().yTitle(), "substrate");
+  const std::string elapsed = w.View().text("Panel3");
+  EXPECT_TRUE(elapsed.size() > 2 && elapsed.substr(elapsed.size() - 2) == " c") << elapsed;
+  EXPECT_EQ(w.View().text("BitBtn8"), "20");
+  expectIdle();
+
+  // A second run with start series 0 replaces the curve; start series 3 draws beside it in
+  // green (member 1 + 3 = series 4).
+  w.View().setActivePage(kPageOde);
+  control<QAbstractButton>("SpeedButton7")->click();
+  EXPECT_EQ(odeChart().totalPoints(), expected.points);
+  w.View().setText("Edit5", "3");
+  action("ODE1SolveODEmodel")->trigger();
+  EXPECT_EQ(static_cast<int>(odeChart().points(1).size()), expected.points);
+  EXPECT_EQ(static_cast<int>(odeChart().points(4).size()), expected.points);
+  EXPECT_EQ(odeChart().colour(4), 0x008000u);
+}
+
+TEST_F(RunCommandsTest, OutputVariablesAndPlottingSwitch) {
+  const std::string path = copyExample("enzyme.vmr");
+  const HeadlessResult expected = runHeadless(path, "X[0]", "X[2]");
+  TfrmMain& w = startWith(path);
+  // Output variable 5 checked: its points go to series 6 in black + 5.
+  w.View().setText("Edit27", "X[2]");
+  w.View().setChecked("CheckBox34", true);
+  w.ODE1Click();
+  ASSERT_EQ(static_cast<int>(odeChart().points(6).size()), expected.points);
+  EXPECT_DOUBLE_EQ(odeChart().points(6).back().y(), expected.y);
+  EXPECT_EQ(odeChart().colour(6), 0x000005u);
+
+  // "TechPlot 9.0 " on: the run's points also go to the current folder's Tecplot file.
+  w.View().setChecked("CheckBox50", true);
+  w.ODE1Click();
+  const std::string plt = testenv::ReadFile(folder + "/velmora.plt");
+  EXPECT_EQ(plt.substr(0, plt.find('\n')), "TITLE = \"Velmora7.47 file for TechPlot 9.0 visualization\"");
+  EXPECT_EQ(std::count(plt.begin(), plt.end(), '\n'), 2 + expected.points);
+  w.View().setChecked("CheckBox50", false);
+
+  // With plotting off the value display still changes and nothing is drawn.
+  control("BitBtn4")->click();
+  EXPECT_EQ(w.View().text("BitBtn4"), "Enable Plotting");
+  w.View().setText("BitBtn8", "0.0");
+  w.ODE1Click();
+  EXPECT_EQ(odeChart().totalPoints(), 0);
+  EXPECT_EQ(w.View().text("BitBtn8"), "20");
+  control("BitBtn4")->click();
+  EXPECT_EQ(w.View().text("BitBtn4"), "Disable Plotting");
+}
+
+TEST_F(RunCommandsTest, StopEndsALongRunWithThePointsSoFar) {
+  const std::string path = copyExample("brusselator.vmr");
+  TfrmMain& w = startWith(path);
+  w.View().setText("Edit37777", "1e+07");
+  int pointsAtStop = -1;
+  QTimer::singleShot(200, [&] {
+    EXPECT_TRUE(w.CommandRunning());
+    EXPECT_TRUE(control("BitBtn3")->isEnabled());
+    EXPECT_FALSE(control<QTabWidget>("PageControl1")->isEnabled());
+    pointsAtStop = odeChart().totalPoints();
+    control("BitBtn3")->click();
+  });
+  w.ODE1Click();
+  ASSERT_GT(pointsAtStop, 0);
+  const std::vector<QPointF>& points = odeChart().points(1);
+  // The run ended at the point after Stop, far before its end time, with every point so far.
+  EXPECT_GE(static_cast<int>(points.size()), pointsAtStop);
+  EXPECT_LE(static_cast<int>(points.size()), pointsAtStop + 1);
+  EXPECT_LT(points.back().x(), 1e7);
+  EXPECT_TRUE(dialogs.messages.empty());
+  expectIdle();
+}
+
+TEST_F(RunCommandsTest, PauseHoldsTheRunUntilOkThenItFinishes) {
+  const std::string path = copyExample("enzyme.vmr");
+  const HeadlessResult expected = runHeadless(path, "X[0]", "X[1]");
+  TfrmMain& w = startWith(path);
+  w.View().setText("Edit21", "X[1]");
+  int heldAt = -1, afterWaiting = -1;
+  dialogs.whileShown = [&](const MessageRequest& request) {
+    if (request.text != "Velmora paused") return;
+    heldAt = odeChart().totalPoints();
+    // The user looks at the box for a while: the window works, the run does not move.
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    afterWaiting = odeChart().totalPoints();
+  };
+  QTimer::singleShot(0, [&] { control("BitBtn7")->click(); });
+  w.ODE1Click();
+  ASSERT_EQ(texts(), std::vector<std::string>{"Velmora paused"});
+  EXPECT_EQ(dialogs.messages[0].request.caption, "Press OK to Resume");
+  EXPECT_GE(heldAt, 0);
+  EXPECT_LT(heldAt, expected.points);
+  EXPECT_EQ(afterWaiting, heldAt);
+  EXPECT_EQ(static_cast<int>(odeChart().points(1).size()), expected.points);
+  EXPECT_DOUBLE_EQ(odeChart().points(1).back().y(), expected.y);
+}
+
+TEST_F(RunCommandsTest, ASecondRunCommandDuringARunIsRefused) {
+  const std::string path = copyExample("enzyme.vmr");
+  const HeadlessResult expected = runHeadless(path, "X[0]", "X[1]");
+  TfrmMain& w = startWith(path);
+  w.View().setActivePage(kPageOde);
+  bool checked = false;
+  QTimer::singleShot(0, [&] {
+    checked = true;
+    for (const char* name : {"ODE1SolveODEmodel", "Fitter1FittoExperimentaldata", "Open1", "New1", "Exit1"})
+      EXPECT_FALSE(action(name)->isEnabled()) << name;
+    for (const char* name : {"BitBtn19", "BitBtn20", "SpeedButton7", "SpeedButton1"})
+      EXPECT_FALSE(control(name)->isEnabled()) << name;
+    const int before = odeChart().totalPoints();
+    // Called directly, as a queued click would be, every command refuses.
+    w.ODE1Click();
+    w.RunClick();
+    w.Open1Click();
+    EXPECT_TRUE(w.CommandRunning());
+    EXPECT_FALSE(control("BitBtn19")->isEnabled());
+    EXPECT_GE(odeChart().totalPoints(), before);
+    EXPECT_EQ(ModelOpen, 1);
+  });
+  w.ODE1Click();
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_EQ(static_cast<int>(odeChart().points(1).size()), expected.points);
+  expectIdle();
+}
+
+TEST_F(RunCommandsTest, CommandsWithoutAModelOrSolverSaySo) {
+  ASSERT_TRUE(program.Start({}));
+  TfrmMain& w = *program.MainWindow();
+  QApplication::processEvents();
+  dialogs.messages.clear();
+  w.ODE1Click();
+  ASSERT_EQ(texts(), std::vector<std::string>{"Use File->Open First"});
+  EXPECT_EQ(dialogs.messages[0].request.caption, "No Velmora file opened");
+
+  const std::string path = copyExample("enzyme.vmr");
+  dialogs.messages.clear();
+  dialogs.fileAnswers.push_back(path);
+  action("Open1")->trigger();
+  struct Case {
+    void (TfrmMain::*command)();
+    const char* text;
+    const char* panel;
+  };
+  const Case cases[] = {
+      {&TfrmMain::Algbr1Click, "The explicit solver is not available in this build.", "Panel4"},
+      {&TfrmMain::ImplicitSolver1Click, "The implicit solver (continuation) is not available in this build.",
+       "Panel6"},
+      {&TfrmMain::Bifurcation1Click, "The bifurcation analysis is not available in this build.", "Panel5"},
+  };
+  // The genetic algorithm reports its start and end times.
+  dialogs.messages.clear();
+  action("GeneticAlgorithm1")->trigger();
+  ASSERT_EQ(dialogs.messages.size(), 2u);
+  EXPECT_EQ(dialogs.messages[0].request.text, "The genetic algorithm is not available in this build.");
+  EXPECT_EQ(dialogs.messages[1].request.caption, "GA has finished");
+  EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d  \\d\\d:\\d\\d:\\d\\d$")
+                  .match(QString::fromStdString(dialogs.messages[1].request.text))
+                  .hasMatch())
+      << dialogs.messages[1].request.text;
+  for (const Case& c : cases) {
+    dialogs.messages.clear();
+    (w.*c.command)();
+    EXPECT_EQ(texts(), std::vector<std::string>{c.text});
+    const std::string elapsed = w.View().text(c.panel);
+    EXPECT_TRUE(elapsed.size() > 2 && elapsed.substr(elapsed.size() - 2) == " c") << elapsed;
+    expectIdle();
+  }
+}
+
+TEST_F(RunCommandsTest, EditAndViewFollowsThePagesAndItsSpeedButtons) {
+  TfrmMain& w = startWith(copyExample("enzyme.vmr"));
+  const std::pair<const char*, int> pages[] = {{kPageFitter, TfrmAllTables::kFitterTab},
+                                               {kPageOptions, TfrmAllTables::kOptionsTab},
+                                               {kPageImplicit, TfrmAllTables::kImplicitTab},
+                                               {kPageDesigner, TfrmAllTables::kNetworkTab}};
+  for (const auto& [page, tab] : pages) {
+    w.View().setActivePage(page);
+    EXPECT_EQ(frmAllTables->PageControl1()->currentIndex(), tab) << page;
+  }
+  frmAllTables->ShowTabForPage(8);
+  EXPECT_EQ(frmAllTables->PageControl1()->currentIndex(), TfrmAllTables::kNetworkTab);
+  // The network grid shown there is the one the model fills.
+  EXPECT_EQ(frmAllTables->StringGrid2()->item(1, 2)->text().toStdString(), "S");
+
+  control("SpeedButton9")->click();
+  EXPECT_TRUE(frmAllTables->isVisible());
+  EXPECT_EQ(frmAllTables->windowTitle(), "Edit and View");
+  control("SpeedButton11")->click();
+  EXPECT_TRUE(frmAllTables->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(frmAllTables->isVisible());
+  control("SpeedButton11")->click();
+  EXPECT_FALSE(frmAllTables->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  control("SpeedButton10")->click();
+  EXPECT_FALSE(frmAllTables->isVisible());
+}
+
+}  // namespace
