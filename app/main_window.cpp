@@ -275,6 +275,7 @@ void TfrmMain::BuildWindow() {
   Bind("Exit1", &TfrmMain::Exit1Click);
   Bind("About1", &TfrmMain::About1Click);
   Bind("mPreferences", &TfrmMain::mPreferencesClick);
+  BindTextWindowCommands();
   const std::pair<const char*, const char*> goTo[] = {
       {"GotoODEpage1", kPageOde},
       {"Gotoexplicitpage1", kPageExplicit},
@@ -393,6 +394,7 @@ void TfrmMain::FormClose() {
 }
 
 void TfrmMain::FormDestroy() {
+  CloseTextWindows();
   FreeEnzymeStore();
   FreeModelProgram();
   ResetParserErrors();

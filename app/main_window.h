@@ -43,6 +43,16 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   void About1Click();
   void mPreferencesClick();
 
+  // The model text windows and the message window (app/text_window_commands.cpp).
+  void RightHandSide1Click();
+  void InitialValues1Click();
+  void ConservationEquations1Click();
+  void Comments1Click();
+  void Message1Click();
+  void Button14Click();
+  // Writes the experimental data file; false after the message when it cannot be written.
+  bool WriteExperimentalData();
+
   bool PrepareNewModel();
   void LoadModelAndFill();
   void SyncElementLists();
@@ -86,6 +96,8 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
 
  private:
   void BuildWindow();
+  void BindTextWindowCommands();
+  void CloseTextWindows();
   QAction* ActionFor(const char* name);
   void Bind(const char* name, void (TfrmMain::*handler)());
   void FormActivate();
