@@ -276,6 +276,7 @@ void TfrmMain::BuildWindow() {
   Bind("About1", &TfrmMain::About1Click);
   Bind("mPreferences", &TfrmMain::mPreferencesClick);
   BindTextWindowCommands();
+  BindDesignerCommands();
   const std::pair<const char*, const char*> goTo[] = {
       {"GotoODEpage1", kPageOde},
       {"Gotoexplicitpage1", kPageExplicit},

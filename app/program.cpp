@@ -11,6 +11,7 @@
 #include "engine/ode/ode_driver.h"
 #include "engine/tasks/engine_host.h"
 #include "engine/tasks/model_tasks.h"
+#include "network/model_designers.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "platform/single_instance.h"
@@ -23,6 +24,8 @@ TfrmElementsInfo* frmElementsInfo = nullptr;
 void InstallVelmoraServices(ElementsModelData& /*elements*/) {
   // Every solver library announces itself once.
   RegisterOdeSolvers();
+  // The model designers behind the designer page.
+  InstallNetworkDesigners();
 }
 
 VelmoraProgram::VelmoraProgram() = default;
