@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/text_windows.h"
 #include "core/store/experimental_data.h"
+#include "core/store/message_log.h"
 #include "engine/tasks/model_tasks.h"
 #include "core/store/model_settings.h"
 #include "platform/dialogs.h"
@@ -77,6 +78,14 @@ void TfrmMain::BindTextWindowCommands() {
   Bind("BitBtn27", &TfrmMain::Comments1Click);
   Bind("BitBtn129", &TfrmMain::Message1Click);
   Bind("Button14", &TfrmMain::Button14Click);
+  // A full message log offers to show the Messages window.
+  MessagesWindowHooks hooks;
+  hooks.show = [] {
+    if (frmMain) frmMain->Message1Click();
+  };
+  hooks.isOpen = [] { return frmMessages != nullptr; };
+  hooks.close = [] { CloseAndDelete(frmMessages); };
+  SetMessagesWindowHooks(hooks);
 }
 
 void TfrmMain::CloseTextWindows() {
@@ -87,4 +96,5 @@ void TfrmMain::CloseTextWindows() {
                                        frmAEditor, frmAEditorVO, frmAEditorVO2, frmAEditVO3})
     delete window;
   TfrmTemplateTextEditors::StoreOnDestroy = true;
+  SetMessagesWindowHooks({});
 }
