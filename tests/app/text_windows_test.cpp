@@ -20,6 +20,7 @@
 
 #include "app/form/text_export.h"
 #include "app/main_window.h"
+#include "app/model_lexer.h"
 #include "app/program.h"
 #include "app/text_windows.h"
 #include "core/lang/model_source.h"
@@ -443,6 +444,63 @@ TEST_F(TextWindowsTest, FitConditionsEditedAndSavedSurviveAReload) {
   EXPECT_EQ(slot(kFitConditionsSlot), stored);
   click("Button14");
   EXPECT_EQ(text(frmFitcond), stored);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextWindowsTest, TheHighlighterKnowsTheModelLanguage) {
+  start();
+  openExample("enzyme.vmr");
+  const std::string text = "if (X[12] > 2.5e3) y = 1; // note\n<?NB?><?s?>\n/* a\nb */ <? c ?> z";
+  std::strcpy(Store().text(PoolsSlot(1)), text.c_str());
+  action("ConservationEquations1")->trigger();
+  QsciScintilla* e = frmPoolsCC->Editor();
+  e->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
+  auto styleAt = [&](const std::string& part) {
+    return static_cast<int>(e->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, text.find(part)));
+  };
+  EXPECT_EQ(styleAt("if"), ModelLexer::Keyword);
+  EXPECT_EQ(styleAt("X[12]"), ModelLexer::Name);
+  EXPECT_EQ(styleAt("12]"), ModelLexer::Name);  // the index suffix belongs to the name
+  EXPECT_EQ(styleAt("2.5e3"), ModelLexer::Number);
+  EXPECT_EQ(styleAt("e3"), ModelLexer::Number);
+  EXPECT_EQ(styleAt(">"), ModelLexer::Operator);
+  EXPECT_EQ(styleAt("// note"), ModelLexer::Comment);
+  EXPECT_EQ(styleAt("<?NB?>"), ModelLexer::SectionMark);
+  EXPECT_EQ(styleAt("b */"), ModelLexer::Comment);
+  EXPECT_EQ(styleAt(" c ?>"), ModelLexer::Comment);
+  EXPECT_EQ(styleAt(" z") + 0, ModelLexer::Default);
+  EXPECT_EQ(static_cast<int>(e->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, text.size() - 1)),
+            ModelLexer::Name);
+}
+
+// Notes whether the Messages window is open while each message is shown.
+struct WatchingDialogs : ScriptedDialogService {
+  std::vector<bool> windowOpen;
+  int showMessage(const MessageRequest& request) override {
+    windowOpen.push_back(frmMessages != nullptr && frmMessages->isVisible());
+    return ScriptedDialogService::showMessage(request);
+  }
+};
+
+TEST_F(TextWindowsTest, AFullLogOffersTheMessagesWindow) {
+  start();
+  openExample("enzyme.vmr");
+  char* log = Store().text(kMessageLogSlot);
+  std::memset(log, 'x', kLogAppendLimit);
+  log[kLogAppendLimit] = '\0';
+  WatchingDialogs watching;
+  ScopedDialogService scope(&watching);
+  watching.messageAnswers = {MsgYes, MsgOk, MsgNo, MsgNo};
+  EXPECT_EQ(log_message("more\n"), 1);
+  ASSERT_EQ(watching.messages.size(), 4u);
+  EXPECT_EQ(watching.messages[0].request.text,
+            "Message can't be written to buffer\nDo you wish to look at the messages?");
+  // The refused text is shown over the open window, which closes again afterwards.
+  EXPECT_EQ(watching.windowOpen, (std::vector<bool>{false, true, false, false}));
+  EXPECT_EQ(frmMessages, nullptr);
 }
 
 }  // namespace
