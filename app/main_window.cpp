@@ -284,6 +284,8 @@ void TfrmMain::BuildWindow() {
   Bind("Exit1", &TfrmMain::Exit1Click);
   Bind("About1", &TfrmMain::About1Click);
   Bind("mPreferences", &TfrmMain::mPreferencesClick);
+  BindTextWindowCommands();
+  BindDesignerCommands();
   const std::pair<const char*, const char*> goTo[] = {
       {"GotoODEpage1", kPageOde},
       {"Gotoexplicitpage1", kPageExplicit},
@@ -414,6 +416,7 @@ void TfrmMain::FormClose() {
 }
 
 void TfrmMain::FormDestroy() {
+  CloseTextWindows();
   FreeEnzymeStore();
   FreeModelProgram();
   ResetParserErrors();

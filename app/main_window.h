@@ -47,6 +47,38 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   void About1Click();
   void mPreferencesClick();
 
+  // The model text windows and the message window (app/text_window_commands.cpp).
+  void RightHandSide1Click();
+  void InitialValues1Click();
+  void ConservationEquations1Click();
+  void Comments1Click();
+  void Message1Click();
+  void Button14Click();
+  // Writes the experimental data file; false after the message when it cannot be written.
+  bool WriteExperimentalData();
+
+  // The designer page and the Designer menu (app/designer_commands.cpp).
+  void CreateMetaboliteInitialClick();
+  void CreateMetabolitePoolsClick();
+  void CreateMetaboliteRHSClick();
+  void CreateMetabolicModelClick();
+  void CreateFluxModelClick();
+  void ConvertMetabolitesVariablesClick();
+  void BitBtn37Click();
+  void BitBtn24Click();
+  void BitBtn39Click();
+  void Button7Click();
+  void Button8Click();
+  void Button6Click();
+  void CompressKRXIndexClick();
+  void CompressNamesClick();
+  void BitBtn57Click();
+  void BitBtn29Click();
+  void SecureCompounds1Click();
+  void UnsecureCompounds1Click();
+  void BitBtnDeleteClick();
+  void BitBtn6Click();
+
   bool PrepareNewModel();
   void LoadModelAndFill();
   void SyncElementLists();
@@ -115,6 +147,12 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
 
  private:
   void BuildWindow();
+  void BindTextWindowCommands();
+  void BindDesignerCommands();
+  // One generator of the metabolic model: DesignerAction 3 initial values, 1 pools, 0 RHS.
+  void RunMetaboliteDesigner(int action);
+  void RunNetworkTool(int (*tool)(), int (*then)() = nullptr);
+  void CloseTextWindows();
   QAction* ActionFor(const char* name);
   void Bind(const char* name, void (TfrmMain::*handler)());
   void FormActivate();

@@ -1,0 +1,506 @@
+// The model text windows as a user drives them from the main window: opening, editing, saving and
+// reopening, the close question, sections, find and replace, export, the variants, their original
+// views and the message window.
+#include <gtest/gtest.h>
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextBrowser>
+#include <QTreeWidget>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "app/form/text_export.h"
+#include "app/main_window.h"
+#include "app/model_lexer.h"
+#include "app/program.h"
+#include "app/text_windows.h"
+#include "core/lang/model_source.h"
+#include "core/store/experimental_data.h"
+#include "core/store/message_log.h"
+#include "core/store/model_file.h"
+#include "core/store/model_settings.h"
+#include "core/store/model_store.h"
+#include "core/store/model_temp_files.h"
+#include "engine/tasks/model_tasks.h"
+#include "engine/tasks/task_runners.h"
+#include "platform/dialogs.h"
+#include "support/test_environment.h"
+
+namespace {
+
+class TextWindowsTest : public ::testing::Test {
+ protected:
+  ScriptedDialogService dialogs;
+  ScopedDialogService dialogScope{&dialogs};
+  VelmoraProgram program;
+  std::string folder = testenv::MakeTempDir("textwin");
+
+  void SetUp() override { ResetModelSettings(); }
+  void TearDown() override {
+    if (TfrmMain* w = program.MainWindow()) {
+      dialogs.messageAnswers.clear();
+      dialogs.messageAnswers.push_back(MsgNo);
+      w->close();
+    }
+    program.Finish();
+    ModelContext = 1;
+  }
+
+  TfrmMain& start() {
+    EXPECT_TRUE(program.Start({}));
+    QApplication::processEvents();
+    dialogs.messages.clear();
+    return *program.MainWindow();
+  }
+
+  QAction* action(const char* name) { return program.MainWindow()->findChild<QAction*>(name); }
+  void click(const char* name) { program.MainWindow()->findChild<QAbstractButton*>(name)->click(); }
+
+  std::string openExample(const std::string& name) {
+    const std::string path = folder + "/" + name;
+    testenv::WriteFile(path, testenv::ReadFile(testenv::ProgramHome() + "/Examples/" + name));
+    if (name == "decay_fit.vmr")
+      testenv::WriteFile(folder + "/decay_fit.dat",
+                         testenv::ReadFile(testenv::ProgramHome() + "/Examples/decay_fit.dat"));
+    dialogs.fileAnswers.push_back(path);
+    action("Open1")->trigger();
+    dialogs.messages.clear();
+    return path;
+  }
+  void reopen(const std::string& path) {
+    dialogs.messageAnswers.push_back(MsgNo);  // "Would you like to save your work?"
+    dialogs.fileAnswers.push_back(path);
+    action("Open1")->trigger();
+  }
+
+  static std::string slot(int index) { return Store().text(index); }
+  static std::string text(TfrmTemplateTextEditors* w) { return w->EditorText().toStdString(); }
+  static void type(TfrmTemplateTextEditors* w, const std::string& line) {
+    // As typed: at the end of the text, marking it modified.
+    QsciScintilla* e = w->Editor();
+    e->setCursorPosition(e->lines() - 1, e->text(e->lines() - 1).size());
+    e->insert(QString::fromStdString(line));
+    e->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, e->length());
+    e->setModified(true);
+    QApplication::processEvents();
+  }
+  std::vector<std::string> texts() const {
+    std::vector<std::string> result;
+    for (const auto& shown : dialogs.messages) result.push_back(shown.request.text);
+    return result;
+  }
+};
+
+TEST_F(TextWindowsTest, CommandsNeedAModelAndCommentsSetTheirTaskCode) {
+  TfrmMain& w = start();
+  RunFlags.VelmoraStep = 0;
+  w.Comments1Click();
+  EXPECT_EQ(RunFlags.VelmoraStep, 501);
+  w.RightHandSide1Click();
+  w.Message1Click();
+  ASSERT_EQ(dialogs.messages.size(), 3u);
+  for (const auto& shown : dialogs.messages) {
+    EXPECT_EQ(shown.request.text, "Use File->Open(New) First");
+    EXPECT_EQ(shown.request.caption, "No Velmora file opened");
+  }
+  EXPECT_EQ(frmRHS, nullptr);
+  EXPECT_EQ(frmComments, nullptr);
+}
+
+TEST_F(TextWindowsTest, RightHandSidesEditedAndSavedSurviveReopenAndReload) {
+  start();
+  const std::string path = openExample("enzyme.vmr");
+  const std::string original = slot(RhsSlot(1));
+  action("RightHandSide1")->trigger();
+  ASSERT_NE(frmRHS, nullptr);
+  EXPECT_TRUE(frmRHS->isVisible());
+  EXPECT_EQ(frmRHS->windowTitle().toStdString(), "RHS(Metabolites) - " + path);
+  EXPECT_EQ(text(frmRHS), original);
+  EXPECT_FALSE(frmRHS->findChild<QAction*>("aSave")->isEnabled());
+  // The right-hand sides window shows its section tree from the start.
+  EXPECT_TRUE(frmRHS->findChild<QAction*>("aTreeViewVisible")->isChecked());
+  ASSERT_EQ(frmRHS->Tree()->topLevelItemCount(), 1);
+  EXPECT_EQ(frmRHS->Tree()->topLevelItem(0)->text(0), "RHS(Metabolites) TreeView");
+
+  type(frmRHS, "// edited here");
+  EXPECT_TRUE(frmRHS->TextModified());
+  EXPECT_EQ(frmRHS->StatusPanel(1), "Modified");
+  frmRHS->findChild<QAction*>("aSave")->trigger();
+  EXPECT_FALSE(frmRHS->TextModified());
+  EXPECT_EQ(slot(RhsSlot(1)), original + "// edited here\n");
+  EXPECT_EQ(testenv::ReadFile(ModelTextTempFileName(1, 1)), original + "// edited here\n");
+  EXPECT_NE(testenv::ReadFile(path).find("// edited here"), std::string::npos);
+
+  // Closing a saved window asks nothing; the command builds a new one from the model.
+  ASSERT_TRUE(CloseAndDelete(frmRHS));
+  EXPECT_EQ(frmRHS, nullptr);
+  EXPECT_TRUE(dialogs.messages.empty()) << texts()[0];
+  click("BitBtn10");
+  ASSERT_NE(frmRHS, nullptr);
+  EXPECT_EQ(text(frmRHS), original + "// edited here\n");
+  // And after the model file is read again.
+  reopen(path);
+  EXPECT_EQ(slot(RhsSlot(1)), original + "// edited here\n");
+  action("RightHandSide1")->trigger();
+  EXPECT_EQ(text(frmRHS), original + "// edited here\n");
+}
+
+TEST_F(TextWindowsTest, TheCloseQuestionStoresOrDropsOrKeepsTheWindow) {
+  start();
+  openExample("enzyme.vmr");
+  const std::string original = slot(IniSlot(1));
+  action("InitialValues1")->trigger();
+  ASSERT_NE(frmIV, nullptr);
+  TfrmIV* first = frmIV;
+  type(frmIV, "x_new = 1;");
+  // Cancel: the command keeps the old window and its edit.
+  dialogs.messageAnswers.push_back(MsgCancel);
+  action("InitialValues1")->trigger();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].request.text, "Save Initial values (Metabolites) ?");
+  EXPECT_EQ(dialogs.messages[0].request.caption, "Velmora");
+  EXPECT_EQ(frmIV, first);
+  EXPECT_NE(text(frmIV).find("x_new"), std::string::npos);
+  // No: nothing stored, a fresh window over the model's text.
+  dialogs.messageAnswers.push_back(MsgNo);
+  action("InitialValues1")->trigger();
+  EXPECT_EQ(slot(IniSlot(1)), original);
+  EXPECT_EQ(text(frmIV), original);
+  // Yes: stored, with the final line end.
+  type(frmIV, "x_new = 2;");
+  dialogs.messageAnswers.push_back(MsgYes);
+  click("BitBtn11");
+  EXPECT_EQ(slot(IniSlot(1)), original + "x_new = 2;\n");
+  EXPECT_EQ(text(frmIV), original + "x_new = 2;\n");
+}
+
+TEST_F(TextWindowsTest, SectionsAreShownEditedAndStoredWhole) {
+  start();
+  openExample("enzyme.vmr");
+  const std::string five =
+      "A = 1;\n<?NB?><?Kinetic parameters?>\nk1 = 2;\n<?NE?><?Kinetic parameters?>\nB = 2;\n";
+  std::strcpy(Store().text(RhsSlot(1)), five.c_str());
+  action("RightHandSide1")->trigger();
+  QTreeWidget* tree = frmRHS->Tree();
+  ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
+  EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), "Kinetic parameters");
+  frmRHS->SelectSection(1);
+  EXPECT_EQ(text(frmRHS), "k1 = 2;\n");
+  frmRHS->Editor()->setText("k1 = 3;\n");
+  QApplication::processEvents();
+  frmRHS->SelectSection(0);
+  EXPECT_EQ(text(frmRHS),
+            "A = 1;\n<?NB?><?Kinetic parameters?>\nk1 = 3;\n<?NE?><?Kinetic parameters?>\nB = 2;\n");
+  // Saving while a section is shown stores the whole text.
+  frmRHS->SelectSection(1);
+  frmRHS->Editor()->setText("k1 = 4;");
+  QApplication::processEvents();
+  frmRHS->aSaveExecute();
+  EXPECT_EQ(slot(RhsSlot(1)),
+            "A = 1;\n<?NB?><?Kinetic parameters?>\nk1 = 4;\n<?NE?><?Kinetic parameters?>\nB = 2;\n");
+  // Unbalanced markers: the tree shows only its root, with the syntax message.
+  std::strcpy(Store().text(RhsSlot(1)), "<?NB?><?a?>\nx = 1;\n");
+  dialogs.messages.clear();
+  dialogs.messageAnswers.push_back(MsgNo);
+  action("RightHandSide1")->trigger();
+  EXPECT_EQ(frmRHS->Tree()->topLevelItem(0)->childCount(), 0);
+  ASSERT_FALSE(dialogs.messages.empty());
+  EXPECT_EQ(dialogs.messages.back().request.text, "Check you nodes for syntax error<?NB?><?Name of node?>");
+  EXPECT_EQ(dialogs.messages.back().request.caption, "Syntax error");
+}
+
+TEST_F(TextWindowsTest, FindAndReplaceAcrossAText) {
+  start();
+  openExample("enzyme.vmr");
+  std::strcpy(Store().text(PoolsSlot(1)), "k1 = k12 + k1;\nK1 = k1;\n");
+  action("ConservationEquations1")->trigger();
+  ASSERT_NE(frmPoolsCC, nullptr);
+  TextFindDialog* find = frmPoolsCC->FindDialog();
+  find->findEdit->setText("k1");
+  find->wholeWord->setChecked(true);
+  find->matchCase->setChecked(true);
+  frmPoolsCC->Editor()->setCursorPosition(0, 0);
+  find->findChild<QAbstractButton*>("FindNextButton")->click();
+  EXPECT_EQ(frmPoolsCC->Editor()->selectedText(), "k1");
+  frmPoolsCC->aFindNextExecute();  // F3: the next whole word, "k12" skipped
+  int line = 0, from = 0, toLine = 0, to = 0;
+  frmPoolsCC->Editor()->getSelection(&line, &from, &toLine, &to);
+  EXPECT_EQ(line, 0);
+  EXPECT_EQ(from, 11);
+  // Replace all from the start, whole words with match case: "K1" and "k12" stay.
+  TextFindDialog* replace = frmPoolsCC->ReplaceDialog();
+  replace->findEdit->setText("k1");
+  replace->replaceEdit->setText("q");
+  replace->wholeWord->setChecked(true);
+  replace->matchCase->setChecked(true);
+  frmPoolsCC->Editor()->setCursorPosition(0, 0);
+  replace->findChild<QAbstractButton*>("ReplaceAllButton")->click();
+  EXPECT_EQ(text(frmPoolsCC), "q = k12 + q;\nK1 = q;\n");
+  EXPECT_TRUE(dialogs.messages.empty());
+  // Nothing left to find.
+  frmPoolsCC->aFindNextExecute();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].request.text, "End of document reached.");
+  EXPECT_EQ(dialogs.messages[0].request.caption, "Find/Replace");
+  // Go to line: clamped, and a text that is no number is refused.
+  EXPECT_TRUE(frmPoolsCC->GotoLine("99"));
+  frmPoolsCC->Editor()->getCursorPosition(&line, &from);
+  EXPECT_EQ(line, frmPoolsCC->Editor()->lines() - 1);
+  EXPECT_FALSE(frmPoolsCC->GotoLine("x"));
+}
+
+TEST_F(TextWindowsTest, SaveToFileWritesTheEditorTextAsRtfOrPlainText) {
+  start();
+  const std::string path = openExample("enzyme.vmr");
+  std::strcpy(Store().text(PoolsSlot(1)), "x' = -k*{x};\ny' = k\\x; // \xC3\xA9");
+  action("ConservationEquations1")->trigger();
+  const std::string rtf = folder + "/pools.RTF";
+  dialogs.fileAnswers.push_back(rtf);
+  frmPoolsCC->aSaveToFileExecute();
+  ASSERT_FALSE(dialogs.fileRequests.empty());
+  EXPECT_EQ(dialogs.fileRequests.back().fileName, folder + "/pll.enzyme");
+  EXPECT_EQ(dialogs.fileRequests.back().filter, "RTF Files|*.rtf|Text Files|*.txt|All Files|*.*");
+  EXPECT_EQ(testenv::ReadFile(rtf),
+            testenv::ReadFile(testenv::SourceDir() + "/tests/app/form/data/two_lines.rtf"));
+  const std::string plain = folder + "/pools.txt";
+  dialogs.fileAnswers.push_back(plain);
+  frmPoolsCC->aSaveToFileExecute();
+  EXPECT_EQ(testenv::ReadFile(plain), "x' = -k*{x};\ny' = k\\x; // \xC3\xA9");
+  // Loading a file replaces the editor's text without marking it modified.
+  testenv::WriteFile(plain, "z = 1;\n");
+  dialogs.fileAnswers.push_back(plain);
+  frmPoolsCC->aLoadFromFileExecute();
+  EXPECT_EQ(text(frmPoolsCC), "z = 1;\n");
+  EXPECT_FALSE(frmPoolsCC->TextModified());
+  (void)path;
+}
+
+TEST_F(TextWindowsTest, EachVariantOpensOnItsTextWithItsOriginalView) {
+  start();
+  const std::string path = openExample("enzyme.vmr");
+  std::strcpy(Store().text(PoolsSlot(1)), "P = 1;\n");
+  std::strcpy(Store().text(CommentsSlot(1)), "plain < comment\n");
+  std::strcpy(Store().text(kFitConditionsSlot), "S < 2;\n");
+  struct Case {
+    const char* command;
+    std::function<TfrmTemplateTextEditors*()> window;
+    int slot;
+    std::string caption;
+    const char* view;
+    std::string viewCaption;
+  };
+  const std::vector<Case> cases = {
+      {"RightHandSide1", [] { return frmRHS; }, RhsSlot(1), "RHS(Metabolites) - " + path, "frmAEditor",
+       "(Original) RHS(Metabolites)-" + path},
+      {"InitialValues1", [] { return frmIV; }, IniSlot(1), "Initial values (Metabolites) - " + path,
+       "frmAEditorVO", "(Original) Initial values (Metabolites)- " + path},
+      {"ConservationEquations1", [] { return frmPoolsCC; }, PoolsSlot(1), "Pools(Metabolites) - " + path,
+       "frmAEditVO3", "(Original) Pools(Metabolites) - " + path},
+      {"Comments1", [] { return frmComments; }, CommentsSlot(1), "Comments - " + path, "frmAEditorVO2",
+       "(Original) Comments - " + path},
+      {"Button14", [] { return frmFitcond; }, kFitConditionsSlot, "Fit conditions - " + path, "frmAEditorVO",
+       "(Original) Initial values (Metabolites)- " + path},
+  };
+  for (const Case& c : cases) {
+    if (QAction* a = action(c.command))
+      a->trigger();
+    else
+      click(c.command);
+    TfrmTemplateTextEditors* w = c.window();
+    ASSERT_NE(w, nullptr) << c.command;
+    EXPECT_EQ(text(w), slot(c.slot)) << c.command;
+    EXPECT_EQ(w->windowTitle().toStdString(), c.caption);
+    w->findChild<QAction*>("aViewOriginal")->trigger();
+    QWidget* shown = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == c.view && top->isVisible()) shown = top;
+    ASSERT_NE(shown, nullptr) << c.view;
+    EXPECT_EQ(shown->windowTitle().toStdString(), c.viewCaption);
+    const std::string viewText = shown->findChild<QPlainTextEdit*>("Memo1")->toPlainText().toStdString();
+    EXPECT_EQ(viewText, c.slot == kFitConditionsSlot ? slot(IniSlot(1)) : slot(c.slot));
+    shown->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_EQ(frmAEditorVO, nullptr);
+
+  // Context 5: the flux texts and titles.
+  ModelContext = 5;
+  std::strcpy(Store().text(RhsSlot(5)), "flux = 1;\n");
+  action("RightHandSide1")->trigger();
+  EXPECT_EQ(frmRHS->Title(), "RHS(Fluxes)");
+  EXPECT_EQ(text(frmRHS), "flux = 1;\n");
+  type(frmRHS, "flux2 = 2;");
+  frmRHS->aSaveExecute();
+  EXPECT_EQ(slot(RhsSlot(5)), "flux = 1;\nflux2 = 2;\n");
+  EXPECT_EQ(slot(RhsSlot(1)).find("flux2"), std::string::npos);
+  // Save stored the controls, which chose the metabolic variant again; the flux window's later
+  // edits still go to the flux text.
+  EXPECT_EQ(ModelContext, 1);
+  type(frmRHS, "flux3 = 3;");
+  dialogs.messageAnswers.push_back(MsgYes);
+  ASSERT_TRUE(CloseAndDelete(frmRHS));
+  EXPECT_EQ(slot(RhsSlot(5)), "flux = 1;\nflux2 = 2;flux3 = 3;\n");
+  EXPECT_EQ(slot(RhsSlot(1)).find("flux"), std::string::npos);
+  ModelContext = 1;
+
+  // Comments with markup are shown as a page from "Commets.~htm", removed when the window closes.
+  std::strcpy(Store().text(CommentsSlot(1)), "<p>Hello</b>");
+  action("Comments1")->trigger();
+  ASSERT_NE(frmComments, nullptr);
+  EXPECT_TRUE(frmComments->Browser()->isVisible());
+  EXPECT_FALSE(frmComments->Editor()->isVisible());
+  EXPECT_TRUE(text(frmComments).empty());
+  const std::string html = frmComments->HtmlFile();
+  ASSERT_FALSE(html.empty());
+  EXPECT_EQ(std::filesystem::path(html).filename(), "Commets.~htm");
+  EXPECT_EQ(testenv::ReadFile(html), "<p>Hello</b>");
+  CloseAndDelete(frmComments);
+  EXPECT_FALSE(std::filesystem::exists(html));
+}
+
+TEST_F(TextWindowsTest, TruncationIsAskedAtTheSlotsCapacity) {
+  start();
+  openExample("enzyme.vmr");
+  action("ConservationEquations1")->trigger();
+  const std::string before = slot(PoolsSlot(1));
+  // 547,999 characters fit the pools slot whole.
+  frmPoolsCC->Editor()->setText(QString(547999, 'p'));
+  ASSERT_TRUE(frmPoolsCC->StoreText());
+  EXPECT_EQ(slot(PoolsSlot(1)).size(), 547999u);
+  EXPECT_TRUE(dialogs.messages.empty());
+  // 548,000 ask; No stores nothing.
+  frmPoolsCC->Editor()->setText(QString(548000, 'q'));
+  dialogs.messageAnswers.push_back(MsgNo);
+  EXPECT_FALSE(frmPoolsCC->StoreText());
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].request.text, "Buffer size exceeded and will be truncated!\nContinue?");
+  EXPECT_FALSE(dialogs.messages[0].request.hasCaption);
+  EXPECT_EQ(slot(PoolsSlot(1))[0], 'p');
+  // Right-hand sides: 547,997 without a line end are stored whole and get one.
+  action("RightHandSide1")->trigger();
+  frmRHS->Editor()->setText(QString(547997, 'r'));
+  ASSERT_TRUE(frmRHS->StoreText());
+  EXPECT_EQ(slot(RhsSlot(1)).size(), 547998u);
+  EXPECT_EQ(slot(RhsSlot(1)).back(), '\n');
+  // 547,998 ask; Yes keeps 547,997 and the line end.
+  frmRHS->Editor()->setText(QString(547998, 's'));
+  dialogs.messageAnswers.push_back(MsgYes);
+  ASSERT_TRUE(frmRHS->StoreText());
+  EXPECT_EQ(slot(RhsSlot(1)), std::string(547997, 's') + "\n");
+  (void)before;
+}
+
+TEST_F(TextWindowsTest, MessagesListParserErrorsThenTheLog) {
+  start();
+  openExample("enzyme.vmr");
+  action("RightHandSide1")->trigger();
+  type(frmRHS, "x = = 1;");
+  frmRHS->aSaveExecute();
+  log_message("after the run\n");
+  compile_model_texts();
+  dialogs.messages.clear();
+  click("BitBtn129");
+  ASSERT_NE(frmMessages, nullptr);
+  const std::string shown = text(frmMessages);
+  const std::string errors = testenv::ReadFile(LanguageSource().ParserErrorFile());
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(shown.substr(0, errors.size()), errors);
+  EXPECT_NE(shown.find("after the run\n", errors.size()), std::string::npos);
+  EXPECT_EQ(shown.substr(errors.size()), std::string(MessageLogText()));
+  EXPECT_FALSE(frmMessages->findChild<QAction*>("aSave")->isVisible());
+  EXPECT_FALSE(frmMessages->findChild<QAction*>("aViewOriginal")->isVisible());
+  // Its close asks nothing, even after an edit.
+  type(frmMessages, "note");
+  ASSERT_TRUE(CloseAndDelete(frmMessages));
+  EXPECT_EQ(frmMessages, nullptr);
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(TextWindowsTest, FitConditionsEditedAndSavedSurviveAReload) {
+  start();
+  const std::string path = openExample("decay_fit.vmr");
+  action("GotoFitterPage1")->trigger();
+  click("Button14");
+  ASSERT_NE(frmFitcond, nullptr);
+  EXPECT_EQ(text(frmFitcond), slot(kFitConditionsSlot));
+  type(frmFitcond, "k < 100;");
+  frmFitcond->aSaveExecute();
+  const std::string stored = slot(kFitConditionsSlot);
+  EXPECT_NE(stored.find("k < 100;\n"), std::string::npos);
+  EXPECT_EQ(testenv::ReadFile(ModelTextTempFileName(0, 3)), stored);
+  EXPECT_NE(testenv::ReadFile(ExperimentalDataFilePath()).find("k < 100;"), std::string::npos);
+  EXPECT_TRUE(dialogs.messages.empty());
+  CloseAndDelete(frmFitcond);
+  reopen(path);
+  EXPECT_EQ(slot(kFitConditionsSlot), stored);
+  click("Button14");
+  EXPECT_EQ(text(frmFitcond), stored);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextWindowsTest, TheHighlighterKnowsTheModelLanguage) {
+  start();
+  openExample("enzyme.vmr");
+  const std::string text = "if (X[12] > 2.5e3) y = 1; // note\n<?NB?><?s?>\n/* a\nb */ <? c ?> z";
+  std::strcpy(Store().text(PoolsSlot(1)), text.c_str());
+  action("ConservationEquations1")->trigger();
+  QsciScintilla* e = frmPoolsCC->Editor();
+  e->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
+  auto styleAt = [&](const std::string& part) {
+    return static_cast<int>(e->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, text.find(part)));
+  };
+  EXPECT_EQ(styleAt("if"), ModelLexer::Keyword);
+  EXPECT_EQ(styleAt("X[12]"), ModelLexer::Name);
+  EXPECT_EQ(styleAt("12]"), ModelLexer::Name);  // the index suffix belongs to the name
+  EXPECT_EQ(styleAt("2.5e3"), ModelLexer::Number);
+  EXPECT_EQ(styleAt("e3"), ModelLexer::Number);
+  EXPECT_EQ(styleAt(">"), ModelLexer::Operator);
+  EXPECT_EQ(styleAt("// note"), ModelLexer::Comment);
+  EXPECT_EQ(styleAt("<?NB?>"), ModelLexer::SectionMark);
+  EXPECT_EQ(styleAt("b */"), ModelLexer::Comment);
+  EXPECT_EQ(styleAt(" c ?>"), ModelLexer::Comment);
+  EXPECT_EQ(styleAt(" z") + 0, ModelLexer::Default);
+  EXPECT_EQ(static_cast<int>(e->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, text.size() - 1)),
+            ModelLexer::Name);
+}
+
+// Notes whether the Messages window is open while each message is shown.
+struct WatchingDialogs : ScriptedDialogService {
+  std::vector<bool> windowOpen;
+  int showMessage(const MessageRequest& request) override {
+    windowOpen.push_back(frmMessages != nullptr && frmMessages->isVisible());
+    return ScriptedDialogService::showMessage(request);
+  }
+};
+
+TEST_F(TextWindowsTest, AFullLogOffersTheMessagesWindow) {
+  start();
+  openExample("enzyme.vmr");
+  char* log = Store().text(kMessageLogSlot);
+  std::memset(log, 'x', kLogAppendLimit);
+  log[kLogAppendLimit] = '\0';
+  WatchingDialogs watching;
+  ScopedDialogService scope(&watching);
+  watching.messageAnswers = {MsgYes, MsgOk, MsgNo, MsgNo};
+  EXPECT_EQ(log_message("more\n"), 1);
+  ASSERT_EQ(watching.messages.size(), 4u);
+  EXPECT_EQ(watching.messages[0].request.text,
+            "Message can't be written to buffer\nDo you wish to look at the messages?");
+  // The refused text is shown over the open window, which closes again afterwards.
+  EXPECT_EQ(watching.windowOpen, (std::vector<bool>{false, true, false, false}));
+  EXPECT_EQ(frmMessages, nullptr);
+}
+
+}  // namespace
