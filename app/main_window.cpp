@@ -341,12 +341,31 @@ void TfrmMain::SetRunActive(bool active) {
 
 void TfrmMain::UpdateRunGuard() {
   const bool busy = Busy();
-  for (const char* name :
-       {"New1", "Open1", "SaveAs1", "NewfromACSCII1", "Newfrom1", "ExportSBML1", "AddRHSandIVfromanotherVMR1",
-        "mPreferences", "SpeedButton5", "SpeedButton1", "SpeedButton4", "SpeedButton7", "Exit1",
-        "ODE1SolveODEmodel", "Algbr1Solveanalyticalmodel", "ImplicitSolver1Solvesteadystatemodel",
-        "Bifurcation1RunBifuractionAnalysis", "Fitter1FittoExperimentaldata", "BitBtn19", "BitBtn23", "BitBtn21",
-        "BitBtn22", "BitBtn20", "Button21", "GeneticAlgorithm1"})
+  for (const char* name : {"New1",
+                           "Open1",
+                           "SaveAs1",
+                           "NewfromACSCII1",
+                           "Newfrom1",
+                           "ExportSBML1",
+                           "AddRHSandIVfromanotherVMR1",
+                           "mPreferences",
+                           "SpeedButton5",
+                           "SpeedButton1",
+                           "SpeedButton4",
+                           "SpeedButton7",
+                           "Exit1",
+                           "ODE1SolveODEmodel",
+                           "Algbr1Solveanalyticalmodel",
+                           "ImplicitSolver1Solvesteadystatemodel",
+                           "Bifurcation1RunBifuractionAnalysis",
+                           "Fitter1FittoExperimentaldata",
+                           "BitBtn19",
+                           "BitBtn23",
+                           "BitBtn21",
+                           "BitBtn22",
+                           "BitBtn20",
+                           "Button21",
+                           "GeneticAlgorithm1"})
     view_->setEnabled(name, !busy);
 }
 

@@ -15,7 +15,6 @@
 #include "engine/ode/ode_driver.h"
 #include "engine/tasks/engine_host.h"
 #include "engine/tasks/model_tasks.h"
-#include "network/model_designers.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "platform/single_instance.h"

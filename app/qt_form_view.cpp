@@ -153,7 +153,8 @@ void QtFormView::attachGrid(const std::string& name, QTableWidget* table) {
   auto it = grids_.find(name);
   if (it != grids_.end()) {
     FormGrid& old = *it->second;
-    grid->resize(std::max(old.columnCount(), grid->columnCount()), std::max(old.rowCount(), grid->rowCount()));
+    grid->resize(std::max(old.columnCount(), grid->columnCount()),
+                 std::max(old.rowCount(), grid->rowCount()));
     for (int r = 0; r < old.rowCount(); ++r)
       for (int c = 0; c < old.columnCount(); ++c) grid->setCell(c, r, old.cell(c, r));
   }

@@ -548,10 +548,11 @@ int CompoundCompressorLIGAND() {
       continue;
     }
     for (int j = 1; j < i; ++j) {
-      if (IsNullOrEmpty(db->CompoundName[j]) || CompareNames(db->CompoundName[j], db->CompoundName[i]) != 0) continue;
+      if (IsNullOrEmpty(db->CompoundName[j]) || CompareNames(db->CompoundName[j], db->CompoundName[i]) != 0)
+        continue;
       if (debug)
-        LogPrintf("Compound #%d <%s> was deleted. Because of the same Name to compound #%d\n", i, db->CompoundName[i],
-                  j);
+        LogPrintf("Compound #%d <%s> was deleted. Because of the same Name to compound #%d\n", i,
+                  db->CompoundName[i], j);
       for (int k = std::max(CompressFromReaction, 0) + 1; k <= reactions; ++k) {
         signed char& mj = EnzymeMatrix[k][j];
         signed char& mi = EnzymeMatrix[k][i];
@@ -562,9 +563,11 @@ int CompoundCompressorLIGAND() {
           // The merged compound's coefficient in this reaction is dropped.
           mi = 0;
           if (!debug) continue;
-          askConflict("Possible conflict in CompoundCompressorLIGAND",
-                      FormatText("!? Compound #%d <%s> in reaction #%d already exists. No stoichiometry correction.\n",
-                                 j, db->CompoundName[j], k));
+          askConflict(
+              "Possible conflict in CompoundCompressorLIGAND",
+              FormatText(
+                  "!? Compound #%d <%s> in reaction #%d already exists. No stoichiometry correction.\n", j,
+                  db->CompoundName[j], k));
         }
       }
       db->CompoundName[i][0] = '\0';

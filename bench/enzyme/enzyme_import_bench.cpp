@@ -18,18 +18,19 @@ std::string generatedFile(int records) {
   const std::string path = (std::filesystem::temp_directory_path() / "velmora_bench_enzyme.db").string();
   FILE* file = std::fopen(path.c_str(), "wb");
   for (int i = 1; i <= records; ++i) {
-    std::fprintf(file,
-                 "ENTRY       EC %d.%d.%d.%d\n"
-                 "NAME        enzyme number %d\n            $ (bench)\n"
-                 "CLASS       Class %d\nSYSNAME     substrate-%d:product-%d oxidoreductase\n"
-                 "REACTION    S%d + cofactor = P%d + cofactor-H\n"
-                 "SUBSTRATE   compound %d\n            cofactor\nPRODUCT     compound %d\n            cofactor-H\n"
-                 "COMMENT     generated\nPATHWAY     PATH: MAP%05d  Pathway %d\n"
-                 "GENES       ECO: b%04d(gen%d)\n            more%d\n            HSA: %d(HS%d)\n"
-                 "DISEASE     none\nMOTIF       PS: PS%05d\nSTRUCTURES  PDB: %dABC\n"
-                 "DBLINKS     IUBMB: %d\n///\n",
-                 1 + i % 6, i % 20, i % 50, i, i, i % 6, i, i, i, i, i % 700, (i + 1) % 700, 10 + i % 990, i % 990, i,
-                 i, i, i, i, i, i, i);
+    std::fprintf(
+        file,
+        "ENTRY       EC %d.%d.%d.%d\n"
+        "NAME        enzyme number %d\n            $ (bench)\n"
+        "CLASS       Class %d\nSYSNAME     substrate-%d:product-%d oxidoreductase\n"
+        "REACTION    S%d + cofactor = P%d + cofactor-H\n"
+        "SUBSTRATE   compound %d\n            cofactor\nPRODUCT     compound %d\n            cofactor-H\n"
+        "COMMENT     generated\nPATHWAY     PATH: MAP%05d  Pathway %d\n"
+        "GENES       ECO: b%04d(gen%d)\n            more%d\n            HSA: %d(HS%d)\n"
+        "DISEASE     none\nMOTIF       PS: PS%05d\nSTRUCTURES  PDB: %dABC\n"
+        "DBLINKS     IUBMB: %d\n///\n",
+        1 + i % 6, i % 20, i % 50, i, i, i % 6, i, i, i, i, i % 700, (i + 1) % 700, 10 + i % 990, i % 990, i,
+        i, i, i, i, i, i, i);
   }
   std::fclose(file);
   return path;

@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
   }
   if (headless > 0 && window > 0)
     std::printf("\npoints: headless %d, window %d\nwindow / headless: %.2f (target at most %.1f)\n",
-                pointsPerRun["Headless"], pointsPerRun["Window"], window / headless, kTargetWindowOverHeadless);
+                pointsPerRun["Headless"], pointsPerRun["Window"], window / headless,
+                kTargetWindowOverHeadless);
   return 0;
 }

@@ -108,7 +108,8 @@ int main(int argc, char** argv) {
     else if (IsEnzymeModelCommand(args))
       status = RunEnzymeModelCommand(args, std::cout, std::cerr);
     else
-      status = RunVlmrunWithSbml(args, InstalledModelData()->Lists(), PrivateTempFolder(), std::cout, std::cerr);
+      status =
+          RunVlmrunWithSbml(args, InstalledModelData()->Lists(), PrivateTempFolder(), std::cout, std::cerr);
     EnzymeDBReset();
   }
   RemovePrivateTempFolder();

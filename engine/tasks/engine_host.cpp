@@ -14,7 +14,9 @@ EngineHost* current = &defaultHost;
 
 }  // namespace
 
-EngineHost& Host() { return *current; }
+EngineHost& Host() {
+  return *current;
+}
 
 void SetEngineHost(EngineHost* host) {
   current = host ? host : &defaultHost;
@@ -39,6 +41,10 @@ void HeadlessHost::processPendingMessages() {
   if (stopSignal && *stopSignal) RequestStop();
 }
 
-ScopedEngineHost::ScopedEngineHost(EngineHost* host) : previous_(&Host()) { SetEngineHost(host); }
+ScopedEngineHost::ScopedEngineHost(EngineHost* host) : previous_(&Host()) {
+  SetEngineHost(host);
+}
 
-ScopedEngineHost::~ScopedEngineHost() { SetEngineHost(previous_); }
+ScopedEngineHost::~ScopedEngineHost() {
+  SetEngineHost(previous_);
+}

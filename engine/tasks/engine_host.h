@@ -63,7 +63,9 @@ class HeadlessHost : public EngineHost {
   void processPendingMessages() override;
   void showValue(const std::string& caption) override { valueCaptions.push_back(caption); }
   void showEvaluationCount(int count) override { evaluationCounts.push_back(count); }
-  void showExperimentCheck(int experiment, bool passed) override { experimentChecks.emplace_back(experiment, passed); }
+  void showExperimentCheck(int experiment, bool passed) override {
+    experimentChecks.emplace_back(experiment, passed);
+  }
   void showActiveParameterCount(int count) override { activeParameterCounts.push_back(count); }
 };
 

@@ -20,7 +20,8 @@
 #include "engine/tasks/task_runners.h"
 
 const char* const kVlmrunUsage =
-    "usage: vlmrun MODEL.vmr [--create metabolic|flux] --task ode|implicit|explicit|bifurcation|fit|genetic|efm|fba\n"
+    "usage: vlmrun MODEL.vmr [--create metabolic|flux] --task "
+    "ode|implicit|explicit|bifurcation|fit|genetic|efm|fba\n"
     "              [--time T] [--tol X] [--h0 H] [--out FILE] [--save FILE.vmr]\n"
     "       vlmrun --enzyme-db FILE --organism CODE --save OUT.vmr\n"
     "--create builds the model's texts from its reaction network first (the task is then optional).\n"
@@ -95,7 +96,8 @@ std::string parse(const std::vector<std::string>& args, Options& o) {
   }
   if (o.model.empty()) return "no model file given";
   if (o.task.empty()) return o.create.empty() ? "no task given" : std::string();
-  static const char* const kTasks[] = {"ode", "implicit", "explicit", "bifurcation", "fit", "genetic", "efm", "fba"};
+  static const char* const kTasks[] = {"ode", "implicit", "explicit", "bifurcation",
+                                       "fit", "genetic",  "efm",      "fba"};
   for (const char* t : kTasks)
     if (o.task == t) return {};
   return "unknown task " + o.task;
@@ -103,12 +105,18 @@ std::string parse(const std::vector<std::string>& args, Options& o) {
 
 const char* verdictText(ModelReadVerdict verdict) {
   switch (verdict) {
-    case ModelReadVerdict::NotRead: return "the file could not be read";
-    case ModelReadVerdict::Success: return "read";
-    case ModelReadVerdict::PrematureEnd: return "the file ends prematurely";
-    case ModelReadVerdict::EndedEarly: return "the file ends early";
-    case ModelReadVerdict::TrailingData: return "the file has data after its end";
-    case ModelReadVerdict::BadEndMarker: return "the file's end marker is missing";
+    case ModelReadVerdict::NotRead:
+      return "the file could not be read";
+    case ModelReadVerdict::Success:
+      return "read";
+    case ModelReadVerdict::PrematureEnd:
+      return "the file ends prematurely";
+    case ModelReadVerdict::EndedEarly:
+      return "the file ends early";
+    case ModelReadVerdict::TrailingData:
+      return "the file has data after its end";
+    case ModelReadVerdict::BadEndMarker:
+      return "the file's end marker is missing";
   }
   return "unknown";
 }
@@ -194,11 +202,16 @@ TaskResult runTask(const std::string& task, std::ostream& err) {
 
 int exitFor(TaskStatus status) {
   switch (status) {
-    case TaskStatus::Done: return kVlmrunOk;
-    case TaskStatus::Stopped: return kVlmrunStopped;
-    case TaskStatus::Failed: return kVlmrunFailed;
-    case TaskStatus::CompileError: return kVlmrunCheckFailed;
-    case TaskStatus::SolverMissing: return kVlmrunNoSolver;
+    case TaskStatus::Done:
+      return kVlmrunOk;
+    case TaskStatus::Stopped:
+      return kVlmrunStopped;
+    case TaskStatus::Failed:
+      return kVlmrunFailed;
+    case TaskStatus::CompileError:
+      return kVlmrunCheckFailed;
+    case TaskStatus::SolverMissing:
+      return kVlmrunNoSolver;
   }
   return kVlmrunFailed;
 }
@@ -277,7 +290,8 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
   std::snprintf(timing, sizeof timing, "points: %d  wall time: %.3f s\n", host.pointCount, seconds);
   out << timing;
   FreeModelProgram();
-  if (!o.task.empty() && result.status != TaskStatus::Done) err << "vlmrun: " << o.task << ": " << TaskStatusText(result.status) << "\n";
+  if (!o.task.empty() && result.status != TaskStatus::Done)
+    err << "vlmrun: " << o.task << ": " << TaskStatusText(result.status) << "\n";
 
   if (o.save) {
     SaveAsPath = std::filesystem::absolute(o.saveFile, ec).string();

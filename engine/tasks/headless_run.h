@@ -11,13 +11,13 @@
 // Exit codes of the driver.
 enum VlmrunExit {
   kVlmrunOk = 0,
-  kVlmrunBadArguments = 2,       // bad arguments
-  kVlmrunBadModel = 3,     // missing, unreadable or damaged model file
-  kVlmrunCheckFailed = 4,  // the model check or a compilation failed
-  kVlmrunStopped = 5,      // the run was stopped
-  kVlmrunFailed = 6,       // the solver reported a failure
-  kVlmrunNoSolver = 7,     // the task's solver is not part of this build
-  kVlmrunSaveFailed = 8,   // --save could not write the model
+  kVlmrunBadArguments = 2,  // bad arguments
+  kVlmrunBadModel = 3,      // missing, unreadable or damaged model file
+  kVlmrunCheckFailed = 4,   // the model check or a compilation failed
+  kVlmrunStopped = 5,       // the run was stopped
+  kVlmrunFailed = 6,        // the solver reported a failure
+  kVlmrunNoSolver = 7,      // the task's solver is not part of this build
+  kVlmrunSaveFailed = 8,    // --save could not write the model
 };
 
 // Set (by vlmrun's SIGINT and SIGTERM handler) to press Stop: the run ends as stopped.

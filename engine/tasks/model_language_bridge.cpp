@@ -8,11 +8,15 @@
 
 namespace {
 
-const char* entry(const char (*table)[kShortNameSize], int i, int last) { return i >= 0 && i <= last ? table[i] : ""; }
+const char* entry(const char (*table)[kShortNameSize], int i, int last) {
+  return i >= 0 && i <= last ? table[i] : "";
+}
 
 class StoreLanguageSource : public ModelLanguageSource {
  public:
-  std::string ModelTextFile(int context, int pass) const override { return ModelTextTempFileName(context, pass); }
+  std::string ModelTextFile(int context, int pass) const override {
+    return ModelTextTempFileName(context, pass);
+  }
   std::string ParserErrorFile() const override {
     return (TempDir.empty() ? PrivateTempFolder() + "/" : TempDir) + "parser_error.out";
   }

@@ -34,7 +34,8 @@ NetworkDesigners* installedDesigners = nullptr;
 
 constexpr double kCheckTolerance = 0.01;
 
-void box(const std::string& text, const char* caption, int buttons = MsgOk, MsgIcon icon = MsgIcon::Information) {
+void box(const std::string& text, const char* caption, int buttons = MsgOk,
+         MsgIcon icon = MsgIcon::Information) {
   MessageRequest request;
   request.text = text;
   request.caption = caption;
@@ -104,12 +105,15 @@ bool appendGeneratedInitialValues(char* ini) {
     if (mechanism >= 2) {
       for (int j = 1; j <= path.N2; ++j) {
         const NetworkMatricesBlock* m = Store().NetworkMatrices.get();
-        if (m && m->Stoichiometric && r <= Store().networkDim && j <= Store().networkDim && m->Stoichiometric[r][j] < 0)
+        if (m && m->Stoichiometric && r <= Store().networkDim && j <= Store().networkDim &&
+            m->Stoichiometric[r][j] < 0)
           lines.push_back(FormatText("%s=%e;//%s\n", MichaelisConstantName(j, r).c_str(),
                                      tables.DesignerRateConstants[r] * 0.001, path.ReactionNames[r]));
       }
-      const int constants = std::min(installedDesigners->maximalRateConstants(mechanism), kConstantsPerReaction);
-      for (int k = 1; k <= constants; ++k) lines.push_back(FormatText("Vm%d=%e;//\n", r, path.ElementaryConstants[r][k]));
+      const int constants =
+          std::min(installedDesigners->maximalRateConstants(mechanism), kConstantsPerReaction);
+      for (int k = 1; k <= constants; ++k)
+        lines.push_back(FormatText("Vm%d=%e;//\n", r, path.ElementaryConstants[r][k]));
     } else {
       lines.push_back(FormatText("k%d=%e;//%s\n", r, tables.DesignerRateConstants[r], path.ReactionNames[r]));
       if (ModelOptions.PrepareForOptimization) {
@@ -139,7 +143,9 @@ std::string MichaelisConstantName(int compound, int reaction) {
   if (compound < 10 && reaction < 10) return FormatText("Km%d%d", compound, reaction);
   return FormatText("Km%d_%d", compound, reaction);
 }
-void SetNetworkDesigners(NetworkDesigners* designers) { installedDesigners = designers; }
+void SetNetworkDesigners(NetworkDesigners* designers) {
+  installedDesigners = designers;
+}
 
 std::string DesignerWorkFilePath() {
   return PrivateTempFolder() + (ModelContext >= 4 ? "/Fluxwork.c" : "/work.c");
@@ -280,13 +286,15 @@ int run_elementary_modes_task() {
   lastElementaryModesStatus = TaskStatus::SolverMissing;
   if (!Store().allocated()) return 1;
   if (!SolverAvailable(SolverId::ElementaryModes)) {
-    const std::string text = std::string("The ") + SolverName(SolverId::ElementaryModes) + " is not available in this build.";
+    const std::string text =
+        std::string("The ") + SolverName(SolverId::ElementaryModes) + " is not available in this build.";
     ErrorBox(text.c_str());
     return 1;
   }
   ModelOptions.DesignerVariableCount = 0;
   if (!buildInitialValues()) {
-    box(ParserErrorText(), (std::string(kProgramVersionText) + " : Initial values").c_str(), MsgOk, MsgIcon::Error);
+    box(ParserErrorText(), (std::string(kProgramVersionText) + " : Initial values").c_str(), MsgOk,
+        MsgIcon::Error);
     lastElementaryModesStatus = TaskStatus::CompileError;
   } else {
     ModelEvaluator().useRightHandSides();
@@ -306,7 +314,8 @@ int open_model() {
   RunFlags.OutputStopRequested = 0;
   RunFlags.StopRequested = 0;
   BifurcationRhsSwitch = 0;
-  if (!IgnoreWarningFlags.IgnoreOverrunsAllModels) ResetIgnoreWarningFlags(RunOptions.DisableEnzymeOverrunWarnings);
+  if (!IgnoreWarningFlags.IgnoreOverrunsAllModels)
+    ResetIgnoreWarningFlags(RunOptions.DisableEnzymeOverrunWarnings);
   ModelOpen = 0;
   // A backup belongs to the model file whose save made it; another file starts without one.
   BackupFilePath.clear();
@@ -335,12 +344,17 @@ int open_model() {
 
 const char* TemplateFileName(int variant) {
   switch (variant) {
-    case 1: return "un.vmr";
-    case 2: return "rl.vmr";
+    case 1:
+      return "un.vmr";
+    case 2:
+      return "rl.vmr";
     case 3:
-    case 10: return "pw.vmr";
-    case 6: return "gn.vmr";
-    default: return "bl.vmr";
+    case 10:
+      return "pw.vmr";
+    case 6:
+      return "gn.vmr";
+    default:
+      return "bl.vmr";
   }
 }
 

@@ -8,15 +8,22 @@ PathwayLinkPreferences PathwayLinkSettings;
 
 namespace {
 
-void copyField(char* field, const std::string& text) { std::snprintf(field, kLinkTextSize, "%s", text.c_str()); }
+void copyField(char* field, const std::string& text) {
+  std::snprintf(field, kLinkTextSize, "%s", text.c_str());
+}
 
-const std::string* baseFor(int index, const std::string& local, const std::string& intranet, const std::string& server) {
+const std::string* baseFor(int index, const std::string& local, const std::string& intranet,
+                           const std::string& server) {
   switch (index) {
     case 0:
-    case 2: return &local;
-    case 1: return &intranet;
-    case 3: return &server;
-    default: return nullptr;
+    case 2:
+      return &local;
+    case 1:
+      return &intranet;
+    case 3:
+      return &server;
+    default:
+      return nullptr;
   }
 }
 

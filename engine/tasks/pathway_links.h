@@ -8,9 +8,9 @@
 constexpr int kLinkTextSize = 260;
 
 struct PathwayLinkBlock {
-  char diagramAddress[kLinkTextSize] = {};   // written by MakeMPWLink
-  char enzymeAddress[kLinkTextSize] = {};    // written by MakeEMPLink
-  char identifier[kLinkTextSize] = {};       // written by the caller
+  char diagramAddress[kLinkTextSize] = {};      // written by MakeMPWLink
+  char enzymeAddress[kLinkTextSize] = {};       // written by MakeEMPLink
+  char identifier[kLinkTextSize] = {};          // written by the caller
   char pathwayPageAddress[kLinkTextSize] = {};  // written by MakeMPWLink
 };
 extern PathwayLinkBlock PathwayLinks;

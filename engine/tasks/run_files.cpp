@@ -46,8 +46,12 @@ bool OutputPathAllowed(const std::string& path) {
   return inside(file, modelFolder) || inside(file, WorkFolder());
 }
 
-std::string HtmlReportPath() { return std::string(OdeSettings.OutputFileName) + ".html"; }
-std::string TabReportPath() { return std::string(OdeSettings.OutputFileName) + ".tab"; }
+std::string HtmlReportPath() {
+  return std::string(OdeSettings.OutputFileName) + ".html";
+}
+std::string TabReportPath() {
+  return std::string(OdeSettings.OutputFileName) + ".tab";
+}
 
 namespace {
 

@@ -12,9 +12,13 @@
 
 namespace {
 
-bool fluxContext() { return ModelContext >= 4 && ModelContext <= 7; }
+bool fluxContext() {
+  return ModelContext >= 4 && ModelContext <= 7;
+}
 
-int odeDimension() { return ModelOptions.OdeDimension; }
+int odeDimension() {
+  return ModelOptions.OdeDimension;
+}
 
 // "X[%d]" within the ODE dimension, "X%d" beyond it; V in the flux contexts when asked.
 std::string compoundVariable(char family, int c) {
@@ -26,11 +30,19 @@ std::string compoundVariable(char family, int c) {
   return name;
 }
 
-double xValue(int c, bool allowFlux) { return GetVariable(compoundVariable(allowFlux && fluxContext() ? 'V' : 'X', c)); }
-double fValue(int c) { return GetVariable(compoundVariable('F', c)); }
+double xValue(int c, bool allowFlux) {
+  return GetVariable(compoundVariable(allowFlux && fluxContext() ? 'V' : 'X', c));
+}
+double fValue(int c) {
+  return GetVariable(compoundVariable('F', c));
+}
 
-const char* compoundName(int c) { return Store().PATH->CompoundNames[c]; }
-const char* reactionName(int r) { return Store().PATH->ReactionNames[r]; }
+const char* compoundName(int c) {
+  return Store().PATH->CompoundNames[c];
+}
+const char* reactionName(int r) {
+  return Store().PATH->ReactionNames[r];
+}
 
 short stoichiometry(int r, int c) {
   const NetworkMatricesBlock* m = Store().NetworkMatrices.get();
@@ -39,10 +51,16 @@ short stoichiometry(int r, int c) {
   return m->Stoichiometric[r][c];
 }
 
-int compoundCount() { return Store().PATH ? Store().PATH->N2 : 0; }
-int reactionCount() { return Store().PATH ? Store().PATH->N1 : 0; }
+int compoundCount() {
+  return Store().PATH ? Store().PATH->N2 : 0;
+}
+int reactionCount() {
+  return Store().PATH ? Store().PATH->N1 : 0;
+}
 
-void logSortedHeader() { LogPrintf("Sorted in acsending order\n"); }
+void logSortedHeader() {
+  LogPrintf("Sorted in acsending order\n");
+}
 
 struct CompoundBalance {
   int plus = 0;
@@ -77,7 +95,8 @@ void makeReactionLinks(int r) {
 }
 
 std::string compoundAddress(int c) {
-  return PathwayLinkSettings.pathwayDatabaseHost + "/WIT2/MPW/comp-by-name.cgi?name=" + EncodeCompoundName(compoundName(c));
+  return PathwayLinkSettings.pathwayDatabaseHost +
+         "/WIT2/MPW/comp-by-name.cgi?name=" + EncodeCompoundName(compoundName(c));
 }
 
 // Appends the item to a reaction list unless the list would exceed its capacity, in which case the
@@ -105,9 +124,10 @@ void buildLists(int c, bool tab, std::string& substrates, std::string& products)
     if (tab) {
       item += FormatText("%s\t%s", PathwayLinks.diagramAddress, reactionName(r));
     } else {
-      item += FormatText("<a href=\"%s.html\" target=_blank>%s</a><a href=\"%s\" target=_blank> ;[%d %s %s]; </a>",
-                         PathwayLinks.diagramAddress, reactionName(r), PathwayLinks.pathwayPageAddress, r,
-                         Store().PATH->EColiIDs[r], Store().PATH->TigrSequenceIDs[r]);
+      item += FormatText(
+          "<a href=\"%s.html\" target=_blank>%s</a><a href=\"%s\" target=_blank> ;[%d %s %s]; </a>",
+          PathwayLinks.diagramAddress, reactionName(r), PathwayLinks.pathwayPageAddress, r,
+          Store().PATH->EColiIDs[r], Store().PATH->TigrSequenceIDs[r]);
     }
     appendLink(s < 0 ? substrates : products, item, r);
   }
@@ -117,8 +137,8 @@ enum class HtmlReport { Consumed, Produced, All };
 
 void writeHtmlReport(FILE* file, double t, HtmlReport kind) {
   if (!file || !Store().PATH) return;
-  static const char* const kTitles[] = {"Velmora Report (Compounds Consumed only)", "Velmora Report (Compounds Produced only)",
-                                         "Velmora Report"};
+  static const char* const kTitles[] = {"Velmora Report (Compounds Consumed only)",
+                                        "Velmora Report (Compounds Produced only)", "Velmora Report"};
   const char* title = kTitles[static_cast<int>(kind)];
   const bool reportOnly = RunFlags.ZeroesReport != 0;
   std::fprintf(file, "<html><head><title>%s</title></head>", title);
@@ -127,11 +147,14 @@ void writeHtmlReport(FILE* file, double t, HtmlReport kind) {
   std::fprintf(file, "%s Elapsed Time %e<h1>%s</h1>", heading.c_str(), t, Store().PATH->PathwayName);
   std::fprintf(file, "<p><table border><tr>");
   if (reportOnly)
-    std::fprintf(file, "<td>ID</td><td>Compound Name</td><td>Balance</td><td>Reactions as Substrate</td><td>Reactions as Product</td>");
-  else
     std::fprintf(file,
-                 "<td>ID</td><td>X value</td><td>F value</td><td>Compound Name</td><td>Balance</td><td>Reactions as "
+                 "<td>ID</td><td>Compound Name</td><td>Balance</td><td>Reactions as "
                  "Substrate</td><td>Reactions as Product</td>");
+  else
+    std::fprintf(
+        file,
+        "<td>ID</td><td>X value</td><td>F value</td><td>Compound Name</td><td>Balance</td><td>Reactions as "
+        "Substrate</td><td>Reactions as Product</td>");
 
   const int n = compoundCount();
   std::vector<double> x(n + 1, 0.0), f(n + 1, 0.0);
@@ -146,9 +169,15 @@ void writeHtmlReport(FILE* file, double t, HtmlReport kind) {
     const CompoundBalance b = balanceOf(c);
     double key = 0;
     switch (kind) {
-      case HtmlReport::Consumed: key = b.consumers; break;
-      case HtmlReport::Produced: key = b.producers; break;
-      case HtmlReport::All: key = reportOnly ? b.producers - b.consumers : x[c]; break;
+      case HtmlReport::Consumed:
+        key = b.consumers;
+        break;
+      case HtmlReport::Produced:
+        key = b.producers;
+        break;
+      case HtmlReport::All:
+        key = reportOnly ? b.producers - b.consumers : x[c];
+        break;
     }
     keys.push_back(key);
     order.push_back(c);
@@ -161,16 +190,22 @@ void writeHtmlReport(FILE* file, double t, HtmlReport kind) {
     if (kind == HtmlReport::Produced && b.minus != 0) continue;
     std::string substrates, products;
     buildLists(c, false, substrates, products);
-    const std::string cell = FormatText("<a href=\"%s\" target=_blank>%s</a>", compoundAddress(c).c_str(), compoundName(c));
+    const std::string cell =
+        FormatText("<a href=\"%s\" target=_blank>%s</a>", compoundAddress(c).c_str(), compoundName(c));
     if (reportOnly)
-      std::fprintf(file, "<tr><td>[%d]</td><td>%s</td><td>+%d-%d=%d</td><td>%s</td><td>%s</td><tr>\n", c, cell.c_str(),
-                   b.plus, b.minus, b.plus - b.minus, substrates.c_str(), products.c_str());
+      std::fprintf(file, "<tr><td>[%d]</td><td>%s</td><td>+%d-%d=%d</td><td>%s</td><td>%s</td><tr>\n", c,
+                   cell.c_str(), b.plus, b.minus, b.plus - b.minus, substrates.c_str(), products.c_str());
     else if (kind == HtmlReport::All)
-      std::fprintf(file, "<tr><td>[%d]</td><td>%e</td><td>%e</td><td>%s</td><td>+%d-%d=%d</td><td>%s</td><td>%s</td><tr>\n", c,
-                   x[c], f[c], cell.c_str(), b.plus, b.minus, b.plus - b.minus, substrates.c_str(), products.c_str());
+      std::fprintf(
+          file,
+          "<tr><td>[%d]</td><td>%e</td><td>%e</td><td>%s</td><td>+%d-%d=%d</td><td>%s</td><td>%s</td><tr>\n",
+          c, x[c], f[c], cell.c_str(), b.plus, b.minus, b.plus - b.minus, substrates.c_str(),
+          products.c_str());
     else
-      std::fprintf(file, "<tr><td>%d</td><td>%e</td><td>%e</td><td>%s</td><td>+%d-%d=%d</td><td>%s</td><td>%s</td><tr>\n", c,
-                   x[c], f[c], cell.c_str(), b.plus, b.minus, b.plus - b.minus, substrates.c_str(), products.c_str());
+      std::fprintf(
+          file,
+          "<tr><td>%d</td><td>%e</td><td>%e</td><td>%s</td><td>+%d-%d=%d</td><td>%s</td><td>%s</td><tr>\n", c,
+          x[c], f[c], cell.c_str(), b.plus, b.minus, b.plus - b.minus, substrates.c_str(), products.c_str());
   }
   std::fprintf(file, "</table></body></html>");
 }
@@ -188,7 +223,8 @@ std::string EncodeCompoundName(const char* name) {
       encoded += ch;
     } else {
       // Bytes above 127 come out as the 32-bit form of a negative char, as stored links expect.
-      const unsigned int code = byte > 127 ? static_cast<unsigned int>(static_cast<int>(static_cast<signed char>(ch))) : byte;
+      const unsigned int code =
+          byte > 127 ? static_cast<unsigned int>(static_cast<int>(static_cast<signed char>(ch))) : byte;
       char hex[16];
       std::snprintf(hex, sizeof hex, "%%%x", code);
       encoded += hex;
@@ -281,9 +317,15 @@ void list_variable_values() {
   for (int i = 0; i < n; ++i) LogPrintf("%s=%e;\n", compoundName(order[i]), keys[i]);
 }
 
-void report_consumed(FILE* file, double t) { writeHtmlReport(file, t, HtmlReport::Consumed); }
-void report_produced(FILE* file, double t) { writeHtmlReport(file, t, HtmlReport::Produced); }
-void report_all(FILE* file, double t) { writeHtmlReport(file, t, HtmlReport::All); }
+void report_consumed(FILE* file, double t) {
+  writeHtmlReport(file, t, HtmlReport::Consumed);
+}
+void report_produced(FILE* file, double t) {
+  writeHtmlReport(file, t, HtmlReport::Produced);
+}
+void report_all(FILE* file, double t) {
+  writeHtmlReport(file, t, HtmlReport::All);
+}
 
 void report_tab(FILE* file, double /*t*/) {
   if (!file || !Store().PATH) return;
@@ -303,7 +345,7 @@ void report_tab(FILE* file, double /*t*/) {
     std::string substrates, products;
     buildLists(c, true, substrates, products);
     const std::string cell = compoundAddress(c) + "\t" + compoundName(c);
-    std::fprintf(file, "%d\t%e\t%e\t%s\t%d\t%d\t%d\t%s\t%s\n", c, keys[i], f[c], cell.c_str(), b.plus, b.minus,
-                 b.plus - b.minus, substrates.c_str(), products.c_str());
+    std::fprintf(file, "%d\t%e\t%e\t%s\t%d\t%d\t%d\t%s\t%s\n", c, keys[i], f[c], cell.c_str(), b.plus,
+                 b.minus, b.plus - b.minus, substrates.c_str(), products.c_str());
   }
 }

@@ -24,11 +24,16 @@ bool StopPending() {
 
 const char* TaskStatusText(TaskStatus status) {
   switch (status) {
-    case TaskStatus::Done: return "done";
-    case TaskStatus::Stopped: return "stopped";
-    case TaskStatus::Failed: return "failed";
-    case TaskStatus::CompileError: return "model text did not compile";
-    case TaskStatus::SolverMissing: return "solver not available in this build";
+    case TaskStatus::Done:
+      return "done";
+    case TaskStatus::Stopped:
+      return "stopped";
+    case TaskStatus::Failed:
+      return "failed";
+    case TaskStatus::CompileError:
+      return "model text did not compile";
+    case TaskStatus::SolverMissing:
+      return "solver not available in this build";
   }
   return "unknown";
 }
@@ -36,16 +41,22 @@ const char* TaskStatusText(TaskStatus status) {
 double FamilyMemberValue(char rule, double start, double step, int member) {
   const double k = member - 1;
   switch (rule) {
-    case '-': return start - k * step;
-    case '*': return start * std::pow(step, k);
-    case '/': return start / std::pow(step, k);
-    case '^': return start * std::pow(start, k * step);
-    default: return start + k * step;
+    case '-':
+      return start - k * step;
+    case '*':
+      return start * std::pow(step, k);
+    case '/':
+      return start / std::pow(step, k);
+    case '^':
+      return start * std::pow(start, k * step);
+    default:
+      return start + k * step;
   }
 }
 
 void family_parameter_value() {
-  FamilySettings.Value = FamilyMemberValue(FamilySettings.Rule, FamilySettings.Start, FamilySettings.Step, FamilySettings.Member);
+  FamilySettings.Value = FamilyMemberValue(FamilySettings.Rule, FamilySettings.Start, FamilySettings.Step,
+                                           FamilySettings.Member);
 }
 
 int FamilyEffectiveCount() {

@@ -53,8 +53,8 @@ enum class TaskStatus {
 
 struct TaskResult {
   TaskStatus status = TaskStatus::Done;
-  int code = 0;        // the runner's own int result (0, 1, ...; see each runner)
-  int solverCode = 0;  // the last solver result, when a solver ran
+  int code = 0;          // the runner's own int result (0, 1, ...; see each runner)
+  int solverCode = 0;    // the last solver result, when a solver ran
   std::string counters;  // the last solver's counters, when it reports any
 };
 
@@ -71,23 +71,23 @@ int FamilyEffectiveCount();
 // Run options of the main window that are not stored with the model; FormToModel copies them from
 // the option controls before every run.
 struct RunOptionsRecord {
-  int AllVariablesToFile = 0;        // "TechPlot 9.0 ": every value of a point goes to the output file
-  int OutputAllVariables = 0;        // "Output all variables": no transfer at a family's last member
-  int SortedResults = 0;             // "Sorted Results"
-  int AllCompoundsReport = 0;        // "All compounds"
-  int HtmlReport = 0;                // "HTML report"
-  int TabReport = 0;                 // "ASCII TAB delimitered"
-  int ControlTimeCoefficient = 0;    // "Calculate Control time coefficient" of the ODE page
+  int AllVariablesToFile = 0;      // "TechPlot 9.0 ": every value of a point goes to the output file
+  int OutputAllVariables = 0;      // "Output all variables": no transfer at a family's last member
+  int SortedResults = 0;           // "Sorted Results"
+  int AllCompoundsReport = 0;      // "All compounds"
+  int HtmlReport = 0;              // "HTML report"
+  int TabReport = 0;               // "ASCII TAB delimitered"
+  int ControlTimeCoefficient = 0;  // "Calculate Control time coefficient" of the ODE page
   char ControlFunctionName[kNameSize] = {};   // its "Function"
   char ControlParameterName[kNameSize] = {};  // its "Parameter"
-  int ShowNumProblems = 0;           // preference "Show Num Problems"
+  int ShowNumProblems = 0;                    // preference "Show Num Problems"
   int DisableEnzymeOverrunWarnings = 0;  // preference "Disable all overrun warnings for EnzymeDB by default"
-  int DivisionsCount = 1;            // experimental-data page: points between two data points
-  int ExtrapolateOver = 0;           // "extrapol over"
-  int ExtrapolateUnder = 0;          // "extrapol under"
-  int NonlinearInequalities = 0;     // the genetic algorithm's constraint counts
+  int DivisionsCount = 1;                // experimental-data page: points between two data points
+  int ExtrapolateOver = 0;               // "extrapol over"
+  int ExtrapolateUnder = 0;              // "extrapol under"
+  int NonlinearInequalities = 0;         // the genetic algorithm's constraint counts
   int NonlinearEqualities = 0;
-  int TotalEvaluations = 0;          // the genetic algorithm's evaluation budget
+  int TotalEvaluations = 0;  // the genetic algorithm's evaluation budget
 };
 extern RunOptionsRecord RunOptions;
 

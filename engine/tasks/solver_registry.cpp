@@ -12,9 +12,13 @@ std::array<SolverEntry, static_cast<size_t>(SolverId::Count)>& entries() {
 
 }  // namespace
 
-void RegisterSolver(SolverId id, SolverEntry entry) { entries()[static_cast<size_t>(id)] = std::move(entry); }
+void RegisterSolver(SolverId id, SolverEntry entry) {
+  entries()[static_cast<size_t>(id)] = std::move(entry);
+}
 
-bool SolverAvailable(SolverId id) { return static_cast<bool>(entries()[static_cast<size_t>(id)]); }
+bool SolverAvailable(SolverId id) {
+  return static_cast<bool>(entries()[static_cast<size_t>(id)]);
+}
 
 SolverOutcome RunSolver(SolverId id) {
   const SolverEntry& entry = entries()[static_cast<size_t>(id)];
@@ -24,15 +28,24 @@ SolverOutcome RunSolver(SolverId id) {
 
 const char* SolverName(SolverId id) {
   switch (id) {
-    case SolverId::Ode: return "ODE solver (LSODE)";
-    case SolverId::Implicit: return "implicit solver (continuation)";
-    case SolverId::Explicit: return "explicit solver";
-    case SolverId::Bifurcation: return "bifurcation analysis";
-    case SolverId::Fitting: return "fitter";
-    case SolverId::GeneticFit: return "genetic algorithm";
-    case SolverId::ElementaryModes: return "elementary flux modes";
-    case SolverId::FluxBalance: return "flux balance analysis";
-    case SolverId::Count: break;
+    case SolverId::Ode:
+      return "ODE solver (LSODE)";
+    case SolverId::Implicit:
+      return "implicit solver (continuation)";
+    case SolverId::Explicit:
+      return "explicit solver";
+    case SolverId::Bifurcation:
+      return "bifurcation analysis";
+    case SolverId::Fitting:
+      return "fitter";
+    case SolverId::GeneticFit:
+      return "genetic algorithm";
+    case SolverId::ElementaryModes:
+      return "elementary flux modes";
+    case SolverId::FluxBalance:
+      return "flux balance analysis";
+    case SolverId::Count:
+      break;
   }
   return "solver";
 }

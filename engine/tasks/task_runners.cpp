@@ -126,7 +126,8 @@ bool runSolver(SolverId id, TaskResult& result) {
   result.solverCode = outcome.code;
   result.counters = outcome.counters;
   switch (outcome.status) {
-    case TaskStatus::Done: break;
+    case TaskStatus::Done:
+      break;
     case TaskStatus::Failed:
       if (result.status == TaskStatus::Done) result.status = TaskStatus::Failed;
       break;
@@ -243,7 +244,8 @@ int compile_model_texts() {
   RunFlags.Quiet = 0;
   RunFlags.ShowPointsWhenQuiet = 0;
   // A text that does not compile ends the command at its box; the log keeps what the last run left.
-  if (initialValuePass(StateX.data(), kAllX | kSetX550, kCaptionInitialValues) && rightHandSidePass(StateF.data(), false))
+  if (initialValuePass(StateX.data(), kAllX | kSetX550, kCaptionInitialValues) &&
+      rightHandSidePass(StateF.data(), false))
     armSolver(false);
   return 0;
 }
@@ -255,7 +257,8 @@ TaskResult run_ode_task() {
   RunFlags.ShowPointsWhenQuiet = 1;
   if (RunFlags.Logging) ClearMessageLog();
   FamilySettings.EffectiveCount = FamilyEffectiveCount();
-  for (FamilySettings.Member = 1; FamilySettings.Member <= FamilySettings.EffectiveCount; ++FamilySettings.Member) {
+  for (FamilySettings.Member = 1; FamilySettings.Member <= FamilySettings.EffectiveCount;
+       ++FamilySettings.Member) {
     // The initial values are read over the ODE system's entries.
     RunSystemDimension = ModelOptions.OdeDimension;
     if (!RunFlags.ZeroesReport && compile_model(InitialX.data(), InitialF.data()) != 0) {
@@ -304,7 +307,8 @@ TaskResult run_implicit_task() {
   RunFlags.Quiet = 0;
   RunFlags.ShowPointsWhenQuiet = 0;
   FamilySettings.EffectiveCount = FamilyEffectiveCount();
-  for (FamilySettings.Member = 1; FamilySettings.Member <= FamilySettings.EffectiveCount; ++FamilySettings.Member) {
+  for (FamilySettings.Member = 1; FamilySettings.Member <= FamilySettings.EffectiveCount;
+       ++FamilySettings.Member) {
     if (!initialValuePass(StateX.data(), kAllX | kKeepStart | kApplyOverride, kCaptionInitialValues) ||
         !rightHandSidePass(StateF.data(), false)) {
       compileError(result, 0);
@@ -331,8 +335,10 @@ TaskResult run_explicit_task() {
   RunFlags.ShowPointsWhenQuiet = 0;
   compile_model(WorkX.data(), StateF.data());
   FamilySettings.EffectiveCount = FamilyEffectiveCount();
-  for (FamilySettings.Member = 1; FamilySettings.Member <= FamilySettings.EffectiveCount; ++FamilySettings.Member) {
-    if (!initialValuePass(StateX.data(), kAllX | kSetX550 | kApplyOverride, kCaptionInitialValues, applyFamilyValue)) {
+  for (FamilySettings.Member = 1; FamilySettings.Member <= FamilySettings.EffectiveCount;
+       ++FamilySettings.Member) {
+    if (!initialValuePass(StateX.data(), kAllX | kSetX550 | kApplyOverride, kCaptionInitialValues,
+                          applyFamilyValue)) {
       compileError(result, 0);
       return result;
     }
@@ -356,8 +362,10 @@ TaskResult run_bifurcation_task() {
   RunFlags.ShowPointsWhenQuiet = 0;
   RunFlags.Logging = 1;
   FamilySettings.EffectiveCount = FamilyEffectiveCount();
-  for (FamilySettings.Member = 1; FamilySettings.Member <= FamilySettings.EffectiveCount; ++FamilySettings.Member) {
-    if (!initialValuePass(StateX.data(), kAllX | kSetX550, kCaptionInitialValues) || !rightHandSidePass(StateF.data(), false)) {
+  for (FamilySettings.Member = 1; FamilySettings.Member <= FamilySettings.EffectiveCount;
+       ++FamilySettings.Member) {
+    if (!initialValuePass(StateX.data(), kAllX | kSetX550, kCaptionInitialValues) ||
+        !rightHandSidePass(StateF.data(), false)) {
       compileError(result, 0);
       return result;
     }
@@ -382,7 +390,8 @@ bool prepareFitRun(TaskResult& result) {
   RunFlags.ShowPointsWhenQuiet = 0;
   FamilySettings.Member = 1;
   RunSystemDimension = ContinuationSettings.SystemDimension;
-  if (!initialValuePass(StateX.data(), kAllX | kKeepStart, kCaptionInitialValues) || !rightHandSidePass(StateF.data(), false)) {
+  if (!initialValuePass(StateX.data(), kAllX | kKeepStart, kCaptionInitialValues) ||
+      !rightHandSidePass(StateF.data(), false)) {
     compileError(result, 0);
     return false;
   }
@@ -452,13 +461,16 @@ bool sweepAlgebraic(int e) {
   const double first = data.X[PointIndex(e, 1)];
   const double last = data.X[PointIndex(e, points)];
   const ContinuationSettingsRecord& c = ContinuationSettings;
-  if (RunOptions.ExtrapolateUnder && c.ExplicitMinimum < first && !sweepSegment(c.ExplicitMinimum, first, divisions, data, e))
+  if (RunOptions.ExtrapolateUnder && c.ExplicitMinimum < first &&
+      !sweepSegment(c.ExplicitMinimum, first, divisions, data, e))
     return false;
   for (int p = 1; p < points; ++p) {
     CopyToField(ContinuationSettings.ExplicitPlotNameX, data.VariableName[e]);
-    if (!sweepSegment(data.X[PointIndex(e, p)], data.X[PointIndex(e, p + 1)], divisions, data, e)) return false;
+    if (!sweepSegment(data.X[PointIndex(e, p)], data.X[PointIndex(e, p + 1)], divisions, data, e))
+      return false;
   }
-  if (RunOptions.ExtrapolateOver && c.ExplicitMaximum > last && !sweepSegment(last, c.ExplicitMaximum, divisions, data, e))
+  if (RunOptions.ExtrapolateOver && c.ExplicitMaximum > last &&
+      !sweepSegment(last, c.ExplicitMaximum, divisions, data, e))
     return false;
   return true;
 }
@@ -481,7 +493,8 @@ TaskResult run_experiment(int experiment) {
   RunFlags.Quiet = 0;
   clearAllStops();
   RunFlags.ShowPointsWhenQuiet = 1;
-  if (!initialValuePass(StateX.data(), kAllX | kKeepStart, experimentCaption().c_str(), [e] { set_experiment_parameters(e); }) ||
+  if (!initialValuePass(StateX.data(), kAllX | kKeepStart, experimentCaption().c_str(),
+                        [e] { set_experiment_parameters(e); }) ||
       !rightHandSidePass(StateF.data(), false)) {
     result.status = TaskStatus::CompileError;
     return result;
@@ -512,7 +525,8 @@ TaskResult run_experiment(int experiment) {
       OdeSettings.OdeMethodCode = 129;
       runSolver(SolverId::Ode, result);
       break;
-    default: break;
+    default:
+      break;
   }
   result.code = 1;
   return result;

@@ -66,7 +66,8 @@ void readEverything(const IxmlGLShema& r) {
     attempt([&] { f.Get_Name(); });
   }
   readItems(r.Get_Points(), [](const TxmlPoint& p) { readPoint(p), readPen(p.Get_Pen()); });
-  readItems(r.Get_Lines(), [](const TxmlLine& l) { readPoint(l.Get_PointBegin()), readPoint(l.Get_PointEnd()); });
+  readItems(r.Get_Lines(),
+            [](const TxmlLine& l) { readPoint(l.Get_PointBegin()), readPoint(l.Get_PointEnd()); });
   readItems(r.Get_Texts(), [](const TxmlText& t) { attempt([&] { t.Get_Caption(); }); });
   readItems(r.Get_Arrows(), [](const TxmlArrow& a) { attempt([&] { a.Get_IsCombinePart(); }); });
   readItems(r.Get_CombineArrows(), [](const TxmlCombineArrow& c) {

@@ -39,9 +39,10 @@ void registerPointSolver() {
 
 TEST_F(VlmrunTest, EveryExampleRunsAndPrintsItsState) {
   registerPointSolver();
-  for (const char* model : {"Examples/enzyme.vmr", "Examples/receptor_ligand.vmr", "Examples/pathway.vmr",
-                            "Examples/gene_repressor.vmr", "Examples/robertson.vmr", "Examples/brusselator.vmr",
-                            "Examples/toggle_switch.vmr", "Examples/decay_fit.vmr"}) {
+  for (const char* model :
+       {"Examples/enzyme.vmr", "Examples/receptor_ligand.vmr", "Examples/pathway.vmr",
+        "Examples/gene_repressor.vmr", "Examples/robertson.vmr", "Examples/brusselator.vmr",
+        "Examples/toggle_switch.vmr", "Examples/decay_fit.vmr"}) {
     SCOPED_TRACE(model);
     const DriverRun r = run({copyOf(model), "--task", "ode"});
     EXPECT_EQ(r.exit, kVlmrunOk) << r.err;
@@ -63,8 +64,8 @@ TEST_F(VlmrunTest, SettingsFromTheCommandLineReachTheRun) {
     allValues = RunOptions.AllVariablesToFile;
     return SolverOutcome{TaskStatus::Done, 0, {}};
   });
-  const DriverRun r = run({copyOf("Examples/robertson.vmr"), "--task", "ode", "--time", "4e5", "--tol", "1e-10", "--h0",
-                     "1e-9", "--out", folder + "/robertson.out"});
+  const DriverRun r = run({copyOf("Examples/robertson.vmr"), "--task", "ode", "--time", "4e5", "--tol",
+                           "1e-10", "--h0", "1e-9", "--out", folder + "/robertson.out"});
   EXPECT_EQ(r.exit, kVlmrunOk) << r.err;
   EXPECT_DOUBLE_EQ(seen.TimeLimit, 4e5);
   EXPECT_DOUBLE_EQ(seen.Tolerance, 1e-10);
@@ -91,9 +92,12 @@ TEST_F(VlmrunTest, FailuresGiveTheirReasonAndExitCode) {
       {{broken, "--task", "ode"}, kVlmrunBadModel, "ends prematurely"},
       {{badRhs, "--task", "ode"}, kVlmrunNoSolver, "not available"},
       {{badRhs, "--task", "walk"}, kVlmrunBadArguments, "unknown task walk"},
-      {{badRhs, "--task", "ode", "--time", "ten"}, kVlmrunBadArguments, "'ten' is not a valid floating point value"},
+      {{badRhs, "--task", "ode", "--time", "ten"},
+       kVlmrunBadArguments,
+       "'ten' is not a valid floating point value"},
       {{badRhs}, kVlmrunBadArguments, "no task given"},
-      {{badRhs, "--task", "ode", "--out", folder + "/" + std::string(300, 'o')}, kVlmrunBadArguments,
+      {{badRhs, "--task", "ode", "--out", folder + "/" + std::string(300, 'o')},
+       kVlmrunBadArguments,
        "--out file name is longer than 259 characters"},
   };
   for (const Case& c : cases) {
@@ -107,7 +111,8 @@ TEST_F(VlmrunTest, FailuresGiveTheirReasonAndExitCode) {
 TEST_F(VlmrunTest, SaveWritesTheModelAfterTheRun) {
   registerPointSolver();
   const std::string saved = folder + "/saved.vmr";
-  const DriverRun r = run({copyOf("Examples/toggle_switch.vmr"), "--task", "ode", "--time", "7.5", "--save", saved});
+  const DriverRun r =
+      run({copyOf("Examples/toggle_switch.vmr"), "--task", "ode", "--time", "7.5", "--save", saved});
   EXPECT_EQ(r.exit, kVlmrunOk) << r.err;
   ModelFilePath = saved;
   ASSERT_EQ(open_model(), 0);

@@ -9,9 +9,19 @@
 namespace {
 
 const char* const kShippedModels[] = {
-    "bl.vmr", "un.vmr", "rl.vmr", "pw.vmr", "gn.vmr",
-    "Examples/enzyme.vmr", "Examples/receptor_ligand.vmr", "Examples/pathway.vmr", "Examples/gene_repressor.vmr",
-    "Examples/robertson.vmr", "Examples/brusselator.vmr", "Examples/toggle_switch.vmr", "Examples/decay_fit.vmr",
+    "bl.vmr",
+    "un.vmr",
+    "rl.vmr",
+    "pw.vmr",
+    "gn.vmr",
+    "Examples/enzyme.vmr",
+    "Examples/receptor_ligand.vmr",
+    "Examples/pathway.vmr",
+    "Examples/gene_repressor.vmr",
+    "Examples/robertson.vmr",
+    "Examples/brusselator.vmr",
+    "Examples/toggle_switch.vmr",
+    "Examples/decay_fit.vmr",
 };
 
 class ModelTaskTest : public EngineTest {};
@@ -82,7 +92,7 @@ TEST_F(ModelTaskTest, NewModelsAreCopiesOfTheirTemplates) {
   struct Case {
     int variant;
     const char* file;
-  } cases[] = {{0, "bl.vmr"}, {1, "un.vmr"}, {2, "rl.vmr"}, {3, "pw.vmr"}, {4, "bl.vmr"},
+  } cases[] = {{0, "bl.vmr"}, {1, "un.vmr"}, {2, "rl.vmr"},  {3, "pw.vmr"}, {4, "bl.vmr"},
                {5, "bl.vmr"}, {6, "gn.vmr"}, {10, "pw.vmr"}, {7, "bl.vmr"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.variant);

@@ -26,8 +26,9 @@ TEST_F(OutputPathTest, OnlyValuesAboveTheBoundStopTheRun) {
     EmptyMessageLog();
     double values[] = {0.0, 1.0, 2.0, c.value};
     EXPECT_EQ(check_and_plot_point(values, 3), c.expected);
-    const bool logged = log().find("Velmora6.0 :X[3] Values >1e128 may cause instability in numerical procedures" +
-                                   ModelFilePath + "\n") != std::string::npos;
+    const bool logged =
+        log().find("Velmora6.0 :X[3] Values >1e128 may cause instability in numerical procedures" +
+                   ModelFilePath + "\n") != std::string::npos;
     EXPECT_EQ(logged, c.expected == 1);
   }
   // The stopped point is not plotted; the others are.
@@ -103,7 +104,8 @@ TEST_F(RunFilesTest, OpensWhatTheOptionsAskForAndClosesIt) {
       {0, 0, 1, 0, false, true, false},
   };
   for (const Case& c : cases) {
-    for (const std::string& path : {folder + "/run.out", HtmlReportPath(), TabReportPath()}) std::remove(path.c_str());
+    for (const std::string& path : {folder + "/run.out", HtmlReportPath(), TabReportPath()})
+      std::remove(path.c_str());
     RunFlags.FileOutput = c.fileOutput;
     RunOptions.HtmlReport = c.html;
     RunFlags.ZeroesReport = c.zeroes;

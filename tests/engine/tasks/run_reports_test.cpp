@@ -77,17 +77,21 @@ TEST_F(ReportTest, ConsumedReportListsOnlyCompoundsNeverProduced) {
   RunFlags.ZeroesReport = 1;
   const std::string html = write(report_consumed);
   RunFlags.ZeroesReport = 0;
-  EXPECT_EQ(html,
-            "<html><head><title>Velmora Report (Compounds Consumed only)</title></head><body>"
-            "<h1>Velmora Report (Compounds Consumed only)</h1> Elapsed Time 2.000000e+00<h1>Test pathway</h1>"
-            "<p><table border><tr><td>ID</td><td>Compound Name</td><td>Balance</td><td>Reactions as Substrate</td>"
-            "<td>Reactions as Product</td>"
-            "<tr><td>[1]</td><td><a href=\"H/WIT2/MPW/comp-by-name.cgi?name=ATP%20\" target=_blank>ATP from mitochondria</a>"
-            "</td><td>+0-3=-3</td>"
-            "<td> <a href=\"M/PW1.html\" target=_blank>R1</a><a href=\"H/WIT2/CGI/pw.cgi?org=MT&pw=PW1\" target=_blank> "
-            ";[1 b000 t1]; </a> <a href=\"M/PW2.html\" target=_blank>R2</a><a href=\"H/WIT2/CGI/pw.cgi?org=MT&pw=PW2\" "
-            "target=_blank> ;[2 b000 t1]; </a></td><td></td><tr>\n"
-            "</table></body></html>");
+  EXPECT_EQ(
+      html,
+      "<html><head><title>Velmora Report (Compounds Consumed only)</title></head><body>"
+      "<h1>Velmora Report (Compounds Consumed only)</h1> Elapsed Time 2.000000e+00<h1>Test pathway</h1>"
+      "<p><table border><tr><td>ID</td><td>Compound Name</td><td>Balance</td><td>Reactions as Substrate</td>"
+      "<td>Reactions as Product</td>"
+      "<tr><td>[1]</td><td><a href=\"H/WIT2/MPW/comp-by-name.cgi?name=ATP%20\" target=_blank>ATP from "
+      "mitochondria</a>"
+      "</td><td>+0-3=-3</td>"
+      "<td> <a href=\"M/PW1.html\" target=_blank>R1</a><a href=\"H/WIT2/CGI/pw.cgi?org=MT&pw=PW1\" "
+      "target=_blank> "
+      ";[1 b000 t1]; </a> <a href=\"M/PW2.html\" target=_blank>R2</a><a "
+      "href=\"H/WIT2/CGI/pw.cgi?org=MT&pw=PW2\" "
+      "target=_blank> ;[2 b000 t1]; </a></td><td></td><tr>\n"
+      "</table></body></html>");
 }
 
 TEST_F(ReportTest, ProducedAndTabReportsCarryTheBalances) {
@@ -102,7 +106,8 @@ TEST_F(ReportTest, ProducedAndTabReportsCarryTheBalances) {
 
   const std::string tab = write(report_tab);
   EXPECT_EQ(tab.substr(0, tab.find('\n') + 1),
-            "2\t1.000000e-01\t0.000000e+00\tH/WIT2/MPW/comp-by-name.cgi?name=NAD%2b\tNAD+\t1\t1\t0\t M/PW3\tR3\t M/PW2\tR2\n");
+            "2\t1.000000e-01\t0.000000e+00\tH/WIT2/MPW/comp-by-name.cgi?name=NAD%2b\tNAD+\t1\t1\t0\t "
+            "M/PW3\tR3\t M/PW2\tR2\n");
 }
 
 TEST_F(ReportTest, ListingsFollowTheLoggingAndSortingOptions) {

@@ -25,7 +25,8 @@ struct FakeSolver {
       if (during) during(static_cast<int>(seen.size()));
       double values[kStateEntries] = {};
       for (int i = 0; i < points; ++i)
-        if (output_point(i * 0.5, values, nullptr, 2, nullptr)) return SolverOutcome{TaskStatus::Stopped, 100, {}};
+        if (output_point(i * 0.5, values, nullptr, 2, nullptr))
+          return SolverOutcome{TaskStatus::Stopped, 100, {}};
       return SolverOutcome{TaskStatus::Done, 0, "steps=3"};
     });
   }
