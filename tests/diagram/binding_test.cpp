@@ -121,6 +121,8 @@ TEST(DiagramBinding, RootOtherThanGLShemaGivesNullAndBadFilesFail) {
 // Every element kind: each value written through its setter, saved, loaded and read back.
 TEST(DiagramBinding, EveryElementKindReadsAndWritesItsValues) {
   using Check = std::function<void(const IxmlGLShema&, bool write)>;
+  // The value table keeps one line per check; the formatter cannot lay out macro sequences.
+  // clang-format off
 #define V(node, Name, value)                        \
   if (write) {                                      \
     (node).Set_##Name(value);                       \
@@ -141,9 +143,8 @@ TEST(DiagramBinding, EveryElementKindReadsAndWritesItsValues) {
          V(r, WidthCanvas, 4294967295u)
          V(r, HeightCanvas, 0u)
          V(r, DisplaceX, -2147483647 - 1)
-         V(r, DisplaceY, 2147483647)
-         V(r, Scale, 0.0833f) V(r, Caption, QString("Ω")) V(r, h0, 2.5f) V(r, h1, 1e20f) V(r, r0, -3.0f)
-             V(r, r1, 1e-20f) V(r, angle0, 25.25f) V(r, angle1, 0.0f)
+         V(r, DisplaceY, 2147483647) V(r, Scale, 0.0833f) V(r, Caption, QString("Ω")) V(r, h0, 2.5f)
+             V(r, h1, 1e20f) V(r, r0, -3.0f) V(r, r1, 1e-20f) V(r, angle0, 25.25f) V(r, angle1, 0.0f)
        }},
       {"Grid",
        [](const IxmlGLShema& r, bool write) {
@@ -166,9 +167,8 @@ TEST(DiagramBinding, EveryElementKindReadsAndWritesItsValues) {
          V(p, Cmax, 3.0f)
          V(p, Cmin, 0.25f)
          V(p, Tmax, 11u)
-         V(p, HV, 31u)
-         V(p, RC, 51u) V(p, csec, 16u) V(p, E, 0.1f) V(p, PBtext, QString("bar")) V(p, PBx, 1u) V(p, PBy, 2u)
-             V(p, screensize, QString("1*1"))
+         V(p, HV, 31u) V(p, RC, 51u) V(p, csec, 16u) V(p, E, 0.1f) V(p, PBtext, QString("bar")) V(p, PBx, 1u)
+             V(p, PBy, 2u) V(p, screensize, QString("1*1"))
        }},
       {"Figure",
        [](const IxmlGLShema& r, bool write) {
@@ -229,9 +229,8 @@ TEST(DiagramBinding, EveryElementKindReadsAndWritesItsValues) {
          BRUSH(a.Get_Brush())
          PT(a.Get_Point1(), 70.0f, 70.0f)
          PT(a.Get_Point2(), 0.0f, 0.0f)
-         PT(a.Get_Point3(), 0.0f, 0.0f)
-         PT(a.Get_Point4(), 100.0f, 100.0f) V(a, Height, 2) V(a, IdText1, 7u) V(a, IdText2, 0u)
-             V(a, HasHead, true) V(a, IsCombinePart, true) NOTES(a)
+         PT(a.Get_Point3(), 0.0f, 0.0f) PT(a.Get_Point4(), 100.0f, 100.0f) V(a, Height, 2) V(a, IdText1, 7u)
+             V(a, IdText2, 0u) V(a, HasHead, true) V(a, IsCombinePart, true) NOTES(a)
        }},
       {"CombineArrow",
        [](const IxmlGLShema& r, bool write) {
@@ -241,8 +240,8 @@ TEST(DiagramBinding, EveryElementKindReadsAndWritesItsValues) {
          BRUSH(c.Get_Brush())
          V(c, Height, 4)
          PT(c.Get_LinePoint1(), 75.0f, 50.0f)
-         PT(c.Get_LinePoint2(), 125.0f, 50.0f)
-         NOTES(c) const IxmlOneArrow b = write ? c.Get_BeginArrows().Add() : c.Get_BeginArrows().Get_Item(0);
+         PT(c.Get_LinePoint2(), 125.0f, 50.0f) NOTES(c) const IxmlOneArrow b =
+             write ? c.Get_BeginArrows().Add() : c.Get_BeginArrows().Get_Item(0);
          const IxmlOneArrow e = write ? c.Get_EndArrows().Add() : c.Get_EndArrows().Get_Item(0);
          V(b, Id, 8u) V(e, Id, 10u)
        }},
@@ -271,6 +270,7 @@ TEST(DiagramBinding, EveryElementKindReadsAndWritesItsValues) {
          NOTES(x) V(x, Path, QString("\\pic.bmp")) V(x, BmpH, 3) V(x, BmpW, 2) V(x, Orientation, 4)
        }},
   };
+  // clang-format on
 #undef V
 #undef PEN
 #undef BRUSH
