@@ -44,6 +44,9 @@
 #include "core/util/warning_flags.h"
 #include "elements/elements_hooks.h"
 #include "elements/gui/elements_info_window.h"
+#include "elements/sbml/sbml_export.h"
+#include "elements/sbml/sbml_import.h"
+#include "elements/string_helpers.h"
 #include "engine/tasks/initial_value_fit_list.h"
 #include "engine/tasks/model_tasks.h"
 #include "engine/tasks/run_state.h"
@@ -286,6 +289,7 @@ void TfrmMain::BuildWindow() {
   Bind("mPreferences", &TfrmMain::mPreferencesClick);
   BindTextWindowCommands();
   BindDesignerCommands();
+  BindToolCommands();
   const std::pair<const char*, const char*> goTo[] = {
       {"GotoODEpage1", kPageOde},
       {"Gotoexplicitpage1", kPageExplicit},
@@ -568,13 +572,46 @@ void TfrmMain::NewfromACSCII1Click() {
 }
 
 void TfrmMain::Newfrom1Click() {
-  if (Busy()) return;
-  ShowNotAvailable("Import SBML");
+  if (Busy() || !PrepareNewModel() || !AskSaveBeforeReplacing(false)) return;
+  const std::optional<std::string> sbml =
+      ChooseFile(false, CurrentFolder(), "", "SBML|*.xml|All files|*.*", "SBML");
+  if (!sbml) return;
+  std::string modelPath = *sbml + ".vmr";
+  const std::optional<std::string> chosen =
+      ChooseFile(true, PathFolder(modelPath), PathFileName(modelPath), kModelFilter, "VMR");
+  if (chosen) {
+    modelPath = *chosen;
+  } else if (std::filesystem::exists(modelPath)) {
+    // Only a file the user chose is replaced by the new model.
+    return;
+  }
+  std::string error;
+  const bool imported = ImportSbmlIntoNewModel(*sbml, modelPath, elements_.Lists(), &error);
+  // A refused file (its reason already shown) leaves the previous model as it was.
+  if (!imported && ModelFilePath != modelPath) return;
+  setWindowTitle(QString(kProgramTitle) + " - " + QString::fromLocal8Bit(ModelFilePath.c_str()));
+  if (!ModelOpen) {
+    DisableModelControls();
+    return;
+  }
+  ModelToForm();
+  SyncElementLists();
 }
 
 void TfrmMain::ExportSBML1Click() {
   if (Busy() || !Guard("Use File->Open(New) First")) return;
-  ShowNotAvailable("Export SBML");
+  BeginRun();
+  const std::string proposed = PathJoin(PathFolder(ModelFilePath), BaseFileName(ModelFilePath) + ".xml");
+  const std::optional<std::string> chosen =
+      ChooseFile(true, PathFolder(proposed), PathFileName(proposed), "SBML model|*.xml|All Files|*.*", "xml");
+  std::string error;
+  if (chosen && !ExportSbmlCommand(*chosen, elements_.Lists(), &error)) {
+    if (error == "Please look at messages")
+      Ask(error, "Warning: In RHS or Initial Values or Fiter conditions", MsgOk, MsgOk, MsgIcon::None);
+    else
+      Ask("Export SBML: " + error, kProgramTitle, MsgOk, MsgOk, MsgIcon::Error);
+  }
+  EndRun();
 }
 
 void TfrmMain::AddRHSandIVfromanotherVMR1Click() {

@@ -57,6 +57,17 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   // Writes the experimental data file; false after the message when it cannot be written.
   bool WriteExperimentalData();
 
+  // The Tools menu's network, enzyme database and thesaurus commands (app/tool_commands.cpp).
+  void LaunchCompoundClient1Click();
+  void GraphAnalyzer1Click();
+  void LoadEnzymesClick();
+  void CompoundsReactionsReportClick();
+  void QuickLoadEnzymeDB1Click();
+  void ThesaurusReportProcessing1Click();
+  void ResetMTXMLstatus1Click();
+  void ResetEnzymeDBstatus1Click();
+  void ResetEnzymeDBStatus();
+
   // The designer page and the Designer menu (app/designer_commands.cpp).
   void CreateMetaboliteInitialClick();
   void CreateMetabolitePoolsClick();
@@ -149,6 +160,7 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   void BuildWindow();
   void BindTextWindowCommands();
   void BindDesignerCommands();
+  void BindToolCommands();
   // One generator of the metabolic model: DesignerAction 3 initial values, 1 pools, 0 RHS.
   void RunMetaboliteDesigner(int action);
   void RunNetworkTool(int (*tool)(), int (*then)() = nullptr);

@@ -15,6 +15,9 @@
 #include "engine/ode/ode_driver.h"
 #include "engine/tasks/engine_host.h"
 #include "engine/tasks/model_tasks.h"
+#include "network/gui/enzyme_window.h"
+#include "network/gui/thesaurus_windows.h"
+#include "network/gui/tool_progress.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "platform/single_instance.h"
@@ -86,6 +89,10 @@ bool VelmoraProgram::Start(const std::vector<std::string>& arguments) {
       frmElementsInfo->ShowSpecies();
     }
   });
+  // The thesaurus connectors live for the whole run; the old one starts listening now.
+  CreateThesaurusWindows();
+  TfrmMain* window = main_.get();
+  SetToolMessagesCommand([window] { window->Message1Click(); });
   main_->SetCommandLineModel(commandLineModel);
   main_->show();
   return true;
@@ -98,6 +105,9 @@ void VelmoraProgram::Finish() {
     frmTOfM = nullptr;
     frmAllTables = nullptr;
     SetEngineHost(nullptr);
+    SetToolMessagesCommand(nullptr);
+    DestroyThesaurusWindows();
+    ResetEnzymeDBStatus();
     main_.reset();
     // The model store stays until here; its release still reaches the model elements.
     SetModelDataHooks(elements_);

@@ -104,3 +104,14 @@ int AskSuppressMessages(int* flag, int* allFlag, const char* caption, const char
   }
   return 1;
 }
+
+bool AskInterruptProcessing() {
+  MessageRequest question;
+  question.text = "Do you want to interrupt the processing?";
+  question.caption = "Velmora";
+  question.hasCaption = true;
+  question.icon = MsgIcon::Question;
+  question.buttons = MsgYes | MsgNo;
+  question.defaultButton = MsgYes;
+  return Dialogs().showMessage(question) == MsgYes;
+}

@@ -103,6 +103,9 @@ bool ErrorYesNoBox(const char* text);
 void WarningBox(const char* text);
 void InfoBox(const char* text, const char* caption);
 void InfoBoxIf(const char* text, const char* caption, int flag);
+// "Do you want to interrupt the processing?" before a window closes or a run stops while work goes
+// on (the network tool and thesaurus windows); true on Yes.
+bool AskInterruptProcessing();
 
 // Asks a question the user can silence; see its definition for the exact dialogue.
 int AskSuppressMessages(int* flag, int* allFlag, const char* caption, const char* text);

@@ -41,17 +41,6 @@ void ShowRunButton(QPushButton* button, bool running, const QString& caption) {
   button->setStyleSheet(running ? "color: red; font-weight: bold;" : "color: blue; font-weight: bold;");
 }
 
-bool AskInterruptProcessing() {
-  MessageRequest request;
-  request.text = "Do you want to interrupt the processing?";
-  request.caption = "Velmora";
-  request.hasCaption = true;
-  request.icon = MsgIcon::Question;
-  request.buttons = MsgYes | MsgNo;
-  request.defaultButton = MsgYes;
-  return Dialogs().showMessage(request) == MsgYes;
-}
-
 void SetToolMessagesCommand(std::function<void()> command) {
   messagesCommand = std::move(command);
 }

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "network/graph_analysis.h"
+#include "platform/dialogs.h"
 
 class QLabel;
 class QProgressBar;
@@ -20,8 +21,6 @@ void ShowToolProgress(QLabel* label, QProgressBar* gauge, const GraphProgressSte
 void ShowToolResult(QLabel* label, bool done);
 // The start button while a run is active ("STOP" in red) and after it (its caption in blue).
 void ShowRunButton(QPushButton* button, bool running, const QString& caption);
-// Asks "Do you want to interrupt the processing?"; true for Yes.
-bool AskInterruptProcessing();
 
 // The main window's command that opens its message-log window (set by the main window).
 void SetToolMessagesCommand(std::function<void()> command);

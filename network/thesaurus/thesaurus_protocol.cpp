@@ -82,17 +82,6 @@ bool RequireOpenModelForThesaurus() {
   return false;
 }
 
-bool AskInterruptProcessing() {
-  MessageRequest question;
-  question.text = "Do you want to interrupt the processing?";
-  question.caption = "Velmora";
-  question.hasCaption = true;
-  question.icon = MsgIcon::Question;
-  question.buttons = MsgYes | MsgNo;
-  question.defaultButton = MsgYes;
-  return Dialogs().showMessage(question) == MsgYes;
-}
-
 // ---- The blocking stream ---------------------------------------------------------------------------
 
 void ThesaurusStream::sendRequest(const std::string& request) {

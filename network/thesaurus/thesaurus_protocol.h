@@ -12,6 +12,7 @@
 #include <string>
 
 #include "network/thesaurus/thesaurus_view.h"
+#include "platform/dialogs.h"
 
 inline constexpr int kThesaurusPort = 1949;
 inline constexpr int kThesaurusWaitMs = 3000;
@@ -126,10 +127,6 @@ class ThesaurusConnector {
   bool streamOpen_ = false;
   bool quietAbort_ = false;
 };
-
-// The question before a window closes while a batch runs ("Do you want to interrupt the
-// processing?"); true on Yes.
-bool AskInterruptProcessing();
 
 // The box of a command that needs an open model ("Use File->Open(New) First"); false when none is
 // open.

@@ -339,10 +339,13 @@ TEST_F(MainWindowTest, AboutShowsTheProgramText) {
 TEST_F(MainWindowTest, ImportsNotYetAvailableSaySo) {
   start();
   action("NewfromACSCII1")->trigger();
-  action("Newfrom1")->trigger();
-  ASSERT_EQ(dialogs.messages.size(), 2u);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].request.text, "Import RCT is not available in this version.");
-  EXPECT_EQ(dialogs.messages[1].request.text, "Import SBML is not available in this version.");
+  // Import SBML runs: its file dialog, cancelled, leaves no model open.
+  dialogs.fileAnswers.push_back(std::nullopt);
+  action("Newfrom1")->trigger();
+  EXPECT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.fileRequests.size(), 1u);
   EXPECT_EQ(ModelOpen, 0);
 }
 

@@ -1,0 +1,188 @@
+// The main window's File SBML commands and the Tools commands that reach the network windows, the
+// enzyme database and the thesaurus, triggered from their menu items as a user would.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+
+#include <filesystem>
+
+#include "app/form/preferences.h"
+#include "app/main_window.h"
+#include "app/program.h"
+#include "core/store/model_settings.h"
+#include "engine/tasks/model_tasks.h"
+#include "network/enzyme_db.h"
+#include "network/gui/enzyme_window.h"
+#include "network/gui/graph_window.h"
+#include "network/gui/reports_window.h"
+#include "network/gui/thesaurus_windows.h"
+#include "network/thesaurus/thesaurus_store.h"
+#include "platform/dialogs.h"
+#include "support/test_environment.h"
+
+namespace {
+
+constexpr const char* kNoModelQuestion =
+    "It is recommended to use this option when a model is loaded or created (in order to be able to see "
+    "Message window)\nAre you sure to continue?";
+
+class ToolCommandsTest : public ::testing::Test {
+ protected:
+  ScriptedDialogService dialogs;
+  ScopedDialogService dialogScope{&dialogs};
+  VelmoraProgram program;
+  std::string folder = testenv::MakeTempDir("tools");
+
+  void SetUp() override { ResetModelSettings(); }
+  void TearDown() override {
+    if (TfrmMain* w = program.MainWindow()) {
+      dialogs.messageAnswers.clear();
+      dialogs.messageAnswers.push_back(MsgNo);
+      w->close();
+    }
+    program.Finish();
+  }
+
+  TfrmMain& start() {
+    EXPECT_TRUE(program.Start({}));
+    QApplication::processEvents();
+    dialogs.messages.clear();
+    return *program.MainWindow();
+  }
+
+  void trigger(const char* name) {
+    QAction* item = program.MainWindow()->findChild<QAction*>(name);
+    ASSERT_NE(item, nullptr) << name;
+    item->setEnabled(true);
+    item->trigger();
+    QApplication::processEvents();
+  }
+
+  std::string openExample(const std::string& relative) {
+    const std::string target = folder + "/" + relative.substr(relative.find_last_of('/') + 1);
+    testenv::WriteFile(target, testenv::ReadFile(testenv::ProgramHome() + "/" + relative));
+    dialogs.fileAnswers.push_back(target);
+    trigger("Open1");
+    dialogs.messages.clear();
+    return target;
+  }
+};
+
+TEST_F(ToolCommandsTest, WithoutAModelTheToolsGuardOrAsk) {
+  start();
+  struct Case {
+    const char* item;
+    const char* text;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {"GraphAnalyzer1", "Use File->Open First", "No Velmora file opened"},
+      {"CompoundsReactionsReport", "Use File->Open First", "No Velmora file opened"},
+      {"LoadEnzymes", kNoModelQuestion, "No info in Message Window"},
+      {"QuickLoadEnzymeDB1",
+       "Some model need to be opened to look at buffered output\nDo you still wish to try?",
+       "No Velmora file opened"},
+      {"LaunchCompoundClient1", kNoModelQuestion, "No info in Message Window"},
+  };
+  Preferences.UseLocalXmlParser = 0;
+  for (const Case& c : cases) {
+    dialogs.messages.clear();
+    dialogs.messageAnswers.assign({MsgNo});
+    trigger(c.item);
+    ASSERT_EQ(dialogs.messages.size(), 1u) << c.item;
+    EXPECT_EQ(dialogs.messages[0].request.text, c.text) << c.item;
+    EXPECT_EQ(dialogs.messages[0].request.caption, c.caption) << c.item;
+  }
+  // Refused or declined, nothing was shown or loaded.
+  EXPECT_FALSE(GraphForm()->isVisible());
+  EXPECT_FALSE(reportsForm()->isVisible());
+  EXPECT_EQ(frmLigandDB, nullptr);
+  EXPECT_FALSE(EnzymeDBLoaded);
+  EXPECT_FALSE(frmChatForm->isVisible());
+}
+
+TEST_F(ToolCommandsTest, WithAModelTheToolWindowsAndConnectorsShow) {
+  start();
+  // The connectors live from start to end.
+  ASSERT_NE(frmChatForm, nullptr);
+  ASSERT_NE(frmChatOldForm, nullptr);
+  ASSERT_NE(frmChatFormXML, nullptr);
+  openExample("Examples/enzyme.vmr");
+  ASSERT_TRUE(ModelOpen);
+  trigger("GraphAnalyzer1");
+  EXPECT_TRUE(GraphForm()->isVisible());
+  trigger("CompoundsReactionsReport");
+  EXPECT_TRUE(reportsForm()->isVisible());
+  // The windows report their own missing data files (the cofactors list) on showing.
+  dialogs.messages.clear();
+  // An unknown client version starts nothing but still shows the chosen connector.
+  Preferences.UseLocalXmlParser = 0;
+  Preferences.MtVersion = 2;
+  Preferences.UseOldClientServer = 1;
+  trigger("LaunchCompoundClient1");
+  EXPECT_TRUE(frmChatOldForm->isVisible());
+  EXPECT_FALSE(frmChatForm->isVisible());
+  Preferences.UseOldClientServer = 0;
+  trigger("LaunchCompoundClient1");
+  EXPECT_TRUE(frmChatForm->isVisible());
+  EXPECT_TRUE(dialogs.messages.empty());
+  GraphForm()->hide();
+  reportsForm()->hide();
+  frmChatForm->hide();
+  frmChatOldForm->hide();
+  // The resets ask nothing and leave nothing loaded.
+  trigger("ResetMTXMLstatus1");
+  trigger("ResetEnzymeDBstatus1");
+  EXPECT_FALSE(MTLoaded);
+  EXPECT_FALSE(EnzymeDBLoaded);
+  EXPECT_EQ(frmLigandDB, nullptr);
+  EXPECT_TRUE(dialogs.messages.empty());
+  // The report processing reports its outcome in a box, whatever the files hold.
+  trigger("ThesaurusReportProcessing1");
+  EXPECT_EQ(dialogs.messages.size(), 1u);
+  program.Finish();
+  EXPECT_EQ(frmChatForm, nullptr);
+  EXPECT_EQ(frmChatOldForm, nullptr);
+  EXPECT_EQ(frmChatFormXML, nullptr);
+}
+
+TEST_F(ToolCommandsTest, ExportedSbmlImportsIntoANewModel) {
+  TfrmMain& w = start();
+  openExample("Examples/enzyme.vmr");
+  const std::string sbml = folder + "/exported.xml";
+  dialogs.fileAnswers.push_back(sbml);
+  trigger("ExportSBML1");
+  ASSERT_EQ(dialogs.fileRequests.size(), 2u);
+  EXPECT_EQ(dialogs.fileRequests[1].fileName, "enzyme.xml");
+  EXPECT_TRUE(dialogs.fileRequests[1].save);
+  EXPECT_TRUE(dialogs.messages.empty());
+  ASSERT_TRUE(std::filesystem::exists(sbml));
+  EXPECT_NE(testenv::ReadFile(sbml).find("<sbml"), std::string::npos);
+
+  // Import: the save question (No), the SBML file, then the proposed model name is taken as is.
+  dialogs.messageAnswers.assign({MsgNo});
+  dialogs.fileAnswers.push_back(sbml);
+  dialogs.fileAnswers.push_back(std::nullopt);
+  trigger("Newfrom1");
+  ASSERT_FALSE(dialogs.messages.empty());
+  EXPECT_EQ(dialogs.messages[0].request.text, "Would you like to save your work?");
+  ASSERT_EQ(dialogs.fileRequests.size(), 4u);
+  EXPECT_EQ(dialogs.fileRequests[3].fileName, "exported.xml.vmr");
+  const std::string imported = sbml + ".vmr";
+  EXPECT_TRUE(std::filesystem::exists(imported));
+  EXPECT_EQ(w.windowTitle().toStdString(), "Velmora7.47 - " + imported);
+  EXPECT_TRUE(ModelOpen);
+
+  // A second import that would replace that file without the user choosing it stops.
+  dialogs.messages.clear();
+  dialogs.messageAnswers.assign({MsgNo});
+  dialogs.fileAnswers.push_back(sbml);
+  dialogs.fileAnswers.push_back(std::nullopt);
+  const auto before = std::filesystem::last_write_time(imported);
+  trigger("Newfrom1");
+  EXPECT_EQ(std::filesystem::last_write_time(imported), before);
+  EXPECT_EQ(w.windowTitle().toStdString(), "Velmora7.47 - " + imported);
+}
+
+}  // namespace
