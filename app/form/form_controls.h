@@ -29,7 +29,7 @@ struct ControlSpec {
 };
 
 const std::vector<ControlSpec>& MainFormControls();
-// The spec of a control, or nullptr.
+// The table row of a control, or nullptr.
 const ControlSpec* FindControl(const std::string& name);
 // Items of a list control (empty for the others).
 std::vector<std::string> ControlItems(const std::string& name);

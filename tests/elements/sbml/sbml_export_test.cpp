@@ -122,7 +122,7 @@ TEST_F(SbmlTest, ExportStopsOnAModelThatFailsItsCheck) {
   EXPECT_FALSE(fs::exists(out));
 }
 
-// The SBML specification's own examples as Debian ships them: each that the import accepts
+// The SBML example models Debian ships (libsbml5-examples): each that the import accepts
 // exports to a document that reads back without errors.
 TEST_F(SbmlTest, ShippedExamplesExportWithoutErrors) {
   const std::string root = "/usr/share/doc/libsbml5-examples/examples/sample-models/from-spec";
