@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "diagram/figure.h"
 
 class TglCanvas;
+class TglFontTable;
+class FontCatalogue;
 
 // The pixel under the pointer in the pick rendering: the three bytes (and a fourth, always 0) and
 // the same channels read as floats times 255.
@@ -52,6 +55,11 @@ struct DiagramContext {
   bool AttachToEnd = false;
   // The player program builds no pick rendering.
   bool PlayerProgram = false;
+  // The diagram window's font cache and the catalogue its texts look fonts up in (null: the
+  // system's), and the text frame margin of the options window ("dtext"; null: 1).
+  TglFontTable* Fonts = nullptr;
+  FontCatalogue* FontNames = nullptr;
+  std::function<double()> DText;
 
   void Reset() { *this = DiagramContext{}; }
 };

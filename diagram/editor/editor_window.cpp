@@ -21,6 +21,9 @@
 #include "diagram/gl/gl_routines.h"
 #include "diagram/gl/opengl_panel.h"
 #include "diagram/gl/point_line.h"
+#include "diagram/gl/shapes.h"
+#include "diagram/gl/text_figure.h"
+#include "core/util/conversion.h"
 
 TfrmGLMain* frmGLMain = nullptr;
 TfrmGLOptions* frmGLOptions = nullptr;
@@ -130,6 +133,12 @@ TfrmGLMain::TfrmGLMain(QWidget* owner) : QMainWindow(owner) {
 
   // The figure kinds this window draws; registering again changes nothing.
   RegisterPointAndLineFigures();
+  RegisterShapeFigures();
+  RegisterTextFigure();
+  fonts_ = std::make_unique<TglFont>();
+  d.Fonts = fonts_.get();
+  // The text frame margin lives only in the options window's edit.
+  d.DText = [] { return frmGLOptions ? StrToFloat(frmGLOptions->DText().toStdString()) : 1.0; };
   canvas_ = std::make_unique<TglCanvas>();
   d.GLCanvas = canvas_.get();
   d.Views = this;
@@ -148,6 +157,9 @@ TfrmGLMain::~TfrmGLMain() {
   if (d.GLCanvas == canvas_.get()) d.GLCanvas = nullptr;
   if (d.Views == static_cast<DiagramViews*>(this)) d.Views = nullptr;
   canvas_.reset();
+  if (d.Fonts == fonts_.get()) d.Fonts = nullptr;
+  d.DText = nullptr;
+  fonts_.reset();
   delete frmGLNav;
   frmGLNav = nullptr;
   delete frmGLOptions;
