@@ -251,6 +251,19 @@ void TfrmGLMain::glPPaint() {
   glFlush();
 }
 
+void TfrmGLMain::ApplyStyleToSelected() {
+  Editing.ApplyStyleToSelected();
+  if (!canvas_) return;
+  for (int i = 0; i < canvas_->Figures().Count(); ++i)
+    if (auto* text = dynamic_cast<TglText*>(canvas_->Figures().GetItem(i)); text && text->Selected)
+      text->SetupFont(false);
+}
+
+void TfrmGLMain::FormKeyPress(QChar key) {
+  if (!Editing.InputEnabled || !canvas_) return;
+  if (auto* text = dynamic_cast<TglText*>(canvas_->ActiveFigure)) TypeIntoText(*text, key);
+}
+
 void TfrmGLMain::Timer1Timer() {
   // Outside the paint cycle: the panel's context first, and its image is not presented.
   if (glP->MakeOpenGLPanelCurrent()) {
@@ -360,11 +373,11 @@ bool TfrmGLMain::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::KeyPress: {
       auto* e = static_cast<QKeyEvent*>(event);
-      if (const int key = EditorKeyCode(*e)) {
-        FormKeyDown(key, EditorShiftState(e->modifiers()));
-        return true;
-      }
-      return false;
+      // A key goes down, then its character is typed.
+      const int key = EditorKeyCode(*e);
+      if (key) FormKeyDown(key, EditorShiftState(e->modifiers()));
+      if (e->text().size() == 1) FormKeyPress(e->text().at(0));
+      return key != 0 || e->text().size() == 1;
     }
     default:
       return false;

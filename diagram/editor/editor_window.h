@@ -36,7 +36,10 @@ class TfrmGLMain : public QMainWindow, public DiagramViews, public EditorHost {
   void glPPaint();
   void Timer1Timer();
   void FormKeyDown(int key, TShiftState shift);
-  void ApplyStyleToSelected() { Editing.ApplyStyleToSelected(); }
+  // Every selected figure takes the current style; a selected text also sets its font up again.
+  void ApplyStyleToSelected();
+  // A typed character for the active text.
+  void FormKeyPress(QChar key);
   QString StatusText(int panel) const;
 
   TOpenGLPanel* glP = nullptr;

@@ -229,11 +229,21 @@ void TglText::RelinkAfterOpen(RelinkStep step, float) {
   const uint32_t id = Id();
   if (step == RelinkStep::TextLinks) {
     // The first arrow and the first rectangle of the figure list that name this text.
+    // Read without the typed getters, which would add an empty collection to the document.
     QHash<uint32_t, bool> arrowsNaming, rectanglesNaming;
-    for (const TxmlArrow& a : doc().Get_Arrows().Items())
+    const DiagramDocument& d = doc().Document();
+    const QDomElement arrows = doc().Element().firstChildElement(QStringLiteral("Arrows"));
+    for (QDomElement e = arrows.firstChildElement(QStringLiteral("Arrow")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("Arrow"))) {
+      const TxmlArrow a(d, e);
       if (a.Get_IdText1() == id || a.Get_IdText2() == id) arrowsNaming.insert(a.Get_Id(), true);
-    for (const TxmlRectangle& r : doc().Get_Rectangles().Items())
+    }
+    const QDomElement rectangles = doc().Element().firstChildElement(QStringLiteral("Rectangles"));
+    for (QDomElement e = rectangles.firstChildElement(QStringLiteral("Rectangle")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("Rectangle"))) {
+      const TxmlRectangle r(d, e);
       if (r.Get_IdText() == id) rectanglesNaming.insert(r.Get_Id(), true);
+    }
     bool arrowFound = false, rectangleFound = false;
     for (int i = 0; i < canvas->Figures().Count(); ++i) {
       TglFigure* figure = canvas->Figures().GetItem(i);
@@ -251,6 +261,29 @@ void TglText::RelinkAfterOpen(RelinkStep step, float) {
     ArrowIndex = positionOf("Arrow", ArrowId);
     RectIndex = positionOf("Rectangle", RectId);
   }
+}
+
+bool TypeIntoText(TglText& text, QChar key) {
+  const bool backspace = key == QChar(8);
+  if (!backspace && key != QLatin1Char(' ') && !key.isLetter() &&
+      !(key >= QLatin1Char('0') && key <= QLatin1Char('9')))
+    return false;
+  QString caption = text.Node.Get_Caption();
+  if (caption == kNewTextCaption) {
+    caption.clear();
+    text.Node.Set_Caption(caption);
+  }
+  if (!text.Selected) return true;
+  if (backspace) {
+    caption.chop(1);
+    if (caption.isEmpty()) caption = kNewTextCaption;
+  } else {
+    caption += key;
+  }
+  text.Node.Set_Caption(caption);
+  text.UpdateExtent();
+  RedrawViews();
+  return true;
 }
 
 void RegisterTextFigure() {

@@ -54,5 +54,10 @@ extern std::function<void(TglFigure& arrow)> PlaceArrowTexts;
 // The placeholder caption of a new text.
 inline const QString kNewTextCaption = QStringLiteral("_____");
 
+// A character typed while the text is the active figure: letters of any script, digits and the
+// blank are appended, Backspace removes the last one; the placeholder goes at the first key.
+// Returns whether the key was one a text takes.
+bool TypeIntoText(TglText& text, QChar key);
+
 // Registers the text kind with the canvas's figure factory.
 void RegisterTextFigure();
