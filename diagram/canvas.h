@@ -90,6 +90,11 @@ class TglCanvas {
   ProjectionBox GetProjectionBox() const;
   void SetProjection() const;  // glOrtho of GetProjectionBox (defined in diagram/gl)
 
+  // A bar of w by h standing on (x, y), filled with the colour, with the caption as its label
+  // centred below it; a label wider than the bar moves x right by half the excess. Returns the
+  // label's width (defined in diagram/gl with the text figure).
+  int AddTextBox(int& x, int y, int w, int h, const QString& caption, TColor colour);
+
   TglListFigures& Figures() const { return *FigureLists[0]; }
   // Empties both lists (destroying the figures) and starts list 0 anew.
   void Clear();

@@ -263,6 +263,44 @@ void TglText::RelinkAfterOpen(RelinkStep step, float) {
   }
 }
 
+int TglCanvas::AddTextBox(int& x, int y, int w, int h, const QString& caption, TColor colour) {
+  const TxmlFont current = doc().Get_CurFont();
+  current.Set_Name(QStringLiteral("Arial Narrow"));
+  current.Set_Size(10);
+  current.Set_Bold(true);
+  auto* text = dynamic_cast<TglText*>(AddFigure(5));
+  if (!text) return 0;
+  text->ApplyCurrentStyle();
+  text->RebuildLists = true;
+  text->ListCompiled = false;
+  text->ArrowId = text->ArrowIndex = -1;
+  text->BoxMargin = 5;
+  text->Node.Set_Caption(caption);
+  text->UpdateExtent();
+  const int tw = text->ExtentWidth, th = text->ExtentHeight;
+  if (tw > w) x = FloatToInt(x + (double(tw) - w) * 0.5);
+  text->Node.Get_Position().Set_x(float(int64_t(x) - tw / 2 + w / 2));
+  text->Node.Get_Position().Set_y(float(int64_t(y) - th - 5));
+  text->InRect = true;
+  RedrawViews();
+  auto* bar = dynamic_cast<TglRectangle*>(AddFigure(7));
+  if (!bar) return tw;
+  bar->ApplyCurrentStyle();
+  bar->RebuildLists = true;
+  bar->ListCompiled = false;
+  bar->Node.Get_Point1().Set_x(float(x));
+  bar->Node.Get_Point1().Set_y(float(y));
+  bar->Node.Get_Point2().Set_x(float(int64_t(x) + w));
+  bar->Node.Get_Point2().Set_y(float(int64_t(y) + h));
+  bar->Node.Get_Brush().Set_Color(colour);
+  RedrawViews();
+  bar->Node.Set_IdText(text->Id());
+  text->RectId = int(bar->Id());
+  text->RectIndex = Figures().IndexOf(bar) + 1;
+  bar->TextIndex = Figures().IndexOf(text) + 1;
+  return tw;
+}
+
 bool TypeIntoText(TglText& text, QChar key) {
   const bool backspace = key == QChar(8);
   if (!backspace && key != QLatin1Char(' ') && !key.isLetter() &&

@@ -518,3 +518,51 @@ TEST_F(FigureKindsGlTest, EveryKindSavesAndReopensEqual) {
   EXPECT_GE(reopenedText->FontSlot, 0);
   EXPECT_FALSE(captureAll().empty());
 }
+
+namespace {
+
+// Fonts whose glyphs are 10 units wide and 12 high, so that a label's width is known.
+class FixedWidthFonts : public TglFontTable {
+ public:
+  double FontHeight(int) const override { return 12; }
+  double TextWidth(int, const QString& caption) const override { return 10.0 * double(caption.size()); }
+};
+
+}  // namespace
+
+TEST_F(FigureKindsGlTest, TextBoxCentresItsLabelBelowTheBar) {
+  FixedWidthFonts fixed;
+  Diagram().Fonts = &fixed;
+  int x = 100;
+  EXPECT_EQ(canvas.AddTextBox(x, 300, 20, 100, "Glc6Ph", 0x008000), 60);
+  EXPECT_EQ(x, 120);
+  ASSERT_EQ(canvas.Figures().Count(), 2);
+  auto* text = static_cast<TglText*>(canvas.Figures().GetItem(0));
+  auto* bar = static_cast<TglRectangle*>(canvas.Figures().GetItem(1));
+  EXPECT_FLOAT_EQ(text->Node.Get_Position().Get_x(), 100);
+  EXPECT_FLOAT_EQ(text->Node.Get_Position().Get_y(), 300 - 12 - 5);
+  EXPECT_FLOAT_EQ(bar->Node.Get_Point1().Get_x(), 120);
+  EXPECT_FLOAT_EQ(bar->Node.Get_Point2().Get_y(), 400);
+  EXPECT_EQ(bar->Node.Get_Brush().Get_Color(), 0x008000u);
+  EXPECT_EQ(bar->Node.Get_IdText(), text->Id());
+  EXPECT_EQ(bar->TextIndex, 1);
+  EXPECT_EQ(text->RectIndex, 2);
+  EXPECT_EQ(int(bar->Id()), text->RectId);
+  EXPECT_TRUE(text->InRect);
+  EXPECT_TRUE(text->IsFramedText());
+  EXPECT_EQ(text->BoxMargin, 5);
+  const TxmlFont font = text->Node.Get_Font();
+  EXPECT_EQ(font.Get_Name(), "Arial Narrow");
+  EXPECT_EQ(font.Get_Size(), 10);
+  EXPECT_TRUE(font.Get_Bold());
+  // A label narrower than the bar leaves x and is centred under it.
+  x = 100;
+  EXPECT_EQ(canvas.AddTextBox(x, 300, 20, 100, "A", 0xFF0000), 10);
+  EXPECT_EQ(x, 100);
+  EXPECT_FLOAT_EQ(static_cast<TglText*>(canvas.Figures().GetItem(2))->Node.Get_Position().Get_x(), 105);
+  // Setting the label's font up again keeps it fitted under its bar.
+  text->SetupFont(false);
+  EXPECT_FLOAT_EQ(text->Node.Get_Position().Get_x(), 120 + (20 - 60) * 0.5f);
+  EXPECT_FLOAT_EQ(text->Node.Get_Position().Get_y(), 300 - 5 - 12);
+  Diagram().Fonts = &fonts->Fonts();
+}
