@@ -105,7 +105,7 @@ CircleShape CircleOf(FPoint center, FPoint radius) {
   const int64_t dx = int64_t(t(radius.x)) - c.cx, dy = int64_t(t(radius.y)) - c.cy;
   c.dx = int(dx);
   c.dy = int(dy);
-  c.r = float(std::sqrt(double(dx * dx + dy * dy)));
+  c.r = float(std::sqrt(double(dx) * double(dx) + double(dy) * double(dy)));
   return c;
 }
 

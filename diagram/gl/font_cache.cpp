@@ -153,11 +153,16 @@ const QHash<QString, QString>& fileIndex() {
 }  // namespace
 
 QStringList FontconfigCatalogue::FullNames(const QString& face) {
+  const QString key = face.toLower();
+  if (const auto known = names_.constFind(key); known != names_.constEnd()) return *known;
   FcInit();
   FontSetPtr set = listFamily(face);
   if (!set || set->nfont == 0) {
     const QString alias = aliasFamily(face);
-    if (alias.isEmpty()) return {};
+    if (alias.isEmpty()) {
+      names_.insert(key, {});
+      return {};
+    }
     set = listFamily(alias);
   }
   QStringList names;
@@ -176,6 +181,7 @@ QStringList FontconfigCatalogue::FullNames(const QString& face) {
   }
   // fontconfig lists in no fixed order; later names win, so fix one.
   names.sort(Qt::CaseInsensitive);
+  names_.insert(key, names);
   return names;
 }
 

@@ -2,6 +2,7 @@
 // The diagram window's TrueType font cache: 50 slots, each an opened font file rendered as a bitmap
 // font at one size; and the fontconfig catalogue the text figures look fonts up in.
 
+#include <QHash>
 #include <array>
 #include <memory>
 
@@ -38,6 +39,10 @@ class FontconfigCatalogue : public FontCatalogue {
  public:
   QStringList FullNames(const QString& face) override;
   QString FileOf(const QString& fullName) override;
+
+ private:
+  // The system's fonts do not change while a diagram is open; each face is listed once.
+  QHash<QString, QStringList> names_;
 };
 
 // The catalogue the texts use: the context's, else the fontconfig one.

@@ -497,8 +497,9 @@ void TglRectangle::Draw(bool pick, float lineScale, float drawScale) {
 void TglRectangle::MoveTo(int x, int y, bool) {
   shiftCorners(x, y);
   // The label is selected so that the selection's move carries it along.
-  const TglListFigures& figures = Diagram().GLCanvas->Figures();
-  if (TextIndex > 0 && TextIndex <= figures.Count()) {
+  const TglCanvas* canvas = Diagram().GLCanvas;
+  if (canvas && TextIndex > 0 && TextIndex <= canvas->Figures().Count()) {
+    const TglListFigures& figures = canvas->Figures();
     TglFigure* text = figures.GetItem(TextIndex - 1);
     if (text->GetKindName() == QLatin1String("Text")) text->SetSelected(true);
   }
@@ -509,7 +510,7 @@ void TglRectangle::MoveTo(int x, int y, bool) {
 void TglRectangle::RelinkAfterOpen(RelinkStep step, float) {
   if (step != RelinkStep::CrossReferences) return;
   const uint32_t idText = Node.Get_IdText();
-  if (idText == 0) return;
+  if (idText == 0 || !Diagram().GLCanvas) return;
   const TglListFigures& figures = Diagram().GLCanvas->Figures();
   for (int i = 0; i < figures.Count(); ++i)
     if (auto* text = dynamic_cast<TglText*>(figures.GetItem(i)); text && text->Id() == idText) {

@@ -383,3 +383,36 @@ TEST_F(EditorWindowTest, DrawingToolsSetTheToolAndSelectKeepsIt) {
   EXPECT_TRUE(tool("aSelectFigure")->isChecked());
   EXPECT_FALSE(tool("aDrawText")->isChecked());
 }
+
+TEST_F(EditorWindowTest, DrawnShapesAndATypedTextShowInThePanel) {
+  // A rectangle dragged out with its tool, filled with the current brush.
+  Diagram().ShemaDoc.Get_CurBrush().Set_Color(0x0000FF);
+  tool("aDrawRectangle")->trigger();
+  drag({{100, 100}, {200, 150}, {300, 200}});
+  ASSERT_EQ(Diagram().ShemaDoc.Get_Rectangles().GetCount(), 1);
+  const IxmlRectangle r = Diagram().ShemaDoc.Get_Rectangles().Get_Item(0);
+  EXPECT_EQ(at(r.Get_Point1()), QPointF(100, 500));
+  EXPECT_EQ(at(r.Get_Point2()), QPointF(300, 400));
+  // A circle starts without an outline.
+  tool("aDrawCircle")->trigger();
+  drag({{500, 300}, {520, 300}});
+  ASSERT_EQ(Diagram().ShemaDoc.Get_Circles().GetCount(), 1);
+  EXPECT_FALSE(Diagram().ShemaDoc.Get_Circles().Get_Item(0).Get_Pen().Get_Visible());
+  // A text: click with the text tool, then type; the placeholder goes at the first key.
+  tool("aDrawText")->trigger();
+  drag({{100, 400}, {100, 400}});
+  const IxmlText text = Diagram().ShemaDoc.Get_Texts().Get_Item(0);
+  EXPECT_EQ(text.Get_Caption(), "_____");
+  EXPECT_EQ(status(3), "fonts-1");
+  QTest::keyClicks(glP(), "Pyr 2");
+  QTest::keyClick(glP(), Qt::Key_Backspace);
+  EXPECT_EQ(text.Get_Caption(), "Pyr ");
+  glP()->repaint();
+  EXPECT_EQ(ProbePixel(*glP(), 200, 450), QColor(255, 0, 0));  // inside the rectangle (blue in TColor)
+  EXPECT_EQ(ProbePixel(*glP(), 510, 300), QColor(255, 0, 0));  // the circle's disc
+  int dark = 0;
+  for (int x = 100; x < 125; ++x)
+    for (int y = 200; y < 210; ++y)
+      if (ProbePixel(*glP(), x, y).green() < 100 && ProbePixel(*glP(), x, y).red() < 100) ++dark;
+  EXPECT_GT(dark, 5);
+}
