@@ -14,7 +14,7 @@
 #include "engine/tasks/solver_registry.h"
 #include "engine/tasks/task_runners.h"
 
-class ContinuationTest : public EngineTest {
+class ContinuationTaskTest : public EngineTest {
  protected:
   void SetUp() override {
     RegisterOdeSolvers();

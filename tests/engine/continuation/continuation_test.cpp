@@ -9,7 +9,7 @@
 
 namespace {
 
-using SteadyStateTest = ContinuationTest;
+using SteadyStateTest = ContinuationTaskTest;
 
 TEST_F(SteadyStateTest, ReversibleReactionWithConservationMatchesClosedForm) {
   // A <-> B, A + B = T: A = k2 T / (k1 + k2) along T.
@@ -127,7 +127,7 @@ TEST_F(SteadyStateTest, FamilyOfThreeWritesThreeCurvesToTheOutputFile) {
   EXPECT_EQ(rowsPerMember, (std::map<int, int>{{1, 4}, {2, 4}, {3, 4}}));
 }
 
-using ExplicitSolverTest = ContinuationTest;
+using ExplicitSolverTest = ContinuationTaskTest;
 
 TEST_F(ExplicitSolverTest, SteppedVariableGivesTheHandComputedTable) {
   setTexts("X[1]=0;\na=0;\n", "y=a*a+1;\nF[1]=y;\n");
@@ -154,7 +154,7 @@ TEST_F(ExplicitSolverTest, SteppedVariableGivesTheHandComputedTable) {
   EXPECT_NE(log().find("Total Steps 4\n"), std::string::npos) << log();
 }
 
-using LanguageOnlyStateTest = ContinuationTest;
+using LanguageOnlyStateTest = ContinuationTaskTest;
 
 TEST_F(LanguageOnlyStateTest, OdeTaskReachesTheExactEndPoint) {
   setTexts("X[1]=1;\nX[2]=0;\n", "F[1]=-X[1];\nF[2]=X[1];\n");

@@ -14,7 +14,7 @@ struct CheckRun {
   std::string out, err;
 };
 
-class VlmrunCheckTest : public ContinuationTest {
+class VlmrunCheckTest : public ContinuationTaskTest {
  protected:
   CheckRun run(const std::vector<std::string>& args) {
     std::ostringstream out, err;
