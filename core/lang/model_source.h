@@ -17,6 +17,9 @@ class ModelLanguageSource {
   // "parser_error.out" in the private temporary folder.
   virtual std::string ParserErrorFile() const = 0;
   virtual int DesignerVariableCount() const = 0;
+  // The X entries named "X[%d]" (the rest are "X%d"): the designed variables, and every entry a
+  // solver's state covers, so a model written in the language alone reaches its whole state.
+  virtual int NamedStateCount() const { return DesignerVariableCount(); }
   virtual int ReactionCount() const = 0;  // N1 of PATH
   virtual int CompoundCount() const = 0;  // N2 of PATH
   // The variable name of compound i (1..CompoundCount), possibly empty.

@@ -228,7 +228,7 @@ void RegisterModelVariables(const double*) {
   compoundValuesInSync = false;
   const ModelLanguageSource& source = LanguageSource();
   for (const ModelBuiltIn& b : kBuiltIns) table.AddFunction(b);
-  const int designed = source.DesignerVariableCount();
+  const int designed = source.NamedStateCount();
   for (int i = 0; i <= kModelTableLast; ++i) {
     references.X[i] = table.AddVariable(Format(i > designed ? "X%d" : "X[%d]", i));
     references.F[i] = table.AddVariable(Format("F[%d]", i));

@@ -90,7 +90,15 @@ void Integrator::XERRWV(const char* msg, int nerr, int level, int ni, int i1, in
   if (ls.reporter) {
     ls.reporter(report, ls.reporterContext);
   } else {
-    std::fputs(LsodeFormatReport(report).c_str(), stdout);
+    // On the terminal every line of a report ends with a line break, so the next output (the
+    // run's log) starts on a line of its own.
+    std::string text = LsodeFormatReport(report);
+    const std::string marker = "IN ABOVE MESSAGE";
+    for (size_t at = text.find(marker, 1); at != std::string::npos;
+         at = text.find(marker, at + marker.size() + 1))
+      if (text[at - 1] != '\n') text.insert(at++, 1, '\n');
+    if (text.empty() || text.back() != '\n') text += '\n';
+    std::fputs(text.c_str(), stdout);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/lang/model_language.h"
+#include "core/lang/model_source.h"
 #include "core/lang/model_symbols.h"
 #include "core/store/message_log.h"
 #include "core/store/model_file.h"
@@ -25,6 +26,7 @@ const char* const kVlmrunUsage =
     "              [--time T] [--tol X] [--h0 H] [--out FILE] [--save FILE.vmr]\n"
     "       vlmrun --enzyme-db FILE --organism CODE --save OUT.vmr\n"
     "--create builds the model's texts from its reaction network first (the task is then optional).\n"
+    "Without --task the model is opened and checked, its log printed, and --save writes it as opened.\n"
     "--out writes t and every state value of each point to FILE.\n";
 
 volatile std::sig_atomic_t VlmrunStopSignal = 0;
@@ -95,7 +97,7 @@ std::string parse(const std::vector<std::string>& args, Options& o) {
     if (!problem.empty()) return problem;
   }
   if (o.model.empty()) return "no model file given";
-  if (o.task.empty()) return o.create.empty() ? "no task given" : std::string();
+  if (o.task.empty()) return {};
   static const char* const kTasks[] = {"ode", "implicit", "explicit", "bifurcation",
                                        "fit", "genetic",  "efm",      "fba"};
   for (const char* t : kTasks)
@@ -166,12 +168,48 @@ bool createModel(const std::string& kind, std::ostream& err) {
   return ok;
 }
 
-// Runs the task as the main window's command does; the status of the run.
-TaskResult runTask(const std::string& task, std::ostream& err) {
+std::string readFile(const std::string& path) {
+  std::string text;
+  if (FILE* file = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
+    std::fclose(file);
+  }
+  return text;
+}
+
+void printWithLineEnd(std::ostream& out, const std::string& text) {
+  if (text.empty()) return;
+  out << text;
+  if (text.back() != '\n') out << '\n';
+}
+
+// The model check as the window's solver commands run it. When it fails, the parser's error lines
+// and the check's log lines are printed, then the reason in one line.
+bool checkModel(std::ostream& out, std::ostream& err) {
+  if (check_model()) return true;
+  const bool notCompiled = ParserErrorCount() > 0 || ParserSyntaxErrorCount() > 0;
+  if (notCompiled) {
+    std::string lines = readFile(LanguageSource().ParserErrorFile());
+    if (lines.empty()) lines = ParserErrorText();
+    printWithLineEnd(out, lines);
+  }
+  printWithLineEnd(out, MessageLogText());
+  if (notCompiled)
+    err << "vlmrun: the model check failed: a model text did not compile\n";
+  else
+    err << "vlmrun: the model check failed: values of the model are not acceptable (see the warnings)\n";
+  return false;
+}
+
+// Runs the task as the main window's command does; the status of the run. checkFailed is set when
+// the model check stopped it (its report is printed already).
+TaskResult runTask(const std::string& task, std::ostream& out, std::ostream& err, bool& checkFailed) {
   auto checked = [&](int step) {
     RunFlags.VelmoraStep = step;
-    if (check_model()) return true;
-    err << "vlmrun: the model check failed (Please look at messages)\n";
+    if (checkModel(out, err)) return true;
+    checkFailed = true;
     return false;
   };
   TaskResult failedCheck;
@@ -274,7 +312,29 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return kVlmrunCheckFailed;
   }
   TaskResult result;
-  if (!o.task.empty()) result = runTask(o.task, err);
+  if (o.task.empty() && o.create.empty()) {
+    // Open, check and print; --save writes the model as it was opened.
+    if (!checkModel(out, err)) {
+      FreeModelProgram();
+      return kVlmrunCheckFailed;
+    }
+    out << MessageLogText();
+    FreeModelProgram();
+    if (o.save) {
+      SaveAsPath = std::filesystem::absolute(o.saveFile, ec).string();
+      if (ec || save_model_as() != 0) {
+        err << "vlmrun: could not save " << o.saveFile << "\n";
+        return kVlmrunSaveFailed;
+      }
+    }
+    return kVlmrunOk;
+  }
+  bool checkFailed = false;
+  if (!o.task.empty()) result = runTask(o.task, out, err, checkFailed);
+  if (checkFailed) {
+    FreeModelProgram();
+    return kVlmrunCheckFailed;
+  }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
   out << MessageLogText();

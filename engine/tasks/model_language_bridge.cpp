@@ -1,5 +1,7 @@
 #include "engine/tasks/model_language_bridge.h"
 
+#include <algorithm>
+
 #include "core/lang/model_source.h"
 #include "core/store/model_settings.h"
 #include "core/store/model_temp_files.h"
@@ -21,6 +23,11 @@ class StoreLanguageSource : public ModelLanguageSource {
     return (TempDir.empty() ? PrivateTempFolder() + "/" : TempDir) + "parser_error.out";
   }
   int DesignerVariableCount() const override { return ModelOptions.DesignerVariableCount; }
+  int NamedStateCount() const override {
+    const ContinuationSettingsRecord& c = ContinuationSettings;
+    return std::max(
+        {ModelOptions.DesignerVariableCount, ModelOptions.OdeDimension, c.SystemDimension, c.ExplicitIndex});
+  }
   int ReactionCount() const override { return Store().PATH ? Store().PATH->N1 : 0; }
   int CompoundCount() const override { return Store().PATH ? Store().PATH->N2 : 0; }
   std::string CompoundVariableName(int compound) const override {

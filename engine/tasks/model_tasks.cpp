@@ -328,6 +328,10 @@ int open_model() {
   FitterSettings.UseExperimentalData = 1;
   FitterSettings.UseImplicitSolver = 0;
   FitterSettings.UseOdeSolver = 0;
+  // One model's start and state values never leak into the next.
+  StateX.fill(0.0);
+  StartX.fill(0.0);
+  StateF.fill(0.0);
   if (!AllocateModelStore()) {
     box("Not enough Memory", "Memory Error", MsgOk, MsgIcon::Error);
     return 1;

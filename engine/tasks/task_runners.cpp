@@ -309,7 +309,10 @@ TaskResult run_implicit_task() {
   FamilySettings.EffectiveCount = FamilyEffectiveCount();
   for (FamilySettings.Member = 1; FamilySettings.Member <= FamilySettings.EffectiveCount;
        ++FamilySettings.Member) {
-    if (!initialValuePass(StateX.data(), kAllX | kKeepStart | kApplyOverride, kCaptionInitialValues) ||
+    // Later members start from the initial point the previous member found, which the solver
+    // keeps in StartX; only the first member takes its start from the initial values.
+    const unsigned keepStart = FamilySettings.Member == 1 ? kKeepStart : 0u;
+    if (!initialValuePass(StateX.data(), kAllX | keepStart | kApplyOverride, kCaptionInitialValues) ||
         !rightHandSidePass(StateF.data(), false)) {
       compileError(result, 0);
       return result;
@@ -337,8 +340,11 @@ TaskResult run_explicit_task() {
   FamilySettings.EffectiveCount = FamilyEffectiveCount();
   for (FamilySettings.Member = 1; FamilySettings.Member <= FamilySettings.EffectiveCount;
        ++FamilySettings.Member) {
+    // The sweep evaluates the right-hand sides: they are compiled again over the variables the
+    // initial-value pass has just registered, or the sweep would run the initial values instead.
     if (!initialValuePass(StateX.data(), kAllX | kSetX550 | kApplyOverride, kCaptionInitialValues,
-                          applyFamilyValue)) {
+                          applyFamilyValue) ||
+        !rightHandSidePass(StateF.data(), false)) {
       compileError(result, 0);
       return result;
     }

@@ -30,9 +30,11 @@
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
 #include "elements/elements_hooks.h"
+#include "engine/continuation/continuation.h"
 #include "engine/ode/ode_driver.h"
 #include "engine/tasks/headless_run.h"
 #include "engine/tasks/model_tasks.h"
+#include "engine/tasks/solver_registry.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "support/test_environment.h"
@@ -327,6 +329,9 @@ TEST_F(RunCommandsTest, CommandsWithoutAModelOrSolverSaySo) {
                   .match(QString::fromStdString(dialogs.messages[1].request.text))
                   .hasMatch())
       << dialogs.messages[1].request.text;
+  // A build without the continuation solvers.
+  RegisterSolver(SolverId::Implicit, {});
+  RegisterSolver(SolverId::Explicit, {});
   for (const Case& c : cases) {
     dialogs.messages.clear();
     (w.*c.command)();
@@ -335,6 +340,7 @@ TEST_F(RunCommandsTest, CommandsWithoutAModelOrSolverSaySo) {
     EXPECT_TRUE(elapsed.size() > 2 && elapsed.substr(elapsed.size() - 2) == " c") << elapsed;
     expectIdle();
   }
+  RegisterContinuationSolvers();
 }
 
 TEST_F(RunCommandsTest, EditAndViewFollowsThePagesAndItsSpeedButtons) {

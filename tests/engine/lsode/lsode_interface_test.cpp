@@ -612,7 +612,7 @@ TEST_F(LsodeTest, StandardReporterWritesTheMessageAndItsValues) {
   bad.itol = 7;
   bad.Run();
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "LSODE--  ITOL (=I1) ILLEGAL   \nIN ABOVE MESSAGE,  I1 = 7");
+            "LSODE--  ITOL (=I1) ILLEGAL   \nIN ABOVE MESSAGE,  I1 = 7\n");
 }
 
 }  // namespace

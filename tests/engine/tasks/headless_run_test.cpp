@@ -95,7 +95,7 @@ TEST_F(VlmrunTest, FailuresGiveTheirReasonAndExitCode) {
       {{badRhs, "--task", "ode", "--time", "ten"},
        kVlmrunBadArguments,
        "'ten' is not a valid floating point value"},
-      {{badRhs}, kVlmrunBadArguments, "no task given"},
+      {{"--task", "ode"}, kVlmrunBadArguments, "no model file given"},
       {{badRhs, "--task", "ode", "--out", folder + "/" + std::string(300, 'o')},
        kVlmrunBadArguments,
        "--out file name is longer than 259 characters"},

@@ -1,0 +1,85 @@
+#pragma once
+// Steady states and their continuation along a parameter (BEETLE), the explicit solver that steps
+// an algebraic model over a variable (explicit_solve), the Newton steady-state check, and the hooks
+// the continuation runs on every accepted point. All work on the engine's shared state vectors and
+// evaluate the model through evaluate_model_rhs.
+
+#include <functional>
+#include <vector>
+
+#include "engine/tasks/run_state.h"
+
+// Result codes of BEETLE.
+constexpr int kBeetleDone = 0;
+constexpr int kBeetleStopped = 100;
+constexpr int kBeetleNoInitialPoint = -2;
+constexpr int kBeetleStepTooSmall = -3;
+constexpr int kBeetleTangentFailed = -4;
+constexpr int kBeetleOutputFileError = 9;
+constexpr int kBeetleTransferFailed = 1;
+
+// Result codes of explicit_solve.
+constexpr int kExplicitDone = 0;
+constexpr int kExplicitStopped = -1;
+constexpr int kExplicitOutputFileError = 9;
+
+// A continuation that would never reach its step limit (a closed curve, a limit of 0 or 1) ends
+// after this many accepted points.
+constexpr int kContinuationStepCap = 100000;
+
+// The work vectors and matrices of the continuation solvers (and the bifurcation package): entries
+// and rows 1..552 used, 0 spare.
+struct SolverVectorsRecord {
+  StateVector X{};                     // starting point, iterate of the initial-point search
+  StateVector X0{};                    // last accepted point
+  StateVector Y{};                     // predicted and corrected next point
+  StateVector T{};                     // unit tangent at X0
+  std::vector<std::vector<double>> A;  // augmented Jacobian, n x n (1-based)
+  std::vector<std::vector<double>> B;  // the factorised copy
+  // Sizes A and B for dimension n (rows and columns 0..n); keeps them when large enough.
+  void reserve(int n);
+};
+extern SolverVectorsRecord SolverVectors;
+
+// What a fit (or another caller) hands the continuation solver; empty outside a fit.
+struct ContinuationFitLink {
+  // While set (with Quiet), the run starts from warmStart[1..n-1] and parameterValue, and the
+  // initial point found is written back into warmStart.
+  double* warmStart = nullptr;
+  double parameterValue = 0.0;
+  // "Use Experimental data" on outside an experiment run: the points go to experimentPoint alone,
+  // which returns true when every measured point of the experiment has been compared.
+  bool comparePoints = false;
+  std::function<bool(double* x0, double* previous, double tolerance)> experimentPoint;
+};
+extern ContinuationFitLink ContinuationFit;
+
+// ---- The continuation's building blocks (1-based vectors of kStateEntries). ----
+// Fills rows 1..n-1 of a with the difference-quotient Jacobian of F[1..n-1] at z, base = F(z).
+void continuation_jacobian(double* z, const double* base, int n, double epsilon,
+                           std::vector<std::vector<double>>& a);
+// Solves a z = b through a decomposition with condition estimate; b becomes z. 0, or -1 when the
+// matrix is singular or too ill-conditioned (logged when logging).
+int continuation_linear_solve(std::vector<std::vector<double>>& a, int n, double* b, bool logging);
+// Newton corrector with index k held: 0 converged, -1 not within maxIterations, -2 solve refused,
+// -5 stop requested. iterations receives the count used.
+int continuation_corrector(int k, double* z, int n, double tolerance, int maxIterations,
+                           int* iterations = nullptr);
+// Unit tangent t at z with index k held: 0, -1 solve refused.
+int continuation_tangent(int k, double* z, int n, double* t);
+
+// ---- The solvers. ----
+int BEETLE();
+int explicit_solve();
+
+// The steady-state check of the implicit solver: the globally convergent Newton method on
+// Y[1..n-1] with Y[n] held; logs its outcome; returns its check value. The model keeps Y.
+int newton_steady_state_check(double* Y);
+// Its vector function: the model's right-hand sides at x.
+void newton_rhs_function(int n, double* x, double* fvec);
+
+// The control-coefficient hook on the accepted point P.
+int control_coefficient_hook(double* P, double tolerance, int maxIterations);
+
+// Installs BEETLE and explicit_solve in the solver registry. Idempotent.
+void RegisterContinuationSolvers();

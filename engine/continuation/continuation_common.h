@@ -1,0 +1,39 @@
+#pragma once
+// What the continuation and explicit solvers share inside this library: the run's output file, the
+// flags a fit keeps, and the transfer of a point into the initial-values text.
+
+#include <string>
+
+namespace continuation_detail {
+
+// In a fit the run's display flags are kept, cleared for the run and put back at its end.
+class FitFlagsGuard {
+ public:
+  explicit FitFlagsGuard(bool fit, bool withLogging);
+  ~FitFlagsGuard();
+  FitFlagsGuard(const FitFlagsGuard&) = delete;
+  FitFlagsGuard& operator=(const FitFlagsGuard&) = delete;
+
+ private:
+  bool fit_;
+  bool withLogging_;
+  int plotting_ = 0, fileOutput_ = 0, logging_ = 0, transfer_ = 0;
+};
+
+// Whether this run is the first or the last member of the family loop (both without a family).
+bool FirstFamilyMember();
+bool LastFamilyMember();
+
+// Opens OutputFile for writing unless it is open already (a family keeps one file for all its
+// members, so every member's curve is in it); false when it cannot be opened.
+bool OpenContinuationOutput();
+// Closes OutputFile, if open.
+void CloseContinuationOutput();
+
+// Appends lines to the initial-values text of the current context; false when the text would grow
+// past its slot (nothing appended).
+bool AppendInitialValues(const std::string& lines);
+// Writes the initial-values text to its temporary file; false (path set) when it cannot.
+bool WriteInitialValuesFile(std::string& path);
+
+}  // namespace continuation_detail

@@ -1,0 +1,123 @@
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "core/lang/model_symbols.h"
+#include "core/store/model_settings.h"
+#include "core/util/messages.h"
+#include "engine/continuation/continuation.h"
+#include "engine/continuation/continuation_common.h"
+#include "engine/tasks/model_evaluator.h"
+#include "engine/tasks/output_path.h"
+#include "platform/dialogs.h"
+
+using namespace continuation_detail;
+
+namespace {
+
+int okCancelBox(const char* text, const char* caption) {
+  MessageRequest request;
+  request.text = text;
+  request.caption = caption;
+  request.hasCaption = true;
+  request.buttons = MsgOk | MsgCancel;
+  return Dialogs().showMessage(request);
+}
+
+// The last point (or, at a family's last member, the start point with the swept value) appended
+// to the initial values.
+int transferExplicitPoint(const double* x, int c) {
+  const bool family = FamilySettings.Enabled != 0;
+  if (family && !LastFamilyMember()) return kExplicitDone;
+  const char* name = ContinuationSettings.ExplicitParameterName;
+  std::string lines;
+  char line[512];
+  for (int j = 0; j <= c; ++j) {
+    if (j < c)
+      std::snprintf(line, sizeof line, "X[%d]=%e; \n", j, family ? StartX[j] : x[j]);
+    else
+      std::snprintf(line, sizeof line, "%s=%e; \n", name, x[c]);
+    lines += line;
+  }
+  if (!AppendInitialValues(lines)) {
+    okCancelBox("Velmora Memory", "Empty Buffer for Initial Data");
+    if (!family) RunFlags.TransferLastPoint = 0;
+    return kExplicitDone;
+  }
+  std::string path;
+  if (!WriteInitialValuesFile(path)) okCancelBox(path.c_str(), "Unable Open Temporary File");
+  return kExplicitDone;
+}
+
+}  // namespace
+
+int explicit_solve() {
+  ContinuationSettingsRecord& s = ContinuationSettings;
+  ControlTimeHistory.Mode = 0;
+  const bool fit = RunFlags.Quiet != 0;
+  const FitFlagsGuard kept(fit, false);
+  const bool logging = !fit && RunFlags.Logging;
+  if (RunFlags.ShowPointsWhenQuiet == 1) RunFlags.Plotting = 1;
+  if (RunFlags.FileOutput && !OpenContinuationOutput()) return kExplicitOutputFileError;
+  const int n = std::clamp(s.SystemDimension, 1, kMaxDimension);
+  s.EquationCount = n - 1;
+  if (logging) {
+    LogPrintf("Algebraic System Dimension  %d\n", n);
+    LogPrintf("Explicit Selected Variable  %d\n", s.ExplicitIndex);
+    LogPrintf("Explicit Selected Variable Min %e\n", s.ExplicitMinimum);
+    LogPrintf("Explicit Selected Variable Max %e\n", s.ExplicitMaximum);
+    LogPrintf("Steps Number = %d\n", s.MaximumSteps);
+    LogPrintf("Explicit  Step = %f\n", s.ExplicitStep);
+  }
+  const int c = std::clamp(std::max(n, s.ExplicitIndex), 1, kMaxDimension);
+  s.ExplicitIndex = c;
+  // The model state copies cover every swept entry.
+  const int savedDimension = RunSystemDimension;
+  RunSystemDimension = c;
+
+  StateVector& x = SolverVectors.X;
+  StateVector f{};
+  const double start = GetVariable(s.ExplicitParameterName);
+  x[c] = start;
+  StateX[c] = start;
+  for (int i = 0; i <= c; ++i) x[i] = StateX[i];
+  for (int i = 0; i <= c; ++i)
+    if (x[i] == 0.0) x[i] = 1e-5;
+  auto logPoint = [&](const char* indexFormat, const char* nameFormat) {
+    for (int i = 0; i < c; ++i) LogPrintf(indexFormat, i, x[i]);
+    LogPrintf(nameFormat, s.ExplicitParameterName, x[c]);
+  };
+  if (logging) {
+    LogPrintf("User's Initial Point\n");
+    logPoint("X[%d]=%e;\n", "%s=%e; \n");
+  }
+  evaluate_model_rhs(x.data(), f.data());
+  if (logging) {
+    LogPrintf("User's Initial RHS\n");
+    for (int i = 1; i <= c; ++i) LogPrintf("F[%d]=%e;\n", i, f[i]);
+    LogPrintf("Variables for plotting\n X Axes->%s Y Axes->%s\n", s.ExplicitPlotNameX, s.ExplicitPlotNameY);
+    if (x[c] < s.ExplicitMinimum) LogPrintf("Check fixed variable MIN bound\n");
+    if (x[c] > s.ExplicitMaximum) LogPrintf("Check fixed variable MAX bound\n");
+  }
+
+  int result = kExplicitDone;
+  int step = 1;
+  for (; step <= s.MaximumSteps; ++step) {
+    x[c] += s.ExplicitStep;
+    if (x[c] > s.ExplicitMaximum || x[c] < s.ExplicitMinimum) break;
+    evaluate_model_rhs(x.data(), f.data());
+    if (output_point(x[c], x.data(), f.data(), n, nullptr) != 0) {
+      result = kExplicitStopped;
+      break;
+    }
+  }
+  if (LastFamilyMember() || result == kExplicitStopped) CloseContinuationOutput();
+  if (logging) {
+    LogPrintf("Total Steps %d\n", step);
+    LogPrintf("Last Point\n");
+    logPoint("X[%d]=%e;\n", "%s=%e;\n");
+  }
+  if (RunFlags.TransferLastPoint) transferExplicitPoint(x.data(), c);
+  RunSystemDimension = savedDimension;
+  return result;
+}

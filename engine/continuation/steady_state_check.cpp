@@ -1,0 +1,36 @@
+#include <algorithm>
+
+#include "core/store/model_settings.h"
+#include "core/store/numerical_library.h"
+#include "core/util/messages.h"
+#include "engine/continuation/continuation.h"
+#include "engine/tasks/model_evaluator.h"
+
+namespace {
+// The point the Newton method works on holds the continuation parameter behind its equations.
+StateVector newtonPoint{};
+}  // namespace
+
+void newton_rhs_function(int n, double* x, double* fvec) {
+  for (int i = 1; i <= n; ++i) newtonPoint[i] = x[i];
+  StateVector f{};
+  evaluate_model_rhs(newtonPoint.data(), f.data());
+  for (int i = 1; i <= n; ++i) fvec[i] = f[i];
+}
+
+int newton_steady_state_check(double* Y) {
+  StateVector x{}, f{};
+  evaluate_model_rhs(Y, f.data());
+  NewtonTolerance = ContinuationSettings.Tolerance;
+  const int n = std::clamp(ContinuationSettings.SystemDimension, 1, kMaxDimension) - 1;
+  std::copy(Y, Y + kStateEntries, x.begin());
+  std::copy(Y, Y + kStateEntries, newtonPoint.begin());
+  int check = 0;
+  newton_global(x.data(), n, check, newton_rhs_function);
+  evaluate_model_rhs(Y, f.data());
+  if (RunFlags.Logging) {
+    LogPrintf("Global Newtn %d\n", check);
+    for (int i = 1; i <= n; ++i) LogPrintf("X[%d]= %e F[%d]=%e;\n", i, Y[i], i, f[i]);
+  }
+  return check;
+}

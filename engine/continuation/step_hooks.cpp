@@ -1,0 +1,90 @@
+#include <algorithm>
+#include <cmath>
+
+#include "core/lang/model_language.h"
+#include "core/lang/model_source.h"
+#include "core/lang/model_symbols.h"
+#include "core/store/model_settings.h"
+#include "engine/continuation/continuation.h"
+#include "engine/tasks/model_evaluator.h"
+#include "engine/tasks/solver_registry.h"
+
+namespace {
+
+constexpr int kSensitivityParameters = 153;
+
+// The relative change of a quantity scaled by the parameter's relative change; 0 when it did not
+// change or started at 0.
+double response(double before, double after, double p, double delta) {
+  if (after == before || before == 0.0) return 0.0;
+  return ((after - before) * p / delta) / before;
+}
+
+}  // namespace
+
+int control_coefficient_hook(double* P, double tolerance, int maxIterations) {
+  const int d = std::clamp(ModelOptions.OdeDimension, 1, kMaxDimension);
+  const int n = std::clamp(ContinuationSettings.SystemDimension, 1, kMaxDimension);
+  StateVector kept{};
+  std::copy(P, P + d + 1, kept.begin());
+  double parameters[kSensitivityParameters] = {};
+  for (int i = 0; i < kSensitivityParameters; ++i)
+    parameters[i] = GetVariable(LanguageSource().SensitivityParameterName(i));
+  StateVector j0{}, v0{}, j1{}, v1{};
+  ModelEvaluator model;
+  model.readJacobianAndRates(j0.data(), v0.data());
+  SensitivityValueTables& tables = SensitivityValues();
+  const double epsilon = ContinuationSettings.DerivationStep;
+  for (int m = 0; m <= 1; ++m) {
+    const double p = parameters[m];
+    if (p == 0.0) continue;
+    const double delta = std::fabs(p) * epsilon;
+    parameters[m] = p + delta;
+    SetSensitivityParameters(parameters);
+    continuation_corrector(d, P, n, tolerance, maxIterations);
+    SetXValues(P, d);
+    RunModelPass();
+    model.readJacobianAndRates(j1.data(), v1.data());
+    for (int i = 0; i <= d; ++i) {
+      const double rj = std::fabs(j1[i]) != std::fabs(j0[i]) && j0[i] != 0.0
+                            ? ((std::fabs(j1[i]) - std::fabs(j0[i])) * p / delta) / std::fabs(j0[i])
+                            : 0.0;
+      const double rx = P[i] != kept[i] && kept[i] != 0.0 ? ((P[i] - kept[i]) * p) / (delta * kept[i]) : 0.0;
+      const double e = response(v0[i], v1[i], p, delta);
+      tables.RJ[i][m] = rj;
+      tables.RX[i][m] = rx;
+      tables.CJ[i][m] = e != 0.0 ? rj / e : 0.0;
+      tables.CX[i][m] = e != 0.0 ? rx / e : 0.0;
+    }
+    SetRjValues();
+    SetRxValues();
+    SetCjValues();
+    SetCxValues();
+    parameters[m] = p;
+    SetSensitivityParameters(parameters);
+    std::copy(kept.begin(), kept.begin() + d + 1, P);
+    SetXValues(P, d);
+  }
+  return 0;
+}
+
+void RegisterContinuationSolvers() {
+  RegisterSolver(SolverId::Implicit, [] {
+    SolverOutcome outcome;
+    outcome.code = BEETLE();
+    if (outcome.code == kBeetleStopped)
+      outcome.status = TaskStatus::Stopped;
+    else if (outcome.code != kBeetleDone)
+      outcome.status = TaskStatus::Failed;
+    return outcome;
+  });
+  RegisterSolver(SolverId::Explicit, [] {
+    SolverOutcome outcome;
+    outcome.code = explicit_solve();
+    if (outcome.code == kExplicitStopped)
+      outcome.status = TaskStatus::Stopped;
+    else if (outcome.code != kExplicitDone)
+      outcome.status = TaskStatus::Failed;
+    return outcome;
+  });
+}

@@ -1,0 +1,199 @@
+// Steady states, continuation and explicit runs of models written in the language alone.
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "continuation_fixture.h"
+#include "core/store/model_temp_files.h"
+
+namespace {
+
+using SteadyStateTest = ContinuationTaskTest;
+
+TEST_F(SteadyStateTest, ReversibleReactionWithConservationMatchesClosedForm) {
+  // A <-> B, A + B = T: A = k2 T / (k1 + k2) along T.
+  setTexts("X[1]=0.3;\nk1=2;\nk2=1;\nT=3;\n", "F[1]=-k1*X[1]+k2*(T-X[1]);\n");
+  continuation(2, "T", 2, 0.5);
+  ContinuationSettings.MaximumSteps = 6;
+  const TaskResult result = run_implicit_task();
+  ASSERT_EQ(result.status, TaskStatus::Done) << log();
+  const auto curve = points();
+  ASSERT_EQ(curve.size(), 6u) << log();
+  EXPECT_NEAR(curve[0][1], 1.0, 1e-8);  // T = 3 gives A = 1
+  EXPECT_NEAR(curve[0][2], 3.0, 1e-12);
+  for (const auto& p : curve) EXPECT_NEAR(p[1], p[2] / 3.0, 1e-8) << p[2];
+  // Steps of 0.5 along the unit tangent (1/3, 1)/|(1/3, 1)|.
+  EXPECT_NEAR(curve.back()[2], 3.0 + 5 * 0.5 * 3.0 / std::sqrt(10.0), 1e-8);
+  EXPECT_NE(log().find("Initial Point has been  Found:\n"), std::string::npos);
+}
+
+TEST_F(SteadyStateTest, MichaelisMentenSupplyAndConsumptionAlongTheSupply) {
+  // S' = v0 - Vm S / (Km + S): S = Km v0 / (Vm - v0), for v0 < Vm.
+  setTexts("X[1]=0.2;\nVm=1;\nKm=0.5;\nv0=0.2;\n", "F[1]=v0-Vm*X[1]/(Km+X[1]);\n");
+  continuation(2, "v0", 2, 0.05);
+  ContinuationSettings.Maximum = 0.9;
+  ContinuationSettings.MaximumSteps = 1000;
+  ASSERT_EQ(run_implicit_task().status, TaskStatus::Done) << log();
+  const auto curve = points();
+  ASSERT_GE(curve.size(), 10u);
+  for (const auto& p : curve) EXPECT_NEAR(p[1], 0.5 * p[2] / (1.0 - p[2]), 1e-7) << p[2];
+  EXPECT_NEAR(curve.front()[2], 0.2, 1e-12);
+  EXPECT_LT(curve.back()[2], 0.9);
+  EXPECT_GT(curve.back()[2], 0.8);
+}
+
+TEST_F(SteadyStateTest, FoldCurveIsTracedThroughBothFolds) {
+  // x' = p - x^3 + x: p = x^3 - x, folds at x = -+1/sqrt(3).
+  setTexts("X[1]=-1.5;\np=-1.875;\n", "F[1]=p-X[1]*X[1]*X[1]+X[1];\n");
+  continuation(2, "p", 2, 0.05);
+  ContinuationSettings.Minimum = -3;
+  ContinuationSettings.Maximum = 3;
+  ContinuationSettings.MaximumSteps = 5000;
+  ASSERT_EQ(run_implicit_task().status, TaskStatus::Done) << log();
+  const auto curve = points();
+  ASSERT_GE(curve.size(), 20u);
+  int turns = 0;
+  double lastDirection = 0;
+  for (size_t i = 0; i < curve.size(); ++i) {
+    const double x = curve[i][1], p = curve[i][2];
+    EXPECT_NEAR(p, x * x * x - x, 1e-7) << i;
+    if (i == 0) continue;
+    const double direction = p - curve[i - 1][2];
+    if (lastDirection != 0 && direction * lastDirection < 0) ++turns;
+    if (direction != 0) lastDirection = direction;
+  }
+  EXPECT_EQ(turns, 2);
+  EXPECT_LT(curve.front()[1], -1.0);
+  EXPECT_GT(curve.back()[1], 1.0);  // the upper branch beyond the second fold
+  double highestBeforeTurn = -10;
+  for (const auto& p : curve) highestBeforeTurn = std::max(highestBeforeTurn, p[1] < 0 ? p[2] : -10.0);
+  EXPECT_NEAR(highestBeforeTurn, 2.0 / (3.0 * std::sqrt(3.0)), 0.02);
+}
+
+TEST_F(SteadyStateTest, SecondSearchStartsFromTheIntegratedEndState) {
+  // Newton on atan diverges from far away; the integration reaches x = 5 and the search succeeds.
+  setTexts("X[1]=0;\np=1;\n", "F[1]=-atan(X[1]-5)+0*p;\n");
+  ModelOptions.OdeDimension = 1;
+  OdeSettings.InitialStep = 0.01;
+  OdeSettings.Tolerance = 1e-8;
+  continuation(2, "p", 2, 0.1);
+  ContinuationSettings.MaximumSteps = 3;
+  ASSERT_EQ(run_implicit_task().status, TaskStatus::Done) << log();
+  EXPECT_NE(log().find("Initial Point has NOT been  Found:\n"), std::string::npos);
+  EXPECT_EQ(log().find("AGAIN"), std::string::npos) << log();
+  ASSERT_FALSE(host.points.empty());
+  EXPECT_NEAR(host.points.back().values[1], 5.0, 1e-8);
+}
+
+TEST_F(SteadyStateTest, UnboundedStepLimitEndsAtTheHardCapWithAMessage) {
+  // A circle never leaves the parameter interval; a step limit of 0 is never reached.
+  setTexts("X[1]=1;\np=0;\n", "F[1]=X[1]*X[1]+p*p-1;\n");
+  continuation(2, "p", 2, 0.5);
+  ContinuationSettings.MaximumSteps = 0;
+  ContinuationSettings.Tolerance = 1e-6;
+  ContinuationSettings.DerivationStep = 1e-6;
+  RunFlags.Logging = 0;
+  host.keepOnlyLastPoint = true;
+  ASSERT_EQ(run_implicit_task().status, TaskStatus::Done);
+  EXPECT_EQ(host.pointCount, kContinuationStepCap);
+  EXPECT_NE(log().find("Continuation ended after 100000 steps"), std::string::npos);
+}
+
+TEST_F(SteadyStateTest, FamilyOfThreeWritesThreeCurvesToTheOutputFile) {
+  // x = k p for the members k = 1, 2, 3.
+  setTexts("X[1]=1;\nk=1;\np=1;\n", "F[1]=k*p-X[1];\n");
+  continuation(2, "p", 2, 0.5);
+  ContinuationSettings.MaximumSteps = 4;
+  FamilySettings.Enabled = 1;
+  FamilySettings.Count = 3;
+  FamilySettings.Rule = '+';
+  FamilySettings.Start = 1;
+  FamilySettings.Step = 1;
+  CopyToField(FamilySettings.VariableName, "k");
+  const std::string out = folder + "/family.out";
+  CopyToField(OdeSettings.OutputFileName, out.c_str());
+  RunFlags.FileOutput = 1;
+  RunOptions.AllVariablesToFile = 1;
+  ASSERT_EQ(run_implicit_task().status, TaskStatus::Done) << log();
+  std::ifstream in(out);
+  std::map<int, int> rowsPerMember;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream row(line);
+    double t, x, p;
+    ASSERT_TRUE(row >> t >> x >> p) << line;
+    ++rowsPerMember[static_cast<int>(std::lround(x / p))];
+  }
+  EXPECT_EQ(rowsPerMember, (std::map<int, int>{{1, 4}, {2, 4}, {3, 4}}));
+}
+
+using ExplicitSolverTest = ContinuationTaskTest;
+
+TEST_F(ExplicitSolverTest, SteppedVariableGivesTheHandComputedTable) {
+  setTexts("X[1]=0;\na=0;\n", "y=a*a+1;\nF[1]=y;\n");
+  ContinuationSettingsRecord& c = ContinuationSettings;
+  c.SystemDimension = 1;
+  c.ExplicitIndex = 1;
+  c.ExplicitMinimum = 0;
+  c.ExplicitMaximum = 1;
+  c.ExplicitStep = 0.25;
+  c.MaximumSteps = 100;
+  CopyToField(c.ExplicitParameterName, "a");
+  std::vector<std::pair<double, double>> table;
+  host.onPoint = [&](int) { table.emplace_back(GetVariable("a"), GetVariable("y")); };
+  const TaskResult result = run_explicit_task();
+  ASSERT_EQ(result.status, TaskStatus::Done) << log();
+  // The start 0 becomes 1e-5 and is not output; the sweep ends past the maximum.
+  const std::vector<std::pair<double, double>> expected = {
+      {0.25001, 1.0625050001}, {0.50001, 1.2500100001}, {0.75001, 1.5625150001}};
+  ASSERT_EQ(table.size(), expected.size()) << log();
+  for (size_t i = 0; i < table.size(); ++i) {
+    EXPECT_NEAR(table[i].first, expected[i].first, 1e-12);
+    EXPECT_NEAR(table[i].second, expected[i].second, 1e-9);
+  }
+  EXPECT_NE(log().find("Total Steps 4\n"), std::string::npos) << log();
+}
+
+using LanguageOnlyStateTest = ContinuationTaskTest;
+
+TEST_F(LanguageOnlyStateTest, OdeTaskReachesTheExactEndPoint) {
+  setTexts("X[1]=1;\nX[2]=0;\n", "F[1]=-X[1];\nF[2]=X[1];\n");
+  ModelOptions.OdeDimension = 2;
+  OdeSettings.TimeLimit = 1;
+  OdeSettings.InitialStep = 0.01;
+  OdeSettings.Tolerance = 1e-10;
+  ASSERT_EQ(run_ode_task().status, TaskStatus::Done) << log();
+  EXPECT_NEAR(GetVariable("X[1]"), std::exp(-1.0), 1e-8);
+  EXPECT_NEAR(GetVariable("X[2]"), 1.0 - std::exp(-1.0), 1e-8);
+}
+
+TEST_F(LanguageOnlyStateTest, ChainOfThirtyIntegratesEveryEntry) {
+  // X1' = -X1, Xi' = X(i-1) - Xi: Xi(t) = t^(i-1) e^-t / (i-1)!.
+  std::string ini = "X[1]=1;\n", rhs = "F[1]=-X[1];\n";
+  for (int i = 2; i <= 30; ++i) {
+    ini += "X[" + std::to_string(i) + "]=0;\n";
+    rhs += "F[" + std::to_string(i) + "]=X[" + std::to_string(i - 1) + "]-X[" + std::to_string(i) + "];\n";
+  }
+  setTexts(ini, rhs);
+  ModelOptions.OdeDimension = 30;
+  OdeSettings.TimeLimit = 2;
+  OdeSettings.InitialStep = 0.01;
+  OdeSettings.Tolerance = 1e-10;
+  ASSERT_EQ(run_ode_task().status, TaskStatus::Done) << log();
+  double factorial = 1;
+  for (int i = 1; i <= 30; ++i) {
+    if (i > 1) factorial *= i - 1;
+    const double exact = std::pow(2.0, i - 1) * std::exp(-2.0) / factorial;
+    EXPECT_NEAR(GetVariable("X[" + std::to_string(i) + "]"), exact, 1e-8) << i;
+  }
+}
+
+TEST_F(LanguageOnlyStateTest, OpeningAModelClearsTheStateVectors) {
+  StateX[7] = 3;
+  StartX[7] = 4;
+  openShipped("bl.vmr");
+  EXPECT_EQ(StateX[7], 0.0);
+  EXPECT_EQ(StartX[7], 0.0);
+}
+
+}  // namespace
