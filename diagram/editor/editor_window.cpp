@@ -20,6 +20,7 @@
 #include "diagram/editor/tool_windows.h"
 #include "diagram/gl/gl_routines.h"
 #include "diagram/gl/opengl_panel.h"
+#include "diagram/gl/arrow.h"
 #include "diagram/gl/point_line.h"
 
 TfrmGLMain* frmGLMain = nullptr;
@@ -130,6 +131,7 @@ TfrmGLMain::TfrmGLMain(QWidget* owner) : QMainWindow(owner) {
 
   // The figure kinds this window draws; registering again changes nothing.
   RegisterPointAndLineFigures();
+  RegisterArrowFigures();
   canvas_ = std::make_unique<TglCanvas>();
   d.GLCanvas = canvas_.get();
   d.Views = this;

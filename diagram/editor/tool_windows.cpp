@@ -190,6 +190,12 @@ TfrmGLOptions::TfrmGLOptions(QWidget* owner) : QWidget(owner, Qt::Tool) {
     RedrawViews();
   });
   connect(pcOpenGLInfo, &QTabWidget::currentChanged, this, [this] { ShowOpenGLInfo(); });
+  // Figures read darw and the head bounds from the edits as they stand.
+  Diagram().OptionsEdit = [this](const QString& name) {
+    const auto* edit = findChild<QLineEdit*>(name);
+    return edit ? edit->text() : QString();
+  };
+  connect(this, &QObject::destroyed, [] { Diagram().OptionsEdit = nullptr; });
 }
 
 QString TfrmGLOptions::DText() const {
