@@ -615,6 +615,8 @@ void AttachTextToCombineArrows(uint32_t textId, int x, int y, bool begin) {
       setPoint(arrow->Node.Get_Point1(), combine->CentreX, combine->CentreY);
       setPoint(arrow->Node.Get_Point4(), x, y);
     }
+    setPoint(arrow->Node.Get_Point2(), 0, 0);
+    setPoint(arrow->Node.Get_Point3(), 0, 0);
     arrow->Node.Get_Pen().Set_Visible(true);
     arrow->Node.Get_Brush().Set_Color(combine->Node.Get_Brush().Get_Color());
     const float scale = d.ShemaDoc.Get_Scale();
