@@ -565,6 +565,27 @@ void TglCombineArrow::RelinkAfterOpen(RelinkStep step, float savedScale) {
   BeginCreate(FloatToInt(l1.Get_x() + 25 / savedScale), FloatToInt(l1.Get_y()));
 }
 
+void UpdateCombineArrowHeights(const QString& darw) {
+  TglCanvas* c = canvas();
+  if (!c) return;
+  for (int i = 0; i < c->Figures().Count(); ++i) {
+    TglFigure* figure = c->Figures().GetItem(i);
+    if (figure->GetKindName() != QLatin1String("CombineArrow")) continue;
+    auto* combine = static_cast<TglCombineArrow*>(figure);
+    combine->Node.Set_Height(FloatToInt(StrToFloat(darw.toStdString())));
+    combine->RebuildLists = true;
+    for (const QList<TglArrow*>* list : {&combine->BeginArrowList, &combine->EndArrowList})
+      for (TglArrow* arrow : *list) {
+        if (!arrow) continue;
+        arrow->RebuildLists = true;
+        arrow->Draw(false, 1, 1);
+        RedrawViews();
+      }
+    combine->Draw(false, 1, 1);
+    RedrawViews();
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Attaching texts and deleting linked figures
 

@@ -89,6 +89,11 @@ ArrowHeadShape DocumentHeadShape();
 // Registers both kinds with the figure factory and the canvas's attach operations.
 void RegisterArrowFigures();
 
+// "Update" of the options window: every combine arrow, selected or not, takes the integer part of
+// darw as its thickness and is drawn anew with its one-arrows (scales 1) on the current context.
+// A darw that is not a number raises ConversionError before anything changes.
+void UpdateCombineArrowHeights(const QString& darw);
+
 // The canvas's attach operations: a new one-arrow between the text and every selected combine
 // arrow's centre, on the begin (substrate) or end (product) side.
 void AttachTextToCombineArrows(uint32_t textId, int x, int y, bool begin);

@@ -441,3 +441,21 @@ TEST_F(ArrowFigureTest, SavedCombineArrowsReopenWithTheirMembers) {
   EXPECT_EQ(loaded->CentreX, 87);
   EXPECT_EQ(loaded->BeginArrowList[0]->TextIndex, 1 + canvas.Figures().IndexOf(FindTextById(textId)));
 }
+
+TEST_F(ArrowFigureTest, UpdateGivesEveryCombineArrowTheNewThickness) {
+  TglCombineArrow* first = addCombine(100, 200);
+  TglCombineArrow* second = addCombine(300, 200);
+  FrameLabel* substrate = addLabel(20, 200);
+  first->SetSelected(true);
+  canvas.AttachTextToBegin(substrate->Id(), 20, 200);
+  canvas.SetAllSelected(false);
+  ASSERT_TRUE(panel->MakeOpenGLPanelCurrent());
+  EXPECT_THROW(UpdateCombineArrowHeights("x"), ConversionError);
+  EXPECT_EQ(first->Node.Get_Height(), 2);
+  UpdateCombineArrowHeights("3.9");
+  EXPECT_EQ(first->Node.Get_Height(), 3);
+  EXPECT_EQ(second->Node.Get_Height(), 3);
+  // The one-arrow was drawn with its combine arrow's thickness.
+  EXPECT_EQ(first->BeginArrowList[0]->Node.Get_Height(), 3);
+  EXPECT_TRUE(first->BeginArrowList[0]->ListCompiled);
+}
