@@ -39,9 +39,9 @@ std::vector<int> ThinArrowSamples(const std::vector<ArrowVec>& c) {
     const double ex = 2 * c[i].x - c[i + 1].x - c[i - 1].x;
     const double ey = 2 * c[i].y - c[i + 1].y - c[i - 1].y;
     const double k = (ex == 0 && ey == 0) ? 0 : std::fabs(ey / ex);
-    const bool emit =
+    const bool keep =
         k > 0.3 || (k > 0.2 && skipped >= 1) || (k > 0.1 && skipped >= 1) || (k == 0 && skipped >= 5);
-    if (emit) {
+    if (keep) {
       kept.push_back(i);
       skipped = 0;
     } else {
@@ -190,7 +190,7 @@ bool ArrowDragTo(ArrowState& a, uint8_t part, int x, int y, bool ctrl, int ancho
 }
 
 void ClipToFrame(float x, float y, const TextFrameRect& f, float& outX, float& outY) {
-  const float l = float(f.left), t = float(f.top), r = float(f.right), b = float(f.bottom);
+  const float l = float(f.Left), t = float(f.Top), r = float(f.Right), b = float(f.Bottom);
   const float k1 = (t - b) / (l - r), c1 = t - k1 * l;
   const float k2 = (b - t) / (l - r), c2 = b - k2 * l;
   const bool above1 = k1 * x + c1 >= y, above2 = k2 * x + c2 >= y;

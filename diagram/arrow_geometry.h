@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "diagram/figure_geometry.h"
+
 struct ArrowVec {
   double x = 0, y = 0;
 };
@@ -71,10 +73,6 @@ bool ArrowDragTo(ArrowState& a, uint8_t part, int x, int y, bool ctrl, int ancho
 // A new arrow's straight control points once its end is at (x, y).
 void ArrowDragCreate(ArrowState& a, int x, int y);
 
-// A text's frame in world units.
-struct TextFrameRect {
-  int left = 0, top = 0, right = 0, bottom = 0;
-};
 // Where the line from (x, y) to the frame's centre crosses the frame's edge that faces (x, y).
 // Coordinates may come out infinite or not a number for a frame of no width or height.
 void ClipToFrame(float x, float y, const TextFrameRect& frame, float& outX, float& outY);

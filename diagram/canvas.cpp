@@ -1,5 +1,7 @@
 #include "diagram/canvas.h"
 
+#include "diagram/font_slots.h"
+
 #include <QMap>
 #include <cmath>
 
@@ -635,6 +637,11 @@ void ClearCanvas() {
   if (!canvas) return;
   for (int i = 0; i < canvas->Figures().Count(); ++i) canvas->Figures().GetItem(i)->SetSelected(false);
   canvas->Clear();
+  // The fonts already rendered into the slots stay; only the count starts again.
+  if (TglFontTable* fonts = Diagram().Fonts) {
+    fonts->Count = 0;
+    if (Diagram().Views) Diagram().Views->SetStatusText(3, QStringLiteral("fonts-0"));
+  }
 }
 
 void NewShema() {

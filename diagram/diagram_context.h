@@ -12,6 +12,8 @@
 #include "diagram/figure.h"
 
 class TglCanvas;
+class TglFontTable;
+class FontCatalogue;
 
 // The pixel under the pointer in the pick rendering: the three bytes (and a fourth, always 0) and
 // the same channels read as floats times 255.
@@ -57,6 +59,11 @@ struct DiagramContext {
   // figure needs it; unset while there is no options window (OptionsEditText then answers the
   // window's initial values).
   std::function<QString(const QString& editName)> OptionsEdit;
+  // The diagram window's font cache and the catalogue its texts look fonts up in (null: the
+  // system's), and the text frame margin of the options window ("dtext"; null: 1).
+  TglFontTable* Fonts = nullptr;
+  FontCatalogue* FontNames = nullptr;
+  std::function<double()> DText;
 
   void Reset() { *this = DiagramContext{}; }
 };

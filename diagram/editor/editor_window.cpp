@@ -22,6 +22,9 @@
 #include "diagram/gl/opengl_panel.h"
 #include "diagram/gl/arrow.h"
 #include "diagram/gl/point_line.h"
+#include "diagram/gl/shapes.h"
+#include "diagram/gl/text_figure.h"
+#include "core/util/conversion.h"
 
 TfrmGLMain* frmGLMain = nullptr;
 TfrmGLOptions* frmGLOptions = nullptr;
@@ -132,6 +135,12 @@ TfrmGLMain::TfrmGLMain(QWidget* owner) : QMainWindow(owner) {
   // The figure kinds this window draws; registering again changes nothing.
   RegisterPointAndLineFigures();
   RegisterArrowFigures();
+  RegisterShapeFigures();
+  RegisterTextFigure();
+  fonts_ = std::make_unique<TglFont>();
+  d.Fonts = fonts_.get();
+  // The text frame margin lives only in the options window's edit.
+  d.DText = [] { return frmGLOptions ? StrToFloat(frmGLOptions->DText().toStdString()) : 1.0; };
   canvas_ = std::make_unique<TglCanvas>();
   d.GLCanvas = canvas_.get();
   d.Views = this;
@@ -150,6 +159,9 @@ TfrmGLMain::~TfrmGLMain() {
   if (d.GLCanvas == canvas_.get()) d.GLCanvas = nullptr;
   if (d.Views == static_cast<DiagramViews*>(this)) d.Views = nullptr;
   canvas_.reset();
+  if (d.Fonts == fonts_.get()) d.Fonts = nullptr;
+  d.DText = nullptr;
+  fonts_.reset();
   delete frmGLNav;
   frmGLNav = nullptr;
   delete frmGLOptions;

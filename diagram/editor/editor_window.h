@@ -9,6 +9,7 @@
 
 #include "diagram/canvas.h"
 #include "diagram/editing.h"
+#include "diagram/gl/font_cache.h"
 
 class QAction;
 class QLabel;
@@ -84,6 +85,7 @@ class TfrmGLMain : public QMainWindow, public DiagramViews, public EditorHost {
  private:
   void FormShow();
   void FormMouseWheel(int delta, TShiftState shift);
+  std::unique_ptr<TglFont> fonts_;
   std::unique_ptr<TglCanvas> canvas_;
   QLabel* panels_[5] = {};
 };

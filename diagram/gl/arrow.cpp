@@ -7,9 +7,10 @@
 
 #include "core/util/conversion.h"
 #include "diagram/canvas.h"
+#include "diagram/font_slots.h"
 #include "diagram/gl/figure_gl.h"
 #include "diagram/gl/gl_routines.h"
-#include "diagram/text_peer.h"
+#include "diagram/gl/text_figure.h"
 #include "platform/numeric.h"
 
 namespace {
@@ -341,9 +342,9 @@ void TglArrow::RelinkAfterOpen(RelinkStep step, float) {
 
 void TglArrow::ClipToText(float x, float y, float* outX, float* outY, uint32_t textId) const {
   if (textId == 0) return;
-  const ArrowTextPeer* text = TextPeerOf(attachedText());
+  const auto* text = dynamic_cast<const TglText*>(attachedText());
   if (!text) return;
-  ClipToFrame(x, y, text->TextFrame(), *outX, *outY);
+  ClipToFrame(x, y, text->Frame, *outX, *outY);
 }
 
 void TglArrow::PlaceTexts() {
@@ -589,74 +590,101 @@ void UpdateCombineArrowHeights(const QString& darw) {
 // ---------------------------------------------------------------------------------------------
 // Attaching texts and deleting linked figures
 
+namespace {
+
+// The inner control points of a member arrow between a text at (px, py) and the centre: on the
+// chord around its middle, a little shorter on the side where a head or the bar takes room.
+void placeMemberControls(TglArrow& arrow, int px, int py, int cx, int cy, bool product) {
+  const double D = std::hypot(double(px) - cx, double(py) - cy);
+  const double room = product ? 25 : 0;
+  const int d = FloatToInt(px > cx ? (D - room) * 0.5 : (D - room - 30) * 0.5);
+  setPoint(arrow.Node.Get_Point2(), d - 3, 0);
+  setPoint(arrow.Node.Get_Point3(), d + 3, 0);
+}
+
+// A new member arrow of the combine arrow between the text at (px, py) and the centre: into the
+// centre for a substrate, out of it (with a head) for a product.
+TglArrow* addMember(TglCombineArrow& combine, int px, int py, bool product, int32_t height) {
+  auto* arrow = static_cast<TglArrow*>(canvas()->AddFigure(6));
+  if (!arrow) return nullptr;
+  arrow->ApplyCurrentStyle();
+  arrow->Node.Set_HasHead(product);
+  arrow->Node.Set_IsCombinePart(true);
+  arrow->Node.Set_Height(height);
+  const int cx = combine.CentreX, cy = combine.CentreY;
+  if (product) {
+    setPoint(arrow->Node.Get_Point1(), cx, cy);
+    setPoint(arrow->Node.Get_Point4(), px, py);
+  } else {
+    setPoint(arrow->Node.Get_Point1(), px, py);
+    setPoint(arrow->Node.Get_Point4(), cx, cy);
+  }
+  placeMemberControls(*arrow, px, py, cx, cy, product);
+  (product ? combine.Node.Get_EndArrows() : combine.Node.Get_BeginArrows()).Add().Set_Id(arrow->Id());
+  return arrow;
+}
+
+// Links the member arrow and its text both ways and puts the arrow's end onto the text.
+void linkMember(TglCombineArrow& combine, TglArrow& arrow, TglText& text, bool product) {
+  arrow.Node.Set_IdText1(product ? 0 : text.Id());
+  arrow.Node.Set_IdText2(product ? text.Id() : 0);
+  text.ArrowId = int(arrow.Id());
+  text.ArrowIndex = 1 + positionOf(&arrow);
+  arrow.SetSelected(true);
+  arrow.TextIndex = 1 + positionOf(&text);
+  (product ? combine.EndArrowList : combine.BeginArrowList).append(&arrow);
+  arrow.PlaceTexts();
+}
+
+}  // namespace
+
 void AttachTextToCombineArrows(uint32_t textId, int x, int y, bool begin) {
   TglCanvas* c = canvas();
   if (!c) return;
-  const DiagramContext& d = Diagram();
+  DiagramContext& d = Diagram();
+  const bool product = !begin;
   std::vector<TglCombineArrow*> targets;
   for (int i = 0; i < c->Figures().Count(); ++i) {
     TglFigure* figure = c->Figures().GetItem(i);
     if (figure->Selected && figure->GetKindName() == QLatin1String("CombineArrow"))
       targets.push_back(static_cast<TglCombineArrow*>(figure));
   }
+  // A text that labels an arrow already gets a copy at its place for each new attachment.
+  bool named = false;
+  for (const TxmlArrow& item : d.ShemaDoc.Get_Arrows().Items())
+    named |= item.Get_IdText1() == textId || item.Get_IdText2() == textId;
   for (TglCombineArrow* combine : targets) {
-    TglFigure* text = FindTextById(textId);
-    if (!text) return;
-    ArrowTextPeer* peer = TextPeerOf(text);
-    // A text that labels an arrow already gets a twin for the new attachment.
-    if (peer && peer->ArrowLinkId() >= 1) {
-      TglFigure* twin = c->AddFigure(5);
-      if (!twin) return;
-      twin->SetSelected(true);
-      for (const TxmlText& item : d.ShemaDoc.Get_Texts().Items()) {
-        if (item.Get_Id() == textId) {
-          for (const TxmlText& to : d.ShemaDoc.Get_Texts().Items())
-            if (to.Get_Id() == twin->Id()) {
-              to.Set_Caption(item.Get_Caption());
-              to.Get_Position().Set_x(item.Get_Position().Get_x());
-              to.Get_Position().Set_y(item.Get_Position().Get_y());
-            }
-          break;
-        }
-      }
-      if (ArrowTextPeer* twinPeer = TextPeerOf(twin)) twinPeer->TakeLabelFrom(*peer);
-      text = twin;
-      peer = TextPeerOf(twin);
+    auto* source = dynamic_cast<TglText*>(FindTextById(textId));
+    TglText* text = source;
+    if (named) {
+      text = static_cast<TglText*>(c->AddFigure(5));
+      if (!text) return;
     }
-    auto* arrow = static_cast<TglArrow*>(c->AddFigure(6));
+    TglArrow* arrow = addMember(*combine, x, y, product, FloatToInt(optionFloat("Edit2")));
     if (!arrow) return;
-    arrow->ApplyCurrentStyle();
-    arrow->Node.Set_HasHead(false);
-    arrow->Node.Set_IsCombinePart(true);
-    arrow->Node.Set_Height(FloatToInt(optionFloat("Edit2")));
-    if (begin) {
-      setPoint(arrow->Node.Get_Point1(), x, y);
-      setPoint(arrow->Node.Get_Point4(), combine->CentreX, combine->CentreY);
-    } else {
-      setPoint(arrow->Node.Get_Point1(), combine->CentreX, combine->CentreY);
-      setPoint(arrow->Node.Get_Point4(), x, y);
-    }
-    setPoint(arrow->Node.Get_Point2(), 0, 0);
-    setPoint(arrow->Node.Get_Point3(), 0, 0);
     arrow->Node.Get_Pen().Set_Visible(true);
     arrow->Node.Get_Brush().Set_Color(combine->Node.Get_Brush().Get_Color());
+    if (!text || !source) continue;
+    if (named) {
+      text->SetSelected(true);
+      text->Node.Set_Caption(source->Node.Get_Caption());
+      text->FontSlot = source->FontSlot;
+      text->Node.Get_Position().Set_x(source->Node.Get_Position().Get_x());
+      text->Node.Get_Position().Set_y(source->Node.Get_Position().Get_y());
+      text->UpdateExtent();
+      text->Frame = source->Frame;
+    }
     const float scale = d.ShemaDoc.Get_Scale();
-    if (begin) {
-      combine->Node.Get_BeginArrows().Add().Set_Id(arrow->Id());
-      combine->BeginArrowList.append(arrow);
-      arrow->Node.Set_IdText1(text->Id());
-      setPoint(combine->Node.Get_LinePoint1(), combine->CentreX - 25 / scale, combine->CentreY);
-      combine->BeginHandleColour = kHandleGreen;
-    } else {
-      combine->Node.Get_EndArrows().Add().Set_Id(arrow->Id());
-      combine->EndArrowList.append(arrow);
-      arrow->Node.Set_IdText2(text->Id());
+    if (product) {
       setPoint(combine->Node.Get_LinePoint2(), combine->CentreX + 25 / scale, combine->CentreY);
       combine->EndHandleColour = kHandleGreen;
+      d.AttachToEnd = false;
+    } else {
+      setPoint(combine->Node.Get_LinePoint1(), combine->CentreX - 25 / scale, combine->CentreY);
+      combine->BeginHandleColour = kHandleGreen;
+      d.AttachToBegin = false;
     }
-    arrow->TextIndex = 1 + positionOf(text);
-    if (peer) peer->SetArrowLink(static_cast<int32_t>(arrow->Id()), 1 + positionOf(arrow));
-    arrow->PlaceTexts();
+    linkMember(*combine, *arrow, *text, product);
   }
 }
 
@@ -687,7 +715,21 @@ void detachFromCombine(TglArrow* arrow) {
 }
 
 void unlinkText(uint32_t textId) {
-  if (ArrowTextPeer* peer = TextPeerOf(FindTextById(textId))) peer->SetArrowLink(-1, 0);
+  if (auto* text = dynamic_cast<TglText*>(FindTextById(textId))) text->ArrowId = -1;
+}
+
+// A text's font slot is freed with its last user.
+void freeFontSlotOf(const TglText* text) {
+  TglFontTable* fonts = Diagram().Fonts;
+  const int slot = text->FontSlot;
+  if (!fonts || slot < 0 || slot >= TglFontTable::kSlots) return;
+  const TglListFigures& list = canvas()->Figures();
+  for (int i = 0; i < list.Count(); ++i) {
+    const auto* other = dynamic_cast<const TglText*>(list.GetItem(i));
+    if (other && other != text && other->FontSlot == slot) return;
+  }
+  fonts->Entries[size_t(slot)].Name = kDeletedFontSlot;
+  if (Diagram().Views) Diagram().Views->SetStatusText(3, QStringLiteral("fonts-%1").arg(fonts->InUse()));
 }
 
 void renewCrossReferences() {
@@ -713,6 +755,7 @@ void deleteWithLinks(TglFigure* figure) {
       renewCrossReferences();
       return;
     }
+    freeFontSlotOf(static_cast<TglText*>(figure));
     c->DeleteFigure(figure);
   } else if (kind == QLatin1String("CombineArrow")) {
     auto* combine = static_cast<TglCombineArrow*>(figure);
@@ -759,4 +802,7 @@ void RegisterArrowFigures() {
   };
   operations.deleteWithLinks = deleteWithLinks;
   RegisterLinkedFigureOperations(std::move(operations));
+  PlaceArrowTexts = [](TglFigure& arrow) {
+    if (auto* a = dynamic_cast<TglArrow*>(&arrow)) a->PlaceTexts();
+  };
 }

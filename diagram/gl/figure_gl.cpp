@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include "diagram/diagram_context.h"
 #include "diagram/gl/gl_routines.h"
 #include "platform/numeric.h"
 
@@ -74,4 +75,15 @@ void DrawDashedLine(float x1, float y1, float x2, float y2, TColor colour) {
   glVertex2f(x2, y2);
   glEnd();
   glDisable(GL_LINE_STIPPLE);
+}
+
+float ShiftedBy(float value, int64_t by) {
+  return static_cast<float>(double(value) + double(by));
+}
+
+void ApplyPasteShift(TglFigure& figure) {
+  int32_t& offset = Diagram().PasteOffset;
+  figure.SetAnchor(0, 0);
+  figure.MoveTo(offset, -offset, false);
+  offset += 10;
 }

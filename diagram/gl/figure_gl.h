@@ -24,3 +24,10 @@ void DrawDashedLine(float x1, float y1, float x2, float y2, TColor colour);
 bool DrawsHandles(float lineScale);
 
 constexpr TColor kHandleGreen = 0x00FF00;
+
+// A stored coordinate moved by an offset from the anchor (the offset of two 32-bit values needs
+// 64 bits).
+float ShiftedBy(float value, int64_t by);
+// The paste shift every pasted figure takes: anchored at (0, 0), moved to (offset, -offset), and
+// the next paste goes 10 further.
+void ApplyPasteShift(TglFigure& figure);

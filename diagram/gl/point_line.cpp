@@ -9,22 +9,6 @@
 #include "diagram/gl/gl_routines.h"
 #include "platform/numeric.h"
 
-namespace {
-
-// Moves by the offset from the anchor; the offset of two 32-bit values needs 64 bits.
-float shifted(float value, int64_t by) {
-  return static_cast<float>(double(value) + double(by));
-}
-
-void pasteShift(TglFigure& figure) {
-  int32_t& offset = Diagram().PasteOffset;
-  figure.SetAnchor(0, 0);
-  figure.MoveTo(offset, -offset, false);
-  offset += 10;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------
 // Point
 
@@ -69,8 +53,8 @@ void TglPoint::Draw(bool pick, float lineScale, float drawScale) {
 
 void TglPoint::MoveTo(int x, int y, bool) {
   const int64_t dx = int64_t(x) - AnchorX, dy = int64_t(y) - AnchorY;
-  Node.Set_x(shifted(Node.Get_x(), dx));
-  Node.Set_y(shifted(Node.Get_y(), dy));
+  Node.Set_x(ShiftedBy(Node.Get_x(), dx));
+  Node.Set_y(ShiftedBy(Node.Get_y(), dy));
   SetAnchor(x, y);
   RedrawViews();
 }
@@ -82,7 +66,7 @@ void TglPoint::CopyFrom(const TxmlNode& source) {
   Node.Get_Pen().Set_Color(from.Get_Pen().Get_Color());
   Node.Get_Pen().Set_Width(from.Get_Pen().Get_Width());
   Node.Get_Pen().Set_Visible(from.Get_Pen().Get_Visible());
-  pasteShift(*this);
+  ApplyPasteShift(*this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -189,10 +173,10 @@ void TglLine::DragTo(int x, int y, TShiftState, bool) {
 void TglLine::MoveTo(int x, int y, bool) {
   const int64_t dx = int64_t(x) - AnchorX, dy = int64_t(y) - AnchorY;
   const TxmlPoint begin = Node.Get_PointBegin(), end = Node.Get_PointEnd();
-  begin.Set_x(shifted(begin.Get_x(), dx));
-  begin.Set_y(shifted(begin.Get_y(), dy));
-  end.Set_x(shifted(end.Get_x(), dx));
-  end.Set_y(shifted(end.Get_y(), dy));
+  begin.Set_x(ShiftedBy(begin.Get_x(), dx));
+  begin.Set_y(ShiftedBy(begin.Get_y(), dy));
+  end.Set_x(ShiftedBy(end.Get_x(), dx));
+  end.Set_y(ShiftedBy(end.Get_y(), dy));
   SetAnchor(x, y);
   if (RebuildLists) RebuildLists = false;
   RedrawViews();
@@ -210,7 +194,7 @@ void TglLine::CopyFrom(const TxmlNode& source) {
   pen.Set_Visible(fromPen.Get_Visible());
   pen.Set_Stripple_Factor(fromPen.Get_Stripple_Factor());
   pen.Set_Stripple_Pattern(fromPen.Get_Stripple_Pattern());
-  pasteShift(*this);
+  ApplyPasteShift(*this);
 }
 
 void RegisterPointAndLineFigures() {

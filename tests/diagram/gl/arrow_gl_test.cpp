@@ -13,7 +13,7 @@
 #include "diagram/gl/gl_probes.h"
 #include "diagram/gl/gl_routines.h"
 #include "diagram/gl/opengl_panel.h"
-#include "diagram/text_peer.h"
+#include "diagram/gl/text_figure.h"
 #include "support/gl_test.h"
 
 namespace {
@@ -40,37 +40,6 @@ class ArrowPanelViews : public DiagramViews {
   TOpenGLPanel& panel_;
 };
 
-// A text label with a fixed frame: what arrows need of the text figure.
-class FrameLabel : public TglFigure, public ArrowTextPeer {
- public:
-  explicit FrameLabel(const IxmlText& node) : Node(node) {}
-  void ApplyCurrentStyle() override {}
-  void StoreCurrentStyle() override {}
-  void BeginCreate(int, int) override {}
-  void Draw(bool, float, float) override {}
-  void DragCreate(int, int) override {}
-  void Reserved() override {}
-  void MoveTo(int x, int y, bool flag) override {
-    moves.push_back({x - AnchorX, y - AnchorY});
-    movedByOwner = flag;
-    SetAnchor(x, y);
-  }
-  const char* ClassName() const override { return "TglText"; }
-  QString GetComment() const override { return QString(); }
-  TextFrameRect TextFrame() const override { return frame; }
-  int32_t ArrowLinkId() const override { return arrowId; }
-  void SetArrowLink(int32_t id, int32_t index) override {
-    arrowId = id;
-    arrowIndex = index;
-  }
-
-  IxmlText Node;
-  TextFrameRect frame{100, 50, 160, 70};
-  int32_t arrowId = -1, arrowIndex = 0;
-  std::vector<std::pair<int, int>> moves;
-  bool movedByOwner = false;
-};
-
 void arrowViewTransform(const TglCanvas& canvas) {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
@@ -85,9 +54,7 @@ class ArrowFigureTest : public ::testing::Test {
     if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
     Diagram().Reset();
     RegisterArrowFigures();
-    RegisterFigureKind(5, [](const TxmlNode& item, int8_t) {
-      return std::make_unique<FrameLabel>(TxmlText(item.Document(), item.Element()));
-    });
+    RegisterTextFigure();
     panel = std::make_unique<TOpenGLPanel>();
     panel->resize(800, 600);
     views = std::make_unique<ArrowPanelViews>(*panel);
@@ -129,10 +96,11 @@ class ArrowFigureTest : public ::testing::Test {
     arrow->Changed = true;
     return arrow;
   }
-  FrameLabel* addLabel(float x, float y) {
-    auto* label = static_cast<FrameLabel*>(canvas.AddFigure(5));
+  TglText* addLabel(float x, float y, TextFrameRect frame = {100, 50, 160, 70}) {
+    auto* label = static_cast<TglText*>(canvas.AddFigure(5));
     label->Node.Get_Position().Set_x(x);
     label->Node.Get_Position().Set_y(y);
+    label->Frame = frame;
     return label;
   }
   TglCombineArrow* addCombine(int x, int y) {
@@ -282,7 +250,7 @@ TEST_F(ArrowFigureTest, CreateStyleAndPaste) {
 }
 
 TEST_F(ArrowFigureTest, AttachedEndsSitOnTheTextAndMoveWithIt) {
-  FrameLabel* label = addLabel(130, 60);
+  TglText* label = addLabel(130, 60);
   TglArrow* arrow = addArrow(0, 0, 400, 60, 2);
   arrow->Node.Set_IdText1(label->Id());
   arrow->RelinkText();
@@ -304,9 +272,9 @@ TEST_F(ArrowFigureTest, AttachedEndsSitOnTheTextAndMoveWithIt) {
   arrow->MoveTo(15, 7, false);
   EXPECT_FLOAT_EQ(arrow->Node.Get_Point1().Get_x(), 165);
   EXPECT_FLOAT_EQ(arrow->Node.Get_Point4().Get_y(), 57);
-  ASSERT_EQ(label->moves.size(), 1u);
-  EXPECT_EQ(label->moves[0], std::make_pair(5, -3));
-  EXPECT_TRUE(label->movedByOwner);
+  // The text moves along and is selected; its arrow's end is not placed again.
+  EXPECT_FLOAT_EQ(label->Node.Get_Position().Get_x(), 135);
+  EXPECT_FLOAT_EQ(label->Node.Get_Position().Get_y(), 57);
   EXPECT_TRUE(label->Selected);
 }
 
@@ -319,10 +287,10 @@ TEST_F(ArrowFigureTest, CombineArrowAttachesDragsAndDraws) {
   EXPECT_EQ(combine->Node.Get_Height(), 2);
   Diagram().ShemaDoc.Set_Scale(1);
 
-  FrameLabel* substrate = addLabel(20, 200);
-  substrate->frame = {15, 195, 60, 215};
-  FrameLabel* product = addLabel(300, 200);
-  product->frame = {280, 190, 320, 210};
+  TglText* substrate = addLabel(20, 200);
+  substrate->Frame = {15, 195, 60, 215};
+  TglText* product = addLabel(300, 200);
+  product->Frame = {280, 190, 320, 210};
   combine->SetSelected(true);
   // Dragging the begin handle starts an attachment; the next pick on a free text makes it.
   combine->BeginDrag(1, 90, 200, false);
@@ -339,20 +307,23 @@ TEST_F(ArrowFigureTest, CombineArrowAttachesDragsAndDraws) {
   EXPECT_EQ(in->Node.Get_IdText1(), substrate->Id());
   EXPECT_EQ(out->Node.Get_IdText2(), product->Id());
   EXPECT_EQ(combine->Node.Get_BeginArrows().Items()[0].Get_Id(), in->Id());
-  EXPECT_EQ(substrate->arrowId, int32_t(in->Id()));
-  EXPECT_EQ(substrate->arrowIndex, 1 + canvas.Figures().IndexOf(in));
+  EXPECT_EQ(substrate->ArrowId, int(in->Id()));
+  EXPECT_EQ(substrate->ArrowIndex, 1 + canvas.Figures().IndexOf(in));
   EXPECT_FLOAT_EQ(in->Node.Get_Point4().Get_x(), 100);
   EXPECT_FLOAT_EQ(combine->Node.Get_LinePoint1().Get_x(), 75);
   // The members' ends sit on their texts' frames.
-  EXPECT_FLOAT_EQ(in->Node.Get_Point1().Get_x(), 15);
-  EXPECT_NEAR(in->Node.Get_Point1().Get_y(), 198.571, 1e-3);
+  EXPECT_FLOAT_EQ(in->Node.Get_Point1().Get_x(), 46.5f);
+  EXPECT_FLOAT_EQ(in->Node.Get_Point1().Get_y(), 195);
+  EXPECT_FLOAT_EQ(in->Node.Get_Point2().Get_x(), 22);
+  EXPECT_FLOAT_EQ(out->Node.Get_Point3().Get_x(), 90);
+  EXPECT_TRUE(out->Node.Get_HasHead());
   EXPECT_FLOAT_EQ(out->Node.Get_Point4().Get_x(), 280);
 
   // A pick on a member's body reaches the combine arrow.
   combine->Node.Set_Height(10);
   combine->SetSelected(false);
   EXPECT_EQ(canvas.CombineArrowOf(in), combine);
-  EXPECT_EQ(pick(60, 200), combine);
+  EXPECT_EQ(pick(80, 198), combine);
 
   // Dragging the upper centre handle keeps it under the mouse and takes the inner ends along.
   combine->BeginDrag(3, 100, 225, false);
@@ -367,8 +338,9 @@ TEST_F(ArrowFigureTest, CombineArrowAttachesDragsAndDraws) {
   combine->SetAnchor(0, 0);
   combine->MoveTo(10, 5, false);
   EXPECT_EQ(combine->CentreX, 120);
-  EXPECT_FLOAT_EQ(in->Node.Get_Point1().Get_x(), 25);
-  EXPECT_EQ(substrate->moves.back(), std::make_pair(10, 5));
+  EXPECT_FLOAT_EQ(in->Node.Get_Point1().Get_x(), 56.5f);
+  EXPECT_FLOAT_EQ(substrate->Node.Get_Position().Get_x(), 30);
+  EXPECT_FLOAT_EQ(substrate->Node.Get_Position().Get_y(), 205);
 
   // The disc: radius 5 at scale 1 gives 14 vertices; the canvas draws members only through it.
   combine->SetSelected(false);
@@ -387,8 +359,8 @@ TEST_F(ArrowFigureTest, CombineArrowAttachesDragsAndDraws) {
 
 TEST_F(ArrowFigureTest, DeleteTakesLinkedFiguresAlong) {
   TglCombineArrow* combine = addCombine(100, 200);
-  FrameLabel* substrate = addLabel(20, 200);
-  FrameLabel* product = addLabel(300, 200);
+  TglText* substrate = addLabel(20, 200);
+  TglText* product = addLabel(300, 200);
   combine->SetSelected(true);
   canvas.AttachTextToBegin(substrate->Id(), 20, 200);
   canvas.AttachTextToEnd(product->Id(), 300, 200);
@@ -399,7 +371,7 @@ TEST_F(ArrowFigureTest, DeleteTakesLinkedFiguresAlong) {
   canvas.DeleteWithLinks(combine);
   EXPECT_EQ(Diagram().FreeIds, (std::vector<int32_t>{0, int32_t(inId), int32_t(outId), int32_t(combineId)}));
   EXPECT_EQ(canvas.Figures().Count(), 2);
-  EXPECT_EQ(substrate->arrowId, -1);
+  EXPECT_EQ(substrate->ArrowId, -1);
   EXPECT_EQ(Diagram().ShemaDoc.Get_Arrows().GetCount(), 0);
 
   // A text named by two arrows: the arrows go first, one per step, then the text.
@@ -423,7 +395,7 @@ TEST_F(ArrowFigureTest, DeleteTakesLinkedFiguresAlong) {
 
 TEST_F(ArrowFigureTest, SavedCombineArrowsReopenWithTheirMembers) {
   TglCombineArrow* combine = addCombine(100, 200);
-  FrameLabel* substrate = addLabel(20, 200);
+  TglText* substrate = addLabel(20, 200);
   combine->SetSelected(true);
   canvas.AttachTextToBegin(substrate->Id(), 20, 200);
   const uint32_t memberId = combine->BeginArrowList[0]->Id();
@@ -445,7 +417,7 @@ TEST_F(ArrowFigureTest, SavedCombineArrowsReopenWithTheirMembers) {
 TEST_F(ArrowFigureTest, UpdateGivesEveryCombineArrowTheNewThickness) {
   TglCombineArrow* first = addCombine(100, 200);
   TglCombineArrow* second = addCombine(300, 200);
-  FrameLabel* substrate = addLabel(20, 200);
+  TglText* substrate = addLabel(20, 200);
   first->SetSelected(true);
   canvas.AttachTextToBegin(substrate->Id(), 20, 200);
   canvas.SetAllSelected(false);
@@ -458,4 +430,26 @@ TEST_F(ArrowFigureTest, UpdateGivesEveryCombineArrowTheNewThickness) {
   // The one-arrow was drawn with its combine arrow's thickness.
   EXPECT_EQ(first->BeginArrowList[0]->Node.Get_Height(), 3);
   EXPECT_TRUE(first->BeginArrowList[0]->ListCompiled);
+}
+
+TEST_F(ArrowFigureTest, ALabelOfAnotherReactionIsCopiedForTheNewAttachment) {
+  TglCombineArrow* first = addCombine(100, 200);
+  TglText* shared = addLabel(300, 200, {280, 190, 320, 210});
+  shared->Node.Set_Caption("ATP");
+  first->SetSelected(true);
+  canvas.AttachTextToEnd(shared->Id(), 300, 200);
+  canvas.SetAllSelected(false);
+  TglCombineArrow* second = addCombine(500, 200);
+  second->SetSelected(true);
+  canvas.AttachTextToBegin(shared->Id(), 300, 200);
+  ASSERT_EQ(second->BeginArrowList.size(), 1);
+  TglArrow* member = second->BeginArrowList[0];
+  auto* copy = dynamic_cast<TglText*>(FindTextById(member->Node.Get_IdText1()));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, shared);
+  EXPECT_EQ(copy->Node.Get_Caption(), "ATP");
+  EXPECT_FLOAT_EQ(copy->Node.Get_Position().Get_x(), 300);
+  EXPECT_EQ(copy->ArrowId, int(member->Id()));
+  EXPECT_EQ(shared->ArrowId, int(first->EndArrowList[0]->Id()));
+  EXPECT_EQ(member->TextIndex, 1 + canvas.Figures().IndexOf(copy));
 }

@@ -1,0 +1,199 @@
+#include "diagram/gl/font_cache.h"
+
+#include <FTGL/ftgl.h>
+#include <fontconfig/fontconfig.h>
+
+#include <QHash>
+#include <QRegularExpression>
+#include <algorithm>
+#include <string>
+
+#include "diagram/diagram_context.h"
+#include "diagram/figure_geometry.h"
+#include "platform/numeric.h"
+
+// ---------------------------------------------------------------------------------------------
+// The cache
+
+TglFont::TglFont() = default;
+TglFont::~TglFont() = default;
+
+void TglFont::SelectFont(const QString& path, double size, int slot, bool loaded) {
+  if (slot < 0 || slot >= kSlots) return;
+  std::unique_ptr<FTFont>& font = fonts_[size_t(slot)];
+  if (!loaded) {
+    font = std::make_unique<FTGLBitmapFont>(path.toLocal8Bit().constData());
+    // A file that cannot be opened leaves a slot that draws nothing and measures 0 by 0.
+    if (font->Error() != 0) font.reset();
+  }
+  if (font) font->FaceSize(unsigned(std::max(1, FloatToInt(size))), 96);
+}
+
+FTFont* TglFont::BitmapFont(int slot) const {
+  if (slot < 0 || slot >= kSlots) return nullptr;
+  return fonts_[size_t(slot)].get();
+}
+
+double TglFont::FontHeight(int slot) const {
+  const FTFont* font = BitmapFont(slot);
+  return font ? double(const_cast<FTFont*>(font)->Ascender()) - double(const_cast<FTFont*>(font)->Descender())
+              : 0;
+}
+
+double TglFont::TextWidth(int slot, const QString& caption) const {
+  FTFont* font = BitmapFont(slot);
+  if (!font || caption.isEmpty()) return 0;
+  const std::wstring text = caption.toStdWString();
+  return double(font->Advance(text.c_str()));
+}
+
+void TglFont::Render(int slot, const QString& caption) const {
+  FTFont* font = BitmapFont(slot);
+  if (!font || caption.isEmpty()) return;
+  const std::wstring text = caption.toStdWString();
+  font->Render(text.c_str());
+}
+
+ScopedFontCache::ScopedFontCache() : previous_(Diagram().Fonts) {
+  Diagram().Fonts = &fonts_;
+}
+
+ScopedFontCache::~ScopedFontCache() {
+  if (Diagram().Fonts == &fonts_) Diagram().Fonts = previous_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The fontconfig catalogue
+
+namespace {
+
+struct FontSetDeleter {
+  void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
+};
+struct PatternDeleter {
+  void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+};
+using FontSetPtr = std::unique_ptr<FcFontSet, FontSetDeleter>;
+using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
+
+QString stringOf(FcPattern* p, const char* object, int index = 0) {
+  FcChar8* s = nullptr;
+  if (FcPatternGetString(p, object, index, &s) != FcResultMatch || !s) return QString();
+  return QString::fromUtf8(reinterpret_cast<const char*>(s));
+}
+
+// The English full name of a font (the first one when none is marked English).
+QString fullNameOf(FcPattern* p) {
+  for (int i = 0;; ++i) {
+    const QString lang = stringOf(p, FC_FULLNAMELANG, i);
+    if (lang.isEmpty()) break;
+    if (lang == QLatin1String("en")) return stringOf(p, FC_FULLNAME, i);
+  }
+  return stringOf(p, FC_FULLNAME, 0);
+}
+
+// "Oblique" reads as "Italic"; "Book" is the regular style.
+QString normalisedName(QString name) {
+  static const QRegularExpression oblique(QStringLiteral("\\bOblique\\b"));
+  static const QRegularExpression book(QStringLiteral("\\s*\\bBook\\b"));
+  name.replace(oblique, QStringLiteral("Italic"));
+  name.replace(book, QString());
+  return name.simplified();
+}
+
+FontSetPtr listFamily(const QString& family) {
+  PatternPtr pattern(FcPatternCreate());
+  const QByteArray name = family.toUtf8();
+  FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FULLNAME, FC_FULLNAMELANG, FC_FILE, FC_WIDTH,
+                                          FC_WEIGHT, static_cast<char*>(nullptr));
+  FontSetPtr set(FcFontList(nullptr, pattern.get(), objects));
+  FcObjectSetDestroy(objects);
+  return set;
+}
+
+// The family fontconfig's configuration binds strongly to a face it lacks ("Arial" to its metric
+// twin); preferences of generic families do not count, so an unknown face has none.
+QString aliasFamily(const QString& face) {
+  PatternPtr pattern(FcPatternCreate());
+  const QByteArray name = face.toUtf8();
+  FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+  FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+  FcValue value;
+  FcValueBinding binding;
+  for (int i = 1; FcPatternGetWithBinding(pattern.get(), FC_FAMILY, i, &value, &binding) == FcResultMatch;
+       ++i) {
+    if (binding == FcValueBindingWeak || value.type != FcTypeString) continue;
+    const QString family = QString::fromUtf8(reinterpret_cast<const char*>(value.u.s));
+    const FontSetPtr set = listFamily(family);
+    if (set && set->nfont > 0) return family;
+  }
+  return QString();
+}
+
+// Full name (lower case) to file, over every font of the system.
+const QHash<QString, QString>& fileIndex() {
+  static const QHash<QString, QString> index = [] {
+    QHash<QString, QString> files;
+    PatternPtr pattern(FcPatternCreate());
+    FcObjectSet* objects =
+        FcObjectSetBuild(FC_FULLNAME, FC_FULLNAMELANG, FC_FILE, static_cast<char*>(nullptr));
+    const FontSetPtr set(FcFontList(nullptr, pattern.get(), objects));
+    FcObjectSetDestroy(objects);
+    for (int i = 0; set && i < set->nfont; ++i) {
+      const QString name = normalisedName(fullNameOf(set->fonts[i])).toLower();
+      const QString file = stringOf(set->fonts[i], FC_FILE);
+      if (!name.isEmpty() && !file.isEmpty() && !files.contains(name)) files.insert(name, file);
+    }
+    return files;
+  }();
+  return index;
+}
+
+}  // namespace
+
+QStringList FontconfigCatalogue::FullNames(const QString& face) {
+  FcInit();
+  FontSetPtr set = listFamily(face);
+  if (!set || set->nfont == 0) {
+    const QString alias = aliasFamily(face);
+    if (alias.isEmpty()) return {};
+    set = listFamily(alias);
+  }
+  QStringList names;
+  for (int i = 0; set && i < set->nfont; ++i) {
+    FcPattern* font = set->fonts[i];
+    // Condensed, expanded and light cuts are other faces on Windows.
+    int width = FC_WIDTH_NORMAL, weight = FC_WEIGHT_REGULAR;
+    FcPatternGetInteger(font, FC_WIDTH, 0, &width);
+    FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
+    if (width != FC_WIDTH_NORMAL || weight < FC_WEIGHT_BOOK) continue;
+    const QString name = normalisedName(fullNameOf(font));
+    if (name.isEmpty()) continue;
+    if (std::none_of(names.begin(), names.end(),
+                     [&](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; }))
+      names << name;
+  }
+  // fontconfig lists in no fixed order; later names win, so fix one.
+  names.sort(Qt::CaseInsensitive);
+  return names;
+}
+
+QString FontconfigCatalogue::FileOf(const QString& fullName) {
+  if (fullName.isEmpty()) return QString();
+  FcInit();
+  const auto found = fileIndex().constFind(normalisedName(fullName).toLower());
+  if (found != fileIndex().constEnd()) return *found;
+  // A face name of the documents ("Arial") that the system has under another family.
+  const QString alias = aliasFamily(fullName);
+  if (alias.isEmpty()) return QString();
+  const QString regular = ChooseFontName(CollectStyleNames(FullNames(alias)), false, false).name;
+  const auto aliased = fileIndex().constFind(normalisedName(regular).toLower());
+  return aliased != fileIndex().constEnd() ? *aliased : QString();
+}
+
+FontCatalogue& CurrentFontCatalogue() {
+  static FontconfigCatalogue system;
+  FontCatalogue* own = Diagram().FontNames;
+  return own ? *own : system;
+}

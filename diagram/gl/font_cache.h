@@ -1,0 +1,59 @@
+#pragma once
+// The diagram window's TrueType font cache: 50 slots, each an opened font file rendered as a bitmap
+// font at one size; and the fontconfig catalogue the text figures look fonts up in.
+
+#include <array>
+#include <memory>
+
+#include "diagram/font_slots.h"
+
+class FTFont;
+
+class TglFont : public TglFontTable {
+ public:
+  TglFont();
+  ~TglFont() override;
+  TglFont(const TglFont&) = delete;
+  TglFont& operator=(const TglFont&) = delete;
+
+  // loaded false: opens the file into the slot; then renders the slot's font at truncate(size)
+  // points (at least 1) and 96 dots per inch.
+  void SelectFont(const QString& path, double size, int slot, bool loaded) override;
+  double FontHeight(int slot) const override;
+  double TextWidth(int slot, const QString& caption) const override;
+  // Draws the caption with the slot's font at the current raster position.
+  void Render(int slot, const QString& caption) const;
+  // The slot's font, null when the slot has none or its file could not be opened.
+  FTFont* BitmapFont(int slot) const;
+
+  QString FontsDir;  // empty: the catalogue gives full paths
+
+ private:
+  std::array<std::unique_ptr<FTFont>, kSlots> fonts_;
+};
+
+// The system's fonts through fontconfig. Full names read "Oblique" as "Italic" and drop "Book";
+// a face the system lacks resolves through fontconfig's aliases ("Arial" to a metric twin).
+class FontconfigCatalogue : public FontCatalogue {
+ public:
+  QStringList FullNames(const QString& face) override;
+  QString FileOf(const QString& fullName) override;
+};
+
+// The catalogue the texts use: the context's, else the fontconfig one.
+FontCatalogue& CurrentFontCatalogue();
+
+// Installs a font cache into the diagram context for a scope (a window, a test, a layout run) and
+// takes it out again.
+class ScopedFontCache {
+ public:
+  ScopedFontCache();
+  ~ScopedFontCache();
+  ScopedFontCache(const ScopedFontCache&) = delete;
+  ScopedFontCache& operator=(const ScopedFontCache&) = delete;
+  TglFont& Fonts() { return fonts_; }
+
+ private:
+  TglFont fonts_;
+  TglFontTable* previous_;
+};

@@ -1,0 +1,260 @@
+#include "diagram/gl/text_figure.h"
+
+#include <GL/gl.h>
+
+#include <QHash>
+
+#include "diagram/canvas.h"
+#include "diagram/font_slots.h"
+#include "diagram/gl/figure_gl.h"
+#include "diagram/gl/font_cache.h"
+#include "diagram/gl/gl_routines.h"
+#include "diagram/gl/shapes.h"
+#include "platform/numeric.h"
+
+std::function<void(TglFigure& arrow)> PlaceArrowTexts;
+
+namespace {
+
+const IxmlGLShema& doc() {
+  return Diagram().ShemaDoc;
+}
+
+void copyFont(const TxmlFont& from, const TxmlFont& to) {
+  to.Set_Color(from.Get_Color());
+  to.Set_Name(from.Get_Name());
+  to.Set_Size(from.Get_Size());
+  to.Set_Bold(from.Get_Bold());
+  to.Set_Italic(from.Get_Italic());
+}
+
+double frameMargin() {
+  const std::function<double()>& source = Diagram().DText;
+  return source ? source() : 1.0;
+}
+
+// The figure at a 1-based list position when it is of the kind; null otherwise.
+TglFigure* figureAt(int position, const char* kind) {
+  const TglCanvas* canvas = Diagram().GLCanvas;
+  if (!canvas || position <= 0 || position > canvas->Figures().Count()) return nullptr;
+  TglFigure* figure = canvas->Figures().GetItem(position - 1);
+  return figure->GetKindName() == QLatin1String(kind) ? figure : nullptr;
+}
+
+// 1 + the list position of the first figure of the kind with that Id; 0 when there is none.
+int positionOf(const char* kind, int id) {
+  const TglCanvas* canvas = Diagram().GLCanvas;
+  if (!canvas || id <= 0) return 0;
+  for (int i = 0; i < canvas->Figures().Count(); ++i) {
+    TglFigure* figure = canvas->Figures().GetItem(i);
+    if (figure->GetKindName() == QLatin1String(kind) && figure->Id() == uint32_t(id)) return i + 1;
+  }
+  return 0;
+}
+
+void showFontCount(const TglFontTable& fonts) {
+  if (DiagramViews* views = Diagram().Views)
+    views->SetStatusText(3, QStringLiteral("fonts-%1").arg(fonts.InUse()));
+}
+
+}  // namespace
+
+void TglText::ApplyCurrentStyle() {
+  copyFont(doc().Get_CurFont(), Node.Get_Font());
+}
+
+void TglText::StoreCurrentStyle() {
+  copyFont(Node.Get_Font(), doc().Get_CurFont());
+}
+
+void TglText::BeginCreate(int x, int y) {
+  Node.Get_Position().Set_x(float(x));
+  Node.Get_Position().Set_y(float(y));
+  Node.Set_Caption(kNewTextCaption);
+  ApplyCurrentStyle();
+}
+
+void TglText::AfterCreate(bool isNew, bool loading) {
+  if (isNew && !loading) {
+    ApplyCurrentStyle();
+    Node.Set_Caption(kNewTextCaption);
+  }
+  SetupFont(false);
+  ArrowId = ArrowIndex = RectId = RectIndex = CircleIndex = -1;
+}
+
+void TglText::Draw(bool pick, float, float) {
+  if (Selected) StoreCurrentStyle();
+  const TglCanvas* canvas = Diagram().GLCanvas;
+  const GLuint viewList = 2u * Id() + 1u;
+  if (canvas && canvas->MainView && !pick) {
+    // The colour is set outside the list, so a replay takes the current one.
+    SetColorAlpha(Node.Get_Font().Get_Color(), 100);
+    if (Selected || RebuildLists || Changed) {
+      RebuildLists = false;
+      ListCompiled = true;
+      Changed = false;
+      glNewList(viewList, GL_COMPILE_AND_EXECUTE);
+      const TxmlPoint position = Node.Get_Position();
+      glRasterPos2f(float(FloatToInt(position.Get_x())), float(FloatToInt(position.Get_y())));
+      if (const auto* fonts = dynamic_cast<const TglFont*>(Diagram().Fonts))
+        fonts->Render(FontSlot, Node.Get_Caption());
+      glEndList();
+    } else {
+      glCallList(viewList);
+    }
+  }
+  if (!Selected && !pick) return;
+  // The outline: filled in the pick colour when picking, a dark green frame otherwise.
+  glLineWidth(1);
+  if (pick) {
+    SetPickColor(Id(), 0);
+  } else {
+    SetColorAlpha(0x008000, 100);
+  }
+  const FPoint position{Node.Get_Position().Get_x(), Node.Get_Position().Get_y()};
+  glPushMatrix();
+  glTranslatef(position.x, position.y, 0);
+  if (!pick) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  glRectf(0, float(-ExtentHeight * 0.5), float(ExtentWidth), float(ExtentHeight));
+  Frame = TextFrameOf(position, ExtentWidth, ExtentHeight, frameMargin());
+  if (!pick) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glPopMatrix();
+}
+
+void TglText::MoveTo(int x, int y, bool flag) {
+  const int64_t dx = int64_t(x) - AnchorX, dy = int64_t(y) - AnchorY;
+  const TxmlPoint position = Node.Get_Position();
+  position.Set_x(ShiftedBy(position.Get_x(), dx));
+  position.Set_y(ShiftedBy(position.Get_y(), dy));
+  if (!flag) PlaceAtArrow();
+  TglFigure::SetAnchor(x, y);
+  RedrawViews();
+}
+
+void TglText::PlaceAtArrow() {
+  if (ArrowId <= 0) {
+    ArrowIndex = -1;
+    return;
+  }
+  if (TglFigure* arrow = figureAt(ArrowIndex, "Arrow"); arrow && PlaceArrowTexts) PlaceArrowTexts(*arrow);
+}
+
+void TglText::UpdateExtent() {
+  const TglFontTable* fonts = Diagram().Fonts;
+  const double scale = doc().Get_Scale();
+  if (!fonts) {
+    ExtentHeight = ExtentWidth = 0;
+    return;
+  }
+  ExtentHeight = FloatToInt(fonts->FontHeight(FontSlot) / scale);
+  ExtentWidth = FloatToInt(fonts->TextWidth(FontSlot, Node.Get_Caption()) / scale);
+}
+
+void TglText::SetupFont(bool rebuild) {
+  TglFontTable* fonts = Diagram().Fonts;
+  if (!fonts) return;
+  const TxmlFont font = Node.Get_Font();
+  const double sizeKey = double(font.Get_Size()) * double(doc().Get_Scale());
+  if (rebuild) {
+    if (FontSlot >= 0 && FontSlot < TglFontTable::kSlots) {
+      fonts->SelectFont(QString(), sizeKey, FontSlot, true);
+      fonts->Entries[size_t(FontSlot)].Size = sizeKey;
+    }
+    return;
+  }
+
+  // The face's full names, the one of the text's style, and its file.
+  FontCatalogue& catalogue = CurrentFontCatalogue();
+  const FontStyleNames styles = CollectStyleNames(catalogue.FullNames(font.Get_Name()));
+  const FontNameChoice choice = ChooseFontName(styles, font.Get_Bold(), font.Get_Italic());
+  QString file = catalogue.FileOf(choice.name);
+  if (file.isEmpty()) {
+    if (styles.cyrillicSeen)
+      if (const QString f = catalogue.FileOf(choice.latin); !f.isEmpty()) file = f;
+    if (styles.latinSeen)
+      if (const QString f = catalogue.FileOf(choice.cyrillic); !f.isEmpty()) file = f;
+  }
+  const QString fontsDir =
+      dynamic_cast<const TglFont*>(fonts) ? static_cast<const TglFont*>(fonts)->FontsDir : QString();
+
+  // The slot: shared with the texts of the same file and size; the old one freed when this text
+  // was its last user.
+  const int found = fonts->FindSlot(file, sizeKey);
+  if (FontSlot >= 0 && FontSlot < TglFontTable::kSlots && FontSlot != found) {
+    bool shared = false;
+    if (const TglCanvas* canvas = Diagram().GLCanvas)
+      for (int i = 0; i < canvas->Figures().Count() && !shared; ++i) {
+        const auto* other = dynamic_cast<const TglText*>(canvas->Figures().GetItem(i));
+        shared = other && other != this && other->FontSlot == FontSlot;
+      }
+    if (!shared) fonts->Entries[size_t(FontSlot)].Name = kDeletedFontSlot;
+  }
+  if (found < 0) {
+    const int slot = fonts->TakeSlot();
+    // With all 50 slots taken the text has no font: it draws nothing and measures 0.
+    FontSlot = slot;
+    if (slot >= 0) {
+      fonts->SelectFont(fontsDir + file, sizeKey, slot, false);
+      fonts->Entries[size_t(slot)] = {file, sizeKey};
+      showFontCount(*fonts);
+    }
+  } else {
+    FontSlot = found;
+  }
+  UpdateExtent();
+  if (auto* rectangle = dynamic_cast<TglRectangle*>(figureAt(RectIndex, "Rectangle"))) {
+    const FPoint p =
+        TextPositionInRect({rectangle->Node.Get_Point1().Get_x(), rectangle->Node.Get_Point1().Get_y()},
+                           {rectangle->Node.Get_Point2().Get_x(), rectangle->Node.Get_Point2().Get_y()},
+                           ExtentWidth, ExtentHeight, BoxMargin);
+    Node.Get_Position().Set_x(p.x);
+    Node.Get_Position().Set_y(p.y);
+  }
+  RedrawViews();
+}
+
+void TglText::CopyFrom(const TxmlNode& source) {
+  const TxmlText from(source.Document(), source.Element());
+  Node.Get_Position().Set_x(from.Get_Position().Get_x());
+  Node.Get_Position().Set_y(from.Get_Position().Get_y());
+  Node.Set_Caption(from.Get_Caption());
+  copyFont(from.Get_Font(), Node.Get_Font());
+  ApplyPasteShift(*this);
+}
+
+void TglText::RelinkAfterOpen(RelinkStep step, float) {
+  const TglCanvas* canvas = Diagram().GLCanvas;
+  if (!canvas) return;
+  const uint32_t id = Id();
+  if (step == RelinkStep::TextLinks) {
+    // The first arrow and the first rectangle of the figure list that name this text.
+    QHash<uint32_t, bool> arrowsNaming, rectanglesNaming;
+    for (const TxmlArrow& a : doc().Get_Arrows().Items())
+      if (a.Get_IdText1() == id || a.Get_IdText2() == id) arrowsNaming.insert(a.Get_Id(), true);
+    for (const TxmlRectangle& r : doc().Get_Rectangles().Items())
+      if (r.Get_IdText() == id) rectanglesNaming.insert(r.Get_Id(), true);
+    bool arrowFound = false, rectangleFound = false;
+    for (int i = 0; i < canvas->Figures().Count(); ++i) {
+      TglFigure* figure = canvas->Figures().GetItem(i);
+      const QString kind = figure->GetKindName();
+      if (!arrowFound && kind == QLatin1String("Arrow") && arrowsNaming.contains(figure->Id())) {
+        ArrowId = int(figure->Id());
+        arrowFound = true;
+      } else if (!rectangleFound && kind == QLatin1String("Rectangle") &&
+                 rectanglesNaming.contains(figure->Id())) {
+        RectId = int(figure->Id());
+        rectangleFound = true;
+      }
+    }
+  } else if (step == RelinkStep::CrossReferences) {
+    ArrowIndex = positionOf("Arrow", ArrowId);
+    RectIndex = positionOf("Rectangle", RectId);
+  }
+}
+
+void RegisterTextFigure() {
+  RegisterFigureKind(5, [](const TxmlNode& item, int8_t) {
+    return std::make_unique<TglText>(TxmlText(item.Document(), item.Element()));
+  });
+}
