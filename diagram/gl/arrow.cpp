@@ -604,7 +604,9 @@ void placeMemberControls(TglArrow& arrow, int px, int py, int cx, int cy, bool p
 
 // A new member arrow of the combine arrow between the text at (px, py) and the centre: into the
 // centre for a substrate, out of it (with a head) for a product.
-TglArrow* addMember(TglCombineArrow& combine, int px, int py, bool product, int32_t height) {
+}  // namespace
+
+TglArrow* AddCombineMember(TglCombineArrow& combine, int px, int py, bool product, int32_t height) {
   auto* arrow = static_cast<TglArrow*>(canvas()->AddFigure(6));
   if (!arrow) return nullptr;
   arrow->ApplyCurrentStyle();
@@ -625,7 +627,7 @@ TglArrow* addMember(TglCombineArrow& combine, int px, int py, bool product, int3
 }
 
 // Links the member arrow and its text both ways and puts the arrow's end onto the text.
-void linkMember(TglCombineArrow& combine, TglArrow& arrow, TglText& text, bool product) {
+void LinkCombineMember(TglCombineArrow& combine, TglArrow& arrow, TglText& text, bool product) {
   arrow.Node.Set_IdText1(product ? 0 : text.Id());
   arrow.Node.Set_IdText2(product ? text.Id() : 0);
   text.ArrowId = int(arrow.Id());
@@ -635,8 +637,6 @@ void linkMember(TglCombineArrow& combine, TglArrow& arrow, TglText& text, bool p
   (product ? combine.EndArrowList : combine.BeginArrowList).append(&arrow);
   arrow.PlaceTexts();
 }
-
-}  // namespace
 
 void AttachTextToCombineArrows(uint32_t textId, int x, int y, bool begin) {
   TglCanvas* c = canvas();
@@ -660,7 +660,7 @@ void AttachTextToCombineArrows(uint32_t textId, int x, int y, bool begin) {
       text = static_cast<TglText*>(c->AddFigure(5));
       if (!text) return;
     }
-    TglArrow* arrow = addMember(*combine, x, y, product, FloatToInt(optionFloat("Edit2")));
+    TglArrow* arrow = AddCombineMember(*combine, x, y, product, FloatToInt(optionFloat("Edit2")));
     if (!arrow) return;
     arrow->Node.Get_Pen().Set_Visible(true);
     arrow->Node.Get_Brush().Set_Color(combine->Node.Get_Brush().Get_Color());
@@ -684,7 +684,7 @@ void AttachTextToCombineArrows(uint32_t textId, int x, int y, bool begin) {
       combine->BeginHandleColour = kHandleGreen;
       d.AttachToBegin = false;
     }
-    linkMember(*combine, *arrow, *text, product);
+    LinkCombineMember(*combine, *arrow, *text, product);
   }
 }
 

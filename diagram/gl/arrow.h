@@ -94,6 +94,14 @@ void RegisterArrowFigures();
 // A darw that is not a number raises ConversionError before anything changes.
 void UpdateCombineArrowHeights(const QString& darw);
 
+class TglText;
+// A new member arrow of the combine arrow between a text at (px, py) and the centre (into the
+// centre for a substrate, out of it with a head for a product), listed in the document's
+// BeginArrows or EndArrows; LinkCombineMember then links it and the text both ways, appends it to
+// the member list and puts its end onto the text.
+TglArrow* AddCombineMember(TglCombineArrow& combine, int px, int py, bool product, int32_t height);
+void LinkCombineMember(TglCombineArrow& combine, TglArrow& arrow, TglText& text, bool product);
+
 // The canvas's attach operations: a new one-arrow between the text and every selected combine
 // arrow's centre, on the begin (substrate) or end (product) side.
 void AttachTextToCombineArrows(uint32_t textId, int x, int y, bool begin);

@@ -13,6 +13,9 @@
 #include "diagram/gl/gl_probes.h"
 #include "diagram/gl/gl_routines.h"
 #include "diagram/gl/opengl_panel.h"
+#include "diagram/gl/reaction_layout.h"
+#include "diagram/gl/shapes.h"
+#include "diagram/font_slots.h"
 #include "diagram/gl/text_figure.h"
 #include "support/gl_test.h"
 
@@ -38,6 +41,14 @@ class ArrowPanelViews : public DiagramViews {
 
  private:
   TOpenGLPanel& panel_;
+};
+
+// Fonts of fixed measures: every caption is as wide as the test says, 12 high.
+class FixedFonts : public TglFontTable {
+ public:
+  double FontHeight(int) const override { return 12; }
+  double TextWidth(int, const QString&) const override { return width; }
+  double width = 60;
 };
 
 void arrowViewTransform(const TglCanvas& canvas) {
@@ -452,4 +463,73 @@ TEST_F(ArrowFigureTest, ALabelOfAnotherReactionIsCopiedForTheNewAttachment) {
   EXPECT_EQ(copy->ArrowId, int(member->Id()));
   EXPECT_EQ(shared->ArrowId, int(first->EndArrowList[0]->Id()));
   EXPECT_EQ(member->TextIndex, 1 + canvas.Figures().IndexOf(copy));
+}
+
+TEST_F(ArrowFigureTest, TextBoxesStandOnTheirBarsWithTheLabelCentredBelow) {
+  FixedFonts fonts;
+  Diagram().Fonts = &fonts;
+  RegisterShapeFigures();
+  int x = 100;
+  EXPECT_EQ(AddTextBox(x, 300, 20, 100, "ABC", 0x008000), 60);
+  EXPECT_EQ(x, 120);
+  auto* text = static_cast<TglText*>(canvas.Figures().GetItem(0));
+  auto* bar = static_cast<TglRectangle*>(canvas.Figures().GetItem(1));
+  EXPECT_FLOAT_EQ(text->Node.Get_Position().Get_x(), 100);
+  EXPECT_FLOAT_EQ(text->Node.Get_Position().Get_y(), 283);
+  EXPECT_EQ(text->Node.Get_Caption(), "ABC");
+  EXPECT_TRUE(text->InRect);
+  EXPECT_EQ(text->BoxMargin, 5);
+  EXPECT_EQ(text->RectIndex, 2);
+  EXPECT_EQ(bar->TextIndex, 1);
+  EXPECT_EQ(bar->Node.Get_IdText(), text->Id());
+  EXPECT_FLOAT_EQ(bar->Node.Get_Point1().Get_x(), 120);
+  EXPECT_FLOAT_EQ(bar->Node.Get_Point2().Get_y(), 400);
+  EXPECT_EQ(bar->Node.Get_Brush().Get_Color(), 0x008000u);
+  const TxmlFont font = Diagram().ShemaDoc.Get_CurFont();
+  EXPECT_EQ(font.Get_Name(), "Arial Narrow");
+  EXPECT_EQ(font.Get_Size(), 10);
+  EXPECT_TRUE(font.Get_Bold());
+
+  fonts.width = 10;
+  x = 100;
+  EXPECT_EQ(AddTextBox(x, 300, 20, 100, "A", 0xFF0000), 10);
+  EXPECT_EQ(x, 100);
+  EXPECT_FLOAT_EQ(static_cast<TglText*>(canvas.Figures().GetItem(2))->Node.Get_Position().Get_x(), 105);
+  Diagram().Fonts = nullptr;
+}
+
+TEST_F(ArrowFigureTest, AReactionLaysOutItsLabelsAroundTheCentre) {
+  AddReaction(20, 580, 170, 80, {"A"}, {"B", "C"});
+  auto* combine = static_cast<TglCombineArrow*>(canvas.Figures().GetItem(0));
+  ASSERT_EQ(combine->GetKindName(), "CombineArrow");
+  EXPECT_EQ(combine->CentreX, 105);
+  EXPECT_EQ(combine->CentreY, 540);
+  EXPECT_EQ(combine->Node.Get_Height(), 2);
+  EXPECT_FALSE(combine->Node.Get_Pen().Get_Visible());
+  ASSERT_EQ(combine->BeginArrowList.size(), 1);
+  ASSERT_EQ(combine->EndArrowList.size(), 2);
+  const auto labelOf = [&](TglArrow* arrow) {
+    return static_cast<TglText*>(canvas.Figures().GetItem(arrow->TextIndex - 1));
+  };
+  const struct {
+    TglArrow* arrow;
+    const char* caption;
+    float x, y;
+  } members[] = {{combine->BeginArrowList[0], "A", 20, 580},
+                 {combine->EndArrowList[0], "B", 190, 580},
+                 {combine->EndArrowList[1], "C", 190, 500}};
+  for (const auto& m : members) {
+    TglText* text = labelOf(m.arrow);
+    EXPECT_EQ(text->Node.Get_Caption(), m.caption);
+    EXPECT_FLOAT_EQ(text->Node.Get_Position().Get_x(), m.x) << m.caption;
+    EXPECT_FLOAT_EQ(text->Node.Get_Position().Get_y(), m.y) << m.caption;
+    EXPECT_TRUE(text->Selected);
+    EXPECT_TRUE(m.arrow->Selected);
+    EXPECT_EQ(text->ArrowId, int(m.arrow->Id()));
+  }
+  EXPECT_FLOAT_EQ(combine->BeginArrowList[0]->Node.Get_Point4().Get_x(), 105);
+  EXPECT_FALSE(combine->BeginArrowList[0]->Node.Get_HasHead());
+  EXPECT_TRUE(combine->EndArrowList[1]->Node.Get_HasHead());
+  EXPECT_EQ(combine->EndArrowList[1]->Node.Get_IdText2(), labelOf(combine->EndArrowList[1])->Id());
+  EXPECT_EQ(Diagram().ShemaDoc.Get_CurFont().Get_Name(), "Arial");
 }
