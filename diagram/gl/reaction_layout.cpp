@@ -111,3 +111,34 @@ void AddReaction(int x, int y, int w, int h, const QStringList& substrates, cons
     }
   }
 }
+
+CanvasNetwork ExtractCanvasNetwork() {
+  CanvasNetwork network;
+  const TglListFigures& list = Diagram().GLCanvas->Figures();
+  const auto captionAt = [&](const TglArrow* arrow) -> const TglText* {
+    if (!arrow || arrow->TextIndex <= 0 || arrow->TextIndex > list.Count()) return nullptr;
+    return dynamic_cast<const TglText*>(list.GetItem(arrow->TextIndex - 1));
+  };
+  for (int i = 0; i < list.Count(); ++i) {
+    const auto* combine = dynamic_cast<const TglCombineArrow*>(list.GetItem(i));
+    if (!combine) continue;
+    network.reactions << QStringLiteral("v%1").arg(network.reactions.size() + 1);
+    std::vector<int> row(size_t(network.compounds.size()), 0);
+    for (const bool product : {false, true})
+      for (const TglArrow* arrow : product ? combine->EndArrowList : combine->BeginArrowList) {
+        const TglText* text = captionAt(arrow);
+        if (!text) continue;
+        const QString caption = text->Node.Get_Caption();
+        qsizetype column = network.compounds.indexOf(caption);
+        if (column < 0) {
+          column = network.compounds.size();
+          network.compounds << caption;
+          for (std::vector<int>& earlier : network.coefficients) earlier.push_back(0);
+          row.push_back(0);
+        }
+        row[size_t(column)] += product ? 1 : -1;
+      }
+    network.coefficients.push_back(row);
+  }
+  return network;
+}

@@ -533,3 +533,16 @@ TEST_F(ArrowFigureTest, AReactionLaysOutItsLabelsAroundTheCentre) {
   EXPECT_EQ(combine->EndArrowList[1]->Node.Get_IdText2(), labelOf(combine->EndArrowList[1])->Id());
   EXPECT_EQ(Diagram().ShemaDoc.Get_CurFont().Get_Name(), "Arial");
 }
+
+TEST_F(ArrowFigureTest, TheDrawnNetworkIsReadBackFromTheCombineArrows) {
+  AddReaction(20, 580, 170, 80, {"A", "A"}, {"B"});
+  AddReaction(210, 580, 170, 80, {"B"}, {"C"});
+  // A member whose free end carries no text is left out.
+  TglCombineArrow* bare = addCombine(500, 100);
+  bare->SetSelected(true);
+  canvas.SetAllSelected(false);
+  const CanvasNetwork network = ExtractCanvasNetwork();
+  EXPECT_EQ(network.reactions, QStringList({"v1", "v2", "v3"}));
+  EXPECT_EQ(network.compounds, QStringList({"A", "B", "C"}));
+  EXPECT_EQ(network.coefficients, (std::vector<std::vector<int>>{{-2, 1, 0}, {0, -1, 1}, {0, 0, 0}}));
+}
