@@ -562,3 +562,18 @@ TEST_F(ArrowFigureTest, DeletingTheLastTextOfAFontFreesItsSlot) {
   EXPECT_EQ(canvas.Figures().Count(), 0);
   Diagram().Fonts = nullptr;
 }
+
+TEST_F(ArrowFigureTest, AMemberDeletedOnItsOwnLeavesItsCombineArrow) {
+  TglCombineArrow* combine = addCombine(100, 200);
+  TglText* substrate = addLabel(20, 200);
+  combine->SetSelected(true);
+  canvas.AttachTextToBegin(substrate->Id(), 20, 200);
+  TglArrow* member = combine->BeginArrowList[0];
+  canvas.DeleteWithLinks(member);
+  EXPECT_TRUE(combine->BeginArrowList.isEmpty());
+  EXPECT_EQ(combine->Node.Get_BeginArrows().GetCount(), 0);
+  // Drawn without its member: the bar, no disc.
+  combine->SetSelected(false);
+  combine->Changed = true;
+  EXPECT_FALSE(capture([&] { canvas.DrawFigures(false); }).empty());
+}
