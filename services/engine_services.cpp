@@ -7,6 +7,7 @@
 #include "core/store/model_file.h"
 #include "core/store/model_store.h"
 #include "elements/elements_hooks.h"
+#include "engine/bifurcation/linlbf.h"
 #include "engine/network_solvers/network_solvers.h"
 #include "engine/ode/ode_driver.h"
 #include "engine/tasks/engine_host.h"
@@ -21,8 +22,8 @@ namespace {
 // Each solver library's registration call. A new solver adds its call here.
 using SolverInstaller = void (*)();
 constexpr SolverInstaller kSolverInstallers[] = {
-    RegisterOdeSolvers,
-    RegisterNetworkAnalysisSolvers,
+    RegisterOdeSolvers, RegisterNetworkAnalysisSolvers,
+    RegisterBifurcationSolver,  // after the continuation solver, which it runs
 };
 
 // The network designers: the call that hands them to the engine (SetNetworkDesigners).

@@ -15,8 +15,11 @@ LinlbfMatrix LinlbfMatrix::transposed() const {
 double linlbf_determinant(LinlbfMatrix& M, int n) {
   double magnitude = 1.0;
   double sign = 1.0;
+  bool saturated = false;
   for (int k = 1; k <= n; ++k) {
-    if (magnitude >= kDeterminantBound) return sign * kDeterminantBound;
+    // Once the running product has reached the bound the magnitude stays there, but the elimination
+    // goes on for the sign: a test function must tell a large positive from a large negative value.
+    if (magnitude >= kDeterminantBound) saturated = true;
     int pr = k, pc = k;
     double big = 0.0;
     for (int i = k; i <= n; ++i)
@@ -37,14 +40,14 @@ double linlbf_determinant(LinlbfMatrix& M, int n) {
     }
     const double pivot = M(k, k);
     if (pivot < 0) sign = -sign;
-    magnitude *= std::fabs(pivot);
+    if (!saturated) magnitude *= std::fabs(pivot);
     for (int i = k + 1; i <= n; ++i) {
       const double f = M(i, k) / pivot;
       if (f == 0.0) continue;
       for (int j = k; j <= n; ++j) M(i, j) -= f * M(k, j);
     }
   }
-  return sign * magnitude;
+  return sign * (saturated ? kDeterminantBound : magnitude);
 }
 
 void linlbf_char_poly(const LinlbfMatrix& A, int n, std::vector<double>& p, int& fail) {

@@ -27,8 +27,9 @@ class LinlbfMatrix {
   std::vector<double> a_;
 };
 
-// A determinant of this magnitude or more is reported as the bound itself (with the determinant's
-// sign), so a huge value neither overflows nor loses which side of zero it is on.
+// Once the running product of the pivots reaches this magnitude the determinant is reported as the
+// bound itself with the determinant's sign, so a huge value neither overflows nor loses which side
+// of zero it is on.
 inline constexpr double kDeterminantBound = 1e10;
 
 // Determinant of the n by n matrix M (destroyed) by elimination with complete pivoting.

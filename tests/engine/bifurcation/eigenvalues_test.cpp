@@ -193,6 +193,9 @@ TEST(LinlbfAlgebra, SaturatedDeterminantKeepsItsSign) {
   EXPECT_EQ(linlbf_determinant(positive, 3), kDeterminantBound);
   auto negative = MatrixFromRows({{1e6, 0, 0}, {0, -1e6, 0}, {0, 0, 1e6}});
   EXPECT_EQ(linlbf_determinant(negative, 3), -kDeterminantBound);
+  // The sign comes from the pivots after the bound was reached, too.
+  auto lateSign = MatrixFromRows({{1e6, 0, 0, 0}, {0, 1e6, 0, 0}, {0, 0, 1e6, 0}, {0, 0, 0, -1}});
+  EXPECT_EQ(linlbf_determinant(lateSign, 4), -kDeterminantBound);
 }
 
 TEST(LinlbfAlgebra, CharacteristicPolynomialOfTheScaledMatrix) {
