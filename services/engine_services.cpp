@@ -22,8 +22,10 @@ namespace {
 // Each solver library's registration call. A new solver adds its call here.
 using SolverInstaller = void (*)();
 constexpr SolverInstaller kSolverInstallers[] = {
-    RegisterOdeSolvers, RegisterNetworkAnalysisSolvers,
-    RegisterBifurcationSolver,  // after the continuation solver, which it runs
+    RegisterOdeSolvers,
+    RegisterNetworkAnalysisSolvers,
+    // After the continuation solver, which it runs.
+    RegisterBifurcationSolver,
 };
 
 // The network designers: the call that hands them to the engine (SetNetworkDesigners).

@@ -66,6 +66,19 @@ TEST_F(Curve, BrusselatorHopfPointAndSupercriticalLyapunovValue) {
   EXPECT_GE(values, 19);
 }
 
+// The same Hopf point with two stable variables beside it, found by the Hurwitz determinant that
+// the test function uses from four variables on.
+TEST_F(Curve, BrusselatorHopfPointWithFourVariables) {
+  model(4, "a = 1;\nb = 1;\nX[1] = a;\nX[2] = b/a;\nX3 = 0;\nX4 = 0;\n",
+        "F[1] = a - (b + 1)*X[1] + X[1]*X[1]*X[2];\nF[2] = b*X[1] - X[1]*X[1]*X[2];\n"
+        "F[3] = -X3;\nF[4] = -2*X4 + X3;\n",
+        "b", "a");
+  run(0, 0.01, 0, 3);
+  const auto hopf = specialPoints(2);
+  ASSERT_EQ(hopf.size(), 1u) << log();
+  EXPECT_NEAR(hopf[0].p[0], 2, 1e-3);
+}
+
 // The Hopf normal form x' = mu x - y + s x r^2, y' = x + mu y + s y r^2 along mu: a Hopf point at
 // mu = 0; along the Hopf curve in (s, mu) the Lyapunov value equals s and vanishes at s = 0.
 TEST_F(Curve, HopfNormalFormsLyapunovValueChangesSignAtTheDegeneratePoint) {
@@ -164,7 +177,17 @@ TEST_F(Curve, ParameterContinuationMonitorsNothingAndRestoresTheSettings) {
   ContinuationSettings.MaximumSteps = 33;
   run(-1, 0.05, 0.5, 2);
   const std::string text = log();
-  EXPECT_NE(text.find("Parameter Continuation  IKR=-1;\n"), std::string::npos);
+  EXPECT_NE(text.find("Velmora-Linlbf (Bifurcation Analisys by Torlev);\n"
+                      "Parameter Continuation  IKR=-1;\n"
+                      "System dimension: 1;\n"
+                      "Initial point : X0=;\n1.000000e+00;\n"
+                      "The number of control parameters;\n"
+                      "Initial values of parameters;\n1.000000e+00;0.000000e+00; \n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("The number of parameters 1;\nActive parameters;\n1 ; \nInitial Step 5.000000e-02;\n"
+                      "Tolerance: E= 1.000000e-08;\nInitial RHS;\n0.000000e+00;\n ;\n"),
+            std::string::npos);
   EXPECT_EQ(text.find("Functions:"), std::string::npos);
   EXPECT_TRUE(specialPoints(1).empty());
   EXPECT_EQ(ContinuationSettings.SystemDimension, 7);
