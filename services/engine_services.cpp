@@ -7,6 +7,7 @@
 #include "core/store/model_file.h"
 #include "core/store/model_store.h"
 #include "elements/elements_hooks.h"
+#include "engine/bifurcation/linlbf.h"
 #include "engine/continuation/continuation.h"
 #include "engine/network_solvers/network_solvers.h"
 #include "engine/ode/ode_driver.h"
@@ -25,6 +26,8 @@ constexpr SolverInstaller kSolverInstallers[] = {
     RegisterOdeSolvers,
     RegisterNetworkAnalysisSolvers,
     RegisterContinuationSolvers,
+    // After the continuation solver, which it runs.
+    RegisterBifurcationSolver,
 };
 
 // The network designers: the call that hands them to the engine (SetNetworkDesigners).

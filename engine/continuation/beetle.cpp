@@ -7,6 +7,7 @@
 #include "core/lang/model_symbols.h"
 #include "core/store/model_settings.h"
 #include "core/util/messages.h"
+#include "engine/bifurcation/linlbf.h"
 #include "engine/continuation/continuation.h"
 #include "engine/continuation/continuation_common.h"
 #include "engine/ode/ode_driver.h"
@@ -232,6 +233,7 @@ class ContinuationRun {
   bool searchInitialPoint();
   bool findInitialPoint();
   int outputPoint(double x);
+  int emit(double x);
   int stepLoop();
   int finish(int code);
   int transfer();
@@ -290,9 +292,20 @@ int ContinuationRun::outputPoint(double x) {
   if (comparing && ContinuationFit.experimentPoint &&
       ContinuationFit.experimentPoint(v.X0.data(), previous.data(), c.Tolerance))
     return -8;
+  if (BifurcationRhsSwitch) {
+    // The monitor's answer is not used: it reports special points itself.
+    int status = 0;
+    linlbf_monitor_point(q, n, n - 1, k, P.data(), c.Tolerance, status);
+  }
   if (fit && comparing) return 0;
-  if (output_point(x, P.data(), P.data(), n, nullptr) != 0) return -1;
+  if (emit(x) != 0) return -1;
   return 0;
+}
+
+int ContinuationRun::emit(double x) {
+  // In a bifurcation run the package's hook logs and forwards the point.
+  if (BifurcationRhsSwitch) return linlbf_output_point(x, P.data(), P.data());
+  return output_point(x, P.data(), P.data(), n, nullptr);
 }
 
 int ContinuationRun::stepLoop() {
@@ -491,9 +504,7 @@ int ContinuationRun::run() {
   q = 0;
   {
     P = v.X0;
-    if (!(fit && comparing) &&
-        output_point(BifurcationRhsSwitch ? 0.0 : v.X0[s], P.data(), P.data(), n, nullptr) != 0)
-      return finish(-1);
+    if (!(fit && comparing) && emit(BifurcationRhsSwitch ? 0.0 : v.X0[s]) != 0) return finish(-1);
   }
   q = 1;
   return finish(stepLoop());

@@ -5,6 +5,7 @@
 #include "core/lang/model_source.h"
 #include "core/lang/model_symbols.h"
 #include "core/store/model_settings.h"
+#include "engine/bifurcation/linlbf.h"
 #include "engine/continuation/continuation.h"
 #include "engine/tasks/model_evaluator.h"
 #include "engine/tasks/solver_registry.h"
@@ -41,7 +42,11 @@ int control_coefficient_hook(double* P, double tolerance, int maxIterations) {
     const double delta = std::fabs(p) * epsilon;
     parameters[m] = p + delta;
     SetSensitivityParameters(parameters);
+    // The bifurcation package's right-hand side perturbs its own copy of parameter m meanwhile.
+    LinlbfPerturbationFlag = 1;
+    LinlbfPerturbationIndex = m;
     continuation_corrector(d, P, n, tolerance, maxIterations);
+    LinlbfPerturbationFlag = 0;
     SetXValues(P, d);
     RunModelPass();
     model.readJacobianAndRates(j1.data(), v1.data());

@@ -30,6 +30,7 @@
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
 #include "elements/elements_hooks.h"
+#include "engine/bifurcation/linlbf.h"
 #include "engine/continuation/continuation.h"
 #include "engine/ode/ode_driver.h"
 #include "engine/tasks/headless_run.h"
@@ -329,9 +330,10 @@ TEST_F(RunCommandsTest, CommandsWithoutAModelOrSolverSaySo) {
                   .match(QString::fromStdString(dialogs.messages[1].request.text))
                   .hasMatch())
       << dialogs.messages[1].request.text;
-  // A build without the continuation solvers.
+  // A build without the continuation solvers (and so without the bifurcation analysis).
   RegisterSolver(SolverId::Implicit, {});
   RegisterSolver(SolverId::Explicit, {});
+  RegisterSolver(SolverId::Bifurcation, {});
   for (const Case& c : cases) {
     dialogs.messages.clear();
     (w.*c.command)();
@@ -341,6 +343,7 @@ TEST_F(RunCommandsTest, CommandsWithoutAModelOrSolverSaySo) {
     expectIdle();
   }
   RegisterContinuationSolvers();
+  RegisterBifurcationSolver();
 }
 
 TEST_F(RunCommandsTest, EditAndViewFollowsThePagesAndItsSpeedButtons) {

@@ -1,0 +1,264 @@
+// The run of the bifurcation package: the extended system of the chosen curve, its Jacobian, the
+// output hook and linlbf_main, which logs the header and runs the continuation solver on the
+// extended system.
+#include "engine/bifurcation/linlbf.h"
+
+#include <cmath>
+#include <string>
+
+#include "core/lang/model_symbols.h"
+#include "core/store/model_settings.h"
+#include "core/store/model_store.h"
+#include "core/util/messages.h"
+#include "engine/tasks/model_evaluator.h"
+#include "engine/tasks/output_path.h"
+#include "engine/tasks/run_state.h"
+#include "engine/tasks/solver_registry.h"
+
+namespace {
+
+struct CurveCode {
+  int code;
+  const char* title;
+  int functions[3];
+  int count;
+};
+
+constexpr CurveCode kCurves[] = {
+    {-1, "Parameter Continuation  IKR=-1", {0, 0, 0}, 0},
+    {0, "Equilibrium Curve IKR=0", {1, 2, 3}, 3},
+    {1, "Fold Curve IKR=1 ", {2, 4, 3}, 3},
+    {2, "Hopf Curve IKR=2", {1, 5, 3}, 3},
+    {3, "Flip Curve IKR=3 ", {2, 0, 0}, 1},
+    {4, "Double eigenvalues (focus-node) Curve:  IKR=4 ", {1, 2, 0}, 2},
+};
+
+const CurveCode* curveOf(int code) {
+  for (const CurveCode& c : kCurves)
+    if (c.code == code) return &c;
+  return nullptr;
+}
+
+const char* const kLegends[] = {"",
+                                "G[1]=0 - Zero Eigenvalue (Fold) ",
+                                "G[2]=0 - Hopf Bifurcation",
+                                "G[3]=0 - Double Zero (Flip)",
+                                "G[4]=0 - Double Eigenvalue(focus-node)",
+                                "G[5]=0 - Lyapunov value zero"};
+
+// The test function that defines a two-parameter curve.
+int definingFunction(int code) {
+  switch (code) {
+    case 2:
+      return 2;
+    case 3:
+      return 5;
+    case 4:
+      return 3;
+    default:
+      return 1;
+  }
+}
+
+// How the last run ended, for the registry entry: a refused code or an aborted start is a failure,
+// otherwise the continuation solver's own outcome counts.
+SolverOutcome lastRun;
+
+// Logs the shared log-line buffer once more (the line formatted last).
+void repeatLastLine() {
+  const std::string last = MessageText;
+  AppendToMessageLog(last.c_str());
+}
+
+}  // namespace
+
+int linlbf_extended_system(const double* Y, double* F, int& ier, int& ier2) {
+  LinlbfData& d = Linlbf();
+  ier = 0;
+  ier2 = 0;
+  for (int i = 1; i <= d.NP; ++i) {
+    const int k = Store().BifurcationData ? Store().BifurcationData->ActiveParameters[i] : i;
+    d.P[k >= 0 && k < kLinlbfSlots ? k : i] = Y[d.N + i];
+  }
+  if (!d.ExtraEquationsOnly) {
+    ier = linlbf_model_rhs(Y, F);
+    if (ier != 0) {
+      ier2 = ier < 0 ? ier : 0;
+      return 0;
+    }
+  }
+  if (d.NP == 2) {
+    int fail = 0;
+    F[d.N + 1] = linlbf_test_function(definingFunction(d.IKR), d.N + d.NP, Y, fail);
+    ier = fail;
+    if (d.IKR == 3 && fail == 0) linlbf_eigen_report(Y, true);
+  }
+  ier2 = ier < 0 ? ier : 0;
+  return 0;
+}
+
+void linlbf_rhs(double* y, double* F) {
+  int ier = 0, ier2 = 0;
+  linlbf_extended_system(y, F, ier, ier2);
+}
+
+void linlbf_extended_jacobian(const double* Y, LinlbfMatrix& J, int NX, int& ier, int& ier2) {
+  LinlbfData& d = Linlbf();
+  const int rows = NX - 1;
+  J = LinlbfMatrix(rows, NX);
+  ier = ier2 = 0;
+  LinlbfMatrix A;
+  linlbf_model_jacobian(Y, A, 1e-7, ier);
+  if (ier != 0) return;
+  for (int i = 1; i <= d.N; ++i)
+    for (int j = 1; j <= d.N; ++j) J(i, j) = A(i, j);
+  std::vector<double> y(Y, Y + NX + 1), f0(kLinlbfSlots, 0.0), f1(kLinlbfSlots, 0.0);
+  linlbf_extended_system(y.data(), f0.data(), ier, ier2);
+  if (ier != 0 || ier2 != 0) return;
+  auto column = [&](int j, int firstRow) {
+    const double saved = y[j];
+    const double step = saved == 0.0 ? 1e-7 : std::fabs(saved) * 1e-7;
+    y[j] = saved + step;
+    linlbf_extended_system(y.data(), f1.data(), ier, ier2);
+    y[j] = saved;
+    if (ier != 0 || ier2 != 0) return false;
+    for (int i = firstRow; i <= rows; ++i) J(i, j) = (f1[i] - f0[i]) / step;
+    return true;
+  };
+  for (int j = d.N + 1; j <= NX; ++j)
+    if (!column(j, 1)) return;
+  if (d.NP == 2) {
+    d.ExtraEquationsOnly = 1;
+    bool ok = true;
+    for (int j = 1; j <= d.N && ok; ++j) ok = column(j, d.N + 1);
+    d.ExtraEquationsOnly = 0;
+    if (!ok) return;
+  }
+  for (int i = 1; i <= rows; ++i)
+    for (int j = 1; j <= NX; ++j)
+      if (std::fabs(J(i, j)) < 1e-10) J(i, j) = 0.0;
+}
+
+int linlbf_output_point(double x0, double* X, double* F) {
+  if (RunFlags.Logging) repeatLastLine();
+  return output_point(x0, X, F, ContinuationSettings.SystemDimension, nullptr) == 1 ? 1 : 0;
+}
+
+int linlbf_main() {
+  LinlbfData& d = Linlbf();
+  BifurcationDataBlock& block = *Store().BifurcationData;
+  // 1, 2.
+  RunFlags.Logging = 1;
+  d.IPRINT = 2;
+  GetBifurcationParameters(d.P);
+  SetBifurcationRhs(&linlbf_rhs);
+  BifurcationRhsSwitch = 1;
+  ContinuationSettings.MaximumSteps = 60000;
+  const int N = ContinuationSettings.SystemDimension;
+  // 3.
+  d.IKR = block.IKR;
+  d.NP = d.IKR <= 0 ? 1 : 2;
+  d.N = N;
+  d.NN = N * N;
+  d.JacobianStep = 1e-7;
+  d.ExtraEquationsOnly = 0;
+  const int NX = N + d.NP;
+  ContinuationSettings.SystemDimension = NX;
+  lastRun = SolverOutcome{TaskStatus::Failed, 0, {}};
+  // 4, 5.
+  LogPrintf("%s;\n", "Velmora-Linlbf (Bifurcation Analisys by Torlev)");
+  if (d.IKR >= 11 && d.IKR <= 17) return -3;
+  if (d.IKR >= 21 && d.IKR <= 24) return -4;
+  int result = 0;
+  auto finish = [&]() {
+    if (result >= 0) {
+      repeatLastLine();
+      LogPrintf("%s %d;\n", "Velmora-Linlbf Succefully finished", result);
+    } else {
+      LogPrintf("%s %d;\n", "Velmora-Linblf Aborted", result);
+    }
+    LogPrintf("%s;\n", " ");
+    return 0;
+  };
+  // The vectors have room for 552 unknowns; a larger (or empty) system cannot be continued.
+  if (N < 1 || NX > kLinlbfSlots - 1) {
+    result = -2;
+    return finish();
+  }
+  // 6.
+  const CurveCode* curve = curveOf(d.IKR);
+  d.NTF = curve ? curve->count : 0;
+  for (int slot = 1; slot < kLinlbfSlots; ++slot) d.TestFunctions[slot] = 0;
+  for (int t = 1; t <= d.NTF; ++t) d.TestFunctions[t] = curve->functions[t - 1];
+  // 7.
+  if (curve) LogPrintf("%s;\n", curve->title);
+  LogPrintf("%s %d;\n", "System dimension:", N);
+  LogPrintf("%s;\n", "Initial point : X0=");
+  for (int i = 1; i <= N; ++i) LogPrintf("%e;\n", StateX[i]);
+  LogPrintf("%s;\n", "The number of control parameters");
+  LogPrintf("%s;\n", "Initial values of parameters");
+  for (int i = 1; i <= 2; ++i) LogPrintf("%e;", d.P[i]);
+  LogPrintf(" \n");
+  LogPrintf("%s;\n", "Minimum & maximum prameters values");
+  for (int i = 1; i <= 2; ++i) LogPrintf("%e;", block.ParameterMinimum[i]);
+  LogPrintf(" \n");
+  LogPrintf("%s;\n", "maximum prameters values");
+  for (int i = 1; i <= 2; ++i) LogPrintf("%e;", block.ParameterMaximum[i]);
+  LogPrintf(" \n");
+  LogPrintf("%s %d;\n", "The number of parameters", d.NP);
+  LogPrintf("%s;\n", "Active parameters");
+  for (int i = 1; i <= d.NP; ++i) {
+    block.ActiveParameters[i] = i;
+    LogPrintf("%d ;", i);
+  }
+  LogPrintf(" \n");
+  LogPrintf("%s %e;\n", "Initial Step", ContinuationSettings.InitialStep);
+  LogPrintf("%s %e;\n", "Tolerance: E=", ContinuationSettings.Tolerance);
+  // 8.
+  d.Y0.assign(kLinlbfSlots, 0.0);
+  d.F0.assign(kLinlbfSlots, 0.0);
+  for (int i = 1; i <= N; ++i) d.Y0[i] = StateX[i];
+  for (int i = 1; i <= d.NP; ++i) {
+    d.Y0[N + i] = d.P[block.ActiveParameters[i]];
+    StateX[N + i] = d.Y0[N + i];
+  }
+  // 9.
+  int ier = 0, ier2 = 0;
+  linlbf_extended_system(d.Y0.data(), d.F0.data(), ier, ier2);
+  if (ier != 0 || ier2 != 0) {
+    result = -7;
+    return finish();
+  }
+  // 10.
+  LogPrintf("%s;\n", "Initial RHS");
+  for (int i = 1; i <= NX - 1; ++i) LogPrintf("%e;\n", d.F0[i]);
+  if (d.NTF > 0) {
+    LogPrintf("%s;\n", "Functions:");
+    for (int t = 1; t <= d.NTF; ++t) LogPrintf("%s;\n", kLegends[d.TestFunctions[t]]);
+  }
+  LogPrintf("%s;\n", " ");
+  // 11.
+  linlbf_extended_jacobian(d.Y0.data(), d.ExtendedJacobian, NX, ier, ier2);
+  if (ier != 0 || ier2 != 0) {
+    result = -8;
+    return finish();
+  }
+  // 12. The continuation solver follows the curve; it ends by its own rules and logs its end.
+  linlbf_reset_monitor();
+  lastRun = RunSolver(SolverId::Implicit);
+  return finish();
+}
+
+void RegisterBifurcationSolver() {
+  // The package follows its curves with the continuation solver; without it there is no analysis.
+  if (!SolverAvailable(SolverId::Implicit)) {
+    RegisterSolver(SolverId::Bifurcation, {});
+    return;
+  }
+  RegisterSolver(SolverId::Bifurcation, [] {
+    const int code = linlbf_main();
+    SolverOutcome outcome = lastRun;
+    outcome.code = code;
+    return outcome;
+  });
+}
