@@ -225,14 +225,18 @@ TEST_F(RunCommandsTest, StopEndsALongRunWithThePointsSoFar) {
   TfrmMain& w = startWith(path);
   w.View().setText("Edit37777", "1e+07");
   int pointsAtStop = -1;
-  QTimer::singleShot(200, [&] {
-    EXPECT_TRUE(w.CommandRunning());
+  // Stop is pressed once the run has shown points, however long a loaded machine takes to start it.
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (pointsAtStop >= 0 || !w.CommandRunning() || odeChart().totalPoints() == 0) return;
     EXPECT_TRUE(control("BitBtn3")->isEnabled());
     EXPECT_FALSE(control<QTabWidget>("PageControl1")->isEnabled());
     pointsAtStop = odeChart().totalPoints();
     control("BitBtn3")->click();
   });
+  poll.start(20);
   w.ODE1Click();
+  poll.stop();
   ASSERT_GT(pointsAtStop, 0);
   const std::vector<QPointF>& points = odeChart().points(1);
   // The run ended at the point after Stop, far before its end time, with every point so far.
