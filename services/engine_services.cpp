@@ -9,6 +9,7 @@
 #include "elements/elements_hooks.h"
 #include "engine/bifurcation/linlbf.h"
 #include "engine/continuation/continuation.h"
+#include "engine/fit/fitter.h"
 #include "engine/network_solvers/network_solvers.h"
 #include "engine/ode/ode_driver.h"
 #include "engine/tasks/engine_host.h"
@@ -28,6 +29,7 @@ constexpr SolverInstaller kSolverInstallers[] = {
     RegisterContinuationSolvers,
     // After the continuation solver, which it runs.
     RegisterBifurcationSolver,
+    RegisterFittingSolver,
 };
 
 // The network designers: the call that hands them to the engine (SetNetworkDesigners).
