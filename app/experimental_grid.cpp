@@ -45,6 +45,18 @@ void ExperimentalGridModel::resizeGrid(int columns, int rows) {
   endResetModel();
 }
 
+void ExperimentalGridModel::clearColumns(int from, int to) {
+  from = std::max(from, 0);
+  to = std::min(to, columns_ - 1);
+  for (int r = 0; r < rows_; ++r)
+    for (int c = from; c <= to; ++c) {
+      QString& cell = cells_[static_cast<size_t>(r) * columns_ + c];
+      if (cell.isEmpty()) continue;
+      cell.clear();
+      noteChange(c, r);
+    }
+}
+
 int ExperimentalGridModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : rows_ - 1;
 }
@@ -114,7 +126,19 @@ std::string ExperimentalGrid::cell(int column, int row) const {
   return model_->cellText(column, row).toUtf8().toStdString();
 }
 void ExperimentalGrid::setCell(int column, int row, const std::string& text) {
-  model_->setCellText(column, row, DecodeText(text));
+  // Numbers and most names are plain ASCII, which needs no encoding check.
+  bool ascii = true;
+  for (unsigned char c : text)
+    if (c >= 0x80) {
+      ascii = false;
+      break;
+    }
+  model_->setCellText(
+      column, row,
+      ascii ? QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())) : DecodeText(text));
+}
+void ExperimentalGrid::clearColumns(int from, int to) {
+  model_->clearColumns(from, to);
 }
 bool ExperimentalGrid::isEnabled() const {
   return view_->isEnabled();

@@ -27,6 +27,8 @@ class ExperimentalGridModel : public QAbstractTableModel {
   const QString& cellText(int column, int row) const;
   void setCellText(int column, int row, const QString& text);
   void resizeGrid(int columns, int rows);
+  // Empties the columns from..to (both included) of every row.
+  void clearColumns(int from, int to);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -58,6 +60,7 @@ class ExperimentalGrid : public FormGrid {
   void resize(int columns, int rows) override;
   std::string cell(int column, int row) const override;
   void setCell(int column, int row, const std::string& text) override;
+  void clearColumns(int from, int to) override;
   bool isEnabled() const override;
   void setEnabled(bool enabled) override;
   ExperimentalGridModel& model() const { return *model_; }
