@@ -7,6 +7,7 @@
 #include "core/store/model_file.h"
 #include "core/store/model_store.h"
 #include "elements/elements_hooks.h"
+#include "engine/fit/fitter.h"
 #include "engine/network_solvers/network_solvers.h"
 #include "engine/ode/ode_driver.h"
 #include "engine/tasks/engine_host.h"
@@ -23,6 +24,7 @@ using SolverInstaller = void (*)();
 constexpr SolverInstaller kSolverInstallers[] = {
     RegisterOdeSolvers,
     RegisterNetworkAnalysisSolvers,
+    RegisterFittingSolver,
 };
 
 // The network designers: the call that hands them to the engine (SetNetworkDesigners).

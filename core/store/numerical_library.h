@@ -17,9 +17,9 @@ int* ivector(long lo, long hi);
 void free_vector(double* v, long lo, long hi);
 void free_ivector(int* v, long lo, long hi);
 
-double** matrix(long rlo, long rhi, long clo, long chi);     // not zero-filled (zeroed here anyway)
-float** fmatrix0(long rlo, long rhi, long clo, long chi);    // zero-filled
-double** dmatrix0(long rlo, long rhi, long clo, long chi);   // zero-filled
+double** matrix(long rlo, long rhi, long clo, long chi);    // not zero-filled (zeroed here anyway)
+float** fmatrix0(long rlo, long rhi, long clo, long chi);   // zero-filled
+double** dmatrix0(long rlo, long rhi, long clo, long chi);  // zero-filled
 signed char** cmatrix(long rlo, long rhi, long clo, long chi);
 signed char** cmatrix0(long rlo, long rhi, long clo, long chi);
 short** smatrix0(long rlo, long rhi, long clo, long chi);
@@ -34,3 +34,44 @@ void free_smatrix0(short** m, long rlo, long rhi, long clo, long chi);
 // (0, 1) of float precision. The first call, and every call with a negative seed, initialises the
 // generator from the seed and sets the seed to 1.
 double random_uniform(int& seed);
+
+// The incomplete gamma function Q(a, x) = 1 - P(a, x), with its series (x < a + 1) and continued
+// fraction parts and the logarithm of the gamma function. gser and gcf return their value and
+// ln Gamma(a) through the out arguments, in the published argument order.
+double gammq(double a, double x);
+void gser(double& gamser, double a, double x, double& gln);
+void gcf(double& gammcf, double a, double x, double& gln);
+double log_gamma(double xx);
+
+// The vector function of the Newton method: fvec[1..n] = f(x[1..n]).
+using NewtonFunction = void (*)(int n, double* x, double* fvec);
+
+// The function tolerance of newton_global (1e-4 until a caller sets it).
+extern double NewtonTolerance;
+
+// Globally convergent Newton method with line search on x[1..n] (n <= 553). check is 0 when the
+// largest |f| fell below NewtonTolerance (0.01 of it at the start), 2 when the line search could
+// not decrease the half norm any more; after 200 iterations it returns as the last search left it.
+void newton_global(double* x, int n, int& check, NewtonFunction vecfunc);
+// Forward-difference Jacobian df[1..n][1..n] at x, fvec = f(x).
+void newton_jacobian(int n, double* x, double* fvec, double** df, NewtonFunction vecfunc);
+// 1/2 sum f_i^2 at x, for the function and count newton_global is running; fills its fvec.
+double newton_half_norm(double* x);
+// Backtracking line search from xold along p; check is 1 when the step became too small.
+void lnsrch(int n, double* xold, double fold, double* g, double* p, double* x, double& f, double stpmax,
+            int& check, double (*func)(double*));
+// Crout LU decomposition with implicit partial pivoting, in place; indx records the row
+// exchanges, d their parity (+1 or -1).
+void ludcmp(double** a, int n, int* indx, double& d);
+// Solves a x = b with the decomposition of ludcmp; b becomes x.
+void lu_back_substitute(double** a, int n, int* indx, double* b);
+
+// Row stride of the matrices invert_matrix_152 works on: entry [i][j] (1-based) is m[i * 153 + j].
+constexpr int kInvertMatrixStride = 153;
+// Gauss-Jordan inversion in place with full pivoting of the n x n matrix (n <= 152). A zero pivot
+// ends it at once, leaving the matrix partly reduced.
+void invert_matrix_152(int n, double* m);
+
+// Replaces every occurrence of searched in text by replacement, in place (the buffer must hold
+// the result); always returns 0.
+int replace_all(char* text, const char* searched, const char* replacement);

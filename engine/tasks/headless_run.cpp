@@ -22,10 +22,11 @@
 const char* const kVlmrunUsage =
     "usage: vlmrun MODEL.vmr [--create metabolic|flux] --task "
     "ode|implicit|explicit|bifurcation|fit|genetic|efm|fba\n"
-    "              [--time T] [--tol X] [--h0 H] [--out FILE] [--save FILE.vmr]\n"
+    "              [--time T] [--tol X] [--h0 H] [--out FILE] [--save FILE.vmr] [--method lm|hj]\n"
     "       vlmrun --enzyme-db FILE --organism CODE --save OUT.vmr\n"
     "--create builds the model's texts from its reaction network first (the task is then optional).\n"
-    "--out writes t and every state value of each point to FILE.\n";
+    "--out writes t and every state value of each point to FILE.\n"
+    "--method chooses the fit's method: Levenberg-Marquardt or Hooke-Jeeves (the default).\n";
 
 volatile std::sig_atomic_t VlmrunStopSignal = 0;
 
@@ -38,6 +39,7 @@ struct Options {
   std::string outFile;
   std::string saveFile;
   std::string create;
+  std::string method;
   bool save = false;
 };
 
@@ -82,6 +84,9 @@ std::string parse(const std::vector<std::string>& args, Options& o) {
       // The model keeps the output file's name in a fixed field; a cut name would be another file.
       if (o.outFile.size() >= static_cast<size_t>(kNameSize))
         return "--out file name is longer than " + std::to_string(kNameSize - 1) + " characters";
+    } else if (a == "--method") {
+      if (!value(o.method)) return "--method needs a value";
+      if (o.method != "lm" && o.method != "hj") return "unknown method " + o.method;
     } else if (a == "--save") {
       if (!value(o.saveFile) || o.saveFile.empty()) return "--save needs a file name";
       o.save = true;
@@ -95,6 +100,7 @@ std::string parse(const std::vector<std::string>& args, Options& o) {
     if (!problem.empty()) return problem;
   }
   if (o.model.empty()) return "no model file given";
+  if (!o.method.empty() && o.task != "fit") return "--method goes with --task fit";
   if (o.task.empty()) return o.create.empty() ? "no task given" : std::string();
   static const char* const kTasks[] = {"ode", "implicit", "explicit", "bifurcation",
                                        "fit", "genetic",  "efm",      "fba"};
@@ -264,6 +270,13 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
     RunFlags.FileOutput = 1;
     // Every value of each point (the window's "TechPlot" option), whatever output names the model keeps.
     RunOptions.AllVariablesToFile = 1;
+  }
+
+  // The fitter page's choices, which the model file does not keep: the method, and the standard
+  // errors that the summary prints.
+  if (o.task == "fit") {
+    FitterSettings.Method = o.method == "lm" ? 1 : 0;
+    FitterSettings.CalculateStd = 1;
   }
 
   // The window's run bracket: a fresh program and parser report for every run.

@@ -68,6 +68,13 @@ void ModelEvaluator::keepCompiled() const {
   RecompileFlag = 0;
 }
 
+void ModelEvaluator::runInitialValues() const {
+  RecompileFlag = 0;
+  ParsePass = kInitialValuePass;
+  RunModelPass();
+  ParsePass = kRightHandSidePass;
+}
+
 void ModelEvaluator::setState(const double* y) const {
   if (ModelContext >= 4)
     SetVValues(y);

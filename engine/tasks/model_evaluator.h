@@ -44,6 +44,9 @@ class ModelEvaluator {
   void useRightHandSides() const;
   // Later runs reuse the compiled programs.
   void keepCompiled() const;
+  // Runs the initial-value program as last compiled (no recompilation, the variables stay
+  // registered); later runs are of the right-hand sides again.
+  void runInitialValues() const;
 
   // ---- Evaluating.
   // Writes the state y (entries 0..lastStateEntry; all 553 in the flux contexts) into the model's

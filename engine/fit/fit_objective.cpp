@@ -1,0 +1,347 @@
+#include "engine/fit/fit_objective.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/lang/model_language.h"
+#include "core/lang/model_symbols.h"
+#include "core/store/model_settings.h"
+#include "core/util/messages.h"
+#include "core/util/scoped_value.h"
+#include "engine/fit/fit_state.h"
+#include "engine/ode/fit_hooks.h"
+#include "engine/ode/ode_driver.h"
+#include "engine/tasks/model_evaluator.h"
+#include "engine/tasks/optimization_options.h"
+#include "engine/tasks/run_state.h"
+#include "engine/tasks/solver_registry.h"
+#include "engine/tasks/task_runners.h"
+
+namespace {
+
+int pointCount(const ExperimentalDataBlock& data, int e) {
+  return std::clamp(static_cast<int>(data.PointCount[e]), 0, kPointsPerExperiment);
+}
+
+void clearDeviations(ExperimentalDataBlock& data, int e) {
+  for (int k = 1; k <= pointCount(data, e); ++k) data.Deviation[PointIndex(e, k)] = 0.0;
+}
+
+bool outsideBounds(const double* a) {
+  const FitParameterTableRecord& t = FitParameterTable;
+  const int m = std::clamp(static_cast<int>(t.ActiveCount), 0, kFitParameterCapacity);
+  for (int i = 1; i <= m; ++i)
+    if (a[i] < t.Lower[i] || a[i] > t.Upper[i]) return true;
+  return false;
+}
+
+// Writes one compared point into the work columns and the sums.
+void recordPoint(ExperimentalDataBlock& data, int p, double m, double s, double& D) {
+  const double y = data.Y[p];
+  const FitPointResult r = fit_point_result(y, m, data.Weight[p], s);
+  FitResiduals.ModelValue[p] = m;
+  FitResiduals.Residual[p] = r.residual;
+  data.Deviation[p] = r.deviation;
+  FitResiduals.SumSquaredResiduals += (y - m) * (y - m);
+  FitResiduals.SumSquaredValues += y * y;
+  D += r.deviation;
+}
+
+// The model's variables at the state the last ODE run ended in, its right-hand sides run there.
+void settleAtFinalPoint(int n) {
+  StateVector f{};
+  ModelEvaluator(n).evaluate(FinalX.data(), f.data());
+}
+
+// Points the simulation did not reach: the experiment's sum is inflated by `factor` of itself per
+// missing point; a sum that is still 0 then takes the failure penalty per missing point, so that a
+// failed simulation never scores as a perfect fit.
+void inflateForMissing(const ExperimentalDataBlock& data, int e, int reached, double factor, double& D,
+                       bool listPoints) {
+  const int count = pointCount(data, e);
+  if (reached == count) return;
+  if (FitterSettings.CalculateStd) DebugLogPrintf("S#%d R=%d D=%d-%e\n", e, reached, count, D);
+  const int missing = std::abs(reached - count);
+  D = D + missing * factor * D;
+  if (D == 0.0) D = missing * kFitFailurePenalty;
+  if (!FitterSettings.CalculateStd) return;
+  for (int k = 1; k <= count; ++k) {
+    const int p = PointIndex(e, k);
+    if (data.Deviation[p] != 0.0) continue;
+    if (listPoints)
+      DebugLogPrintf("#%d=%4.4f %4.4f %4.4f %4.4f %4.4f \n", k, data.Y[p],
+                     FitWork.Sensitivity.empty() ? 0.0 : FitWork.sensitivity(p, 1),
+                     FitWork.Sensitivity.empty() ? 0.0 : FitWork.sensitivity(p, 2),
+                     FitResiduals.ModelValue[p],
+                     FitWork.SavedModelValue.empty() ? 0.0 : FitWork.SavedModelValue[p]);
+    else
+      DebugLogPrintf("#%d=%4.4f\n", k, data.Y[p]);
+  }
+}
+
+double timeCourse(ExperimentalDataBlock& data, int e, const double* a) {
+  const ModelEvaluator model(ModelOptions.OdeDimension);
+  model.runInitialValues();
+  set_experiment_parameters(e);
+  SetFitParameters(a);
+  model.run();
+  model.readState(StateX.data());
+  StateX[0] = 0.0;
+  RunSystemDimension = ModelOptions.OdeDimension;
+  clearDeviations(data, e);
+
+  FitResiduals.Objective = 0;
+  FitResiduals.ComparedPoints = 0;
+  const int count = pointCount(data, e);
+  {
+    const ScopedValue<double> limit(OdeSettings.TimeLimit, OdeSettings.TimeLimit);
+    const double lastX = data.X[PointIndex(e, count)];
+    if (lastX > OdeSettings.TimeLimit) OdeSettings.TimeLimit = lastX + 1.0;
+    FitRunState.LastExitCode = 0;
+    if (OdeSettings.OdeMode >= 0 && OdeSettings.OdeMode <= 2) {
+      OdeSettings.OdeMethodCode = kOdeMethodStiffFullJacobian;
+      FitRunState.LastExitCode = solve_ode();
+    }
+  }
+  const int reached = FitResiduals.ComparedPoints;
+  FitRunState.UsedPoints += reached;
+  double D = FitResiduals.Objective;
+  inflateForMissing(data, e, reached, 0.01, D, true);
+  return D;
+}
+
+double algebraic(ExperimentalDataBlock& data, int e, const double* a) {
+  const ModelEvaluator model;
+  FitResiduals.Suspended = 0;
+  model.runInitialValues();
+  set_experiment_parameters(e);
+  SetFitParameters(a);
+  model.readState(StateX.data());
+  double D = 0;
+  for (int k = 1; k <= pointCount(data, e); ++k) {
+    const int p = PointIndex(e, k);
+    ++FitRunState.UsedPoints;
+    SetVariable(data.VariableName[e], data.X[p]);
+    model.run();
+    recordPoint(data, p, GetVariable(data.Title[e]), data.Y[p], D);
+  }
+  return D;
+}
+
+double steadyStateByOde(ExperimentalDataBlock& data, int e, const double* a) {
+  const int n = ModelOptions.OdeDimension;
+  const ModelEvaluator model(n);
+  SetFitParameters(a);
+  set_experiment_parameters(e);
+  model.readState(StateX.data());
+  double D = 0;
+  for (int k = 1; k <= pointCount(data, e); ++k) {
+    const int p = PointIndex(e, k);
+    ++FitRunState.UsedPoints;
+    SetVariable(data.VariableName[e], data.X[p]);
+    model.useRightHandSides();
+    model.run();
+    RunSystemDimension = n;
+    {
+      const ScopedValue<int> suspended(FitResiduals.Suspended, 1);
+      const ScopedValue<double> limit(OdeSettings.TimeLimit, FitterSettings.TimeToSteadyState);
+      solve_ode();
+    }
+    settleAtFinalPoint(n);
+    recordPoint(data, p, GetVariable(data.Title[e]), GetVariable(data.Title[e]), D);
+  }
+  return D;
+}
+
+// The implicit solver's name-keeping swap of the continuation parameter for one run.
+class SelectedVariableSwap {
+ public:
+  explicit SelectedVariableSwap(const char* name) {
+    std::memcpy(saved_, ContinuationSettings.ParameterName, kNameSize);
+    CopyToField(ContinuationSettings.ParameterName, name);
+  }
+  ~SelectedVariableSwap() { std::memcpy(ContinuationSettings.ParameterName, saved_, kNameSize); }
+  SelectedVariableSwap(const SelectedVariableSwap&) = delete;
+  SelectedVariableSwap& operator=(const SelectedVariableSwap&) = delete;
+
+ private:
+  char saved_[kNameSize];
+};
+
+// Runs the implicit solver as the steady-state experiments and the user's function do; its result
+// (-1 when it is not part of the build).
+int runImplicit() {
+  const ScopedValue<int> inTask(RunFlags.InImplicitTask, 1);
+  if (!SolverAvailable(SolverId::Implicit)) return -1;
+  return RunSolver(SolverId::Implicit).code;
+}
+
+double steadyStateByImplicit(ExperimentalDataBlock& data, int e, const double* a) {
+  clearDeviations(data, e);
+  SetFitParameters(a);
+  set_experiment_parameters(e);
+  ModelEvaluator(ContinuationSettings.SystemDimension).readState(StateX.data());
+  RunSystemDimension = ContinuationSettings.SystemDimension;
+  FitResiduals.Objective = 0;
+  FitResiduals.ComparedPoints = 0;
+  int result = 0;
+  {
+    const SelectedVariableSwap swap(data.VariableName[e]);
+    result = runImplicit();
+  }
+  FitRunState.LastExitCode = result;
+  double D = FitResiduals.Objective;
+  if (result >= -4 && result <= -1) D += std::abs(result) * 1000.0;
+  const int reached = FitResiduals.ComparedPoints;
+  FitRunState.UsedPoints += reached;
+  inflateForMissing(data, e, reached, 1000.0, D, false);
+  return D;
+}
+
+double experimentalDataTerm(const double* a) {
+  FitRunState.UsedPoints = 0;
+  FitResiduals.SumSquaredResiduals = 0;
+  FitResiduals.SumSquaredValues = 0;
+  double term = 0;
+  if (!Store().ExperimentalData) return 0;
+  ExperimentalDataBlock& data = *Store().ExperimentalData;
+  for (int e = 1; e <= kExperimentCapacity; ++e) {
+    FitResiduals.Suspended = 0;
+    if (data.UseFlag[e] != 1) continue;
+    FitRunState.CurrentExperiment = e;
+    FitResiduals.Experiment = e;
+    double D = 0;
+    if (pointCount(data, e) > 0) {
+      switch (data.Type[e]) {
+        case 1:
+          D = timeCourse(data, e, a);
+          break;
+        case 0:
+          D = algebraic(data, e, a);
+          break;
+        case 2:
+          D = FitterSettings.SteadyStateViaOde ? steadyStateByOde(data, e, a)
+                                               : steadyStateByImplicit(data, e, a);
+          break;
+        default:
+          break;
+      }
+    }
+    term += D + EvalFitConditions();
+  }
+  FitResiduals.Experiment = 0;
+  FitRunState.ResidualSS = FitResiduals.SumSquaredResiduals;
+  FitRunState.TotalSS = FitResiduals.SumSquaredValues;
+  return term;
+}
+
+// The user's function: element 0 of the copy of the right-hand-side values, which the copy does
+// not fill, so only the implicit solver's penalty counts.
+double userFunctionTerm(const double* a) {
+  const bool implicit = FitterSettings.UseImplicitSolver != 0, ode = FitterSettings.UseOdeSolver != 0;
+  const double u = 0.0;
+  if (!implicit && !ode) {
+    SetFitParameters(a);
+    ModelEvaluator().run();
+    return u * u;
+  }
+  if (implicit && !ode) {
+    SetFitParameters(a);
+    RunSystemDimension = ContinuationSettings.SystemDimension;
+    const int result = runImplicit();
+    FitRunState.LastExitCode = result;
+    double penalty = 0;
+    if (OptimizationOptions.AmendedOdeImplicit && result >= -4 && result <= -1)
+      penalty = std::abs(result) * 1000.0;
+    return u * u + penalty;
+  }
+  if (!implicit && ode) {
+    const ModelEvaluator model(ModelOptions.OdeDimension);
+    if (!OptimizationOptions.AmendedOdeImplicit) {
+      SetFitParameters(a);
+      RunSystemDimension = ModelOptions.OdeDimension;
+      FitRunState.LastExitCode = solve_ode();
+      return 0;
+    }
+    FitResiduals.Suspended = 0;
+    model.runInitialValues();
+    SetFitParameters(a);
+    StateX[0] = 0.0;
+    RunSystemDimension = ModelOptions.OdeDimension;
+    OdeSettings.OdeMethodCode = kOdeMethodStiffFullJacobian;
+    const ScopedValue<double> limit(OdeSettings.TimeLimit, OdeSettings.TimeLimit);
+    const ScopedValue<int> noPoints(FitterSettings.UseExperimentalData, 0);
+    solve_ode();
+    FitRunState.LastExitCode = 0;
+    return u * u;
+  }
+  return 0;
+}
+
+}  // namespace
+
+FitPointResult fit_point_result(double y, double m, double w, double s) {
+  FitPointResult r;
+  const bool absolute = FitterSettings.AbsoluteFitting != 0;
+  const double scale = absolute ? 1.0 : std::fabs(s);
+  r.residual = w * (y - m) / scale;
+  if (FitterSettings.LeastSquares)
+    r.deviation = w * (m - y) * (m - y) / (absolute ? 1.0 : s * s);
+  else
+    r.deviation = w * std::fabs(m - y) / scale;
+  return r;
+}
+
+double fit_objective(const double* a) {
+  FitRunStateRecord& state = FitRunState;
+  ++state.ObjectiveEvaluations;
+  std::copy(a, a + kTableSize, state.LastEvaluated);
+  if (outsideBounds(a)) {
+    state.LastObjective = kBoundViolationObjective;
+    return kBoundViolationObjective;
+  }
+  const OptimizationOptionsRecord& o = OptimizationOptions;
+  const bool combined = o.Combined != 0;
+  double total = 0;
+  for (double& t : state.Terms) t = 0;
+  for (double& t : state.WeightedTerms) t = 0;
+  {
+    const ScopedValue<int> useData(FitterSettings.UseExperimentalData,
+                                   combined ? o.UseExperimentalData : FitterSettings.UseExperimentalData);
+    if (FitterSettings.UseExperimentalData) state.Terms[0] = experimentalDataTerm(a);
+  }
+  state.WeightedTerms[0] = combined ? state.Terms[0] * o.ExperimentalDataWeight : state.Terms[0];
+  total += state.WeightedTerms[0];
+
+  if ((combined && o.UseUserFunction) || (!combined && !FitterSettings.UseExperimentalData))
+    state.Terms[1] = userFunctionTerm(a);
+  state.WeightedTerms[1] = combined ? state.Terms[1] * o.UserFunctionWeight : state.Terms[1];
+  total += state.WeightedTerms[1];
+
+  // A value that is not a number would compare as neither better nor worse than any other.
+  if (!std::isfinite(total)) total = kNonFiniteObjective;
+  state.LastObjective = total;
+  if (o.DebugOutput) log_objective_components();
+  return total;
+}
+
+void log_objective_components() {
+  const FitRunStateRecord& s = FitRunState;
+  const OptimizationOptionsRecord& o = OptimizationOptions;
+  DebugLogPrintf("  The last observed at call %ld objective function value:  %g\n",
+                 static_cast<long>(s.EvaluationCount), s.LastObjective);
+  if (!o.Combined) return;
+  DebugLogPrintf("  consisting of the following components:\n");
+  if (o.UseExperimentalData)
+    DebugLogPrintf("    experimental data:  %g  , total with weight:  %g\n", s.Terms[0], s.WeightedTerms[0]);
+  if (o.UseUserFunction)
+    DebugLogPrintf("    user function:  %g  , total with weight:  %g\n", s.Terms[1], s.WeightedTerms[1]);
+  if (o.UseSteadyStateControl)
+    DebugLogPrintf("    steady state control:  %g  , total with weight  %g\n", s.Terms[2],
+                   s.WeightedTerms[2]);
+  if (o.UseFbaConstraints)
+    DebugLogPrintf("    FBA constraints:  %g  , total with weight  %g\n", s.Terms[3], s.WeightedTerms[3]);
+  if (o.UseFbaObjective)
+    DebugLogPrintf("    FBA objective:  %g  , total with weight  %g\n", s.Terms[4], s.WeightedTerms[4]);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The fit objective: one vector of fit-parameter values in, one number out. It writes the values
+// into the model, simulates every experiment in use with the solver its type calls for, compares
+// the observed variable with the measured points, adds the fit-condition penalties and, with the
+// combined optimisation on, weighs in the further terms. Per-point results stay in the work
+// columns (model value, weighted residual, deviation term) and the statistics in FitRunState.
+
+// Failure penalty of a point that could not be evaluated, and of a simulation that reached no point.
+inline constexpr double kFitFailurePenalty = 1e20;
+// What an objective that is not a finite number counts as: larger than any true misfit, below the
+// out-of-bounds value of fit_evaluate.
+inline constexpr double kNonFiniteObjective = 1e150;
+// The bound test's value: a parameter outside its bounds is not simulated.
+inline constexpr double kBoundViolationObjective = 1e64;
+
+// a is 1-based over the fit-parameter list (a[1..active count] are fitted).
+double fit_objective(const double* a);
+// The components of the last objective value, through the debug log.
+void log_objective_components();
+
+// The signed weighted residual r and deviation term d of one point: y measured, m the model value,
+// w the weight, s the value relative deviations are taken to (y for algebraic experiments, m
+// otherwise), by the fitter page's "Absolute Fitting" and "Least Square Fitting".
+struct FitPointResult {
+  double residual = 0;
+  double deviation = 0;
+};
+FitPointResult fit_point_result(double y, double m, double w, double s);

@@ -1,0 +1,22 @@
+#include "engine/fit/fit_state.h"
+
+FitRunStateRecord FitRunState;
+FitWorkColumnsRecord FitWork;
+
+void FitWorkColumnsRecord::ensure() {
+  if (SavedModelValue.empty()) SavedModelValue.assign(kPointTableSize, 0.0);
+  if (SavedResidual.empty()) SavedResidual.assign(kPointTableSize, 0.0);
+  if (Sensitivity.empty()) Sensitivity.assign(static_cast<size_t>(kPointTableSize) * kSensitivityStride, 0.0);
+  if (M.empty()) M.assign(static_cast<size_t>(kSensitivityStride) * kSensitivityStride, 0.0);
+}
+
+void ResetFitCounters() {
+  FitRunStateRecord& s = FitRunState;
+  s.EvaluationCount = 0;
+  s.CallCount = 0;
+  s.EvaluationLimit = kFitEvaluationLimit;
+  s.ResidualSS = 0;
+  s.TotalSS = 0;
+  s.ZeroReached = 0;
+  s.ObjectiveEvaluations = 0;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The state of the fit in progress, shared by the fitter, its objective and its methods: counters,
+// the statistics of the last objective evaluation, the standard errors, the progress file and the
+// per-point work columns (saved model values, sensitivities) with the sensitivity matrix.
+
+#include <cstdio>
+#include <vector>
+
+#include "core/store/model_store.h"
+
+inline constexpr int kFitEvaluationLimit = 512000;
+// Row length of the sensitivity rows and of the sensitivity matrix M (entry [j][k] at j * 153 + k).
+inline constexpr int kSensitivityStride = kFitParameterCapacity + 1;
+// The value fit_evaluate gives a point outside the bounds is the parameter's number times this.
+inline constexpr double kOutOfBoundsValue = 1e200;
+
+struct FitRunStateRecord {
+  int EvaluationCount = 0;  // objective evaluations through fit_evaluate
+  int CallCount = 0;
+  int EvaluationLimit = kFitEvaluationLimit;
+  int LastExitCode = 0;  // result of the last solver run made by the objective
+  int UsedPoints = 0;    // experimental points compared in the last objective evaluation
+  int CurrentExperiment = 0;
+  double ResidualSS = 0;  // sum of (y - m)^2 of the last evaluation
+  double TotalSS = 0;     // sum of y^2
+  double DegreesOfFreedom = 0;
+  double ProbabilityQ = 0;
+  double PValue = 0;
+  double IntervalFactor = 2.0;
+  double StandardErrors[kTableSize] = {};  // 1-based, per active parameter
+  double UnscaledErrors[kTableSize] = {};
+  FILE* ProgressFile = nullptr;
+
+  // The last objective value and its components (raw and weighted; 0 experimental data, 1 user's
+  // function, 2 steady-state control, 3 FBA constraints, 4 FBA objective, 5 the maximised sum).
+  double LastObjective = 0;
+  double Terms[6] = {};
+  double WeightedTerms[6] = {};
+  // The parameter vector of the last objective evaluation (the model holds its values).
+  double LastEvaluated[kTableSize] = {};
+  // A zero objective ends the direct searches; the point that reached it is kept here.
+  int ZeroReached = 0;
+  double ZeroPoint[kTableSize] = {};
+  // Every objective evaluation, however made (statistics of the benchmark and of vlmrun).
+  long ObjectiveEvaluations = 0;
+};
+extern FitRunStateRecord FitRunState;
+
+// The work columns beside the experimental data's point tables: the model value of every point at
+// the unperturbed parameters, its weighted residual there, and its sensitivities (rows of 153, entry
+// j = dm/da_j), with the sensitivity matrix M = 2 J^T J (153 x 153, 1-based).
+struct FitWorkColumnsRecord {
+  std::vector<double> SavedModelValue;  // kPointTableSize
+  std::vector<double> SavedResidual;    // kPointTableSize
+  std::vector<double> Sensitivity;      // kPointTableSize * kSensitivityStride, made on first use
+  std::vector<double> M;                // kSensitivityStride * kSensitivityStride
+
+  double& sensitivity(int point, int parameter) {
+    return Sensitivity[static_cast<size_t>(point) * kSensitivityStride + parameter];
+  }
+  double& m(int j, int k) { return M[static_cast<size_t>(j) * kSensitivityStride + k]; }
+  // Allocates the columns (zeroed) when they do not exist yet.
+  void ensure();
+};
+extern FitWorkColumnsRecord FitWork;
+
+// Resets the counters and statistics for a new fit (the standard errors stay until recomputed).
+void ResetFitCounters();

@@ -1,0 +1,35 @@
+#pragma once
+// The fitter: runs the chosen method over the fit objective, then writes the statistics, the
+// parameters with their standard errors and intervals, and (on request) the fitted values into the
+// initial-value text and "ini.c". The methods reach the objective through fit_evaluate (direct
+// searches) or fit_jacobian (Levenberg-Marquardt).
+
+#include <string>
+
+enum FitMethod {
+  kFitHookeJeeves = 0,
+  kFitLevenbergMarquardt = 1,
+  kFitGenetic = 2,
+  kFitNested = 3,
+  kFitIntervals = 4
+};
+
+// 0 when the fit ran, -1 when the progress file could not be created.
+int run_fitting();
+// The closing standard errors, parameter lines, per-point lines and the end of the progress file.
+int fit_output();
+// Bound check, counting, the evaluation limit, progress output and the stop test around one
+// objective evaluation; 1 when the caller must stop.
+int fit_evaluate(const double* a, double& f);
+// 1 when the search must not start (or must stop) at a with value f.
+int fit_check_start(const double* a, double f);
+// The progress line and the point handed to the output path; 1 when the run must stop.
+int fit_progress_output(double f, const double* a);
+
+// The fitted values of the last run_fitting (1-based, active entries) with their standard errors,
+// the point and degrees-of-freedom counts and the objective at the fitted point, as text lines
+// ("name = value +/- error") printed with full precision.
+std::string FitSummaryText();
+
+// Installs run_fitting as the fitting solver (SolverId::Fitting).
+void RegisterFittingSolver();

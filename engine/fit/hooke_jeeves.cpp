@@ -1,0 +1,201 @@
+#include "engine/fit/hooke_jeeves.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/store/model_settings.h"
+#include "core/util/messages.h"
+#include "engine/fit/fit_state.h"
+#include "engine/fit/fitter.h"
+#include "engine/tasks/engine_host.h"
+#include "platform/dialogs.h"
+
+namespace {
+
+int activeCount() {
+  return std::clamp(static_cast<int>(FitParameterTable.ActiveCount), 0, kFitParameterCapacity);
+}
+
+int totalCount() {
+  return std::max(std::clamp(static_cast<int>(FitParameterTable.Count), 0, kFitParameterCapacity),
+                  activeCount());
+}
+
+int mapped(int i) {
+  return std::clamp(static_cast<int>(FitParameterTable.IndexMap[i]), 1, kFitParameterCapacity);
+}
+
+bool stopRequested() {
+  return RunFlags.FitStopRequested || RunFlags.StopRequested;
+}
+
+using Vec = std::vector<double>;
+
+void finish(double* a, const Vec& b, const char* text, const char* caption) {
+  std::copy(b.begin() + 1, b.begin() + totalCount() + 1, a + 1);
+  DebugLogPrintf("%s", text);
+  MessageRequest request;
+  request.text = text;
+  request.caption = caption;
+  request.hasCaption = true;
+  request.icon = MsgIcon::Warning;
+  Dialogs().showMessage(request);
+}
+
+// A search that ended on a zero objective keeps the point that reached it.
+void keepZeroPoint(double* a) {
+  if (FitRunState.ZeroReached)
+    std::copy(FitRunState.ZeroPoint + 1, FitRunState.ZeroPoint + totalCount() + 1, a + 1);
+}
+
+}  // namespace
+
+int hooke_jeeves_explore(const double* x, double* steps, double fx, double* point, double& f,
+                         int& improvement, int& exhausted) {
+  const int m = activeCount(), n = totalCount();
+  const double minimum = FitParameterTable.MinimumDesired;
+  std::copy(x + 1, x + n + 1, point + 1);
+  f = fx;
+  exhausted = 0;
+  for (;;) {
+    improvement = 0;
+    for (int i = 1; i <= m; ++i) {
+      const int k = mapped(i);
+      double value = 0;
+      point[k] += steps[k];
+      if (fit_evaluate(point, value)) return 1;
+      if (value < f) {
+        f = value;
+        improvement = 1;
+        continue;
+      }
+      point[k] -= 2 * steps[k];
+      if (fit_evaluate(point, value)) return 1;
+      if (value < f) {
+        f = value;
+        improvement = -1;
+        steps[k] = -steps[k];
+        continue;
+      }
+      point[k] += steps[k];
+    }
+    if (improvement != 0) return 0;
+    for (int k = 1; k <= n; ++k) steps[k] *= 0.5;
+    bool all = true;
+    for (int i = 1; i <= m; ++i)
+      if (std::fabs(steps[mapped(i)]) > minimum) all = false;
+    if (all) {
+      exhausted = 1;
+      return 0;
+    }
+  }
+}
+
+int hooke_jeeves_pattern_move(double* b, double* previous, double* steps, double& fb, int& stalled) {
+  const int m = activeCount(), n = totalCount();
+  const double minimum = FitParameterTable.MinimumDesired;
+  const Vec saved(steps, steps + kTableSize);
+  Vec trial(kTableSize, 0.0), explored(kTableSize, 0.0);
+  for (;;) {
+    stalled = 0;
+    for (int i = 1; i <= n; ++i) trial[i] = b[i] + (b[i] - previous[i]);
+    double ft = 0;
+    if (fit_evaluate(trial.data(), ft)) return 1;
+    double fe = 0;
+    int improvement = 0, exhausted = 0;
+    if (hooke_jeeves_explore(trial.data(), steps, ft, explored.data(), fe, improvement, exhausted)) {
+      DebugLogPrintf(" Break in Output function. Min= %e \n", fb);
+      return 1;
+    }
+    if (fe < fb) {
+      fb = fe;
+      std::copy(b + 1, b + n + 1, previous + 1);
+      std::copy(explored.begin() + 1, explored.begin() + n + 1, b + 1);
+      return 0;
+    }
+    bool close = true;
+    for (int i = 1; i <= m; ++i) {
+      const int k = mapped(i);
+      if (std::fabs(trial[k] - b[k]) > minimum) close = false;
+    }
+    if (close) {
+      stalled = 1;
+      return 0;
+    }
+    std::copy(saved.begin(), saved.end(), steps);
+    std::copy(b + 1, b + n + 1, previous + 1);
+    Host().processPendingMessages();
+    if (stopRequested()) return 1;
+  }
+}
+
+int fit_hooke_jeeves(double* a, double* steps) {
+  const int m = activeCount(), n = totalCount();
+  const FitParameterTableRecord& t = FitParameterTable;
+  double f0 = 0;
+  Host().processPendingMessages();
+  if (stopRequested()) return 1;
+  if (fit_evaluate(a, f0)) {
+    DebugLogPrintf(" Break in User function or Zero objective functionMin= %e \n", f0);
+    keepZeroPoint(a);
+    return 1;
+  }
+  if (fit_check_start(a, f0)) {
+    DebugLogPrintf(" Break in Output function or Zero objective function Min= %e \n", f0);
+    return 1;
+  }
+  Vec b(kTableSize, 0.0);
+  double fb = 0;
+  int improvement = 0, exhausted = 0;
+  if (hooke_jeeves_explore(a, steps, f0, b.data(), fb, improvement, exhausted)) {
+    DebugLogPrintf(" Break in Output function or Zero objective function Min= %e \n", f0);
+    keepZeroPoint(a);
+    return 1;
+  }
+  if (fit_check_start(b.data(), fb)) {
+    DebugLogPrintf(" Break in Output function. Min= %e \n", f0);
+    return 1;
+  }
+  for (;;) {
+    const double fprev = fb;
+    int stalled = 0;
+    if (hooke_jeeves_pattern_move(b.data(), a, steps, fb, stalled) || fit_check_start(b.data(), fb)) {
+      DebugLogPrintf(" Break in Output function. Min= %e \n", f0);
+      keepZeroPoint(a);
+      return 1;
+    }
+    int largest = mapped(1);
+    for (int i = 1; i <= m; ++i)
+      if (std::fabs(steps[mapped(i)]) > std::fabs(steps[largest])) largest = mapped(i);
+    // The change that counts as progress is relative to the objective's size, so that the search
+    // behaves alike on data of any scale.
+    if (std::fabs(fb - fprev) > std::fabs(steps[largest]) * t.MinimumStep * std::fabs(fprev)) {
+      if (stalled) {
+        finish(a, b, " Functional Value is too small \n", "Fitting: OK");
+        return 1;
+      }
+      continue;
+    }
+    for (int i = 1; i <= m; ++i) steps[mapped(i)] *= 0.5;
+    if (std::fabs(fb) <= t.MinimumDesired) {
+      finish(a, b, "Minimum Achieved\n", "Fitting: Minimum Achieved");
+      return 1;
+    }
+    bool large = false;
+    for (int i = 1; i <= m; ++i)
+      if (std::fabs(steps[mapped(i)]) > t.MinimumDesired) large = true;
+    if (large) continue;
+    const long count = FitRunState.EvaluationCount;
+    if (!RunFlags.FitStopRequested) {
+      finish(a, b, FormatText(" Step too small #Calls %ld \n Least square Minimum %e \n", count, fb).c_str(),
+             "Fitting: OK");
+    } else if (FitRunState.EvaluationCount > FitRunState.EvaluationLimit) {
+      finish(a, b, FormatText(" No.Iterations =Max %ld  \nChiSq= %e ", count, fb).c_str(), "Fitting: OK");
+    } else {
+      finish(a, b, FormatText(" No. Iterations %ld  SS= %e \n", count, fb).c_str(), "Fitting: User Break");
+    }
+    (void)n;
+    return 1;
+  }
+}

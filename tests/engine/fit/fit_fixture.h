@@ -1,0 +1,119 @@
+#pragma once
+// The fit tests' set-up: the decay model of the ODE tests with its texts replaced per test, fit
+// parameters and experiments written through the experimental data file as the window saves them,
+// and the fit run through its task runner.
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/store/experimental_data.h"
+#include "core/util/text_helpers.h"
+#include "engine/fit/fit_state.h"
+#include "engine/fit/fitter.h"
+#include "engine/ode/fit_hooks.h"
+#include "engine/ode/ode_test_fixture.h"
+#include "engine/tasks/optimization_options.h"
+#include "engine/tasks/task_runners.h"
+
+class FitModelTest : public DecayModelTest {
+ protected:
+  struct Parameter {
+    const char* name;
+    double lower, upper, step;
+  };
+
+  void SetUp() override {
+    DecayModelTest::SetUp();
+    RegisterFittingSolver();
+    FitterSettings = FitterSettingsRecord();
+    FitterSettings.UseExperimentalData = 1;
+    FitterSettings.AbsoluteFitting = 1;
+    FitterSettings.LeastSquares = 1;
+    reset_optimization_options();
+    OptimizationOptions.WarnAtLimits = 0;
+    OdeSettings.TimeLimit = 1;
+    OdeSettings.OdeMode = 0;
+    OdeSettings.Tolerance = 1e-10;
+    ExperimentalDataBlock& data = *Store().ExperimentalData;
+    data = ExperimentalDataBlock();
+    CopyToField(ModelOptions.ExperimentalDataFileName, "fit_test.dat");
+    FitParameterTable.MinimumDesired = 1e-9;
+    FitParameterTable.MinimumStep = 1e-3;
+    setConditions("");
+  }
+
+  void TearDown() override {
+    RegisterSolver(SolverId::Fitting, {});
+    FitterSettings = FitterSettingsRecord();
+    reset_optimization_options();
+    FitResiduals = FitResidualState();
+    DecayModelTest::TearDown();
+  }
+
+  void setParameters(const std::vector<Parameter>& parameters, int active = -1) {
+    FitParameterTableRecord& t = FitParameterTable;
+    t.Count = static_cast<int>(parameters.size());
+    t.ActiveCount = active < 0 ? t.Count : active;
+    for (size_t i = 0; i < parameters.size(); ++i) {
+      CopyToField(t.Names[i + 1], parameters[i].name);
+      t.Lower[i + 1] = parameters[i].lower;
+      t.Upper[i + 1] = parameters[i].upper;
+      t.Steps[i + 1] = parameters[i].step;
+    }
+  }
+
+  // Adds experiment e: type 0 algebraic, 1 time course, 2 steady state.
+  void setExperiment(int e, int type, const char* variable, const char* observed,
+                     const std::vector<double>& xs, const std::vector<double>& ys) {
+    ExperimentalDataBlock& data = *Store().ExperimentalData;
+    data.ExperimentCount = std::max(data.ExperimentCount, e);
+    data.PointCount[e] = static_cast<int>(xs.size());
+    data.Type[e] = type;
+    data.UseFlag[e] = 1;
+    CopyToField(data.VariableName[e], variable);
+    CopyToField(data.Title[e], observed);
+    for (int j = 1; j <= kNamedValues; ++j) CopyToField(data.ValueNames[e][j], "tmp");
+    for (size_t k = 0; k < xs.size(); ++k) {
+      const int p = PointIndex(e, static_cast<int>(k) + 1);
+      data.X[p] = xs[k];
+      data.Y[p] = ys[k];
+      data.Weight[p] = 1.0;
+    }
+  }
+
+  void setConditions(const std::string& text) {
+    CopyToField(Store().text(kFitConditionsSlot), kTextSlotSize, text.c_str());
+  }
+
+  // Writes the data file the fitter reads again, and the model texts.
+  void saveData() {
+    std::string error;
+    ASSERT_TRUE(WriteExperimentalDataFile(ExperimentalDataFilePath(), &error)) << error;
+    ASSERT_TRUE(WriteModelTextTempFiles());
+  }
+
+  TaskResult fit(int method) {
+    saveData();
+    FitterSettings.Method = method;
+    return run_fit_task();
+  }
+
+  double value(const char* name) const { return GetVariable(name); }
+
+  // f at xs plus noise of the given size: a fixed sequence that the reference script reproduces
+  // (noise_k = size * sin(1.7 k^2 + 0.3), k = 0, 1, ...).
+  template <typename F>
+  static std::vector<double> sample(const std::vector<double>& xs, F f, double noise) {
+    std::vector<double> ys;
+    for (size_t k = 0; k < xs.size(); ++k)
+      ys.push_back(f(xs[k]) + noise * std::sin(1.7 * static_cast<double>(k * k) + 0.3));
+    return ys;
+  }
+
+  static std::vector<double> range(double first, double step, int n) {
+    std::vector<double> xs;
+    for (int i = 0; i < n; ++i) xs.push_back(first + step * i);
+    return xs;
+  }
+};

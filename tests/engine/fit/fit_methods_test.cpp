@@ -1,0 +1,134 @@
+// The fitter's pieces on small problems with known answers: the point residual table, profile
+// intervals against their closed form, the experimental data test, the search edge cases, and the
+// fit run through vlmrun.
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/fit/experimental_data_check.h"
+#include "engine/fit/fit_objective.h"
+#include "engine/fit/profile_intervals.h"
+#include "engine/tasks/headless_run.h"
+#include "fit_fixture.h"
+
+namespace {
+
+class FitMethodsTest : public FitModelTest {};
+
+TEST_F(FitMethodsTest, PointResidualFollowsTheErrorKindAndForm) {
+  struct Case {
+    int absolute, squared;
+    double residual, deviation;
+  } cases[] = {
+      {1, 1, -1.0, 1.0},      // w (y - m), w (m - y)^2
+      {1, 0, -1.0, 1.0},      // w (y - m), w |m - y|
+      {0, 1, -0.25, 0.0625},  // relative to s = 4
+      {0, 0, -0.25, 0.25},
+  };
+  for (const Case& c : cases) {
+    FitterSettings.AbsoluteFitting = c.absolute;
+    FitterSettings.LeastSquares = c.squared;
+    const FitPointResult r = fit_point_result(3.0, 4.0, 1.0, 4.0);
+    EXPECT_DOUBLE_EQ(r.residual, c.residual) << c.absolute << c.squared;
+    EXPECT_DOUBLE_EQ(r.deviation, c.deviation) << c.absolute << c.squared;
+  }
+  FitterSettings.AbsoluteFitting = 1;
+  FitterSettings.LeastSquares = 1;
+  EXPECT_DOUBLE_EQ(fit_point_result(3.0, 4.0, 2.0, 4.0).deviation, 2.0);  // the weight multiplies
+}
+
+TEST_F(FitMethodsTest, ProfileIntervalsMatchTheClosedForm) {
+  // v = c against y_i: f(c) = RSS_min + n (c - mean)^2 doubles at mean +/- sqrt(RSS_min / n).
+  const std::vector<double> xs = {1, 2, 3, 4, 5};
+  const std::vector<double> ys = {1.0, 1.5, 0.75, 1.25, 1.5};
+  double mean = 0, rss = 0;
+  for (double y : ys) mean += y / ys.size();
+  for (double y : ys) rss += (y - mean) * (y - mean);
+  const double half = std::sqrt(rss / ys.size());
+  setTexts("A = 1;\nB = 0;\nS = 0;\nc = " + std::to_string(mean) + ";\nv = 0;\n",
+           "v = c;\nF[1] = 0;\nF[2] = 0;\n");
+  setExperiment(1, 0, "S", "v", xs, ys);
+  const double step = 1e-5;
+  setParameters({{"c", -10.0, 10.0, step}});
+  ASSERT_EQ(fit(kFitIntervals).status, TaskStatus::Done) << log();
+  const ProfileIntervalResult& r = LastProfileInterval(1);
+  EXPECT_NEAR(r.left, mean - half, step);
+  EXPECT_NEAR(r.right, mean + half, step);
+  EXPECT_GE(r.valueLeft, 2 * rss * (1 - 1e-9));
+  EXPECT_GE(r.valueRight, 2 * rss * (1 - 1e-9));
+  EXPECT_NE(log().find("Calculated intervals: total parameters = 1"), std::string::npos) << log();
+  EXPECT_EQ(value("c"), mean);  // the model ends at the start point
+}
+
+TEST_F(FitMethodsTest, ParameterWithoutInfluenceHasNoSensitivity) {
+  setTexts("A = 1;\nB = 0;\nS = 0;\nc = 1;\nd = 1;\nv = 0;\n", "v = c;\nF[1] = 0;\nF[2] = 0;\n");
+  setExperiment(1, 0, "S", "v", {1, 2}, {1.1, 0.8});
+  setParameters({{"d", -10.0, 10.0, 0.01}});
+  ASSERT_EQ(fit(kFitIntervals).status, TaskStatus::Done) << log();
+  EXPECT_NE(log().find("Solution has no sensetivity for parameter 1\n"), std::string::npos) << log();
+  EXPECT_EQ(LastProfileInterval(1).left, 1.0);
+  EXPECT_EQ(LastProfileInterval(1).right, 1.0);
+}
+
+TEST_F(FitMethodsTest, ExperimentalDataTestComparesInitialAndRightHandSideValues) {
+  struct Case {
+    const char* rhs;
+    bool passed;
+  } cases[] = {
+      {"F[1] = -k*A;\nF[2] = k*A;\n", true},
+      {"A = 2;\nF[1] = -k*A;\nF[2] = k*A;\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rhs);
+    setTexts("A = 1;\nB = 0;\nk = 1;\n", c.rhs);
+    setExperiment(1, 1, "X[0]", "A", {1}, {1});
+    setExperiment(3, 1, "X[0]", "A", {1}, {1});
+    std::vector<double> x(kStateEntries), f(kStateEntries);
+    ASSERT_EQ(compile_model(x.data(), f.data()), 0) << log();
+    host.experimentChecks.clear();
+    EXPECT_EQ(test_expdata(), 0);
+    const std::vector<std::pair<int, bool>> expected = {{1, c.passed}, {3, c.passed}};
+    EXPECT_EQ(host.experimentChecks, expected);
+  }
+}
+
+TEST_F(FitMethodsTest, HookeJeevesStopsOnTheStopButton) {
+  setTexts("A = 1;\nB = 0;\nk = 1;\n", "V[1] = k*A;\nF[1] = -V[1];\nF[2] = V[1];\n");
+  const std::vector<double> ts = range(0.5, 0.5, 4);
+  setExperiment(1, 1, "X[0]", "A", ts,
+                sample(
+                    ts, [](double t) { return std::exp(-0.3 * t); }, 0.0));
+  setParameters({{"k", 0.0, 10.0, 0.05}});
+  host.stopAtPendingCall = 3;
+  const TaskResult result = fit(kFitHookeJeeves);
+  EXPECT_EQ(result.status, TaskStatus::Stopped);
+  EXPECT_LT(FitRunState.EvaluationCount, 4);
+  EXPECT_TRUE(dialogs.messages.empty());  // a break shows no box
+}
+
+TEST_F(FitMethodsTest, VlmrunFitsTheShippedDecayModelWithEitherMethod) {
+  for (const char* method : {"lm", "hj"}) {
+    SCOPED_TRACE(method);
+    for (const char* name : {"decay_fit.vmr", "decay_fit.dat"})
+      testenv::WriteFile(folder + "/" + name,
+                         testenv::ReadFile(testenv::ProgramHome() + "/Examples/" + name));
+    std::ostringstream out, err;
+    EXPECT_EQ(RunVlmrun({folder + "/decay_fit.vmr", "--task", "fit", "--method", method}, out, err),
+              kVlmrunOk)
+        << err.str();
+    const std::string text = out.str();
+    const size_t at = text.find("fit: k = ");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_NEAR(std::strtod(text.c_str() + at + 9, nullptr), 0.3, 1e-4) << text;
+    EXPECT_NE(text.find(" +/- "), std::string::npos);
+    EXPECT_NE(text.find("fit: points = 10  degrees of freedom = 9\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("fit: objective = "), std::string::npos);
+    EXPECT_NE(text.find("Used experimental points #10\n"), std::string::npos);
+  }
+  std::ostringstream out, err;
+  EXPECT_EQ(RunVlmrun({folder + "/decay_fit.vmr", "--task", "ode", "--method", "lm"}, out, err),
+            kVlmrunBadArguments);
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+// The fitter end to end through its task runner: known parameters recovered from data the model
+// itself made (time courses, algebraic and steady-state experiments) by both methods, the
+// objective's guards, the closing output and files, and the stopping rules on data of any scale.
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/util/messages.h"
+#include "core/util/text_helpers.h"
+#include "engine/fit/fit_objective.h"
+#include "engine/fit/levenberg_marquardt.h"
+#include "fit_fixture.h"
+#include "platform/folders.h"
+
+namespace {
+
+const char* const kMethodNames[] = {"Hooke-Jeeves", "Levenberg-Marquardt"};
+
+// The value printed for a parameter in the fit summary ("fit: k = 0.3 +/- 0.01"); NaN when absent.
+double summaryValue(const std::string& summary, const std::string& name) {
+  const std::string key = "fit: " + name + " = ";
+  const size_t at = summary.find(key);
+  return at == std::string::npos ? std::nan("") : std::strtod(summary.c_str() + at + key.size(), nullptr);
+}
+
+class FitterTest : public FitModelTest {
+ protected:
+  // A time course of A = A0 e^(-k t) at t = 0.5 .. 5 (true k = 0.3, A0 = scale).
+  void decayExperiment(double scale, double noise) {
+    setTexts("A = " + std::to_string(scale) + ";\nB = 0;\nk = 1;\n",
+             "V[1] = k*A;\nF[1] = -V[1];\nF[2] = V[1];\n");
+    const std::vector<double> ts = range(0.5, 0.5, 10);
+    setExperiment(1, 1, "X[0]", "A", ts,
+                  sample(
+                      ts, [&](double t) { return scale * std::exp(-0.3 * t); }, noise * scale));
+    setParameters({{"k", 0.0, 10.0, 0.05}});
+  }
+};
+
+TEST_F(FitterTest, DecayConstantIsRecoveredByBothMethods) {
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
+    SCOPED_TRACE(kMethodNames[method]);
+    decayExperiment(1.0, 0.0);
+    const TaskResult result = fit(method);
+    EXPECT_EQ(result.status, TaskStatus::Done) << log();
+    EXPECT_NEAR(value("k"), 0.3, 1e-5) << log();
+    EXPECT_NE(log().find("Used experimental points #10\n"), std::string::npos) << log();
+    EXPECT_NE(log().find("Degrees of Freedom (Residual df) 9\n"), std::string::npos);
+    EXPECT_NEAR(summaryValue(result.counters, "k"), 0.3, 1e-5) << result.counters;
+  }
+}
+
+TEST_F(FitterTest, NoisyDecayMatchesTheReferenceLeastSquares) {
+  // Reference: scipy.optimize.least_squares (method "lm") on the closed form A = exp(-k t) with the
+  // same data (bench/fit_reference.py): k and its standard error sqrt(s^2 (J^T J)^-1). The fit's
+  // errors come from forward differences of ODE solutions, so they agree to about 1e-4.
+  const double kReference = 0.29834083436811309, kReferenceError = 0.0021929459093152758;
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
+    SCOPED_TRACE(kMethodNames[method]);
+    decayExperiment(1.0, 0.01);
+    FitterSettings.CalculateStd = 1;
+    ASSERT_EQ(fit(method).status, TaskStatus::Done) << log();
+    EXPECT_NEAR(value("k"), kReference, 1e-6);
+    EXPECT_NEAR(FitRunState.StandardErrors[1], kReferenceError, 1e-3 * kReferenceError);
+  }
+}
+
+TEST_F(FitterTest, MichaelisMentenTimeCourseIsRecovered) {
+  // S -> P at Vmax S / (Km + S), S0 = 5; true Vmax = 1, Km = 2. The time limit is raised to the last
+  // point by the objective itself.
+  auto substrate = [](double t) {
+    // The integrated rate law Km ln(S0/S) + S0 - S = Vmax t, solved for S by bisection.
+    double low = 1e-12, high = 5.0;
+    for (int i = 0; i < 200; ++i) {
+      const double s = 0.5 * (low + high);
+      (2.0 * std::log(5.0 / s) + 5.0 - s - t > 0 ? low : high) = s;
+    }
+    return 0.5 * (low + high);
+  };
+  const std::vector<double> ts = range(0.5, 0.5, 16);
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
+    SCOPED_TRACE(kMethodNames[method]);
+    setTexts("A = 5;\nB = 0;\nVmax = 0.6;\nKm = 3;\n",
+             "V[1] = Vmax*A/(Km + A);\nF[1] = -V[1];\nF[2] = V[1];\n");
+    setExperiment(1, 1, "X[0]", "A", ts, sample(ts, substrate, 0.0));
+    setParameters({{"Vmax", 0.01, 10.0, 0.05}, {"Km", 0.01, 20.0, 0.1}});
+    ASSERT_EQ(fit(method).status, TaskStatus::Done) << log();
+    EXPECT_NEAR(value("Vmax"), 1.0, 1e-4) << log();
+    EXPECT_NEAR(value("Km"), 2.0, 2e-4);
+  }
+}
+
+TEST_F(FitterTest, AlgebraicExperimentIsRecovered) {
+  // v = Vmax S / (Km + S) at S = 0.5 .. 8 with noise; reference: least_squares on the same data
+  // (bench/fit_reference.py).
+  const double kVmax = 1.9930783673972363, kKm = 0.98219439458649505;
+  const double kVmaxError = 0.0048900631120924005, kKmError = 0.010869482046398631;
+  const std::vector<double> xs = range(0.5, 0.5, 16);
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
+    SCOPED_TRACE(kMethodNames[method]);
+    setTexts("A = 1;\nB = 0;\nS = 1;\nVmax = 1;\nKm = 3;\nv = 0;\n",
+             "v = Vmax*S/(Km + S);\nF[1] = 0;\nF[2] = 0;\n");
+    setExperiment(1, 0, "S", "v", xs,
+                  sample(
+                      xs, [](double s) { return 2.0 * s / (1.0 + s); }, 0.01));
+    setParameters({{"Vmax", 0.01, 10.0, 0.05}, {"Km", 0.01, 20.0, 0.1}});
+    FitterSettings.CalculateStd = 1;
+    ASSERT_EQ(fit(method).status, TaskStatus::Done) << log();
+    EXPECT_NEAR(value("Vmax"), kVmax, 1e-6) << log();
+    EXPECT_NEAR(value("Km"), kKm, 1e-6);
+    EXPECT_NEAR(FitRunState.StandardErrors[1], kVmaxError, 1e-3 * kVmaxError);
+    EXPECT_NEAR(FitRunState.StandardErrors[2], kKmError, 1e-3 * kKmError);
+  }
+}
+
+TEST_F(FitterTest, SteadyStateExperimentThroughTheOdeIsRecovered) {
+  // A' = kin - k A settles at kin / k; the experiment varies kin. True k = 0.5.
+  const std::vector<double> xs = range(1.0, 1.0, 5);
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
+    SCOPED_TRACE(kMethodNames[method]);
+    setTexts("A = 0;\nB = 0;\nkin = 1;\nk = 1;\n", "F[1] = kin - k*A;\nF[2] = 0;\n");
+    setExperiment(1, 2, "kin", "A", xs,
+                  sample(
+                      xs, [](double kin) { return kin / 0.5; }, 0.0));
+    setParameters({{"k", 0.05, 10.0, 0.05}});
+    FitterSettings.SteadyStateViaOde = 1;
+    FitterSettings.TimeToSteadyState = 200;
+    ASSERT_EQ(fit(method).status, TaskStatus::Done) << log();
+    EXPECT_NEAR(value("k"), 0.5, 1e-5) << log();
+  }
+}
+
+TEST_F(FitterTest, ScaledDataReachTheSameRelativeOptimum) {
+  // The same noisy decay with the amplitude (data and model) scaled by 1/1000, 1 and 1000: the
+  // stopping tests are relative, so every scale ends at the same k and the same objective / scale^2.
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
+    SCOPED_TRACE(kMethodNames[method]);
+    std::vector<double> ks, objectives;
+    for (double scale : {1e-3, 1.0, 1e3}) {
+      decayExperiment(scale, 0.01);
+      OdeSettings.Tolerance = 1e-12;
+      FitParameterTable.MinimumDesired = 1e-12;
+      ASSERT_EQ(fit(method).status, TaskStatus::Done) << log();
+      ks.push_back(value("k"));
+      objectives.push_back(FitRunState.LastObjective / (scale * scale));
+    }
+    for (size_t i = 1; i < ks.size(); ++i) {
+      EXPECT_NEAR(ks[i], ks[0], 1e-6 * ks[0]) << i;
+      EXPECT_NEAR(objectives[i], objectives[0], 1e-6 * objectives[0]) << i;
+    }
+  }
+}
+
+TEST_F(FitterTest, ParameterStartingAtZeroIsFitted) {
+  // v = a + b S with a starting at 0: its difference step is taken from its search step.
+  const std::vector<double> xs = range(0.0, 1.0, 6);
+  setTexts("A = 1;\nB = 0;\nS = 0;\na = 0;\nb = 1;\nv = 0;\n", "v = a + b*S;\nF[1] = 0;\nF[2] = 0;\n");
+  setExperiment(1, 0, "S", "v", xs,
+                sample(
+                    xs, [](double s) { return 0.5 + 2.0 * s; }, 0.01));
+  setParameters({{"a", -10.0, 10.0, 0.1}, {"b", -10.0, 10.0, 0.1}});
+  ASSERT_EQ(fit(kFitLevenbergMarquardt).status, TaskStatus::Done) << log();
+  EXPECT_EQ(log().find("gaussj: Singular Matrix"), std::string::npos) << log();
+  EXPECT_NEAR(value("a"), 0.5, 0.02);
+  EXPECT_NEAR(value("b"), 2.0, 0.01);
+}
+
+TEST_F(FitterTest, SimulationThatReachesNoPointNeverScoresAsPerfect) {
+  decayExperiment(1.0, 0.0);
+  OdeSettings.OdeMode = 3;  // no integration at all: every point is missing
+  ASSERT_EQ(fit(kFitHookeJeeves).status, TaskStatus::Done) << log();
+  EXPECT_EQ(FitRunState.LastObjective, 10 * kFitFailurePenalty);
+  EXPECT_EQ(FitRunState.UsedPoints, 0);
+}
+
+TEST_F(FitterTest, ObjectiveThatIsNotANumberCountsAsVeryLarge) {
+  const std::vector<double> xs = {1.0, 2.0};
+  setTexts("A = 1;\nB = 0;\nS = 0;\nk = 1;\nv = 0;\n", "v = k*S*1e300*1e300;\nF[1] = 0;\nF[2] = 0;\n");
+  setExperiment(1, 0, "S", "v", xs, {1.0, 2.0});
+  setParameters({{"k", 0.0, 10.0, 0.1}});
+  fit(kFitHookeJeeves);
+  EXPECT_EQ(FitRunState.LastObjective, kNonFiniteObjective) << log() << FitResiduals.ModelValue[1];
+}
+
+TEST_F(FitterTest, HookeJeevesKeepsThePointWithAZeroObjective) {
+  // v = k S with exact data for k = 2: the first pattern move lands on 2 exactly.
+  const std::vector<double> xs = {1.0, 2.0, 3.0};
+  setTexts("A = 1;\nB = 0;\nS = 0;\nk = 1;\nv = 0;\n", "v = k*S;\nF[1] = 0;\nF[2] = 0;\n");
+  setExperiment(1, 0, "S", "v", xs, {2.0, 4.0, 6.0});
+  setParameters({{"k", 0.0, 10.0, 0.5}});
+  const TaskResult result = fit(kFitHookeJeeves);
+  EXPECT_EQ(value("k"), 2.0) << log();
+  EXPECT_EQ(FitRunState.LastObjective, 0.0);
+  EXPECT_EQ(summaryValue(result.counters, "k"), 2.0) << result.counters;
+}
+
+TEST_F(FitterTest, FinalValuesAreThoseOfTheFittedPointNotOfAProbe) {
+  decayExperiment(1.0, 0.01);
+  FitterSettings.CalculateStd = 1;
+  const TaskResult result = fit(kFitLevenbergMarquardt);
+  const double k = summaryValue(result.counters, "k");
+  EXPECT_EQ(value("k"), k) << result.counters;
+  // The objective printed is the one at k.
+  std::vector<double> a(kTableSize, 0.0);
+  a[1] = k;
+  const double printed = FitRunState.LastObjective;
+  EXPECT_EQ(fit_objective(a.data()), printed);
+  const std::string line = FormatText("k=%e; +/-", k);
+  EXPECT_NE(log().find(line), std::string::npos) << log();
+}
+
+TEST_F(FitterTest, StartOutsideTheBoundsStopsAtOnce) {
+  decayExperiment(1.0, 0.0);
+  setParameters({{"k", 2.0, 10.0, 0.05}});  // k starts at 1
+  fit(kFitHookeJeeves);
+  EXPECT_NE(log().find("Check constraints < Max & >Min"), std::string::npos) << log();
+  EXPECT_EQ(value("k"), 1.0);
+}
+
+TEST_F(FitterTest, FitConditionsPenaliseTheFit) {
+  // Data for k = 2 on small S, where the misfit weighs little against the condition k < 1.5.
+  const std::vector<double> xs = {0.01, 0.02};
+  setTexts("A = 1;\nB = 0;\nS = 0;\nk = 1;\nv = 0;\n", "v = k*S;\nF[1] = 0;\nF[2] = 0;\n");
+  setExperiment(1, 0, "S", "v", xs, {0.02, 0.04});
+  setParameters({{"k", 0.0, 10.0, 0.1}});
+  setConditions("k < 1.5;\n");
+  fit(kFitHookeJeeves);
+  EXPECT_GT(value("k"), 1.4) << log();
+  EXPECT_LT(value("k"), 1.51);
+}
+
+TEST_F(FitterTest, ProgressFileAndInitialValueTransfer) {
+  decayExperiment(1.0, 0.0);
+  const std::string progress = folder + "/progress.txt";
+  CopyToField(OdeSettings.OutputFileName, progress);
+  RunFlags.FileOutput = 1;
+  RunFlags.TransferLastPoint = 1;
+  const std::string previous = CurrentFolder();
+  ASSERT_TRUE(SetCurrentFolder(folder));
+  fit(kFitLevenbergMarquardt);
+  SetCurrentFolder(previous);
+  const std::string file = testenv::ReadFile(progress);
+  EXPECT_EQ(file.rfind("START OF FITTING\n", 0), 0u) << file;
+  EXPECT_NE(file.find("END OF FITTING\n"), std::string::npos);
+  const std::string line = FormatText("k=%e;\n", value("k"));
+  const std::string ini = testenv::ReadFile(folder + "/ini.c");
+  EXPECT_EQ(ini, Store().text(IniSlot(1)));
+  EXPECT_NE(ini.find(line), std::string::npos) << ini;
+}
+
+TEST_F(FitterTest, ProgressFileThatCannotBeCreatedEndsTheFit) {
+  decayExperiment(1.0, 0.0);
+  CopyToField(OdeSettings.OutputFileName, folder + "/missing/progress.txt");
+  RunFlags.FileOutput = 1;
+  fit(kFitHookeJeeves);
+  EXPECT_EQ(captions(), std::vector<std::string>{"Unable Open OutPut File"});
+  EXPECT_EQ(value("k"), 1.0);
+}
+
+}  // namespace
