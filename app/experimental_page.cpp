@@ -35,6 +35,7 @@
 #include "core/util/conversion.h"
 #include "core/util/file_helpers.h"
 #include "core/util/text_helpers.h"
+#include "engine/fit/experimental_data_check.h"
 #include "engine/tasks/model_tasks.h"
 #include "engine/tasks/run_state.h"
 #include "engine/tasks/task_runners.h"
@@ -133,6 +134,7 @@ void TfrmMain::BindExperimentalCommands() {
   Bind("BitBtn1", &TfrmMain::BitBtn1Click);
   Bind("BitBtn12", &TfrmMain::BitBtn12Click);
   Bind("BitBtn15", &TfrmMain::BitBtn15Click);
+  Bind("Button10", &TfrmMain::Button10Click);
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName("PopupMenu1");
   const std::pair<const char*, void (TfrmMain::*)()> items[] = {
@@ -355,4 +357,22 @@ void TfrmMain::BitBtn15Click() {
   commandRunning_ = false;
   UpdateRunGuard();
   if (frmAllTables) frmAllTables->FlushCharts();
+}
+
+// ---- TCfE ----
+
+void TfrmMain::Button10Click() {
+  if (Busy() || !Guard("Use File->Open First")) return;
+  // The test reads the stored experiments, so the grid's edits are taken first.
+  if (FormToModel() == 1) return;
+  commandRunning_ = true;
+  UpdateRunGuard();
+  BeginRun();
+  if (check_model())
+    test_expdata();
+  else
+    Ask("Please look at messages", "Warning: In RHS or Initial Values or Fiter conditions", MsgOk);
+  EndRun();
+  commandRunning_ = false;
+  UpdateRunGuard();
 }

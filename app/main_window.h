@@ -97,6 +97,7 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   void BitBtn1Click();
   void BitBtn12Click();
   void BitBtn15Click();
+  void Button10Click();
   void N2Click();
   void N8Click();
   void N9Click();

@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -280,6 +281,25 @@ TEST_F(ExperimentalPageTest, PlotDrawsPointsErrorBarsAndTheSimulatedCurve) {
   EXPECT_TRUE(w().findChild<QAbstractButton*>("BitBtn15")->isEnabled());
   EXPECT_EQ(FamilySettings.Enabled, 0);
   EXPECT_EQ(MainFormState.StartSeriesNumber, 0);
+}
+
+TEST_F(ExperimentalPageTest, TcfeMarksEveryExperimentInUseFromTheEnginesTest) {
+  startWith("pathway.vmr");
+  // Two experiments typed into the grid; the third is not in use.
+  for (int e : {1, 2, 3}) {
+    const int x = 6 * e - 5;
+    cells().setCell(x, 1, "ODE");
+    cells().setCell(x, 2, e == 3 ? "0" : "1");
+    cells().setCell(x, 3, "X[0]");
+    cells().setCell(x + 1, 3, Store().PATH->CompoundNames[1]);
+    cells().setCell(x, 4, "1");
+    cells().setCell(x + 1, 4, "0.5");
+  }
+  click("Button10");
+  EXPECT_TRUE(dialogs.messages.empty()) << texts()[0];
+  EXPECT_EQ(cells().cell(2, 1), "true");
+  EXPECT_EQ(cells().cell(8, 1), "true");
+  EXPECT_EQ(cells().cell(14, 1), "");
 }
 
 TEST_F(ExperimentalPageTest, FindVariableStepsThroughTheSymbolsAndWraps) {
