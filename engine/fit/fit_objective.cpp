@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/lang/model_language.h"
 #include "core/lang/model_symbols.h"
+#include "core/store/model_helpers.h"
 #include "core/store/model_settings.h"
 #include "core/util/messages.h"
 #include "core/util/scoped_value.h"
@@ -19,6 +21,13 @@
 #include "engine/tasks/task_runners.h"
 
 namespace {
+
+// solve_ode with its steps counted for the fit's statistics.
+int runOde() {
+  const int result = solve_ode();
+  FitRunState.OdeSteps += LastOdeRunCounts().steps;
+  return result;
+}
 
 int pointCount(const ExperimentalDataBlock& data, int e) {
   return std::clamp(static_cast<int>(data.PointCount[e]), 0, kPointsPerExperiment);
@@ -101,7 +110,7 @@ double timeCourse(ExperimentalDataBlock& data, int e, const double* a) {
     FitRunState.LastExitCode = 0;
     if (OdeSettings.OdeMode >= 0 && OdeSettings.OdeMode <= 2) {
       OdeSettings.OdeMethodCode = kOdeMethodStiffFullJacobian;
-      FitRunState.LastExitCode = solve_ode();
+      FitRunState.LastExitCode = runOde();
     }
   }
   const int reached = FitResiduals.ComparedPoints;
@@ -146,7 +155,7 @@ double steadyStateByOde(ExperimentalDataBlock& data, int e, const double* a) {
     {
       const ScopedValue<int> suspended(FitResiduals.Suspended, 1);
       const ScopedValue<double> limit(OdeSettings.TimeLimit, FitterSettings.TimeToSteadyState);
-      solve_ode();
+      runOde();
     }
     settleAtFinalPoint(n);
     recordPoint(data, p, GetVariable(data.Title[e]), GetVariable(data.Title[e]), D);
@@ -261,7 +270,7 @@ double userFunctionTerm(const double* a) {
     if (!OptimizationOptions.AmendedOdeImplicit) {
       SetFitParameters(a);
       RunSystemDimension = ModelOptions.OdeDimension;
-      FitRunState.LastExitCode = solve_ode();
+      FitRunState.LastExitCode = runOde();
       return 0;
     }
     FitResiduals.Suspended = 0;
@@ -272,11 +281,66 @@ double userFunctionTerm(const double* a) {
     OdeSettings.OdeMethodCode = kOdeMethodStiffFullJacobian;
     const ScopedValue<double> limit(OdeSettings.TimeLimit, OdeSettings.TimeLimit);
     const ScopedValue<int> noPoints(FitterSettings.UseExperimentalData, 0);
-    solve_ode();
+    runOde();
     FitRunState.LastExitCode = 0;
     return u * u;
   }
   return 0;
+}
+
+// One ODE run up to the time limit from the initial values with the parameters a, comparing no
+// points (the flux terms read the fluxes where it ends).
+void integrateOnce(const double* a) {
+  const int n = ModelOptions.OdeDimension;
+  const ModelEvaluator model(n);
+  const ScopedValue<int> noPoints(FitterSettings.UseExperimentalData, 0);
+  FitResiduals.Suspended = 0;
+  model.runInitialValues();
+  SetFitParameters(a);
+  model.readState(StateX.data());
+  StateX[0] = 0.0;
+  RunSystemDimension = n;
+  OdeSettings.OdeMethodCode = kOdeMethodStiffFullJacobian;
+  const ScopedValue<double> limit(OdeSettings.TimeLimit, OdeSettings.TimeLimit);
+  runOde();
+  settleAtFinalPoint(n);
+  FitRunState.LastExitCode = 0;
+}
+
+// The steady-state control, FBA-constraint and FBA-objective terms (raw values into Terms[2..5]).
+void fluxTerms(const double* a, bool odeJustRun) {
+  const OptimizationOptionsRecord& o = OptimizationOptions;
+  FitRunStateRecord& state = FitRunState;
+  if (!odeJustRun) integrateOnce(a);
+  if (!Store().PATH) return;
+  const int n1 = std::clamp(static_cast<int>(Store().PATH->N1), 0, kMaxDimension);
+  const int n2 = std::clamp(static_cast<int>(Store().PATH->N2), 0, kMaxDimension);
+  std::vector<double> v(kTableSize, 0.0);
+  GetVValues(v.data());
+  if (o.UseSteadyStateControl && n2 > 0 && Store().NetworkMatrices &&
+      Store().NetworkMatrices->Stoichiometric) {
+    short** S = Store().NetworkMatrices->Stoichiometric;
+    double sum = 0;
+    for (int i = 1; i <= n2; ++i) {
+      double balance = 0;
+      for (int j = 1; j <= n1; ++j) balance += S[j][i] * v[j];
+      sum += balance * balance;
+    }
+    state.Terms[2] = std::sqrt(sum) / n2;
+  }
+  if (o.UseFbaConstraints && Store().FbaData) {
+    double penalty = 0;
+    for (int j = 1; j <= n1; ++j)
+      if (IsOutsideLimits(v[j], Store().FbaData->Internal[j], FitParameterTable.MinimumDesired))
+        penalty += o.FbaConstraintPenalty;
+    state.Terms[3] = penalty;
+  }
+  if (o.UseFbaObjective && Store().FbaData) {
+    double sum = 0;
+    for (int j = 1; j <= n1; ++j) sum += v[j] * Store().FbaData->InternalObjective[j];
+    state.Terms[5] = sum;
+    state.Terms[4] = Store().FbaData->Maximize ? 1.0 / sum : sum;
+  }
 }
 
 }  // namespace
@@ -296,7 +360,7 @@ FitPointResult fit_point_result(double y, double m, double w, double s) {
 double fit_objective(const double* a) {
   FitRunStateRecord& state = FitRunState;
   ++state.ObjectiveEvaluations;
-  std::copy(a, a + kTableSize, state.LastEvaluated);
+  std::copy(a, a + kFitParameterCapacity + 1, state.LastEvaluated);
   if (outsideBounds(a)) {
     state.LastObjective = kBoundViolationObjective;
     return kBoundViolationObjective;
@@ -318,6 +382,16 @@ double fit_objective(const double* a) {
     state.Terms[1] = userFunctionTerm(a);
   state.WeightedTerms[1] = combined ? state.Terms[1] * o.UserFunctionWeight : state.Terms[1];
   total += state.WeightedTerms[1];
+
+  if (combined && (o.UseSteadyStateControl || o.UseFbaConstraints || o.UseFbaObjective)) {
+    const bool odeJustRun =
+        o.UseUserFunction && FitterSettings.UseOdeSolver && !FitterSettings.UseImplicitSolver;
+    fluxTerms(a, odeJustRun);
+    state.WeightedTerms[2] = state.Terms[2] * o.SteadyStateWeight;
+    state.WeightedTerms[3] = state.Terms[3] * o.FbaConstraintsWeight;
+    state.WeightedTerms[4] = state.Terms[4] * o.FbaObjectiveWeight;
+    total += state.WeightedTerms[2] + state.WeightedTerms[3] + state.WeightedTerms[4];
+  }
 
   // A value that is not a number would compare as neither better nor worse than any other.
   if (!std::isfinite(total)) total = kNonFiniteObjective;
@@ -342,6 +416,9 @@ void log_objective_components() {
                    s.WeightedTerms[2]);
   if (o.UseFbaConstraints)
     DebugLogPrintf("    FBA constraints:  %g  , total with weight  %g\n", s.Terms[3], s.WeightedTerms[3]);
-  if (o.UseFbaObjective)
+  if (o.UseFbaObjective && Store().FbaData && Store().FbaData->Maximize)
+    DebugLogPrintf("    FBA objective:  %g  , total with weight  %g  , (maximized  %g  )\n", s.Terms[4],
+                   s.WeightedTerms[4], s.Terms[5]);
+  else if (o.UseFbaObjective)
     DebugLogPrintf("    FBA objective:  %g  , total with weight  %g\n", s.Terms[4], s.WeightedTerms[4]);
 }

@@ -19,4 +19,5 @@ void ResetFitCounters() {
   s.TotalSS = 0;
   s.ZeroReached = 0;
   s.ObjectiveEvaluations = 0;
+  s.OdeSteps = 0;
 }

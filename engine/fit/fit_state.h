@@ -43,6 +43,7 @@ struct FitRunStateRecord {
   double ZeroPoint[kTableSize] = {};
   // Every objective evaluation, however made (statistics of the benchmark and of vlmrun).
   long ObjectiveEvaluations = 0;
+  long OdeSteps = 0;  // integration steps of the objective's ODE runs
 };
 extern FitRunStateRecord FitRunState;
 

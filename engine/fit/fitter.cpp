@@ -152,7 +152,7 @@ int fit_evaluate(const double* a, double& f) {
   ++FitRunState.CallCount;
   if (f == 0.0) {
     FitRunState.ZeroReached = 1;
-    std::copy(a, a + kTableSize, FitRunState.ZeroPoint);
+    std::copy(a, a + kFitParameterCapacity + 1, FitRunState.ZeroPoint);
     return 1;
   }
   SetVariable("F[0]", f);
@@ -307,7 +307,8 @@ std::string FitSummaryText() {
   text += line;
   std::snprintf(line, sizeof line, "fit: objective = %.17g\n", s.LastObjective);
   text += line;
-  std::snprintf(line, sizeof line, "fit: evaluations = %ld", s.ObjectiveEvaluations);
+  std::snprintf(line, sizeof line, "fit: evaluations = %ld  ODE steps = %ld", s.ObjectiveEvaluations,
+                s.OdeSteps);
   text += line;
   return text;
 }

@@ -105,9 +105,10 @@ double fit_jacobian(double* a) {
       FitResiduals.Residual[p] = FitWork.SavedResidual[p];
       Store().ExperimentalData->Deviation[p] = deviations[i];
     }
-    const long evaluations = FitRunState.ObjectiveEvaluations;
+    const long evaluations = FitRunState.ObjectiveEvaluations, steps = FitRunState.OdeSteps;
     FitRunState = saved;
     FitRunState.ObjectiveEvaluations = evaluations;
+    FitRunState.OdeSteps = steps;
     SetFitParameters(a);
   }
   return f0;
@@ -162,7 +163,7 @@ void lm_step(double* a, int* fitted, int ma, double** covar, double** alpha, dou
     lambda = FitterSettings.Lambda;
     lm_normal_equations(a, fitted, ma, alpha, step.beta.data(), chisq);
     step.ochisq = chisq;
-    std::copy(a, a + kTableSize, step.atry.begin());
+    std::copy(a, a + kFitParameterCapacity + 1, step.atry.begin());
   }
   if (!step.oneda) return;
   const int mfit = step.mfit;

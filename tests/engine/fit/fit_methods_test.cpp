@@ -38,6 +38,33 @@ TEST_F(FitMethodsTest, PointResidualFollowsTheErrorKindAndForm) {
   EXPECT_DOUBLE_EQ(fit_point_result(3.0, 4.0, 2.0, 4.0).deviation, 2.0);  // the weight multiplies
 }
 
+TEST_F(FitMethodsTest, CombinedObjectiveWeighsItsTerms) {
+  setTexts("A = 1;\nB = 0;\nk = 1;\n", "V[1] = k*A;\nF[1] = -V[1];\nF[2] = V[1];\n");
+  const std::vector<double> ts = {0.5, 1.0};
+  setExperiment(1, 1, "X[0]", "A", ts, {0.5, 0.5});
+  setParameters({{"k", 0.0, 10.0, 0.05}});
+  fit(kFitIntervals);  // compiles the model for the objective calls below
+  std::vector<double> a(kTableSize, 0.0);
+  a[1] = 1.0;
+  const double plain = fit_objective(a.data());
+  ASSERT_GT(plain, 0.0);
+  OptimizationOptions.Combined = 1;
+  OptimizationOptions.UseExperimentalData = 1;
+  OptimizationOptions.ExperimentalDataWeight = 2.0;
+  EXPECT_NEAR(fit_objective(a.data()), 2.0 * plain, 1e-12 * plain);
+  // Steady-state control alone: |S V| / N2 at the end of the run, A -> B with V = k A.
+  OptimizationOptions.UseExperimentalData = 0;
+  OptimizationOptions.UseSteadyStateControl = 1;
+  OptimizationOptions.SteadyStateWeight = 3.0;
+  const double control = fit_objective(a.data());
+  const double v = value("k") * value("A");
+  ASSERT_TRUE(Store().NetworkMatrices && Store().NetworkMatrices->Stoichiometric);
+  const short* const* s = Store().NetworkMatrices->Stoichiometric;
+  const double balance = std::sqrt(std::pow(s[1][1] * v, 2) + std::pow(s[1][2] * v, 2)) / 2;
+  EXPECT_NEAR(control, 3.0 * balance, 1e-9) << v;
+  EXPECT_GT(control, 0.0);
+}
+
 TEST_F(FitMethodsTest, ProfileIntervalsMatchTheClosedForm) {
   // v = c against y_i: f(c) = RSS_min + n (c - mean)^2 doubles at mean +/- sqrt(RSS_min / n).
   const std::vector<double> xs = {1, 2, 3, 4, 5};

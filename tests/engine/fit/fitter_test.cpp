@@ -53,7 +53,7 @@ TEST_F(FitterTest, DecayConstantIsRecoveredByBothMethods) {
 
 TEST_F(FitterTest, NoisyDecayMatchesTheReferenceLeastSquares) {
   // Reference: scipy.optimize.least_squares (method "lm") on the closed form A = exp(-k t) with the
-  // same data (bench/fit_reference.py): k and its standard error sqrt(s^2 (J^T J)^-1). The fit's
+  // same data (bench/fit/fit_reference.py): k and its standard error sqrt(s^2 (J^T J)^-1). The fit's
   // errors come from forward differences of ODE solutions, so they agree to about 1e-4.
   const double kReference = 0.29834083436811309, kReferenceError = 0.0021929459093152758;
   for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
@@ -93,7 +93,7 @@ TEST_F(FitterTest, MichaelisMentenTimeCourseIsRecovered) {
 
 TEST_F(FitterTest, AlgebraicExperimentIsRecovered) {
   // v = Vmax S / (Km + S) at S = 0.5 .. 8 with noise; reference: least_squares on the same data
-  // (bench/fit_reference.py).
+  // (bench/fit/fit_reference.py).
   const double kVmax = 1.9930783673972363, kKm = 0.98219439458649505;
   const double kVmaxError = 0.0048900631120924005, kKmError = 0.010869482046398631;
   const std::vector<double> xs = range(0.5, 0.5, 16);
