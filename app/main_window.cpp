@@ -17,8 +17,9 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -29,6 +30,7 @@
 #include "app/about_window.h"
 #include "app/all_tables_window.h"
 #include "app/diagram_commands.h"
+#include "app/experimental_grid.h"
 #include "app/form/form_controls.h"
 #include "app/form/main_form.h"
 #include "app/form/preferences.h"
@@ -102,7 +104,6 @@ TfrmMain::TfrmMain(ElementsModelData& elements, QWidget* parent) : QMainWindow(p
   SetDefaultPreferences();
   LoadPreferences();
   if (!RegSettingsInstance) RegSettingsInstance = new RegSettings();
-  TableGrid(findChild<QTableWidget*>("StringGrid1")).resize(kExperimentalGridColumns, kExperimentalGridRows);
   if (Preferences.DisableOverrunWarnings) {
     IgnoreWarningFlags.IgnoreEnzymeOverrun1 = 1;
     IgnoreWarningFlags.IgnoreEnzymeOverrun2 = 1;
@@ -211,10 +212,7 @@ void TfrmMain::BuildWindow() {
         break;
       }
       case ControlKind::Grid: {
-        auto* table = new QTableWidget;
-        table->setObjectName(name);
-        table->horizontalHeader()->hide();
-        table->verticalHeader()->hide();
+        QTableView* table = MakeExperimentalGridView(name, kExperimentalGridColumns, kExperimentalGridRows);
         QGridLayout* grid = pageLayouts.value(c.parent);
         grid->addWidget(table, grid->rowCount(), 0, 1, 2);
         grid->setRowStretch(grid->rowCount() - 1, 1);
@@ -240,6 +238,11 @@ void TfrmMain::BuildWindow() {
           for (const std::string& item : ControlItems(c.name)) combo->addItem(QString::fromStdString(item));
           combo->setCurrentIndex(-1);
           widget = combo;
+          labelled = true;
+        } else if (c.kind == ControlKind::Spin) {
+          auto* spin = new QSpinBox;
+          spin->setRange(-1000000, 1000000);
+          widget = spin;
           labelled = true;
         } else if (c.kind == ControlKind::Panel) {
           auto* label = new QLabel;
@@ -267,7 +270,7 @@ void TfrmMain::BuildWindow() {
   panelLayout->addStretch(1);
   // Groups keep their natural height; the space left goes below them.
   for (QGridLayout* grid : pageLayouts)
-    if (grid->rowCount() > 0 && !grid->parentWidget()->findChild<QTableWidget*>())
+    if (grid->rowCount() > 0 && !grid->parentWidget()->findChild<QTableView*>())
       grid->setRowStretch(grid->rowCount(), 1);
   view_ = std::make_unique<QtFormView>(this, PageControl1, actions_);
 
@@ -290,6 +293,9 @@ void TfrmMain::BuildWindow() {
   BindTextWindowCommands();
   BindDesignerCommands();
   BindToolCommands();
+  BindExperimentalCommands();
+  BindFindCommands();
+  BindMoreToolCommands();
   const std::pair<const char*, const char*> goTo[] = {
       {"GotoODEpage1", kPageOde},
       {"Gotoexplicitpage1", kPageExplicit},

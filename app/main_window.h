@@ -14,6 +14,9 @@
 #include "engine/tasks/engine_host.h"
 
 class ElementsModelData;
+class FindDialog;
+class QAbstractItemView;
+class QMenu;
 class QAbstractButton;
 class QAction;
 class QTimer;
@@ -90,6 +93,40 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   void BitBtnDeleteClick();
   void BitBtn6Click();
 
+  // The page "Experimental Data" and the grids' pop-up menu (app/experimental_page.cpp).
+  void BitBtn1Click();
+  void BitBtn12Click();
+  void BitBtn15Click();
+  void Button10Click();
+  void N2Click();
+  void N8Click();
+  void N9Click();
+  void N10Click();
+  // The grid the pop-up menu acts on by the active page (null on the other pages).
+  QAbstractItemView* PopupGrid() const;
+  void CopyGridSelection(QAbstractItemView* grid);
+  void ClearGridSelection(QAbstractItemView* grid);
+  void CutGridSelection(QAbstractItemView* grid);
+  void PasteIntoGrid(QAbstractItemView* grid);
+  // Selects the experiments that hold points (the grid's corner cell).
+  void SelectExperimentBlock();
+  // Gives a grid of "Edit and View" the window's pop-up menu.
+  void AttachGridPopupMenu(QAbstractItemView* grid);
+
+  // The find commands and the variables table (app/find_window_commands.cpp).
+  void FindVariableClick();
+  void FindVariable();
+  void FindInNetworkClick();
+  void Find_in_Networks();
+  void SpeedButton8Click();
+  void BitBtn51Click();
+  void FillVariablesTable();
+  FindDialog* FindDialogFor(int number) const { return number == 1 ? FindDialog1 : FindDialog2; }
+
+  // The Tools menu's browser and remembered-answer reset (app/tools_menu_commands.cpp).
+  void InternetBrowser1Click();
+  void ResetIgnoreOverrunWarningsFlags1Click();
+
   bool PrepareNewModel();
   void LoadModelAndFill();
   void SyncElementLists();
@@ -161,6 +198,9 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   void BindTextWindowCommands();
   void BindDesignerCommands();
   void BindToolCommands();
+  void BindExperimentalCommands();
+  void BindFindCommands();
+  void BindMoreToolCommands();
   // One generator of the metabolic model: DesignerAction 3 initial values, 1 pools, 0 RHS.
   void RunMetaboliteDesigner(int action);
   void RunNetworkTool(int (*tool)(), int (*then)() = nullptr);
@@ -205,7 +245,13 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   QAbstractButton* includeBoxes_[12] = {};  // the report's "Include to Chart" boxes
   long long runStartTime_ = 0;
   std::string openFolder_;  // the Open dialog's folder, empty until the first use
+  FindDialog* FindDialog1 = nullptr;  // Find in Network
+  FindDialog* FindDialog2 = nullptr;  // Find Variable
+  QMenu* PopupMenu1 = nullptr;
 };
+
+// The chart colour of series number k: k = 1..30 cycle through ten colours, everything else is black.
+uint32_t SeriesColour(int k);
 
 // The one main window of the program (null before it is made and after it is gone).
 extern TfrmMain* frmMain;

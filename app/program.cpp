@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include <QFileInfo>
+#include <QTableWidget>
 
 #include <csignal>
 
@@ -79,6 +80,8 @@ bool VelmoraProgram::Start(const std::vector<std::string>& arguments) {
   created_.push_back(frmAllTables->objectName().toStdString());
   main_->View().attachGrid("StringGrid2", frmAllTables->StringGrid2());
   main_->View().attachGrid("StringGrid4", frmAllTables->StringGrid4());
+  main_->AttachGridPopupMenu(frmAllTables->StringGrid2());
+  main_->AttachGridPopupMenu(frmAllTables->StringGrid4());
   frmElementsInfo = new TfrmElementsInfo(elements_->Lists(), main_.get());
   frmElementsInfo->setObjectName("frmElementsInfo");
   created_.push_back(frmElementsInfo->objectName().toStdString());

@@ -9,13 +9,16 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVariant>
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
+#include "app/experimental_grid.h"
 #include "platform/text_encoding.h"
 
 namespace {
@@ -109,6 +112,7 @@ std::string QtFormView::text(const std::string& name) const {
   if (auto* combo = qobject_cast<QComboBox*>(w)) return Bytes(combo, combo->currentText());
   if (auto* button = qobject_cast<QAbstractButton*>(w)) return Bytes(button, button->text());
   if (auto* label = qobject_cast<QLabel*>(w)) return Bytes(label, label->text());
+  if (auto* spin = qobject_cast<QSpinBox*>(w)) return std::to_string(spin->value());
   throw std::logic_error("no text control named " + name);
 }
 
@@ -141,10 +145,17 @@ void QtFormView::setEnabled(const std::string& name, bool enabled) {
 FormGrid& QtFormView::grid(const std::string& name) {
   auto it = grids_.find(name);
   if (it != grids_.end()) return *it->second;
-  auto* table = qobject_cast<QTableWidget*>(widget(name));
-  if (!table) throw std::logic_error("no grid named " + name);
+  QWidget* w = widget(name);
   auto& slot = grids_[name];
-  slot = std::make_unique<TableGrid>(table);
+  if (auto* table = qobject_cast<QTableWidget*>(w)) {
+    slot = std::make_unique<TableGrid>(table);
+  } else if (auto* view = qobject_cast<QTableView*>(w);
+             view && qobject_cast<ExperimentalGridModel*>(view->model())) {
+    slot = std::make_unique<ExperimentalGrid>(view);
+  } else {
+    grids_.erase(name);
+    throw std::logic_error("no grid named " + name);
+  }
   return *slot;
 }
 
@@ -186,6 +197,8 @@ void QtFormView::storeText(const std::string& name, const std::string& text) {
     button->setText(Show(button, text));
   } else if (auto* label = qobject_cast<QLabel*>(w)) {
     label->setText(Show(label, text));
+  } else if (auto* spin = qobject_cast<QSpinBox*>(w)) {
+    spin->setValue(std::atoi(text.c_str()));
   } else {
     throw std::logic_error("no text control named " + name);
   }

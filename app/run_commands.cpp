@@ -53,6 +53,11 @@ QElapsedTimer& EventClock() {
   return clock;
 }
 
+const char* const kOutputIncludeBoxes[kFileOutputVariables] = {
+    "CheckBox30", "CheckBox31", "CheckBox32", "CheckBox33", "CheckBox34", "CheckBox35",
+    "CheckBox36", "CheckBox37", "CheckBox38", "CheckBox39", "CheckBox40", "CheckBox41"};
+}  // namespace
+
 // The series colours: k = 1..30 cycle through ten colours, everything else is black.
 uint32_t SeriesColour(int k) {
   static const uint32_t kColours[10] = {0x000000, 0xFF0000, 0x0000FF, 0x008000, 0xFF00FF,
@@ -60,11 +65,6 @@ uint32_t SeriesColour(int k) {
   if (k < 1 || k > 30) return 0x000000;
   return kColours[(k - 1) % 10];
 }
-
-const char* const kOutputIncludeBoxes[kFileOutputVariables] = {
-    "CheckBox30", "CheckBox31", "CheckBox32", "CheckBox33", "CheckBox34", "CheckBox35",
-    "CheckBox36", "CheckBox37", "CheckBox38", "CheckBox39", "CheckBox40", "CheckBox41"};
-}  // namespace
 
 struct TfrmMain::SolverCommand {
   const char* solveButton;

@@ -16,6 +16,7 @@ enum class ControlKind {
   Button,       // button below or on a page
   SpeedButton,  // tool bar button
   Grid,         // string grid
+  Spin,         // spin edit (an integer)
   Panel,        // a caption display (the elapsed-time panels)
   Menu,         // a menu of the menu bar (parent empty) or a submenu
   MenuItem,

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <type_traits>
 
 #include "app/form/form_controls.h"
@@ -522,7 +523,10 @@ void FillExperimentalGrid(FormView& view) {
 void ReadExperimentalGrid(FormView& view) {
   if (!StoreOpen()) return;
   FormGrid& g = view.grid("StringGrid1");
-  ExperimentalDataBlock& data = *Store().ExperimentalData;
+  // The grid is read into a copy: a cell that is not a number stops the read with the conversion
+  // error and leaves the stored data as it was.
+  auto copy = std::make_unique<ExperimentalDataBlock>(*Store().ExperimentalData);
+  ExperimentalDataBlock& data = *copy;
   for (int e = 1; e <= kExperimentCapacity; ++e) {
     const int x = 6 * e - 5;
     data.PointCount[e] = 0;
@@ -566,6 +570,7 @@ void ReadExperimentalGrid(FormView& view) {
     CopyToField(data.VariableName[e], g.cell(x, 3).c_str());
     CopyToField(data.Title[e], g.cell(x + 1, 3).c_str());
   }
+  *Store().ExperimentalData = data;
 }
 
 void FillNetworkGrid(FormView& view) {

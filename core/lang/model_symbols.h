@@ -56,6 +56,11 @@ class ModelSymbolTableType {
   void Clear();
   std::uint64_t Generation() const { return generation_; }
   std::size_t Size() const { return symbols_.size(); }
+  // Calls f for every symbol, newest first (the table's list order).
+  template <class F>
+  void ForEachNewestFirst(F&& f) const {
+    for (auto it = symbols_.rbegin(); it != symbols_.rend(); ++it) f(*it);
+  }
 
  private:
   struct Hash {

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
@@ -19,6 +20,7 @@
 #include "app/form/form_controls.h"
 #include "app/form/general_format.h"
 #include "app/form/preferences.h"
+#include "app/experimental_grid.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/qt_form_view.h"
@@ -161,13 +163,19 @@ TEST_F(MainWindowTest, OpenFillsTheExperimentalDataGrid) {
   TfrmMain& w = start();
   copyExample("Examples/decay_fit.dat");
   openExample("Examples/decay_fit.vmr");
-  auto* grid = w.findChild<QTableWidget*>("StringGrid1");
+  auto* grid = w.findChild<QTableView*>("StringGrid1");
   ASSERT_NE(grid, nullptr);
-  EXPECT_EQ(grid->columnCount(), 313);
-  EXPECT_EQ(grid->rowCount(), 304);
+  auto* model = qobject_cast<ExperimentalGridModel*>(grid->model());
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->gridColumns(), 313);
+  EXPECT_EQ(model->gridRows(), 304);
+  // The fixed row and column are the view's headers.
   auto cell = [&](int column, int row) {
-    QTableWidgetItem* item = grid->item(row, column);
-    return item ? item->text().toStdString() : std::string();
+    const QVariant text = row == 0 && column > 0
+                              ? model->headerData(column - 1, Qt::Horizontal, Qt::DisplayRole)
+                          : column == 0 && row > 0 ? model->headerData(row - 1, Qt::Vertical, Qt::DisplayRole)
+                                                   : model->index(row - 1, column - 1).data();
+    return text.toString().toStdString();
   };
   EXPECT_EQ(cell(0, 1), "Method");
   EXPECT_EQ(cell(1, 0), "X#1");
