@@ -40,6 +40,7 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   bool Save1Click();
   void SaveAs1Click();
   void NewfromACSCII1Click();
+  void Button4Click();  // "Create Models Options"
   void Newfrom1Click();
   void ExportSBML1Click();
   void AddRHSandIVfromanotherVMR1Click();
@@ -161,6 +162,7 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   void BindTextWindowCommands();
   void BindDesignerCommands();
   void BindToolCommands();
+  void BindNetworkWindowCommands();
   // One generator of the metabolic model: DesignerAction 3 initial values, 1 pools, 0 RHS.
   void RunMetaboliteDesigner(int action);
   void RunNetworkTool(int (*tool)(), int (*then)() = nullptr);
