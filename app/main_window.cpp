@@ -43,6 +43,7 @@
 #include "core/store/model_temp_files.h"
 #include "core/util/conversion.h"
 #include "core/util/reg_settings.h"
+#include "network/rct_import.h"
 #include "core/util/warning_flags.h"
 #include "elements/elements_hooks.h"
 #include "elements/gui/elements_info_window.h"
@@ -296,6 +297,7 @@ void TfrmMain::BuildWindow() {
   BindExperimentalCommands();
   BindFindCommands();
   BindMoreToolCommands();
+  BindNetworkWindowCommands();
   const std::pair<const char*, const char*> goTo[] = {
       {"GotoODEpage1", kPageOde},
       {"Gotoexplicitpage1", kPageExplicit},
@@ -573,8 +575,37 @@ void TfrmMain::ShowNotAvailable(const char* command) {
 }
 
 void TfrmMain::NewfromACSCII1Click() {
-  if (Busy()) return;
-  ShowNotAvailable("Import RCT");
+  if (Busy() || !PrepareNewModel() || !AskSaveBeforeReplacing(false)) return;
+  ModelVariant = 0;
+  const std::optional<std::string> rct = ChooseFile(
+      false, CurrentFolder(), "", "RCT file|*.rct|RCT file from NotePad|*.rct.txt|all files|*.*", nullptr);
+  if (!rct) return;
+  const std::string name = PathFileName(*rct);
+  std::string modelPath = PathJoin(PathFolder(*rct), name.substr(0, name.find('.')) + ".vmr");
+  const std::optional<std::string> chosen =
+      ChooseFile(true, PathFolder(modelPath), PathFileName(modelPath), kModelFilter, "VMR");
+  if (chosen) {
+    modelPath = *chosen;
+  } else if (std::filesystem::exists(modelPath)) {
+    // Only a file the user chose is replaced by the new model.
+    return;
+  }
+  Ask("", "Import ASCII delimitered", MsgOk, MsgOk, MsgIcon::None);
+  ResetParserErrors();
+  std::string error;
+  const bool imported = ImportRctIntoNewModel(*rct, modelPath, &error);
+  if (!imported) Ask(error, kProgramTitle, MsgOk, MsgOk, MsgIcon::Error);
+  // A file that could not be read leaves the previous model as it was.
+  if (!imported && ModelFilePath != modelPath) return;
+  elements_.Lists().ClearSpecies();
+  elements_.Lists().ClearCompartments();
+  setWindowTitle(QString(kProgramTitle) + " - " + QString::fromLocal8Bit(ModelFilePath.c_str()));
+  if (!ModelOpen) {
+    DisableModelControls();
+    return;
+  }
+  ModelToForm();
+  SyncElementLists();
 }
 
 void TfrmMain::Newfrom1Click() {

@@ -43,6 +43,7 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   bool Save1Click();
   void SaveAs1Click();
   void NewfromACSCII1Click();
+  void Button4Click();  // "Create Models Options"
   void Newfrom1Click();
   void ExportSBML1Click();
   void AddRHSandIVfromanotherVMR1Click();
@@ -201,6 +202,7 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   void BindExperimentalCommands();
   void BindFindCommands();
   void BindMoreToolCommands();
+  void BindNetworkWindowCommands();
   // One generator of the metabolic model: DesignerAction 3 initial values, 1 pools, 0 RHS.
   void RunMetaboliteDesigner(int action);
   void RunNetworkTool(int (*tool)(), int (*then)() = nullptr);

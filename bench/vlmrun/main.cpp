@@ -19,6 +19,7 @@
 #include "network/enzyme_db.h"
 #include "network/enzyme_model.h"
 #include "network/graph_headless.h"
+#include "network/rct_import.h"
 #include "platform/folders.h"
 #include "services/engine_services.h"
 
@@ -101,12 +102,15 @@ int main(int argc, char** argv) {
     // The solvers and the model elements behind the model file, as in the program.
     ScopedEngineServices services;
     std::vector<std::string> args(argv + 1, argv + argc);
-    // SBML files are imported into a new model first; --export-sbml writes the model as SBML.
+    // SBML and RCT files are imported into a new model first; --export-sbml writes the model as
+    // SBML.
     const bool graph = std::find(args.begin(), args.end(), "--graph") != args.end();
     if (graph)
       status = RunGraphCommand(args);
     else if (IsEnzymeModelCommand(args))
       status = RunEnzymeModelCommand(args, std::cout, std::cerr);
+    else if (!ReplaceRctArgument(args, PrivateTempFolder(), std::cerr))
+      status = kVlmrunBadModel;
     else
       status =
           RunVlmrunWithSbml(args, InstalledModelData()->Lists(), PrivateTempFolder(), std::cout, std::cerr);

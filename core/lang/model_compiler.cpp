@@ -162,6 +162,10 @@ int ModelLex() {
   return code;
 }
 
+int ModelLexLine() {
+  return lang.lineCounter;
+}
+
 bool OpenModelInput() {
   const int pass = ActivePass();
   lang.inputName = LanguageSource().ModelTextFile(pass == 3 ? 0 : ModelContext, pass);

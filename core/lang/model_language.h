@@ -46,6 +46,8 @@ extern ModelTokenValue ModelLexValue;
 // Next token code of the open input, 0 at the end of the text. Unknown names enter the symbol
 // table as variables (and are reported on the right side of an RHS assignment).
 int ModelLex();
+// Line ends the scanner has read so far (the line of the last token, 0-based).
+int ModelLexLine();
 
 // Reads the temporary text file of ModelContext and ParsePass (pass 3: the fit conditions) as the
 // scanner's input. A file that cannot be read gives an empty input; the next compilation then

@@ -344,17 +344,46 @@ TEST_F(MainWindowTest, AboutShowsTheProgramText) {
   EXPECT_NE(frmAbout, first);
 }
 
-TEST_F(MainWindowTest, ImportsNotYetAvailableSaySo) {
+TEST_F(MainWindowTest, ImportRctBuildsANewModelFromTheText) {
   start();
+  const std::string rct = folder + "/pair.net.rct";
+  testenv::WriteFile(rct, "R1: A + 2*B = C;\nA - B;\nR2: C = D;\n");
+  dialogs.fileAnswers.push_back(rct);
+  dialogs.fileAnswers.push_back(std::nullopt);  // the proposed model name is taken
   action("NewfromACSCII1")->trigger();
-  ASSERT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_EQ(dialogs.messages[0].request.text, "Import RCT is not available in this version.");
-  // Import SBML runs: its file dialog, cancelled, leaves no model open.
+  ASSERT_EQ(dialogs.fileRequests.size(), 2u);
+  EXPECT_EQ(dialogs.fileRequests[0].filter, "RCT file|*.rct|RCT file from NotePad|*.rct.txt|all files|*.*");
+  EXPECT_EQ(dialogs.fileRequests[1].filter, "VMR|*.vmr|All|*.*");
+  EXPECT_EQ(dialogs.fileRequests[1].fileName, "pair.vmr");
+  ASSERT_EQ(ModelOpen, 1);
+  EXPECT_EQ(ModelFilePath, folder + "/pair.vmr");
+  EXPECT_EQ(Store().PATH->N1, 2);
+  EXPECT_EQ(Store().PATH->N2, 4);
+  EXPECT_STREQ(Store().PATH->ReactionNames[2], "R2");
+  bool boxShown = false;
+  for (const auto& shown : dialogs.messages) boxShown |= shown.request.caption == "Import ASCII delimitered";
+  EXPECT_TRUE(boxShown);
+
+  // A text that does not fit the store is refused with a message and leaves an empty network.
+  const std::string hostile = folder + "/big.rct";
+  testenv::WriteFile(hostile, "40000*A = B;");
+  dialogs.messages.clear();
+  dialogs.messageAnswers.push_back(MsgNo);  // do not save the previous model
+  dialogs.fileAnswers.push_back(hostile);
+  dialogs.fileAnswers.push_back(folder + "/big.vmr");
+  action("NewfromACSCII1")->trigger();
+  EXPECT_NE(texts().back().find("coefficient of A is out of range"), std::string::npos) << texts().back();
+  EXPECT_EQ(ModelFilePath, folder + "/big.vmr");
+  EXPECT_EQ(Store().PATH->N1, 0);
+  EXPECT_EQ(Store().PATH->N2, 0);
+
+  // Import SBML runs: its file dialog, cancelled, leaves the model as it was.
+  dialogs.messageAnswers.push_back(MsgNo);
   dialogs.fileAnswers.push_back(std::nullopt);
+  const std::size_t requests = dialogs.fileRequests.size();
   action("Newfrom1")->trigger();
-  EXPECT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_EQ(dialogs.fileRequests.size(), 1u);
-  EXPECT_EQ(ModelOpen, 0);
+  EXPECT_EQ(dialogs.fileRequests.size(), requests + 1);
+  EXPECT_EQ(ModelFilePath, folder + "/big.vmr");
 }
 
 }  // namespace

@@ -98,6 +98,17 @@ TEST(PathwayLinks, KeyAndAddressesFollowThePreferences) {
   MakeMPWLink();
   EXPECT_STREQ(PathwayLinks.diagramAddress, "http://intranet/mpw/PW1");
   EXPECT_STREQ(PathwayLinks.pathwayPageAddress, "http://db.example/WIT2/CGI/pw.cgi?org=MT&pw=PW1");
+  // A key that would add query parts or leave the address is percent-encoded for web bases only.
+  std::snprintf(PathwayLinks.identifier, kLinkTextSize, "%s", "x/a&b c#d");
+  MakeMPWLink();
+  EXPECT_STREQ(PathwayLinks.diagramAddress, "http://intranet/mpw/a%26b%20c%23d");
+  EXPECT_STREQ(PathwayLinks.pathwayPageAddress, "http://db.example/WIT2/CGI/pw.cgi?org=MT&pw=a%26b%20c%23d");
+  PathwayLinkSettings.mpwIndex = 0;
+  MakeMPWLink();
+  EXPECT_STREQ(PathwayLinks.diagramAddress, "/maps/a&b c#d");
+  PathwayLinkSettings.mpwIndex = 1;
+  std::snprintf(PathwayLinks.identifier, kLinkTextSize, "%s", "x/Pathway from PW1");
+  MakeMPWLink();
   PathwayLinkSettings.mpwIndex = 7;  // no base: the diagram address stays as it was
   MakeMPWLink();
   EXPECT_STREQ(PathwayLinks.diagramAddress, "http://intranet/mpw/PW1");

@@ -1,0 +1,201 @@
+// Reaction-text import: the parse of small texts, the error lines and their recovery, and texts
+// that would not fit the store.
+#include <map>
+#include <sstream>
+
+#include "network/rct_import.h"
+#include "network_fixture.h"
+
+namespace {
+
+struct RctCase {
+  const char* name;
+  const char* text;
+  int reactions;
+  int compounds;
+  // Expected entries "compound name" -> coefficient, per reaction (1-based rows).
+  std::vector<std::map<std::string, int>> rows;
+  const char* errors;
+  const char* firstReactionName;
+};
+
+class RctImportTest : public NetworkTest, public ::testing::WithParamInterface<RctCase> {
+ protected:
+  int compound(const std::string& name) {
+    const PathBlock& p = *Store().PATH;
+    for (int c = 1; c <= p.N2; ++c)
+      if (name == p.CompoundNames[c]) return c;
+    return 0;
+  }
+  short entry(int r, const std::string& name) {
+    const int c = compound(name);
+    EXPECT_NE(c, 0) << name;
+    return c ? Store().NetworkMatrices->Stoichiometric[r][c] : 0;
+  }
+};
+
+TEST_P(RctImportTest, ParsesTheText) {
+  const RctCase& t = GetParam();
+  ResetParserErrors();
+  const RctImportOutcome outcome = ImportRCTText(t.text);
+  EXPECT_FALSE(outcome.refused) << outcome.reason;
+  const PathBlock& p = *Store().PATH;
+  EXPECT_EQ(p.N1, t.reactions);
+  EXPECT_EQ(p.N2, t.compounds);
+  for (std::size_t r = 0; r < t.rows.size(); ++r)
+    for (const auto& [name, coefficient] : t.rows[r])
+      EXPECT_EQ(entry(static_cast<int>(r) + 1, name), coefficient) << name << " in reaction " << r + 1;
+  EXPECT_EQ(CollectedParserErrors(), t.errors);
+  if (t.firstReactionName) EXPECT_STREQ(p.ReactionNames[1], t.firstReactionName);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, RctImportTest,
+    ::testing::Values(
+        RctCase{"NamedReaction", "R1: A + 2*B = C;", 1, 3, {{{"A", -1}, {"B", -2}, {"C", 1}}}, "", "R1"},
+        RctCase{"NumberAfterName", "A*2 = B;", 1, 2, {{{"A", -2}, {"B", 1}}}, "", nullptr},
+        RctCase{"SharedCompound",
+                "A = B; B = C;",
+                2,
+                3,
+                {{{"A", -1}, {"B", 1}}, {{"B", -1}, {"C", 1}}},
+                "",
+                nullptr},
+        RctCase{"RepeatedMentionsAddUp", "A + A = B;", 1, 2, {{{"A", -2}, {"B", 1}}}, "", nullptr},
+        RctCase{"BothSidesCancel", "A = A;", 1, 1, {{{"A", 0}}}, "", nullptr},
+        RctCase{"FractionTruncated", "0.5*O2 = X;", 1, 2, {{{"O2", 0}, {"X", 1}}}, "", nullptr},
+        RctCase{"LastReactionWithoutSemicolon",
+                "A = B; C = D",
+                1,
+                4,
+                {{{"A", -1}}, {{"C", -1}, {"D", 1}}},
+                "",
+                nullptr},
+        RctCase{"ErrorJoinsTheNextReaction",
+                "A - B = C; D = E;",
+                1,
+                3,
+                {{{"A", -1}, {"D", -1}, {"E", 1}}},
+                "[PARSER error] RCT(1): Unknown <-> or parse error \n",
+                nullptr},
+        RctCase{"ErrorAfterEquals",
+                "A = B - C;\nD = E;",
+                1,
+                4,
+                {{{"A", -1}, {"B", 1}, {"D", 1}, {"E", 1}}},
+                "[PARSER error] RCT(1): parse error \n",
+                nullptr},
+        RctCase{"ErrorOnSecondLine",
+                "A = B;\nC - D;",
+                1,
+                3,
+                {{{"A", -1}, {"B", 1}}, {{"C", -1}}},
+                "[PARSER error] RCT(2): Unknown <-> or parse error \n",
+                nullptr},
+        RctCase{"ErrorAtAName", "A = 2 B;", 0, 1, {}, "[PARSER error] RCT(0): parse error <B> \n", nullptr},
+        RctCase{"LongNameGivesNoLine", "A = 2 Abcdefghijklm;", 0, 1, {}, "", nullptr},
+        RctCase{"ErrorAtANumber",
+                "2 2;",
+                0,
+                0,
+                {},
+                "[PARSER error] RCT(0):  parse error, NUM parse error, <2.000000> \n",
+                nullptr},
+        RctCase{"ErrorAtTheEnd",
+                "A = B; C *",
+                1,
+                2,
+                {{{"A", -1}, {"B", 1}}},
+                "[PARSER error] RCT(0): parse error \n",
+                nullptr},
+        RctCase{"NoNewLineWithinThreeTokens",
+                "A - B; C - D;",
+                0,
+                2,
+                {},
+                "[PARSER error] RCT(1): Unknown <-> or parse error \n",
+                nullptr},
+        RctCase{"NewLineAfterThreeTokens",
+                "A - B; C D E - F;",
+                0,
+                4,
+                {},
+                "[PARSER error] RCT(1): Unknown <-> or parse error \n"
+                "[PARSER error] RCT(1): Unknown <-> or parse error \n",
+                nullptr},
+        RctCase{
+            "CommentsSkipped", "/* a */ A <? b ?> = B; // c\n", 1, 2, {{{"A", -1}, {"B", 1}}}, "", nullptr},
+        RctCase{"EmptyFile", "", 0, 0, {}, "", nullptr}),
+    [](const auto& info) { return info.param.name; });
+
+class RctHostileTest : public NetworkTest {
+ protected:
+  void expectRefused(const std::string& text, const std::string& reason) {
+    // A network that was there before is not half overwritten: the refused import leaves it empty.
+    ImportRCTText("Old1 = Old2;");
+    const RctImportOutcome outcome = ImportRCTText(text);
+    EXPECT_TRUE(outcome.refused);
+    EXPECT_NE(outcome.reason.find(reason), std::string::npos) << outcome.reason;
+    const PathBlock& p = *Store().PATH;
+    EXPECT_EQ(p.N1, 0);
+    EXPECT_EQ(p.N2, 0);
+    EXPECT_STREQ(p.CompoundNames[1], "");
+    for (int c = 1; c <= Store().networkDim; ++c) EXPECT_EQ(Store().NetworkMatrices->Stoichiometric[1][c], 0);
+  }
+};
+
+TEST_F(RctHostileTest, TooManyCompoundsOrReactionsAreRefused) {
+  const int dim = Store().networkDim;
+  std::string many = "R: ";
+  for (int c = 1; c <= dim + 1; ++c) many += "C" + std::to_string(c) + " + ";
+  expectRefused(many + "Z;", "more than " + std::to_string(dim) + " compounds");
+
+  std::string reactions;
+  for (int r = 1; r <= dim + 1; ++r) reactions += "A = B;\n";
+  expectRefused(reactions, "more than " + std::to_string(dim) + " reactions");
+  expectRefused(reactions.substr(0, reactions.size() - 2),
+                "reactions");  // an unclosed reaction past the last row
+
+  // Exactly the capacity fits.
+  const RctImportOutcome full = ImportRCTText(reactions.substr(0, reactions.size() - 7));
+  EXPECT_FALSE(full.refused) << full.reason;
+  EXPECT_EQ(Store().PATH->N1, dim);
+}
+
+TEST_F(RctHostileTest, HugeCoefficientsAndLongNamesAreRefused) {
+  expectRefused("40000*A = B;", "coefficient of A");
+  expectRefused("A*1e400 = B;", "coefficient of A");
+  expectRefused("20000*A + 20000*A = B;", "coefficient of A");
+  expectRefused("A = B; X: " + std::string(300, 'N') + " = C;", "longer than 259");
+  expectRefused(std::string(300, 'R') + ": A = C;", "longer than 259");
+  // The largest coefficient the matrix holds is kept.
+  EXPECT_FALSE(ImportRCTText("32767*A = B;").refused);
+  EXPECT_EQ(Store().NetworkMatrices->Stoichiometric[1][1], -32767);
+}
+
+TEST_F(RctHostileTest, NewModelFromTheTemplateIsWrittenAndOpened) {
+  const std::string rct = folder + "/chain.rct";
+  testenv::WriteFile(rct, "R1: A + 2*B = C;\nR2: C = D;\n");
+  std::vector<std::string> args{"--task", "ode", rct, "--save", "out.vmr"};
+  std::ostringstream err;
+  ASSERT_TRUE(ReplaceRctArgument(args, folder, err)) << err.str();
+  EXPECT_EQ(args[2], folder + "/chain.vmr");
+  EXPECT_EQ(args[4], "out.vmr");
+  ModelFilePath = args[2];
+  ASSERT_EQ(open_model(), 0);
+  const PathBlock& p = *Store().PATH;
+  EXPECT_EQ(p.N1, 2);
+  EXPECT_EQ(p.N2, 4);
+  EXPECT_STREQ(p.ReactionNames[2], "R2");
+  EXPECT_STREQ(p.CompoundNames[4], "D");
+  EXPECT_EQ(Store().NetworkMatrices->Stoichiometric[1][2], -2);
+
+  std::vector<std::string> missing{folder + "/none.rct"};
+  EXPECT_FALSE(ReplaceRctArgument(missing, folder, err));
+  EXPECT_NE(err.str().find("cannot be read"), std::string::npos);
+  std::vector<std::string> other{"model.vmr"};
+  EXPECT_TRUE(ReplaceRctArgument(other, folder, err));
+  EXPECT_EQ(other[0], "model.vmr");
+}
+
+}  // namespace
