@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -90,6 +91,27 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   void BitBtnDeleteClick();
   void BitBtn6Click();
 
+  // The fitter and options pages' commands and the flux-balance window (app/fit_commands.cpp).
+  void BitBtn18Click();
+  void BitBtn25Click();
+  void BitBtn32Click();
+  void BitBtn13Click();
+  void LPforFBA1Click();
+  void Button12Click();
+  void ShowCheckFailedMessage();
+
+  // The surface, animation and view-resolution commands (app/point_file_commands.cpp).
+  void RunPlot3D(int mode);
+  void Button16Click();
+  void Button19Click();
+  void Button17Click();
+  void Button18Click();
+  void Button15Click();
+  void ComboBox7Change();
+  // While "Save data for animation" runs: every plotted point also goes to this file.
+  int AnimationOutput = 0;
+  FILE* AnimationFile = nullptr;
+
   bool PrepareNewModel();
   void LoadModelAndFill();
   void SyncElementLists();
@@ -120,6 +142,8 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   void StopClick();
   void PauseClick();
   void BitBtn50Click();
+  void BitBtn34Click();
+  void ComboBox4Change();
   void BitBtn4Click();
   void SpeedButton9Click();
   void SpeedButton10Click();
@@ -161,6 +185,9 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   void BindTextWindowCommands();
   void BindDesignerCommands();
   void BindToolCommands();
+  void BindFitCommands();
+  // The parameter window on the fit parameters (mode 1) or the initial-value list (mode 2).
+  void OpenParameterWindow(int mode);
   // One generator of the metabolic model: DesignerAction 3 initial values, 1 pools, 0 RHS.
   void RunMetaboliteDesigner(int action);
   void RunNetworkTool(int (*tool)(), int (*then)() = nullptr);
@@ -181,6 +208,7 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   void RunSolverCommand(const SolverCommand& command);
   void PlotOutputVariables(ResultChart& chart, int k, uint32_t colour, double x);
   void ConnectRunCommands();
+  void ConnectPointFileCommands();
 
   ElementsModelData& elements_;
   TfrmElementsInfo* elementsWindow_ = nullptr;
@@ -206,6 +234,9 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   long long runStartTime_ = 0;
   std::string openFolder_;  // the Open dialog's folder, empty until the first use
 };
+
+// Builds the nested fit's initial-value list from the compounds on first use (see its definition).
+void PrepareNestedFitList();
 
 // The one main window of the program (null before it is made and after it is gone).
 extern TfrmMain* frmMain;
