@@ -156,12 +156,15 @@ void TfrmMain::ConnectPointFileCommands() {
   Bind("Button17", &TfrmMain::Button17Click);
   Bind("Button18", &TfrmMain::Button18Click);
   Bind("Button15", &TfrmMain::Button15Click);
-  // The explicit page's surface settings live in their edits only.
+  // The explicit page's surface settings and the Visualization page's layout settings live in
+  // their edits only.
   const std::pair<const char*, const char*> defaults[] = {
-      {"Edit101", "0"}, {"Edit103", "1"}, {"Edit104", "k1"}, {"Edit105", "15"}, {"Edit106", "1000"}};
+      {"Edit101", "0"}, {"Edit103", "1"},  {"Edit104", "k1"}, {"Edit105", "15"}, {"Edit106", "1000"},
+      {"Edit91", "0"},  {"Edit75", "600"}, {"Edit92", "100"}, {"Edit93", "150"}};
   for (const auto& [edit, text] : defaults) view_->setText(edit, text);
   view_->setItemIndex("ComboBox12", 0);
   view_->setItemIndex("ComboBox7", 1);
+  view_->setItemIndex("RadioGroup1", 0);
   if (auto* combo = findChild<QComboBox*>("ComboBox7"))
     connect(combo, qOverload<int>(&QComboBox::activated), this, [this] { ComboBox7Change(); });
 }
