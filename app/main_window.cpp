@@ -298,6 +298,7 @@ void TfrmMain::BuildWindow() {
   BindFindCommands();
   BindMoreToolCommands();
   BindNetworkWindowCommands();
+  BindFitCommands();
   const std::pair<const char*, const char*> goTo[] = {
       {"GotoODEpage1", kPageOde},
       {"Gotoexplicitpage1", kPageExplicit},
@@ -315,6 +316,7 @@ void TfrmMain::BuildWindow() {
       {"ModelPreferences1", kPageOptions},
   };
   ConnectRunCommands();
+  ConnectPointFileCommands();
   for (const auto& [item, page] : goTo)
     connect(actions_.value(item), &QAction::triggered, this,
             [this, p = std::string(page)] { view_->setActivePage(p); });
@@ -377,7 +379,15 @@ void TfrmMain::UpdateRunGuard() {
                            "BitBtn22",
                            "BitBtn20",
                            "Button21",
-                           "GeneticAlgorithm1"})
+                           "GeneticAlgorithm1",
+                           "BitBtn18",
+                           "BitBtn34",
+                           "BitBtn25",
+                           "BitBtn13",
+                           "Button15",
+                           "Button16",
+                           "Button17",
+                           "Button19"})
     view_->setEnabled(name, !busy);
 }
 

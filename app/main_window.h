@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -128,6 +129,27 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   void InternetBrowser1Click();
   void ResetIgnoreOverrunWarningsFlags1Click();
 
+  // The fitter and options pages' commands and the flux-balance window (app/fit_commands.cpp).
+  void BitBtn18Click();
+  void BitBtn25Click();
+  void BitBtn32Click();
+  void BitBtn13Click();
+  void LPforFBA1Click();
+  void Button12Click();
+  void ShowCheckFailedMessage();
+
+  // The surface, animation and view-resolution commands (app/point_file_commands.cpp).
+  void RunPlot3D(int mode);
+  void Button16Click();
+  void Button19Click();
+  void Button17Click();
+  void Button18Click();
+  void Button15Click();
+  void ComboBox7Change();
+  // While "Save data for animation" runs: every plotted point also goes to this file.
+  int AnimationOutput = 0;
+  FILE* AnimationFile = nullptr;
+
   bool PrepareNewModel();
   void LoadModelAndFill();
   void SyncElementLists();
@@ -158,6 +180,8 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   void StopClick();
   void PauseClick();
   void BitBtn50Click();
+  void BitBtn34Click();
+  void ComboBox4Change();
   void BitBtn4Click();
   void SpeedButton9Click();
   void SpeedButton10Click();
@@ -203,6 +227,9 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   void BindFindCommands();
   void BindMoreToolCommands();
   void BindNetworkWindowCommands();
+  void BindFitCommands();
+  // The parameter window on the fit parameters (mode 1) or the initial-value list (mode 2).
+  void OpenParameterWindow(int mode);
   // One generator of the metabolic model: DesignerAction 3 initial values, 1 pools, 0 RHS.
   void RunMetaboliteDesigner(int action);
   void RunNetworkTool(int (*tool)(), int (*then)() = nullptr);
@@ -223,6 +250,7 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   void RunSolverCommand(const SolverCommand& command);
   void PlotOutputVariables(ResultChart& chart, int k, uint32_t colour, double x);
   void ConnectRunCommands();
+  void ConnectPointFileCommands();
 
   ElementsModelData& elements_;
   TfrmElementsInfo* elementsWindow_ = nullptr;
@@ -254,6 +282,8 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
 
 // The chart colour of series number k: k = 1..30 cycle through ten colours, everything else is black.
 uint32_t SeriesColour(int k);
+// Builds the nested fit's initial-value list from the compounds on first use (see its definition).
+void PrepareNestedFitList();
 
 // The one main window of the program (null before it is made and after it is gone).
 extern TfrmMain* frmMain;

@@ -6,7 +6,9 @@
 #include <csignal>
 
 #include "app/all_tables_window.h"
+#include "app/fba_window.h"
 #include "app/main_window.h"
+#include "app/optimization_options_window.h"
 #include "app/qt_form_view.h"
 #include "app/tofm_window.h"
 #include "core/store/model_data_hooks.h"
@@ -76,8 +78,12 @@ bool VelmoraProgram::Start(const std::vector<std::string>& arguments) {
   SetEngineHost(main_.get());
   frmTOfM = new TfrmTOfM(main_.get());
   created_.push_back(frmTOfM->objectName().toStdString());
+  frmFBAForm = new TfrmFBAForm(main_.get());
+  created_.push_back(frmFBAForm->objectName().toStdString());
   frmAllTables = new TfrmAllTables(main_.get());
   created_.push_back(frmAllTables->objectName().toStdString());
+  OptionsForm = new TOptionsForm(main_.get());
+  created_.push_back(OptionsForm->objectName().toStdString());
   main_->View().attachGrid("StringGrid2", frmAllTables->StringGrid2());
   main_->View().attachGrid("StringGrid4", frmAllTables->StringGrid4());
   main_->AttachGridPopupMenu(frmAllTables->StringGrid2());
@@ -107,6 +113,8 @@ void VelmoraProgram::Finish() {
     frmElementsInfo = nullptr;
     frmTOfM = nullptr;
     frmAllTables = nullptr;
+    frmFBAForm = nullptr;
+    OptionsForm = nullptr;
     SetEngineHost(nullptr);
     SetToolMessagesCommand(nullptr);
     DestroyThesaurusWindows();

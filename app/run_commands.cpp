@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QTabWidget>
@@ -102,6 +103,10 @@ void TfrmMain::ConnectRunCommands() {
   Bind("SpeedButton9", &TfrmMain::SpeedButton9Click);
   Bind("SpeedButton10", &TfrmMain::SpeedButton10Click);
   Bind("SpeedButton11", &TfrmMain::SpeedButton11Click);
+  Bind("BitBtn34", &TfrmMain::BitBtn34Click);
+  for (const char* combo : {"ComboBox4", "ComboBox6", "ComboBox8", "ComboBox9", "ComboBox11", "ComboBox10"})
+    if (auto* box = qobject_cast<QComboBox*>(view_->widget(combo)))
+      connect(box, qOverload<int>(&QComboBox::activated), this, [this] { ComboBox4Change(); });
   view_->setEnabled("BitBtn3", false);
   view_->setEnabled("SpeedButton6", false);
   view_->setText("BitBtn52", "");
@@ -247,6 +252,31 @@ void TfrmMain::GeneticAlgorithm1Click() {
   Ask(started + "  " + finished, "GA has finished", MsgOk);
 }
 
+void TfrmMain::BitBtn34Click() {
+  if (Busy()) return;
+  if (!ModelOpen) {
+    Ask("Use File->Open First", kNoModelCaption, MsgOk);
+    return;
+  }
+  if (FormToModel() == 1) return;
+  // The short report until the next exchange of the controls copies the box back.
+  RunFlags.ZeroesReport = 1;
+  commandRunning_ = true;
+  SetRunActive(true);
+  Timer1->start();
+  RunFlags.VelmoraStep = 101;
+  run_ode_task();
+  ShowPendingValue();
+  Timer1->stop();
+  commandRunning_ = false;
+  SetRunActive(false);
+  if (frmAllTables) frmAllTables->FlushCharts();
+}
+
+void TfrmMain::ComboBox4Change() {
+  ModelContext = view_->itemIndex("ComboBox4");
+}
+
 void TfrmMain::RunClick() {
   const std::string page = view_->activePage();
   void (TfrmMain::*command)() = nullptr;
@@ -372,8 +402,9 @@ void TfrmMain::PlotCurrentPoint() {
   auto showFandG = [this] { pendingDisplay_ = {2, GetVariable("F[0]"), GetVariable("G[0]")}; };
   if (code == 701) {
     showFandG();
-    frmAllTables->Chart(6).addPoint(k, GetVariable(ExpPlotVariableX.c_str()),
-                                    GetVariable(ExpPlotVariableY.c_str()), colour);
+    const double x = GetVariable(ExpPlotVariableX.c_str());
+    frmAllTables->Chart(6).addPoint(k, x, GetVariable(ExpPlotVariableY.c_str()), colour);
+    if (RunOptions.AllVariablesToFile) AppendExpDataTecplotRow(x);
     return;
   }
   if (chartNumber == 0) return;
@@ -399,4 +430,5 @@ void TfrmMain::PlotOutputVariables(ResultChart& chart, int k, uint32_t colour, d
   }
   // "TechPlot 9.0 ": every plotted point also goes to the current folder's Tecplot file.
   if (RunOptions.AllVariablesToFile) AppendTecplotPoint(x);
+  if (AnimationOutput) WriteVisualizationDataLine(AnimationFile, 1, x);
 }

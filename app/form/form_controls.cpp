@@ -56,6 +56,7 @@ const std::vector<ControlSpec> kControls = {
     {"GraphAnalyzer1", K::MenuItem, "Graph Analysis", "Tools1"},
     {"LoadEnzymes", K::MenuItem, "Load Enzymes (Ligand DB)", "Tools1"},
     {"CompoundsReactionsReport", K::MenuItem, "Compounds/Reactions Report", "Tools1"},
+    {"LPforFBA1", K::MenuItem, "LP Analysis for FBA", "Tools1"},
     {"QuickLoadEnzymeDB1", K::MenuItem, "Quick EnzymeDB Report", "Tools1"},
     {"ThesaurusReportProcessing1", K::MenuItem, "Thesaurus Report Processing", "Tools1"},
     {"ResetMTXMLstatus1", K::MenuItem, "Reset MT XML status", "Tools1"},
@@ -85,6 +86,7 @@ const std::vector<ControlSpec> kControls = {
     {"GroupBoxMatrix", K::Group, "Matrix", "TabSheet1"},
     {"CheckBox47", K::Check, "Show Metabolic Structure Matrix", "GroupBoxMatrix"},
     {"CheckBox43", K::Check, "Prepare Model for optimization", "GroupBoxMatrix"},
+    {"Button12", K::Button, "Additional Information", "GroupBoxMatrix"},
     {"GroupBoxTools", K::Group, "Tools", "TabSheet1"},
     {"CheckBox51", K::Check, "Remove Zero Column", "GroupBoxTools"},
     {"GroupBoxMetabolite", K::Group, "Metabolite Analysis", "TabSheet1"},
@@ -139,6 +141,7 @@ const std::vector<ControlSpec> kControls = {
     {"Edit95", K::Edit, "Variable", "GroupBoxOde3D"},
     {"Edit94", K::Edit, "Maximum", "GroupBoxOde3D"},
     {"Edit1", K::Edit, "Minimum", "GroupBoxOde3D"},
+    {"Button16", K::Button, "Run", "GroupBoxOde3D"},
 
     // ---- Explicit Solver ----
     {"TabSheet3", K::Page, "Explicit Solver", ""},
@@ -159,6 +162,13 @@ const std::vector<ControlSpec> kControls = {
     {"Edit88", K::Edit, "X Axis", "GroupBox14"},
     {"Edit89", K::Edit, "Y Axis", "GroupBox14"},
     {"Edit90", K::Edit, "Z Axis", "GroupBox14"},
+    {"GroupBoxExplicit3D", K::Group, "Plot 3D", "TabSheet3"},
+    {"Edit106", K::Edit, "Interpolation quality", "GroupBoxExplicit3D"},
+    {"Edit105", K::Edit, "Number of division", "GroupBoxExplicit3D"},
+    {"Edit104", K::Edit, "Variable", "GroupBoxExplicit3D"},
+    {"Edit103", K::Edit, "Maximum", "GroupBoxExplicit3D"},
+    {"Edit101", K::Edit, "Minimum", "GroupBoxExplicit3D"},
+    {"Button19", K::Button, "Run", "GroupBoxExplicit3D"},
 
     // ---- Implicit Solver ----
     {"TabSheet4", K::Page, "Implicit Solver", ""},
@@ -188,6 +198,8 @@ const std::vector<ControlSpec> kControls = {
     {"Edit102", K::Edit, "Interpolation quality", "GroupBoxImplicit3D"},
     {"Edit98", K::Edit, "Variable", "GroupBoxImplicit3D"},
     {"Edit96", K::Edit, "Value", "GroupBoxImplicit3D"},
+    {"Button17", K::Button, "Add", "GroupBoxImplicit3D"},
+    {"Button18", K::Button, "New", "GroupBoxImplicit3D"},
 
     // ---- Bifurcation ----
     {"TabSheet5", K::Page, "Bifurcation", ""},
@@ -292,6 +304,8 @@ const std::vector<ControlSpec> kControls = {
     {"CheckBox18", K::Check, "Calculate Control coefficients", "GroupBoxReport"},
     {"CheckBoxAutoFileName", K::Check, "Auto File Name", "GroupBoxReport"},
     {"CheckBoxFileDescriptor", K::Check, "Generate output file descriptor", "GroupBoxReport"},
+    {"CheckBox49", K::Check, "All compounds", "GroupBoxReport"},
+    {"BitBtn34", K::Button, "Quick Report", "GroupBoxReport"},
     {"GroupBoxFileVariables", K::Group, "Variables for File Output", "TabSheet8"},
     {"Edit19", K::Edit, "1", "GroupBoxFileVariables"},
     {"CheckBox30", K::Check, "Include to Chart", "GroupBoxFileVariables"},
@@ -341,6 +355,22 @@ const std::vector<ControlSpec> kControls = {
     {"Edit71", K::Edit, "Starting Index", "GroupBoxDovin"},
     {"Edit74", K::Edit, "Range", "GroupBoxDovin"},
 
+    // ---- Visualization ----
+    {"TabSheet9", K::Page, "Visualization", ""},
+    {"GroupBoxVisualization", K::Group, "Visualization", "TabSheet9"},
+    {"btnViewOpenGLExample", K::Button, "Run visualizer", "GroupBoxVisualization"},
+    {"Button13", K::Button, "Extract matrix from canvas", "GroupBoxVisualization"},
+    {"RadioGroup1", K::Combo, "Select type of visualization", "GroupBoxVisualization"},
+    {"GroupBoxBeginPoint", K::Group, "Begin point", "TabSheet9"},
+    {"Edit91", K::Edit, "X0", "GroupBoxBeginPoint"},
+    {"Edit75", K::Edit, "Y0", "GroupBoxBeginPoint"},
+    {"GroupBoxArrowSize", K::Group, "Size combine arrow", "TabSheet9"},
+    {"Edit92", K::Edit, "Height", "GroupBoxArrowSize"},
+    {"Edit93", K::Edit, "Width", "GroupBoxArrowSize"},
+    {"ComboBox7", K::Combo, "Set view resolution", "GroupBoxVisualization"},
+    {"ComboBox12", K::Combo, "Get Data from", "GroupBoxVisualization"},
+    {"Button15", K::Button, "Save data for animation", "GroupBoxVisualization"},
+
     // ---- Panel below the pages ----
     {"BitBtn10", K::Button, "RHS", ""},
     {"BitBtn11", K::Button, "Initial values", ""},
@@ -356,6 +386,9 @@ const std::vector<ControlSpec> kControls = {
 
 const std::map<std::string, std::vector<std::string>> kItems = {
     {"ComboBox2", {"Hook-Jeevse ", "Marquardt-Levenberg", "GA", "MSM"}},
+    {"ComboBox7", {"640*480", "800*600", "1024*768"}},
+    {"ComboBox12", {"ODE", "Implicit"}},
+    {"RadioGroup1", {"Arrows", "Bars"}},
     {"ComboBox3",
      {"Equilibrium Curve ", "Fold Curve", "Hopf Curve ", "Flip Curve",
       "Double eigenvalues (focus-node) Curve"}},

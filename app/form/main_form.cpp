@@ -460,6 +460,15 @@ void ApplyTextChangeRule(FormView& view, const std::string& name) {
       {"Edit45", {"Edit41"}}, {"Edit38", {"Edit82"}},  {"Edit41", {"Edit83"}}, {"Edit29", {"Edit79"}},
       {"Edit32", {"Edit80"}}, {"Edit107", {"Edit42"}},
   };
+  if (name == "Edit33") {
+    // "Lambda" is taken at once; a text that is no number keeps the old value.
+    const std::string text = view.text(name);
+    if (const std::optional<double> value = TryStrToFloat(text))
+      FitterSettings.Lambda = *value;
+    else
+      ErrorBox(("'" + text + "' is not a valid floating point value").c_str());
+    return;
+  }
   auto it = mirrors.find(name);
   if (it == mirrors.end()) return;
   const std::string text = view.text(name);
@@ -472,6 +481,13 @@ void ApplyClickRule(FormView& view, const std::string& name) {
   } else if (name == "CheckBox50" || name == "CheckBox51") {
     MainFormState.TecplotFileNew = 1;
     RunOptions.AllVariablesToFile = view.checked("CheckBox50") ? 1 : 0;
+  } else if (name == "CheckBox24") {
+    FitterSettings.AbsoluteFitting = view.checked(name) ? 1 : 0;
+  } else if (name == "CheckBox25") {
+    FitterSettings.LeastSquares = view.checked(name) ? 1 : 0;
+  } else if (name == "CheckBox49") {
+    // Each click flips the report flag, whatever the box shows.
+    RunOptions.AllCompoundsReport = RunOptions.AllCompoundsReport == 0 ? 1 : 0;
   } else if (name == "CheckBox53") {
     MainFormState.FitInitialPoints = view.checked(name) ? 1 : 0;
   } else if (name == "CheckBox29") {

@@ -6,6 +6,7 @@
 #include "core/lang/model_symbols.h"
 #include "core/store/model_file.h"
 #include "core/store/model_store.h"
+#include "engine/tasks/run_state.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 
@@ -118,4 +119,141 @@ void WriteVisualizationDataLine(FILE* file, int rowFlag, double x) {
     text = ValueRow(x);
   }
   std::fwrite(text.data(), 1, text.size(), file);
+}
+
+// ---- Experimental data ----
+
+int CurrentExperiment = 1;
+
+namespace {
+const ExperimentalDataBlock* Experiments() {
+  return Store().allocated() && Store().ExperimentalData ? Store().ExperimentalData.get() : nullptr;
+}
+
+bool ValidExperiment(int e) {
+  return e >= 1 && e <= kExperimentCapacity;
+}
+}  // namespace
+
+std::string TecplotExpVariablesLine(int experiment) {
+  const ExperimentalDataBlock* data = Experiments();
+  std::string line;
+  Add(line, "VARIABLES =");
+  if (data && ValidExperiment(experiment))
+    Add(line, "\"" + std::string(data->VariableName[experiment]) + "\",\"" +
+                  std::string(data->Title[experiment]) + "\"");
+  line += '\n';
+  return line;
+}
+
+void AppendExpDataTecplotRow(double x) {
+  const std::string path = CurrentFolderFile(kTecplotPointFile);
+  if (MainFormState.TecplotFileNew == 1) {
+    Write(path, "w", TecplotTitleLine() + TecplotExpVariablesLine(CurrentExperiment));
+    MainFormState.TecplotFileNew = 0;
+  }
+  const ExperimentalDataBlock* data = Experiments();
+  const double y =
+      data && ValidExperiment(CurrentExperiment) ? GetVariable(data->Title[CurrentExperiment]) : 0.0;
+  std::string row;
+  Add(row, Number("%f\t", x));
+  Add(row, Number("%f\t", y));
+  row += '\n';
+  Write(path, "a", row);
+}
+
+void WriteExpDataTecplotFile(int experiment) {
+  if (!RunOptions.AllVariablesToFile) return;
+  std::string text = TecplotTitleLine();
+  CurrentExperiment = experiment;
+  const ExperimentalDataBlock* data = Experiments();
+  if (data && ValidExperiment(experiment) && data->PointCount[experiment] > 0) {
+    text += TecplotExpVariablesLine(experiment);
+    const int count = std::min(data->PointCount[experiment], kPointsPerExperiment);
+    for (int p = 1; p <= count; ++p) {
+      std::string line;
+      Add(line, Number("%e \t ", data->X[PointIndex(experiment, p)]));
+      Add(line, Number("%e ", data->Y[PointIndex(experiment, p)]));
+      line += '\n';
+      text += line;
+    }
+  }
+  Write(CurrentFolderFile(kExpDataTecplotFile), "w", text);
+}
+
+// ---- 3D surface ----
+
+std::string SurfaceZoneLine(int gridPoints, int slices) {
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, "ZONE T=\"Floor\", I=%d, J=%d, F=POINT\n", gridPoints, slices);
+  return buffer;
+}
+
+void StartSurfaceFile(int gridPoints, int slices) {
+  Write(CurrentFolderFile(kSurfaceFile), "w", SurfaceZoneLine(gridPoints, slices));
+}
+
+void SurfaceSlice::AddCurvePoint(double x, double y) {
+  curveX_.push_back(x);
+  curveY_.push_back(y);
+}
+
+void SurfaceSlice::AddGridPoint(double x, double sliceValue) {
+  gridX_.push_back(x);
+  gridSlice_.push_back(sliceValue);
+}
+
+void SurfaceSlice::AddValue(double z) {
+  values_.push_back(z);
+}
+
+void SurfaceSlice::SetOutputFile(FILE* file) {
+  if (file) file_ = file;
+}
+
+void SurfaceSlice::Interpolate() {
+  cursor_ = 0;
+  for (double x : gridX_) InterpolateAt(x);
+}
+
+void SurfaceSlice::InterpolateAt(double x) {
+  const size_t n = curveX_.size();
+  if (n == 0) return;
+  if (curveX_[cursor_] >= x) {
+    // Grid points left of the curve take its first value.
+    AddValue(curveY_[cursor_]);
+    return;
+  }
+  double px = curveX_[cursor_], py = curveY_[cursor_];
+  size_t i = cursor_;
+  while (curveX_[i] < x) {
+    if (i + 1 == n) {
+      // Right of the curve: its last value.
+      AddValue(curveY_[i]);
+      return;
+    }
+    cursor_ = i;
+    px = curveX_[i];
+    py = curveY_[i];
+    ++i;
+  }
+  const double cx = curveX_[i], cy = curveY_[i];
+  if (cx == px)
+    AddValue(cy);
+  else if (cx > px)
+    AddValue(py * (cx - x) / (cx - px) + cy * (x - px) / (cx - px));
+  else
+    AddValue(py);  // a curve that turned back
+}
+
+void SurfaceSlice::WriteRows() const {
+  if (!file_) return;
+  const size_t n = std::min(values_.size(), gridX_.size());
+  for (size_t k = 0; k < n; ++k) {
+    char buffer[256];
+    const int length =
+        std::snprintf(buffer, sizeof buffer, "%e %e %e 1 \n", gridX_[k], gridSlice_[k], values_[k]);
+    if (length > 0)
+      std::fwrite(buffer, 1, std::min<size_t>(static_cast<size_t>(length), sizeof buffer - 1), file_);
+  }
 }

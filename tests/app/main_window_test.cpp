@@ -98,7 +98,8 @@ class MainWindowTest : public ::testing::Test {
 TEST_F(MainWindowTest, StartUpMakesTheWindowsInOrderWithoutAModel) {
   TfrmMain& w = start();
   EXPECT_EQ(program.CreatedWindows(),
-            (std::vector<std::string>{"frmMain", "frmTOfM", "frmAllTables", "frmElementsInfo"}));
+            (std::vector<std::string>{"frmMain", "frmTOfM", "frmFBAForm", "frmAllTables", "OptionsForm",
+                                      "frmElementsInfo"}));
   EXPECT_EQ(w.windowTitle(), "Velmora7.47");
   EXPECT_TRUE(w.isVisible());
   EXPECT_FALSE(w.findChild<QTabWidget*>("PageControl1")->isEnabled());

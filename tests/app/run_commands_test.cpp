@@ -149,7 +149,7 @@ TEST_F(RunCommandsTest, OdeRunPlotsEveryPointTheHeadlessDriverComputes) {
   ASSERT_GT(expected.points, 10);
 
   TfrmMain& w = startWith(path);
-  EXPECT_EQ(program.CreatedWindows()[2], "frmAllTables");
+  EXPECT_EQ(program.CreatedWindows()[3], "frmAllTables");
   EXPECT_EQ(w.View().text("Edit23"), "X[0]");
   EXPECT_EQ(w.View().text("Edit21"), "S");
   w.View().setText("Edit21", "X[1]");

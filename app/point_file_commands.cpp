@@ -1,0 +1,170 @@
+// The 3D surface commands of the ODE, explicit and implicit pages ("result.plt"), "Save data for
+// animation" (the visualization data file the player reads) and the view resolution of the open
+// diagram.
+#include <QAbstractButton>
+#include <QComboBox>
+
+#include <cstdio>
+#include <string>
+
+#include "app/all_tables_window.h"
+#include "app/form/point_files.h"
+#include "app/main_window.h"
+#include "app/qt_form_view.h"
+#include "core/store/model_store.h"
+#include "core/util/conversion.h"
+#include "diagram/diagram_context.h"
+#include "diagram/editor/editor_window.h"
+#include "engine/tasks/run_state.h"
+#include "platform/dialogs.h"
+#include "platform/folders.h"
+#include "platform/paths.h"
+
+namespace {
+double FloatOrZero(const std::string& text) {
+  return TryStrToFloat(text).value_or(0.0);
+}
+
+int IntOrZero(const std::string& text) {
+  return TryStrToInt(text).value_or(0);
+}
+
+// A slice's run drew its curve into the first line series; the slice takes it over, is
+// interpolated on the grid x0..x1 of Q intervals and appended to the surface file.
+void AppendSlice(ResultChart* chart, double x0, double x1, int Q, double sliceValue) {
+  SurfaceSlice slice;
+  if (chart)
+    for (const QPointF& p : chart->points(1)) slice.AddCurvePoint(p.x(), p.y());
+  // Without intervals the grid is the one point x0.
+  const double step = Q > 0 ? (x1 - x0) / Q : 0.0;
+  for (int k = 0; k <= std::max(Q, 0); ++k) slice.AddGridPoint(x0 + step * k, sliceValue);
+  slice.Interpolate();
+  const std::string path = PathJoin(CurrentFolder(), kSurfaceFile);
+  FILE* file = std::fopen(path.c_str(), "a");
+  if (!file) return;
+  slice.SetOutputFile(file);
+  slice.WriteRows();
+  std::fclose(file);
+}
+
+void SetSliceVariable(const std::string& name) {
+  CopyToField(SurfaceOverride.VariableName, name.c_str());
+}
+}  // namespace
+
+void TfrmMain::RunPlot3D(int mode) {
+  if (Busy()) return;
+  const bool ode = mode == 1;
+  const char* runButton = ode ? "Button16" : "Button19";
+  SurfaceOverride.Active = 1;
+  view_->setEnabled(runButton, false);
+  const double m0 = FloatOrZero(view_->text(ode ? "Edit1" : "Edit101"));
+  const double m1 = FloatOrZero(view_->text(ode ? "Edit94" : "Edit103"));
+  const int D = IntOrZero(view_->text(ode ? "Edit99" : "Edit105"));
+  const int Q = IntOrZero(view_->text(ode ? "Edit100" : "Edit106"));
+  SetSliceVariable(view_->text(ode ? "Edit95" : "Edit104"));
+  const double x0 = ode ? 0.0 : FloatOrZero(view_->text("Edit7"));
+  const double x1 = FloatOrZero(view_->text(ode ? "Edit37777" : "Edit8"));
+  ResultChart* chart = frmAllTables ? &frmAllTables->Chart(ode ? 1 : 2) : nullptr;
+  StartSurfaceFile(Q + 1, D + 1);
+  // Without slice intervals the one slice is the minimum.
+  const double step = D > 0 ? (m1 - m0) / D : 0.0;
+  for (int i = 0; i <= std::max(D, 0); ++i) {
+    SurfaceOverride.Value = m0 + step * i;
+    view_->setText(runButton, std::to_string(i));
+    if (ode)
+      ODE1Click();
+    else
+      Algbr1Click();
+    AppendSlice(chart, x0, x1, Q, SurfaceOverride.Value);
+  }
+  SurfaceOverride.Active = 0;
+  view_->setEnabled(runButton, true);
+  view_->setText(runButton, "Run");
+}
+
+void TfrmMain::Button16Click() {
+  RunPlot3D(1);
+}
+
+void TfrmMain::Button19Click() {
+  RunPlot3D(2);
+}
+
+void TfrmMain::Button18Click() {
+  StartSurfaceFile(IntOrZero(view_->text("Edit102")) + 1, IntOrZero(view_->text("Edit97")));
+}
+
+void TfrmMain::Button17Click() {
+  if (Busy()) return;
+  SurfaceOverride.Active = 1;
+  view_->setEnabled("Button17", false);
+  SurfaceOverride.Value = FloatOrZero(view_->text("Edit96"));
+  const int Q = IntOrZero(view_->text("Edit102"));
+  SetSliceVariable(view_->text("Edit98"));
+  const double x0 = FloatOrZero(view_->text("Edit58"));
+  const double x1 = FloatOrZero(view_->text("Edit59"));
+  ImplicitSolver1Click();
+  AppendSlice(frmAllTables ? &frmAllTables->Chart(3) : nullptr, x0, x1, Q, SurfaceOverride.Value);
+  RunFlags.StopRequested = RunFlags.FitStopRequested = RunFlags.OutputStopRequested = 0;
+  SurfaceOverride.Active = 0;
+  view_->setEnabled("Button17", true);
+}
+
+void TfrmMain::Button15Click() {
+  if (Busy()) return;
+  AnimationFile = nullptr;
+  const bool ode = view_->itemIndex("ComboBox12") == 0;
+  const bool implicit = view_->itemIndex("ComboBox12") == 1;
+  if (!ode && !implicit) return;
+  AnimationOutput = 1;
+  FileDialogRequest request;
+  request.save = true;
+  request.folder = CurrentFolder();
+  request.filter = "Visualization data|*.plt|All files|*.*";
+  const std::optional<std::string> chosen = Dialogs().chooseFile(request);
+  if (chosen) {
+    SetCurrentFolderFromFile(*chosen);
+    AnimationFile = std::fopen(chosen->c_str(), "wb");
+    if (AnimationFile) {
+      WriteVisualizationDataLine(AnimationFile, 0, 0.0);
+      if (ode)
+        ODE1Click();
+      else
+        ImplicitSolver1Click();
+      std::fclose(AnimationFile);
+      AnimationFile = nullptr;
+    }
+  }
+  AnimationOutput = 0;
+}
+
+void TfrmMain::ComboBox7Change() {
+  if (!frmGLMain) return;
+  static const int sizes[3][2] = {{640, 480}, {800, 600}, {1024, 768}};
+  const int index = view_->itemIndex("ComboBox7");
+  if (index < 0 || index > 2) return;
+  Diagram().ShemaDoc.Set_WidthCanvas(static_cast<uint32_t>(sizes[index][0]));
+  Diagram().ShemaDoc.Set_HeightCanvas(static_cast<uint32_t>(sizes[index][1]));
+  frmGLMain->glPResize();
+  frmGLMain->RepaintViews();
+}
+
+void TfrmMain::ConnectPointFileCommands() {
+  Bind("Button16", &TfrmMain::Button16Click);
+  Bind("Button19", &TfrmMain::Button19Click);
+  Bind("Button17", &TfrmMain::Button17Click);
+  Bind("Button18", &TfrmMain::Button18Click);
+  Bind("Button15", &TfrmMain::Button15Click);
+  // The explicit page's surface settings and the Visualization page's layout settings live in
+  // their edits only.
+  const std::pair<const char*, const char*> defaults[] = {
+      {"Edit101", "0"}, {"Edit103", "1"},  {"Edit104", "k1"}, {"Edit105", "15"}, {"Edit106", "1000"},
+      {"Edit91", "0"},  {"Edit75", "600"}, {"Edit92", "100"}, {"Edit93", "150"}};
+  for (const auto& [edit, text] : defaults) view_->setText(edit, text);
+  view_->setItemIndex("ComboBox12", 0);
+  view_->setItemIndex("ComboBox7", 1);
+  view_->setItemIndex("RadioGroup1", 0);
+  if (auto* combo = findChild<QComboBox*>("ComboBox7"))
+    connect(combo, qOverload<int>(&QComboBox::activated), this, [this] { ComboBox7Change(); });
+}
