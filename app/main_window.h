@@ -227,6 +227,13 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   void BindFindCommands();
   void BindMoreToolCommands();
   void BindNetworkWindowCommands();
+  // The network windows of the Tools tab and the Tools menu (app/network_window_commands.cpp).
+  void BitBtn26Click();
+  void FindPathwayClick();
+  void Button2Click();
+  void BitBtn28Click();
+  void BitBtn2Click();
+  void Reset1Click();
   void BindFitCommands();
   // The parameter window on the fit parameters (mode 1) or the initial-value list (mode 2).
   void OpenParameterWindow(int mode);

@@ -61,6 +61,7 @@ const std::vector<ControlSpec> kControls = {
     {"ThesaurusReportProcessing1", K::MenuItem, "Thesaurus Report Processing", "Tools1"},
     {"ResetMTXMLstatus1", K::MenuItem, "Reset MT XML status", "Tools1"},
     {"ResetEnzymeDBstatus1", K::MenuItem, "Reset EnzymeDB status", "Tools1"},
+    {"R1", K::MenuItem, "Reset Velmora Chart Window", "Tools1"},
     {"ResetIgnorePileUpWarningsflags1", K::MenuItem, "Reset Ignore Warnings flags", "Tools1"},
     {"InternetBrowser1", K::MenuItem, "Internet Browser", "Tools1"},
     {"Help1", K::Menu, "Help", ""},
@@ -112,6 +113,12 @@ const std::vector<ControlSpec> kControls = {
     {"UnsecureCompounds1", K::Button, "Unsecure Compounds", "GroupBoxDBTools"},
     {"CompressNames", K::Button, "Compress All by Names", "GroupBoxDBTools"},
     {"CompressKRXIndex", K::Button, "Compress Metabolites by ID", "GroupBoxDBTools"},
+    {"BitBtn26", K::Button, "Change Metabolites Index", "GroupBoxDBTools"},
+    {"BitBtn30", K::Button, "Find Pathway", "GroupBoxDBTools"},
+    {"GroupBoxVisTools", K::Group, "Visualisation tools", "TabSheet1"},
+    {"Button2", K::Button, "Reaction layot", "GroupBoxVisTools"},
+    {"BitBtn28", K::Button, "Compound Layout", "GroupBoxVisTools"},
+    {"BitBtn2", K::Button, "Pathway Layout", "GroupBoxVisTools"},
 
     // ---- ODE Solver ----
     {"TabSheet2", K::Page, "ODE Solver", ""},

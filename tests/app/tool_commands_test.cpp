@@ -2,8 +2,10 @@
 // enzyme database and the thesaurus, triggered from their menu items as a user would.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QGraphicsScene>
 
 #include <filesystem>
 
@@ -14,7 +16,10 @@
 #include "engine/tasks/model_tasks.h"
 #include "network/enzyme_db.h"
 #include "network/gui/enzyme_window.h"
+#include "network/gui/chart_windows.h"
+#include "network/gui/element_windows.h"
 #include "network/gui/graph_window.h"
+#include "network/gui/pathway_windows.h"
 #include "network/gui/reports_window.h"
 #include "network/gui/thesaurus_windows.h"
 #include "network/thesaurus/thesaurus_store.h"
@@ -145,6 +150,64 @@ TEST_F(ToolCommandsTest, WithAModelTheToolWindowsAndConnectorsShow) {
   EXPECT_EQ(frmChatForm, nullptr);
   EXPECT_EQ(frmChatOldForm, nullptr);
   EXPECT_EQ(frmChatFormXML, nullptr);
+}
+
+// The top-level windows of one class that are on screen.
+template <class W>
+std::vector<W*> shownWindows() {
+  std::vector<W*> found;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* window = qobject_cast<W*>(widget); window && window->isVisible()) found.push_back(window);
+  return found;
+}
+
+TEST_F(ToolCommandsTest, NetworkToolButtonsOpenTheirWindows) {
+  TfrmMain& w = start();
+  auto click = [&](const char* name) {
+    auto* button = w.findChild<QAbstractButton*>(name);
+    ASSERT_NE(button, nullptr) << name;
+    button->setEnabled(true);
+    button->click();
+    QApplication::processEvents();
+  };
+  // Without a model each button only says so.
+  for (const char* name : {"BitBtn26", "BitBtn30", "Button2", "BitBtn28", "BitBtn2"}) {
+    dialogs.messages.clear();
+    click(name);
+    ASSERT_EQ(dialogs.messages.size(), 1u) << name;
+    EXPECT_EQ(dialogs.messages[0].request.text, "Use File->Open First");
+  }
+  EXPECT_TRUE(shownWindows<TfrmNetworkChart>().empty());
+
+  openExample("Examples/pathway.vmr");
+  ASSERT_TRUE(ModelOpen);
+  click("BitBtn30");
+  EXPECT_EQ(RunFlags.VelmoraStep, 512);
+  EXPECT_EQ(shownWindows<TfrmFPathW>().size(), 1u);
+  click("BitBtn26");
+  EXPECT_EQ(RunFlags.VelmoraStep, 501);
+  EXPECT_EQ(shownWindows<TfrmChangeComp>().size(), 1u);
+  const ChartKind kinds[] = {ChartKind::ReactionBased, ChartKind::CompoundBased, ChartKind::PathwayView};
+  const char* buttons[] = {"Button2", "BitBtn28", "BitBtn2"};
+  for (int i = 0; i < 3; ++i) {
+    click(buttons[i]);
+    const std::vector<TfrmNetworkChart*> charts = shownWindows<TfrmNetworkChart>();
+    ASSERT_EQ(charts.size(), static_cast<size_t>(i + 1)) << buttons[i];
+    bool found = false;
+    for (TfrmNetworkChart* chart : charts)
+      if (chart->Chart().kind == kinds[i]) found = !chart->Chart().shapes.empty();
+    EXPECT_TRUE(found) << buttons[i];
+  }
+  // The pathway view's Stop is offered only while it is laid out.
+  EXPECT_FALSE(w.findChild<QAbstractButton*>("BitBtn3")->isEnabled());
+  // The reset builds a chart of the network and keeps it hidden.
+  trigger("R1");
+  EXPECT_EQ(shownWindows<TfrmNetworkChart>().size(), 3u);
+  EXPECT_TRUE(dialogs.messages.empty());
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (qobject_cast<TfrmNetworkChart*>(widget) || qobject_cast<TfrmFPathW*>(widget) ||
+        qobject_cast<TfrmChangeComp*>(widget))
+      widget->close();
 }
 
 TEST_F(ToolCommandsTest, ExportedSbmlImportsIntoANewModel) {
