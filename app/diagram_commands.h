@@ -1,9 +1,34 @@
 #pragma once
-// The main window's diagram commands: "Run visualizer" opens the diagram editor window.
+// The main window's diagram commands: "Run visualizer" opens the diagram editor window and lays
+// the open model out on it; "Extract matrix from canvas" builds the network of an empty model from
+// the diagram's combine arrows and generates the model texts.
 
 class QWidget;
+class TfrmMain;
 
-// Connects the "Run visualizer" button (btnViewOpenGLExample) below the window, when it has one.
+// Connects "Run visualizer" (btnViewOpenGLExample) and "Extract matrix from canvas" (Button13)
+// below the window, when it has them.
 void ConnectDiagramCommands(QWidget& mainWindow);
-// "Run visualizer": the editor window, made when there is none, shown and painted once.
+// "Run visualizer": the editor window, made when there is none, shown and painted once; then the
+// open model's layout by the page's choice.
 void btnViewOpenGLExampleClick();
+
+// The values of the page "Visualization" the layouts read.
+struct DiagramLayoutSettings {
+  bool arrows = true;   // "Select type of visualization": "Arrows" (else "Bars")
+  double x0 = 0;        // "Begin point" X0
+  double y0 = 600;      // "Begin point" Y0
+  double height = 100;  // "Size combine arrow" Height
+  double width = 150;   // "Size combine arrow" Width
+};
+// The page's values when the window shows the page's controls, else the page's defaults.
+DiagramLayoutSettings ReadDiagramLayoutSettings(const QWidget* mainWindow);
+
+// The open model's network on the diagram of the editor window: a labelled bar per compound and
+// per reaction, or a combine arrow per reaction. Nothing without an editor window.
+void LayoutTextBoxes(const DiagramLayoutSettings& settings);
+void LayoutReactionArrows(const DiagramLayoutSettings& settings);
+
+// "Extract matrix from canvas": nothing when the model's network is not empty or there is no
+// editor window.
+void ExtractMatrixFromCanvas(TfrmMain& main);

@@ -16,6 +16,16 @@ DiagramContext& Diagram() {
   return context;
 }
 
+QString OptionsEditText(const QString& editName) {
+  const DiagramContext& d = Diagram();
+  if (d.OptionsEdit) return d.OptionsEdit(editName);
+  if (editName == QLatin1String("Edit1")) return QStringLiteral("1");
+  if (editName == QLatin1String("Edit2")) return QStringLiteral("2");
+  if (editName == QLatin1String("edtH0")) return QStringLiteral("2");
+  if (editName == QLatin1String("edtH1")) return QStringLiteral("40");
+  return QString();
+}
+
 void RedrawViews() {
   DiagramContext& d = Diagram();
   if (!d.Views) return;
@@ -198,6 +208,19 @@ void writeNewItem(const QDomElement& element, int8_t code, uint32_t id) {
 
 }  // namespace
 
+namespace {
+
+LinkedFigureOperations& linkedOperations() {
+  static LinkedFigureOperations operations;
+  return operations;
+}
+
+}  // namespace
+
+void RegisterLinkedFigureOperations(LinkedFigureOperations operations) {
+  linkedOperations() = std::move(operations);
+}
+
 void RegisterFigureKind(int8_t code, FigureMaker maker) {
   makers().insert(code, std::move(maker));
 }
@@ -218,6 +241,19 @@ TglCanvas::TglCanvas() {
   ActiveFigure = nullptr;
   MainView = true;
   InitBezierTables();
+  AttachTextToBegin = [](uint32_t textId, int x, int y) {
+    if (linkedOperations().attachTextToBegin) linkedOperations().attachTextToBegin(textId, x, y);
+  };
+  AttachTextToEnd = [](uint32_t textId, int x, int y) {
+    if (linkedOperations().attachTextToEnd) linkedOperations().attachTextToEnd(textId, x, y);
+  };
+  DeleteWithLinks = [this](TglFigure* figure) {
+    if (linkedOperations().deleteWithLinks) {
+      linkedOperations().deleteWithLinks(figure);
+    } else {
+      DeleteFigure(figure);
+    }
+  };
 }
 
 TglCanvas::~TglCanvas() {

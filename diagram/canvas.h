@@ -34,6 +34,16 @@ class TglListFigures {
 using FigureMaker = std::function<std::unique_ptr<TglFigure>(const TxmlNode& item, int8_t code)>;
 void RegisterFigureKind(int8_t code, FigureMaker maker);
 
+// What the linking kinds (arrows, combine arrows) lend the canvas: attaching a picked text to the
+// combine arrows being edited, and deleting a figure together with the figures linked to it. The
+// canvas's members call the registered operations.
+struct LinkedFigureOperations {
+  std::function<void(uint32_t textId, int x, int y)> attachTextToBegin;
+  std::function<void(uint32_t textId, int x, int y)> attachTextToEnd;
+  std::function<void(TglFigure* figure)> deleteWithLinks;
+};
+void RegisterLinkedFigureOperations(LinkedFigureOperations operations);
+
 // The 31 zoom steps in rising order.
 extern const std::array<float, 31> ZoomTable;
 
@@ -76,6 +86,9 @@ class TglCanvas {
   // Attaching a picked free text to the begin or end handle of the combine arrow being edited.
   std::function<void(uint32_t textId, int x, int y)> AttachTextToBegin;
   std::function<void(uint32_t textId, int x, int y)> AttachTextToEnd;
+  // One step of the Delete key on a selected figure: the figure, or first a figure linked to it
+  // (an arrow naming a text, a combine arrow's members); without linking kinds, DeleteFigure.
+  std::function<void(TglFigure* figure)> DeleteWithLinks;
 
   // View geometry over the open document and the main panel.
   int GetWidthCanvas() const;

@@ -55,6 +55,10 @@ struct DiagramContext {
   bool AttachToEnd = false;
   // The player program builds no pick rendering.
   bool PlayerProgram = false;
+  // The text of an options-window edit by its name ("Edit2" darw, "edtH0", "edtH1"), read when a
+  // figure needs it; unset while there is no options window (OptionsEditText then answers the
+  // window's initial values).
+  std::function<QString(const QString& editName)> OptionsEdit;
   // The diagram window's font cache and the catalogue its texts look fonts up in (null: the
   // system's), and the text frame margin of the options window ("dtext"; null: 1).
   TglFontTable* Fonts = nullptr;
@@ -66,6 +70,9 @@ struct DiagramContext {
 
 // The one context of the program.
 DiagramContext& Diagram();
+
+// The options window's edit text, or the value the window starts with when there is none.
+QString OptionsEditText(const QString& editName);
 
 // Invalidates both views and shows the scroll position in the navigation window's caption.
 void RedrawViews();

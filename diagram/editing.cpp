@@ -164,19 +164,17 @@ void DiagramEditing::moveSelectedBy(int dx, int dy) {
 }
 
 bool DiagramEditing::deleteSelectedPass() {
+  // One deletion per pass: a deletion may take figures anywhere in the list with it (a combine
+  // arrow's members, an arrow naming a text), so the next pass starts from the top again.
   TglCanvas* canvas = Diagram().GLCanvas;
-  bool deleted = false;
-  for (int i = 0; i < canvas->Figures().Count();) {
+  for (int i = 0; i < canvas->Figures().Count(); ++i) {
     TglFigure* figure = canvas->Figures().GetItem(i);
-    if (!figure->Selected) {
-      ++i;
-      continue;
-    }
-    canvas->DeleteFigure(figure);
-    deleted = true;
+    if (!figure->Selected) continue;
+    canvas->DeleteWithLinks(figure);
     RedrawViews();
+    return true;
   }
-  return deleted;
+  return false;
 }
 
 void DiagramEditing::KeyDown(int key, TShiftState shift) {

@@ -20,6 +20,7 @@
 #include "diagram/editor/tool_windows.h"
 #include "diagram/gl/gl_routines.h"
 #include "diagram/gl/opengl_panel.h"
+#include "diagram/gl/arrow.h"
 #include "diagram/gl/point_line.h"
 #include "diagram/gl/shapes.h"
 #include "diagram/gl/text_figure.h"
@@ -133,6 +134,7 @@ TfrmGLMain::TfrmGLMain(QWidget* owner) : QMainWindow(owner) {
 
   // The figure kinds this window draws; registering again changes nothing.
   RegisterPointAndLineFigures();
+  RegisterArrowFigures();
   RegisterShapeFigures();
   RegisterTextFigure();
   fonts_ = std::make_unique<TglFont>();

@@ -27,6 +27,7 @@
 
 #include "core/util/conversion.h"
 #include "diagram/editor/editor_window.h"
+#include "diagram/gl/arrow.h"
 #include "diagram/gl/gl_routines.h"
 #include "diagram/gl/opengl_panel.h"
 #include "platform/dialogs.h"
@@ -176,6 +177,10 @@ TfrmGLOptions::TfrmGLOptions(QWidget* owner) : QWidget(owner, Qt::Tool) {
   row(combine, combineGrid, 0, "dtext = ", Edit1, "UpDown10", 1, 100, 1, 1);
   Edit2 = makeEdit("Edit2", "2", combine);
   row(combine, combineGrid, 1, "darw = ", Edit2, "UpDown11", 1, 100, 1, 2);
+  btnUpdateHCA = new QPushButton("Update", combine);
+  btnUpdateHCA->setObjectName("btnUpdateHCA");
+  combineGrid->addWidget(btnUpdateHCA, 2, 0, 1, 2);
+  connect(btnUpdateHCA, &QPushButton::clicked, this, [this] { btnUpdateHCAClick(); });
   page->addStretch(1);
 
   for (QLineEdit* e : {edtWidth, edtHeight, edtGridLineEvery, edtSubdivision})
@@ -190,6 +195,21 @@ TfrmGLOptions::TfrmGLOptions(QWidget* owner) : QWidget(owner, Qt::Tool) {
     RedrawViews();
   });
   connect(pcOpenGLInfo, &QTabWidget::currentChanged, this, [this] { ShowOpenGLInfo(); });
+  // Figures read darw and the head bounds from the edits as they stand.
+  Diagram().OptionsEdit = [this](const QString& name) {
+    const auto* edit = findChild<QLineEdit*>(name);
+    return edit ? edit->text() : QString();
+  };
+  connect(this, &QObject::destroyed, [] { Diagram().OptionsEdit = nullptr; });
+}
+
+void TfrmGLOptions::btnUpdateHCAClick() {
+  if (!Diagram().GLCanvas || (frmGLMain && !frmGLMain->glP->MakeOpenGLPanelCurrent())) return;
+  try {
+    UpdateCombineArrowHeights(Edit2->text());
+  } catch (const ConversionError& error) {
+    ErrorBox(error.what());
+  }
 }
 
 QString TfrmGLOptions::DText() const {

@@ -11,6 +11,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QSlider;
 class QTabWidget;
 class QToolButton;
@@ -52,6 +53,9 @@ class TfrmGLOptions : public QWidget {
   TUpDown *UDWidth = nullptr, *UpDown1 = nullptr, *UpDown2 = nullptr, *UpDown3 = nullptr;
   QCheckBox* cbGridVisible = nullptr;
   QCheckBox* cbFixToGrid = nullptr;
+  QPushButton* btnUpdateHCA = nullptr;
+  // "Update": every combine arrow takes darw as its thickness and is drawn anew.
+  void btnUpdateHCAClick();
 
  private:
   void edtChange(QLineEdit* sender);

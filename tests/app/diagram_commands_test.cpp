@@ -8,6 +8,23 @@
 #include "app/diagram_commands.h"
 #include "diagram/editor/editor_window.h"
 #include "support/gl_test.h"
+#include "support/test_environment.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <cstdlib>
+#include <string>
+
+#include "app/main_window.h"
+#include "app/program.h"
+#include "core/lang/model_language.h"
+#include "core/store/model_settings.h"
+#include "core/store/model_store.h"
+#include "diagram/gl/arrow.h"
+#include "diagram/gl/opengl_panel.h"
+#include "diagram/gl/reaction_layout.h"
+#include "platform/dialogs.h"
 
 TEST(DiagramCommands, RunVisualizerOpensOnePaintedEditorAndANewOneAfterClosing) {
   REQUIRE_GL();
@@ -36,4 +53,123 @@ TEST(DiagramCommands, RunVisualizerOpensOnePaintedEditorAndANewOneAfterClosing) 
   second->close();
   QTRY_VERIFY(!second);
   Diagram().Reset();
+}
+
+namespace {
+
+// The open model laid out on the diagram, and a drawn diagram made into the model's network.
+class DiagramLayoutCommandsTest : public ::testing::Test {
+ protected:
+  ScriptedDialogService dialogs;
+  ScopedDialogService dialogScope{&dialogs};
+  VelmoraProgram program;
+  std::string folder = testenv::MakeTempDir("diagram_layout");
+
+  void SetUp() override {
+    if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
+    ResetModelSettings();
+    Diagram().Reset();
+  }
+  void TearDown() override {
+    if (frmGLMain) {
+      QPointer<TfrmGLMain> editor = frmGLMain;
+      editor->close();
+      QTRY_VERIFY(!editor);
+    }
+    if (TfrmMain* w = program.MainWindow()) {
+      dialogs.messageAnswers.clear();
+      dialogs.messageAnswers.push_back(MsgNo);
+      w->close();
+    }
+    program.Finish();
+    Diagram().Reset();
+  }
+  TfrmMain& startWith(const std::string& name) {
+    EXPECT_TRUE(program.Start({}));
+    QApplication::processEvents();
+    const std::string path = folder + "/" + name;
+    testenv::WriteFile(path, testenv::ReadFile(testenv::ProgramHome() + "/Examples/" + name));
+    dialogs.fileAnswers.push_back(path);
+    program.MainWindow()->findChild<QAction*>("Open1")->trigger();
+    dialogs.messages.clear();
+    return *program.MainWindow();
+  }
+  std::vector<TglCombineArrow*> combineArrows() const {
+    std::vector<TglCombineArrow*> found;
+    for (int i = 0; i < Diagram().GLCanvas->Figures().Count(); ++i)
+      if (auto* c = dynamic_cast<TglCombineArrow*>(Diagram().GLCanvas->Figures().GetItem(i)))
+        found.push_back(c);
+    return found;
+  }
+};
+
+}  // namespace
+
+TEST_F(DiagramLayoutCommandsTest, ReactionsBecomeCombineArrowsAndCompoundsBars) {
+  startWith("pathway.vmr");
+  const PathBlock& path = *Store().PATH;
+  ASSERT_GT(path.N1, 1);
+  ASSERT_TRUE(OpenDiagramEditor());
+  LayoutReactionArrows(DiagramLayoutSettings());
+  const std::vector<TglCombineArrow*> reactions = combineArrows();
+  ASSERT_EQ(int(reactions.size()), path.N1);
+  // The first at the centre of the 170 x 80 box at (20, 580), the next 190 further right.
+  EXPECT_EQ(reactions[0]->CentreX, 105);
+  EXPECT_EQ(reactions[0]->CentreY, 540);
+  EXPECT_EQ(reactions[1]->CentreX, 295);
+  int members = 0;
+  for (int c = 1; c <= path.N2; ++c) members += std::abs(Store().NetworkMatrices->Stoichiometric[1][c]);
+  EXPECT_EQ(reactions[0]->BeginArrowList.size() + reactions[0]->EndArrowList.size(), members);
+
+  NewShema();
+  DiagramLayoutSettings bars;
+  bars.arrows = false;
+  LayoutTextBoxes(bars);
+  int rectangles = 0;
+  for (int i = 0; i < Diagram().GLCanvas->Figures().Count(); ++i)
+    rectangles += Diagram().GLCanvas->Figures().GetItem(i)->GetKindName() == "Rectangle";
+  EXPECT_EQ(rectangles, path.N1 + path.N2);
+  EXPECT_EQ(Diagram().ShemaDoc.Get_CurFont().Get_Name(), "Arial Narrow");
+}
+
+TEST_F(DiagramLayoutCommandsTest, AThreeReactionDiagramBecomesARunnableModel) {
+  TfrmMain& w = startWith("pathway.vmr");
+  ASSERT_TRUE(OpenDiagramEditor());
+  // With a network the command does nothing.
+  const int reactions = Store().PATH->N1;
+  ExtractMatrixFromCanvas(w);
+  EXPECT_EQ(Store().PATH->N1, reactions);
+
+  PathBlock& path = *Store().PATH;
+  path.N1 = path.N2 = 0;
+  ASSERT_TRUE(frmGLMain->glP->MakeOpenGLPanelCurrent());
+  AddReaction(20, 580, 170, 80, {"A"}, {"B"});
+  AddReaction(210, 580, 170, 80, {"B"}, {"C", "C"});
+  AddReaction(400, 580, 170, 80, {"C"}, {"D"});
+  ExtractMatrixFromCanvas(w);
+  ASSERT_EQ(path.N1, 3);
+  ASSERT_EQ(path.N2, 4);
+  EXPECT_STREQ(path.ReactionNames[2], "v2");
+  // The generators may order the compounds their own way: coefficients by name.
+  const auto coefficient = [&](int r, const char* compound) {
+    for (int c = 1; c <= path.N2; ++c)
+      if (std::string(path.CompoundNames[c]) == compound)
+        return int(Store().NetworkMatrices->Stoichiometric[r][c]);
+    return -99;
+  };
+  EXPECT_EQ(coefficient(1, "A"), -1);
+  EXPECT_EQ(coefficient(1, "B"), 1);
+  EXPECT_EQ(coefficient(2, "B"), -1);
+  EXPECT_EQ(coefficient(2, "C"), 2);
+  EXPECT_EQ(coefficient(3, "D"), 1);
+  EXPECT_EQ(coefficient(3, "A"), 0);
+  EXPECT_EQ(w.findChild<QLineEdit*>("Edit757777")->text(), "3");
+  EXPECT_EQ(w.findChild<QLineEdit*>("Edit47777")->text(), "1");
+  EXPECT_NE(std::string(Store().text(RhsSlot(1))).find("<?NB?>"), std::string::npos);
+  EXPECT_GT(ModelOptions.OdeDimension, 0);
+  // The generated model runs.
+  dialogs.messages.clear();
+  w.ODE1Click();
+  EXPECT_TRUE(dialogs.messages.empty()) << (dialogs.messages.empty() ? "" : dialogs.messages[0].request.text);
+  EXPECT_EQ(ParserErrorCount(), 0);
 }

@@ -1,0 +1,28 @@
+#pragma once
+// The canvas's layout operations: a labelled bar for a species or a reaction, and the symbol of
+// one reaction (a combine arrow with a labelled member arrow per substrate and per product).
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "diagram/figure.h"
+
+// A text centred under a bar standing on (x, y), w wide and h high, filled with colour; x moves
+// right by half the excess when the caption is wider than the bar. Returns the caption's width.
+int AddTextBox(int& x, int y, int w, int h, const QString& caption, TColor colour);
+
+// A combine arrow at the centre of the w by h box whose top-left corner is (x, y), its substrate
+// labels in a column from (x, y) downwards and its product labels in a column from (x + w, y).
+void AddReaction(int x, int y, int w, int h, const QStringList& substrates, const QStringList& products);
+
+// The reaction network a diagram draws: one reaction per combine arrow in list order, named "v1",
+// "v2" ...; one compound per distinct caption (exact comparison) of the texts at the members'
+// free ends, in the order first met; a coefficient -1 per begin member and +1 per end member.
+// Members without a text at their free end are left out.
+struct CanvasNetwork {
+  QStringList reactions;
+  QStringList compounds;
+  std::vector<std::vector<int>> coefficients;  // [reaction][compound], 0-based
+};
+CanvasNetwork ExtractCanvasNetwork();
