@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "core/lang/model_language.h"
@@ -18,14 +19,16 @@
 #include "engine/tasks/run_files.h"
 #include "engine/tasks/solver_registry.h"
 #include "engine/tasks/task_runners.h"
+#include "engine/tasks/visualization_data.h"
 
 const char* const kVlmrunUsage =
     "usage: vlmrun MODEL.vmr [--create metabolic|flux] --task "
     "ode|implicit|explicit|bifurcation|fit|genetic|efm|fba\n"
-    "              [--time T] [--tol X] [--h0 H] [--out FILE] [--save FILE.vmr]\n"
+    "              [--time T] [--tol X] [--h0 H] [--out FILE] [--animation FILE] [--save FILE.vmr]\n"
     "       vlmrun --enzyme-db FILE --organism CODE --save OUT.vmr\n"
     "--create builds the model's texts from its reaction network first (the task is then optional).\n"
-    "--out writes t and every state value of each point to FILE.\n";
+    "--out writes t and every state value of each point to FILE.\n"
+    "--animation writes the visualization data file of the run (for the diagram player) to FILE.\n";
 
 volatile std::sig_atomic_t VlmrunStopSignal = 0;
 
@@ -36,6 +39,7 @@ struct Options {
   std::string task;
   std::optional<double> time, tolerance, initialStep;
   std::string outFile;
+  std::string animationFile;
   std::string saveFile;
   std::string create;
   bool save = false;
@@ -82,6 +86,8 @@ std::string parse(const std::vector<std::string>& args, Options& o) {
       // The model keeps the output file's name in a fixed field; a cut name would be another file.
       if (o.outFile.size() >= static_cast<size_t>(kNameSize))
         return "--out file name is longer than " + std::to_string(kNameSize - 1) + " characters";
+    } else if (a == "--animation") {
+      if (!value(o.animationFile) || o.animationFile.empty()) return "--animation needs a file name";
     } else if (a == "--save") {
       if (!value(o.saveFile) || o.saveFile.empty()) return "--save needs a file name";
       o.save = true;
@@ -273,8 +279,25 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
     out << MessageLogText();
     return kVlmrunCheckFailed;
   }
+  std::unique_ptr<FILE, int (*)(FILE*)> animation(nullptr, std::fclose);
+  if (!o.animationFile.empty()) {
+    animation.reset(std::fopen(o.animationFile.c_str(), "wb"));
+    if (!animation) {
+      err << "vlmrun: cannot write " << o.animationFile << "\n";
+      return kVlmrunBadArguments;
+    }
+    const std::string header = VisualizationDataHeader();
+    std::fwrite(header.data(), 1, header.size(), animation.get());
+    host.onPoint = [&](int) {
+      const auto& values = host.points.back().values;
+      const std::string row = VisualizationDataRow(values.empty() ? 0.0 : values[0]);
+      std::fwrite(row.data(), 1, row.size(), animation.get());
+    };
+  }
   TaskResult result;
   if (!o.task.empty()) result = runTask(o.task, err);
+  host.onPoint = nullptr;
+  animation.reset();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
   out << MessageLogText();
