@@ -546,3 +546,34 @@ TEST_F(ArrowFigureTest, TheDrawnNetworkIsReadBackFromTheCombineArrows) {
   EXPECT_EQ(network.compounds, QStringList({"A", "B", "C"}));
   EXPECT_EQ(network.coefficients, (std::vector<std::vector<int>>{{-2, 1, 0}, {0, -1, 1}, {0, 0, 0}}));
 }
+
+TEST_F(ArrowFigureTest, DeletingTheLastTextOfAFontFreesItsSlot) {
+  FixedFonts fonts;
+  Diagram().Fonts = &fonts;
+  TglText* first = addLabel(10, 10);
+  TglText* second = addLabel(50, 10);
+  ASSERT_GE(first->FontSlot, 0);
+  ASSERT_EQ(second->FontSlot, first->FontSlot);
+  const int slot = first->FontSlot;
+  canvas.DeleteWithLinks(first);
+  EXPECT_NE(fonts.Entries[size_t(slot)].Name, kDeletedFontSlot);
+  canvas.DeleteWithLinks(second);
+  EXPECT_EQ(fonts.Entries[size_t(slot)].Name, kDeletedFontSlot);
+  EXPECT_EQ(canvas.Figures().Count(), 0);
+  Diagram().Fonts = nullptr;
+}
+
+TEST_F(ArrowFigureTest, AMemberDeletedOnItsOwnLeavesItsCombineArrow) {
+  TglCombineArrow* combine = addCombine(100, 200);
+  TglText* substrate = addLabel(20, 200);
+  combine->SetSelected(true);
+  canvas.AttachTextToBegin(substrate->Id(), 20, 200);
+  TglArrow* member = combine->BeginArrowList[0];
+  canvas.DeleteWithLinks(member);
+  EXPECT_TRUE(combine->BeginArrowList.isEmpty());
+  EXPECT_EQ(combine->Node.Get_BeginArrows().GetCount(), 0);
+  // Drawn without its member: the bar, no disc.
+  combine->SetSelected(false);
+  combine->Changed = true;
+  EXPECT_FALSE(capture([&] { canvas.DrawFigures(false); }).empty());
+}
