@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/folders.h"
+
 namespace {
 
 constexpr long kAvihAt = 32;   // the main header's data
@@ -36,10 +38,13 @@ bool Patch32(FILE* f, long at, uint32_t v) {
 }  // namespace
 
 TAviMaker::TAviMaker() {
-  std::error_code ec;
-  std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
-  if (ec) temp = "/tmp";
-  WorkFileName = (temp / "Temp.avi").string();
+  // The work file has a fixed name: it lives in the program's private folder, never in a shared one
+  // where a planted link could redirect the write. Without that folder the first write fails.
+  try {
+    WorkFileName = PrivateTempFolder() + "/Temp.avi";
+  } catch (const std::exception&) {
+    WorkFileName.clear();
+  }
 }
 
 TAviMaker::~TAviMaker() {

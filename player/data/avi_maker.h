@@ -33,7 +33,7 @@ class TAviMaker {
   // Bits per pixel of a pixel-format code: 6 gives 16; the others are refused.
   static int BitsOfCode(uint8_t code);
 
-  std::string WorkFileName;  // the temporary folder's "Temp.avi"
+  std::string WorkFileName;  // "Temp.avi" in the private temporary folder
   std::string FileName;
   std::vector<AviFrame> Bitmaps;
   int Height = 0;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/folders.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -169,6 +170,10 @@ TEST_F(AviMakerTest, ErrorsHaveTheirTexts) {
         throw;
       },
       std::runtime_error);
+}
+
+TEST(AviMakerWorkFile, LivesInThePrivateFolder) {
+  EXPECT_EQ(TAviMaker().WorkFileName, PrivateTempFolder() + "/Temp.avi");
 }
 
 TEST_F(AviMakerTest, StopBeforeTheFirstFrameStillWritesAFile) {
