@@ -7,6 +7,7 @@
 #include "core/store/model_file.h"
 #include "core/store/model_store.h"
 #include "engine/tasks/run_state.h"
+#include "engine/tasks/visualization_data.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 
@@ -45,14 +46,7 @@ std::string RateName(int j) {
 
 // x, then each compound's value, then each reaction's rate, each in "%f" followed by a tab.
 std::string ValueRow(double x) {
-  const Network n = Counts();
-  std::string row;
-  Add(row, Number("%f\t", x));
-  for (int i = 1; i <= n.compounds; ++i)
-    Add(row, Number("%f\t", GetVariable(Store().PATH->CompoundNames[i])));
-  for (int j = 1; j <= n.reactions; ++j) Add(row, Number("%f\t", GetVariable(RateName(j))));
-  row += '\n';
-  return row;
+  return VisualizationDataRow(x);
 }
 
 std::string CurrentFolderFile(const char* name) {
@@ -106,18 +100,7 @@ void AppendTecplotPoint(double x) {
 
 void WriteVisualizationDataLine(FILE* file, int rowFlag, double x) {
   if (!file) return;
-  std::string text;
-  if (rowFlag == 0) {
-    const Network n = Counts();
-    text = std::to_string(n.compounds) + "\n" + std::to_string(n.reactions) + "\n";
-    std::string names;
-    Add(names, "X[0] ");
-    for (int i = 1; i <= n.compounds; ++i) Add(names, std::string(Store().PATH->CompoundNames[i]) + " ");
-    for (int j = 1; j <= n.reactions; ++j) Add(names, std::string(Store().PATH->ReactionNames[j]) + " ");
-    text += names + "\n";
-  } else {
-    text = ValueRow(x);
-  }
+  const std::string text = rowFlag == 0 ? VisualizationDataHeader() : ValueRow(x);
   std::fwrite(text.data(), 1, text.size(), file);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "core/lang/model_language.h"
@@ -19,15 +20,18 @@
 #include "engine/tasks/run_files.h"
 #include "engine/tasks/solver_registry.h"
 #include "engine/tasks/task_runners.h"
+#include "engine/tasks/visualization_data.h"
 
 const char* const kVlmrunUsage =
     "usage: vlmrun MODEL.vmr [--create metabolic|flux] --task "
     "ode|implicit|explicit|bifurcation|fit|genetic|efm|fba\n"
-    "              [--time T] [--tol X] [--h0 H] [--out FILE] [--save FILE.vmr] [--method lm|hj]\n"
+    "              [--time T] [--tol X] [--h0 H] [--out FILE] [--animation FILE] [--save FILE.vmr]\n"
+    "              [--method lm|hj]\n"
     "       vlmrun --enzyme-db FILE --organism CODE --save OUT.vmr\n"
     "--create builds the model's texts from its reaction network first (the task is then optional).\n"
     "Without --task the model is opened and checked, its log printed, and --save writes it as opened.\n"
     "--out writes t and every state value of each point to FILE.\n"
+    "--animation writes the visualization data file of the run (for the diagram player) to FILE.\n"
     "--method chooses the fit's method: Levenberg-Marquardt or Hooke-Jeeves (the default).\n";
 
 volatile std::sig_atomic_t VlmrunStopSignal = 0;
@@ -39,6 +43,7 @@ struct Options {
   std::string task;
   std::optional<double> time, tolerance, initialStep;
   std::string outFile;
+  std::string animationFile;
   std::string saveFile;
   std::string create;
   std::string method;
@@ -89,6 +94,8 @@ std::string parse(const std::vector<std::string>& args, Options& o) {
     } else if (a == "--method") {
       if (!value(o.method)) return "--method needs a value";
       if (o.method != "lm" && o.method != "hj") return "unknown method " + o.method;
+    } else if (a == "--animation") {
+      if (!value(o.animationFile) || o.animationFile.empty()) return "--animation needs a file name";
     } else if (a == "--save") {
       if (!value(o.saveFile) || o.saveFile.empty()) return "--save needs a file name";
       o.save = true;
@@ -324,6 +331,21 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
     out << MessageLogText();
     return kVlmrunCheckFailed;
   }
+  std::unique_ptr<FILE, int (*)(FILE*)> animation(nullptr, std::fclose);
+  if (!o.animationFile.empty()) {
+    animation.reset(std::fopen(o.animationFile.c_str(), "wb"));
+    if (!animation) {
+      err << "vlmrun: cannot write " << o.animationFile << "\n";
+      return kVlmrunBadArguments;
+    }
+    const std::string header = VisualizationDataHeader();
+    std::fwrite(header.data(), 1, header.size(), animation.get());
+    host.onPoint = [&](int) {
+      const auto& values = host.points.back().values;
+      const std::string row = VisualizationDataRow(values.empty() ? 0.0 : values[0]);
+      std::fwrite(row.data(), 1, row.size(), animation.get());
+    };
+  }
   TaskResult result;
   if (o.task.empty() && o.create.empty()) {
     // Open, check and print; --save writes the model as it was opened.
@@ -344,6 +366,8 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   bool checkFailed = false;
   if (!o.task.empty()) result = runTask(o.task, out, err, checkFailed);
+  host.onPoint = nullptr;
+  animation.reset();
   if (checkFailed) {
     FreeModelProgram();
     return kVlmrunCheckFailed;

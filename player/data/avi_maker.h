@@ -1,0 +1,58 @@
+#pragma once
+// The AVI writer: captured frames are collected in Bitmaps and written as uncompressed
+// device-independent bitmaps (BI_RGB, rows bottom-up) into a RIFF AVI work file; the last call moves
+// the finished file to FileName. One recording is mode 0 once, mode 1 any number of times, mode 2
+// once. Errors are std::runtime_error with fixed texts.
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+// A captured frame: top-down rows of 0x00RRGGBB pixels.
+struct AviFrame {
+  int Width = 0;
+  int Height = 0;
+  std::vector<uint32_t> Pixels;
+};
+
+class TAviMaker {
+ public:
+  TAviMaker();
+  ~TAviMaker();
+  TAviMaker(const TAviMaker&) = delete;
+  TAviMaker& operator=(const TAviMaker&) = delete;
+
+  // 0: a new work file with the collected frames; 1: append them; 2: append them and save the
+  // result to FileName (the work file is removed in every case).
+  void WriteAvi(int mode);
+
+  // Row bytes of a bitmap row: (width x bits + 31) with its low five bits cleared, divided by 8.
+  static int AlignedRowBytes(int width, int bits);
+  // Bits per pixel of a pixel-format code: 6 gives 16; the others are refused.
+  static int BitsOfCode(uint8_t code);
+
+  std::string WorkFileName;  // "Temp.avi" in the private temporary folder
+  std::string FileName;
+  std::vector<AviFrame> Bitmaps;
+  int Height = 0;
+  int Width = 0;
+  int FrameScale = 100;  // a frame lasts FrameScale / 100 s
+  bool Stretch = true;
+  uint8_t PixelFormatCode = 6;
+  int FramePosition = 0;  // frames written so far
+  // The save's percentage (the progress window); called with 0 .. 100.
+  std::function<void(int percent)> SaveProgress;
+
+ private:
+  void WriteFrames(int mode);
+  void Finish();
+  void CloseWork();
+  std::vector<uint8_t> Encode(const AviFrame& frame) const;
+
+  FILE* work_ = nullptr;
+  long moviStart_ = 0;  // offset of the "movi" list's type
+  std::vector<uint32_t> indexOffsets_;
+  uint32_t frameBytes_ = 0;
+};

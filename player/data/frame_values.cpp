@@ -1,0 +1,71 @@
+#include "player/data/frame_values.h"
+
+#include <cstdio>
+
+namespace {
+
+// Fills the frames whose time lies in [t0, t1] from rows n and n + 1; firstFrame is where the scan
+// starts and receives the first frame after the interval once the scan passes t1.
+void ResampleInterval(const VisualizationData& data, const FrameScales& s, int frameCount, double timeStep,
+                      std::vector<std::vector<double>>& frames, double t0, double t1, int n,
+                      int& firstFrame) {
+  const int columns = data.ColumnCount();
+  for (int f = firstFrame; f < frameCount; ++f) {
+    const double t = f * (frameCount * timeStep / frameCount);
+    if (t < t0) continue;
+    if (t > t1) {
+      firstFrame = f;
+      return;
+    }
+    // Two rows at one time: the frame on it takes the later row's values.
+    const double width = t1 - t0;
+    const double a = width != 0 ? (t1 - t) / width : 0.0;
+    const double b = width != 0 ? (t - t0) / width : 1.0;
+    for (int j = 1; j < columns; ++j) {
+      double v = data.Series[j][n] * a + data.Series[j][n + 1] * b;
+      if (j <= data.SpeciesCount)
+        v = (v - s.Cmin) * (s.RectangleMode ? s.HeightV : s.RadiusC) / (s.Cmax - s.Cmin);
+      else
+        v = (v - s.Vmin) * s.HeightV / (s.Vmax - s.Vmin);
+      frames[j][f] = v;
+    }
+  }
+}
+
+std::string Number(double v) {
+  char buffer[512];
+  std::snprintf(buffer, sizeof buffer, " %f", v);
+  return buffer;
+}
+
+}  // namespace
+
+std::vector<std::vector<double>> PrepareFrames(const VisualizationData& data, const FrameScales& scales,
+                                               int frameCount, double timeStep) {
+  const int count = frameCount > 0 ? frameCount : 0;
+  std::vector<std::vector<double>> frames(data.ColumnCount(), std::vector<double>(count, 0.0));
+  int firstFrame = 0;
+  for (int n = 0; n + 1 < data.RowCount; ++n)
+    ResampleInterval(data, scales, count, timeStep, frames, data.Series[0][n], data.Series[0][n + 1], n,
+                     firstFrame);
+  return frames;
+}
+
+std::string FrameValuesText(const std::vector<std::vector<double>>& frames, int frameCount, double timeStep) {
+  std::string text;
+  for (int f = 0; f + 1 < frameCount; ++f) {
+    text += Number(f * timeStep);
+    for (size_t j = 1; j < frames.size(); ++j) text += Number(frames[j][f]);
+    text += '\n';
+  }
+  return text;
+}
+
+bool WriteFrameValuesFile(const std::string& path, const std::vector<std::vector<double>>& frames,
+                          int frameCount, double timeStep) {
+  FILE* file = std::fopen(path.c_str(), "w");
+  if (!file) return false;
+  const std::string text = FrameValuesText(frames, frameCount, timeStep);
+  const bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  return std::fclose(file) == 0 && ok;
+}

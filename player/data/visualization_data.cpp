@@ -1,0 +1,131 @@
+#include "player/data/visualization_data.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "core/util/conversion.h"
+
+namespace {
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+class Tokens {
+ public:
+  explicit Tokens(const std::string& text) : text_(text) {}
+  // False at the end of the text; a token over the limit sets tooLong.
+  bool Next(std::string& token) {
+    while (at_ < text_.size() && IsBlank(text_[at_])) ++at_;
+    if (at_ >= text_.size()) return false;
+    const size_t start = at_;
+    while (at_ < text_.size() && !IsBlank(text_[at_])) ++at_;
+    if (at_ - start > kMaxVisualizationToken) {
+      tooLong = true;
+      return false;
+    }
+    token.assign(text_, start, at_ - start);
+    return true;
+  }
+  bool tooLong = false;
+
+ private:
+  const std::string& text_;
+  size_t at_ = 0;
+};
+
+bool ToCount(const std::string& token, int& value) {
+  const std::optional<int> v = TryStrToInt(token);
+  if (!v) return false;
+  value = *v;
+  return true;
+}
+
+// A decimal number with "." and an optional exponent; no hexadecimal, no infinities, no NaN.
+bool ToValue(const std::string& token, double& value) {
+  for (const char c : token)
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return false;
+  const std::optional<double> v = TryStrToFloat(token);
+  if (!v || !std::isfinite(*v)) return false;
+  value = *v;
+  return true;
+}
+
+std::string TooLong() {
+  return "a token is longer than " + std::to_string(kMaxVisualizationToken) + " characters";
+}
+
+}  // namespace
+
+std::string ParseVisualizationData(const std::string& text, VisualizationData& data) {
+  data = VisualizationData{};
+  Tokens tokens(text);
+  std::string token;
+  int n1 = 0, n2 = 0;
+  if (!tokens.Next(token) || !ToCount(token, n1))
+    return tokens.tooLong ? TooLong() : "the species count is missing or not an integer";
+  if (!tokens.Next(token) || !ToCount(token, n2))
+    return tokens.tooLong ? TooLong() : "the reaction count is missing or not an integer";
+  if (n1 < 0 || n2 < 0 || int64_t{n1} + n2 + 1 > kMaxVisualizationColumns)
+    return "the counts " + std::to_string(n1) + " and " + std::to_string(n2) +
+           " give no valid number of columns";
+  VisualizationData read;
+  read.SpeciesCount = n1;
+  read.ReactionCount = n2;
+  const int columns = read.ColumnCount();
+  for (int i = 0; i < columns; ++i) {
+    if (!tokens.Next(token)) return tokens.tooLong ? TooLong() : "the file ends within the column names";
+    read.SeriesNames.push_back(token);
+  }
+  read.Series.assign(columns, {});
+  std::vector<double> row(columns);
+  int filled = 0;
+  long long valueNumber = 0;
+  while (tokens.Next(token)) {
+    ++valueNumber;
+    if (!ToValue(token, row[filled]))
+      return "value " + std::to_string(valueNumber) + " (\"" + token.substr(0, 40) + "\") is not a number";
+    if (++filled == columns) {
+      for (int j = 0; j < columns; ++j) read.Series[j].push_back(row[j]);
+      ++read.RowCount;
+      filled = 0;
+    }
+  }
+  if (tokens.tooLong) return TooLong();
+  if (valueNumber == 0) return "the file has names but no value";
+  data = std::move(read);
+  return {};
+}
+
+std::string ReadVisualizationData(const std::string& path, VisualizationData& data) {
+  data = VisualizationData{};
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "cannot open " + path;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return "cannot read " + path;
+  return ParseVisualizationData(text.str(), data);
+}
+
+VisualizationRanges ComputeRangesAndClampSpecies(VisualizationData& data) {
+  VisualizationRanges r;
+  auto over = [&](int j, double& max, double& min) {
+    for (int n = 0; n < data.RowCount; ++n) {
+      const double v = data.Series[j][n];
+      if (v > max) max = v;
+      if (v < min) min = v;
+    }
+  };
+  for (int j = data.SpeciesCount + 1; j < data.ColumnCount(); ++j) over(j, r.Vmax, r.Vmin);
+  for (int j = 1; j <= data.SpeciesCount; ++j) over(j, r.Cmax, r.Cmin);
+  if (data.ColumnCount() > 0 && !data.Series.empty()) over(0, r.Tmax, r.Tmin);
+  for (int j = 1; j <= data.SpeciesCount; ++j)
+    for (double& v : data.Series[j])
+      if (v < 0) v = 0;
+  if (r.Cmin < 0) r.Cmin = 0;
+  return r;
+}

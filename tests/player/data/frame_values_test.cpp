@@ -1,0 +1,98 @@
+// Frame values: resampling onto frame times from 0, scaling to display sizes, the "test.int" text,
+// and the golden file of the shipped example's real run.
+#include "player/data/frame_values.h"
+
+#include <gtest/gtest.h>
+
+#include "support/test_environment.h"
+
+namespace {
+
+// Time 0..10, species A = t, reaction R = 2t.
+VisualizationData Linear(double t0 = 0) {
+  VisualizationData d;
+  std::string text = "1 1 X[0] A R1";
+  for (int i = 0; i <= 10; ++i) {
+    const double t = t0 + i;
+    text += " " + std::to_string(t) + " " + std::to_string(i) + " " + std::to_string(2 * i);
+  }
+  EXPECT_EQ(ParseVisualizationData(text, d), "");
+  return d;
+}
+
+TEST(PlayerFrameValues, InterpolateAndScaleEachColumnKind) {
+  const VisualizationData d = Linear();
+  FrameScales s{20, 0, 10, 0, 30, 50, false};
+  const auto frames = PrepareFrames(d, s, 150, 10.0 / 150);
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[0], std::vector<double>(150, 0.0));
+  EXPECT_NEAR(frames[1][75], 5 * 50 / 10.0, 1e-9);   // t = 5: A = 5 of 10 -> half of RadiusC
+  EXPECT_NEAR(frames[2][75], 10 * 30 / 20.0, 1e-9);  // R = 10 of 20 -> half of HeightV
+  EXPECT_NEAR(frames[1][149], 149 * 10.0 / 150 * 5, 1e-9);
+  s.RectangleMode = true;
+  EXPECT_NEAR(PrepareFrames(d, s, 150, 10.0 / 150)[1][75], 5 * 30 / 10.0, 1e-9);  // species use HeightV
+  // The ends of the scales: Cmax gives the full size, Vmin gives 0, below Vmin is negative.
+  s = {20, 2, 10, 0, 30, 50, false};
+  const auto ends = PrepareFrames(d, s, 11, 1.0);
+  EXPECT_NEAR(ends[1][10], 50, 1e-9);
+  EXPECT_NEAR(ends[2][1], 0, 1e-9);
+  EXPECT_LT(ends[2][0], 0);
+}
+
+TEST(PlayerFrameValues, FrameTimesStartAtZeroNotAtTheFirstRow) {
+  // Data from t = 5 to 15 played over Tmax - Tmin = 10: frames before t = 5 stay 0.
+  const auto frames = PrepareFrames(Linear(5), {20, 0, 10, 0, 30, 50, false}, 10, 1.0);
+  for (int f = 0; f < 5; ++f) EXPECT_EQ(frames[1][f], 0) << f;
+  EXPECT_NEAR(frames[1][5], 0, 1e-9);
+  EXPECT_NEAR(frames[1][9], 4 * 5, 1e-9);
+}
+
+TEST(PlayerFrameValues, RowsAtOneTimeAndTooFewFrames) {
+  VisualizationData d;
+  ASSERT_EQ(ParseVisualizationData("1 0 X[0] A 0 0 1 4 1 8 2 8", d), "");
+  // The frame on the repeated time comes from the interval before it ...
+  const auto frames = PrepareFrames(d, {1, 0, 8, 0, 1, 8, false}, 3, 1.0);
+  EXPECT_EQ(frames[1], (std::vector<double>{0, 4, 8}));
+  // ... unless that scan ended without passing it; then the zero-wide interval gives the later row.
+  const auto two = PrepareFrames(d, {1, 0, 8, 0, 1, 8, false}, 2, 1.0);
+  EXPECT_EQ(two[1], (std::vector<double>{0, 8}));
+  EXPECT_TRUE(PrepareFrames(d, {1, 0, 8, 0, 1, 8, false}, 0, 1.0)[1].empty());
+  EXPECT_EQ(FrameValuesText(frames, 0, 1.0), "");
+}
+
+TEST(PlayerFrameValues, TextHasOneLineLessThanFrames) {
+  const auto frames = PrepareFrames(Linear(), {20, 0, 10, 0, 30, 50, false}, 4, 2.5);
+  EXPECT_EQ(FrameValuesText(frames, 4, 2.5),
+            " 0.000000 0.000000 0.000000\n"
+            " 2.500000 12.500000 7.500000\n"
+            " 5.000000 25.000000 15.000000\n");
+  const std::string dir = testenv::MakeTempDir("frame-values");
+  ASSERT_TRUE(WriteFrameValuesFile(dir + "/test.int", frames, 4, 2.5));
+  EXPECT_EQ(testenv::ReadFile(dir + "/test.int"), FrameValuesText(frames, 4, 2.5));
+  EXPECT_FALSE(WriteFrameValuesFile(dir + "/no/such/folder/test.int", frames, 4, 2.5));
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped example's data file, from a real run of "pathway.vmr", played with the player's
+// defaults (scales from the data's ranges, Height V 30, Radius C 50, 10 s at 15 frames a second).
+TEST(PlayerFrameValues, ShippedExampleMatchesItsGoldenFile) {
+  VisualizationData d;
+  ASSERT_EQ(ReadVisualizationData(testenv::ProgramHome() + "/Vistor/pathway.plt", d), "");
+  EXPECT_EQ(d.SpeciesCount, 4);
+  EXPECT_EQ(d.ReactionCount, 6);
+  const VisualizationRanges r = ComputeRangesAndClampSpecies(d);
+  EXPECT_EQ(r.Tmin, 0);
+  EXPECT_EQ(r.Tmax, 50);
+  const int frameCount = 10 * 15;
+  const double timeStep = (r.Tmax - r.Tmin) / frameCount;
+  const auto frames = PrepareFrames(d, {r.Vmax, r.Vmin, r.Cmax, r.Cmin, 30, 50, false}, frameCount, timeStep);
+  const std::string dir = testenv::MakeTempDir("frame-golden");
+  ASSERT_TRUE(WriteFrameValuesFile(dir + "/" + kFrameValuesFile, frames, frameCount, timeStep));
+  EXPECT_EQ(testenv::ReadFile(dir + "/" + kFrameValuesFile),
+            testenv::ReadFile(testenv::SourceDir() + "/tests/player/data/golden/pathway_test.int"));
+}
+
+}  // namespace
