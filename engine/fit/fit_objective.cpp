@@ -11,6 +11,7 @@
 #include "core/store/model_settings.h"
 #include "core/util/messages.h"
 #include "core/util/scoped_value.h"
+#include "engine/continuation/continuation.h"
 #include "engine/fit/fit_state.h"
 #include "engine/ode/fit_hooks.h"
 #include "engine/ode/ode_driver.h"
@@ -187,17 +188,64 @@ int runImplicit() {
   return RunSolver(SolverId::Implicit).code;
 }
 
+// Compares the points of experiment e that the continuation passed between the previous compared
+// point and x0 (ends included): the curve is corrected to each point's independent value and the
+// observed variable read there. x0 is put back; true once every point has been compared.
+bool compareCurvePoints(ExperimentalDataBlock& data, int e, double* x0, double* previous, double tolerance) {
+  const int n = std::clamp(ContinuationSettings.SystemDimension, 1, kMaxDimension);
+  const int count = pointCount(data, e);
+  const double low = std::min(previous[n], x0[n]), high = std::max(previous[n], x0[n]);
+  const ModelEvaluator model(n);
+  StateVector kept{};
+  StateVector f{};
+  std::copy(x0, x0 + n + 1, kept.begin());
+  bool inRange = false;
+  for (int k = 1; k <= count; ++k) {
+    const int p = PointIndex(e, k);
+    const double x = data.X[p];
+    if (x < low || x > high) continue;
+    inRange = true;
+    if (data.Deviation[p] != 0.0) continue;
+    ++FitResiduals.ComparedPoints;
+    x0[n] = x;
+    if (continuation_corrector(n, x0, n, tolerance, 10) != 0) {
+      FitResiduals.Objective += kFitFailurePenalty;
+      std::copy(kept.begin(), kept.begin() + n + 1, x0);
+    }
+    model.evaluate(x0, f.data());
+    const double m = GetVariable(data.Title[e]);
+    recordPoint(data, p, m, m, FitResiduals.Objective);
+    std::copy(kept.begin(), kept.begin() + n + 1, x0);
+  }
+  if (inRange) std::copy(x0 + 1, x0 + n + 1, previous + 1);
+  return FitResiduals.ComparedPoints >= count;
+}
+
 double steadyStateByImplicit(ExperimentalDataBlock& data, int e, const double* a) {
+  const int n = std::clamp(ContinuationSettings.SystemDimension, 1, kMaxDimension);
   clearDeviations(data, e);
   SetFitParameters(a);
   set_experiment_parameters(e);
-  ModelEvaluator(ContinuationSettings.SystemDimension).readState(StateX.data());
-  RunSystemDimension = ContinuationSettings.SystemDimension;
+  ModelEvaluator(n).readState(StateX.data());
+  RunSystemDimension = n;
   FitResiduals.Objective = 0;
   FitResiduals.ComparedPoints = 0;
+  // The curve starts from the model's state at the experiment's own value of the independent
+  // variable, and only the experiment-point comparison sees its points.
+  StateVector start = StateX;
+  ContinuationFitLink link;
+  link.warmStart = start.data();
+  link.parameterValue = GetVariable(data.VariableName[e]);
+  link.comparePoints = true;
+  link.experimentPoint = [&data, e](double* x0, double* previous, double tolerance) {
+    return compareCurvePoints(data, e, x0, previous, tolerance);
+  };
   int result = 0;
   {
     const SelectedVariableSwap swap(data.VariableName[e]);
+    const ScopedValue<ContinuationFitLink> linked(ContinuationFit, link);
+    // An integration towards the initial point compares no time-course points.
+    const ScopedValue<int> suspended(FitResiduals.Suspended, 1);
     result = runImplicit();
   }
   FitRunState.LastExitCode = result;

@@ -8,6 +8,7 @@
 
 #include "core/util/messages.h"
 #include "core/util/text_helpers.h"
+#include "engine/continuation/continuation.h"
 #include "engine/fit/fit_objective.h"
 #include "engine/fit/levenberg_marquardt.h"
 #include "fit_fixture.h"
@@ -128,6 +129,40 @@ TEST_F(FitterTest, SteadyStateExperimentThroughTheOdeIsRecovered) {
     FitterSettings.TimeToSteadyState = 200;
     ASSERT_EQ(fit(method).status, TaskStatus::Done) << log();
     EXPECT_NEAR(value("k"), 0.5, 1e-5) << log();
+  }
+}
+
+TEST_F(FitterTest, SteadyStateExperimentThroughTheImplicitSolverIsRecovered) {
+  // A' = kin - Vmax A / (Km + A), B' = A - B: the steady state A = B = Km kin / (Vmax - kin) is
+  // followed along kin from the model's kin = 0.05 and read at every measured kin. True Vmax = 1,
+  // Km = 0.5.
+  RegisterContinuationSolvers();
+  const std::vector<double> xs = range(0.1, 0.1, 5);
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
+    SCOPED_TRACE(kMethodNames[method]);
+    setTexts("A = 0.1;\nB = 0.1;\nkin = 0.05;\nVmax = 1.5;\nKm = 0.8;\n",
+             "F[1] = kin - Vmax*A/(Km + A);\nF[2] = A - B;\n");
+    setExperiment(1, 2, "kin", "B", xs,
+                  sample(
+                      xs, [](double kin) { return 0.5 * kin / (1.0 - kin); }, 0.0));
+    setParameters({{"Vmax", 0.6, 10.0, 0.05}, {"Km", 0.01, 10.0, 0.05}});
+    ContinuationSettingsRecord& c = ContinuationSettings;
+    c.SystemDimension = 3;
+    c.SelectedIndex = 3;
+    c.InitialStep = 0.02;
+    c.Tolerance = 1e-12;
+    c.DerivationStep = 1e-7;
+    c.MaximumSteps = 1000;
+    c.Minimum = -1.0;
+    c.Maximum = 0.55;
+    CopyToField(c.ParameterName, "p");
+    const TaskResult result = fit(method);
+    ASSERT_EQ(result.status, TaskStatus::Done) << log();
+    EXPECT_NEAR(value("Vmax"), 1.0, 1e-5) << log();
+    EXPECT_NEAR(value("Km"), 0.5, 1e-5);
+    EXPECT_NE(log().find("Used experimental points #5\n"), std::string::npos) << log();
+    // The continuation parameter's name is the task's own again.
+    EXPECT_STREQ(c.ParameterName, "p");
   }
 }
 
