@@ -150,8 +150,10 @@ void loadCases() {
       c.timeLimit = OdeSettings.TimeLimit;
       c.tolerance = OdeSettings.Tolerance;
       c.initialStep = OdeSettings.InitialStep;
-      if (ModelOptions.OdeDimension != problem.n) c.setupError = "the model's dimension differs from the native problem's";
-      if (c.timeLimit != problem.tEnd) c.setupError = "the model's end time differs from the native problem's";
+      if (ModelOptions.OdeDimension != problem.n)
+        c.setupError = "the model's dimension differs from the native problem's";
+      if (c.timeLimit != problem.tEnd)
+        c.setupError = "the model's end time differs from the native problem's";
     }
     closeModel();
     c.name = problem.name;
@@ -195,7 +197,8 @@ const char* runOdeTaskOnce(const Case& c) {
   RunFlags.VelmoraStep = 101;
   if (!check_model()) return "the model check failed";
   const TaskResult result = run_ode_task();
-  if (result.status != TaskStatus::Done || FinalX[0] != c.timeLimit) return "the ODE task did not reach the end time";
+  if (result.status != TaskStatus::Done || FinalX[0] != c.timeLimit)
+    return "the ODE task did not reach the end time";
   return nullptr;
 }
 
@@ -242,6 +245,16 @@ void RunOdeTask(benchmark::State& state, const Case* c) {
   closeModel();
 }
 
+// Opening the model as the headless driver does (the store made, the file read, a generated
+// network's texts written) and closing it again.
+void OpenModelOnly(benchmark::State& state, const Case* c) {
+  if (!c->setupError.empty()) return state.SkipWithError(c->setupError.c_str());
+  for (auto _ : state) {
+    if (!openCase(*c)) return state.SkipWithError("the model did not open");
+    closeModel();
+  }
+}
+
 // (b) LSODE as the driver calls it, without the output path's step callback.
 void RunLsodeNative(benchmark::State& state, const Case* c) {
   if (!c->setupError.empty()) return state.SkipWithError(c->setupError.c_str());
@@ -259,8 +272,8 @@ void RunLsodeNative(benchmark::State& state, const Case* c) {
     int neq = c->problem.n;
     double t = 0.0, rtol = c->tolerance, atol = c->tolerance;
     int istate = 1;
-    LSODE(c->problem.f, &neq, y.data(), &t, c->timeLimit, 1, &rtol, &atol, 1, &istate, 1, rwork.data(), kDriverLrw,
-          iwork.data(), kDriverLiw, nullptr, kDriverMethodFlag, nullptr);
+    LSODE(c->problem.f, &neq, y.data(), &t, c->timeLimit, 1, &rtol, &atol, 1, &istate, 1, rwork.data(),
+          kDriverLrw, iwork.data(), kDriverLiw, nullptr, kDriverMethodFlag, nullptr);
     if (istate != 2) {
       state.SkipWithError("LSODE did not reach the end time");
       break;
@@ -379,21 +392,24 @@ class TableReporter : public benchmark::ConsoleReporter {
   }
 
   void printTable(std::FILE* out) const {
-    std::fprintf(out,
-                 "\nStiff problems at the example models' settings; time per solve in ms (real time), digits = "
-                 "mixed significant correct digits at the end.\n"
-                 "CVODE's f-s include its difference-quotient Jacobian's evaluations, as LSODE's do.\n\n");
+    std::fprintf(
+        out,
+        "\nStiff problems at the example models' settings; time per solve in ms (real time), digits = "
+        "mixed significant correct digits at the end.\n"
+        "CVODE's f-s include its difference-quotient Jacobian's evaluations, as LSODE's do.\n\n");
     std::fprintf(out, "%-12s %-5s | %-35s | %-35s | %-35s | %-12s | %-12s\n", "", "", "(a) ODE task",
                  "(b) LSODE native, MF 22", "(c) CVODE native, BDF dense DQ", "b/c", "a/c");
     std::fprintf(out, "%-12s %-5s |", "", "tol");
-    for (int i = 0; i < 3; ++i) std::fprintf(out, " %8s %6s %7s %5s %4s |", "ms", "steps", "f-s", "J-s", "dig");
+    for (int i = 0; i < 3; ++i)
+      std::fprintf(out, " %8s %6s %7s %5s %4s |", "ms", "steps", "f-s", "J-s", "dig");
     std::fprintf(out, " %-12s | %-12s\n", "(target 1.5)", "(target)");
     for (const Case& c : cases) {
       std::fprintf(out, "%-12s %5.0e |", c.name.c_str(), c.tolerance);
       const Measured* columns[3] = {find(kTaskColumn, c), find(kLsodeColumn, c), find(kCvodeColumn, c)};
       for (const Measured* m : columns) {
         if (m)
-          std::fprintf(out, " %8.3f %6.0f %7.0f %5.0f %4.1f |", m->milliseconds, m->steps, m->fs, m->js, m->digits);
+          std::fprintf(out, " %8.3f %6.0f %7.0f %5.0f %4.1f |", m->milliseconds, m->steps, m->fs, m->js,
+                       m->digits);
         else
           std::fprintf(out, " %8s %6s %7s %5s %4s |", "-", "-", "-", "-", "-");
       }
@@ -423,6 +439,10 @@ class TableReporter : public benchmark::ConsoleReporter {
 };
 
 void registerBenchmarks() {
+  for (const Case& c : cases)
+    if (c.network && c.network->n == kGeneratedSpecies[0] && c.tolerance == kGeneratedTolerances[0])
+      benchmark::RegisterBenchmark(("OpenModel/" + c.name).c_str(), OpenModelOnly, &c)
+          ->Unit(benchmark::kMillisecond);
   for (const Case& c : cases) {
     const std::string& name = c.name;
     benchmark::RegisterBenchmark((std::string(kTaskColumn) + "/" + name).c_str(), RunOdeTask, &c)
@@ -458,7 +478,8 @@ int main(int argc, char** argv) {
     warmUp();
     registerBenchmarks();
     // Colour only on a terminal, so a saved report stays plain text.
-    TableReporter reporter(isatty(fileno(stdout)) ? TableReporter::OO_ColorTabular : TableReporter::OO_Tabular);
+    TableReporter reporter(isatty(fileno(stdout)) ? TableReporter::OO_ColorTabular
+                                                  : TableReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printTable(stdout);
     closeModel();
