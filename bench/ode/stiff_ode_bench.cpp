@@ -1,6 +1,8 @@
-// The four standard stiff problems three ways, side by side:
+// The four standard stiff problems and generated mass-action networks (30, 100, 300 and 500 species,
+// rates over five decades, end time 10, tolerances 1e-10 and 1e-6) three ways, side by side:
 //   (a) the ODE task: the shipped example model opened as the headless driver opens it, checked and
-//       run through run_ode_task and the output path with a headless host;
+//       run through run_ode_task and the output path with a headless host (a generated network's
+//       texts replace those of a shipped model);
 //   (b) LSODE on the native C++ right-hand side, called as the ODE run driver calls it (MF 22);
 //   (c) CVODE (BDF, dense matrix, difference-quotient Jacobian) on the same native right-hand side.
 // Every column uses the model's own tolerance, initial step and end time. After the runs a table
@@ -25,6 +27,7 @@
 #include "core/store/model_helpers.h"
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
+#include "core/store/model_temp_files.h"
 #include "elements/string_helpers.h"
 #include "engine/tasks/engine_host.h"
 #include "engine/tasks/model_tasks.h"
@@ -36,6 +39,7 @@
 #include "platform/folders.h"
 #include "services/engine_services.h"
 #include "tests/engine/lsode/stiff_problems.h"
+#include "tests/engine/ode/generated_network.h"
 
 #if VELMORA_HAVE_CVODE
 #include <cvode/cvode.h>
@@ -54,16 +58,21 @@ constexpr int kDriverMethodFlag = 22;
 
 constexpr double kTargetLsodeOverCvode = 1.5;
 constexpr double kTargetTaskOverCvode = 3.0;
+constexpr double kTargetNetworkOverCvode = 1.0;       // generated networks of 100 species and more
+constexpr double kTargetSmallNetworkOverCvode = 1.5;  // 30 species
 
 // Column names; the table looks the runs up by "<column>/<problem>".
 const char* const kTaskColumn = "OdeTask";
 const char* const kLsodeColumn = "LsodeNative";
 const char* const kCvodeColumn = "CvodeNative";
 
-// A problem with the settings its example model stores.
+// A problem with the settings its example model stores, or a generated network with its own.
 struct Case {
   stiff::Problem problem{};
+  std::string name;
   std::string modelPath;
+  const gennet::Network* network = nullptr;
+  double taskTarget = kTargetTaskOverCvode;
   double timeLimit = 0;
   double tolerance = 0;
   double initialStep = 0;
@@ -71,6 +80,18 @@ struct Case {
 };
 
 std::vector<Case> cases;
+
+const int kGeneratedSpecies[] = {30, 100, 300, 500};
+const double kGeneratedTolerances[] = {1e-10, 1e-6};
+constexpr double kGeneratedEnd = 10;
+constexpr double kGeneratedInitialStep = 1e-6;
+std::vector<gennet::Network> networks;  // reserved up front: cases point into it
+
+// The native right-hand side of the generated network being solved (LSODE takes no user data).
+const gennet::Network* activeNetwork = nullptr;
+void generatedF(int*, double, double* y, double* ydot) {
+  activeNetwork->rhs(y, ydot);
+}
 
 std::string modelPathOf(const stiff::Problem& problem) {
   std::string file = problem.name;
@@ -89,6 +110,34 @@ void closeModel() {
   ModelOpen = 0;
 }
 
+// Opens the case's model; a generated network's texts and settings replace the shipped model's.
+bool openCase(const Case& c) {
+  if (!openModel(c.modelPath)) return false;
+  if (!c.network) return true;
+  CopyToField(Store().text(IniSlot(1)), kTextSlotSize, c.network->initialText().c_str());
+  CopyToField(Store().text(RhsSlot(1)), kTextSlotSize, c.network->rhsText().c_str());
+  ModelOptions.OdeDimension = c.network->n;
+  OdeSettings.TimeLimit = c.timeLimit;
+  OdeSettings.Tolerance = c.tolerance;
+  OdeSettings.InitialStep = c.initialStep;
+  RunFlags.FileOutput = 0;
+  return WriteModelTextTempFiles();
+}
+
+// LSODE at a tight tolerance on the native right-hand side gives a generated network's reference.
+std::vector<double> referenceOf(const gennet::Network& network) {
+  activeNetwork = &network;
+  std::vector<double> rwork(kDriverLrw), y = network.y0;
+  std::vector<int> iwork(kDriverLiw);
+  rwork[kRworkH0 - 1] = kGeneratedInitialStep;
+  iwork[kIworkMxstep - 1] = kDriverMxstep;
+  int neq = network.n, istate = 1;
+  double t = 0.0, rtol = 1e-13, atol = 1e-13;
+  LSODE(generatedF, &neq, y.data(), &t, kGeneratedEnd, 1, &rtol, &atol, 1, &istate, 1, rwork.data(),
+        kDriverLrw, iwork.data(), kDriverLiw, nullptr, kDriverMethodFlag, nullptr);
+  return y;
+}
+
 // Reads each example's settings once, so the native columns run at exactly the model's settings.
 void loadCases() {
   for (const stiff::Problem& problem : stiff::All()) {
@@ -101,11 +150,36 @@ void loadCases() {
       c.timeLimit = OdeSettings.TimeLimit;
       c.tolerance = OdeSettings.Tolerance;
       c.initialStep = OdeSettings.InitialStep;
-      if (ModelOptions.OdeDimension != problem.n) c.setupError = "the model's dimension differs from the native problem's";
-      if (c.timeLimit != problem.tEnd) c.setupError = "the model's end time differs from the native problem's";
+      if (ModelOptions.OdeDimension != problem.n)
+        c.setupError = "the model's dimension differs from the native problem's";
+      if (c.timeLimit != problem.tEnd)
+        c.setupError = "the model's end time differs from the native problem's";
     }
     closeModel();
+    c.name = problem.name;
     cases.push_back(std::move(c));
+  }
+  networks.reserve(std::size(kGeneratedSpecies));
+  for (int species : kGeneratedSpecies) {
+    networks.push_back(gennet::Generate(species));
+    const gennet::Network& network = networks.back();
+    const std::vector<double> reference = referenceOf(network);
+    for (double tolerance : kGeneratedTolerances) {
+      Case c;
+      c.network = &network;
+      c.problem = {"", network.n, generatedF, network.y0, kGeneratedEnd, reference};
+      char name[32];
+      std::snprintf(name, sizeof name, "Gen%d/%.0e", species, tolerance);
+      c.name = name;
+      c.modelPath = ProgramFolder() + "/Examples/decay_fit.vmr";
+      c.taskTarget = species <= 30 ? kTargetSmallNetworkOverCvode : kTargetNetworkOverCvode;
+      c.timeLimit = kGeneratedEnd;
+      c.tolerance = tolerance;
+      c.initialStep = kGeneratedInitialStep;
+      if (!openModel(c.modelPath)) c.setupError = "cannot open " + c.modelPath;
+      closeModel();
+      cases.push_back(std::move(c));
+    }
   }
 }
 
@@ -123,7 +197,8 @@ const char* runOdeTaskOnce(const Case& c) {
   RunFlags.VelmoraStep = 101;
   if (!check_model()) return "the model check failed";
   const TaskResult result = run_ode_task();
-  if (result.status != TaskStatus::Done || FinalX[0] != c.timeLimit) return "the ODE task did not reach the end time";
+  if (result.status != TaskStatus::Done || FinalX[0] != c.timeLimit)
+    return "the ODE task did not reach the end time";
   return nullptr;
 }
 
@@ -135,7 +210,7 @@ void warmUp() {
     HeadlessHost host;
     host.keepOnlyLastPoint = true;
     ScopedEngineHost hostScope(&host);
-    if (openModel(c.modelPath)) runOdeTaskOnce(c);
+    if (openCase(c)) runOdeTaskOnce(c);
     closeModel();
     return;
   }
@@ -149,7 +224,7 @@ void RunOdeTask(benchmark::State& state, const Case* c) {
   HeadlessHost host;
   host.keepOnlyLastPoint = true;
   ScopedEngineHost hostScope(&host);
-  if (!openModel(c->modelPath)) return state.SkipWithError("the model did not open");
+  if (!openCase(*c)) return state.SkipWithError("the model did not open");
   CopyFileOutputVariables();
   // A family would run the integration once per member.
   if (FamilySettings.Enabled) {
@@ -170,12 +245,23 @@ void RunOdeTask(benchmark::State& state, const Case* c) {
   closeModel();
 }
 
+// Opening the model as the headless driver does (the store made, the file read, a generated
+// network's texts written) and closing it again.
+void OpenModelOnly(benchmark::State& state, const Case* c) {
+  if (!c->setupError.empty()) return state.SkipWithError(c->setupError.c_str());
+  for (auto _ : state) {
+    if (!openCase(*c)) return state.SkipWithError("the model did not open");
+    closeModel();
+  }
+}
+
 // (b) LSODE as the driver calls it, without the output path's step callback.
 void RunLsodeNative(benchmark::State& state, const Case* c) {
   if (!c->setupError.empty()) return state.SkipWithError(c->setupError.c_str());
   std::vector<double> rwork(kDriverLrw);
   std::vector<int> iwork(kDriverLiw);
   std::vector<double> y;
+  activeNetwork = c->network;
   for (auto _ : state) {
     // Only the optional inputs need setting; the integrator initialises the rest on ISTATE 1.
     std::fill(rwork.begin(), rwork.begin() + 20, 0.0);
@@ -186,8 +272,8 @@ void RunLsodeNative(benchmark::State& state, const Case* c) {
     int neq = c->problem.n;
     double t = 0.0, rtol = c->tolerance, atol = c->tolerance;
     int istate = 1;
-    LSODE(c->problem.f, &neq, y.data(), &t, c->timeLimit, 1, &rtol, &atol, 1, &istate, 1, rwork.data(), kDriverLrw,
-          iwork.data(), kDriverLiw, nullptr, kDriverMethodFlag, nullptr);
+    LSODE(c->problem.f, &neq, y.data(), &t, c->timeLimit, 1, &rtol, &atol, 1, &istate, 1, rwork.data(),
+          kDriverLrw, iwork.data(), kDriverLiw, nullptr, kDriverMethodFlag, nullptr);
     if (istate != 2) {
       state.SkipWithError("LSODE did not reach the end time");
       break;
@@ -247,6 +333,7 @@ struct CvodeSolver {
 // Jacobian, as LSODE's count does.
 void RunCvodeNative(benchmark::State& state, const Case* c) {
   if (!c->setupError.empty()) return state.SkipWithError(c->setupError.c_str());
+  activeNetwork = c->network;
   CvodeSolver solver;
   if (!solver.make(*c)) return state.SkipWithError("CVODE could not be set up");
   for (auto _ : state) {
@@ -305,26 +392,29 @@ class TableReporter : public benchmark::ConsoleReporter {
   }
 
   void printTable(std::FILE* out) const {
-    std::fprintf(out,
-                 "\nStiff problems at the example models' settings; time per solve in ms (real time), digits = "
-                 "mixed significant correct digits at the end.\n"
-                 "CVODE's f-s include its difference-quotient Jacobian's evaluations, as LSODE's do.\n\n");
-    std::fprintf(out, "%-6s %-5s | %-35s | %-35s | %-35s | %-12s | %-12s\n", "", "", "(a) ODE task",
+    std::fprintf(
+        out,
+        "\nStiff problems at the example models' settings; time per solve in ms (real time), digits = "
+        "mixed significant correct digits at the end.\n"
+        "CVODE's f-s include its difference-quotient Jacobian's evaluations, as LSODE's do.\n\n");
+    std::fprintf(out, "%-12s %-5s | %-35s | %-35s | %-35s | %-12s | %-12s\n", "", "", "(a) ODE task",
                  "(b) LSODE native, MF 22", "(c) CVODE native, BDF dense DQ", "b/c", "a/c");
-    std::fprintf(out, "%-6s %-5s |", "", "tol");
-    for (int i = 0; i < 3; ++i) std::fprintf(out, " %8s %6s %7s %5s %4s |", "ms", "steps", "f-s", "J-s", "dig");
-    std::fprintf(out, " %-12s | %-12s\n", "(target 1.5)", "(target 3)");
+    std::fprintf(out, "%-12s %-5s |", "", "tol");
+    for (int i = 0; i < 3; ++i)
+      std::fprintf(out, " %8s %6s %7s %5s %4s |", "ms", "steps", "f-s", "J-s", "dig");
+    std::fprintf(out, " %-12s | %-12s\n", "(target 1.5)", "(target)");
     for (const Case& c : cases) {
-      std::fprintf(out, "%-6s %5.0e |", c.problem.name, c.tolerance);
+      std::fprintf(out, "%-12s %5.0e |", c.name.c_str(), c.tolerance);
       const Measured* columns[3] = {find(kTaskColumn, c), find(kLsodeColumn, c), find(kCvodeColumn, c)};
       for (const Measured* m : columns) {
         if (m)
-          std::fprintf(out, " %8.3f %6.0f %7.0f %5.0f %4.1f |", m->milliseconds, m->steps, m->fs, m->js, m->digits);
+          std::fprintf(out, " %8.3f %6.0f %7.0f %5.0f %4.1f |", m->milliseconds, m->steps, m->fs, m->js,
+                       m->digits);
         else
           std::fprintf(out, " %8s %6s %7s %5s %4s |", "-", "-", "-", "-", "-");
       }
       std::fprintf(out, " %-12s | %-12s\n", ratio(columns[1], columns[2], kTargetLsodeOverCvode).c_str(),
-                   ratio(columns[0], columns[2], kTargetTaskOverCvode).c_str());
+                   ratio(columns[0], columns[2], c.taskTarget).c_str());
     }
 #if !VELMORA_HAVE_CVODE
     std::fprintf(out, "\nCVODE was not found when this bench was built: no CVODE column and no ratios.\n");
@@ -335,7 +425,7 @@ class TableReporter : public benchmark::ConsoleReporter {
   std::map<std::string, Measured> measured_;
 
   const Measured* find(const char* column, const Case& c) const {
-    const auto found = measured_.find(std::string(column) + "/" + c.problem.name);
+    const auto found = measured_.find(std::string(column) + "/" + c.name);
     return found == measured_.end() ? nullptr : &found->second;
   }
 
@@ -349,8 +439,12 @@ class TableReporter : public benchmark::ConsoleReporter {
 };
 
 void registerBenchmarks() {
+  for (const Case& c : cases)
+    if (c.network && c.network->n == kGeneratedSpecies[0] && c.tolerance == kGeneratedTolerances[0])
+      benchmark::RegisterBenchmark(("OpenModel/" + c.name).c_str(), OpenModelOnly, &c)
+          ->Unit(benchmark::kMillisecond);
   for (const Case& c : cases) {
-    const std::string name = c.problem.name;
+    const std::string& name = c.name;
     benchmark::RegisterBenchmark((std::string(kTaskColumn) + "/" + name).c_str(), RunOdeTask, &c)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string(kLsodeColumn) + "/" + name).c_str(), RunLsodeNative, &c)
@@ -384,7 +478,8 @@ int main(int argc, char** argv) {
     warmUp();
     registerBenchmarks();
     // Colour only on a terminal, so a saved report stays plain text.
-    TableReporter reporter(isatty(fileno(stdout)) ? TableReporter::OO_ColorTabular : TableReporter::OO_Tabular);
+    TableReporter reporter(isatty(fileno(stdout)) ? TableReporter::OO_ColorTabular
+                                                  : TableReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printTable(stdout);
     closeModel();

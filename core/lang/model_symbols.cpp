@@ -332,6 +332,11 @@ void GetXValues(double* x, int last) {
   for (int i = 0; i <= n; ++i) x[i] = Read(table[i]);
 }
 
+void GetFValues(double* f, int last) {
+  const int n = Clamp(last);
+  for (int i = 0; i <= n; ++i) f[i] = Read(references.F[i]);
+}
+
 void GetAllFValues(double* f) {
   for (int i = 0; i <= kModelTableLast; ++i) f[i] = Read(references.F[i]);
 }

@@ -122,6 +122,7 @@ void LinkCompoundTwins();
 void GetFValues(double* f);                // 1..N2
 void GetXValues(double* x);                // 0..N2
 void GetXValues(double* x, int last);      // 0..last
+void GetFValues(double* f, int last);      // 0..last
 void GetAllFValues(double* f);             // 0..552
 int GetAllXValues(double* x);              // 0..552, returns 552
 void SetXValues(const double* x);          // 0..N2

@@ -73,10 +73,20 @@ void evaluateAt(double* y, double* f) {
     run.model.evaluate(y, f);
 }
 
+// Only F[1..n] of the cache is ever read back.
 void fillCache(double t, const double* y1, const double* f) {
   run.cacheTime = t;
   run.cacheY.assign(y1, y1 + run.n);
-  std::copy(f, f + kStateEntries, run.cacheF.begin());
+  std::copy(f, f + std::min(run.n, kMaxDimension) + 1, run.cacheF.begin());
+}
+
+// LSODE's own evaluations (corrector and difference-quotient Jacobian columns) read back F[1..n]
+// alone, so only the entries the state covers are copied out; the output points take all of F.
+void evaluateStateAt(double* y, double* f) {
+  if (BifurcationRhsSwitch)
+    evaluate_model_rhs(y, f);
+  else
+    run.model.evaluateState(y, f);
 }
 
 // A right-hand side that is not a finite number makes LSODE shrink its step until the step limit;
@@ -209,7 +219,7 @@ void ode_rhs(int* neq, double t, double* y, double* ydot) {
   }
   run.y[0] = t;
   std::copy(y, y + n, run.y.begin() + 1);
-  evaluateAt(run.y.data(), run.f.data());
+  evaluateStateAt(run.y.data(), run.f.data());
   std::copy(run.f.begin() + 1, run.f.begin() + 1 + n, ydot);
   noteNonFinite(t, ydot, n);
 }

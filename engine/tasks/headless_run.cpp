@@ -13,6 +13,7 @@
 #include "core/store/message_log.h"
 #include "core/store/model_file.h"
 #include "core/store/model_helpers.h"
+#include "core/store/model_store.h"
 #include "core/store/model_temp_files.h"
 #include "core/util/conversion.h"
 #include "engine/tasks/engine_host.h"
@@ -26,13 +27,14 @@ const char* const kVlmrunUsage =
     "usage: vlmrun MODEL.vmr [--create metabolic|flux] --task "
     "ode|implicit|explicit|bifurcation|fit|genetic|efm|fba\n"
     "              [--time T] [--tol X] [--h0 H] [--out FILE] [--animation FILE] [--save FILE.vmr]\n"
-    "              [--method lm|hj]\n"
+    "              [--method lm|hj] [--max-dim N]\n"
     "       vlmrun --enzyme-db FILE --organism CODE --save OUT.vmr\n"
     "--create builds the model's texts from its reaction network first (the task is then optional).\n"
     "Without --task the model is opened and checked, its log printed, and --save writes it as opened.\n"
     "--out writes t and every state value of each point to FILE.\n"
     "--animation writes the visualization data file of the run (for the diagram player) to FILE.\n"
-    "--method chooses the fit's method: Levenberg-Marquardt or Hooke-Jeeves (the default).\n";
+    "--method chooses the fit's method: Levenberg-Marquardt or Hooke-Jeeves (the default).\n"
+    "--max-dim sets the memory preferences' dimensions (network, solver, enzyme) for the run.\n";
 
 volatile std::sig_atomic_t VlmrunStopSignal = 0;
 
@@ -47,6 +49,7 @@ struct Options {
   std::string saveFile;
   std::string create;
   std::string method;
+  std::optional<int> maxDim;
   bool save = false;
 };
 
@@ -94,6 +97,14 @@ std::string parse(const std::vector<std::string>& args, Options& o) {
     } else if (a == "--method") {
       if (!value(o.method)) return "--method needs a value";
       if (o.method != "lm" && o.method != "hj") return "unknown method " + o.method;
+    } else if (a == "--max-dim") {
+      std::string text;
+      if (!value(text)) return "--max-dim needs a value";
+      const std::optional<int> n = TryStrToInt(text);
+      if (!n || *n < kMinDimension || *n > kMaxDimension)
+        return "--max-dim must be a whole number from " + std::to_string(kMinDimension) + " to " +
+               std::to_string(kMaxDimension);
+      o.maxDim = *n;
     } else if (a == "--animation") {
       if (!value(o.animationFile) || o.animationFile.empty()) return "--animation needs a file name";
     } else if (a == "--save") {
@@ -218,7 +229,18 @@ bool checkModel(std::ostream& out, std::ostream& err) {
 
 // Runs the task as the main window's command does; the status of the run. checkFailed is set when
 // the model check stopped it (its report is printed already).
-TaskResult runTask(const std::string& task, std::ostream& out, std::ostream& err, bool& checkFailed) {
+// runSeconds is the task's own time, without the model check.
+TaskResult runTask(const std::string& task, std::ostream& out, std::ostream& err, bool& checkFailed,
+                   double& runSeconds) {
+  struct Timer {
+    std::chrono::steady_clock::time_point from;
+    double& seconds;
+    ~Timer() { seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count(); }
+  };
+  auto timed = [&](TaskResult (*task)()) {
+    Timer timer{std::chrono::steady_clock::now(), runSeconds};
+    return task();
+  };
   auto checked = [&](int step) {
     RunFlags.VelmoraStep = step;
     if (checkModel(out, err)) return true;
@@ -227,12 +249,13 @@ TaskResult runTask(const std::string& task, std::ostream& out, std::ostream& err
   };
   TaskResult failedCheck;
   failedCheck.status = TaskStatus::CompileError;
-  if (task == "ode") return checked(101) ? run_ode_task() : failedCheck;
-  if (task == "implicit") return checked(201) ? run_implicit_task() : failedCheck;
-  if (task == "explicit") return checked(301) ? run_explicit_task() : failedCheck;
-  if (task == "bifurcation") return checked(401) ? run_bifurcation_task() : failedCheck;
-  if (task == "fit") return checked(601) ? run_fit_task() : failedCheck;
-  if (task == "genetic") return run_genetic_fit_task();
+  if (task == "ode") return checked(101) ? timed(run_ode_task) : failedCheck;
+  if (task == "implicit") return checked(201) ? timed(run_implicit_task) : failedCheck;
+  if (task == "explicit") return checked(301) ? timed(run_explicit_task) : failedCheck;
+  if (task == "bifurcation") return checked(401) ? timed(run_bifurcation_task) : failedCheck;
+  if (task == "fit") return checked(601) ? timed(run_fit_task) : failedCheck;
+  if (task == "genetic") return timed(run_genetic_fit_task);
+  Timer timer{std::chrono::steady_clock::now(), runSeconds};
   TaskResult result;
   const SolverId id = task == "efm" ? SolverId::ElementaryModes : SolverId::FluxBalance;
   if (!SolverAvailable(id)) {
@@ -282,6 +305,14 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << "vlmrun: cannot open " << o.model << ": no such model file\n";
     return kVlmrunBadModel;
   }
+
+  // The memory preferences hold for this run only.
+  struct PreferencesScope {
+    StorePreferences saved = StoreOptions;
+    ~PreferencesScope() { StoreOptions = saved; }
+  } preferencesScope;
+  if (o.maxDim)
+    StoreOptions.MaxNetworkDim = StoreOptions.MaxSolverDim = StoreOptions.MaxEnzymeDim = *o.maxDim;
 
   HeadlessHost host;
   host.keepOnlyLastPoint = true;
@@ -365,7 +396,8 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return kVlmrunOk;
   }
   bool checkFailed = false;
-  if (!o.task.empty()) result = runTask(o.task, out, err, checkFailed);
+  double runSeconds = 0;
+  if (!o.task.empty()) result = runTask(o.task, out, err, checkFailed, runSeconds);
   host.onPoint = nullptr;
   animation.reset();
   if (checkFailed) {
@@ -383,8 +415,9 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
     out << line;
   }
   if (!result.counters.empty()) out << result.counters << "\n";
-  char timing[64];
-  std::snprintf(timing, sizeof timing, "points: %d  wall time: %.3f s\n", host.pointCount, seconds);
+  char timing[96];
+  std::snprintf(timing, sizeof timing, "points: %d  wall time: %.3f s  run time: %.3f s\n", host.pointCount,
+                seconds, runSeconds);
   out << timing;
   FreeModelProgram();
   if (!o.task.empty() && result.status != TaskStatus::Done)

@@ -101,6 +101,15 @@ void ModelEvaluator::evaluate(const double* y, double* F) const {
   GetAllFValues(F);
 }
 
+void ModelEvaluator::evaluateState(const double* y, double* F) const {
+  setState(y);
+  run();
+  if (ModelContext >= 4)
+    GetAllFValues(F);
+  else
+    GetFValues(F, lastStateEntry());
+}
+
 void ModelEvaluator::readState(double* x) const {
   GetXValues(x, lastStateEntry());
 }

@@ -56,6 +56,9 @@ class ModelEvaluator {
   void run() const;
   // setState, run, and F[0..552] out.
   void evaluate(const double* y, double* F) const;
+  // setState, run, and only the entries the state copies cover out: F[0..lastStateEntry] (all 553
+  // in the flux contexts). For a solver that reads back nothing beyond its own dimension.
+  void evaluateState(const double* y, double* F) const;
 
   // ---- Reading.
   void readState(double* x) const;                       // 0..lastStateEntry

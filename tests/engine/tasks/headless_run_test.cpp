@@ -77,6 +77,29 @@ TEST_F(VlmrunTest, SettingsFromTheCommandLineReachTheRun) {
   RegisterSolver(SolverId::Ode, {});
 }
 
+// --max-dim sizes the store for this run only; the run's own time is printed beside the wall time.
+TEST_F(VlmrunTest, MaxDimSizesTheStoreForTheRunAndRunTimeIsPrinted) {
+  const StorePreferences before = StoreOptions;
+  int solverPreference = 0, networkDim = 0, solverDim = 0;
+  RegisterSolver(SolverId::Ode, [&] {
+    solverPreference = StoreOptions.MaxSolverDim;
+    networkDim = Store().networkDim;
+    solverDim = Store().solverDim;
+    return SolverOutcome{TaskStatus::Done, 0, {}};
+  });
+  const DriverRun r = run({copyOf("Examples/robertson.vmr"), "--task", "ode", "--max-dim", "552"});
+  EXPECT_EQ(r.exit, kVlmrunOk) << r.err;
+  EXPECT_EQ(solverPreference, 552);
+  EXPECT_EQ(networkDim, 552);
+  EXPECT_EQ(solverDim, 552);
+  EXPECT_NE(r.out.find("  wall time: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" s  run time: "), std::string::npos) << r.out;
+  EXPECT_EQ(StoreOptions.MaxSolverDim, before.MaxSolverDim);
+  EXPECT_EQ(StoreOptions.MaxNetworkDim, before.MaxNetworkDim);
+  EXPECT_EQ(StoreOptions.MaxEnzymeDim, before.MaxEnzymeDim);
+  RegisterSolver(SolverId::Ode, {});
+}
+
 TEST_F(VlmrunTest, FailuresGiveTheirReasonAndExitCode) {
   RegisterSolver(SolverId::Ode, {});
   const std::string broken = folder + "/broken.vmr";
@@ -99,6 +122,12 @@ TEST_F(VlmrunTest, FailuresGiveTheirReasonAndExitCode) {
       {{badRhs, "--task", "ode", "--out", folder + "/" + std::string(300, 'o')},
        kVlmrunBadArguments,
        "--out file name is longer than 259 characters"},
+      {{badRhs, "--task", "ode", "--max-dim", "5"},
+       kVlmrunBadArguments,
+       "--max-dim must be a whole number from 6 to 552"},
+      {{badRhs, "--task", "ode", "--max-dim", "many"},
+       kVlmrunBadArguments,
+       "--max-dim must be a whole number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
