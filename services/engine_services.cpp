@@ -8,6 +8,7 @@
 #include "core/store/model_store.h"
 #include "elements/elements_hooks.h"
 #include "engine/fit/fitter.h"
+#include "engine/genetic/genetic_objective.h"
 #include "engine/network_solvers/network_solvers.h"
 #include "engine/ode/ode_driver.h"
 #include "engine/tasks/engine_host.h"
@@ -25,6 +26,7 @@ constexpr SolverInstaller kSolverInstallers[] = {
     RegisterOdeSolvers,
     RegisterNetworkAnalysisSolvers,
     RegisterFittingSolver,
+    RegisterGeneticSolver,
 };
 
 // The network designers: the call that hands them to the engine (SetNetworkDesigners).

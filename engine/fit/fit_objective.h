@@ -15,6 +15,20 @@ inline constexpr double kBoundViolationObjective = 1e64;
 
 // a is 1-based over the fit-parameter list (a[1..active count] are fitted).
 double fit_objective(const double* a);
+
+// How the experimental-data term is formed; the defaults are the fit objective's, the genetic
+// algorithm's objective uses its own penalties.
+struct ExperimentTermOptions {
+  double timeCourseFactor = 0.01;  // a time course's sum grows by this share of itself per missed point
+  double implicitFactor = 1000.0;  // the same for an implicit steady state
+  bool fitConditions = true;       // the fit conditions' penalty after each experiment
+  bool relativeToModel = false;    // relative deviations of algebraic points taken to the model value
+  bool failurePenalty = true;      // a sum still 0 with points missed takes the failure penalty
+};
+// The sum over the experiments in use of their deviations at a; fills the work columns and sums.
+double experimental_data_term(const double* a, const ExperimentTermOptions& options);
+// The user's function value read after a model run (the element the value copy leaves unfilled).
+double fit_user_function_value();
 // The components of the last objective value, through the debug log.
 void log_objective_components();
 

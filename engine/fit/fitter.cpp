@@ -252,6 +252,10 @@ int run_fitting() {
     case kFitLevenbergMarquardt:
       fit_levenberg_marquardt(a.data());
       break;
+    case kFitGenetic:
+      // The genetic algorithm is a solver of its own; the fitter closes its run as for the others.
+      if (SolverAvailable(SolverId::GeneticFit)) RunSolver(SolverId::GeneticFit);
+      break;
     case kFitIntervals:
       result = fit_intervals(a.data(), t.Steps);
       if (result == 0) fit_objective(a.data());
