@@ -4,7 +4,7 @@
 noise_k = size * sin(1.7 k^2 + 0.3), k = 0, 1, ...; standard errors sqrt(s^2 diag((J^T J)^-1))
 with s^2 = RSS / (points - parameters).
 
-Run: /usr/bin/python3 bench/fit_reference.py   (Debian: apt-get install python3-scipy)
+Run: /usr/bin/python3 bench/fit/fit_reference.py   (Debian: apt-get install python3-scipy)
 """
 import numpy as np
 from scipy.optimize import least_squares

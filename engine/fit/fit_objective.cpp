@@ -153,6 +153,7 @@ double steadyStateByOde(ExperimentalDataBlock& data, int e, const double* a) {
     model.useRightHandSides();
     model.run();
     RunSystemDimension = n;
+    OdeSettings.OdeMethodCode = kOdeMethodStiffFullJacobian;  // as every other caller of solve_ode
     {
       const ScopedValue<int> suspended(FitResiduals.Suspended, 1);
       const ScopedValue<double> limit(OdeSettings.TimeLimit, FitterSettings.TimeToSteadyState);
