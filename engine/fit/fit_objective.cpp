@@ -12,6 +12,7 @@
 #include "core/util/messages.h"
 #include "core/util/scoped_value.h"
 #include "engine/fit/fit_state.h"
+#include "engine/ode/adaptive_integrator.h"
 #include "engine/ode/fit_hooks.h"
 #include "engine/ode/ode_driver.h"
 #include "engine/tasks/model_evaluator.h"
@@ -93,7 +94,10 @@ double timeCourse(ExperimentalDataBlock& data, int e, const double* a, const Exp
   const ModelEvaluator model(ModelOptions.OdeDimension);
   model.runInitialValues();
   set_experiment_parameters(e);
-  SetFitParameters(a);
+  if (o.applyTimeCourse)
+    o.applyTimeCourse(a);
+  else
+    SetFitParameters(a);
   model.run();
   model.readState(StateX.data());
   StateX[0] = 0.0;
@@ -123,7 +127,7 @@ double timeCourse(ExperimentalDataBlock& data, int e, const double* a, const Exp
 double algebraic(ExperimentalDataBlock& data, int e, const double* a, const ExperimentTermOptions& o) {
   const ModelEvaluator model;
   FitResiduals.Suspended = 0;
-  model.runInitialValues();
+  if (o.algebraicInitialValues) model.runInitialValues();
   set_experiment_parameters(e);
   SetFitParameters(a);
   model.readState(StateX.data());
@@ -253,6 +257,23 @@ double experimental_data_term(const double* a, const ExperimentTermOptions& o) {
 
 double fit_user_function_value() {
   return 0.0;
+}
+
+double plain_user_function_term(const double* a) {
+  const bool implicit = FitterSettings.UseImplicitSolver != 0, ode = FitterSettings.UseOdeSolver != 0;
+  const double u = fit_user_function_value();
+  if (implicit && ode) return 0;
+  SetFitParameters(a);
+  if (!implicit && !ode) {
+    ModelEvaluator().run();
+  } else if (implicit) {
+    RunSystemDimension = ContinuationSettings.SystemDimension;
+    FitRunState.LastExitCode = runImplicit();
+  } else {
+    RunSystemDimension = ModelOptions.OdeDimension;
+    FitRunState.LastExitCode = solve_ode_adaptive();
+  }
+  return u * u;
 }
 
 namespace {

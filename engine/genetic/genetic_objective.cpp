@@ -34,12 +34,6 @@ int activeCount() {
   return std::clamp(static_cast<int>(FitParameterTable.ActiveCount), 0, kFitParameterCapacity);
 }
 
-int runImplicit() {
-  const ScopedValue<int> inTask(RunFlags.InImplicitTask, 1);
-  if (!SolverAvailable(SolverId::Implicit)) return -1;
-  return RunSolver(SolverId::Implicit).code;
-}
-
 }  // namespace
 
 double genetic_objective(const double* x) {
@@ -47,20 +41,7 @@ double genetic_objective(const double* x) {
     FitRunState.UsedPoints = 0;
     return experimental_data_term(x, geneticTermOptions());
   }
-  const bool implicit = FitterSettings.UseImplicitSolver != 0, ode = FitterSettings.UseOdeSolver != 0;
-  const double u = fit_user_function_value();
-  if (implicit && ode) return 0;
-  SetFitParameters(x);
-  if (!implicit && !ode) {
-    ModelEvaluator().run();
-  } else if (implicit) {
-    RunSystemDimension = ContinuationSettings.SystemDimension;
-    FitRunState.LastExitCode = runImplicit();
-  } else {
-    RunSystemDimension = ModelOptions.OdeDimension;
-    FitRunState.LastExitCode = solve_ode_adaptive();
-  }
-  return u * u;
+  return plain_user_function_term(x);
 }
 
 bool genetic_nonlinear_feasible(const double* x, double precision) {
