@@ -17,16 +17,19 @@
 #include "engine/tasks/model_tasks.h"
 #include "engine/tasks/run_files.h"
 #include "engine/tasks/solver_registry.h"
+#include "core/store/experimental_data.h"
 #include "engine/tasks/task_runners.h"
 
 const char* const kVlmrunUsage =
     "usage: vlmrun MODEL.vmr [--create metabolic|flux] --task "
     "ode|implicit|explicit|bifurcation|fit|genetic|efm|fba\n"
     "              [--time T] [--tol X] [--h0 H] [--out FILE] [--save FILE.vmr] [--method lm|hj]\n"
+    "              [--evaluations N]\n"
     "       vlmrun --enzyme-db FILE --organism CODE --save OUT.vmr\n"
     "--create builds the model's texts from its reaction network first (the task is then optional).\n"
     "--out writes t and every state value of each point to FILE.\n"
-    "--method chooses the fit's method: Levenberg-Marquardt or Hooke-Jeeves (the default).\n";
+    "--method chooses the fit's method: Levenberg-Marquardt or Hooke-Jeeves (the default).\n"
+    "--evaluations sets the genetic algorithm's total number of evaluations.\n";
 
 volatile std::sig_atomic_t VlmrunStopSignal = 0;
 
@@ -40,6 +43,7 @@ struct Options {
   std::string saveFile;
   std::string create;
   std::string method;
+  std::optional<double> evaluations;
   bool save = false;
 };
 
@@ -87,6 +91,10 @@ std::string parse(const std::vector<std::string>& args, Options& o) {
     } else if (a == "--method") {
       if (!value(o.method)) return "--method needs a value";
       if (o.method != "lm" && o.method != "hj") return "unknown method " + o.method;
+    } else if (a == "--evaluations") {
+      problem = number(o.evaluations);
+      if (problem.empty() && (*o.evaluations < 0 || *o.evaluations > 2e9))
+        problem = "--evaluations needs a count from 0 to 2000000000";
     } else if (a == "--save") {
       if (!value(o.saveFile) || o.saveFile.empty()) return "--save needs a file name";
       o.save = true;
@@ -101,6 +109,7 @@ std::string parse(const std::vector<std::string>& args, Options& o) {
   }
   if (o.model.empty()) return "no model file given";
   if (!o.method.empty() && o.task != "fit") return "--method goes with --task fit";
+  if (o.evaluations && o.task != "genetic") return "--evaluations goes with --task genetic";
   if (o.task.empty()) return o.create.empty() ? "no task given" : std::string();
   static const char* const kTasks[] = {"ode", "implicit", "explicit", "bifurcation",
                                        "fit", "genetic",  "efm",      "fba"};
@@ -187,7 +196,12 @@ TaskResult runTask(const std::string& task, std::ostream& err) {
   if (task == "explicit") return checked(301) ? run_explicit_task() : failedCheck;
   if (task == "bifurcation") return checked(401) ? run_bifurcation_task() : failedCheck;
   if (task == "fit") return checked(601) ? run_fit_task() : failedCheck;
-  if (task == "genetic") return run_genetic_fit_task();
+  if (task == "genetic") {
+    // The window has the experimental data loaded by the time its command runs; the fitter reads
+    // the file itself, the genetic algorithm does not.
+    ReadExperimentalData();
+    return run_genetic_fit_task();
+  }
   TaskResult result;
   const SolverId id = task == "efm" ? SolverId::ElementaryModes : SolverId::FluxBalance;
   if (!SolverAvailable(id)) {
@@ -278,6 +292,8 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
     FitterSettings.Method = o.method == "lm" ? 1 : 0;
     FitterSettings.CalculateStd = 1;
   }
+  // The genetic algorithm's budget is a setting of the fitter page.
+  if (o.evaluations) RunOptions.TotalEvaluations = static_cast<int>(*o.evaluations);
 
   // The window's run bracket: a fresh program and parser report for every run.
   FreeModelProgram();

@@ -129,4 +129,26 @@ TEST_F(GeneticModelTest, TheFitterRunsItAsMethodTwo) {
   EXPECT_NE(log().find("-- Initial Evaluation ---"), std::string::npos);
 }
 
+TEST_F(GeneticModelTest, VlmrunRunsTheGeneticTaskOnTheShippedDecayModel) {
+  for (const char* name : {"decay_fit.vmr", "decay_fit.dat"})
+    testenv::WriteFile(folder + "/" + name, testenv::ReadFile(testenv::ProgramHome() + "/Examples/" + name));
+  testenv::WriteFile(WorkFolder() + "/my.in",
+                     "1 0 0 0 1\n10 70 10 0\n100 10 1 0 0.25 1 1 1 0 0.001\n1802 9373 1\n"
+                     "0 1 0\n1 1 1 1 1 1 1 1 1 1\n");
+  std::ostringstream out, err;
+  EXPECT_EQ(RunVlmrun({folder + "/decay_fit.vmr", "--task", "genetic", "--evaluations", "1500"}, out, err),
+            kVlmrunOk)
+      << err.str();
+  const std::string text = out.str();
+  const size_t at = text.find("genetic: k = ");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_NEAR(std::strtod(text.c_str() + at + 13, nullptr), 0.3, 1e-3) << text;
+  EXPECT_NE(text.find("Total no. of evaluations .............: 1500\n"), std::string::npos);
+
+  std::ostringstream out2, err2;
+  EXPECT_NE(RunVlmrun({folder + "/decay_fit.vmr", "--task", "fit", "--evaluations", "10"}, out2, err2),
+            kVlmrunOk);
+  EXPECT_NE(err2.str().find("--evaluations goes with --task genetic"), std::string::npos) << err2.str();
+}
+
 }  // namespace
