@@ -21,11 +21,11 @@ double fit_objective(const double* a);
 // How the experimental-data term is formed; the defaults are the fit objective's, the genetic
 // algorithm's objective uses its own penalties.
 struct ExperimentTermOptions {
-  double timeCourseFactor = 0.01;  // a time course's sum grows by this share of itself per missed point
-  double implicitFactor = 1000.0;  // the same for an implicit steady state
-  bool fitConditions = true;       // the fit conditions' penalty after each experiment
-  bool relativeToModel = false;    // relative deviations of algebraic points taken to the model value
-  bool failurePenalty = true;      // a sum still 0 with points missed takes the failure penalty
+  double timeCourseFactor = 0.01;      // a time course's sum grows by this share of itself per missed point
+  double implicitFactor = 1000.0;      // the same for an implicit steady state
+  bool fitConditions = true;           // the fit conditions' penalty after each experiment
+  bool relativeToModel = false;        // relative deviations of algebraic points taken to the model value
+  bool failurePenalty = true;          // a sum still 0 with points missed takes the failure penalty
   bool algebraicInitialValues = true;  // algebraic experiments start from the initial-value pass
   // Sets a time course's parameters into the model in place of SetFitParameters (empty: that).
   std::function<void(const double* a)> applyTimeCourse;
