@@ -10,6 +10,7 @@
 #include "engine/bifurcation/linlbf.h"
 #include "engine/continuation/continuation.h"
 #include "engine/fit/fitter.h"
+#include "engine/genetic/genetic_objective.h"
 #include "engine/network_solvers/network_solvers.h"
 #include "engine/ode/ode_driver.h"
 #include "engine/tasks/engine_host.h"
@@ -30,6 +31,7 @@ constexpr SolverInstaller kSolverInstallers[] = {
     // After the continuation solver, which it runs.
     RegisterBifurcationSolver,
     RegisterFittingSolver,
+    RegisterGeneticSolver,
 };
 
 // The network designers: the call that hands them to the engine (SetNetworkDesigners).

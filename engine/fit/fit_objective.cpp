@@ -13,6 +13,7 @@
 #include "core/util/scoped_value.h"
 #include "engine/continuation/continuation.h"
 #include "engine/fit/fit_state.h"
+#include "engine/ode/adaptive_integrator.h"
 #include "engine/ode/fit_hooks.h"
 #include "engine/ode/ode_driver.h"
 #include "engine/tasks/model_evaluator.h"
@@ -68,13 +69,13 @@ void settleAtFinalPoint(int n) {
 // missing point; a sum that is still 0 then takes the failure penalty per missing point, so that a
 // failed simulation never scores as a perfect fit.
 void inflateForMissing(const ExperimentalDataBlock& data, int e, int reached, double factor, double& D,
-                       bool listPoints) {
+                       bool listPoints, bool failurePenalty) {
   const int count = pointCount(data, e);
   if (reached == count) return;
   if (FitterSettings.CalculateStd) DebugLogPrintf("S#%d R=%d D=%d-%e\n", e, reached, count, D);
   const int missing = std::abs(reached - count);
   D = D + missing * factor * D;
-  if (D == 0.0) D = missing * kFitFailurePenalty;
+  if (D == 0.0 && failurePenalty) D = missing * kFitFailurePenalty;
   if (!FitterSettings.CalculateStd) return;
   for (int k = 1; k <= count; ++k) {
     const int p = PointIndex(e, k);
@@ -90,11 +91,14 @@ void inflateForMissing(const ExperimentalDataBlock& data, int e, int reached, do
   }
 }
 
-double timeCourse(ExperimentalDataBlock& data, int e, const double* a) {
+double timeCourse(ExperimentalDataBlock& data, int e, const double* a, const ExperimentTermOptions& o) {
   const ModelEvaluator model(ModelOptions.OdeDimension);
   model.runInitialValues();
   set_experiment_parameters(e);
-  SetFitParameters(a);
+  if (o.applyTimeCourse)
+    o.applyTimeCourse(a);
+  else
+    SetFitParameters(a);
   model.run();
   model.readState(StateX.data());
   StateX[0] = 0.0;
@@ -117,14 +121,14 @@ double timeCourse(ExperimentalDataBlock& data, int e, const double* a) {
   const int reached = FitResiduals.ComparedPoints;
   FitRunState.UsedPoints += reached;
   double D = FitResiduals.Objective;
-  inflateForMissing(data, e, reached, 0.01, D, true);
+  inflateForMissing(data, e, reached, o.timeCourseFactor, D, true, o.failurePenalty);
   return D;
 }
 
-double algebraic(ExperimentalDataBlock& data, int e, const double* a) {
+double algebraic(ExperimentalDataBlock& data, int e, const double* a, const ExperimentTermOptions& o) {
   const ModelEvaluator model;
   FitResiduals.Suspended = 0;
-  model.runInitialValues();
+  if (o.algebraicInitialValues) model.runInitialValues();
   set_experiment_parameters(e);
   SetFitParameters(a);
   model.readState(StateX.data());
@@ -134,7 +138,8 @@ double algebraic(ExperimentalDataBlock& data, int e, const double* a) {
     ++FitRunState.UsedPoints;
     SetVariable(data.VariableName[e], data.X[p]);
     model.run();
-    recordPoint(data, p, GetVariable(data.Title[e]), data.Y[p], D);
+    const double m = GetVariable(data.Title[e]);
+    recordPoint(data, p, m, o.relativeToModel ? m : data.Y[p], D);
   }
   return D;
 }
@@ -221,7 +226,8 @@ bool compareCurvePoints(ExperimentalDataBlock& data, int e, double* x0, double* 
   return FitResiduals.ComparedPoints >= count;
 }
 
-double steadyStateByImplicit(ExperimentalDataBlock& data, int e, const double* a) {
+double steadyStateByImplicit(ExperimentalDataBlock& data, int e, const double* a,
+                             const ExperimentTermOptions& o) {
   const int n = std::clamp(ContinuationSettings.SystemDimension, 1, kMaxDimension);
   clearDeviations(data, e);
   SetFitParameters(a);
@@ -253,11 +259,13 @@ double steadyStateByImplicit(ExperimentalDataBlock& data, int e, const double* a
   if (result >= -4 && result <= -1) D += std::abs(result) * 1000.0;
   const int reached = FitResiduals.ComparedPoints;
   FitRunState.UsedPoints += reached;
-  inflateForMissing(data, e, reached, 1000.0, D, false);
+  inflateForMissing(data, e, reached, o.implicitFactor, D, false, o.failurePenalty);
   return D;
 }
 
-double experimentalDataTerm(const double* a) {
+}  // namespace
+
+double experimental_data_term(const double* a, const ExperimentTermOptions& o) {
   FitRunState.UsedPoints = 0;
   FitResiduals.SumSquaredResiduals = 0;
   FitResiduals.SumSquaredValues = 0;
@@ -273,20 +281,21 @@ double experimentalDataTerm(const double* a) {
     if (pointCount(data, e) > 0) {
       switch (data.Type[e]) {
         case 1:
-          D = timeCourse(data, e, a);
+          D = timeCourse(data, e, a, o);
           break;
         case 0:
-          D = algebraic(data, e, a);
+          D = algebraic(data, e, a, o);
           break;
         case 2:
           D = FitterSettings.SteadyStateViaOde ? steadyStateByOde(data, e, a)
-                                               : steadyStateByImplicit(data, e, a);
+                                               : steadyStateByImplicit(data, e, a, o);
           break;
         default:
           break;
       }
     }
-    term += D + EvalFitConditions();
+    term += D;
+    if (o.fitConditions) term += EvalFitConditions();
   }
   FitResiduals.Experiment = 0;
   FitRunState.ResidualSS = FitResiduals.SumSquaredResiduals;
@@ -294,11 +303,34 @@ double experimentalDataTerm(const double* a) {
   return term;
 }
 
+double fit_user_function_value() {
+  return 0.0;
+}
+
+double plain_user_function_term(const double* a) {
+  const bool implicit = FitterSettings.UseImplicitSolver != 0, ode = FitterSettings.UseOdeSolver != 0;
+  const double u = fit_user_function_value();
+  if (implicit && ode) return 0;
+  SetFitParameters(a);
+  if (!implicit && !ode) {
+    ModelEvaluator().run();
+  } else if (implicit) {
+    RunSystemDimension = ContinuationSettings.SystemDimension;
+    FitRunState.LastExitCode = runImplicit();
+  } else {
+    RunSystemDimension = ModelOptions.OdeDimension;
+    FitRunState.LastExitCode = solve_ode_adaptive();
+  }
+  return u * u;
+}
+
+namespace {
+
 // The user's function: element 0 of the copy of the right-hand-side values, which the copy does
 // not fill, so only the implicit solver's penalty counts.
 double userFunctionTerm(const double* a) {
   const bool implicit = FitterSettings.UseImplicitSolver != 0, ode = FitterSettings.UseOdeSolver != 0;
-  const double u = 0.0;
+  const double u = fit_user_function_value();
   if (!implicit && !ode) {
     SetFitParameters(a);
     ModelEvaluator().run();
@@ -422,7 +454,8 @@ double fit_objective(const double* a) {
   {
     const ScopedValue<int> useData(FitterSettings.UseExperimentalData,
                                    combined ? o.UseExperimentalData : FitterSettings.UseExperimentalData);
-    if (FitterSettings.UseExperimentalData) state.Terms[0] = experimentalDataTerm(a);
+    if (FitterSettings.UseExperimentalData)
+      state.Terms[0] = experimental_data_term(a, ExperimentTermOptions());
   }
   state.WeightedTerms[0] = combined ? state.Terms[0] * o.ExperimentalDataWeight : state.Terms[0];
   total += state.WeightedTerms[0];

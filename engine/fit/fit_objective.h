@@ -5,6 +5,8 @@
 // combined optimisation on, weighs in the further terms. Per-point results stay in the work
 // columns (model value, weighted residual, deviation term) and the statistics in FitRunState.
 
+#include <functional>
+
 // Failure penalty of a point that could not be evaluated, and of a simulation that reached no point.
 inline constexpr double kFitFailurePenalty = 1e20;
 // What an objective that is not a finite number counts as: larger than any true misfit, below the
@@ -15,6 +17,26 @@ inline constexpr double kBoundViolationObjective = 1e64;
 
 // a is 1-based over the fit-parameter list (a[1..active count] are fitted).
 double fit_objective(const double* a);
+
+// How the experimental-data term is formed; the defaults are the fit objective's, the genetic
+// algorithm's objective uses its own penalties.
+struct ExperimentTermOptions {
+  double timeCourseFactor = 0.01;      // a time course's sum grows by this share of itself per missed point
+  double implicitFactor = 1000.0;      // the same for an implicit steady state
+  bool fitConditions = true;           // the fit conditions' penalty after each experiment
+  bool relativeToModel = false;        // relative deviations of algebraic points taken to the model value
+  bool failurePenalty = true;          // a sum still 0 with points missed takes the failure penalty
+  bool algebraicInitialValues = true;  // algebraic experiments start from the initial-value pass
+  // Sets a time course's parameters into the model in place of SetFitParameters (empty: that).
+  std::function<void(const double* a)> applyTimeCourse;
+};
+// The sum over the experiments in use of their deviations at a; fills the work columns and sums.
+double experimental_data_term(const double* a, const ExperimentTermOptions& options);
+// The user's function value read after a model run (the element the value copy leaves unfilled).
+double fit_user_function_value();
+// The objective without experimental data and without the optimisation options: the model run by
+// "Use Implicit Solver" / "Use ODE's Solver" at a, then the user's function squared (0 with both).
+double plain_user_function_term(const double* a);
 // The components of the last objective value, through the debug log.
 void log_objective_components();
 

@@ -16,9 +16,11 @@
 #include "engine/fit/fit_state.h"
 #include "engine/fit/hooke_jeeves.h"
 #include "engine/fit/levenberg_marquardt.h"
+#include "engine/fit/nested_fit.h"
 #include "engine/fit/profile_intervals.h"
 #include "engine/ode/fit_hooks.h"
 #include "engine/tasks/engine_host.h"
+#include "engine/tasks/initial_value_fit_list.h"
 #include "engine/tasks/optimization_options.h"
 #include "engine/tasks/output_path.h"
 #include "engine/tasks/run_files.h"
@@ -210,6 +212,15 @@ int run_fitting() {
   FitParameterTableRecord& t = FitParameterTable;
   FitRunStateRecord& s = FitRunState;
   ResetFitCounters();
+  // A search level without coordinates would never end: refuse before anything is written.
+  if (FitterSettings.Method == kFitNested) {
+    const std::string refusal = NestedFitRefusal();
+    if (!refusal.empty()) {
+      DebugLogPrintf("%s\n", refusal.c_str());
+      WarningBox(refusal.c_str());
+      return -2;
+    }
+  }
   const int n = parameterCount();
   const int m = activeCount();
   for (int i = 0; i < kTableSize; ++i) t.IndexMap[i] = i;
@@ -252,6 +263,18 @@ int run_fitting() {
     case kFitLevenbergMarquardt:
       fit_levenberg_marquardt(a.data());
       break;
+    case kFitGenetic:
+      // The genetic algorithm is a solver of its own; the fitter closes its run as for the others.
+      if (SolverAvailable(SolverId::GeneticFit)) RunSolver(SolverId::GeneticFit);
+      break;
+    case kFitNested: {
+      std::vector<double> initialValues(static_cast<size_t>(InitialValueFitList.Count) + 1, 0.0);
+      run_nested_fit(a.data(), t.Steps, initialValues.data());
+      fit_objective(a.data());
+      for (int j = 1; j <= InitialValueFitList.Count; ++j)
+        DebugLogPrintf("%s=%e;\n", InitialValueFitList.Names[j].c_str(), initialValues[j]);
+      break;
+    }
     case kFitIntervals:
       result = fit_intervals(a.data(), t.Steps);
       if (result == 0) fit_objective(a.data());

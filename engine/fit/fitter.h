@@ -14,7 +14,8 @@ enum FitMethod {
   kFitIntervals = 4
 };
 
-// 0 when the fit ran, -1 when the progress file could not be created.
+// 0 when the fit ran, -1 when the progress file could not be created, -2 when a nested fit has
+// nothing to vary.
 int run_fitting();
 // The closing standard errors, parameter lines, per-point lines and the end of the progress file.
 int fit_output();

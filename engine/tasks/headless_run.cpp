@@ -10,6 +10,7 @@
 #include "core/lang/model_language.h"
 #include "core/lang/model_source.h"
 #include "core/lang/model_symbols.h"
+#include "core/store/experimental_data.h"
 #include "core/store/message_log.h"
 #include "core/store/model_file.h"
 #include "core/store/model_helpers.h"
@@ -27,14 +28,15 @@ const char* const kVlmrunUsage =
     "usage: vlmrun MODEL.vmr [--create metabolic|flux] --task "
     "ode|implicit|explicit|bifurcation|fit|genetic|efm|fba\n"
     "              [--time T] [--tol X] [--h0 H] [--out FILE] [--animation FILE] [--save FILE.vmr]\n"
-    "              [--method lm|hj] [--max-dim N]\n"
+    "              [--method lm|hj] [--max-dim N] [--evaluations N]\n"
     "       vlmrun --enzyme-db FILE --organism CODE --save OUT.vmr\n"
     "--create builds the model's texts from its reaction network first (the task is then optional).\n"
     "Without --task the model is opened and checked, its log printed, and --save writes it as opened.\n"
     "--out writes t and every state value of each point to FILE.\n"
     "--animation writes the visualization data file of the run (for the diagram player) to FILE.\n"
     "--method chooses the fit's method: Levenberg-Marquardt or Hooke-Jeeves (the default).\n"
-    "--max-dim sets the memory preferences' dimensions (network, solver, enzyme) for the run.\n";
+    "--max-dim sets the memory preferences' dimensions (network, solver, enzyme) for the run.\n"
+    "--evaluations sets the genetic algorithm's total number of evaluations.\n";
 
 volatile std::sig_atomic_t VlmrunStopSignal = 0;
 
@@ -50,6 +52,7 @@ struct Options {
   std::string create;
   std::string method;
   std::optional<int> maxDim;
+  std::optional<double> evaluations;
   bool save = false;
 };
 
@@ -107,6 +110,10 @@ std::string parse(const std::vector<std::string>& args, Options& o) {
       o.maxDim = *n;
     } else if (a == "--animation") {
       if (!value(o.animationFile) || o.animationFile.empty()) return "--animation needs a file name";
+    } else if (a == "--evaluations") {
+      problem = number(o.evaluations);
+      if (problem.empty() && (*o.evaluations < 0 || *o.evaluations > 2e9))
+        problem = "--evaluations needs a count from 0 to 2000000000";
     } else if (a == "--save") {
       if (!value(o.saveFile) || o.saveFile.empty()) return "--save needs a file name";
       o.save = true;
@@ -121,6 +128,7 @@ std::string parse(const std::vector<std::string>& args, Options& o) {
   }
   if (o.model.empty()) return "no model file given";
   if (!o.method.empty() && o.task != "fit") return "--method goes with --task fit";
+  if (o.evaluations && o.task != "genetic") return "--evaluations goes with --task genetic";
   if (o.task.empty()) return {};
   static const char* const kTasks[] = {"ode", "implicit", "explicit", "bifurcation",
                                        "fit", "genetic",  "efm",      "fba"};
@@ -254,7 +262,12 @@ TaskResult runTask(const std::string& task, std::ostream& out, std::ostream& err
   if (task == "explicit") return checked(301) ? timed(run_explicit_task) : failedCheck;
   if (task == "bifurcation") return checked(401) ? timed(run_bifurcation_task) : failedCheck;
   if (task == "fit") return checked(601) ? timed(run_fit_task) : failedCheck;
-  if (task == "genetic") return timed(run_genetic_fit_task);
+  if (task == "genetic") {
+    // The window has the experimental data loaded by the time its command runs; the fitter reads
+    // the file itself, the genetic algorithm does not.
+    ReadExperimentalData();
+    return timed(run_genetic_fit_task);
+  }
   Timer timer{std::chrono::steady_clock::now(), runSeconds};
   TaskResult result;
   const SolverId id = task == "efm" ? SolverId::ElementaryModes : SolverId::FluxBalance;
@@ -354,6 +367,8 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
     FitterSettings.Method = o.method == "lm" ? 1 : 0;
     FitterSettings.CalculateStd = 1;
   }
+  // The genetic algorithm's budget is a setting of the fitter page.
+  if (o.evaluations) RunOptions.TotalEvaluations = static_cast<int>(*o.evaluations);
 
   // The window's run bracket: a fresh program and parser report for every run.
   FreeModelProgram();

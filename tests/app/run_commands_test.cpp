@@ -20,6 +20,7 @@
 #include <functional>
 #include <sstream>
 
+#include "core/store/message_log.h"
 #include "app/all_tables_window.h"
 #include "app/form/form_controls.h"
 #include "app/form/main_form.h"
@@ -324,16 +325,17 @@ TEST_F(RunCommandsTest, CommandsWithoutAModelOrSolverSaySo) {
        "Panel6"},
       {&TfrmMain::Bifurcation1Click, "The bifurcation analysis is not available in this build.", "Panel5"},
   };
-  // The genetic algorithm reports its start and end times.
+  // The genetic algorithm runs from the shipped "my.in", reports into the message log, and shows
+  // its start and end times.
   dialogs.messages.clear();
   action("GeneticAlgorithm1")->trigger();
-  ASSERT_EQ(dialogs.messages.size(), 2u);
-  EXPECT_EQ(dialogs.messages[0].request.text, "The genetic algorithm is not available in this build.");
-  EXPECT_EQ(dialogs.messages[1].request.caption, "GA has finished");
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].request.caption, "GA has finished");
   EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d  \\d\\d:\\d\\d:\\d\\d$")
-                  .match(QString::fromStdString(dialogs.messages[1].request.text))
+                  .match(QString::fromStdString(dialogs.messages[0].request.text))
                   .hasMatch())
-      << dialogs.messages[1].request.text;
+      << dialogs.messages[0].request.text;
+  EXPECT_NE(std::string(MessageLogText()).find("\n-- GENERAL DATA ---"), std::string::npos);
   // A build without the continuation solvers (and so without the bifurcation analysis).
   RegisterSolver(SolverId::Implicit, {});
   RegisterSolver(SolverId::Explicit, {});

@@ -1,0 +1,332 @@
+#include "engine/fit/nested_fit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/lang/model_symbols.h"
+#include "core/store/model_settings.h"
+#include "core/util/messages.h"
+#include "engine/fit/fit_objective.h"
+#include "engine/fit/fit_state.h"
+#include "engine/fit/fitter.h"
+#include "engine/tasks/engine_host.h"
+#include "engine/tasks/initial_value_fit_list.h"
+#include "engine/tasks/run_state.h"
+#include "platform/dialogs.h"
+
+namespace {
+
+using Vec = std::vector<double>;
+
+// One search level; vectors are 1-based.
+struct FitParameterSet {
+  explicit FitParameterSet(int size)
+      : lower(size, 0.0),
+        upper(size, 0.0),
+        values(size, 0.0),
+        steps(size, 0.0),
+        initialSteps(size, 0.0),
+        initialValues(size, 0.0),
+        applied(size, 0.0),
+        names(size),
+        count(size - 1) {}
+  int level = 0;
+  Vec lower, upper, values, steps, initialSteps, initialValues, applied;
+  std::vector<std::string> names;
+  double minimum = 0;
+  FitParameterSet* inner = nullptr;
+  FitParameterSet* outer = nullptr;
+  int count = 0;
+  int improvement = 0;
+};
+
+// The fitter's parameter vector of the run in progress.
+double* fitterValues = nullptr;
+
+int activeCount() {
+  return std::clamp(static_cast<int>(FitParameterTable.ActiveCount), 0, kFitParameterCapacity);
+}
+
+int mapped(int i) {
+  return std::clamp(static_cast<int>(FitParameterTable.IndexMap[i]), 1, kFitParameterCapacity);
+}
+
+bool stopRequested() {
+  return RunFlags.FitStopRequested || RunFlags.StopRequested;
+}
+
+void logText(const std::string& text) {
+  if (RunFlags.Logging) DebugLogPrintf("%s", text.c_str());
+}
+
+void endMessage(const FitParameterSet& set, const std::string& text, const char* caption) {
+  if (set.level != 0) return;
+  logText(text);
+  MessageRequest request;
+  request.text = text;
+  request.caption = caption;
+  request.hasCaption = true;
+  request.icon = MsgIcon::Warning;
+  Dialogs().showMessage(request);
+}
+
+// The fitter's values with the set's point at the mapped parameter positions.
+Vec fullVector(const FitParameterSet& set, const double* point) {
+  Vec full(kTableSize, 0.0);
+  std::copy(fitterValues + 1, fitterValues + kFitParameterCapacity + 1, full.begin() + 1);
+  for (int i = 1; i <= std::min(set.count, kFitParameterCapacity); ++i) full[mapped(i)] = point[i];
+  return full;
+}
+
+void apply_set_points(const FitParameterSet& set, const double* point) {
+  if (set.outer) apply_set_points(*set.outer, set.outer->applied.data());
+  for (int i = 1; i <= set.count; ++i) SetVariable(set.names[i].c_str(), point[i]);
+}
+
+double nested_fit_objective(const FitParameterSet& set, const double* point) {
+  const Vec full = fullVector(set, point);
+  if (!FitterSettings.UseExperimentalData) return plain_user_function_term(full.data());
+  ExperimentTermOptions o;
+  o.relativeToModel = true;
+  o.algebraicInitialValues = false;
+  // Time courses see the initial values of the outer level, set by name with the fit parameters.
+  o.applyTimeCourse = [&set, point](const double*) { apply_set_points(set, point); };
+  return experimental_data_term(full.data(), o);
+}
+
+void report_set_point(const FitParameterSet& set, const double* point, double f) {
+  const Vec full = fullVector(set, point);
+  fit_progress_output(f, full.data());
+}
+
+int check_set_point(const FitParameterSet& set, const double* point, double f) {
+  if (f >= kOutOfBoundsValue) {
+    logText("Check constraints < Max & >Min");
+    return 1;
+  }
+  report_set_point(set, point, f);
+  return stopRequested() ? 1 : 0;
+}
+
+int pattern_search(FitParameterSet& set);
+
+int evaluate_set_point(FitParameterSet& set, const Vec& point, double& f) {
+  Host().processPendingMessages();
+  bool outside = false;
+  for (int i = 1; i <= set.count; ++i) {
+    if (stopRequested()) return 1;
+    if (point[i] < set.lower[i] || point[i] > set.upper[i]) {
+      f = i * kOutOfBoundsValue;
+      outside = true;
+      break;
+    }
+  }
+  if (!outside) {
+    if (set.inner) {
+      set.applied = point;
+      set.inner->steps = set.inner->initialSteps;
+      pattern_search(*set.inner);
+      f = set.inner->minimum;
+    } else {
+      f = nested_fit_objective(set, point.data());
+    }
+  }
+  if (set.level == 0) ++FitRunState.EvaluationCount;
+  ++FitRunState.CallCount;
+  if (f == 0.0) return 1;
+  SetVariable("F[0]", f);
+  if (FitRunState.EvaluationCount > FitRunState.EvaluationLimit) return 1;
+  if (set.level == 0) report_set_point(set, point.data(), f);
+  Host().showEvaluationCount(FitRunState.EvaluationCount);
+  return RunFlags.FitStopRequested ? 1 : 0;
+}
+
+// The exploration ends when every step is small in magnitude, whatever direction it remembers.
+bool allStepsSmall(const FitParameterSet& set, const Vec& steps) {
+  for (int j = 1; j <= set.count; ++j)
+    if (std::fabs(steps[j]) > FitParameterTable.MinimumDesired) return false;
+  return true;
+}
+
+int explore_steps(FitParameterSet& set, const Vec& base, Vec& trial, Vec& steps, double fBase,
+                  double& fBest) {
+  trial = base;
+  fBest = fBase;
+  for (;;) {
+    set.improvement = 0;
+    for (int j = 1; j <= set.count; ++j) {
+      double f = 0;
+      trial[j] += steps[j];
+      if (evaluate_set_point(set, trial, f)) return 1;
+      if (f < fBest) {
+        fBest = f;
+        set.improvement = 1;
+        continue;
+      }
+      trial[j] -= 2 * steps[j];
+      if (evaluate_set_point(set, trial, f)) return 1;
+      if (f < fBest) {
+        fBest = f;
+        set.improvement = -1;
+        steps[j] = -steps[j];
+      } else {
+        trial[j] += steps[j];
+      }
+    }
+    if (set.improvement != 0) return 0;
+    for (int j = 1; j <= set.count; ++j) steps[j] *= 0.5;
+    if (allStepsSmall(set, steps)) return 0;
+  }
+}
+
+int pattern_move(FitParameterSet& set, Vec& base, Vec& previousBase, Vec& steps, double& fBase,
+                 int& stalled) {
+  const Vec kept = steps;
+  Vec trial(base.size(), 0.0), explored(base.size(), 0.0);
+  for (;;) {
+    stalled = 0;
+    for (int j = 1; j <= set.count; ++j) trial[j] = 2 * base[j] - previousBase[j];
+    double fTrial = 0, fExplored = 0;
+    if (evaluate_set_point(set, trial, fTrial)) return 1;
+    if (explore_steps(set, trial, explored, steps, fTrial, fExplored)) {
+      if (set.level == 0) logText(FormatText(" Break in Output function. Min= %e \n", fBase));
+      return 1;
+    }
+    if (fExplored < fBase) {
+      fBase = fExplored;
+      previousBase = base;
+      base = explored;
+      break;
+    }
+    bool moved = false;
+    for (int j = 1; j <= set.count; ++j)
+      if (std::fabs(trial[j] - base[j]) > FitParameterTable.MinimumDesired) moved = true;
+    if (!moved) {
+      stalled = 1;
+      break;
+    }
+    steps = kept;
+    previousBase = base;
+  }
+  Host().processPendingMessages();
+  return stopRequested() ? 1 : 0;
+}
+
+int pattern_search(FitParameterSet& set) {
+  const bool top = set.level == 0;
+  Host().processPendingMessages();
+  if (stopRequested()) return 1;
+  double f0 = 0, fNew = 0;
+  if (evaluate_set_point(set, set.values, f0)) {
+    if (top) logText(FormatText(" Break in User function or Zero objective functionMin= %e \n", f0));
+    return 1;
+  }
+  set.minimum = f0;
+  const std::string checkBreak =
+      FormatText(" Break in Output function or Zero objective function Min= %e \n", f0);
+  if (check_set_point(set, set.values.data(), f0)) {
+    if (top) logText(checkBreak);
+    return 1;
+  }
+  Vec newBase(set.values.size(), 0.0);
+  if (explore_steps(set, set.values, newBase, set.steps, f0, fNew) ||
+      check_set_point(set, newBase.data(), fNew)) {
+    if (top) logText(checkBreak);
+    return 1;
+  }
+  const double minimumDesired = FitParameterTable.MinimumDesired;
+  for (;;) {
+    const double fPrevious = fNew;
+    set.minimum = fNew;
+    int stalled = 0;
+    if (pattern_move(set, newBase, set.values, set.steps, fNew, stalled)) {
+      if (top) logText(FormatText(" Break in Output function. Min= %e \n", f0));
+      return 1;
+    }
+    if (check_set_point(set, newBase.data(), fNew)) {
+      if (top) logText(checkBreak);
+      return 1;
+    }
+    double s = set.steps[1];
+    for (int j = 2; j <= set.count; ++j) s = std::max(s, set.steps[j]);
+    if (std::fabs(fNew - fPrevious) > std::fabs(s) * FitParameterTable.MinimumStep) {
+      if (stalled) {
+        endMessage(set, " Functional Value is too small \n", "Fitting: OK");
+        return 1;
+      }
+      continue;
+    }
+    for (int j = 1; j <= set.count; ++j) set.steps[j] *= 0.5;
+    if (std::fabs(fNew) <= minimumDesired) {
+      endMessage(set, "Minimum Achieved\n", "Fitting: Minimum Achieved");
+      return 1;
+    }
+    if (!allStepsSmall(set, set.steps)) continue;
+    const double count = FitRunState.EvaluationCount;
+    if (!RunFlags.FitStopRequested)
+      endMessage(set, FormatText(" Step too small #Calls %7.0e \n Least square Minimum %e \n", count, fNew),
+                 "Fitting: OK");
+    else if (FitRunState.EvaluationCount > FitRunState.EvaluationLimit)
+      endMessage(set, FormatText(" No.Iterations =Max %7.0e  \nChiSq= %e ", count, fNew), "Fitting: OK");
+    else
+      endMessage(set, FormatText(" No. Iterations %7.0e  SS= %e \n", count, fNew), "Fitting: User Break");
+    set.values = newBase;
+    set.minimum = fNew;
+    return 1;
+  }
+}
+
+}  // namespace
+
+std::string NestedFitRefusal() {
+  if (activeCount() < 1) return "The nested fit needs at least one active fit parameter.";
+  if (InitialValueFitList.Count < 1 ||
+      static_cast<int>(InitialValueFitList.Names.size()) <= InitialValueFitList.Count)
+    return "The nested fit needs initial values to vary: build the list with \"IV fit\" first.";
+  return {};
+}
+
+int run_nested_fit(double* a, const double* steps, double* results) {
+  fitterValues = a;
+  const FitParameterTableRecord& t = FitParameterTable;
+  const int m = activeCount();
+  FitParameterSet parameters(m + 1);
+  for (int i = 1; i <= m; ++i) {
+    const int p = mapped(i);
+    parameters.values[i] = a[p];
+    parameters.steps[i] = steps[p];
+    parameters.lower[i] = t.Lower[p];
+    parameters.upper[i] = t.Upper[p];
+    parameters.names[i] = t.Names[i];
+    parameters.initialValues[i] = a[p];
+    parameters.initialSteps[i] = steps[p];
+  }
+  parameters.applied = parameters.values;
+  parameters.level = 1;
+
+  const InitialValueFitListRecord& list = InitialValueFitList;
+  const int n = std::max(list.Count, 0);
+  FitParameterSet initial(n + 1);
+  for (int j = 1; j <= n; ++j) {
+    initial.names[j] = list.Names[j];
+    initial.values[j] = GetVariable(list.Names[j].c_str());
+    initial.lower[j] = list.Lower[j];
+    initial.upper[j] = list.Upper[j];
+    initial.steps[j] = list.Steps[j];
+    initial.initialValues[j] = initial.values[j];
+    initial.initialSteps[j] = initial.steps[j];
+  }
+  initial.applied = initial.values;
+  initial.level = 0;
+  initial.inner = &parameters;
+  parameters.outer = &initial;
+
+  pattern_search(initial);
+
+  for (int j = 1; j <= n; ++j) results[j] = initial.values[j];
+  for (int i = 1; i <= m; ++i) a[mapped(i)] = parameters.values[i];
+  fitterValues = nullptr;
+  return 0;
+}

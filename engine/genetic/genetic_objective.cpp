@@ -1,0 +1,112 @@
+#include "engine/genetic/genetic_objective.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/lang/model_symbols.h"
+#include "core/store/model_settings.h"
+#include "core/store/model_store.h"
+#include "core/util/scoped_value.h"
+#include "engine/fit/fit_objective.h"
+#include "engine/fit/fit_state.h"
+#include "engine/ode/adaptive_integrator.h"
+#include "engine/tasks/engine_host.h"
+#include "engine/tasks/model_evaluator.h"
+#include "engine/tasks/run_state.h"
+#include "engine/tasks/solver_registry.h"
+
+namespace {
+
+GeneticResult lastResult;
+
+// Missed points weigh far more here than in the fit objective, and a sum that stays 0 is left at 0.
+ExperimentTermOptions geneticTermOptions() {
+  ExperimentTermOptions o;
+  o.timeCourseFactor = 1000000.0;
+  o.implicitFactor = 10000.0;
+  o.fitConditions = false;
+  o.relativeToModel = true;
+  o.failurePenalty = false;
+  return o;
+}
+
+int activeCount() {
+  return std::clamp(static_cast<int>(FitParameterTable.ActiveCount), 0, kFitParameterCapacity);
+}
+
+}  // namespace
+
+double genetic_objective(const double* x) {
+  if (FitterSettings.UseExperimentalData) {
+    FitRunState.UsedPoints = 0;
+    return experimental_data_term(x, geneticTermOptions());
+  }
+  return plain_user_function_term(x);
+}
+
+bool genetic_nonlinear_feasible(const double* x, double precision) {
+  const ModelEvaluator model;
+  model.useRightHandSides();
+  SetFitParameters(x);
+  model.run();
+  double inequalities[kGeneticMaxNonlinear + 1] = {};
+  double equalities[kGeneticMaxNonlinear + 1] = {};
+  GetNonlinearConstraints(inequalities, equalities);
+  const int I = std::clamp(RunOptions.NonlinearInequalities, 0, kGeneticMaxNonlinear);
+  const int E = std::clamp(RunOptions.NonlinearEqualities, 0, kGeneticMaxNonlinear);
+  for (int k = 1; k <= I; ++k)
+    if (!(inequalities[k] >= 0.0)) return false;
+  for (int k = 1; k <= E; ++k)
+    if (!(equalities[k] >= -precision && equalities[k] <= precision)) return false;
+  return true;
+}
+
+int run_genetic_algorithm() {
+  GeneticProblem problem;
+  const int n = activeCount();
+  problem.variables = n;
+  problem.lower.assign(n + 1, 0.0);
+  problem.upper.assign(n + 1, 0.0);
+  for (int i = 1; i <= n; ++i) {
+    problem.lower[i] = FitParameterTable.Lower[i];
+    problem.upper[i] = FitParameterTable.Upper[i];
+  }
+  // Counts outside 0..10 are handed on as they are, so that the optimiser refuses them.
+  problem.inequalities = RunOptions.NonlinearInequalities;
+  problem.equalities = RunOptions.NonlinearEqualities;
+  problem.evaluations = RunOptions.TotalEvaluations;
+  problem.objective = [](const double* x) {
+    ++FitRunState.ObjectiveEvaluations;
+    return genetic_objective(x);
+  };
+  problem.nonlinearFeasible = genetic_nonlinear_feasible;
+  problem.showValue = [] {
+    char caption[64];
+    std::snprintf(caption, sizeof caption, "%.4g", GetVariable("F[0]"));
+    Host().showValue(caption);
+  };
+  lastResult = RunGeneticAlgorithm(problem, DefaultGeneticFiles());
+  return 0;
+}
+
+const GeneticResult& LastGeneticResult() {
+  return lastResult;
+}
+
+void RegisterGeneticSolver() {
+  RegisterSolver(SolverId::GeneticFit, [] {
+    SolverOutcome outcome;
+    outcome.code = run_genetic_algorithm();
+    if (!lastResult.ok) outcome.status = TaskStatus::Failed;
+    char line[128];
+    std::snprintf(line, sizeof line, "genetic: best = %.17g  evaluations = %ld", lastResult.best,
+                  lastResult.evaluationCount);
+    outcome.counters = line;
+    for (size_t i = 1; i < lastResult.bestVector.size(); ++i) {
+      std::snprintf(line, sizeof line, "\ngenetic: %s = %.17g", FitParameterTable.Names[i],
+                    lastResult.bestVector[i]);
+      outcome.counters += line;
+    }
+    return outcome;
+  });
+}

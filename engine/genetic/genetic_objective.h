@@ -1,0 +1,18 @@
+#pragma once
+// The genetic algorithm on the open model: its variables are the active fit parameters with their
+// bounds, its objective the deviation from the experimental data (or, without data, the user's
+// function after a model run), its nonlinear constraints the model's nlineq[] and nleq[] values.
+
+#include "engine/genetic/genetic_algorithm.h"
+
+// The objective of a point (variables in slots 1..n).
+double genetic_objective(const double* x);
+// The nonlinear constraints of a point: nlineq[1..I] >= 0 and |nleq[1..E]| <= precision.
+bool genetic_nonlinear_feasible(const double* x, double precision);
+// One run on the open model with the program's files; 0 always (the outcome is in the result).
+int run_genetic_algorithm();
+// The result of the last run_genetic_algorithm.
+const GeneticResult& LastGeneticResult();
+
+// Installs run_genetic_algorithm as the genetic-algorithm solver (SolverId::GeneticFit).
+void RegisterGeneticSolver();

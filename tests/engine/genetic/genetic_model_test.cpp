@@ -1,0 +1,154 @@
+// The genetic algorithm on the open model: Rastrigin's function written in the model language and
+// compared with a measured 0, the fit parameters as variables, the model's nonlinear constraints,
+// the task runner with the program's files, and vlmrun's genetic task.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+#include "engine/fit/fit_fixture.h"
+#include "engine/genetic/genetic_objective.h"
+#include "engine/tasks/headless_run.h"
+#include "platform/folders.h"
+
+namespace {
+
+class GeneticModelTest : public FitModelTest {
+ protected:
+  std::string previousFolder = CurrentFolder();
+
+  void SetUp() override {
+    FitModelTest::SetUp();
+    RegisterGeneticSolver();
+    ASSERT_TRUE(SetCurrentFolder(folder));
+    FitterSettings.Method = 2;
+  }
+  void TearDown() override {
+    SetCurrentFolder(previousFolder);
+    std::filesystem::remove(WorkFolder() + "/my.in");
+    RegisterSolver(SolverId::GeneticFit, {});
+    FitModelTest::TearDown();
+  }
+
+  // Rastrigin's function of x1..xn as the model variable R, one algebraic point measuring R = 0.
+  void rastriginModel(int n, const std::string& extraRhs = "", double precision = 0.001) {
+    std::string ini = "A = 1;\nB = 0;\nS = 0;\nR = 0;\n", rhs = "R = " + std::to_string(10 * n);
+    std::vector<Parameter> parameters;
+    static const char* names[] = {"x1", "x2", "x3", "x4", "x5"};
+    for (int i = 0; i < n; ++i) {
+      const std::string x = names[i];
+      ini += x + " = 3;\n";
+      rhs += " + " + x + "*" + x + " - 10*cos(6.283185307179586*" + x + ")";
+      parameters.push_back({names[i], -5.12, 5.12, 0.1});
+    }
+    rhs += ";\n" + extraRhs + "F[1] = 0;\nF[2] = 0;\n";
+    setTexts(ini, rhs);
+    setParameters(parameters);
+    setExperiment(1, 0, "S", "R", {0.0}, {0.0});
+    saveData();
+    std::ostringstream in;
+    in << "# test parameters\n"
+       << n << " 0 0 0 " << n << "\n10 70 10 0\n100 10 1 0 0.25 1 1 1 0 " << precision << "\n1802 9373 1\n";
+    for (int i = 1; i <= n; ++i) in << "0 " << i << " 0\n";
+    in << "1 1 1 1 1 1 1 1 1 1\n";
+    testenv::WriteFile(WorkFolder() + "/my.in", in.str());
+  }
+};
+
+TEST_F(GeneticModelTest, FindsRastriginsMinimumAsAModelObjective) {
+  struct Case {
+    int n;
+    int budget;
+  };
+  for (const Case c : {Case{2, 4000}, Case{5, 20000}}) {
+    SCOPED_TRACE(c.n);
+    rastriginModel(c.n);
+    RunOptions.TotalEvaluations = c.budget;
+    const TaskResult r = run_genetic_fit_task();
+    ASSERT_EQ(r.status, TaskStatus::Done) << log();
+    const GeneticResult& g = LastGeneticResult();
+    ASSERT_TRUE(g.ok) << g.error;
+    EXPECT_EQ(g.parameters.n, c.n);
+    EXPECT_EQ(g.parameters.evaluations, c.budget);
+    EXPECT_LT(g.best, 1e-6);
+    for (int i = 1; i <= c.n; ++i) EXPECT_NEAR(g.bestVector[i], 0.0, 2e-3);
+    // The files where the program keeps them; the same seed writes the same report again.
+    const std::string out = testenv::ReadFile(WorkFolder() + "/my.out");
+    EXPECT_NE(out.find("-- BEST VECTOR FOUND"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/TEMPFILE"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/FREQ.DAT"));
+    EXPECT_NE(log().find("Variable # 1; Lower Limit -5.120000e+00; Upper Limit 5.120000e+00.\n"),
+              std::string::npos);
+    ASSERT_EQ(run_genetic_fit_task().status, TaskStatus::Done);
+    EXPECT_EQ(testenv::ReadFile(WorkFolder() + "/my.out"), out);
+    EXPECT_EQ(LastGeneticResult().best, g.best);
+  }
+  ASSERT_FALSE(host.valueCaptions.empty());
+}
+
+TEST_F(GeneticModelTest, TheModelsNonlinearConstraintsKeepTheReferencePointsFeasible) {
+  // x1 >= 0.5 as an inequality, x2 = 1 within the precision 0.1 as an equality.
+  rastriginModel(2, "nlineq[1] = x1 - 0.5;\nnleq[1] = x2 - 1;\n", 0.1);
+  RunOptions.TotalEvaluations = 2000;
+  RunOptions.NonlinearInequalities = 1;
+  RunOptions.NonlinearEqualities = 1;
+  ASSERT_EQ(run_genetic_fit_task().status, TaskStatus::Done) << log();
+  const GeneticResult& g = LastGeneticResult();
+  ASSERT_TRUE(g.ok) << g.error;
+  EXPECT_GE(g.bestVector[1], 0.5);
+  EXPECT_NEAR(g.bestVector[2], 1.0, 0.1 + 1e-12);
+  // Rastrigin's nearest local minimum there is at (1, 1) with value 2, squared as the deviation.
+  EXPECT_NEAR(g.bestVector[1], 1.0, 0.05);
+  EXPECT_NEAR(g.bestVector[2], 1.0, 0.05);
+  EXPECT_TRUE(genetic_nonlinear_feasible(g.bestVector.data(), 0.1));
+  double outside[3] = {0, 0.4, 1.0};
+  EXPECT_FALSE(genetic_nonlinear_feasible(outside, 0.1));
+}
+
+TEST_F(GeneticModelTest, RefusesAModelItCannotRun) {
+  rastriginModel(2);
+  RunOptions.TotalEvaluations = 100;
+  RunOptions.NonlinearInequalities = 11;
+  EXPECT_EQ(run_genetic_fit_task().status, TaskStatus::Failed);
+  EXPECT_EQ(LastGeneticResult().error,
+            "Number of non-linear constraints out of range (0 to 10). function: main()");
+  RunOptions.NonlinearInequalities = 0;
+  FitParameterTable.ActiveCount = 0;
+  EXPECT_EQ(run_genetic_fit_task().status, TaskStatus::Failed);
+  EXPECT_NE(log().find("\nERROR!\nNumber of variables out of range (1 to 152). function: main()\n"
+                       "Program execution terminated.\n"),
+            std::string::npos);
+}
+
+TEST_F(GeneticModelTest, TheFitterRunsItAsMethodTwo) {
+  rastriginModel(2);
+  RunOptions.TotalEvaluations = 1000;
+  ASSERT_EQ(run_fit_task().status, TaskStatus::Done) << log();
+  EXPECT_TRUE(LastGeneticResult().ok);
+  EXPECT_NE(log().find("-- Initial Evaluation ---"), std::string::npos);
+}
+
+TEST_F(GeneticModelTest, VlmrunRunsTheGeneticTaskOnTheShippedDecayModel) {
+  for (const char* name : {"decay_fit.vmr", "decay_fit.dat"})
+    testenv::WriteFile(folder + "/" + name, testenv::ReadFile(testenv::ProgramHome() + "/Examples/" + name));
+  testenv::WriteFile(WorkFolder() + "/my.in",
+                     "1 0 0 0 1\n10 70 10 0\n100 10 1 0 0.25 1 1 1 0 0.001\n1802 9373 1\n"
+                     "0 1 0\n1 1 1 1 1 1 1 1 1 1\n");
+  std::ostringstream out, err;
+  EXPECT_EQ(RunVlmrun({folder + "/decay_fit.vmr", "--task", "genetic", "--evaluations", "1500"}, out, err),
+            kVlmrunOk)
+      << err.str();
+  const std::string text = out.str();
+  const size_t at = text.find("genetic: k = ");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_NEAR(std::strtod(text.c_str() + at + 13, nullptr), 0.3, 1e-3) << text;
+  EXPECT_NE(text.find("Total no. of evaluations .............: 1500\n"), std::string::npos);
+
+  std::ostringstream out2, err2;
+  EXPECT_NE(RunVlmrun({folder + "/decay_fit.vmr", "--task", "fit", "--evaluations", "10"}, out2, err2),
+            kVlmrunOk);
+  EXPECT_NE(err2.str().find("--evaluations goes with --task genetic"), std::string::npos) << err2.str();
+}
+
+}  // namespace
