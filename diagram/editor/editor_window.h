@@ -41,12 +41,17 @@ class TfrmGLMain : public QMainWindow, public DiagramViews, public EditorHost {
   // A typed character for the active text.
   void FormKeyPress(QChar key);
   QString StatusText(int panel) const;
+  // Copy and Paste of figures through the clipboard; errors show a message.
+  void aCopyExecute();
+  void aPasteExecute();
 
   TOpenGLPanel* glP = nullptr;
   QTimer* Timer1 = nullptr;
   QMenu* PopupMenu = nullptr;
   QAction* aShowTools = nullptr;
   QAction* aShowNavigation = nullptr;
+  QAction* aCopy = nullptr;
+  QAction* aPaste = nullptr;
   DiagramEditing Editing{*this};
   FrameRateCounter Frames;
   int Painted = 0;
