@@ -30,6 +30,7 @@
 #include "diagram/gl/text_figure.h"
 #include "core/util/conversion.h"
 #include "diagram/figure_clipboard.h"
+#include "diagram/grid_fix.h"
 #include "platform/dialogs.h"
 
 namespace {
@@ -173,6 +174,11 @@ TfrmGLMain::TfrmGLMain(QWidget* owner) : QMainWindow(owner) {
   QAction* showNavigation1 = PopupMenu->addAction(aShowNavigation->text());
   showNavigation1->setObjectName("ShowNavigation1");
   connect(showNavigation1, &QAction::triggered, aShowNavigation, &QAction::trigger);
+  PopupMenu->addSeparator();
+  QAction* fixToGrid1 = PopupMenu->addAction("FixToGrid");
+  fixToGrid1->setObjectName("FixToGrid1");
+  connect(fixToGrid1, &QAction::triggered, this, [this] { FixToGrid1Click(); });
+  PopupMenu->addSeparator();
   QAction* copy1 = PopupMenu->addAction("Copy");
   copy1->setObjectName("Copy1");
   connect(copy1, &QAction::triggered, aCopy, &QAction::trigger);
@@ -573,4 +579,8 @@ void TfrmGLMain::aPasteExecute() {
   } catch (const std::exception&) {
     ShowClipboardError("Error paste out clipboard");
   }
+}
+
+void TfrmGLMain::FixToGrid1Click() {
+  if (canvas_) FixSelectedToGrid(*canvas_);
 }

@@ -44,6 +44,8 @@ class TfrmGLMain : public QMainWindow, public DiagramViews, public EditorHost {
   // Copy and Paste of figures through the clipboard; errors show a message.
   void aCopyExecute();
   void aPasteExecute();
+  // The popup's "FixToGrid": the selected figures' anchors onto the grid.
+  void FixToGrid1Click();
 
   TOpenGLPanel* glP = nullptr;
   QTimer* Timer1 = nullptr;

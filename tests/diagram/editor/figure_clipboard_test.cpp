@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QTest>
@@ -192,6 +193,20 @@ TEST_F(FigureClipboardTest, ForeignClipboardContentIsRefused) {
   EXPECT_EQ(dialogs.messages[0].request.icon, MsgIcon::Error);
   // The next figure still takes the next Id.
   EXPECT_EQ(canvas().AddFigure(1)->Id(), 2u);
+}
+
+TEST_F(FigureClipboardTest, PopupMenuFixesToTheGridAndCopiesAndPastes) {
+  QStringList names;
+  for (QAction* a : window->PopupMenu->actions()) names << (a->isSeparator() ? "-" : a->objectName());
+  EXPECT_EQ(names.join(' '), "ShowTools1 ShowNavigation1 - FixToGrid1 - Copy1 Paste1");
+  selectOnly({addEllipse()});
+  window->findChild<QAction*>("FixToGrid1")->trigger();
+  const IxmlEllipse e = doc().Get_Ellipses().Get_Item(0);
+  EXPECT_EQ(at(e.Get_Point1()), QPointF(20, 20));
+  EXPECT_EQ(at(e.Get_Point2()), QPointF(120, 70));
+  window->findChild<QAction*>("Copy1")->trigger();
+  window->findChild<QAction*>("Paste1")->trigger();
+  EXPECT_EQ(at(doc().Get_Ellipses().Get_Item(1).Get_Point1()), QPointF(50, -10));
 }
 
 }  // namespace
