@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,6 +32,7 @@
 #include "core/util/conversion.h"
 #include "diagram/figure_clipboard.h"
 #include "diagram/grid_fix.h"
+#include "diagram/references.h"
 #include "platform/dialogs.h"
 
 namespace {
@@ -178,6 +180,9 @@ TfrmGLMain::TfrmGLMain(QWidget* owner) : QMainWindow(owner) {
   QAction* fixToGrid1 = PopupMenu->addAction("FixToGrid");
   fixToGrid1->setObjectName("FixToGrid1");
   connect(fixToGrid1, &QAction::triggered, this, [this] { FixToGrid1Click(); });
+  QAction* openreference1 = PopupMenu->addAction("Open reference");
+  openreference1->setObjectName("openreference1");
+  connect(openreference1, &QAction::triggered, this, [this] { openreference1Click(); });
   PopupMenu->addSeparator();
   QAction* copy1 = PopupMenu->addAction("Copy");
   copy1->setObjectName("Copy1");
@@ -583,4 +588,8 @@ void TfrmGLMain::aPasteExecute() {
 
 void TfrmGLMain::FixToGrid1Click() {
   if (canvas_) FixSelectedToGrid(*canvas_);
+}
+
+void TfrmGLMain::openreference1Click() {
+  if (canvas_) OpenReferences(*canvas_, OpenUrl);
 }

@@ -198,7 +198,7 @@ TEST_F(FigureClipboardTest, ForeignClipboardContentIsRefused) {
 TEST_F(FigureClipboardTest, PopupMenuFixesToTheGridAndCopiesAndPastes) {
   QStringList names;
   for (QAction* a : window->PopupMenu->actions()) names << (a->isSeparator() ? "-" : a->objectName());
-  EXPECT_EQ(names.join(' '), "ShowTools1 ShowNavigation1 - FixToGrid1 - Copy1 Paste1");
+  EXPECT_EQ(names.join(' '), "ShowTools1 ShowNavigation1 - FixToGrid1 openreference1 - Copy1 Paste1");
   selectOnly({addEllipse()});
   window->findChild<QAction*>("FixToGrid1")->trigger();
   const IxmlEllipse e = doc().Get_Ellipses().Get_Item(0);
