@@ -371,22 +371,32 @@ void TglCanvas::DeleteFigure(TglFigure* figure) {
 
 TglFigure* TglCanvas::PasteFigure(TglFigure* source) {
   const int8_t code = static_cast<int8_t>(source->Entry.Get_TypeFigure() & 0xFF);
-  const uint32_t sourceId = source->Entry.Get_Id();
+  return PasteFigureFrom(code, FigureItem(source));
+}
+
+TglFigure* TglCanvas::PasteFigureFrom(int8_t code, const TxmlNode& sourceItem) {
   TglFigure* figure = AddFigure(code);
   if (!figure) return nullptr;
-  if (code >= 1 && code <= 8) {
-    const TxmlCollection<AnyItem> collection = collectionOf(Diagram().ShemaDoc, *kindOf(code));
-    for (const AnyItem& item : collection.Items()) {
-      if (item.Get_Id() == sourceId) {
-        figure->CopyFrom(item);
-        break;
-      }
-    }
-  }
+  if (code >= 1 && code <= 8 && !sourceItem.IsNull()) figure->CopyFrom(sourceItem);
   SetAllSelected(false);
   figure->SetSelected(true);
   RedrawViews();
   return figure;
+}
+
+TxmlNode TglCanvas::FigureItem(const TglFigure* figure) const {
+  const int8_t code = static_cast<int8_t>(figure->Entry.Get_TypeFigure() & 0xFF);
+  const KindInfo* kind = kindOf(code);
+  if (!kind) return {};
+  const uint32_t id = figure->Entry.Get_Id();
+  for (const AnyItem& item : collectionOf(Diagram().ShemaDoc, *kind).Items())
+    if (item.Get_Id() == id) return item;
+  return {};
+}
+
+QString FigureItemTag(int8_t code) {
+  const KindInfo* kind = kindOf(code);
+  return kind ? QString::fromLatin1(kind->item) : QString();
 }
 
 TglFigure* TglCanvas::CombineArrowOf(TglFigure* figure) {

@@ -44,6 +44,9 @@ struct LinkedFigureOperations {
 };
 void RegisterLinkedFigureOperations(LinkedFigureOperations operations);
 
+// The item element's tag of a kind code ("Arrow"); empty for codes that name no kind.
+QString FigureItemTag(int8_t code);
+
 // The 31 zoom steps in rising order.
 extern const std::array<float, 31> ZoomTable;
 
@@ -69,6 +72,11 @@ class TglCanvas {
   void DeleteFigure(TglFigure* figure);
   // A new figure of the source's kind with the source's values, shifted by the paste offset.
   TglFigure* PasteFigure(TglFigure* source);
+  // The same from a source item of the kind code (which may live in another document); kinds
+  // whose values are not copied get a plain new figure. Null when the kind has no figure class.
+  TglFigure* PasteFigureFrom(int8_t code, const TxmlNode& sourceItem);
+  // The item of a figure in the open document (null when it has none).
+  TxmlNode FigureItem(const TglFigure* figure) const;
   TglFigure* CombineArrowOf(TglFigure* figure);
 
   // Operations on all figures.

@@ -14,6 +14,7 @@
 class TglCanvas;
 class TglFontTable;
 class FontCatalogue;
+class ClipboardService;
 
 // The pixel under the pointer in the pick rendering: the three bytes (and a fourth, always 0) and
 // the same channels read as floats times 255.
@@ -64,6 +65,8 @@ struct DiagramContext {
   TglFontTable* Fonts = nullptr;
   FontCatalogue* FontNames = nullptr;
   std::function<double()> DText;
+  // The clipboard Copy and Paste use (null: the desktop's).
+  ClipboardService* Clipboard = nullptr;
 
   void Reset() { *this = DiagramContext{}; }
 };

@@ -5,10 +5,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QKeySequence>
 #include <QMenu>
 #include <QOpenGLContext>
 #include <QPointer>
@@ -25,6 +30,42 @@
 #include "diagram/gl/shapes.h"
 #include "diagram/gl/text_figure.h"
 #include "core/util/conversion.h"
+#include "diagram/figure_clipboard.h"
+#include "diagram/grid_fix.h"
+#include "diagram/references.h"
+#include "platform/dialogs.h"
+
+namespace {
+
+// The desktop's clipboard.
+class DesktopClipboard : public ClipboardService {
+ public:
+  QByteArray Data(const QString& mimeType) const override {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasFormat(mimeType) ? data->data(mimeType) : QByteArray();
+  }
+  void SetData(const QString& mimeType, const QByteArray& bytes) override {
+    auto* data = new QMimeData;
+    data->setData(mimeType, bytes);
+    QGuiApplication::clipboard()->setMimeData(data);
+  }
+};
+
+ClipboardService& EditorClipboard() {
+  static DesktopClipboard desktop;
+  return Diagram().Clipboard ? *Diagram().Clipboard : desktop;
+}
+
+void ShowClipboardError(const char* text) {
+  MessageRequest request;
+  request.text = text;
+  request.caption = ProgramTitle().toStdString();
+  request.hasCaption = true;
+  request.icon = MsgIcon::Error;
+  Dialogs().showMessage(request);
+}
+
+}  // namespace
 
 TfrmGLMain* frmGLMain = nullptr;
 TfrmGLOptions* frmGLOptions = nullptr;
@@ -117,6 +158,16 @@ TfrmGLMain::TfrmGLMain(QWidget* owner) : QMainWindow(owner) {
   connect(aShowNavigation, &QAction::triggered, this, [] {
     if (frmGLNav) frmGLNav->show();
   });
+  aCopy = new QAction("&Copy", this);
+  aCopy->setObjectName("aCopy");
+  aCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+  connect(aCopy, &QAction::triggered, this, [this] { aCopyExecute(); });
+  aPaste = new QAction("Paste", this);
+  aPaste->setObjectName("aPaste");
+  aPaste->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+  connect(aPaste, &QAction::triggered, this, [this] { aPasteExecute(); });
+  addAction(aCopy);
+  addAction(aPaste);
   PopupMenu = new QMenu(this);
   PopupMenu->setObjectName("PopupMenu");
   QAction* showTools1 = PopupMenu->addAction(aShowTools->text());
@@ -125,6 +176,20 @@ TfrmGLMain::TfrmGLMain(QWidget* owner) : QMainWindow(owner) {
   QAction* showNavigation1 = PopupMenu->addAction(aShowNavigation->text());
   showNavigation1->setObjectName("ShowNavigation1");
   connect(showNavigation1, &QAction::triggered, aShowNavigation, &QAction::trigger);
+  PopupMenu->addSeparator();
+  QAction* fixToGrid1 = PopupMenu->addAction("FixToGrid");
+  fixToGrid1->setObjectName("FixToGrid1");
+  connect(fixToGrid1, &QAction::triggered, this, [this] { FixToGrid1Click(); });
+  QAction* openreference1 = PopupMenu->addAction("Open reference");
+  openreference1->setObjectName("openreference1");
+  connect(openreference1, &QAction::triggered, this, [this] { openreference1Click(); });
+  PopupMenu->addSeparator();
+  QAction* copy1 = PopupMenu->addAction("Copy");
+  copy1->setObjectName("Copy1");
+  connect(copy1, &QAction::triggered, aCopy, &QAction::trigger);
+  QAction* paste1 = PopupMenu->addAction("Paste");
+  paste1->setObjectName("Paste1");
+  connect(paste1, &QAction::triggered, aPaste, &QAction::trigger);
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
@@ -503,4 +568,28 @@ TfrmGLMain* OpenDiagramEditor() {
   while (window && frmGLMain == window && !(window->Painted && window->glP))
     QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
   return window && frmGLMain == window ? window.data() : nullptr;
+}
+
+void TfrmGLMain::aCopyExecute() {
+  try {
+    CopySelectedFigures(*canvas_, EditorClipboard());
+  } catch (const std::exception&) {
+    ShowClipboardError("Error copy to clipboard");
+  }
+}
+
+void TfrmGLMain::aPasteExecute() {
+  try {
+    PasteFigures(*canvas_, EditorClipboard());
+  } catch (const std::exception&) {
+    ShowClipboardError("Error paste out clipboard");
+  }
+}
+
+void TfrmGLMain::FixToGrid1Click() {
+  if (canvas_) FixSelectedToGrid(*canvas_);
+}
+
+void TfrmGLMain::openreference1Click() {
+  if (canvas_) OpenReferences(*canvas_, OpenUrl);
 }

@@ -4,7 +4,10 @@
 // and feeds the panel's mouse and key events to the headless editing. Both programs use it; the
 // player program sets DiagramContext::PlayerProgram before making it.
 
+#include <QDesktopServices>
 #include <QMainWindow>
+#include <QUrl>
+#include <functional>
 #include <memory>
 
 #include "diagram/canvas.h"
@@ -41,12 +44,23 @@ class TfrmGLMain : public QMainWindow, public DiagramViews, public EditorHost {
   // A typed character for the active text.
   void FormKeyPress(QChar key);
   QString StatusText(int panel) const;
+  // Copy and Paste of figures through the clipboard; errors show a message.
+  void aCopyExecute();
+  void aPasteExecute();
+  // The popup's "FixToGrid": the selected figures' anchors onto the grid.
+  void FixToGrid1Click();
+  // The popup's "Open reference": the selected figures' web addresses, each after a question.
+  void openreference1Click();
+  // How a web address reaches the desktop's browser.
+  std::function<void(const QUrl&)> OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 
   TOpenGLPanel* glP = nullptr;
   QTimer* Timer1 = nullptr;
   QMenu* PopupMenu = nullptr;
   QAction* aShowTools = nullptr;
   QAction* aShowNavigation = nullptr;
+  QAction* aCopy = nullptr;
+  QAction* aPaste = nullptr;
   DiagramEditing Editing{*this};
   FrameRateCounter Frames;
   int Painted = 0;
