@@ -2,12 +2,12 @@
 // reaction and compound dialogs, compound exchange). The windows and their work belong to network/;
 // these only guard and start them.
 
+#include <QPointer>
+
 #include "app/form/preferences.h"
 #include "app/main_window.h"
 #include "core/store/model_settings.h"
 #include "engine/tasks/model_tasks.h"
-#include <QPointer>
-
 #include "network/gui/chart_windows.h"
 #include "network/gui/element_windows.h"
 #include "network/gui/pathway_windows.h"

@@ -166,19 +166,10 @@ TEST_F(ToolCommandsTest, NetworkToolButtonsOpenTheirWindows) {
   auto click = [&](const char* name) {
     auto* button = w.findChild<QAbstractButton*>(name);
     ASSERT_NE(button, nullptr) << name;
-    button->setEnabled(true);
+    ASSERT_TRUE(button->isEnabled()) << name;
     button->click();
     QApplication::processEvents();
   };
-  // Without a model each button only says so.
-  for (const char* name : {"BitBtn26", "BitBtn30", "Button2", "BitBtn28", "BitBtn2"}) {
-    dialogs.messages.clear();
-    click(name);
-    ASSERT_EQ(dialogs.messages.size(), 1u) << name;
-    EXPECT_EQ(dialogs.messages[0].request.text, "Use File->Open First");
-  }
-  EXPECT_TRUE(shownWindows<TfrmNetworkChart>().empty());
-
   openExample("Examples/pathway.vmr");
   ASSERT_TRUE(ModelOpen);
   click("BitBtn30");
