@@ -12,28 +12,6 @@
 #include "platform/paths.h"
 
 namespace {
-// Every line is built in a buffer of this size; text beyond it is cut.
-constexpr size_t kLineLimit = 64000;
-
-struct Network {
-  int reactions = 0;
-  int compounds = 0;
-};
-
-Network Counts() {
-  Network n;
-  if (!Store().allocated() || !Store().PATH) return n;
-  const PathBlock& path = *Store().PATH;
-  n.reactions = std::clamp(path.N1, 0, kMaxDimension);
-  n.compounds = std::clamp(path.N2, 0, kMaxDimension);
-  return n;
-}
-
-void Add(std::string& line, const std::string& text) {
-  if (line.size() >= kLineLimit) return;
-  line.append(text, 0, kLineLimit - line.size());
-}
-
 std::string Number(const char* format, double value) {
   char buffer[512];
   std::snprintf(buffer, sizeof buffer, format, value);
@@ -42,11 +20,6 @@ std::string Number(const char* format, double value) {
 
 std::string RateName(int j) {
   return "V[" + std::to_string(j) + "]";
-}
-
-// x, then each compound's value, then each reaction's rate, each in "%f" followed by a tab.
-std::string ValueRow(double x) {
-  return VisualizationDataRow(x);
 }
 
 std::string CurrentFolderFile(const char* name) {
@@ -63,22 +36,23 @@ void Write(const std::string& path, const char* mode, const std::string& text) {
 
 std::string TecplotTitleLine() {
   std::string line;
-  Add(line, std::string("TITLE = \"") + kProgramVersionText + " file for TechPlot 9.0 visualization\"");
+  AppendCapped(line,
+               std::string("TITLE = \"") + kProgramVersionText + " file for TechPlot 9.0 visualization\"");
   line += '\n';
   return line;
 }
 
 std::string TecplotVariablesLine() {
-  const Network n = Counts();
+  const PointFileNetwork n = PointFileNetworkCounts();
   std::string line;
-  Add(line, "VARIABLES = \"X\",");
+  AppendCapped(line, "VARIABLES = \"X\",");
   for (int i = 1; i <= n.compounds; ++i)
-    Add(line, "\"" + std::string(Store().PATH->CompoundNames[i]) + "\",");
-  for (int j = 1; j < n.reactions; ++j) Add(line, "\"" + RateName(j) + "\",");
+    AppendCapped(line, "\"" + std::string(Store().PATH->CompoundNames[i]) + "\",");
+  for (int j = 1; j < n.reactions; ++j) AppendCapped(line, "\"" + RateName(j) + "\",");
   // A model without reactions ends the list with its last compound rather than a rate it has no
   // column for.
   if (n.reactions > 0)
-    Add(line, "\"" + RateName(n.reactions) + "\"");
+    AppendCapped(line, "\"" + RateName(n.reactions) + "\"");
   else if (!line.empty() && line.back() == ',')
     line.pop_back();
   line += '\n';
@@ -86,7 +60,7 @@ std::string TecplotVariablesLine() {
 }
 
 std::string TecplotPointRow(double x) {
-  return ValueRow(x);
+  return VisualizationDataRow(x);
 }
 
 void AppendTecplotPoint(double x) {
@@ -100,7 +74,7 @@ void AppendTecplotPoint(double x) {
 
 void WriteVisualizationDataLine(FILE* file, int rowFlag, double x) {
   if (!file) return;
-  const std::string text = rowFlag == 0 ? VisualizationDataHeader() : ValueRow(x);
+  const std::string text = rowFlag == 0 ? VisualizationDataHeader() : VisualizationDataRow(x);
   std::fwrite(text.data(), 1, text.size(), file);
 }
 
@@ -121,10 +95,10 @@ bool ValidExperiment(int e) {
 std::string TecplotExpVariablesLine(int experiment) {
   const ExperimentalDataBlock* data = Experiments();
   std::string line;
-  Add(line, "VARIABLES =");
+  AppendCapped(line, "VARIABLES =");
   if (data && ValidExperiment(experiment))
-    Add(line, "\"" + std::string(data->VariableName[experiment]) + "\",\"" +
-                  std::string(data->Title[experiment]) + "\"");
+    AppendCapped(line, "\"" + std::string(data->VariableName[experiment]) + "\",\"" +
+                           std::string(data->Title[experiment]) + "\"");
   line += '\n';
   return line;
 }
@@ -139,8 +113,8 @@ void AppendExpDataTecplotRow(double x) {
   const double y =
       data && ValidExperiment(CurrentExperiment) ? GetVariable(data->Title[CurrentExperiment]) : 0.0;
   std::string row;
-  Add(row, Number("%f\t", x));
-  Add(row, Number("%f\t", y));
+  AppendCapped(row, Number("%f\t", x));
+  AppendCapped(row, Number("%f\t", y));
   row += '\n';
   Write(path, "a", row);
 }
@@ -155,8 +129,8 @@ void WriteExpDataTecplotFile(int experiment) {
     const int count = std::min(data->PointCount[experiment], kPointsPerExperiment);
     for (int p = 1; p <= count; ++p) {
       std::string line;
-      Add(line, Number("%e \t ", data->X[PointIndex(experiment, p)]));
-      Add(line, Number("%e ", data->Y[PointIndex(experiment, p)]));
+      AppendCapped(line, Number("%e \t ", data->X[PointIndex(experiment, p)]));
+      AppendCapped(line, Number("%e ", data->Y[PointIndex(experiment, p)]));
       line += '\n';
       text += line;
     }

@@ -10,3 +10,12 @@
 std::string VisualizationDataHeader();
 // x, every compound's value and every reaction rate, each "%f" and a tab, then a line end.
 std::string VisualizationDataRow(double x);
+
+// The point files' shared pieces: the network's counts clamped to the tables, and a line builder
+// that cuts text beyond its buffer size.
+struct PointFileNetwork {
+  int reactions = 0;
+  int compounds = 0;
+};
+PointFileNetwork PointFileNetworkCounts();
+void AppendCapped(std::string& line, const std::string& text);
