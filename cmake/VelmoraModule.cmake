@@ -24,8 +24,10 @@ endfunction()
 # velmora_test(NAME DIR [GUI] [SERVICES] [DEPS ...]): one GoogleTest executable of every test source
 # below DIR. Headless tests carry the label "headless" (the sanitizer job runs them); GUI tests the
 # label "gui". SERVICES: the headless main installs the engine services first, as the programs do.
+# CLIPBOARD: the tests use the X server's clipboard, which every GUI test under one Xvfb shares, so
+# they never run beside another CLIPBOARD executable's tests.
 function(velmora_test name dir)
-  cmake_parse_arguments(T "GUI;SERVICES" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "GUI;SERVICES;CLIPBOARD" "" "DEPS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT _src)
     return()
@@ -42,8 +44,12 @@ function(velmora_test name dir)
     target_link_libraries(${name} PRIVATE velmora_test_main ${T_DEPS})
     set(_label headless)
   endif()
+  set(_lock)
+  if(T_CLIPBOARD)
+    set(_lock RESOURCE_LOCK x11_clipboard)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${_label}
+    PROPERTIES LABELS ${_label} ${_lock}
                ENVIRONMENT "VELMORA_HOME=${CMAKE_SOURCE_DIR}/examples;VELMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
