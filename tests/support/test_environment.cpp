@@ -22,6 +22,11 @@ void Prepare() {
   if (root) return;
   root = new QTemporaryDir(QDir::tempPath() + "/velmora-test-XXXXXX");
   if (!root->isValid()) throw std::runtime_error("cannot create the test folder");
+  // Every test process makes one; removed at exit so runs do not pile folders up in /tmp.
+  std::atexit([] {
+    delete root;
+    root = nullptr;
+  });
   const std::string base = root->path().toStdString();
   for (const char* sub : {"config", "runtime", "home", "home/Documents"}) QDir().mkpath(QString::fromStdString(base + "/" + sub));
   QFile::setPermissions(QString::fromStdString(base + "/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
