@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -69,10 +70,13 @@ struct StepState {
 
 }  // namespace
 
-double fit_jacobian(double* a) {
+namespace {
+
+// The sensitivities and M at a, whose objective f0 the caller has just evaluated (the model and the
+// work columns hold its values); returns f0.
+double sensitivitiesAt(double* a, double f0) {
   FitWork.ensure();
   const int m = activeCount();
-  const double f0 = fit_objective(a);
   // What the unperturbed evaluation left: the probes below overwrite it, and it is put back after.
   const FitRunStateRecord saved = FitRunState;
   std::vector<int> points;
@@ -114,6 +118,43 @@ double fit_jacobian(double* a) {
   return f0;
 }
 
+// The normal equations at a, the sensitivities only when the objective there is below `accept`: a
+// trial point that does not improve is rejected and its sensitivities would never be used. False
+// for such a rejected point (chisq then holds its objective).
+bool normalEquations(double* a, int* fitted, int ma, double** alpha, double* beta, double& chisq,
+                     double accept) {
+  for (int j = 1; j <= ma; ++j) fitted[j] = 1;
+  const int mfit = ma;
+  for (int j = 1; j <= mfit; ++j) {
+    for (int k = 1; k <= j; ++k) alpha[j][k] = 0.0;
+    beta[j] = 0.0;
+  }
+  chisq = fit_objective(a);
+  if (!(chisq < accept)) return false;
+  sensitivitiesAt(a, chisq);
+  forEachPoint([&](int p) {
+    for (int l = 1; l <= mfit; ++l) {
+      const double wt = FitWork.sensitivity(p, l);
+      for (int k = 1; k <= l; ++k) alpha[l][k] += wt * FitWork.sensitivity(p, k);
+      beta[l] += FitWork.SavedResidual[p] * wt;
+    }
+  });
+  for (int j = 2; j <= mfit; ++j)
+    for (int k = 1; k < j; ++k) alpha[k][j] = alpha[j][k];
+  return true;
+}
+
+// True once the run's objective evaluations exceed its evaluation limit.
+bool evaluationLimitReached() {
+  return FitRunState.ObjectiveEvaluations > FitRunState.EvaluationLimit;
+}
+
+}  // namespace
+
+double fit_jacobian(double* a) {
+  return sensitivitiesAt(a, fit_objective(a));
+}
+
 double fit_standard_errors(double* a) {
   const int m = activeCount();
   FitRunStateRecord& s = FitRunState;
@@ -131,22 +172,7 @@ double fit_standard_errors(double* a) {
 }
 
 void lm_normal_equations(double* a, int* fitted, int ma, double** alpha, double* beta, double& chisq) {
-  for (int j = 1; j <= ma; ++j) fitted[j] = 1;
-  const int mfit = ma;
-  for (int j = 1; j <= mfit; ++j) {
-    for (int k = 1; k <= j; ++k) alpha[j][k] = 0.0;
-    beta[j] = 0.0;
-  }
-  chisq = fit_jacobian(a);
-  forEachPoint([&](int p) {
-    for (int l = 1; l <= mfit; ++l) {
-      const double wt = FitWork.sensitivity(p, l);
-      for (int k = 1; k <= l; ++k) alpha[l][k] += wt * FitWork.sensitivity(p, k);
-      beta[l] += FitWork.SavedResidual[p] * wt;
-    }
-  });
-  for (int j = 2; j <= mfit; ++j)
-    for (int k = 1; k < j; ++k) alpha[k][j] = alpha[j][k];
+  normalEquations(a, fitted, ma, alpha, beta, chisq, std::numeric_limits<double>::infinity());
 }
 
 void lm_step(double* a, int* fitted, int ma, double** covar, double** alpha, double& chisq, double& lambda) {
@@ -181,8 +207,7 @@ void lm_step(double* a, int* fitted, int ma, double** covar, double** alpha, dou
   for (int j = 1; j <= mfit; ++j) step.da[j] = step.oneda[j][1];
   for (int j = 0, l = 1; l <= ma; ++l)
     if (fitted[l]) step.atry[l] = a[l] + step.da[++j];
-  lm_normal_equations(step.atry.data(), fitted, ma, covar, step.da.data(), chisq);
-  if (chisq < step.ochisq) {
+  if (normalEquations(step.atry.data(), fitted, ma, covar, step.da.data(), chisq, step.ochisq)) {
     lambda *= 0.1;
     step.ochisq = chisq;
     for (int j = 1; j <= mfit; ++j) {
@@ -288,7 +313,9 @@ int fit_levenberg_marquardt(double* a) {
       ++iteration;
       const double ochisq = chisq;
       lm_step(a, fitted.data(), m, covar, alpha, chisq, lambda);
-      if (fit_progress_output(chisq, a) != 0) {
+      // The evaluation limit of the run ends a pass as a stop does (a pass that keeps improving
+      // by more than the stall test's change would otherwise run for as long as its steps last).
+      if (fit_progress_output(chisq, a) != 0 || evaluationLimitReached()) {
         DebugLogPrintf("Break in Output function or zero objective function Min= %e \n", chisq);
         const double df = s.UsedPoints - m;
         const double sd = std::sqrt(chisq);

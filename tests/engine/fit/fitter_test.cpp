@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/lang/model_symbols.h"
 #include "core/util/messages.h"
 #include "core/util/text_helpers.h"
 #include "engine/continuation/continuation.h"
@@ -294,3 +295,25 @@ TEST_F(FitterTest, ProgressFileThatCannotBeCreatedEndsTheFit) {
 }
 
 }  // namespace
+
+TEST_F(FitterTest, LevenbergMarquardtEndsAtTheEvaluationLimit) {
+  // v = e^(-k S) against data 0: every step improves by a large fraction, so neither the stall test
+  // nor the minimum ends a pass; only the run's evaluation limit does.
+  setTexts("A = 1;\nB = 0;\nS = 0;\nk = 1;\nv = 0;\n", "v = exp(-k*S);\nF[1] = 0;\nF[2] = 0;\n");
+  setExperiment(1, 0, "S", "v", {1.0, 2.0}, {0.0, 0.0});
+  setParameters({{"k", 0.0, 1e6, 0.1}});
+  FitParameterTable.MinimumDesired = 0;
+  std::vector<double> x(kStateEntries), f(kStateEntries);
+  ASSERT_EQ(compile_model(x.data(), f.data()), 0) << log();
+  std::vector<double> a(kTableSize, 0.0);
+  GetFitParameterValues(a.data());
+  FitRunState.ObjectiveEvaluations = 0;
+  FitRunState.EvaluationLimit = 40;
+  fit_levenberg_marquardt(a.data());
+  // Sensitivities cost 2 evaluations here. The limit ends the first pass after the step that passed
+  // it (2), which closes with its sensitivities (2); the second pass starts with a step (4), makes
+  // one more (2) and closes (2).
+  EXPECT_LE(FitRunState.ObjectiveEvaluations, 40 + 2 + 2 + 4 + 2 + 2) << log();
+  EXPECT_GT(a[1], 5.0);  // it did move towards the data
+  EXPECT_NE(log().find("Break in Output function or zero objective function"), std::string::npos) << log();
+}
