@@ -52,6 +52,14 @@ double differenceStep(int j, double v) {
   return h;
 }
 
+// Where the work columns' sensitivities and M were last made, with the objective and the used
+// points there.
+struct HeldSensitivities {
+  std::vector<double> point;  // 0..active count
+  double objective = 0;
+  int usedPoints = 0;
+} held;
+
 // lm_step's state between the start and the end of a pass.
 struct StepState {
   int mfit = 0;
@@ -115,7 +123,31 @@ double sensitivitiesAt(double* a, double f0) {
     FitRunState.OdeSteps = steps;
     SetFitParameters(a);
   }
+  held.point.assign(a, a + m + 1);
+  held.objective = f0;
+  held.usedPoints = FitRunState.UsedPoints;
   return f0;
+}
+
+// True when the work columns hold the sensitivities and M of exactly a.
+bool sensitivitiesHeldAt(const double* a) {
+  const int m = activeCount();
+  return static_cast<int>(held.point.size()) == m + 1 && std::equal(a + 1, a + m + 1, held.point.begin() + 1);
+}
+
+// The standard errors from M, with the objective f and the used points at M's point.
+void errorsFromM(double f, int usedPoints) {
+  const int m = activeCount();
+  FitRunStateRecord& s = FitRunState;
+  std::vector<double> inverse = FitWork.M;
+  invert_matrix_152(m, inverse.data());
+  double df = usedPoints - m;
+  if (df <= 0) df = 1;
+  s.DegreesOfFreedom = df;
+  for (int i = 1; i <= m; ++i) {
+    s.UnscaledErrors[i] = std::sqrt(2.0 * inverse[static_cast<size_t>(i) * kSensitivityStride + i]);
+    s.StandardErrors[i] = std::sqrt(f / df) * s.UnscaledErrors[i];
+  }
 }
 
 // The normal equations at a, the sensitivities only when the objective there is below `accept`: a
@@ -156,18 +188,8 @@ double fit_jacobian(double* a) {
 }
 
 double fit_standard_errors(double* a) {
-  const int m = activeCount();
-  FitRunStateRecord& s = FitRunState;
   const double f = fit_jacobian(a);
-  std::vector<double> inverse = FitWork.M;
-  invert_matrix_152(m, inverse.data());
-  double df = s.UsedPoints - m;
-  if (df <= 0) df = 1;
-  s.DegreesOfFreedom = df;
-  for (int i = 1; i <= m; ++i) {
-    s.UnscaledErrors[i] = std::sqrt(2.0 * inverse[static_cast<size_t>(i) * kSensitivityStride + i]);
-    s.StandardErrors[i] = std::sqrt(f / df) * s.UnscaledErrors[i];
-  }
+  errorsFromM(f, FitRunState.UsedPoints);
   return f;
 }
 
@@ -235,8 +257,8 @@ void lm_sort_covariance(double** covar, int ma, const int* fitted, int mfit) {
 
 int gaussj(double** a, int n, double** b, int m) {
   std::vector<int> indxc(n + 1), indxr(n + 1), ipiv(n + 1, 0);
-  int irow = 0, icol = 0;
   for (int i = 1; i <= n; ++i) {
+    int irow = 0, icol = 0;
     double big = 0.0;
     for (int j = 1; j <= n; ++j) {
       if (ipiv[j] == 1) continue;
@@ -252,6 +274,12 @@ int gaussj(double** a, int n, double** b, int m) {
           return 1;
         }
       }
+    }
+    // Entries that are not numbers never qualify as a pivot: without any, there is nothing to
+    // eliminate with.
+    if (icol == 0) {
+      numerical_error("gaussj: Singular Matrix-2");
+      return 1;
     }
     ++ipiv[icol];
     if (irow != icol) {
@@ -336,7 +364,16 @@ int fit_levenberg_marquardt(double* a) {
     }
     lambda = 0;
     lm_step(a, fitted.data(), m, covar, alpha, chisq, lambda);
-    const double f = fit_standard_errors(a);
+    // A pass ends on a point whose sensitivities were made when it was accepted: they are used
+    // again rather than made anew (the model then holds a later trial, which the fitter replaces
+    // by the fitted point before its closing output).
+    double f = 0;
+    if (sensitivitiesHeldAt(a)) {
+      f = held.objective;
+      errorsFromM(f, held.usedPoints);
+    } else {
+      f = fit_standard_errors(a);
+    }
     s.ProbabilityQ = gammq(s.DegreesOfFreedom / 2, f / 2);
     s.PValue = 1 - s.ProbabilityQ;
     DebugLogPrintf("P value  %e \n", s.PValue);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/lang/model_symbols.h"
+#include "core/store/numerical_library.h"
 #include "core/util/messages.h"
 #include "core/util/text_helpers.h"
 #include "engine/continuation/continuation.h"
@@ -316,4 +317,34 @@ TEST_F(FitterTest, LevenbergMarquardtEndsAtTheEvaluationLimit) {
   EXPECT_LE(FitRunState.ObjectiveEvaluations, 40 + 2 + 2 + 4 + 2 + 2) << log();
   EXPECT_GT(a[1], 5.0);  // it did move towards the data
   EXPECT_NE(log().find("Break in Output function or zero objective function"), std::string::npos) << log();
+}
+
+TEST_F(FitterTest, GaussJordanReportsAMatrixWithoutANumberAsSingular) {
+  // Sensitivities that are not numbers (a probe whose simulation failed) leave no usable pivot.
+  struct Case {
+    double a11, a12, a21, a22;
+    int result;
+  } cases[] = {
+      {2, 1, 1, 1, 0},
+      {std::nan(""), std::nan(""), std::nan(""), std::nan(""), 1},
+      {1, std::nan(""), std::nan(""), std::nan(""), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a11);
+    double** a = matrix(1, 2, 1, 2);
+    double** b = matrix(1, 2, 1, 1);
+    a[1][1] = c.a11, a[1][2] = c.a12, a[2][1] = c.a21, a[2][2] = c.a22;
+    b[1][1] = 3, b[2][1] = 2;
+    EXPECT_EQ(gaussj(a, 2, b, 1), c.result);
+    if (c.result == 0) {
+      EXPECT_DOUBLE_EQ(b[1][1], 1.0);  // 2x + y = 3, x + y = 2
+      EXPECT_DOUBLE_EQ(b[2][1], 1.0);
+      EXPECT_DOUBLE_EQ(a[1][1], 1.0);  // the inverse of [[2, 1], [1, 1]]
+      EXPECT_DOUBLE_EQ(a[1][2], -1.0);
+    } else {
+      EXPECT_NE(log().find("gaussj: Singular Matrix"), std::string::npos) << log();
+    }
+    free_matrix(a, 1, 2, 1, 2);
+    free_matrix(b, 1, 2, 1, 1);
+  }
 }
