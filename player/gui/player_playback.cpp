@@ -21,6 +21,7 @@
 #include "platform/numeric.h"
 #include "player/data/data_binding.h"
 #include "player/data/frame_values.h"
+#include "player/gui/avi_capture.h"
 #include "player/gui/player_window.h"
 
 namespace {
@@ -211,31 +212,15 @@ void TfrmGLPlayer::BitBtn1Click() {
 // ---- Play, pause, stop ----
 
 void TfrmGLPlayer::ComputeCaptureRectangle() {
-  const IxmlGLShema& root = Diagram().ShemaDoc;
-  const float w = float(main_->MainPanelWidth()), h = float(main_->MainPanelHeight());
-  const float x = float(root.Get_DisplaceX()), y = float(root.Get_DisplaceY());
-  const float wc = float(root.Get_WidthCanvas()), hc = float(root.Get_HeightCanvas());
-  const float left = x - 0.5f * w, right = x + 0.5f * w;
-  const float bottom = y - 0.5f * h, top = y + 0.5f * h;
-  CaptureWidth = FloatToInt(std::min(right, wc) - std::max(left, 0.0f));
-  CaptureHeight = FloatToInt(std::min(top, hc) - std::max(bottom, 0.0f));
-  CaptureLeft = left >= 0 ? 0 : FloatToInt(-left);
-  CaptureTop = hc > top ? 0 : FloatToInt(top - hc);
+  const CaptureRectangle r = DiagramCaptureRectangle(*main_);
+  CaptureLeft = r.Left;
+  CaptureTop = r.Top;
+  CaptureWidth = r.Width;
+  CaptureHeight = r.Height;
 }
 
 AviFrame TfrmGLPlayer::CaptureFrame() const {
-  AviFrame frame;
-  const QImage image = main_->glP->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
-  const QRect cut = QRect(CaptureLeft, CaptureTop, CaptureWidth, CaptureHeight).intersected(image.rect());
-  frame.Width = std::max(CaptureWidth, 0);
-  frame.Height = std::max(CaptureHeight, 0);
-  frame.Pixels.assign(size_t(frame.Width) * size_t(frame.Height), 0);
-  for (int y = cut.top(); y <= cut.bottom(); ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = cut.left(); x <= cut.right(); ++x)
-      frame.Pixels[size_t(y - CaptureTop) * frame.Width + size_t(x - CaptureLeft)] = line[x] & 0xFFFFFF;
-  }
-  return frame;
+  return CaptureDiagramFrame(*main_, {CaptureLeft, CaptureTop, CaptureWidth, CaptureHeight});
 }
 
 void TfrmGLPlayer::BitBtn2Click() {
@@ -244,11 +229,7 @@ void TfrmGLPlayer::BitBtn2Click() {
   if (DataFits) {
     if (AviMaker) {
       ComputeCaptureRectangle();
-      AviMaker->Width = CaptureWidth;
-      AviMaker->Height = CaptureHeight;
-      AviMaker->FrameScale = 40;
-      AviMaker->Stretch = false;
-      AviMaker->PixelFormatCode = 6;
+      PrepareAviMaker(*AviMaker, {CaptureLeft, CaptureTop, CaptureWidth, CaptureHeight});
     }
     const std::pair<QLineEdit*, double*> parameters[] = {
         {Edit[7], &Vmax},    {Edit[8], &Vmin},     {Edit[11], &Cmax},   {Edit[12], &Cmin},
@@ -602,18 +583,9 @@ void TfrmGLPlayer::endOfPlay() {
 void TfrmGLPlayer::captureStep() {
   if (!AviMaker) return;
   RecordedFrame = Timer1->Tag;
-  // The panel renders this tick's changes into the grabbed image.
-  AviMaker->Bitmaps.push_back(CaptureFrame());
-  if (StopRequested) {
-    Timer1->SetEnabled(false);
-    AviMaker->WriteAvi(2);
-    return;
-  }
-  if (RecordedFrame == 1) AviMaker->WriteAvi(0);
-  if (RecordedFrame > 1 && RecordedFrame < FrameCount - 1) AviMaker->WriteAvi(1);
-  if (RecordedFrame >= FrameCount - 1) {
-    Timer1->SetEnabled(false);
-    AviMaker->WriteAvi(2);
-    Recording = false;
-  }
+  const bool saved = RecordAviFrame(*AviMaker, *main_, {CaptureLeft, CaptureTop, CaptureWidth, CaptureHeight},
+                                    RecordedFrame, FrameCount, StopRequested);
+  if (!saved) return;
+  Timer1->SetEnabled(false);
+  Recording = false;
 }

@@ -29,6 +29,7 @@
 #include "diagram/gl/text_figure.h"
 #include "platform/dialogs.h"
 #include "platform/numeric.h"
+#include "player/gui/avi_save_progress.h"
 
 TfrmGLPlayer* frmGLPlayer = nullptr;
 
@@ -490,8 +491,6 @@ void TfrmGLPlayer::BitBtn6Click() {
   painter.end();
 }
 
-void TfrmGLPlayer::BitBtn3Click() {}
-
 // ---- Colours and scrolling ----
 
 void TfrmGLPlayer::chooseColour(TColor& colour) {
@@ -600,6 +599,7 @@ void InstallPlayerProgram() {
   PlayerWindowHooks& hooks = PlayerHooks();
   hooks.create = [](TfrmGLMain& window) {
     if (!frmGLPlayer) frmGLPlayer = new TfrmGLPlayer(&window);
+    AviSaveProgressWindow(&window);
     Diagram().ResizeCombineArrows = [] { return frmGLPlayer && frmGLPlayer->CheckBox1->isChecked(); };
   };
   hooks.show = [] {
