@@ -9,15 +9,19 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <cmath>
 
 #include "diagram/canvas.h"
 #include "diagram/editor/editor_window.h"
 #include "diagram/gl/arrow.h"
+#include "diagram/gl/gl_probes.h"
+#include "diagram/gl/opengl_panel.h"
 #include "diagram/gl/reaction_layout.h"
 #include "diagram/gl/shapes.h"
 #include "diagram/gl/text_figure.h"
@@ -358,6 +362,172 @@ TEST_F(PlayerWindowTest, OpeningASecondSchemeStoresTheFirstsParameters) {
   EXPECT_TRUE(QFile::exists(second + "_temp"));
   EXPECT_EQ(LoadGLShema(scheme).Get_Player().Get_RC(), 44u);
   EXPECT_EQ(edit(13)->text(), "50");
+}
+
+TEST_F(PlayerWindowTest, ResizeCaLetsCombineArrowsFollowTheRates) {
+  openScheme(scheme);
+  openData(shippedData());
+  player->findChild<QCheckBox*>("CheckBox1")->setChecked(true);
+  edit(10)->setText("1");
+  edit(14)->setText("10");
+  edit(9)->setText("5");    // Height V
+  edit(7)->setText("0.5");  // Vmax: the uptake's rate 1 scales to 10, above Height V
+  QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
+  ASSERT_TRUE(messages().empty());
+  for (int f = 1; f <= 6; ++f) timer().Fire();
+  const double v = player->FrameValues[column("uptake")][6];
+  ASSERT_GT(v, 5);
+  int checked = 0;
+  for (int i = 0; i < figures().Count(); ++i) {
+    auto* ca = dynamic_cast<TglCombineArrow*>(figures().GetItem(i));
+    const QList<TglArrow*> members = ca ? ca->BeginArrowList + ca->EndArrowList : QList<TglArrow*>{};
+    if (members.isEmpty() || members[0]->SeriesName != "uptake") continue;
+    ++checked;
+    EXPECT_EQ(ca->Node.Get_Height(), int(v));
+    EXPECT_EQ(ca->Node.Get_Brush().Get_Color(), player->ColorUp);
+    for (TglArrow* a : ca->BeginArrowList + ca->EndArrowList)
+      EXPECT_EQ(a->Node.Get_Brush().Get_Color(), player->ColorUp);
+  }
+  EXPECT_EQ(checked, 1);
+}
+
+TEST_F(PlayerWindowTest, RectangleModeDrivesTheFramedTexts) {
+  // A bar chart: one framed text per species and reaction.
+  window->NewShema();
+  int x = 20;
+  for (const char* name : {"A", "B", "C", "D", "uptake", "r1", "r2", "r3", "outC", "outD"}) {
+    AddTextBox(x, 100, 30, 40, QString::fromLatin1(name), 0xC0C0C0);
+    x += 70;
+  }
+  FillPlayerDefaults(Diagram().ShemaDoc);
+  const QString bars = dir + "/bars.xml";
+  SaveGLShema(Diagram().ShemaDoc, bars);
+  openScheme(bars);
+  openData(shippedData());
+  ASSERT_TRUE(messages().empty());
+  EXPECT_EQ(player->RectangleMode, 1);
+  EXPECT_EQ(player->findChild<QLabel*>("LabelEdit9")->text(), "Height");
+  EXPECT_TRUE(edit(13)->isHidden());
+  edit(10)->setText("1");
+  edit(14)->setText("10");
+  QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
+  ASSERT_TRUE(messages().empty());
+  for (int f = 1; f <= 4; ++f) timer().Fire();
+  for (int i = 0; i < figures().Count(); ++i) {
+    auto* text = dynamic_cast<TglText*>(figures().GetItem(i));
+    if (!text || text->RectIndex <= 0) continue;
+    auto* rectangle = dynamic_cast<TglRectangle*>(figures().GetItem(text->RectIndex - 1));
+    ASSERT_TRUE(rectangle);
+    const int j = column(text->Node.Get_Caption().toStdString());
+    const double r = std::min(player->FrameValues[j][4], player->HeightV);
+    EXPECT_NEAR(rectangle->Node.Get_Point2().Get_y() - rectangle->Node.Get_Point1().Get_y(), r, 1e-3)
+        << text->Node.Get_Caption().toStdString();
+    const TColor expected = j > 4                                          ? player->ColorSpecies
+                            : player->FrameValues[j][4] >= player->Epsilon ? player->ColorUp
+                                                                           : player->ColorNear;
+    EXPECT_EQ(rectangle->Node.Get_Brush().Get_Color(), expected) << text->Node.Get_Caption().toStdString();
+  }
+}
+
+TEST_F(PlayerWindowTest, RecordsEachTickIntoTheAviWriter) {
+  openScheme(scheme);
+  openData(shippedData());
+  TOpenGLPanel* panel = window->glP;
+  window->resize(window->width() + 850 - panel->width(), window->height() + 650 - panel->height());
+  QTRY_COMPARE(panel->size(), QSize(850, 650));
+  player->AviMaker = std::make_unique<TAviMaker>();
+  player->AviMaker->FileName = (dir + "/rec.avi").toStdString();
+  player->Recording = true;
+  edit(10)->setText("1");
+  edit(14)->setText("4");
+  QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
+  ASSERT_TRUE(messages().empty());
+  // The canvas (800 x 600, centred) seen in the panel.
+  EXPECT_EQ(player->CaptureLeft, 25);
+  EXPECT_EQ(player->CaptureTop, 25);
+  EXPECT_EQ(player->CaptureWidth, 800);
+  EXPECT_EQ(player->CaptureHeight, 600);
+  EXPECT_EQ(player->AviMaker->Width, 800);
+  EXPECT_EQ(player->AviMaker->FrameScale, 40);
+  EXPECT_FALSE(player->AviMaker->Stretch);
+
+  const AviFrame frame = player->CaptureFrame();
+  ASSERT_EQ(frame.Width, 800);
+  ASSERT_EQ(frame.Height, 600);
+  EXPECT_EQ(frame.Pixels[size_t(300) * 800 + 5], 0xFFFFFFu);  // the canvas's white, not the grey around it
+
+  for (int f = 1; f <= 3; ++f) ASSERT_TRUE(timer().Fire());
+  EXPECT_FALSE(timer().Enabled());
+  EXPECT_FALSE(player->Recording);
+  EXPECT_EQ(player->RecordedFrame, 3);
+  const std::string avi = testenv::ReadFile(dir.toStdString() + "/rec.avi");
+  ASSERT_GE(avi.size(), 12u);
+  EXPECT_EQ(avi.substr(0, 4), "RIFF");
+  size_t chunks = 0;
+  for (size_t at = avi.find("00db"); at != std::string::npos; at = avi.find("00db", at + 4)) ++chunks;
+  EXPECT_EQ(chunks, 6u);  // three frames in the list and three index entries
+}
+
+TEST_F(PlayerWindowTest, ScrollsAndEditsThePlayersOwnFigures) {
+  openScheme(scheme);
+  openData(shippedData());
+  TOpenGLPanel* panel = window->glP;
+  window->resize(window->width() + 600 - panel->width(), window->height() + 401 - panel->height());
+  QTRY_COMPARE(panel->size(), QSize(600, 401));
+  const int y = Diagram().ShemaDoc.Get_DisplaceY();
+  const int x = Diagram().ShemaDoc.Get_DisplaceX();
+  QTest::mouseClick(player->findChild<QToolButton*>("SpeedButton17"), Qt::LeftButton);
+  EXPECT_EQ(Diagram().ShemaDoc.Get_DisplaceY(), y + 40);
+  QTest::mouseClick(player->findChild<QToolButton*>("SpeedButton18"), Qt::LeftButton);
+  EXPECT_EQ(Diagram().ShemaDoc.Get_DisplaceX(), x - 60);
+
+  // "Vnull" and "Vdown" edit one colour; the dialog works in RGB.
+  dialogs.colourAnswers.push_back(0x123456);
+  QTest::mouseClick(button("BitBtn5"), Qt::LeftButton);
+  EXPECT_EQ(player->ColorDown, 0x563412u);
+  dialogs.colourAnswers.push_back(std::nullopt);
+  QTest::mouseClick(button("BitBtn11"), Qt::LeftButton);
+  EXPECT_EQ(player->ColorDown, 0x563412u);
+  EXPECT_EQ(player->ColorNear, 0u);
+
+  edit(18)->setText("Time");
+  auto* caption = dynamic_cast<TglText*>(figures().GetItem(player->CaptionTextIndex - 1));
+  ASSERT_TRUE(caption);
+  EXPECT_EQ(caption->Node.Get_Caption(), "Time");
+  edit(16)->setText("50");
+  edit(16)->setFocus();
+  emit edit(16)->editingFinished();
+  EXPECT_EQ(playerBar()->Node.Get_PointBegin().Get_x(), 50);
+  EXPECT_EQ(playerBar()->Node.Get_PointEnd().Get_x(), 250);
+  EXPECT_EQ(caption->Node.Get_Position().Get_x(), 60);
+  edit(17)->setText("y");
+  emit edit(17)->editingFinished();
+  EXPECT_EQ(playerBar()->Node.Get_PointBegin().Get_y(), 10);
+  EXPECT_EQ(caption->Node.Get_Position().Get_x(), 40);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0], "Some incorrect value was input! Try improve it.");
+}
+
+TEST_F(PlayerWindowTest, ResizeCaDrawsTheJunctionDiscWithTheFullHeightAsRadius) {
+  openScheme(scheme);
+  TglCombineArrow* uptake = nullptr;
+  for (int i = 0; i < figures().Count() && !uptake; ++i)
+    uptake = dynamic_cast<TglCombineArrow*>(figures().GetItem(i));
+  ASSERT_TRUE(uptake);
+  uptake->Node.Set_Height(30);
+  uptake->Node.Get_Brush().Set_Color(0x0000FF);
+  uptake->RebuildLists = true;
+  TOpenGLPanel* panel = window->glP;
+  // 22 units below the centre: outside a disc of radius 15, inside one of radius 30.
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  const int px = uptake->CentreX - root.Get_DisplaceX() + panel->width() / 2;
+  const int py = uptake->CentreY - 22 - root.Get_DisplaceY() + panel->height() / 2;
+  EXPECT_EQ(ProbePixel(*panel, px, py), QColor(Qt::white));
+  player->findChild<QCheckBox*>("CheckBox1")->setChecked(true);
+  uptake->RebuildLists = true;
+  const QColor inside = ProbePixel(*panel, px, py);
+  EXPECT_GT(inside.red(), 200);
+  EXPECT_LT(inside.blue(), 100);
 }
 
 }  // namespace
