@@ -195,6 +195,20 @@ TEST_F(PlayerAviRecording, ExampleDiagramPlaysIntoAVideoOfItsFrames) {
   EXPECT_GE(checked, 3);
 }
 
+TEST_F(PlayerAviRecording, AOneFrameRecordingSavesItsOnlyFrame) {
+  click("BitBtn4", scheme.toStdString());
+  click("BitBtn1", testenv::SourceDir() + "/examples/Vistor/pathway.plt");
+  click("BitBtn3", dir.toStdString() + "/one.avi");
+  edit(10)->setText("1");  // 1 s at 2 frames a second: the first tick is also the last
+  edit(14)->setText("2");
+  QTest::mouseClick(player->findChild<QPushButton*>("BitBtn2"), Qt::LeftButton);
+  ASSERT_TRUE(timer().Fire());
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_FALSE(timer().Enabled());
+  EXPECT_FALSE(player->Recording);
+  EXPECT_EQ(WalkAvi(testenv::ReadFile(dir.toStdString() + "/one.avi")).totalFrames, 1u);
+}
+
 TEST_F(PlayerAviRecording, CancelledTargetLeavesRecordingAsItWas) {
   click("BitBtn3", std::nullopt);
   EXPECT_FALSE(player->Recording);
