@@ -583,9 +583,9 @@ void TfrmGLPlayer::endOfPlay() {
 void TfrmGLPlayer::captureStep() {
   if (!AviMaker) return;
   RecordedFrame = Timer1->Tag;
-  const bool saved = RecordAviFrame(*AviMaker, *main_, {CaptureLeft, CaptureTop, CaptureWidth, CaptureHeight},
-                                    RecordedFrame, FrameCount, StopRequested);
-  if (!saved) return;
-  Timer1->SetEnabled(false);
-  Recording = false;
+  // The saving write stops the timer first, so that a failed save is reported once.
+  if (AviModeOfFrame(RecordedFrame, FrameCount, StopRequested) == 2) Timer1->SetEnabled(false);
+  if (RecordAviFrame(*AviMaker, *main_, {CaptureLeft, CaptureTop, CaptureWidth, CaptureHeight}, RecordedFrame,
+                     FrameCount, StopRequested))
+    Recording = false;
 }

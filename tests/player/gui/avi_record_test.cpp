@@ -209,6 +209,20 @@ TEST_F(PlayerAviRecording, AOneFrameRecordingSavesItsOnlyFrame) {
   EXPECT_EQ(WalkAvi(testenv::ReadFile(dir.toStdString() + "/one.avi")).totalFrames, 1u);
 }
 
+TEST_F(PlayerAviRecording, AFailedSaveIsReportedOnceAndStopsTheTimer) {
+  click("BitBtn4", scheme.toStdString());
+  click("BitBtn1", testenv::SourceDir() + "/examples/Vistor/pathway.plt");
+  click("BitBtn3", dir.toStdString() + "/missing/out.avi");
+  edit(10)->setText("1");  // 4 frames: ticks 1 to 3, the third saves
+  edit(14)->setText("4");
+  QTest::mouseClick(player->findChild<QPushButton*>("BitBtn2"), Qt::LeftButton);
+  for (int f = 1; f <= 3; ++f) ASSERT_TRUE(timer().Fire());
+  EXPECT_FALSE(timer().Fire());
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].request.text, "Could not create Video Stream");
+  EXPECT_FALSE(frmAviSaveProgress->isVisible());
+}
+
 TEST_F(PlayerAviRecording, CancelledTargetLeavesRecordingAsItWas) {
   click("BitBtn3", std::nullopt);
   EXPECT_FALSE(player->Recording);
