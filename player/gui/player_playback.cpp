@@ -75,6 +75,8 @@ void TfrmGLPlayer::BitBtn1Click() {
   if (!chosen) return;
   clearData();
   TglCanvas* c = Diagram().GLCanvas;
+  // A diagram that failed to open leaves nothing to bind to.
+  if (!c || !Diagram().ShemaDoc) return;
   try {
     VisualizationData data;
     const std::string error = ReadVisualizationData(*chosen, data);
