@@ -307,6 +307,12 @@ void writeNode(const QDomNode& node, QString& out) {
 
 }  // namespace
 
+QByteArray GLShemaNodeBytes(const TxmlNode& node) {
+  QString out;
+  writeNode(node.Element(), out);
+  return out.toUtf8();
+}
+
 QByteArray GLShemaBytes(const IxmlGLShema& root) {
   QString out;
   for (QDomNode n = root.Document()->firstChild(); !n.isNull(); n = n.nextSibling()) writeNode(n, out);

@@ -501,6 +501,8 @@ IxmlGLShema LoadGLShema(const QString& fileName, const DiagramFileLimits& limits
 IxmlGLShema LoadGLShemaFromBytes(const QByteArray& bytes, const DiagramFileLimits& limits = {});
 // The document that owns the root, as the writer writes it (no indentation).
 QByteArray GLShemaBytes(const IxmlGLShema& root);
+// One element with its content, as the writer writes it.
+QByteArray GLShemaNodeBytes(const TxmlNode& node);
 // Writes the whole document; the file is replaced only when the write succeeded.
 void SaveGLShema(const IxmlGLShema& root, const QString& fileName);
 

@@ -56,6 +56,8 @@ struct DiagramContext {
   bool AttachToEnd = false;
   // The player program builds no pick rendering.
   bool PlayerProgram = false;
+  // The player's "resize ca" box: combine arrows draw their disc with the full Height as radius.
+  std::function<bool()> ResizeCombineArrows;
   // The text of an options-window edit by its name ("Edit2" darw, "edtH0", "edtH1"), read when a
   // figure needs it; unset while there is no options window (OptionsEditText then answers the
   // window's initial values).

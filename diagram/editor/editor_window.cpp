@@ -214,7 +214,10 @@ TfrmGLMain::TfrmGLMain(QWidget* owner) : QMainWindow(owner) {
   if (!frmGLOptions) frmGLOptions = new TfrmGLOptions(this);
   if (!frmGLNav) frmGLNav = new TfrmGLNav(this);
   if (!frmGLUserToolBar) frmGLUserToolBar = new TfrmGLUserToolBar(this);
-  if (d.PlayerProgram) statusBar()->hide();
+  if (d.PlayerProgram) {
+    if (PlayerHooks().create) PlayerHooks().create(*this);
+    statusBar()->hide();
+  }
   Frames.Start(EditorClock()());
 }
 
@@ -354,6 +357,7 @@ void TfrmGLMain::FormShow() {
   Exporting = false;
   CurrentDir = QDir::currentPath().left(255);
   if (d.PlayerProgram) {
+    if (PlayerHooks().show) PlayerHooks().show();
     glP->setContextMenuPolicy(Qt::NoContextMenu);
     return;
   }
@@ -367,6 +371,7 @@ void TfrmGLMain::showEvent(QShowEvent* event) {
 }
 
 void TfrmGLMain::closeEvent(QCloseEvent* event) {
+  if (Diagram().PlayerProgram && PlayerHooks().storeOptions) PlayerHooks().storeOptions();
   Painted = 0;
   if (frmGLMain == this) frmGLMain = nullptr;
   QMainWindow::closeEvent(event);
@@ -559,6 +564,19 @@ void TfrmGLMain::ToggleFullScreen() {
   const int left = screen.width() < width() ? 0 : (screen.width() - width()) / 2;
   const int top = screen.height() < height() ? 0 : (screen.height() - height()) / 2;
   move(left, top);
+}
+
+PlayerWindowHooks& PlayerHooks() {
+  static PlayerWindowHooks hooks;
+  return hooks;
+}
+
+void TfrmGLMain::PlayerPlayOrPause() {
+  if (PlayerHooks().playOrPause) PlayerHooks().playOrPause();
+}
+
+void TfrmGLMain::PlayerStop() {
+  if (PlayerHooks().stop) PlayerHooks().stop();
 }
 
 TfrmGLMain* OpenDiagramEditor() {

@@ -23,6 +23,20 @@ class TfrmGLOptions;
 class TfrmGLNav;
 class TfrmGLUserToolBar;
 
+class TfrmGLMain;
+
+// What the player program adds to the diagram window, installed before the window is made: its
+// windows made by the constructor and shown by FormShow, the play parameters stored before the
+// window closes, and the transport keys.
+struct PlayerWindowHooks {
+  std::function<void(TfrmGLMain& window)> create;
+  std::function<void()> show;
+  std::function<void()> storeOptions;
+  std::function<void()> playOrPause;
+  std::function<void()> stop;
+};
+PlayerWindowHooks& PlayerHooks();
+
 class TfrmGLMain : public QMainWindow, public DiagramViews, public EditorHost {
  public:
   explicit TfrmGLMain(QWidget* owner = nullptr);
@@ -91,6 +105,8 @@ class TfrmGLMain : public QMainWindow, public DiagramViews, public EditorHost {
   TglFigure* PickAt(int px, int py, int x, int y, TShiftState shift, bool press, TCursor& cursor) override;
   void SetPanelCursor(TCursor cursor) override;
   void ToggleFullScreen() override;
+  void PlayerPlayOrPause() override;
+  void PlayerStop() override;
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -423,7 +423,9 @@ void TglCombineArrow::Draw(bool pick, float lineScale, float drawScale) {
         glBegin(GL_TRIANGLE_FAN);
         for (int k = 0; k < n; ++k) {
           const float theta = static_cast<float>(k * 6.283185307179586 / n);
-          glVertex2f(float(r) * std::cos(theta), float(r) * std::sin(theta));
+          const bool full = d.PlayerProgram && d.ResizeCombineArrows && d.ResizeCombineArrows();
+          const float radius = float(full ? height : r);
+          glVertex2f(radius * std::cos(theta), radius * std::sin(theta));
         }
         glEnd();
       }

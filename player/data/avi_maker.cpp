@@ -101,12 +101,15 @@ void TAviMaker::WriteAvi(int mode) {
   }
   try {
     WriteFrames(mode);
+    if (ShowSaveProgress) ShowSaveProgress(true);
     Finish();
   } catch (...) {
     CloseWork();
+    if (ShowSaveProgress) ShowSaveProgress(false);
     throw;
   }
   CloseWork();
+  if (ShowSaveProgress) ShowSaveProgress(false);
 }
 
 void TAviMaker::CloseWork() {

@@ -44,6 +44,9 @@ class TAviMaker {
   int FramePosition = 0;  // frames written so far
   // The save's percentage (the progress window); called with 0 .. 100.
   std::function<void(int percent)> SaveProgress;
+  // Shows the progress window (true) before the save of mode 2 and hides it (false) after it, also
+  // after a failure.
+  std::function<void(bool visible)> ShowSaveProgress;
 
  private:
   void WriteFrames(int mode);

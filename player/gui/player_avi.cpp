@@ -1,0 +1,22 @@
+// The player window's AVI side: "Create AVI file" makes a new writer, connected to the save's
+// progress window, and asks for the video's file; playing then records into it.
+#include <QFileInfo>
+
+#include "platform/dialogs.h"
+#include "player/gui/avi_save_progress.h"
+#include "player/gui/player_window.h"
+
+void TfrmGLPlayer::BitBtn3Click() {
+  AviMaker = std::make_unique<TAviMaker>();
+  ConnectSaveProgress(*AviMaker, *AviSaveProgressWindow(parentWidget()));
+  FileDialogRequest request;
+  request.filter = "AVI|*.avi";
+  request.save = true;
+  const std::optional<std::string> chosen = Dialogs().chooseFile(request);
+  if (!chosen) return;
+  QString name = QString::fromStdString(*chosen);
+  if (name.isEmpty()) name = QStringLiteral("test.avi");
+  if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".avi");
+  AviMaker->FileName = name.toStdString();
+  Recording = true;
+}

@@ -1,0 +1,38 @@
+// The vistor program: the diagram window in its player flavour with the player window, then the
+// event loop.
+#include <QApplication>
+#include <exception>
+
+#include "diagram/editor/editor_window.h"
+#include "platform/dialogs.h"
+#include "platform/gui/qt_dialogs.h"
+#include "platform/numeric.h"
+#include "player/gui/font_dialog.h"
+#include "player/gui/player_window.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  // Numbers in diagram and data files use C conventions whatever the user's locale.
+  SetCNumericLocale();
+  QApplication::setApplicationName("Vistor");
+  QApplication::setApplicationDisplayName("Vistor");
+  QtDialogService dialogs("Vistor");
+  ScopedDialogService installed(&dialogs);
+  try {
+    InstallPlayerProgram();
+    // The diagram window makes the player window; the comment and reference windows are the
+    // diagram window's own.
+    frmGLMain = new TfrmGLMain(nullptr);
+    if (!frmGLFontDialog) frmGLFontDialog = new TfrmGLFontDialog(nullptr);
+    frmGLMain->show();
+    const int code = app.exec();
+    delete frmGLFontDialog;
+    frmGLFontDialog = nullptr;
+    return code;
+  } catch (const std::exception& e) {
+    ErrorBox(e.what());
+  } catch (...) {
+    ErrorBox("");
+  }
+  return 0;
+}

@@ -1,0 +1,57 @@
+// Frames taken from the diagram window for a recording: the canvas's visible part, cut out of the
+// panel's picture where the canvas lies.
+#include "player/gui/avi_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "diagram/editor/editor_window.h"
+#include "diagram/gl/opengl_panel.h"
+#include "support/gl_test.h"
+#include "support/test_environment.h"
+
+namespace {
+
+TEST(PlayerAviCapture, TakesTheCanvasOutOfThePanel) {
+  REQUIRE_GL();
+  Diagram().Reset();
+  TfrmGLMain* window = OpenDiagramEditor();
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  window->OpenShema(QString::fromStdString(testenv::SourceDir() + "/examples/Vistor/pathway.xml"));
+  // A panel 50 pixels larger than the 640 x 400 canvas, centred on it.
+  window->resize(window->width() + 690 - window->glP->width(),
+                 window->height() + 450 - window->glP->height());
+  QTRY_COMPARE(window->glP->size(), QSize(690, 450));
+  Diagram().GLCanvas->SetDisplaceX(320);
+  Diagram().GLCanvas->SetDisplaceY(200);
+
+  const CaptureRectangle capture = DiagramCaptureRectangle(*window);
+  EXPECT_EQ(capture.Left, 25);
+  EXPECT_EQ(capture.Top, 25);
+  EXPECT_EQ(capture.Width, 640);
+  EXPECT_EQ(capture.Height, 400);
+  const AviFrame frame = CaptureDiagramFrame(*window, capture);
+  ASSERT_EQ(frame.Width, 640);
+  ASSERT_EQ(frame.Height, 400);
+  ASSERT_EQ(frame.Pixels.size(), size_t(640 * 400));
+  const QImage panel = window->glP->grabFramebuffer();
+  const auto at = [&](int x, int y) { return frame.Pixels[size_t(y) * 640 + x]; };
+  // Inside the canvas's corners white; just outside them the panel's grey.
+  for (const QPoint p : {QPoint(4, 4), QPoint(635, 4), QPoint(4, 395), QPoint(635, 395)}) {
+    EXPECT_EQ(at(p.x(), p.y()), 0xFFFFFFu) << p.x() << "," << p.y();
+    const QPoint outside(p.x() < 320 ? 25 - 4 : 25 + 644, p.y() + 25);
+    EXPECT_EQ(panel.pixel(outside) & 0xFFFFFF, 0x808080u) << outside.x() << "," << outside.y();
+  }
+  // The reactions' grey arrows lie along the canvas's middle row (y 200 from the bottom).
+  int arrowPixels = 0;
+  for (int x = 0; x < 640; ++x) arrowPixels += at(x, 200) == 0xC0C0C0u;
+  EXPECT_GT(arrowPixels, 100);
+
+  window->close();
+  QTRY_VERIFY(!frmGLMain);
+  Diagram().Reset();
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+// Recording a play end to end: the shipped example diagram and data file played on a stepped
+// timer while "Create AVI file" records; the video's RIFF structure, what ffprobe reports of it and
+// the frames ffmpeg decodes (the progress bar's length and the species circles' sizes per frame).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <cmath>
+
+#include "diagram/editor/editor_window.h"
+#include "diagram/gl/shapes.h"
+#include "diagram/gl/text_figure.h"
+#include "platform/dialogs.h"
+#include "player/avi_file_walker.h"
+#include "player/gui/avi_save_progress.h"
+#include "player/gui/player_window.h"
+#include "support/gl_test.h"
+#include "support/test_environment.h"
+
+namespace {
+
+using namespace avifile;
+
+class PlayerAviRecording : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
+    dir = QString::fromStdString(testenv::MakeTempDir("avi_record"));
+    previousDir = QDir::currentPath();
+    QDir::setCurrent(dir);
+    Diagram().Reset();
+    PlayerTimerFactory() = [] { return std::make_unique<SteppedPlayerTimer>(); };
+    InstallPlayerProgram();
+    window = OpenDiagramEditor();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(frmGLPlayer);
+    player = frmGLPlayer;
+    ASSERT_TRUE(frmAviSaveProgress);
+    EXPECT_FALSE(frmAviSaveProgress->isVisible());
+    // The player writes its play parameters back into the diagram: a copy of the shipped one.
+    scheme = dir + "/pathway.xml";
+    ASSERT_TRUE(
+        QFile::copy(QString::fromStdString(testenv::SourceDir() + "/examples/Vistor/pathway.xml"), scheme));
+  }
+  void TearDown() override {
+    if (window) {
+      window->close();
+      QTRY_VERIFY(!window);
+    }
+    PlayerTimerFactory() = nullptr;
+    PlayerHooks() = PlayerWindowHooks{};
+    delete frmAviSaveProgress;
+    Diagram().Reset();
+    if (!previousDir.isEmpty()) QDir::setCurrent(previousDir);
+  }
+
+  void click(const char* name, std::optional<std::string> fileAnswer) {
+    dialogs.fileAnswers.push_back(std::move(fileAnswer));
+    QTest::mouseClick(player->findChild<QPushButton*>(name), Qt::LeftButton);
+  }
+  QLineEdit* edit(int n) const { return player->findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(n)); }
+  SteppedPlayerTimer& timer() const { return static_cast<SteppedPlayerTimer&>(*player->Timer1); }
+  TglListFigures& figures() const { return Diagram().GLCanvas->Figures(); }
+
+  QString dir, previousDir, scheme;
+  QPointer<TfrmGLMain> window;
+  TfrmGLPlayer* player = nullptr;
+  ScriptedDialogService dialogs;
+  ScopedDialogService installed{&dialogs};
+};
+
+TEST_F(PlayerAviRecording, ExampleDiagramPlaysIntoAVideoOfItsFrames) {
+  click("BitBtn4", scheme.toStdString());
+  click("BitBtn1", testenv::SourceDir() + "/examples/Vistor/pathway.plt");
+  ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().request.text;
+  const std::string video = dir.toStdString() + "/pathway";  // the dialog's default extension follows
+  click("BitBtn3", video);
+  ASSERT_TRUE(player->Recording);
+  EXPECT_EQ(dialogs.fileRequests.back().filter, "AVI|*.avi");
+  EXPECT_TRUE(dialogs.fileRequests.back().save);
+
+  edit(10)->setText("2");  // Tavi: 2 s at 5 frames a second, 10 frames
+  edit(14)->setText("5");
+  QTest::mouseClick(player->findChild<QPushButton*>("BitBtn2"), Qt::LeftButton);
+  ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().request.text;
+  ASSERT_EQ(player->FrameCount, 10);
+  const int frames = 9;  // ticks draw frames 1 .. FrameCount - 1
+
+  // What each frame must show: the circles' centres and radii after its tick, and the bar filled
+  // f x (200 / FrameCount) from its start (the last tick fills it up only after its frame).
+  struct Circle {
+    int cx, cy, r;
+  };
+  std::vector<std::vector<Circle>> circles(frames + 1);
+  const auto* bar = dynamic_cast<TglProgressBar*>(figures().GetItem(player->ProgressBarIndex - 1));
+  ASSERT_TRUE(bar);
+  ASSERT_EQ(bar->Node.Get_PointBegin().Get_x(), 30);
+  std::vector<int> progressSeen;
+  const auto shown = player->AviMaker->SaveProgress;
+  player->AviMaker->SaveProgress = [&](int percent) {
+    shown(percent);
+    if (frmAviSaveProgress->isVisible()) progressSeen.push_back(frmAviSaveProgress->ProgressBar1->value());
+  };
+  for (int f = 1; f <= frames; ++f) {
+    ASSERT_TRUE(timer().Fire());
+    for (int i = 0; i < figures().Count(); ++i) {
+      const auto* text = dynamic_cast<const TglText*>(figures().GetItem(i));
+      if (!text || text->CircleIndex < 1) continue;
+      const auto* circle = dynamic_cast<const TglCircle*>(figures().GetItem(text->CircleIndex - 1));
+      ASSERT_TRUE(circle);
+      const int cx = int(circle->Node.Get_PointCenter().Get_x()),
+                cy = int(circle->Node.Get_PointCenter().Get_y());
+      const int dx = int(circle->Node.Get_PointRadius().Get_x()) - cx;
+      const int dy = int(circle->Node.Get_PointRadius().Get_y()) - cy;
+      circles[f].push_back({cx, cy, int(std::lround(std::sqrt(double(dx * dx + dy * dy))))});
+    }
+  }
+  EXPECT_FALSE(timer().Enabled());
+  EXPECT_FALSE(player->Recording);
+  EXPECT_FALSE(frmAviSaveProgress->isVisible());
+  ASSERT_FALSE(progressSeen.empty());
+  EXPECT_EQ(progressSeen.back(), 100);
+  ASSERT_EQ(circles[1].size(), 4u);  // A, B, C, D
+
+  // The RIFF structure and its index.
+  const std::string file = video + ".avi";
+  ASSERT_TRUE(QFile::exists(QString::fromStdString(file)));
+  const std::string avi = testenv::ReadFile(file);
+  const AviLayout layout = WalkAvi(avi);
+  const uint32_t frameBytes = 640 * 2 * 400;
+  EXPECT_EQ(layout.totalFrames, uint32_t(frames));
+  EXPECT_EQ(layout.width, 640u);
+  EXPECT_EQ(layout.height, 400u);
+  EXPECT_EQ(layout.bits, 16u);
+  ASSERT_EQ(layout.frameChunks.size(), size_t(frames));
+  ASSERT_EQ(layout.index.size(), size_t(frames));
+  for (int i = 0; i < frames; ++i) {
+    EXPECT_EQ(layout.index[i][0], 0x10u);
+    EXPECT_EQ(layout.moviType + layout.index[i][1], layout.frameChunks[i]);
+    EXPECT_EQ(layout.index[i][2], frameBytes);
+  }
+
+  const std::string ffprobe = Tool("ffprobe"), ffmpeg = Tool("ffmpeg");
+  if (ffprobe.empty() || ffmpeg.empty()) GTEST_SKIP() << "ffprobe and ffmpeg are not installed";
+  const std::string info =
+      RunTool(ffprobe, {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                        "stream=codec_type,width,height,r_frame_rate,nb_read_frames", "-of",
+                        "default=noprint_wrappers=1", QString::fromStdString(file)});
+  for (const char* expected :
+       {"codec_type=video", "width=640", "height=400", "r_frame_rate=5/2", "nb_read_frames=9"})
+    EXPECT_NE(info.find(expected), std::string::npos) << expected << " in\n" << info;
+
+  const std::string raw = dir.toStdString() + "/frames.rgb";
+  RunTool(ffmpeg, {"-v", "error", "-y", "-i", QString::fromStdString(file), "-f", "rawvideo", "-pix_fmt",
+                   "rgb24", QString::fromStdString(raw)});
+  const std::string pixels = testenv::ReadFile(raw);
+  ASSERT_EQ(pixels.size(), size_t(frames) * 640 * 400 * 3);
+  // The colour at the canvas point (x, y) of a frame (y up from the canvas's bottom).
+  const auto at = [&](int f, int x, int y) {
+    const size_t p = ((size_t(f - 1) * 400 + size_t(399 - y)) * 640 + size_t(x)) * 3;
+    return std::array<int, 3>{uint8_t(pixels[p]), uint8_t(pixels[p + 1]), uint8_t(pixels[p + 2])};
+  };
+  // 5-bit channels: a source channel c comes back within 8 of c.
+  const auto near = [](std::array<int, 3> seen, std::array<int, 3> expected) {
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(seen[c] - expected[c]) > 8) return false;
+    return true;
+  };
+  const std::array<int, 3> white{255, 255, 255}, skyBlue{166, 202, 240};
+  // The species' disc: the blue brush at 15 % opacity over white.
+  const int alpha = 15 * 255 / 100;
+  const std::array<int, 3> disc{255 - 255 * alpha / 255, 255 - 255 * alpha / 255, 255};
+  for (int f = 1; f <= frames; ++f) {
+    SCOPED_TRACE(testing::Message() << "frame " << f);
+    // The bar is filled to its progress point and white beyond it (rows inside the bar, above its
+    // tick marks).
+    const int fill = 30 + 20 * f;
+    EXPECT_TRUE(near(at(f, fill - 3, 31), skyBlue));
+    EXPECT_TRUE(near(at(f, fill + 3, 31), white));
+    // Each circle reaches its radius straight above its centre, where no arrow runs.
+    for (const Circle& c : circles[f]) {
+      if (c.r < 14) continue;  // the text covers the middle
+      EXPECT_TRUE(near(at(f, c.cx, c.cy + c.r - 3), disc)) << c.cx << "," << c.cy << " r " << c.r;
+      EXPECT_TRUE(near(at(f, c.cx, c.cy + c.r + 3), white)) << c.cx << "," << c.cy << " r " << c.r;
+    }
+  }
+  // Circles of the later frames are large enough to be checked.
+  int checked = 0;
+  for (const Circle& c : circles[frames]) checked += c.r >= 14;
+  EXPECT_GE(checked, 3);
+}
+
+TEST_F(PlayerAviRecording, AOneFrameRecordingSavesItsOnlyFrame) {
+  click("BitBtn4", scheme.toStdString());
+  click("BitBtn1", testenv::SourceDir() + "/examples/Vistor/pathway.plt");
+  click("BitBtn3", dir.toStdString() + "/one.avi");
+  edit(10)->setText("1");  // 1 s at 2 frames a second: the first tick is also the last
+  edit(14)->setText("2");
+  QTest::mouseClick(player->findChild<QPushButton*>("BitBtn2"), Qt::LeftButton);
+  ASSERT_TRUE(timer().Fire());
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_FALSE(timer().Enabled());
+  EXPECT_FALSE(player->Recording);
+  EXPECT_EQ(WalkAvi(testenv::ReadFile(dir.toStdString() + "/one.avi")).totalFrames, 1u);
+}
+
+TEST_F(PlayerAviRecording, AFailedSaveIsReportedOnceAndStopsTheTimer) {
+  click("BitBtn4", scheme.toStdString());
+  click("BitBtn1", testenv::SourceDir() + "/examples/Vistor/pathway.plt");
+  click("BitBtn3", dir.toStdString() + "/missing/out.avi");
+  edit(10)->setText("1");  // 4 frames: ticks 1 to 3, the third saves
+  edit(14)->setText("4");
+  QTest::mouseClick(player->findChild<QPushButton*>("BitBtn2"), Qt::LeftButton);
+  for (int f = 1; f <= 3; ++f) ASSERT_TRUE(timer().Fire());
+  EXPECT_FALSE(timer().Fire());
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].request.text, "Could not create Video Stream");
+  EXPECT_FALSE(frmAviSaveProgress->isVisible());
+}
+
+TEST_F(PlayerAviRecording, CancelledTargetLeavesRecordingAsItWas) {
+  click("BitBtn3", std::nullopt);
+  EXPECT_FALSE(player->Recording);
+  ASSERT_TRUE(player->AviMaker);
+  click("BitBtn3", "");
+  EXPECT_TRUE(player->Recording);
+  EXPECT_EQ(player->AviMaker->FileName, "test.avi");
+  TAviMaker* first = player->AviMaker.get();
+  click("BitBtn3", std::nullopt);
+  EXPECT_TRUE(player->Recording);  // still on, with a new writer that has no file yet
+  EXPECT_NE(player->AviMaker.get(), first);
+  EXPECT_EQ(player->AviMaker->FileName, "");
+}
+
+}  // namespace

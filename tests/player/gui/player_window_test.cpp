@@ -1,0 +1,533 @@
+// The player window over the diagram window in its player flavour: opening a diagram through its
+// working copy, reading and binding the shipped data file, playing frames on a stepped timer, and
+// writing back only the play parameters.
+#include "player/gui/player_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <cmath>
+
+#include "diagram/canvas.h"
+#include "diagram/editor/editor_window.h"
+#include "diagram/gl/arrow.h"
+#include "diagram/gl/gl_probes.h"
+#include "diagram/gl/opengl_panel.h"
+#include "diagram/gl/reaction_layout.h"
+#include "diagram/gl/shapes.h"
+#include "diagram/gl/text_figure.h"
+#include "platform/dialogs.h"
+#include "player/data/frame_values.h"
+#include "support/gl_test.h"
+#include "support/test_environment.h"
+
+namespace {
+
+// The reactions of the shipped data file's model, each with its substrates and products.
+struct FixtureReaction {
+  QStringList substrates, products;
+};
+const FixtureReaction kPathway[] = {
+    {{}, {"A"}}, {{"A"}, {"B"}}, {{"B"}, {"C"}}, {{"B"}, {"D"}}, {{"C"}, {}}, {{"D"}, {}},
+};
+
+class PlayerWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
+    dir = QString::fromStdString(testenv::MakeTempDir("player"));
+    previousDir = QDir::currentPath();
+    QDir::setCurrent(dir);
+    Diagram().Reset();
+    PlayerTimerFactory() = [] { return std::make_unique<SteppedPlayerTimer>(); };
+    InstallPlayerProgram();
+    window = OpenDiagramEditor();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(frmGLPlayer);
+    player = frmGLPlayer;
+    scheme = dir + "/pathway.xml";
+    WriteFixtureDiagram(scheme);
+  }
+  void TearDown() override {
+    if (window) {
+      window->close();
+      QTRY_VERIFY(!window);
+    }
+    EXPECT_EQ(frmGLPlayer, nullptr);
+    PlayerTimerFactory() = nullptr;
+    PlayerHooks() = PlayerWindowHooks{};
+    Diagram().Reset();
+    if (!previousDir.isEmpty()) QDir::setCurrent(previousDir);
+  }
+
+  // One combine arrow per reaction of the data file, their texts named after its species.
+  void WriteFixtureDiagram(const QString& path) {
+    window->NewShema();
+    int x = 60;
+    for (const FixtureReaction& r : kPathway) {
+      AddReaction(x, 500, 80, 60, r.substrates, r.products);
+      x += 120;
+    }
+    FillPlayerDefaults(Diagram().ShemaDoc);
+    SaveGLShema(Diagram().ShemaDoc, path);
+  }
+
+  QPushButton* button(const char* name) const { return player->findChild<QPushButton*>(name); }
+  QLineEdit* edit(int n) const { return player->findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(n)); }
+  SteppedPlayerTimer& timer() const { return static_cast<SteppedPlayerTimer&>(*player->Timer1); }
+  TglListFigures& figures() const { return Diagram().GLCanvas->Figures(); }
+  std::vector<std::string> messages() const {
+    std::vector<std::string> texts;
+    for (const auto& m : dialogs.messages) texts.push_back(m.request.text);
+    return texts;
+  }
+
+  void openScheme(const QString& path) {
+    dialogs.fileAnswers.push_back(path.toStdString());
+    QTest::mouseClick(button("BitBtn4"), Qt::LeftButton);
+  }
+  void openData(const std::string& path) {
+    dialogs.fileAnswers.push_back(path);
+    QTest::mouseClick(button("BitBtn1"), Qt::LeftButton);
+  }
+  static std::string shippedData() { return testenv::SourceDir() + "/examples/Vistor/pathway.plt"; }
+  // The first text with the caption that ends an arrow, and the circle the player made for it.
+  TglText* speciesText(const QString& caption) const {
+    for (int i = 0; i < figures().Count(); ++i)
+      if (auto* t = dynamic_cast<TglText*>(figures().GetItem(i));
+          t && t->ArrowId > 0 && t->Node.Get_Caption() == caption)
+        return t;
+    return nullptr;
+  }
+  TglCircle* circleOf(const TglText* text) const {
+    if (!text || text->CircleIndex < 1 || text->CircleIndex > figures().Count()) return nullptr;
+    return dynamic_cast<TglCircle*>(figures().GetItem(text->CircleIndex - 1));
+  }
+  TglProgressBar* playerBar() const {
+    return dynamic_cast<TglProgressBar*>(figures().GetItem(player->ProgressBarIndex - 1));
+  }
+  int column(const std::string& name) const {
+    for (int j = 0; j < player->Data.ColumnCount(); ++j)
+      if (player->Data.SeriesNames[j] == name) return j;
+    return -1;
+  }
+
+  QString dir, previousDir, scheme;
+  QPointer<TfrmGLMain> window;
+  TfrmGLPlayer* player = nullptr;
+  ScriptedDialogService dialogs;
+  ScopedDialogService installed{&dialogs};
+};
+
+TEST_F(PlayerWindowTest, OpensTheSchemeThroughAWorkingCopyAndBindsTheShippedData) {
+  EXPECT_FALSE(button("BitBtn1")->isEnabled());
+  openScheme(scheme);
+  EXPECT_TRUE(QFile::exists(scheme + "_temp"));
+  EXPECT_TRUE(button("BitBtn1")->isEnabled());
+  EXPECT_FALSE(button("BitBtn2")->isEnabled());
+  EXPECT_EQ(player->SchemeFileName, scheme);
+  EXPECT_EQ(edit(10)->text(), "10");
+  EXPECT_EQ(edit(14)->text(), "15");
+  EXPECT_EQ(edit(15)->text(), "0.5");
+  EXPECT_EQ(Diagram().ShemaDoc.Get_DisplaceX(), 400);
+
+  openData(shippedData());
+  EXPECT_TRUE(messages().empty());
+  EXPECT_TRUE(button("BitBtn2")->isEnabled());
+  EXPECT_TRUE(player->DataFits);
+  EXPECT_EQ(player->RectangleMode, 0);
+  EXPECT_EQ(edit(5)->text(), "50");
+  EXPECT_EQ(edit(6)->text(), "0");
+  EXPECT_EQ(edit(7)->text(), edit(1)->text());
+  EXPECT_EQ(edit(11)->text(), edit(3)->text());
+  EXPECT_FALSE(player->findChild<QGroupBox*>("GroupBoxProgressBar")->isHidden());
+  // The k-th combine arrow takes the k-th reaction; its arrows name it and turn ColorUp.
+  int k = 0;
+  for (int i = 0; i < figures().Count(); ++i) {
+    auto* ca = dynamic_cast<TglCombineArrow*>(figures().GetItem(i));
+    if (!ca) continue;
+    const QString reaction = QString::fromStdString(player->Data.SeriesNames[5 + k++]);
+    EXPECT_EQ(ca->Node.Get_Brush().Get_Color(), player->ColorUp);
+    for (TglArrow* a : ca->BeginArrowList + ca->EndArrowList) {
+      EXPECT_EQ(a->SeriesName, reaction);
+      EXPECT_EQ(a->OwnerId, int(ca->Id()));
+    }
+  }
+  EXPECT_EQ(k, 6);
+  // The player's own figures: pause text, caption text, progress bar at (X0, Y0).
+  auto* caption = dynamic_cast<TglText*>(figures().GetItem(player->CaptionTextIndex - 1));
+  ASSERT_TRUE(caption);
+  EXPECT_EQ(caption->Node.Get_Caption(), "Progress Bar");
+  ASSERT_TRUE(playerBar());
+  EXPECT_EQ(playerBar()->Node.Get_PointBegin().Get_x(), 30);
+  EXPECT_EQ(playerBar()->Node.Get_PointEnd().Get_x(), 230);
+}
+
+TEST_F(PlayerWindowTest, RefusesDataThatDoNotFitOrCannotBeRead) {
+  openScheme(scheme);
+  const std::string other = dir.toStdString() + "/other.plt";
+  // Species D missing: no text carries the column Z.
+  testenv::WriteFile(other,
+                     "4 6\nX[0] A B C Z uptake r1 r2 r3 outC outD\n0 0 0 0 0 1 0 0 0 0 0\n"
+                     "1 1 1 1 1 1 1 1 1 1 1\n");
+  openData(other);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(
+      messages()[0],
+      "Selected not correct data file. Dimension of the model and data not equal. Try load correct one.");
+  EXPECT_FALSE(player->DataFits);
+
+  const std::string broken = dir.toStdString() + "/broken.plt";
+  testenv::WriteFile(broken, "4 6\nX[0] A B C D uptake r1 r2 r3 outC outD\n0 nan 1");
+  openData(broken);
+  ASSERT_EQ(messages().size(), 2u);
+  EXPECT_EQ(messages()[1], "Error copyed to clipboard");
+  EXPECT_EQ(dialogs.messages[1].request.icon, MsgIcon::Error);
+  EXPECT_TRUE(player->LoadFailed);
+  EXPECT_FALSE(button("BitBtn2")->isEnabled());
+}
+
+TEST_F(PlayerWindowTest, PlaysFrameByFrameOnTheTimer) {
+  openScheme(scheme);
+  openData(shippedData());
+  edit(10)->setText("2");  // Tavi
+  edit(14)->setText("5");  // Cadr/sec: 10 frames, 200 ms
+  QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
+  ASSERT_TRUE(messages().empty()) << messages()[0];
+  EXPECT_EQ(player->FrameCount, 10);
+  EXPECT_EQ(timer().Interval(), 200);
+  EXPECT_TRUE(timer().Enabled());
+  EXPECT_FALSE(button("BitBtn2")->isEnabled());
+  EXPECT_TRUE(button("BitBtn8")->isEnabled());
+  EXPECT_TRUE(button("BitBtn7")->isEnabled());
+  EXPECT_FALSE(button("BitBtn4")->isEnabled());
+  // "test.int" in the current folder: one line per frame but the last.
+  const QString lines = QString::fromStdString(testenv::ReadFile("test.int"));
+  EXPECT_EQ(lines.count('\n'), 9);
+
+  // The preview: a circle per species text, radius point at the centre plus trunc(value).
+  const std::vector<std::vector<double>>& values = player->FrameValues;
+  TglText* a = speciesText("A");
+  TglCircle* circleA = circleOf(a);
+  ASSERT_TRUE(circleA);
+  const int colA = column("A");
+  const float cx = circleA->Node.Get_PointCenter().Get_x();
+  EXPECT_EQ(circleA->Node.Get_PointRadius().Get_x(), float(cx + std::trunc(values[colA][1])));
+  EXPECT_EQ(circleA->Node.Get_Brush().Get_Color(), player->ColorSpecies);
+  EXPECT_EQ(circleA->Node.Get_Brush().Get_KTransparent(), 15);
+
+  const float begin = playerBar()->Node.Get_PointBegin().Get_x();
+  for (int f = 1; f <= 8; ++f) {
+    ASSERT_TRUE(timer().Fire());
+    EXPECT_EQ(timer().Tag, f);
+    EXPECT_FLOAT_EQ(playerBar()->Node.Get_PointProgress().Get_x(), begin + f * 20.0f);
+    const double r = std::min(values[colA][f], player->RadiusC);
+    EXPECT_NEAR(circleA->Node.Get_PointRadius().Get_x() - cx, std::trunc(r) * 0.70710706237320686, 1e-3);
+  }
+  // The last tick ends playing with a full bar.
+  ASSERT_TRUE(timer().Fire());
+  EXPECT_FALSE(timer().Enabled());
+  EXPECT_EQ(timer().Tag, 0);
+  EXPECT_FLOAT_EQ(playerBar()->Node.Get_PointProgress().Get_x(), begin + 200);
+  EXPECT_TRUE(button("BitBtn2")->isEnabled());
+  EXPECT_FALSE(button("BitBtn8")->isEnabled());
+  EXPECT_TRUE(button("BitBtn4")->isEnabled());
+}
+
+TEST_F(PlayerWindowTest, CapsValuesAboveTheirDisplaySizeAndColoursArrowsBySign) {
+  openScheme(scheme);
+  openData(shippedData());
+  edit(10)->setText("1");
+  edit(14)->setText("10");
+  edit(11)->setText("0.01");  // Cmax: concentrations above it exceed Radius C
+  QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
+  ASSERT_TRUE(messages().empty());
+  for (int f = 1; f <= 5; ++f) timer().Fire();
+  TglCircle* circleB = circleOf(speciesText("B"));
+  ASSERT_TRUE(circleB);
+  EXPECT_TRUE(circleB->Node.Get_Pen().Get_Visible());
+  EXPECT_EQ(circleB->Node.Get_Pen().Get_Color(), player->ColorCapped);
+  EXPECT_NEAR(circleB->Node.Get_PointRadius().Get_x() - circleB->Node.Get_PointCenter().Get_x(),
+              50 * 0.70710706237320686, 1e-3);
+  // The arrows of the uptake take its rate: height trunc(value) but at least 2, the sign colour.
+  const double v = player->FrameValues[column("uptake")][5];
+  for (int i = 0; i < figures().Count(); ++i) {
+    auto* arrow = dynamic_cast<TglArrow*>(figures().GetItem(i));
+    if (!arrow || arrow->SeriesName != "uptake") continue;
+    const double capped = std::min(v, player->HeightV);
+    EXPECT_EQ(arrow->Node.Get_Height(), std::max(int(capped), 2));
+    EXPECT_EQ(arrow->Node.Get_Brush().Get_Color(),
+              v >= player->Epsilon ? player->ColorUp : player->ColorNear);
+  }
+}
+
+TEST_F(PlayerWindowTest, PauseResumesAtTheNextFrameAndStopEndsAfterOneMore) {
+  openScheme(scheme);
+  openData(shippedData());
+  edit(10)->setText("2");
+  edit(14)->setText("5");
+  QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
+  timer().Fire();
+  QTest::mouseClick(button("BitBtn8"), Qt::LeftButton);
+  EXPECT_TRUE(button("BitBtn2")->isEnabled());
+  EXPECT_FALSE(button("BitBtn7")->isEnabled());
+  ASSERT_TRUE(timer().Fire());  // one more frame, then paused
+  EXPECT_EQ(timer().Tag, 2);
+  EXPECT_FALSE(timer().Enabled());
+  auto* pause = dynamic_cast<TglText*>(figures().GetItem(player->PauseTextIndex - 1));
+  ASSERT_TRUE(pause);
+  EXPECT_EQ(pause->Node.Get_Caption(), "Pause");
+
+  // Space on the diagram window resumes (play is the enabled button).
+  QTest::keyClick(window.data(), Qt::Key_Space);
+  EXPECT_TRUE(timer().Enabled());
+  EXPECT_EQ(pause->Node.Get_Caption(), "");
+  timer().Fire();
+  EXPECT_EQ(timer().Tag, 3);
+
+  QTest::mouseClick(button("BitBtn7"), Qt::LeftButton);
+  EXPECT_TRUE(button("BitBtn4")->isEnabled());
+  ASSERT_TRUE(timer().Fire());
+  EXPECT_EQ(timer().Tag, 0);
+  EXPECT_FALSE(timer().Enabled());
+  EXPECT_FALSE(player->StopRequested);
+}
+
+TEST_F(PlayerWindowTest, RefusesWrongPlayParametersAndEqualScaleEnds) {
+  openScheme(scheme);
+  openData(shippedData());
+  edit(8)->setText(edit(7)->text());  // Vmin = Vmax
+  QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(
+      messages()[0],
+      "Selected not correct data file. Dimension of the model and data not equal. Try load correct one.");
+  EXPECT_FALSE(timer().Enabled());
+
+  openData(shippedData());
+  edit(15)->setText("x");
+  QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
+  ASSERT_EQ(messages().size(), 2u);
+  EXPECT_EQ(messages()[1], "Some incorrect value was input! Try improve it.");
+  EXPECT_TRUE(player->BadParameter);
+  // The timer runs but draws nothing.
+  EXPECT_TRUE(timer().Fire());
+  EXPECT_EQ(timer().Tag, 0);
+}
+
+TEST_F(PlayerWindowTest, StoreOptionsRewritesOnlyThePlayerElement) {
+  const QByteArray before = QByteArray::fromStdString(testenv::ReadFile(scheme.toStdString()));
+  openScheme(scheme);
+  edit(7)->setText("0.1");
+  edit(10)->setText("7");
+  edit(14)->setText("x");  // stops the writing here: csec and later keep their values
+  window->close();
+  QTRY_VERIFY(!window);
+  EXPECT_FALSE(QFile::exists(scheme + "_temp"));
+  const QByteArray after = QByteArray::fromStdString(testenv::ReadFile(scheme.toStdString()));
+  const qsizetype from = before.indexOf("<Player");
+  const qsizetype tail = before.size() - (before.indexOf("</Player>") + 9);
+  ASSERT_GT(from, 0);
+  EXPECT_EQ(after.left(from), before.left(from));
+  EXPECT_EQ(after.right(tail), before.right(tail));
+  const IxmlGLShema stored = LoadGLShema(scheme);
+  EXPECT_FLOAT_EQ(stored.Get_Player().Get_Vmax(), 0.1f);
+  EXPECT_EQ(stored.Get_Player().Get_Tmax(), 7u);
+  EXPECT_EQ(stored.Get_Player().Get_csec(), 15u);
+
+  // Opened again, the single-precision value shows with 15 digits.
+  window = OpenDiagramEditor();
+  ASSERT_TRUE(frmGLPlayer);
+  player = frmGLPlayer;
+  openScheme(scheme);
+  EXPECT_EQ(edit(7)->text(), "0.100000001490116");
+}
+
+TEST_F(PlayerWindowTest, OpeningASecondSchemeStoresTheFirstsParameters) {
+  const QString second = dir + "/second.xml";
+  QFile::copy(scheme, second);
+  openScheme(scheme);
+  edit(13)->setText("44");
+  openScheme(second);
+  EXPECT_FALSE(QFile::exists(scheme + "_temp"));
+  EXPECT_TRUE(QFile::exists(second + "_temp"));
+  EXPECT_EQ(LoadGLShema(scheme).Get_Player().Get_RC(), 44u);
+  EXPECT_EQ(edit(13)->text(), "50");
+}
+
+TEST_F(PlayerWindowTest, ResizeCaLetsCombineArrowsFollowTheRates) {
+  openScheme(scheme);
+  openData(shippedData());
+  player->findChild<QCheckBox*>("CheckBox1")->setChecked(true);
+  edit(10)->setText("1");
+  edit(14)->setText("10");
+  edit(9)->setText("5");    // Height V
+  edit(7)->setText("0.5");  // Vmax: the uptake's rate 1 scales to 10, above Height V
+  QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
+  ASSERT_TRUE(messages().empty());
+  for (int f = 1; f <= 6; ++f) timer().Fire();
+  const double v = player->FrameValues[column("uptake")][6];
+  ASSERT_GT(v, 5);
+  int checked = 0;
+  for (int i = 0; i < figures().Count(); ++i) {
+    auto* ca = dynamic_cast<TglCombineArrow*>(figures().GetItem(i));
+    const QList<TglArrow*> members = ca ? ca->BeginArrowList + ca->EndArrowList : QList<TglArrow*>{};
+    if (members.isEmpty() || members[0]->SeriesName != "uptake") continue;
+    ++checked;
+    EXPECT_EQ(ca->Node.Get_Height(), int(v));
+    EXPECT_EQ(ca->Node.Get_Brush().Get_Color(), player->ColorUp);
+    for (TglArrow* a : ca->BeginArrowList + ca->EndArrowList)
+      EXPECT_EQ(a->Node.Get_Brush().Get_Color(), player->ColorUp);
+  }
+  EXPECT_EQ(checked, 1);
+}
+
+TEST_F(PlayerWindowTest, RectangleModeDrivesTheFramedTexts) {
+  // A bar chart: one framed text per species and reaction.
+  window->NewShema();
+  int x = 20;
+  for (const char* name : {"A", "B", "C", "D", "uptake", "r1", "r2", "r3", "outC", "outD"}) {
+    AddTextBox(x, 100, 30, 40, QString::fromLatin1(name), 0xC0C0C0);
+    x += 70;
+  }
+  FillPlayerDefaults(Diagram().ShemaDoc);
+  const QString bars = dir + "/bars.xml";
+  SaveGLShema(Diagram().ShemaDoc, bars);
+  openScheme(bars);
+  openData(shippedData());
+  ASSERT_TRUE(messages().empty());
+  EXPECT_EQ(player->RectangleMode, 1);
+  EXPECT_EQ(player->findChild<QLabel*>("LabelEdit9")->text(), "Height");
+  EXPECT_TRUE(edit(13)->isHidden());
+  edit(10)->setText("1");
+  edit(14)->setText("10");
+  QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
+  ASSERT_TRUE(messages().empty());
+  for (int f = 1; f <= 4; ++f) timer().Fire();
+  for (int i = 0; i < figures().Count(); ++i) {
+    auto* text = dynamic_cast<TglText*>(figures().GetItem(i));
+    if (!text || text->RectIndex <= 0) continue;
+    auto* rectangle = dynamic_cast<TglRectangle*>(figures().GetItem(text->RectIndex - 1));
+    ASSERT_TRUE(rectangle);
+    const int j = column(text->Node.Get_Caption().toStdString());
+    const double r = std::min(player->FrameValues[j][4], player->HeightV);
+    EXPECT_NEAR(rectangle->Node.Get_Point2().Get_y() - rectangle->Node.Get_Point1().Get_y(), r, 1e-3)
+        << text->Node.Get_Caption().toStdString();
+    const TColor expected = j > 4                                          ? player->ColorSpecies
+                            : player->FrameValues[j][4] >= player->Epsilon ? player->ColorUp
+                                                                           : player->ColorNear;
+    EXPECT_EQ(rectangle->Node.Get_Brush().Get_Color(), expected) << text->Node.Get_Caption().toStdString();
+  }
+}
+
+TEST_F(PlayerWindowTest, RecordsEachTickIntoTheAviWriter) {
+  openScheme(scheme);
+  openData(shippedData());
+  TOpenGLPanel* panel = window->glP;
+  window->resize(window->width() + 850 - panel->width(), window->height() + 650 - panel->height());
+  QTRY_COMPARE(panel->size(), QSize(850, 650));
+  player->AviMaker = std::make_unique<TAviMaker>();
+  player->AviMaker->FileName = (dir + "/rec.avi").toStdString();
+  player->Recording = true;
+  edit(10)->setText("1");
+  edit(14)->setText("4");
+  QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
+  ASSERT_TRUE(messages().empty());
+  // The canvas (800 x 600, centred) seen in the panel.
+  EXPECT_EQ(player->CaptureLeft, 25);
+  EXPECT_EQ(player->CaptureTop, 25);
+  EXPECT_EQ(player->CaptureWidth, 800);
+  EXPECT_EQ(player->CaptureHeight, 600);
+  EXPECT_EQ(player->AviMaker->Width, 800);
+  EXPECT_EQ(player->AviMaker->FrameScale, 40);
+  EXPECT_FALSE(player->AviMaker->Stretch);
+
+  const AviFrame frame = player->CaptureFrame();
+  ASSERT_EQ(frame.Width, 800);
+  ASSERT_EQ(frame.Height, 600);
+  EXPECT_EQ(frame.Pixels[size_t(300) * 800 + 5], 0xFFFFFFu);  // the canvas's white, not the grey around it
+
+  for (int f = 1; f <= 3; ++f) ASSERT_TRUE(timer().Fire());
+  EXPECT_FALSE(timer().Enabled());
+  EXPECT_FALSE(player->Recording);
+  EXPECT_EQ(player->RecordedFrame, 3);
+  const std::string avi = testenv::ReadFile(dir.toStdString() + "/rec.avi");
+  ASSERT_GE(avi.size(), 12u);
+  EXPECT_EQ(avi.substr(0, 4), "RIFF");
+  size_t chunks = 0;
+  for (size_t at = avi.find("00db"); at != std::string::npos; at = avi.find("00db", at + 4)) ++chunks;
+  EXPECT_EQ(chunks, 6u);  // three frames in the list and three index entries
+}
+
+TEST_F(PlayerWindowTest, ScrollsAndEditsThePlayersOwnFigures) {
+  openScheme(scheme);
+  openData(shippedData());
+  TOpenGLPanel* panel = window->glP;
+  window->resize(window->width() + 600 - panel->width(), window->height() + 401 - panel->height());
+  QTRY_COMPARE(panel->size(), QSize(600, 401));
+  const int y = Diagram().ShemaDoc.Get_DisplaceY();
+  const int x = Diagram().ShemaDoc.Get_DisplaceX();
+  QTest::mouseClick(player->findChild<QToolButton*>("SpeedButton17"), Qt::LeftButton);
+  EXPECT_EQ(Diagram().ShemaDoc.Get_DisplaceY(), y + 40);
+  QTest::mouseClick(player->findChild<QToolButton*>("SpeedButton18"), Qt::LeftButton);
+  EXPECT_EQ(Diagram().ShemaDoc.Get_DisplaceX(), x - 60);
+
+  // "Vnull" and "Vdown" edit one colour; the dialog works in RGB.
+  dialogs.colourAnswers.push_back(0x123456);
+  QTest::mouseClick(button("BitBtn5"), Qt::LeftButton);
+  EXPECT_EQ(player->ColorDown, 0x563412u);
+  dialogs.colourAnswers.push_back(std::nullopt);
+  QTest::mouseClick(button("BitBtn11"), Qt::LeftButton);
+  EXPECT_EQ(player->ColorDown, 0x563412u);
+  EXPECT_EQ(player->ColorNear, 0u);
+
+  edit(18)->setText("Time");
+  auto* caption = dynamic_cast<TglText*>(figures().GetItem(player->CaptionTextIndex - 1));
+  ASSERT_TRUE(caption);
+  EXPECT_EQ(caption->Node.Get_Caption(), "Time");
+  edit(16)->setText("50");
+  edit(16)->setFocus();
+  emit edit(16)->editingFinished();
+  EXPECT_EQ(playerBar()->Node.Get_PointBegin().Get_x(), 50);
+  EXPECT_EQ(playerBar()->Node.Get_PointEnd().Get_x(), 250);
+  EXPECT_EQ(caption->Node.Get_Position().Get_x(), 60);
+  edit(17)->setText("y");
+  emit edit(17)->editingFinished();
+  EXPECT_EQ(playerBar()->Node.Get_PointBegin().Get_y(), 10);
+  EXPECT_EQ(caption->Node.Get_Position().Get_x(), 40);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0], "Some incorrect value was input! Try improve it.");
+}
+
+TEST_F(PlayerWindowTest, ResizeCaDrawsTheJunctionDiscWithTheFullHeightAsRadius) {
+  openScheme(scheme);
+  TglCombineArrow* uptake = nullptr;
+  for (int i = 0; i < figures().Count() && !uptake; ++i)
+    uptake = dynamic_cast<TglCombineArrow*>(figures().GetItem(i));
+  ASSERT_TRUE(uptake);
+  uptake->Node.Set_Height(30);
+  uptake->Node.Get_Brush().Set_Color(0x0000FF);
+  uptake->RebuildLists = true;
+  TOpenGLPanel* panel = window->glP;
+  // 22 units below the centre: outside a disc of radius 15, inside one of radius 30.
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  const int px = uptake->CentreX - root.Get_DisplaceX() + panel->width() / 2;
+  const int py = uptake->CentreY - 22 - root.Get_DisplaceY() + panel->height() / 2;
+  EXPECT_EQ(ProbePixel(*panel, px, py), QColor(Qt::white));
+  player->findChild<QCheckBox*>("CheckBox1")->setChecked(true);
+  uptake->RebuildLists = true;
+  const QColor inside = ProbePixel(*panel, px, py);
+  EXPECT_GT(inside.red(), 200);
+  EXPECT_LT(inside.blue(), 100);
+}
+
+}  // namespace
