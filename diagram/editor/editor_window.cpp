@@ -23,6 +23,7 @@
 #include <QWheelEvent>
 
 #include "diagram/editor/tool_windows.h"
+#include "diagram/editor/diagram_export.h"
 #include "diagram/gl/gl_routines.h"
 #include "diagram/gl/opengl_panel.h"
 #include "diagram/gl/arrow.h"
@@ -313,6 +314,7 @@ void TfrmGLMain::glPPaint() {
   glVertex2f(w, h);
   glVertex2f(w, 0);
   glEnd();
+  if (Exporting) EmitTextsForExport(*canvas_);
   if (!d.PlayerProgram) DrawGrid(root);
   glEnable(GL_LINE_SMOOTH);
   canvas_->DrawFigures(false);

@@ -65,6 +65,13 @@ class TfrmGLMain : public QMainWindow, public DiagramViews, public EditorHost {
   void FixToGrid1Click();
   // The popup's "Open reference": the selected figures' web addresses, each after a question.
   void openreference1Click();
+  // Writes the view as a vector file: format "pdf", "ps" or "eps"; any other word leaves the
+  // file empty. Makes the panel's context current itself; a file that cannot be opened exports
+  // nothing.
+  void ExportVector(const QString& format, const QString& fileName);
+  // The feedback buffer of an export's first pass (values); a page that overflows it is drawn
+  // again with a larger one.
+  int ExportBufferSize = 0x100000;
   // How a web address reaches the desktop's browser.
   std::function<void(const QUrl&)> OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 

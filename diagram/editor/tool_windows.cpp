@@ -181,6 +181,20 @@ TfrmGLOptions::TfrmGLOptions(QWidget* owner) : QWidget(owner, Qt::Tool) {
   btnUpdateHCA->setObjectName("btnUpdateHCA");
   combineGrid->addWidget(btnUpdateHCA, 2, 0, 1, 2);
   connect(btnUpdateHCA, &QPushButton::clicked, this, [this] { btnUpdateHCAClick(); });
+
+  auto [saveBox, saveGrid] = group("GroupBox3", "Save Model");
+  const auto saveButton = [&, box = saveBox, grid = saveGrid](const char* name, const char* caption, int r,
+                                                              void (TfrmGLOptions::*click)()) {
+    auto* button = new QPushButton(caption, box);
+    button->setObjectName(name);
+    grid->addWidget(button, r, 0);
+    connect(button, &QPushButton::clicked, this, [this, click] { (this->*click)(); });
+    return button;
+  };
+  btnSaveBMP = saveButton("btnSaveBMP", "to bmp", 0, &TfrmGLOptions::btnSaveBMPClick);
+  btnSavePDF = saveButton("btnSavePDF", "to pdf", 1, &TfrmGLOptions::btnSavePDFClick);
+  btnSavePS = saveButton("btnSavePS", "to ps", 2, &TfrmGLOptions::btnSavePSClick);
+  btnSaveEPS = saveButton("btnSaveEPS", "to eps", 3, &TfrmGLOptions::btnSaveEPSClick);
   page->addStretch(1);
 
   for (QLineEdit* e : {edtWidth, edtHeight, edtGridLineEvery, edtSubdivision})

@@ -57,9 +57,18 @@ class TfrmGLOptions : public QWidget {
   // "Update": every combine arrow takes darw as its thickness and is drawn anew.
   void btnUpdateHCAClick();
 
+  // "Save Model": the diagram panel's image as BMP, the view as PDF, PS or EPS, each to a file
+  // the user names.
+  QPushButton *btnSaveBMP = nullptr, *btnSavePDF = nullptr, *btnSavePS = nullptr, *btnSaveEPS = nullptr;
+  void btnSaveBMPClick();
+  void btnSavePDFClick();
+  void btnSavePSClick();
+  void btnSaveEPSClick();
+
  private:
   void edtChange(QLineEdit* sender);
   void edtH0Change(QLineEdit* sender);
+  void SaveVectorAs(const QString& word);
 };
 
 class TfrmGLNav : public QWidget {

@@ -6,6 +6,22 @@
 #include "diagram/gl/gl_routines.h"
 #include "platform/numeric.h"
 
+namespace {
+bool drawingWithoutLists = false;
+}  // namespace
+
+bool DrawingWithoutLists() {
+  return drawingWithoutLists;
+}
+
+ScopedDrawingWithoutLists::ScopedDrawingWithoutLists() : previous_(drawingWithoutLists) {
+  drawingWithoutLists = true;
+}
+
+ScopedDrawingWithoutLists::~ScopedDrawingWithoutLists() {
+  drawingWithoutLists = previous_;
+}
+
 bool DrawsHandles(float lineScale) {
   return FloatToInt(lineScale) == 1;
 }
@@ -17,6 +33,11 @@ void DrawThroughLists(TglFigure& figure, bool pick, float lineScale, float drawS
   // List numbers wrap like the 32-bit numbers they are.
   const GLuint pickList = 2u * figure.Id();
   const GLuint viewList = pickList + 1u;
+  if (drawingWithoutLists) {
+    body(pick);
+    if (figure.Selected && DrawsHandles(lineScale)) handles(pick);
+    return;
+  }
   if (!figure.Selected && !figure.RebuildLists && !figure.Changed) {
     if (pick) {
       glCallList(pickList);

@@ -20,6 +20,21 @@ void DrawHandle(const TglFigure& figure, int x, int y, double angle, float drawS
                 TColor fill);
 void DrawDashedLine(float x1, float y1, float x2, float y2, TColor colour);
 
+// While set (a vector export renders in feedback mode), figures draw straight instead of through
+// their display lists, which stay as they are: Mesa loses primitives of replayed lists that mix
+// primitive kinds, or crashes on them, in feedback mode. Texts then draw no glyphs.
+bool DrawingWithoutLists();
+class ScopedDrawingWithoutLists {
+ public:
+  ScopedDrawingWithoutLists();
+  ~ScopedDrawingWithoutLists();
+  ScopedDrawingWithoutLists(const ScopedDrawingWithoutLists&) = delete;
+  ScopedDrawingWithoutLists& operator=(const ScopedDrawingWithoutLists&) = delete;
+
+ private:
+  bool previous_;
+};
+
 // Handles are drawn only on the main view (a line scale that truncates to 1).
 bool DrawsHandles(float lineScale);
 

@@ -90,7 +90,9 @@ void TglText::Draw(bool pick, float, float) {
   if (canvas && canvas->MainView && !pick) {
     // The colour is set outside the list, so a replay takes the current one.
     SetColorAlpha(Node.Get_Font().Get_Color(), 100);
-    if (Selected || RebuildLists || Changed) {
+    if (DrawingWithoutLists()) {
+      // Glyph bitmaps do not reach a vector file; the export writes the caption as text.
+    } else if (Selected || RebuildLists || Changed) {
       RebuildLists = false;
       ListCompiled = true;
       Changed = false;

@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QImage>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "diagram/editor/editor_window.h"
+#include "diagram/editor/tool_windows.h"
+#include "diagram/gl/arrow.h"
+#include "diagram/gl/gl_probes.h"
+#include "diagram/gl/opengl_panel.h"
+#include "diagram/gl/text_figure.h"
+#include "platform/dialogs.h"
+#include "support/gl_test.h"
+
+namespace {
+
+// The filled triangles of a vector file and the box around them.
+struct VectorFills {
+  int triangles = 0;
+  double left = 1e9, right = -1e9, bottom = 1e9, top = -1e9;
+  void cover(double x1, double x2, double y1, double y2) {
+    left = std::min(left, x1);
+    right = std::max(right, x2);
+    bottom = std::min(bottom, y1);
+    top = std::max(top, y2);
+  }
+};
+
+// PostScript: one "x1 y1 x2 y2 x3 y3 T" line per flat triangle. PDF: triangle meshes whose
+// vertices are a flag, two coordinates and three colour components each.
+VectorFills FillsOfVectorFile(const QByteArray& bytes, bool pdf) {
+  VectorFills fills;
+  const QString text = QString::fromLatin1(bytes);
+  if (!pdf) {
+    static const QRegularExpression triangle(QStringLiteral(R"(^(\S+) (\S+) (\S+) (\S+) (\S+) (\S+) S?T$)"),
+                                             QRegularExpression::MultilineOption);
+    for (auto m = triangle.globalMatch(text); m.hasNext();) {
+      const auto t = m.next();
+      ++fills.triangles;
+      for (int k = 0; k < 3; ++k) {
+        const double x = t.captured(1 + 2 * k).toDouble(), y = t.captured(2 + 2 * k).toDouble();
+        fills.cover(x, x, y, y);
+      }
+    }
+    return fills;
+  }
+  static const QRegularExpression mesh(QStringLiteral(
+      R"(/ShadingType 4 .*?/BitsPerCoordinate (\d+) /BitsPerComponent (\d+) /BitsPerFlag (\d+) )"
+      R"(/Decode \[(\S+) (\S+) (\S+) (\S+) .*?/Length (\d+))"));
+  for (auto m = mesh.globalMatch(text); m.hasNext();) {
+    const auto s = m.next();
+    const int vertexBytes =
+        (2 * s.captured(1).toInt() + 3 * s.captured(2).toInt() + s.captured(3).toInt()) / 8;
+    fills.triangles += s.captured(8).toInt() / (3 * vertexBytes);
+    fills.cover(s.captured(4).toDouble(), s.captured(5).toDouble(), s.captured(6).toDouble(),
+                s.captured(7).toDouble());
+  }
+  return fills;
+}
+
+QString RunPoppler(const QString& program, const QString& file) {
+  QProcess process;
+  process.start(program, program == "pdftotext" ? QStringList{file, QStringLiteral("-")} : QStringList{file});
+  if (!process.waitForFinished(20000) || process.exitCode() != 0)
+    return QStringLiteral("<%1 failed>").arg(program);
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QByteArray ReadWholeFile(const QString& name) {
+  QFile file(name);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The editor window at 800 x 600 panel pixels (canvas point = panel pixel at scale 1) over a
+// fixture diagram: a red rectangle, a green ellipse, a blue arrow and two texts.
+class DiagramExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
+    Diagram().Reset();
+    window = OpenDiagramEditor();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    TOpenGLPanel* panel = window->glP;
+    window->resize(window->width() + 800 - panel->width(), window->height() + 600 - panel->height());
+    QTRY_COMPARE(panel->size(), QSize(800, 600));
+
+    const IxmlGLShema& root = Diagram().ShemaDoc;
+    root.Get_CurBrush().Set_Color(0x0000FF);
+    add(7, 100, 100, 300, 200);
+    root.Get_CurBrush().Set_Color(0x00FF00);
+    add(8, 400, 300, 600, 450);
+    auto* arrow = static_cast<TglArrow*>(canvas().AddFigure(6));
+    arrow->BeginCreate(300, 400);
+    arrow->Node.Get_Point1().Set_x(100);
+    arrow->Node.Get_Point1().Set_y(400);
+    arrow->DragCreate(300, 400);
+    arrow->Node.Set_Height(10);
+    arrow->Node.Get_Brush().Set_Color(0xFF0000);
+    arrow->Changed = true;
+    addText("Glucose", 120, 250);
+    addText("Pyruvate (ext", 450, 480);
+    // The view's display lists exist before any export, as they do for a user.
+    panel->repaint();
+  }
+  void TearDown() override {
+    if (window) {
+      window->close();
+      QTRY_VERIFY(!window);
+    }
+    Diagram().Reset();
+  }
+
+  TglCanvas& canvas() const { return *Diagram().GLCanvas; }
+  void add(int8_t code, int x1, int y1, int x2, int y2) {
+    TglFigure* figure = canvas().AddFigure(code);
+    figure->BeginCreate(x1, y1);
+    figure->DragCreate(x2, y2);
+    figure->Changed = true;
+  }
+  void addText(const QString& caption, float x, float y) {
+    auto* text = static_cast<TglText*>(canvas().AddFigure(5));
+    text->Node.Set_Caption(caption);
+    text->Node.Get_Position().Set_x(x);
+    text->Node.Get_Position().Set_y(y);
+    text->Node.Get_Font().Set_Size(12);
+    text->SetupFont(false);
+  }
+  QString path(const QString& name) const { return dir.filePath(name); }
+
+  // Rectangle 2, ellipse fan 60, the arrow's band 12 and its head 1; nothing for the page.
+  static constexpr int kFixtureTriangles = 75;
+
+  QPointer<TfrmGLMain> window;
+  QTemporaryDir dir;
+  ScriptedDialogService dialogs;
+  ScopedDialogService installed{&dialogs};
+};
+
+}  // namespace
+
+TEST_F(DiagramExportTest, VectorFilesHoldThePanelPageTheCaptionsAndTheFiguresButNoPageFill) {
+  struct Case {
+    const char* format;
+    const char* header;
+    const char* box;
+  };
+  for (const Case& c : {Case{"pdf", "%PDF-1.4", "/MediaBox [0 0 800 600]"},
+                        Case{"ps", "%!PS-Adobe-3.0\n", "%%BoundingBox: 0 0 800 600"},
+                        Case{"eps", "%!PS-Adobe-3.0 EPSF-3.0", "%%BoundingBox: 0 0 800 600"}}) {
+    SCOPED_TRACE(c.format);
+    const QString file = path(QStringLiteral("view.") + c.format);
+    window->ExportVector(c.format, file);
+    EXPECT_FALSE(window->Exporting);
+    const QByteArray bytes = ReadWholeFile(file);
+    EXPECT_TRUE(bytes.startsWith(c.header));
+    EXPECT_EQ(bytes.count(c.header), 1);
+    EXPECT_TRUE(bytes.contains(c.box));
+    const bool pdf = c.format == std::string("pdf");
+    if (pdf) {
+      EXPECT_EQ(bytes.count("/BaseFont /Times-Roman"), 2);
+      EXPECT_TRUE(bytes.contains("(Glucose) Tj"));
+      EXPECT_TRUE(bytes.contains("(Pyruvate \\(ext) Tj"));
+      const QString text = RunPoppler("pdftotext", file);
+      EXPECT_TRUE(text.contains("Glucose")) << text.toStdString();
+      EXPECT_TRUE(text.contains("Pyruvate (ext")) << text.toStdString();
+    } else {
+      // At the text's position, 2.5 units right, in the font's size at scale 1.
+      EXPECT_TRUE(bytes.contains("(Glucose) 122.5 250 12 /Times-Roman S"));
+      EXPECT_TRUE(bytes.contains("(Pyruvate \\(ext) 452.5 480 12 /Times-Roman S"));
+    }
+    // Every fill of every figure, replayed from no display list, and no page: the fills span
+    // exactly the figures' boxes.
+    const VectorFills fills = FillsOfVectorFile(bytes, pdf);
+    EXPECT_EQ(fills.triangles, kFixtureTriangles);
+    EXPECT_NEAR(fills.left, 100, 0.01);
+    EXPECT_NEAR(fills.right, 600, 0.01);
+    EXPECT_NEAR(fills.bottom, 100, 0.01);
+    EXPECT_NEAR(fills.top, 450, 0.01);
+  }
+  // The view itself is painted as before: page, rectangle, ellipse.
+  window->glP->repaint();
+  EXPECT_EQ(ProbePixel(*window->glP, 50, 50), QColor(255, 255, 255));
+  EXPECT_EQ(ProbePixel(*window->glP, 150, 150), QColor(255, 0, 0));
+  EXPECT_EQ(ProbePixel(*window->glP, 500, 375), QColor(0, 255, 0));
+}
+
+TEST_F(DiagramExportTest, ATinyFirstBufferIsRetriedUntilThePageFitsWhole) {
+  window->ExportBufferSize = 16;
+  for (const char* format : {"pdf", "ps"}) {
+    SCOPED_TRACE(format);
+    const QString file = path(QStringLiteral("tiny.") + format);
+    window->ExportVector(format, file);
+    const QByteArray bytes = ReadWholeFile(file);
+    // One page: nothing of the overflowing passes is left in the file.
+    EXPECT_EQ(bytes.count(format == std::string("pdf") ? "%PDF-" : "%!PS-Adobe"), 1);
+    EXPECT_EQ(FillsOfVectorFile(bytes, format == std::string("pdf")).triangles, kFixtureTriangles);
+    if (format == std::string("pdf")) {
+      EXPECT_TRUE(RunPoppler("pdfinfo", file).contains(QRegularExpression("Pages: +1\n")));
+      const QString text = RunPoppler("pdftotext", file);
+      EXPECT_TRUE(text.contains("Glucose") && text.contains("Pyruvate (ext")) << text.toStdString();
+    } else {
+      EXPECT_TRUE(bytes.contains("(Glucose) 122.5 250 12 /Times-Roman S"));
+      EXPECT_TRUE(bytes.contains("(Pyruvate \\(ext) 452.5 480 12 /Times-Roman S"));
+    }
+  }
+}
+
+TEST_F(DiagramExportTest, UnknownFormatsLeaveAnEmptyFileAndUnwritableNamesNone) {
+  const QString svg = path("view.svg");
+  window->ExportVector("svg", svg);
+  EXPECT_TRUE(QFile::exists(svg));
+  EXPECT_EQ(QFileInfo(svg).size(), 0);
+  EXPECT_FALSE(window->Exporting);
+  const QString nowhere = path("missing/view.pdf");
+  window->ExportVector("pdf", nowhere);
+  EXPECT_FALSE(QFile::exists(nowhere));
+  EXPECT_FALSE(window->Exporting);
+  // A vector export after both still works.
+  window->ExportVector("pdf", path("after.pdf"));
+  EXPECT_TRUE(RunPoppler("pdftotext", path("after.pdf")).contains("Glucose"));
+}
+
+TEST_F(DiagramExportTest, SaveModelButtonsAskForTheFileAndWriteIt) {
+  ASSERT_TRUE(frmGLOptions);
+  const auto button = [](const char* name) { return frmGLOptions->findChild<QPushButton*>(name); };
+  const char* names[] = {"btnSaveBMP", "btnSavePDF", "btnSavePS", "btnSaveEPS"};
+  const char* captions[] = {"to bmp", "to pdf", "to ps", "to eps"};
+  // Top to bottom: bmp, pdf, ps, eps.
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(button(names[i])) << names[i];
+    EXPECT_EQ(button(names[i])->text(), captions[i]);
+    auto* box = qobject_cast<QGroupBox*>(button(names[i])->parentWidget());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->objectName(), "GroupBox3");
+    EXPECT_EQ(box->title(), "Save Model");
+    auto* grid = qobject_cast<QGridLayout*>(box->layout());
+    ASSERT_TRUE(grid);
+    int row = -1, column = -1, rows = 0, columns = 0;
+    grid->getItemPosition(grid->indexOf(button(names[i])), &row, &column, &rows, &columns);
+    EXPECT_EQ(row, i);
+  }
+
+  // Cancelled: nothing is written.
+  button("btnSaveEPS")->click();
+  ASSERT_EQ(dialogs.fileRequests.size(), 1u);
+  EXPECT_EQ(dialogs.fileRequests[0].filter, "eps files|*.eps|All files|*.*");
+  EXPECT_EQ(dialogs.fileRequests[0].caption, "Save file sheme");
+  EXPECT_TRUE(dialogs.fileRequests[0].save);
+  EXPECT_TRUE(QDir(dir.path()).isEmpty());
+
+  // A name is used as typed, whatever its extension.
+  dialogs.fileAnswers.push_back(path("diagram").toStdString());
+  button("btnSaveEPS")->click();
+  EXPECT_TRUE(ReadWholeFile(path("diagram")).startsWith("%!PS-Adobe-3.0 EPSF-3.0"));
+  EXPECT_FALSE(QFile::exists(path("diagram.xml")));
+  dialogs.fileAnswers.push_back(path("view.pdf").toStdString());
+  button("btnSavePDF")->click();
+  EXPECT_EQ(dialogs.fileRequests.back().filter, "pdf files|*.pdf|All files|*.*");
+  EXPECT_TRUE(RunPoppler("pdftotext", path("view.pdf")).contains("Glucose"));
+  dialogs.fileAnswers.push_back(path("view.ps").toStdString());
+  button("btnSavePS")->click();
+  EXPECT_TRUE(ReadWholeFile(path("view.ps")).contains("(Glucose) 122.5 250 12 /Times-Roman S"));
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(DiagramExportTest, BmpHoldsThePanelsImageAndAWriteErrorIsReported) {
+  // A page smaller than the panel, without grid: grey beside it, the border at its edge.
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  root.Set_WidthCanvas(700);
+  root.Set_HeightCanvas(500);
+  root.Get_Grid().Set_Visible(false);
+  QPushButton* save = frmGLOptions->findChild<QPushButton*>("btnSaveBMP");
+  dialogs.fileAnswers.push_back(path("shot").toStdString());
+  save->click();
+  ASSERT_EQ(dialogs.fileRequests.size(), 1u);
+  EXPECT_EQ(dialogs.fileRequests[0].caption, "Save to *.bmp file");
+  EXPECT_EQ(dialogs.fileRequests[0].filter, "BMP files|*.bmp|All files|*.*");
+  ASSERT_TRUE(ReadWholeFile(path("shot.bmp")).startsWith("BM"));
+  const QImage image(path("shot.bmp"), "BMP");
+  ASSERT_EQ(image.size(), QSize(800, 600));
+  // Image rows count from the top: canvas (x, y) is pixel (x, 599 - y).
+  const auto at = [&](int x, int y) { return image.pixelColor(x, 599 - y); };
+  EXPECT_EQ(at(50, 50), QColor(255, 255, 255));
+  EXPECT_EQ(at(750, 50), QColor(128, 128, 128));
+  EXPECT_EQ(at(50, 550), QColor(128, 128, 128));
+  EXPECT_TRUE(at(699, 250) == QColor(0, 0, 0) || at(700, 250) == QColor(0, 0, 0));
+  EXPECT_TRUE(at(350, 499) == QColor(0, 0, 0) || at(350, 500) == QColor(0, 0, 0));
+  EXPECT_EQ(at(200, 150), QColor(255, 0, 0));
+  EXPECT_EQ(at(500, 375), QColor(0, 255, 0));
+  EXPECT_EQ(at(200, 400), QColor(0, 0, 255));
+  EXPECT_TRUE(dialogs.messages.empty());
+
+  // A folder that does not exist: an error message, no file, the window goes on.
+  dialogs.fileAnswers.push_back(path("missing/shot.bmp").toStdString());
+  save->click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_NE(dialogs.messages[0].request.text.find("missing/shot.bmp"), std::string::npos);
+  EXPECT_EQ(dialogs.messages[0].request.icon, MsgIcon::Error);
+  EXPECT_FALSE(QFile::exists(path("missing/shot.bmp")));
+  // Cancelled: nothing.
+  save->click();
+  EXPECT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_TRUE(window->isVisible());
+}
