@@ -91,6 +91,8 @@ class TfrmGLMain : public QMainWindow, public DiagramViews, public EditorHost {
   TglFigure* PickAt(int px, int py, int x, int y, TShiftState shift, bool press, TCursor& cursor) override;
   void SetPanelCursor(TCursor cursor) override;
   void ToggleFullScreen() override;
+  void UpdateBmpButtons() override;
+  void DisableBmpButtons() override;
 
  protected:
   void showEvent(QShowEvent* event) override;
