@@ -69,6 +69,9 @@ struct DiagramContext {
   std::function<double()> DText;
   // The clipboard Copy and Paste use (null: the desktop's).
   ClipboardService* Clipboard = nullptr;
+  // The diagram window's current folder, where bitmap figures keep their pictures (null: the
+  // process's current folder).
+  std::function<QString()> CurrentDir;
 
   void Reset() { *this = DiagramContext{}; }
 };

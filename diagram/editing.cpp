@@ -170,6 +170,14 @@ bool DiagramEditing::deleteSelectedPass() {
   for (int i = 0; i < canvas->Figures().Count(); ++i) {
     TglFigure* figure = canvas->Figures().GetItem(i);
     if (!figure->Selected) continue;
+    if (figure->GetKindName() == QLatin1String("Bmp")) {
+      int selectedBmps = 0;
+      for (int k = 0; k < canvas->Figures().Count(); ++k) {
+        const TglFigure* other = canvas->Figures().GetItem(k);
+        selectedBmps += other->Selected && other->GetKindName() == QLatin1String("Bmp");
+      }
+      if (selectedBmps == 1) host_.DisableBmpButtons();
+    }
     canvas->DeleteWithLinks(figure);
     RedrawViews();
     return true;

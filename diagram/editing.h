@@ -46,6 +46,8 @@ class EditorHost {
   virtual void ToggleFullScreen() = 0;
   // The "Rotate Bmp" buttons follow the active figure.
   virtual void UpdateBmpButtons() {}
+  // The "Rotate Bmp" buttons go off when the one selected bitmap figure is deleted.
+  virtual void DisableBmpButtons() {}
   // The player's buttons, reached by its keys (the player program only).
   virtual void PlayerPlayOrPause() {}
   virtual void PlayerStop() {}

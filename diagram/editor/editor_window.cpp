@@ -24,6 +24,8 @@
 
 #include "diagram/editor/tool_windows.h"
 #include "diagram/editor/diagram_export.h"
+#include "diagram/editor/comment_windows.h"
+#include "diagram/gl/bitmap_figure.h"
 #include "diagram/gl/gl_routines.h"
 #include "diagram/gl/opengl_panel.h"
 #include "diagram/gl/arrow.h"
@@ -203,6 +205,8 @@ TfrmGLMain::TfrmGLMain(QWidget* owner) : QMainWindow(owner) {
   RegisterArrowFigures();
   RegisterShapeFigures();
   RegisterTextFigure();
+  RegisterBitmapFigure();
+  d.CurrentDir = [this] { return CurrentDir; };
   fonts_ = std::make_unique<TglFont>();
   d.Fonts = fonts_.get();
   // The text frame margin lives only in the options window's edit.
@@ -215,6 +219,8 @@ TfrmGLMain::TfrmGLMain(QWidget* owner) : QMainWindow(owner) {
   if (!frmGLOptions) frmGLOptions = new TfrmGLOptions(this);
   if (!frmGLNav) frmGLNav = new TfrmGLNav(this);
   if (!frmGLUserToolBar) frmGLUserToolBar = new TfrmGLUserToolBar(this);
+  if (!frmGLComment) frmGLComment = new TfrmGLComment(this);
+  if (!frmGLReference) frmGLReference = new TfrmGLReference(this);
   if (d.PlayerProgram) {
     if (PlayerHooks().create) PlayerHooks().create(*this);
     statusBar()->hide();
@@ -237,6 +243,11 @@ TfrmGLMain::~TfrmGLMain() {
   frmGLOptions = nullptr;
   delete frmGLUserToolBar;
   frmGLUserToolBar = nullptr;
+  delete frmGLComment;
+  frmGLComment = nullptr;
+  delete frmGLReference;
+  frmGLReference = nullptr;
+  d.CurrentDir = nullptr;
   d.FreeIds.clear();
 }
 
@@ -432,6 +443,10 @@ bool TfrmGLMain::eventFilter(QObject* watched, QEvent* event) {
       Editing.MouseUp(buttonOf(e->button()), EditorShiftState(e->modifiers(), e->buttons()), p.x(), p.y());
       return false;
     }
+    case QEvent::MouseButtonDblClick:
+      // A double click opens the selected figures' references.
+      if (Editing.InputEnabled && !Diagram().PlayerProgram) openreference1Click();
+      return false;
     case QEvent::ContextMenu: {
       if (Diagram().PlayerProgram) return true;
       auto* e = static_cast<QContextMenuEvent*>(event);
@@ -529,6 +544,16 @@ void TfrmGLMain::SetGridVisibleChecked(bool checked) {
 TglFigure* TfrmGLMain::PickAt(int px, int py, int x, int y, TShiftState shift, bool press, TCursor& cursor) {
   if (!glP->context()) return nullptr;
   return PickAtPanelPoint(*glP, *canvas_, px, py, x, y, shift, press, cursor);
+}
+
+void TfrmGLMain::UpdateBmpButtons() {
+  if (!frmGLOptions || !canvas_) return;
+  const TglFigure* active = canvas_->ActiveFigure;
+  frmGLOptions->SetBmpButtonsEnabled(active && active->GetKindName() == QLatin1String("Bmp"));
+}
+
+void TfrmGLMain::DisableBmpButtons() {
+  if (frmGLOptions) frmGLOptions->SetBmpButtonsEnabled(false);
 }
 
 void TfrmGLMain::SetPanelCursor(TCursor cursor) {

@@ -114,6 +114,8 @@ class TfrmGLMain : public QMainWindow, public DiagramViews, public EditorHost {
   void ToggleFullScreen() override;
   void PlayerPlayOrPause() override;
   void PlayerStop() override;
+  void UpdateBmpButtons() override;
+  void DisableBmpButtons() override;
 
  protected:
   void showEvent(QShowEvent* event) override;

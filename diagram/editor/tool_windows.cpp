@@ -182,6 +182,7 @@ TfrmGLOptions::TfrmGLOptions(QWidget* owner) : QWidget(owner, Qt::Tool) {
   combineGrid->addWidget(btnUpdateHCA, 2, 0, 1, 2);
   connect(btnUpdateHCA, &QPushButton::clicked, this, [this] { btnUpdateHCAClick(); });
 
+  BuildRotateBmpGroup(common, page);
   auto [saveBox, saveGrid] = group("GroupBox3", "Save Model");
   const auto saveButton = [&, box = saveBox, grid = saveGrid](const char* name, const char* caption, int r,
                                                               void (TfrmGLOptions::*click)()) {
@@ -482,6 +483,8 @@ TfrmGLUserToolBar::TfrmGLUserToolBar(QWidget* owner) : QWidget(owner, Qt::Tool |
   button(draw, addAction("aSelectPen", "Select Pen", [this] { aSelectPenExecute(); }), true);
   button(draw, addAction("aSelectBrush", "Select Brush", [this] { aSelectBrushExecute(); }), true);
   button(draw, addAction("aSelectFont", "Select Font", [this] { aSelectFontExecute(); }), true);
+  button(draw, addAction("aAddComment", "Add Comment", [this] { aAddCommentExecute(); }), false);
+  button(draw, addAction("aAddReference", "Add Reference", [this] { aAddReferenceExecute(); }), false);
   Edit1 = new QLineEdit(this);
   Edit1->setObjectName("Edit1");
   auto* find = new QToolButton(this);

@@ -16,6 +16,7 @@ class QSlider;
 class QTabWidget;
 class QToolButton;
 class QActionGroup;
+class QBoxLayout;
 class QAction;
 class TOpenGLPanel;
 class TfrmGLMain;
@@ -64,11 +65,18 @@ class TfrmGLOptions : public QWidget {
   void btnSavePDFClick();
   void btnSavePSClick();
   void btnSaveEPSClick();
+  // "Rotate Bmp": SpeedButton1 (up, orientation 1), SpeedButton4 (left, 2), SpeedButton3 (right, 3)
+  // and SpeedButton2 (down, 4) give every selected bitmap figure that orientation.
+  QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton3 = nullptr,
+              *SpeedButton4 = nullptr;
+  void RotateSelectedBmps(int code);
+  void SetBmpButtonsEnabled(bool enabled);
 
  private:
   void edtChange(QLineEdit* sender);
   void edtH0Change(QLineEdit* sender);
   void SaveVectorAs(const QString& word);
+  void BuildRotateBmpGroup(QWidget* page, QBoxLayout* layout);
 };
 
 class TfrmGLNav : public QWidget {
@@ -100,6 +108,9 @@ class TfrmGLUserToolBar : public QWidget {
   void aSelectPenExecute();
   void aSelectBrushExecute();
   void aSelectFontExecute();
+  // The comment and reference windows with the selected figure's text.
+  void aAddCommentExecute();
+  void aAddReferenceExecute();
   void SpeedButton29Click();
 
   QLineEdit* Edit1 = nullptr;

@@ -1,0 +1,255 @@
+#include "diagram/gl/bitmap_figure.h"
+
+#include <GL/gl.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QSaveFile>
+#include <QtDebug>
+#include <algorithm>
+
+#include "diagram/canvas.h"
+#include "diagram/gl/figure_gl.h"
+#include "diagram/gl/gl_routines.h"
+#include "platform/dialogs.h"
+
+namespace {
+
+constexpr const char* kBmpFilter = "Bmp files|*.bmp|All files|*.*";
+
+QString currentFolder() {
+  const DiagramContext& d = Diagram();
+  const QString folder = d.CurrentDir ? d.CurrentDir() : QString();
+  return folder.isEmpty() ? QDir::currentPath() : folder;
+}
+
+// The chosen picture file under its own name in the current folder, replacing a file of that
+// name there; the same file is left alone. A failed copy leaves the folder as it was.
+void copyIntoCurrentFolder(const QString& source, const QString& name) {
+  const QString target = QDir(currentFolder()).filePath(name);
+  const QString sourceCanonical = QFileInfo(source).canonicalFilePath();
+  if (sourceCanonical.isEmpty() || sourceCanonical == QFileInfo(target).canonicalFilePath()) return;
+  QFile in(source);
+  if (!in.open(QIODevice::ReadOnly)) return;
+  QSaveFile out(target);
+  if (!out.open(QIODevice::WriteOnly)) return;
+  char buffer[1 << 16];
+  qint64 n = 0;
+  while ((n = in.read(buffer, sizeof buffer)) > 0)
+    if (out.write(buffer, n) != n) break;
+  if (n != 0) {
+    out.cancelWriting();
+    return;
+  }
+  out.commit();
+}
+
+}  // namespace
+
+std::optional<BmpPicture> ReadBmpPicture(const QString& fileName, QString* error) {
+  const auto fail = [&](const QString& why) -> std::optional<BmpPicture> {
+    if (error) *error = QStringLiteral("\"%1\": %2").arg(fileName, why);
+    return std::nullopt;
+  };
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) return fail(QStringLiteral("the file cannot be read"));
+  const QString problem = BmpFileProblem(file.peek(64), file.size());
+  if (!problem.isEmpty()) return fail(problem);
+  QImageReader reader(&file, "bmp");
+  reader.setAutoDetectImageFormat(false);
+  QImage image;
+  if (!reader.read(&image)) return fail(reader.errorString());
+  if (!PictureSizeAccepted(image.width(), image.height()))
+    return fail(
+        QStringLiteral("a picture of %1 x %2 pixels is not accepted").arg(image.width()).arg(image.height()));
+  image = image.convertToFormat(QImage::Format_RGB32);
+  BmpPicture picture;
+  picture.width = image.width();
+  picture.height = image.height();
+  picture.pixels.reserve(size_t(picture.width) * size_t(picture.height));
+  for (int y = 0; y < picture.height; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < picture.width; ++x)
+      picture.pixels.push_back(TColor(qRed(line[x])) | TColor(qGreen(line[x])) << 8 |
+                               TColor(qBlue(line[x])) << 16);
+  }
+  return picture;
+}
+
+QString PictureFilePath(const QString& storedPath) {
+  bool hasFolder = false;
+  const QString name = PictureFileName(storedPath, &hasFolder);
+  if (name.isEmpty()) return {};
+  if (hasFolder)
+    qWarning().noquote()
+        << QStringLiteral(
+               "The picture path \"%1\" names a folder; \"%2\" is looked up in the current folder.")
+               .arg(storedPath, name);
+  return QDir(currentFolder()).filePath(name);
+}
+
+void TglBmp::AfterCreate(bool isNew, bool) {
+  if (isNew) {
+    // A new item reads back before a picture is chosen (a pasted one is never placed).
+    Node.Get_Point().Set_x(0);
+    Node.Get_Point().Set_y(0);
+    Node.Set_Path(QString());
+  }
+  LoadBitmap();
+}
+
+void TglBmp::LoadBitmap() {
+  if (Diagram().Loading) {
+    ApplyOrientation(Node.Get_Orientation());
+    return;
+  }
+  FileDialogRequest request;
+  request.caption = "Open file sheme";
+  request.filter = kBmpFilter;
+  const std::optional<std::string> chosen = Dialogs().chooseFile(request);
+  std::optional<BmpPicture> picture;
+  if (chosen) {
+    const QString file = QString::fromStdString(*chosen);
+    QString error;
+    picture = ReadBmpPicture(file, &error);
+    if (!picture) {
+      ErrorBox(error.toStdString().c_str());
+    } else {
+      Node.Set_Orientation(1);
+      Node.Set_BmpH(picture->height);
+      Node.Set_BmpW(picture->width);
+      PixelBuffer = OrientPicture(*picture, 1);
+      NoPicture = false;
+      const QString name = QFileInfo(file).fileName();
+      copyIntoCurrentFolder(file, name);
+      Node.Set_Path(QLatin1Char('\\') + name);
+      return;
+    }
+  }
+  // Cancelled, or a file that is no picture: a figure without one, of no size.
+  NoPicture = true;
+  Node.Set_BmpH(0);
+  Node.Set_BmpW(0);
+  Node.Set_Orientation(1);
+}
+
+void TglBmp::ApplyOrientation(int code) {
+  const QString file = PictureFilePath(Node.Get_Path());
+  const std::optional<BmpPicture> picture = file.isEmpty() ? std::nullopt : ReadBmpPicture(file);
+  if (!picture) {
+    NoPicture = true;
+    return;
+  }
+  NoPicture = false;
+  PixelBuffer = OrientPicture(*picture, code);
+  if (code >= 1 && code <= 4) Node.Set_Orientation(code);
+}
+
+int TglBmp::DrawnWidth() const {
+  const int o = Node.Get_Orientation();
+  return o == 2 || o == 3 ? Node.Get_BmpH() : Node.Get_BmpW();
+}
+
+int TglBmp::DrawnHeight() const {
+  const int o = Node.Get_Orientation();
+  return o == 2 || o == 3 ? Node.Get_BmpW() : Node.Get_BmpH();
+}
+
+void TglBmp::BeginCreate(int x, int y) {
+  Node.Get_Point().Set_x(float(x));
+  Node.Get_Point().Set_y(float(y));
+  ApplyCurrentStyle();
+}
+
+void TglBmp::DragCreate(int x, int y) {
+  Node.Get_Point().Set_x(float(x));
+  Node.Get_Point().Set_y(float(y));
+}
+
+void TglBmp::MoveTo(int x, int y, bool) {
+  const TxmlPoint p = Node.Get_Point();
+  p.Set_x(ShiftedBy(p.Get_x(), int64_t(x) - AnchorX));
+  p.Set_y(ShiftedBy(p.Get_y(), int64_t(y) - AnchorY));
+  SetAnchor(x, y);
+  RedrawViews();
+}
+
+void TglBmp::Draw(bool pick, float, float) {
+  const float w = float(DrawnWidth()), h = float(DrawnHeight());
+  const GLuint pickList = 2u * Id();
+  const GLuint viewList = pickList + 1u;
+  if (!Selected && !RebuildLists && !Changed) {
+    if (pick) {
+      glCallList(pickList);
+    } else if (ListCompiled) {
+      glCallList(viewList);
+    }
+    return;
+  }
+  Changed = false;
+  const TxmlPoint corner = Node.Get_Point();
+  const float x = corner.Get_x(), y = corner.Get_y();
+  const auto frame = [&] {
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glRectf(0, 0, w, h);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  };
+  if (pick) {
+    if (RebuildLists && ListCompiled) RebuildLists = false;
+    glNewList(pickList, GL_COMPILE_AND_EXECUTE);
+    glPushMatrix();
+    glTranslatef(x, y, 0);
+    SetPickColor(Id(), 0);
+    glRectf(0, 0, w, h);
+    SetPickColor(Id(), 0);
+    frame();
+    glPopMatrix();
+    glEndList();
+    return;
+  }
+  ListCompiled = true;
+  glNewList(viewList, GL_COMPILE_AND_EXECUTE);
+  if (NoPicture) {
+    SetColorAlpha(0, 100);
+    glPushMatrix();
+    glTranslatef(x, y, 0);
+    glLineWidth(2);
+    frame();
+    glBegin(GL_LINES);
+    glVertex2f(0, 0);
+    glVertex2f(w, h);
+    glVertex2f(0, h);
+    glVertex2f(w, 0);
+    glEnd();
+    glPopMatrix();
+  } else {
+    // Never more than the buffer holds, whatever size the document claims.
+    const int dw = std::min(int(w), PixelBuffer.width);
+    const int dh = std::min(int(h), PixelBuffer.height);
+    if (dw > 0 && dh > 0) {
+      glRasterPos2f(x, y);
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, PixelBuffer.width);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+      glDrawPixels(dw, dh, GL_RGBA, GL_UNSIGNED_BYTE, PixelBuffer.rgba.data());
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    }
+  }
+  glEndList();
+  if (Selected) {
+    SetColorAlpha(0x00FF00, 100);
+    glPushMatrix();
+    glTranslatef(x, y, 0);
+    glLineWidth(2);
+    frame();
+    glPopMatrix();
+  }
+}
+
+void RegisterBitmapFigure() {
+  RegisterFigureKind(14, [](const TxmlNode& item, int8_t) {
+    return std::make_unique<TglBmp>(TxmlBmp(item.Document(), item.Element()));
+  });
+}

@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "diagram/editor/comment_windows.h"
+#include "diagram/editor/editor_window.h"
+#include "diagram/editor/tool_windows.h"
+#include "diagram/gl/bitmap_figure.h"
+#include "diagram/gl/opengl_panel.h"
+#include "diagram/gl/shapes.h"
+#include "diagram/gl/text_figure.h"
+#include "platform/dialogs.h"
+#include "support/gl_test.h"
+
+namespace {
+
+// A picture whose pixels all differ: red from the column, green from the row.
+QImage editorPicture(int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) image.setPixel(x, y, qRgb(10 + 30 * x, 40 + 35 * y, 120));
+  return image;
+}
+
+OrientedPixels editorPixels(const QImage& image, int code) {
+  BmpPicture picture{image.width(), image.height(), {}};
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb c = image.pixel(x, y);
+      picture.pixels.push_back(TColor(qRed(c)) | TColor(qGreen(c)) << 8 | TColor(qBlue(c)) << 16);
+    }
+  return OrientPicture(picture, code);
+}
+
+class BitmapEditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
+    ASSERT_TRUE(folder.isValid() && elsewhere.isValid());
+    Diagram().Reset();
+    window = OpenDiagramEditor();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    fitPanel();
+    window->activateWindow();
+    window->CurrentDir = folder.path();
+    window->OpenUrl = [this](const QUrl& url) { opened << url.toString(); };
+    picture = editorPicture(8, 6);
+    ASSERT_TRUE(picture.save(elsewhere.filePath("pic.bmp"), "BMP"));
+  }
+  void TearDown() override {
+    if (window) {
+      window->close();
+      QTRY_VERIFY(!window);
+    }
+    EXPECT_EQ(frmGLComment, nullptr);
+    EXPECT_EQ(frmGLReference, nullptr);
+    Diagram().Reset();
+  }
+
+  TOpenGLPanel* glP() const { return window->findChild<TOpenGLPanel*>("glP"); }
+  // A panel of 800 x 600 pixels (opening a diagram resizes the window): at scale 1 the panel pixel
+  // (X, Y) is the canvas point (X, 600 - Y).
+  void fitPanel() {
+    TOpenGLPanel* panel = glP();
+    window->resize(window->width() + 800 - panel->width(), window->height() + 600 - panel->height());
+    QTRY_COMPARE(panel->size(), QSize(800, 600));
+  }
+  QAction* tool(const char* name) const { return frmGLUserToolBar->findChild<QAction*>(name); }
+  void mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(at), QPointF(glP()->mapToGlobal(at)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(glP(), &event);
+  }
+  void click(QPoint at) {
+    mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+  }
+  // With the bitmap tool: press at one panel point, drag to another and release there.
+  TglBmp* drawBitmap(QPoint from, QPoint to) {
+    tool("aDrawBmp")->trigger();
+    dialogs.fileAnswers.push_back(elsewhere.filePath("pic.bmp").toStdString());
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    tool("aSelectFigure")->trigger();
+    return dynamic_cast<TglBmp*>(Diagram().GLCanvas->ActiveFigure);
+  }
+  QImage frame() {
+    glP()->repaint();
+    return glP()->grabFramebuffer();
+  }
+  // Whether the panel shows the buffer's pixels with its lower-left corner at panel pixel (x0, y0)
+  // (y from the bottom); margin leaves out the border pixels that a selection frame covers.
+  static bool shows(const QImage& image, const OrientedPixels& p, int x0, int y0, int margin = 0) {
+    for (int row = margin; row < p.height - margin; ++row)
+      for (int col = margin; col < p.width - margin; ++col) {
+        const uint8_t* b = &p.rgba[4 * (size_t(row) * p.width + col)];
+        if ((image.pixel(x0 + col, image.height() - 1 - (y0 + row)) & 0xFFFFFF) !=
+            (qRgb(b[0], b[1], b[2]) & 0xFFFFFF))
+          return false;
+      }
+    return true;
+  }
+  bool rotateButtonsEnabled() const {
+    return frmGLOptions->SpeedButton1->isEnabled() && frmGLOptions->SpeedButton2->isEnabled() &&
+           frmGLOptions->SpeedButton3->isEnabled() && frmGLOptions->SpeedButton4->isEnabled();
+  }
+
+  QTemporaryDir folder, elsewhere;
+  QImage picture;
+  QStringList opened;
+  QPointer<TfrmGLMain> window;
+  ScriptedDialogService dialogs;
+  ScopedDialogService installed{&dialogs};
+};
+
+}  // namespace
+
+TEST_F(BitmapEditorTest, DrawRotateAndDeleteABitmapWithTheToolBarAndTheRotateButtons) {
+  EXPECT_FALSE(frmGLOptions->SpeedButton1->isEnabled());
+  TglBmp* bmp = drawBitmap({100, 500}, {200, 400});  // canvas (100, 100), then (200, 200)
+  ASSERT_TRUE(bmp);
+  const IxmlBmp node = Diagram().ShemaDoc.Get_Bmps().Get_Item(0);
+  EXPECT_EQ(node.Get_Point().Get_x(), 200);
+  EXPECT_EQ(node.Get_Point().Get_y(), 200);
+  EXPECT_EQ(node.Get_Path(), "\\pic.bmp");
+  EXPECT_TRUE(QFile::exists(folder.filePath("pic.bmp")));
+  EXPECT_TRUE(bmp->Selected);
+  EXPECT_TRUE(rotateButtonsEnabled());
+  EXPECT_TRUE(shows(frame(), editorPixels(picture, 1), 200, 200, 2));
+
+  // Show the options window and turn the picture a quarter to the left, twice: the same as once.
+  tool("aEditConfig")->trigger();
+  ASSERT_TRUE(frmGLOptions->isVisible());
+  QTest::mouseClick(frmGLOptions->SpeedButton4, Qt::LeftButton);
+  EXPECT_EQ(node.Get_Orientation(), 2);
+  const QImage once = frame();
+  EXPECT_TRUE(shows(once, editorPixels(picture, 2), 200, 200, 2));
+  QTest::mouseClick(frmGLOptions->SpeedButton4, Qt::LeftButton);
+  EXPECT_EQ(frame(), once);
+  QTest::mouseClick(frmGLOptions->SpeedButton2, Qt::LeftButton);
+  EXPECT_TRUE(shows(frame(), editorPixels(picture, 4), 200, 200, 2));
+  QTest::mouseClick(frmGLOptions->SpeedButton1, Qt::LeftButton);
+  EXPECT_EQ(node.Get_Orientation(), 1);
+  EXPECT_TRUE(shows(frame(), editorPixels(picture, 1), 200, 200, 2));
+
+  // A click beside it deselects; a click on it selects it and enables the buttons again.
+  click({700, 50});
+  EXPECT_FALSE(bmp->Selected);
+  EXPECT_TRUE(shows(frame(), editorPixels(picture, 1), 200, 200));
+  click({203, 397});
+  EXPECT_TRUE(bmp->Selected);
+  EXPECT_TRUE(rotateButtonsEnabled());
+
+  // Deleting the one selected bitmap switches the buttons off.
+  QTest::keyClick(glP(), Qt::Key_Delete);
+  EXPECT_EQ(Diagram().ShemaDoc.Get_Bmps().GetCount(), 0);
+  EXPECT_EQ(Diagram().GLCanvas->Figures().Count(), 0);
+  EXPECT_FALSE(frmGLOptions->SpeedButton1->isEnabled());
+  EXPECT_FALSE(frmGLOptions->SpeedButton3->isEnabled());
+}
+
+TEST_F(BitmapEditorTest, ASavedBitmapReopensAndAMissingPictureKeepsItsValues) {
+  drawBitmap({100, 500}, {200, 400});
+  tool("aEditConfig")->trigger();
+  QTest::mouseClick(frmGLOptions->SpeedButton3, Qt::LeftButton);
+  const QString file = folder.filePath("cells.xml");
+  dialogs.fileAnswers.push_back(file.toStdString());
+  tool("aSave")->trigger();
+
+  tool("aNew")->trigger();
+  dialogs.fileAnswers.push_back(file.toStdString());
+  tool("aOpen")->trigger();
+  fitPanel();
+  ASSERT_EQ(Diagram().GLCanvas->Figures().Count(), 1);
+  auto* bmp = dynamic_cast<TglBmp*>(Diagram().GLCanvas->Figures().GetItem(0));
+  ASSERT_TRUE(bmp);
+  EXPECT_FALSE(bmp->NoPicture);
+  EXPECT_EQ(bmp->Node.Get_Orientation(), 3);
+  EXPECT_TRUE(shows(frame(), editorPixels(picture, 3), 200, 200));
+
+  // Opened from another current folder, the picture is missing: a black crossed frame of its
+  // turned size (6 x 8), and saving keeps what the document said.
+  QTemporaryDir other;
+  window->CurrentDir = other.path();
+  dialogs.fileAnswers.push_back(file.toStdString());
+  tool("aOpen")->trigger();
+  fitPanel();
+  bmp = dynamic_cast<TglBmp*>(Diagram().GLCanvas->Figures().GetItem(0));
+  ASSERT_TRUE(bmp);
+  EXPECT_TRUE(bmp->NoPicture);
+  const QImage shown = frame();
+  EXPECT_LT(qGray(shown.pixel(203, 599 - 204)), 60);  // where the diagonals cross
+  const QString again = other.filePath("again.xml");
+  dialogs.fileAnswers.push_back(again.toStdString());
+  tool("aSave")->trigger();
+  const IxmlGLShema reread = LoadGLShema(again);
+  const IxmlBmp node = reread.Get_Bmps().Get_Item(0);
+  EXPECT_EQ(node.Get_Path(), "\\pic.bmp");
+  EXPECT_EQ(node.Get_BmpW(), 8);
+  EXPECT_EQ(node.Get_BmpH(), 6);
+  EXPECT_EQ(node.Get_Orientation(), 3);
+}
+
+TEST_F(BitmapEditorTest, CommentAndReferenceWindowsStoreByTheLinkRulesAndOpenOnlyWebAddresses) {
+  ASSERT_TRUE(frmGLComment && frmGLReference);
+  TglCanvas& canvas = *Diagram().GLCanvas;
+  int x = 100;
+  canvas.AddTextBox(x, 100, 50, 150, "A", 32768);
+  auto* label = dynamic_cast<TglText*>(canvas.Figures().GetItem(0));
+  auto* box = dynamic_cast<TglRectangle*>(canvas.Figures().GetItem(1));
+  ASSERT_TRUE(label && box);
+  tool("aDrawLine")->trigger();
+  mouse(QEvent::MouseButtonPress, {400, 500}, Qt::LeftButton, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, {600, 500}, Qt::LeftButton, Qt::NoButton);
+  tool("aSelectFigure")->trigger();
+  TglFigure* line = canvas.Figures().GetItem(2);
+  const auto only = [&](TglFigure* figure) {
+    canvas.SetAllSelected(false);
+    if (figure) figure->SetSelected(true);
+  };
+  const IxmlText labelNode = label->Node;
+  const IxmlRectangle boxNode = box->Node;
+
+  // Nothing selected: the command shows nothing.
+  only(nullptr);
+  tool("aAddComment")->trigger();
+  EXPECT_FALSE(frmGLComment->isVisible());
+
+  // The text of a text box: two typed lines go into the text and into its rectangle.
+  only(label);
+  tool("aAddComment")->trigger();
+  ASSERT_TRUE(frmGLComment->isVisible());
+  EXPECT_EQ(frmGLComment->windowTitle(), "Add comment");
+  QTest::keyClicks(frmGLComment->Memo1, "first");
+  QTest::keyClick(frmGLComment->Memo1, Qt::Key_Return);
+  QTest::keyClicks(frmGLComment->Memo1, "second");
+  QTest::mouseClick(frmGLComment->OKBtn, Qt::LeftButton);
+  EXPECT_EQ(labelNode.Get_Comment(), "first\r\nsecond\r\n");
+  EXPECT_EQ(boxNode.Get_Comment(), "first\r\nsecond\r\n");
+  EXPECT_TRUE(frmGLComment->Memo1->toPlainText().isEmpty());
+  EXPECT_FALSE(frmGLComment->isVisible());
+
+  // The rectangle alone: the memo shows its comment; OK stores nothing and closes, keeping the memo.
+  only(box);
+  tool("aAddComment")->trigger();
+  EXPECT_EQ(frmGLComment->Memo1->toPlainText(), "first\nsecond");
+  QTest::keyClick(frmGLComment->Memo1, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(frmGLComment->Memo1, " more");
+  QTest::mouseClick(frmGLComment->OKBtn, Qt::LeftButton);
+  EXPECT_EQ(boxNode.Get_Comment(), "first\r\nsecond\r\n");
+  EXPECT_FALSE(frmGLComment->isVisible());
+  EXPECT_EQ(frmGLComment->Memo1->toPlainText(), "first\nsecond more");
+  // Reference OK with the rectangle alone stores nothing and stays open; Cancel closes.
+  tool("aAddReference")->trigger();
+  QTest::keyClicks(frmGLReference->Memo1, "https://example.org/box");
+  QTest::mouseClick(frmGLReference->OKBtn, Qt::LeftButton);
+  EXPECT_TRUE(frmGLReference->isVisible());
+  EXPECT_EQ(boxNode.Get_Reference(), "");
+  QTest::mouseClick(frmGLReference->CancelBtn, Qt::LeftButton);
+  EXPECT_FALSE(frmGLReference->isVisible());
+
+  // A line's references, opened with "Open reference": other schemes are refused with a message.
+  only(line);
+  const IxmlLine lineNode = Diagram().ShemaDoc.Get_Lines().Get_Item(0);
+  for (const char* refused : {"javascript:alert(1)", "file:///etc/passwd"}) {
+    tool("aAddReference")->trigger();
+    frmGLReference->Memo1->clear();
+    QTest::keyClicks(frmGLReference->Memo1, refused);
+    dialogs.messages.clear();
+    QTest::mouseClick(frmGLReference->Button1, Qt::LeftButton);
+    EXPECT_EQ(lineNode.Get_Reference(), QString(refused) + "\r\n");
+    ASSERT_EQ(dialogs.messages.size(), 1u) << refused;
+    EXPECT_EQ(dialogs.messages[0].request.icon, MsgIcon::Warning);
+    EXPECT_FALSE(frmGLReference->isVisible());
+  }
+  EXPECT_TRUE(opened.isEmpty());
+  tool("aAddReference")->trigger();
+  EXPECT_EQ(frmGLReference->Memo1->toPlainText(), "file:///etc/passwd");
+  frmGLReference->Memo1->clear();
+  QTest::keyClicks(frmGLReference->Memo1, "https://example.org/enzyme?id=7");
+  dialogs.messageAnswers = {MsgYes};
+  QTest::mouseClick(frmGLReference->Button1, Qt::LeftButton);
+  EXPECT_EQ(opened, QStringList({"https://example.org/enzyme?id=7"}));
+
+  // A double click on the panel opens the selected figures' references too, after the question.
+  dialogs.messageAnswers = {MsgYes};
+  mouse(QEvent::MouseButtonDblClick, {500, 100}, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_EQ(opened.size(), 2);
+}
