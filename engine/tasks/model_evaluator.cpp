@@ -1,6 +1,7 @@
 #include "engine/tasks/model_evaluator.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -73,8 +74,11 @@ bool ModelEvaluator::runPartially(const double* y) const {
   if (k == 0 || !BeginPartialRightHandSideRun(k)) return false;
   setState(y);
   LinkCompoundVariables();
+  const std::uint64_t before = ModelValueWrites();
   RunPartialRightHandSides(k);
   fullRun.writes = ModelValueWrites();
+  // Anything else that wrote a variable meanwhile (events let run inside a long loop) ends the base.
+  if (fullRun.writes != before + 1) fullRun.valid = false;
   return true;
 }
 
