@@ -58,6 +58,7 @@ void Compile(int pass) {
     column.cells[1].opcode = 0;
     column.run.assign(1, RunOp());
   }
+  NoteProgramCompiled(pass);
 }
 
 }  // namespace model_language

@@ -401,6 +401,11 @@ L_STORE_PUSH_PRODV4:
 
 }  // namespace
 
+void ExecuteProgram(const Column& column) {
+  NoteModelValueWrite();
+  Execute<false>(column);
+}
+
 }  // namespace model_language
 
 using namespace model_language;
@@ -424,6 +429,7 @@ int RunModelPass() {
   if (column.generation == 0) return 1;  // never compiled: nothing to run
   if (!Runnable(column)) return 0;
   if (column.cells[0].opcode == 0) return 1;
+  NoteModelValueWrite();
   Execute<false>(column);
   return 1;
 }
@@ -432,7 +438,10 @@ double EvalFitConditions() {
   ParsePass = 3;
   double penalty = 0.0;
   const Column& column = lang.columns[3];
-  if (Runnable(column) && column.cells[0].opcode != 0) penalty = Execute<true>(column);
+  if (Runnable(column) && column.cells[0].opcode != 0) {
+    NoteModelValueWrite();
+    penalty = Execute<true>(column);
+  }
   ParsePass = 1;
   return penalty;
 }

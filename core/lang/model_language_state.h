@@ -155,4 +155,10 @@ bool Runnable(const Column& column);
 // Compiler (model_compiler.cpp).
 void Compile(int pass);
 
+// Partial runs of the right-hand sides (model_dependencies.cpp): a compilation makes the analysis
+// of the pass's program stale.
+void NoteProgramCompiled(int pass);
+// Evaluator (model_execution.cpp): runs a program built by BuildRunProgram, such as a reduced one.
+void ExecuteProgram(const Column& column);
+
 }  // namespace model_language

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "core/lang/model_source.h"
@@ -29,6 +30,7 @@ bool compoundLinksShared = false;
 // True while every linked compound variable holds its X value: stores write both twins, so only
 // the direct value copies (SetXValues, SetX550) and a new link set can break it.
 bool compoundValuesInSync = false;
+std::uint64_t valueWrites = 0;
 
 double Sign(double x) {
   return std::fabs(x) / x;
@@ -201,6 +203,7 @@ ModelSymbol* ModelSymbolTableType::AddFunction(const ModelBuiltIn& builtIn) {
 }
 
 void ModelSymbolTableType::Clear() {
+  NoteModelValueWrite();
   newest_.clear();
   symbols_.clear();
   names_.clear();
@@ -211,6 +214,18 @@ void ModelSymbolTableType::Clear() {
 ModelSymbolTableType& ModelSymbolTable() {
   static ModelSymbolTableType table;
   return table;
+}
+
+void NoteModelValueWrite() {
+  ++valueWrites;
+}
+
+std::uint64_t ModelValueWrites() {
+  return valueWrites;
+}
+
+bool IsStatelessBuiltIn(const ModelBuiltIn* function) {
+  return function >= std::begin(kBuiltIns) && function < std::end(kBuiltIns);
 }
 
 const ModelReferenceTables& ModelReferences() {
@@ -267,12 +282,14 @@ double GetVariable(std::string_view name) {
 int SetVariable(std::string_view name, double value) {
   ModelSymbol* s = ModelSymbolTable().Find(name);
   if (!s) s = ModelSymbolTable().AddVariable(name);
+  NoteModelValueWrite();
   s->value = value;
   if (s->linked && s->twin) s->twin->value = value;
   return 1;
 }
 
 void LinkCompoundTwins() {
+  NoteModelValueWrite();
   compoundLinksEstablished = false;
   compoundValuesInSync = false;
   const int n = LinkedCompoundCount();
@@ -284,6 +301,7 @@ void LinkCompoundTwins() {
 void LinkCompoundVariables() {
   const int n = LinkedCompoundCount();
   if (n == 0) return;
+  NoteModelValueWrite();
   ModelSymbolTableType& table = ModelSymbolTable();
   if (compoundLinksGeneration != table.Generation() || compoundLinksCount != n) {
     compoundLinks.clear();
@@ -352,6 +370,7 @@ void SetXValues(const double* x) {
 }
 
 void SetXValues(const double* x, int last) {
+  NoteModelValueWrite();
   compoundValuesInSync = false;
   ModelSymbol* const* table = StateTable();
   const int n = Clamp(last);
@@ -359,11 +378,13 @@ void SetXValues(const double* x, int last) {
 }
 
 void SetX550(const double* x) {
+  NoteModelValueWrite();
   compoundValuesInSync = false;
   Write(references.X[550], x[550]);
 }
 
 void SetVValues(const double* v) {
+  NoteModelValueWrite();
   for (int i = 0; i <= kModelTableLast; ++i) Write(references.V[i], v[i]);
 }
 
@@ -383,6 +404,7 @@ int GetJAndVValues(double* j, double* v) {
 
 namespace {
 void PublishCoefficients(ModelSymbol* const (*symbols)[2], const double (*values)[2]) {
+  NoteModelValueWrite();
   const int n = Clamp(LanguageSource().SystemDimension());
   for (int i = 0; i <= n; ++i)
     for (int m = 0; m < 2; ++m) Write(symbols[i][m], values[i][m]);

@@ -75,6 +75,13 @@ class ModelSymbolTableType {
 
 ModelSymbolTableType& ModelSymbolTable();
 
+// Every write of variable values (copies, SetVariable, links, program runs) counts, so a caller can
+// tell whether anything changed the variables since it last looked.
+void NoteModelValueWrite();
+std::uint64_t ModelValueWrites();
+// The built-ins keep nothing between calls: a call's result depends on its arguments alone.
+bool IsStatelessBuiltIn(const ModelBuiltIn* function);
+
 // Direct references, filled by RegisterModelVariables and valid until the table is emptied.
 // Values are written through the copy routines below or SetVariable, which keep compound
 // variables and their X entries in step; the references are for reading.

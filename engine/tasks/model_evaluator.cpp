@@ -1,7 +1,11 @@
 #include "engine/tasks/model_evaluator.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
+#include "core/lang/model_dependencies.h"
 #include "core/lang/model_language.h"
 #include "core/lang/model_symbols.h"
 #include "core/store/model_helpers.h"
@@ -19,7 +23,64 @@ bool compiled() {
   return ParserErrorCount() <= 0;
 }
 
+// The last full run of the right-hand sides that partial runs may start from: its state, and the
+// count of variable writes after it (anything else writing a variable since makes it void).
+struct FullRunBase {
+  bool valid = false;
+  int last = -1;
+  int context = -1;
+  std::uint64_t writes = 0;
+  std::vector<double> y;
+};
+FullRunBase fullRun;
+
+// Partial runs cover the right-hand sides of the metabolic contexts with the state in X alone.
+bool partialRunsApply() {
+  return ModelContext < 4 && ParsePass == kRightHandSidePass && RecompileFlag == 0 &&
+         !RunFlags.InImplicitTask && !RunFlags.InExplicitTask;
+}
+
+void noteFullRun(const double* y, int last) {
+  fullRun.valid = partialRunsApply() && NoteFullRightHandSideRun(last);
+  if (!fullRun.valid) return;
+  fullRun.last = last;
+  fullRun.context = ModelContext;
+  fullRun.y.assign(y, y + last + 1);
+  fullRun.writes = ModelValueWrites();
+}
+
+// The one state entry (1..last) in which y differs from the last full run, bit for bit; 0 when
+// there is none or more than one, or the time differs.
+int singleChangedEntry(const double* y, int last) {
+  const double* base = fullRun.y.data();
+  if (std::memcmp(&y[0], &base[0], sizeof(double)) != 0) return 0;
+  int changed = 0;
+  for (int i = 1; i <= last; ++i) {
+    if (std::memcmp(&y[i], &base[i], sizeof(double)) == 0) continue;
+    if (changed) return 0;
+    changed = i;
+  }
+  return changed;
+}
+
 }  // namespace
+
+bool ModelEvaluator::runPartially(const double* y) const {
+  const int last = lastStateEntry();
+  if (!fullRun.valid || fullRun.last != last || fullRun.context != ModelContext || !partialRunsApply() ||
+      ModelValueWrites() != fullRun.writes)
+    return false;
+  const int k = singleChangedEntry(y, last);
+  if (k == 0 || !BeginPartialRightHandSideRun(k)) return false;
+  setState(y);
+  LinkCompoundVariables();
+  const std::uint64_t before = ModelValueWrites();
+  RunPartialRightHandSides(k);
+  fullRun.writes = ModelValueWrites();
+  // Anything else that wrote a variable meanwhile (events let run inside a long loop) ends the base.
+  if (fullRun.writes != before + 1) fullRun.valid = false;
+  return true;
+}
 
 ModelEvaluator::ModelEvaluator() : ModelEvaluator(RunSystemDimension) {}
 
@@ -99,15 +160,23 @@ void ModelEvaluator::evaluate(const double* y, double* F) const {
   setState(y);
   run();
   GetAllFValues(F);
+  noteFullRun(y, lastStateEntry());
 }
 
 void ModelEvaluator::evaluateState(const double* y, double* F) const {
-  setState(y);
-  run();
-  if (ModelContext >= 4)
+  if (ModelContext >= 4) {
+    setState(y);
+    run();
     GetAllFValues(F);
-  else
-    GetFValues(F, lastStateEntry());
+    return;
+  }
+  const int last = lastStateEntry();
+  if (!runPartially(y)) {
+    setState(y);
+    run();
+    noteFullRun(y, last);
+  }
+  GetFValues(F, last);
 }
 
 void ModelEvaluator::readState(double* x) const {

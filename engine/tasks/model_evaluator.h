@@ -58,6 +58,9 @@ class ModelEvaluator {
   void evaluate(const double* y, double* F) const;
   // setState, run, and only the entries the state copies cover out: F[0..lastStateEntry] (all 553
   // in the flux contexts). For a solver that reads back nothing beyond its own dimension.
+  // When y differs from the state of the last full run of the right-hand sides in one entry alone
+  // (a difference-quotient Jacobian's column) and nothing has written a variable since, only the
+  // statements that entry reaches run; every variable ends as a full run would leave it.
   void evaluateState(const double* y, double* F) const;
 
   // ---- Reading.
@@ -71,6 +74,8 @@ class ModelEvaluator {
   void writeSpareEntry(const double* x) const;
 
  private:
+  bool runPartially(const double* y) const;
+
   int dimension_;
 };
 
