@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
-#include <iterator>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -37,7 +38,9 @@ EnzymeStoreHooks enzymeHooks;
 // Whether the enzyme database record that holds EnzymeMatrix has been made (one record, one reference).
 bool enzymeRecordMade = false;
 
-int clampDimension(int value) { return std::clamp(value, kMinDimension, kMaxDimension); }
+int clampDimension(int value) {
+  return std::clamp(value, kMinDimension, kMaxDimension);
+}
 
 // Blocks are plain data; they come zero-filled from the block allocator (so no field is ever read
 // uninitialised). "Total zero initializing" adds the explicit clearing pass it always cost.
@@ -51,11 +54,19 @@ bool makeBlock(StoreBlock<T>& block) {
   return true;
 }
 
-void* defaultEnzymeCreate() { return TryAllocateBlock(1); }
-void defaultEnzymeDestroy(void* block) { std::free(block); }
+void* defaultEnzymeCreate() {
+  return TryAllocateBlock(1);
+}
+void defaultEnzymeDestroy(void* block) {
+  std::free(block);
+}
 
-void* createEnzymeStore() { return (enzymeHooks.create ? enzymeHooks.create : defaultEnzymeCreate)(); }
-void destroyEnzymeStore(void* block) { (enzymeHooks.destroy ? enzymeHooks.destroy : defaultEnzymeDestroy)(block); }
+void* createEnzymeStore() {
+  return (enzymeHooks.create ? enzymeHooks.create : defaultEnzymeCreate)();
+}
+void destroyEnzymeStore(void* block) {
+  (enzymeHooks.destroy ? enzymeHooks.destroy : defaultEnzymeDestroy)(block);
+}
 
 // Calls f on every block of a store.
 template <typename F>
@@ -282,10 +293,15 @@ class SpareStores {
     std::unique_lock lock(mutex);
     if (forked() || stopping || cleared.size() + waiting.size() + clearing >= 2) return false;
     if (!worker) {
+      try {
+        worker = new std::thread([this] { work(); });
+      } catch (const std::exception&) {
+        return false;  // no thread to clear with: the caller releases the blocks as before
+      }
       owner = getpid();
+      // A fork never finds the lock held by the worker.
       static SpareStores* const self = this;
       pthread_atfork([] { self->mutex.lock(); }, [] { self->mutex.unlock(); }, [] { self->mutex.unlock(); });
-      worker = new std::thread([this] { work(); });
     }
     auto spare = std::make_unique<ModelStore>();
     moveBlocks(from, *spare);
@@ -330,13 +346,17 @@ ModelStore theStore;
 
 }  // namespace
 
-ModelStore& Store() { return theStore; }
+ModelStore& Store() {
+  return theStore;
+}
 
 ModelStore::~ModelStore() {
   if (this == &theStore) FreeStoreMatrices();
 }
 
-void BlockFree::operator()(void* block) const noexcept { std::free(block); }
+void BlockFree::operator()(void* block) const noexcept {
+  std::free(block);
+}
 
 void AddModelStoreExtension(ModelStoreExtension* extension) {
   if (extension && std::find(extensions.begin(), extensions.end(), extension) == extensions.end())
@@ -347,8 +367,12 @@ void RemoveModelStoreExtension(ModelStoreExtension* extension) {
   extensions.erase(std::remove(extensions.begin(), extensions.end(), extension), extensions.end());
 }
 
-void SetEnzymeStoreHooks(const EnzymeStoreHooks& hooks) { enzymeHooks = hooks; }
+void SetEnzymeStoreHooks(const EnzymeStoreHooks& hooks) {
+  enzymeHooks = hooks;
+}
 
+// The blocks and matrices of a closed model are recycled (see SpareStores): an open reads them exactly
+// as fresh ones.
 int AllocateModelStore() {
   InstallMessageLog();
   ModelStore& s = theStore;

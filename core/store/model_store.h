@@ -320,8 +320,7 @@ extern StorePreferences StoreOptions;
 
 // ---- Lifetime --------------------------------------------------------------------------------------
 // Has the model-level data created (ModelData().createModelData()), makes every block, resets the
-// flux-balance data for 1..MaxNetworkDim, then the matrices. The blocks and matrices of a closed model
-// are recycled (zero-filled again on a worker thread), so an open reads them exactly as fresh ones. 1 on success; 0 at the first block that
+// flux-balance data for 1..MaxNetworkDim, then the matrices. 1 on success; 0 at the first block that
 // cannot be made, after releasing what was made (the program is left without a model).
 int AllocateModelStore();
 // Has the model-level data deleted, releases a preallocated EnzymeStore, the matrices and every
