@@ -1,9 +1,20 @@
 #include "core/store/model_store.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
 
 #include "core/store/message_log.h"
 #include "core/store/model_data_hooks.h"
@@ -21,14 +32,15 @@ int EnzymeMatrixDim = 0;
 
 namespace {
 
-ModelStore theStore;
 std::vector<ModelStoreExtension*> extensions;
 EnzymeStoreHooks enzymeHooks;
 
 // Whether the enzyme database record that holds EnzymeMatrix has been made (one record, one reference).
 bool enzymeRecordMade = false;
 
-int clampDimension(int value) { return std::clamp(value, kMinDimension, kMaxDimension); }
+int clampDimension(int value) {
+  return std::clamp(value, kMinDimension, kMaxDimension);
+}
 
 // Blocks are plain data; they come zero-filled from the block allocator (so no field is ever read
 // uninitialised). "Total zero initializing" adds the explicit clearing pass it always cost.
@@ -42,45 +54,309 @@ bool makeBlock(StoreBlock<T>& block) {
   return true;
 }
 
-template <typename T>
-void releaseBlock(StoreBlock<T>& block) {
-  block.reset();
+void* defaultEnzymeCreate() {
+  return TryAllocateBlock(1);
+}
+void defaultEnzymeDestroy(void* block) {
+  std::free(block);
 }
 
-void* defaultEnzymeCreate() { return TryAllocateBlock(1); }
-void defaultEnzymeDestroy(void* block) { std::free(block); }
+void* createEnzymeStore() {
+  return (enzymeHooks.create ? enzymeHooks.create : defaultEnzymeCreate)();
+}
+void destroyEnzymeStore(void* block) {
+  (enzymeHooks.destroy ? enzymeHooks.destroy : defaultEnzymeDestroy)(block);
+}
 
-void* createEnzymeStore() { return (enzymeHooks.create ? enzymeHooks.create : defaultEnzymeCreate)(); }
-void destroyEnzymeStore(void* block) { (enzymeHooks.destroy ? enzymeHooks.destroy : defaultEnzymeDestroy)(block); }
+// Calls f on every block of a store.
+template <typename F>
+void forEachBlock(ModelStore& s, F f) {
+  f(s.TCN), f(s.MRN), f(s.PON), f(s.PGN), f(s.PIN), f(s.RIN), f(s.NetworkMatrices), f(s.BifurcationData);
+  f(s.SolverVectors), f(s.DesignerValues), f(s.DesignerTables), f(s.PATH), f(s.ModelTexts);
+  f(s.ExperimentalData), f(s.FbaData);
+}
+
+// Moves every block and the matrices they hold (with their dimensions) from one store to another.
+void moveBlocks(ModelStore& from, ModelStore& to) {
+  to.TCN = std::move(from.TCN);
+  to.MRN = std::move(from.MRN);
+  to.PON = std::move(from.PON);
+  to.PGN = std::move(from.PGN);
+  to.PIN = std::move(from.PIN);
+  to.RIN = std::move(from.RIN);
+  to.NetworkMatrices = std::move(from.NetworkMatrices);
+  to.BifurcationData = std::move(from.BifurcationData);
+  to.SolverVectors = std::move(from.SolverVectors);
+  to.DesignerValues = std::move(from.DesignerValues);
+  to.DesignerTables = std::move(from.DesignerTables);
+  to.PATH = std::move(from.PATH);
+  to.ModelTexts = std::move(from.ModelTexts);
+  to.ExperimentalData = std::move(from.ExperimentalData);
+  to.FbaData = std::move(from.FbaData);
+  to.networkDim = from.networkDim;
+  to.solverDim = from.solverDim;
+}
+
+void freeMatrices(ModelStore& s) {
+  const int n = s.networkDim;
+  const int m = s.solverDim;
+  if (s.NetworkMatrices) {
+    NetworkMatricesBlock& nm = *s.NetworkMatrices;
+    free_cmatrix(nm.ClelandIndexes, 1, n, 1, n);
+    free_fmatrix0(nm.DesignerMatrix1, 1, n, 1, n);
+    free_smatrix0(nm.Stoichiometric, 1, n, 1, n);
+    free_fmatrix0(nm.DesignerMatrix2, 1, n, 1, n);
+    free_fmatrix0(nm.DesignerMatrix3, 1, n, 1, n);
+    nm = NetworkMatricesBlock{};
+  }
+  for (signed char*** structure :
+       {s.TCN ? &s.TCN->StructureMatrix : nullptr, s.PON ? &s.PON->StructureMatrix : nullptr,
+        s.PIN ? &s.PIN->StructureMatrix : nullptr}) {
+    if (!structure) continue;
+    free_cmatrix(*structure, 1, n, 1, n);
+    *structure = nullptr;
+  }
+  if (s.SolverVectors) {
+    free_dmatrix0(s.SolverVectors->A, 1, m, 1, m);
+    free_dmatrix0(s.SolverVectors->B, 1, m, 1, m);
+    s.SolverVectors->A = s.SolverVectors->B = nullptr;
+  }
+}
 
 void releaseAllBlocks(ModelStore& s) {
-  FreeStoreMatrices();
-  releaseBlock(s.TCN);
-  releaseBlock(s.MRN);
-  releaseBlock(s.PON);
-  releaseBlock(s.PGN);
-  releaseBlock(s.PIN);
-  releaseBlock(s.RIN);
-  releaseBlock(s.NetworkMatrices);
-  releaseBlock(s.BifurcationData);
-  releaseBlock(s.SolverVectors);
-  releaseBlock(s.DesignerValues);
-  releaseBlock(s.DesignerTables);
-  releaseBlock(s.PATH);
-  releaseBlock(s.ModelTexts);
-  releaseBlock(s.ExperimentalData);
-  releaseBlock(s.FbaData);
+  freeMatrices(s);
+  forEachBlock(s, [](auto& block) { block.reset(); });
 }
+
+// True when every block and every matrix of the store exists.
+bool wholeStore(ModelStore& s) {
+  bool whole = true;
+  forEachBlock(s, [&whole](auto& block) { whole = whole && block != nullptr; });
+  if (!whole) return false;
+  const NetworkMatricesBlock& nm = *s.NetworkMatrices;
+  return nm.ClelandIndexes && nm.DesignerMatrix1 && nm.Stoichiometric && nm.DesignerMatrix2 &&
+         nm.DesignerMatrix3 && s.TCN->StructureMatrix && s.PON->StructureMatrix && s.PIN->StructureMatrix &&
+         s.SolverVectors->A && s.SolverVectors->B;
+}
+
+// Which pages of a range have been written or read since they were mapped: an anonymous page that
+// is neither present nor swapped out still reads as zeros, so clearing can skip it. That keeps the
+// clearing in proportion to what a model touched, not to the store's capacity.
+class TouchedPages {
+ public:
+  TouchedPages() : fd_(open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC)), pageSize_(sysconf(_SC_PAGESIZE)) {}
+  ~TouchedPages() {
+    if (fd_ >= 0) close(fd_);
+  }
+  TouchedPages(const TouchedPages&) = delete;
+  TouchedPages& operator=(const TouchedPages&) = delete;
+
+  // Loads the pages of [begin, end); false when the map cannot be read (then every page counts).
+  bool load(const void* begin, const void* end) {
+    first_ = reinterpret_cast<std::uintptr_t>(begin) / pageSize_;
+    const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(end) - 1) / pageSize_;
+    touched_.assign(last - first_ + 1, 1);
+    if (fd_ < 0 || pageSize_ <= 0) return false;
+    constexpr std::uint64_t kPresent = 1ull << 63, kSwapped = 1ull << 62;
+    std::uint64_t entries[4096];
+    for (std::size_t done = 0; done < touched_.size();) {
+      const std::size_t count = std::min(touched_.size() - done, std::size(entries));
+      const off_t offset = static_cast<off_t>((first_ + done) * sizeof(std::uint64_t));
+      const ssize_t got = pread(fd_, entries, count * sizeof(std::uint64_t), offset);
+      if (got != static_cast<ssize_t>(count * sizeof(std::uint64_t))) {
+        std::fill(touched_.begin(), touched_.end(), 1);
+        return false;
+      }
+      for (std::size_t i = 0; i < count; ++i) touched_[done + i] = (entries[i] & (kPresent | kSwapped)) != 0;
+      done += count;
+    }
+    return true;
+  }
+
+  // Whether any page of [begin, end) (inside the loaded range) has been touched.
+  bool any(const void* begin, std::size_t size) const {
+    const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(begin) / pageSize_ - first_;
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(begin) + size - 1) / pageSize_ - first_;
+    for (std::uintptr_t page = from; page <= to; ++page)
+      if (touched_[page]) return true;
+    return false;
+  }
+
+  // Zero-fills the touched parts of [begin, begin + size).
+  void clear(void* begin, std::size_t size) {
+    char* const start = static_cast<char*>(begin);
+    char* const end = start + size;
+    load(start, end);
+    const std::uintptr_t base = first_ * pageSize_;
+    for (std::size_t page = 0; page < touched_.size();) {
+      if (!touched_[page]) {
+        ++page;
+        continue;
+      }
+      std::size_t run = page;
+      while (run < touched_.size() && touched_[run]) ++run;
+      char* const from = std::max(start, reinterpret_cast<char*>(base + page * pageSize_));
+      char* const to = std::min(end, reinterpret_cast<char*>(base + run * pageSize_));
+      std::memset(from, 0, static_cast<std::size_t>(to - from));
+      page = run;
+    }
+  }
+
+  // Zero-fills the touched rows of a 1-based n-by-n matrix (rows of n + 1 cells, as the numerical
+  // library makes them).
+  template <typename T>
+  void clearMatrix(T** m, int n) {
+    const std::size_t rowSize = static_cast<std::size_t>(n + 1) * sizeof(T);
+    T* low = m[1];
+    T* high = m[1];
+    for (int r = 2; r <= n; ++r) low = std::min(low, m[r]), high = std::max(high, m[r]);
+    const std::size_t span =
+        static_cast<std::size_t>(reinterpret_cast<char*>(high) - reinterpret_cast<char*>(low));
+    // Rows far apart would make the map larger than the rows: clear them all instead.
+    const bool mapped = span <= 4 * rowSize * static_cast<std::size_t>(n) &&
+                        load(low, reinterpret_cast<char*>(high) + rowSize);
+    for (int r = 1; r <= n; ++r)
+      if (!mapped || any(m[r], rowSize)) std::memset(m[r], 0, rowSize);
+  }
+
+ private:
+  int fd_;
+  long pageSize_;
+  std::uintptr_t first_ = 0;
+  std::vector<unsigned char> touched_;
+};
+
+// Zero-fills a whole store as a fresh allocation reads, keeping the matrices the blocks hold.
+void clearStore(ModelStore& s) {
+  TouchedPages pages;
+  const int n = s.networkDim;
+  const int m = s.solverDim;
+  NetworkMatricesBlock& nm = *s.NetworkMatrices;
+  pages.clearMatrix(nm.ClelandIndexes, n);
+  pages.clearMatrix(nm.DesignerMatrix1, n);
+  pages.clearMatrix(nm.Stoichiometric, n);
+  pages.clearMatrix(nm.DesignerMatrix2, n);
+  pages.clearMatrix(nm.DesignerMatrix3, n);
+  signed char** const structures[] = {s.TCN->StructureMatrix, s.PON->StructureMatrix, s.PIN->StructureMatrix};
+  for (signed char** structure : structures) pages.clearMatrix(structure, n);
+  double** const a = s.SolverVectors->A;
+  double** const b = s.SolverVectors->B;
+  pages.clearMatrix(a, m);
+  pages.clearMatrix(b, m);
+  forEachBlock(s, [&](auto& block) {
+    if (static_cast<const void*>(block.get()) != &nm) pages.clear(block.get(), sizeof(*block));
+  });
+  s.TCN->StructureMatrix = structures[0];
+  s.PON->StructureMatrix = structures[1];
+  s.PIN->StructureMatrix = structures[2];
+  s.SolverVectors->A = a;
+  s.SolverVectors->B = b;
+}
+
+// Closed models' stores, zero-filled again on a worker thread, so that opening the next model does
+// not pay for clearing the whole capacity. At most two stores exist (the open one included); an
+// open takes a cleared one, makes a fresh one while the only spare is being cleared, and waits only
+// when both spares are.
+class SpareStores {
+ public:
+  ~SpareStores() {
+    if (worker && owner == getpid()) {
+      {
+        std::lock_guard lock(mutex);
+        stopping = true;
+      }
+      changed.notify_all();
+      worker->join();
+      delete worker;
+    }
+    // A forked child never joins its parent's worker; the store it was clearing is the parent's.
+    for (auto* list : {&cleared, &waiting})
+      for (std::unique_ptr<ModelStore>& spare : *list) releaseAllBlocks(*spare);
+  }
+
+  // Moves a cleared spare into the store; false when the caller must make the blocks.
+  bool take(ModelStore& into) {
+    std::unique_lock lock(mutex);
+    if (!forked()) {
+      const auto spares = [this] { return cleared.size() + waiting.size() + clearing; };
+      if (cleared.empty() && spares() < 2) return false;
+      changed.wait(lock, [this] { return !cleared.empty(); });
+    }
+    if (cleared.empty()) return false;
+    moveBlocks(*cleared.back(), into);
+    cleared.pop_back();
+    return true;
+  }
+
+  // Takes over a whole store's blocks to clear them; false when the caller must release them.
+  bool give(ModelStore& from) {
+    std::unique_lock lock(mutex);
+    if (forked() || stopping || cleared.size() + waiting.size() + clearing >= 2) return false;
+    if (!worker) {
+      try {
+        worker = new std::thread([this] { work(); });
+      } catch (const std::exception&) {
+        return false;  // no thread to clear with: the caller releases the blocks as before
+      }
+      owner = getpid();
+      // A fork never finds the lock held by the worker.
+      static SpareStores* const self = this;
+      pthread_atfork([] { self->mutex.lock(); }, [] { self->mutex.unlock(); }, [] { self->mutex.unlock(); });
+    }
+    auto spare = std::make_unique<ModelStore>();
+    moveBlocks(from, *spare);
+    waiting.push_back(std::move(spare));
+    lock.unlock();
+    changed.notify_all();
+    return true;
+  }
+
+ private:
+  bool forked() const { return worker && owner != getpid(); }
+
+  void work() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      changed.wait(lock, [this] { return stopping || !waiting.empty(); });
+      if (stopping) return;
+      std::unique_ptr<ModelStore> spare = std::move(waiting.back());
+      waiting.pop_back();
+      ++clearing;
+      lock.unlock();
+      clearStore(*spare);
+      lock.lock();
+      --clearing;
+      cleared.push_back(std::move(spare));
+      changed.notify_all();
+    }
+  }
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::unique_ptr<ModelStore>> cleared, waiting;
+  int clearing = 0;
+  bool stopping = false;
+  std::thread* worker = nullptr;
+  pid_t owner = 0;
+};
+
+// Made before the store, so it is destroyed after it.
+SpareStores spares;
+ModelStore theStore;
 
 }  // namespace
 
-ModelStore& Store() { return theStore; }
+ModelStore& Store() {
+  return theStore;
+}
 
 ModelStore::~ModelStore() {
   if (this == &theStore) FreeStoreMatrices();
 }
 
-void BlockFree::operator()(void* block) const noexcept { std::free(block); }
+void BlockFree::operator()(void* block) const noexcept {
+  std::free(block);
+}
 
 void AddModelStoreExtension(ModelStoreExtension* extension) {
   if (extension && std::find(extensions.begin(), extensions.end(), extension) == extensions.end())
@@ -91,8 +367,12 @@ void RemoveModelStoreExtension(ModelStoreExtension* extension) {
   extensions.erase(std::remove(extensions.begin(), extensions.end(), extension), extensions.end());
 }
 
-void SetEnzymeStoreHooks(const EnzymeStoreHooks& hooks) { enzymeHooks = hooks; }
+void SetEnzymeStoreHooks(const EnzymeStoreHooks& hooks) {
+  enzymeHooks = hooks;
+}
 
+// The blocks and matrices of a closed model are recycled (see SpareStores): an open reads them exactly
+// as fresh ones.
 int AllocateModelStore() {
   InstallMessageLog();
   ModelStore& s = theStore;
@@ -106,14 +386,23 @@ int AllocateModelStore() {
     made = EnzymeStore != nullptr;
     if (made) EnzymeStoreState = 2;
   }
-  made = made && makeBlock(s.TCN) && makeBlock(s.MRN) && makeBlock(s.PON) && makeBlock(s.PGN) && makeBlock(s.PIN) &&
-         makeBlock(s.RIN) && makeBlock(s.NetworkMatrices) && makeBlock(s.BifurcationData) &&
-         makeBlock(s.SolverVectors) && makeBlock(s.DesignerValues) && makeBlock(s.DesignerTables) &&
-         makeBlock(s.PATH) && makeBlock(s.ModelTexts) && makeBlock(s.ExperimentalData) && makeBlock(s.FbaData);
+  // A planned allocation failure must meet the allocations it counts, so no spare is taken then.
+  const bool recycled = made && !AllocationFailurePlanned() && spares.take(s);
+  if (recycled && StoreOptions.TotalZeroInitializing) clearStore(s);
+  made = made &&
+         (recycled || (makeBlock(s.TCN) && makeBlock(s.MRN) && makeBlock(s.PON) && makeBlock(s.PGN) &&
+                       makeBlock(s.PIN) && makeBlock(s.RIN) && makeBlock(s.NetworkMatrices) &&
+                       makeBlock(s.BifurcationData) && makeBlock(s.SolverVectors) &&
+                       makeBlock(s.DesignerValues) && makeBlock(s.DesignerTables) && makeBlock(s.PATH) &&
+                       makeBlock(s.ModelTexts) && makeBlock(s.ExperimentalData) && makeBlock(s.FbaData)));
   for (std::size_t i = 0; made && i < extensions.size(); ++i) made = extensions[i]->allocate();
   if (made) {
-    ResetFbaData(clampDimension(StoreOptions.MaxNetworkDim));
-    made = AllocateStoreMatrices() == 1;
+    const int n = clampDimension(StoreOptions.MaxNetworkDim);
+    ResetFbaData(n);
+    // A recycled store keeps its matrices when the dimension preferences still fit them.
+    const bool fits =
+        recycled && s.networkDim == n && s.solverDim == clampDimension(StoreOptions.MaxSolverDim);
+    made = fits || AllocateStoreMatrices() == 1;
   }
   if (!made) {
     // Half a store is no model: release what was made so the program is cleanly without one.
@@ -134,7 +423,7 @@ void FreeModelStore() {
     EnzymeStoreState = 0;
   }
   for (auto it = extensions.rbegin(); it != extensions.rend(); ++it) (*it)->release();
-  releaseAllBlocks(s);
+  if (!wholeStore(s) || !spares.give(s)) releaseAllBlocks(s);
 }
 
 int AllocateStoreMatrices() {
@@ -162,29 +451,7 @@ int AllocateStoreMatrices() {
 }
 
 void FreeStoreMatrices() {
-  ModelStore& s = theStore;
-  const int n = s.networkDim;
-  const int m = s.solverDim;
-  if (s.NetworkMatrices) {
-    NetworkMatricesBlock& nm = *s.NetworkMatrices;
-    free_cmatrix(nm.ClelandIndexes, 1, n, 1, n);
-    free_fmatrix0(nm.DesignerMatrix1, 1, n, 1, n);
-    free_smatrix0(nm.Stoichiometric, 1, n, 1, n);
-    free_fmatrix0(nm.DesignerMatrix2, 1, n, 1, n);
-    free_fmatrix0(nm.DesignerMatrix3, 1, n, 1, n);
-    nm = NetworkMatricesBlock{};
-  }
-  for (signed char*** structure : {s.TCN ? &s.TCN->StructureMatrix : nullptr, s.PON ? &s.PON->StructureMatrix : nullptr,
-                                   s.PIN ? &s.PIN->StructureMatrix : nullptr}) {
-    if (!structure) continue;
-    free_cmatrix(*structure, 1, n, 1, n);
-    *structure = nullptr;
-  }
-  if (s.SolverVectors) {
-    free_dmatrix0(s.SolverVectors->A, 1, m, 1, m);
-    free_dmatrix0(s.SolverVectors->B, 1, m, 1, m);
-    s.SolverVectors->A = s.SolverVectors->B = nullptr;
-  }
+  freeMatrices(theStore);
 }
 
 int AllocateEnzymeStore() {

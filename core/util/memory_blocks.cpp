@@ -28,6 +28,9 @@ void* TryReallocateBlock(void* block, std::size_t size) {
 
 ScopedAllocationFailure::ScopedAllocationFailure(int nth) { allocationsUntilFailure = nth; }
 ScopedAllocationFailure::~ScopedAllocationFailure() { allocationsUntilFailure = 0; }
+bool AllocationFailurePlanned() {
+  return allocationsUntilFailure > 0;
+}
 
 void* ReallocOrWarnBlock(void*& block, std::size_t size, const char* message) {
   void* grown = TryReallocateBlock(block, size);

@@ -21,6 +21,9 @@ class ScopedAllocationFailure {
   ScopedAllocationFailure(const ScopedAllocationFailure&) = delete;
   ScopedAllocationFailure& operator=(const ScopedAllocationFailure&) = delete;
 };
+// True while a failure is planned: callers that recycle blocks allocate afresh then, so the
+// planned failure hits the allocation it counts.
+bool AllocationFailurePlanned();
 
 // Resizes the caller's block (which must come from malloc, calloc or these helpers, or be null) to
 // size bytes. On success stores the new block in the caller's reference and returns it; on failure

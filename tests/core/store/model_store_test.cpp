@@ -1,6 +1,8 @@
 // The store's lifetime: blocks, matrices, the enzyme database and allocation failures.
 
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "core/store/model_data_hooks.h"
@@ -73,6 +75,87 @@ TEST_F(ModelStoreTest, MatricesFollowTheDimensionsOfTheirAllocation) {
   ASSERT_EQ(AllocateModelStore(), 1);
   EXPECT_EQ(Store().networkDim, 552);
   EXPECT_EQ(Store().solverDim, 6);
+}
+
+// Every byte of a block but the matrix pointers it holds.
+template <typename T>
+void FillStoreBlock(T& block, unsigned char value, std::initializer_list<void*> keep = {}) {
+  std::vector<std::pair<void*, void*>> saved;
+  for (void* field : keep) saved.emplace_back(field, *static_cast<void**>(field));
+  std::memset(static_cast<void*>(&block), value, sizeof block);
+  for (auto& [field, pointer] : saved) *static_cast<void**>(field) = pointer;
+}
+
+template <typename T>
+bool StoreBlockIsZero(const T& block, std::initializer_list<const void*> skip = {}) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&block);
+  for (std::size_t i = 0; i < sizeof block; ++i) {
+    if (bytes[i] == 0) continue;
+    bool pointer = false;
+    for (const void* field : skip) {
+      const auto* at = static_cast<const unsigned char*>(field);
+      pointer = pointer || (bytes + i >= at && bytes + i < at + sizeof(void*));
+    }
+    if (!pointer) return false;
+  }
+  return true;
+}
+
+template <typename T>
+bool StoreMatrixWasZeroThenFill(T** m, int n, T fill) {
+  bool zero = true;
+  for (int r = 1; r <= n; ++r)
+    for (int c = 0; c <= n; ++c) {
+      zero = zero && m[r][c] == 0;
+      m[r][c] = fill;
+    }
+  return zero;
+}
+
+// Whatever the last model wrote, and wherever, the next one's store reads as a fresh allocation: the
+// first rounds write every byte, the later ones a few bytes far apart in the largest blocks.
+TEST_F(ModelStoreTest, ANewModelsStoreReadsZeroFilledWhateverTheLastOneWrote) {
+  StoreOptions.MaxNetworkDim = 40;
+  StoreOptions.MaxSolverDim = 30;
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    FreeModelStore();
+    ASSERT_EQ(AllocateModelStore(), 1);
+    ModelStore& s = Store();
+    EXPECT_TRUE(StoreBlockIsZero(*s.TCN, {&s.TCN->StructureMatrix}));
+    EXPECT_TRUE(StoreBlockIsZero(*s.PON, {&s.PON->StructureMatrix}));
+    EXPECT_TRUE(StoreBlockIsZero(*s.SolverVectors, {&s.SolverVectors->A, &s.SolverVectors->B}));
+    EXPECT_TRUE(StoreBlockIsZero(*s.PATH));
+    EXPECT_TRUE(StoreBlockIsZero(*s.ModelTexts));
+    EXPECT_TRUE(StoreBlockIsZero(*s.ExperimentalData));
+    EXPECT_EQ(s.FbaData->Maximize, 1);
+    NetworkMatricesBlock& nm = *s.NetworkMatrices;
+    EXPECT_TRUE(StoreMatrixWasZeroThenFill(nm.Stoichiometric, 40, short{-3}));
+    EXPECT_TRUE(StoreMatrixWasZeroThenFill(nm.DesignerMatrix3, 40, 2.5f));
+    EXPECT_TRUE(StoreMatrixWasZeroThenFill(s.PIN->StructureMatrix, 40, static_cast<signed char>(1)));
+    EXPECT_TRUE(StoreMatrixWasZeroThenFill(s.SolverVectors->B, 30, 7.0));
+    if (round < 3) {
+      FillStoreBlock(*s.TCN, 0x5a, {&s.TCN->StructureMatrix});
+      FillStoreBlock(*s.PON, 0x5a, {&s.PON->StructureMatrix});
+      FillStoreBlock(*s.SolverVectors, 0x5a, {&s.SolverVectors->A, &s.SolverVectors->B});
+      FillStoreBlock(*s.PATH, 0x5a);
+      FillStoreBlock(*s.ModelTexts, 'x');
+      FillStoreBlock(*s.ExperimentalData, 0x5a);
+    } else {
+      s.text(kFitConditionsSlot)[kTextSlotSize - 1] = 'x';
+      s.text(RhsSlot(round))[kTextSlotSize / 2] = 'x';
+      s.PATH->UserLaws[552].ExpDataFile[9][9][99] = 'y';
+      s.TCN->UserLaws[300 + round].Formula[0] = 'z';
+      s.ExperimentalData->Deviation[kPointTableSize - 1] = 1.0;
+    }
+  }
+  // The matrices still follow the preferences.
+  StoreOptions.MaxNetworkDim = 12;
+  FreeModelStore();
+  ASSERT_EQ(AllocateModelStore(), 1);
+  EXPECT_EQ(Store().networkDim, 12);
+  EXPECT_TRUE(
+      StoreMatrixWasZeroThenFill(Store().NetworkMatrices->ClelandIndexes, 12, static_cast<signed char>(1)));
 }
 
 TEST_F(ModelStoreTest, AnAllocationFailureLeavesNoModelAndTheNextOpenWorks) {
