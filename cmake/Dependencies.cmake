@@ -22,6 +22,7 @@ if(NOT VELMORA_HEADLESS_ONLY)
   set(OpenGL_GL_PREFERENCE GLVND)
   find_package(OpenGL REQUIRED COMPONENTS OpenGL)
   pkg_check_modules(FTGL REQUIRED IMPORTED_TARGET ftgl)
+  pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
   pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 
   # gl2ps ships neither a .pc file nor a CMake package.

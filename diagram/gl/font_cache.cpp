@@ -1,16 +1,78 @@
 #include "diagram/gl/font_cache.h"
 
 #include <FTGL/ftgl.h>
+#include <GL/gl.h>
 #include <fontconfig/fontconfig.h>
 
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "diagram/diagram_context.h"
 #include "diagram/figure_geometry.h"
 #include "platform/numeric.h"
+
+// ---------------------------------------------------------------------------------------------
+// Bitmap glyphs that keep their place inside display lists
+
+namespace {
+
+// A glyph drawn as a one-bit bitmap at the pen. The moves to and from the glyph's corner are
+// zero-sized glBitmap calls; Mesa drops such a call from a display list when its data pointer is
+// null, which stacks every glyph of a listed text at the text's start, so the moves always pass
+// real (unread) data.
+class ListedBitmapGlyph : public FTGlyph {
+ public:
+  explicit ListedBitmapGlyph(FT_GlyphSlot slot)
+      : FTGlyph(slot), advance_(double(slot->advance.x) / 64, double(slot->advance.y) / 64) {
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0 || slot->format != FT_GLYPH_FORMAT_BITMAP) return;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    width_ = int(bitmap.width);
+    height_ = int(bitmap.rows);
+    pitch_ = std::abs(bitmap.pitch);
+    left_ = slot->bitmap_left;
+    below_ = height_ - slot->bitmap_top;
+    if (width_ == 0 || height_ == 0) return;
+    // GL takes the rows bottom up.
+    bits_.resize(size_t(pitch_) * size_t(height_));
+    for (int row = 0; row < height_; ++row)
+      std::memcpy(&bits_[size_t(height_ - 1 - row) * size_t(pitch_)],
+                  bitmap.buffer + std::ptrdiff_t(row) * bitmap.pitch, size_t(pitch_));
+  }
+
+  const FTPoint& Render(const FTPoint& pen, int) override {
+    if (bits_.empty()) return advance_;
+    static const GLubyte unread = 0;
+    const float dx = std::floor(pen.Xf() + float(left_));
+    const float dy = std::floor(pen.Yf() - float(below_));
+    glBitmap(0, 0, 0, 0, dx, dy, &unread);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch_ * 8);
+    glBitmap(width_, height_, 0, 0, 0, 0, bits_.data());
+    glBitmap(0, 0, 0, 0, -dx, -dy, &unread);
+    return advance_;
+  }
+
+ private:
+  FTPoint advance_;
+  int width_ = 0, height_ = 0, pitch_ = 0, left_ = 0, below_ = 0;
+  std::vector<GLubyte> bits_;
+};
+
+// The font keeps the bitmap font's pixel store and blending set-up around a text.
+class ListedBitmapFont : public FTBitmapFont {
+ public:
+  using FTBitmapFont::FTBitmapFont;
+
+ protected:
+  FTGlyph* MakeGlyph(FT_GlyphSlot slot) override { return new ListedBitmapGlyph(slot); }
+};
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // The cache
@@ -22,7 +84,7 @@ void TglFont::SelectFont(const QString& path, double size, int slot, bool loaded
   if (slot < 0 || slot >= kSlots) return;
   std::unique_ptr<FTFont>& font = fonts_[size_t(slot)];
   if (!loaded) {
-    font = std::make_unique<FTGLBitmapFont>(path.toLocal8Bit().constData());
+    font = std::make_unique<ListedBitmapFont>(path.toLocal8Bit().constData());
     // A file that cannot be opened leaves a slot that draws nothing and measures 0 by 0.
     if (font->Error() != 0) font.reset();
   }

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 #include <array>
@@ -437,6 +438,46 @@ TEST_F(FigureKindsGlTest, TextDrawsItsCaptionAndPicksOnItsOutline) {
   EXPECT_EQ(text->Frame.Left, 97);
   EXPECT_EQ(text->Frame.Bottom, 300 + text->ExtentHeight + 3);
   EXPECT_EQ(pick(100 + text->ExtentWidth + 5, 300), nullptr);
+}
+
+// Separate strokes in a band of rows of the panel's image above a text's baseline at y.
+int inkStrokes(TOpenGLPanel& panel, int x0, int x1, int y, int height, int* first, int* last) {
+  const QImage image = panel.grabFramebuffer();
+  int strokes = 0;
+  bool inStroke = false;
+  *first = *last = -1;
+  for (int x = x0; x < x1; ++x) {
+    bool dark = false;
+    for (int row = y; row < y + height && !dark; ++row)
+      dark = image.pixelColor(x, image.height() - 1 - row).red() < 128;
+    if (dark && !inStroke) ++strokes;
+    if (dark) {
+      if (*first < 0) *first = x;
+      *last = x;
+    }
+    inStroke = dark;
+  }
+  return strokes;
+}
+
+TEST_F(FigureKindsGlTest, GlyphsOfATextFollowEachOtherWhenDrawnAndWhenReplayed) {
+  Diagram().ShemaDoc.Get_CurFont().Set_Size(24);
+  auto* text = static_cast<TglText*>(canvas.AddFigure(5));
+  text->BeginCreate(100, 300);
+  text->Node.Set_Caption("IIII");
+  text->UpdateExtent();
+  const int width = int(text->ExtentWidth), height = int(text->ExtentHeight);
+  ASSERT_GT(width, 20);
+  for (const bool replay : {false, true}) {
+    SCOPED_TRACE(replay ? "replayed from its list" : "drawn into its list");
+    text->Changed = !replay;
+    panel->repaint();
+    int first = 0, last = 0;
+    EXPECT_EQ(inkStrokes(*panel, 90, 110 + width, 300, height / 2, &first, &last), 4);
+    EXPECT_GE(first, 100);
+    EXPECT_GT(last - first, width * 2 / 3);
+    EXPECT_LE(last, 100 + width);
+  }
 }
 
 TEST_F(FigureKindsGlTest, TypingReplacesThePlaceholderAndMeasuresAgain) {
