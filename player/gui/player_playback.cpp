@@ -412,18 +412,24 @@ void TfrmGLPlayer::preview() {
   }
 }
 
+// A value above HeightV is drawn at HeightV with a visible outline in the capped colour; below it
+// the outline takes the fill colour.
+double TfrmGLPlayer::capToHeight(double r, const IxmlPen& pen, const IxmlBrush& brush) const {
+  if (!(r > HeightV)) {
+    pen.Set_Color(brush.Get_Color());
+    return r;
+  }
+  pen.Set_Visible(true);
+  pen.Set_Color(ColorCapped);
+  return HeightV;
+}
+
 void TfrmGLPlayer::rectangleRule(TglFigure* figure, int column, double r) {
   auto* rectangle = static_cast<TglRectangle*>(figure);
   const IxmlPen pen = rectangle->Node.Get_Pen();
   const IxmlBrush brush = rectangle->Node.Get_Brush();
   brush.Set_Color(column <= Data.SpeciesCount ? signColour(r) : ColorSpecies);
-  if (r > HeightV) {
-    r = HeightV;
-    pen.Set_Visible(true);
-    pen.Set_Color(ColorCapped);
-  } else {
-    pen.Set_Color(brush.Get_Color());
-  }
+  r = capToHeight(r, pen, brush);
   rectangle->Node.Get_Point2().Set_y(float(rectangle->Node.Get_Point1().Get_y() + r));
 }
 
@@ -476,13 +482,7 @@ void TfrmGLPlayer::arrowRule(TglFigure* figure, int f) {
       brush.Set_Color(ColorUp);
     } else {
       brush.Set_Color(signColour(r));
-      if (r > HeightV) {
-        r = HeightV;
-        pen.Set_Visible(true);
-        pen.Set_Color(ColorCapped);
-      } else {
-        pen.Set_Color(brush.Get_Color());
-      }
+      r = capToHeight(r, pen, brush);
     }
     found = true;
   }

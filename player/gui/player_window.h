@@ -152,6 +152,7 @@ class TfrmGLPlayer : public QWidget {
   void arrowRule(TglFigure* text, int f);
   void rectangleRule(TglFigure* rectangle, int column, double r);
   TColor signColour(double r) const;
+  double capToHeight(double r, const IxmlPen& pen, const IxmlBrush& brush) const;
   void drawFigure(TglFigure* figure);
   void endOfPlay();
   void captureStep();
