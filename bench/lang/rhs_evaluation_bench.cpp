@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
     // Both times are in the reporter's unit (ns by default).
     std::printf(
         "model language: %.1f ns per evaluation\nnative C++:     %.1f ns per evaluation\n"
-        "ratio: %.2f (target at most 3)\n",
+        "ratio: %.2f (target at most 2)\n",
         language->second, native->second, language->second / native->second);
   }
   return 0;
