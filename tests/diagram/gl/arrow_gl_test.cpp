@@ -18,30 +18,9 @@
 #include "diagram/font_slots.h"
 #include "diagram/gl/text_figure.h"
 #include "support/gl_test.h"
+#include "gl_panel_views.h"
 
 namespace {
-
-class ArrowPanelViews : public DiagramViews {
- public:
-  explicit ArrowPanelViews(TOpenGLPanel& panel) : panel_(panel) {}
-  bool HasMainView() const override { return true; }
-  bool HasNavigationView() const override { return false; }
-  int MainPanelWidth() const override { return panel_.width(); }
-  int MainPanelHeight() const override { return panel_.height(); }
-  int NavigationPanelWidth() const override { return 0; }
-  int NavigationPanelHeight() const override { return 0; }
-  void InvalidateViews() override { panel_.update(); }
-  void RepaintViews() override { panel_.repaint(); }
-  void SetNavigationCaption(const QString&) override {}
-  int DisplayBpp() const override { return panel_.GetDisplayBPP(); }
-  TCursor PanelCursor() const override { return crDefault; }
-  void SetHint(const QString&) override {}
-  QString Hint() const override { return QString(); }
-  void SetStatusText(int, const QString&) override {}
-
- private:
-  TOpenGLPanel& panel_;
-};
 
 // Fonts of fixed measures: every caption is as wide as the test says, 12 high.
 class FixedFonts : public TglFontTable {
@@ -68,7 +47,7 @@ class ArrowFigureTest : public ::testing::Test {
     RegisterTextFigure();
     panel = std::make_unique<TOpenGLPanel>();
     panel->resize(800, 600);
-    views = std::make_unique<ArrowPanelViews>(*panel);
+    views = std::make_unique<GlPanelViews>(*panel);
     Diagram().Views = views.get();
     Diagram().GLCanvas = &canvas;
     NewShema();
@@ -133,7 +112,7 @@ class ArrowFigureTest : public ::testing::Test {
 
   TglCanvas canvas;
   std::unique_ptr<TOpenGLPanel> panel;
-  std::unique_ptr<ArrowPanelViews> views;
+  std::unique_ptr<GlPanelViews> views;
 };
 
 size_t countOf(const std::vector<FeedbackPrimitive>& primitives, GLenum token) {

@@ -14,30 +14,9 @@
 #include "diagram/gl/opengl_panel.h"
 #include "platform/dialogs.h"
 #include "support/gl_test.h"
+#include "gl_panel_views.h"
 
 namespace {
-
-class BmpPanelViews : public DiagramViews {
- public:
-  explicit BmpPanelViews(TOpenGLPanel& panel) : panel_(panel) {}
-  bool HasMainView() const override { return true; }
-  bool HasNavigationView() const override { return false; }
-  int MainPanelWidth() const override { return panel_.width(); }
-  int MainPanelHeight() const override { return panel_.height(); }
-  int NavigationPanelWidth() const override { return 0; }
-  int NavigationPanelHeight() const override { return 0; }
-  void InvalidateViews() override { panel_.update(); }
-  void RepaintViews() override { panel_.repaint(); }
-  void SetNavigationCaption(const QString&) override {}
-  int DisplayBpp() const override { return panel_.GetDisplayBPP(); }
-  TCursor PanelCursor() const override { return crDefault; }
-  void SetHint(const QString&) override {}
-  QString Hint() const override { return {}; }
-  void SetStatusText(int, const QString&) override {}
-
- private:
-  TOpenGLPanel& panel_;
-};
 
 // A picture whose pixels all differ: red from the column, green from the row.
 QImage testPicture(int w, int h) {
@@ -57,7 +36,7 @@ class BitmapFigureGlTest : public ::testing::Test {
     Diagram().CurrentDir = [this] { return folder.path(); };
     panel = std::make_unique<TOpenGLPanel>();
     panel->resize(800, 600);
-    views = std::make_unique<BmpPanelViews>(*panel);
+    views = std::make_unique<GlPanelViews>(*panel);
     Diagram().Views = views.get();
     Diagram().GLCanvas = &canvas;
     NewShema();
@@ -137,7 +116,7 @@ class BitmapFigureGlTest : public ::testing::Test {
   QTemporaryDir folder, elsewhere;
   TglCanvas canvas;
   std::unique_ptr<TOpenGLPanel> panel;
-  std::unique_ptr<BmpPanelViews> views;
+  std::unique_ptr<GlPanelViews> views;
   ScriptedDialogService dialogs;
   ScopedDialogService installed{&dialogs};
 };

@@ -16,34 +16,9 @@
 #include "diagram/gl/opengl_panel.h"
 #include "diagram/gl/point_line.h"
 #include "support/gl_test.h"
+#include "gl_panel_views.h"
 
 namespace {
-
-// The editor's services over a real panel, as the editor window will offer them.
-class PanelViews : public DiagramViews {
- public:
-  explicit PanelViews(TOpenGLPanel& panel) : panel_(panel) {}
-  bool HasMainView() const override { return true; }
-  bool HasNavigationView() const override { return false; }
-  int MainPanelWidth() const override { return panel_.width(); }
-  int MainPanelHeight() const override { return panel_.height(); }
-  int NavigationPanelWidth() const override { return 0; }
-  int NavigationPanelHeight() const override { return 0; }
-  void InvalidateViews() override { panel_.update(); }
-  void RepaintViews() override { panel_.repaint(); }
-  void SetNavigationCaption(const QString&) override {}
-  int DisplayBpp() const override { return panel_.GetDisplayBPP(); }
-  TCursor PanelCursor() const override { return crDefault; }
-  void SetHint(const QString& h) override { hint = h; }
-  QString Hint() const override { return hint; }
-  void SetStatusText(int panel, const QString& text) override {
-    if (panel == 0) status = text;
-  }
-  QString hint, status;
-
- private:
-  TOpenGLPanel& panel_;
-};
 
 // The main view's transform: the canvas point (DisplaceX, DisplaceY) at the panel centre.
 void setViewTransform(const TglCanvas& canvas) {
@@ -64,7 +39,7 @@ class DiagramGlTest : public ::testing::Test {
     RegisterPointAndLineFigures();
     panel = std::make_unique<TOpenGLPanel>();
     panel->resize(800, 600);
-    views = std::make_unique<PanelViews>(*panel);
+    views = std::make_unique<GlPanelViews>(*panel);
     Diagram().Views = views.get();
     Diagram().GLCanvas = &canvas;
     NewShema();
@@ -119,7 +94,7 @@ class DiagramGlTest : public ::testing::Test {
 
   TglCanvas canvas;
   std::unique_ptr<TOpenGLPanel> panel;
-  std::unique_ptr<PanelViews> views;
+  std::unique_ptr<GlPanelViews> views;
   int paints = 0;
 };
 
@@ -244,12 +219,12 @@ TEST_F(DiagramGlTest, PickingFindsTheLineAndEachOfItsHandles) {
   EXPECT_EQ(pick(200, 100, true), line);
   EXPECT_TRUE(line->Selected);
   EXPECT_EQ(canvas.EditState, EditSelect | EditMove);
-  EXPECT_EQ(views->status, "\"Line 2\" (8, 0, 0, 0)");
+  EXPECT_EQ(views->status[0], "\"Line 2\" (8, 0, 0, 0)");
   // Each handle of the selected line, and its body again.
   EXPECT_EQ(pick(100, 100, true), line);
   EXPECT_EQ(line->GrabbedPart, 1);
   EXPECT_EQ(cursor, crSizeAll);
-  EXPECT_EQ(views->status, "\"Line 2\" (8, 8, 0, 0)");
+  EXPECT_EQ(views->status[0], "\"Line 2\" (8, 8, 0, 0)");
   EXPECT_EQ(pick(300, 100, true), line);
   EXPECT_EQ(line->GrabbedPart, 2);
   EXPECT_EQ(canvas.EditState, EditSelect | EditDragHandle);
@@ -262,7 +237,7 @@ TEST_F(DiagramGlTest, PickingFindsTheLineAndEachOfItsHandles) {
   EXPECT_EQ(cursor, crHandPoint);
   EXPECT_FALSE(line->Selected);
   EXPECT_EQ(pick(400, 400, true), nullptr);
-  EXPECT_EQ(views->status, "\"???\" (255, 255, 255, 0)");
+  EXPECT_EQ(views->status[0], "\"???\" (255, 255, 255, 0)");
   EXPECT_FALSE(other->Selected);
 }
 

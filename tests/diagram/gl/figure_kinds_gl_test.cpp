@@ -18,31 +18,9 @@
 #include "diagram/gl/shapes.h"
 #include "diagram/gl/text_figure.h"
 #include "support/gl_test.h"
+#include "gl_panel_views.h"
 
 namespace {
-
-class ShapeViews : public DiagramViews {
- public:
-  explicit ShapeViews(TOpenGLPanel& panel) : panel_(panel) {}
-  bool HasMainView() const override { return true; }
-  bool HasNavigationView() const override { return false; }
-  int MainPanelWidth() const override { return panel_.width(); }
-  int MainPanelHeight() const override { return panel_.height(); }
-  int NavigationPanelWidth() const override { return 0; }
-  int NavigationPanelHeight() const override { return 0; }
-  void InvalidateViews() override { panel_.update(); }
-  void RepaintViews() override { panel_.repaint(); }
-  void SetNavigationCaption(const QString&) override {}
-  int DisplayBpp() const override { return panel_.GetDisplayBPP(); }
-  TCursor PanelCursor() const override { return crDefault; }
-  void SetHint(const QString&) override {}
-  QString Hint() const override { return {}; }
-  void SetStatusText(int panel, const QString& text) override { status[panel] = text; }
-  QString status[5];
-
- private:
-  TOpenGLPanel& panel_;
-};
 
 void shapeViewTransform(const TglCanvas& canvas) {
   glMatrixMode(GL_PROJECTION);
@@ -67,7 +45,7 @@ class FigureKindsGlTest : public ::testing::Test {
     fonts = std::make_unique<ScopedFontCache>();
     panel = std::make_unique<TOpenGLPanel>();
     panel->resize(800, 600);
-    views = std::make_unique<ShapeViews>(*panel);
+    views = std::make_unique<GlPanelViews>(*panel);
     Diagram().Views = views.get();
     Diagram().GLCanvas = &canvas;
     NewShema();
@@ -130,7 +108,7 @@ class FigureKindsGlTest : public ::testing::Test {
   TglCanvas canvas;
   std::unique_ptr<ScopedFontCache> fonts;
   std::unique_ptr<TOpenGLPanel> panel;
-  std::unique_ptr<ShapeViews> views;
+  std::unique_ptr<GlPanelViews> views;
 };
 
 void expectNear(const QColor& c, int r, int g, int b, const char* what) {
