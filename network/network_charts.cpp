@@ -91,28 +91,31 @@ bool NetworkChart::ConnectShapes(int from, int to) {
   return true;
 }
 
-NetworkChart BuildReactionChart() {
+namespace {
+
+// One root per row entity (reactions or compounds), with a child per unit of each stoichiometric
+// coefficient: products to the right, substrates to the left; consecutive roots are chained.
+// coefficient(i, j) is the coefficient linking root i to child j.
+template <typename RootName, typename ChildName, typename Coefficient>
+NetworkChart buildStarChart(ChartKind kind, int roots, int children, RootName rootName, ChildName childName,
+                            Coefficient coefficient, std::uint32_t rootColour, ChartShapeStyle rootStyle,
+                            std::uint32_t childColour) {
   NetworkChart chart;
-  chart.kind = ChartKind::ReactionBased;
-  const int capacity = Capacity();
-  if (!capacity) return chart;
-  const PathBlock& p = *Store().PATH;
-  short** S = Store().NetworkMatrices->Stoichiometric;
-  const int reactions = std::min(p.N1, capacity), compounds = std::min(p.N2, capacity);
+  chart.kind = kind;
   int previous = -1;
-  for (int i = 1; i <= reactions; ++i) {
-    const int root = chart.AddRoot(p.ReactionNames[i], 400, 60 * i, kChartLime, tssRoundRectangle);
+  for (int i = 1; i <= roots; ++i) {
+    const int root = chart.AddRoot(rootName(i), 400, 60 * i, rootColour, rootStyle);
     int products = 0, substrates = 0;
-    for (int j = 1; j <= compounds; ++j) {
-      const int s = S[i][j];
+    for (int j = 1; j <= children; ++j) {
+      const int s = coefficient(i, j);
       for (int unit = 0; unit < std::abs(s); ++unit) {
         if (s > 0) {
           const int child =
-              chart.AddChild(root, p.CompoundNames[j], 540, 60 * i + 20 * (++products - 2), kChartWhite);
+              chart.AddChild(root, childName(j), 540, 60 * i + 20 * (++products - 2), childColour);
           chart.Connect(root, child, casNone, casSolid);
         } else {
           const int child =
-              chart.AddChild(root, p.CompoundNames[j], 200, 60 * i + 20 * (++substrates - 2), kChartWhite);
+              chart.AddChild(root, childName(j), 200, 60 * i + 20 * (++substrates - 2), childColour);
           chart.Connect(root, child, casSolid, casNone);
         }
       }
@@ -123,36 +126,30 @@ NetworkChart BuildReactionChart() {
   return chart;
 }
 
-NetworkChart BuildCompoundChart() {
-  NetworkChart chart;
-  chart.kind = ChartKind::CompoundBased;
+}  // namespace
+
+NetworkChart BuildReactionChart() {
   const int capacity = Capacity();
-  if (!capacity) return chart;
+  if (!capacity) return NetworkChart{.kind = ChartKind::ReactionBased};
   const PathBlock& p = *Store().PATH;
   short** S = Store().NetworkMatrices->Stoichiometric;
-  const int reactions = std::min(p.N1, capacity), compounds = std::min(p.N2, capacity);
-  int previous = -1;
-  for (int i = 1; i <= compounds; ++i) {
-    const int root = chart.AddRoot(p.CompoundNames[i], 400, 60 * i, kChartYellow, tssRectangle);
-    int asProduct = 0, asSubstrate = 0;
-    for (int j = 1; j <= reactions; ++j) {
-      const int s = S[j][i];
-      for (int unit = 0; unit < std::abs(s); ++unit) {
-        if (s > 0) {
-          const int child =
-              chart.AddChild(root, p.ReactionNames[j], 540, 60 * i + 20 * (++asProduct - 2), kChartLime);
-          chart.Connect(root, child, casNone, casSolid);
-        } else {
-          const int child =
-              chart.AddChild(root, p.ReactionNames[j], 200, 60 * i + 20 * (++asSubstrate - 2), kChartLime);
-          chart.Connect(root, child, casSolid, casNone);
-        }
-      }
-    }
-    if (previous >= 0) chart.Connect(previous, root, casNone, casNone, 0);
-    previous = root;
-  }
-  return chart;
+  return buildStarChart(
+      ChartKind::ReactionBased, std::min(p.N1, capacity), std::min(p.N2, capacity),
+      [&p](int i) { return std::string(p.ReactionNames[i]); },
+      [&p](int j) { return std::string(p.CompoundNames[j]); }, [S](int i, int j) { return int(S[i][j]); },
+      kChartLime, tssRoundRectangle, kChartWhite);
+}
+
+NetworkChart BuildCompoundChart() {
+  const int capacity = Capacity();
+  if (!capacity) return NetworkChart{.kind = ChartKind::CompoundBased};
+  const PathBlock& p = *Store().PATH;
+  short** S = Store().NetworkMatrices->Stoichiometric;
+  return buildStarChart(
+      ChartKind::CompoundBased, std::min(p.N2, capacity), std::min(p.N1, capacity),
+      [&p](int i) { return std::string(p.CompoundNames[i]); },
+      [&p](int j) { return std::string(p.ReactionNames[j]); }, [S](int i, int j) { return int(S[j][i]); },
+      kChartYellow, tssRectangle, kChartLime);
 }
 
 NetworkChart BuildPathwayChart() {
