@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <limits>
 
@@ -11,23 +10,10 @@
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
 #include "core/util/conversion.h"
+#include "core/util/messages.h"
 #include "network/pathway_tools.h"
 
 namespace {
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  const int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string out(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(out.data(), out.size() + 1, format, args);
-  va_end(args);
-  return out;
-}
 
 int Capacity() {
   return Store().allocated() && Store().NetworkMatrices ? std::min(Store().networkDim, kMaxDimension) : 0;
@@ -263,7 +249,7 @@ const std::array<std::string, kMechanismItems>& MechanismListItems() {
   static const std::array<std::string, kMechanismItems> items = [] {
     std::array<std::string, kMechanismItems> list;
     for (int m = 0; m < kMechanismItems; ++m) {
-      list[m] = Format("[%d],\"%s\"", m, kNames[m]);
+      list[m] = FormatText("[%d],\"%s\"", m, kNames[m]);
       if (m == 31) list[m] += " //";
     }
     return list;
@@ -276,20 +262,20 @@ ReactionDialogValues ReactionToDialog(int r) {
   if (r < 1 || r > Capacity()) return v;
   const PathBlock& p = *Store().PATH;
   const FbaDataBlock& fba = *Store().FbaData;
-  v.internalId = Format("%d", r);
+  v.internalId = FormatText("%d", r);
   v.name = p.ReactionNames[r];
-  v.locationId = Format("%4.0f ", p.EnzymeLocation[r]);
+  v.locationId = FormatText("%4.0f ", p.EnzymeLocation[r]);
   const double location = std::trunc(p.EnzymeLocation[r]);
   v.locationItem = location >= 0 && location <= 3 ? static_cast<int>(location) : -1;
   v.rateLawItem = p.MechanismRateLaw[r] >= 0 && p.MechanismRateLaw[r] <= 3 ? p.MechanismRateLaw[r] : -1;
-  v.organismId = Format("%d", p.OrganismIndex[r]);
-  v.organism = Format("%d", p.OrganismIndex[r]);
-  v.sequence = Format("%s ", p.TigrSequenceIDs[r]);
-  v.ecoli = Format("%s ", p.EColiIDs[r]);
+  v.organismId = FormatText("%d", p.OrganismIndex[r]);
+  v.organism = FormatText("%d", p.OrganismIndex[r]);
+  v.sequence = FormatText("%s ", p.TigrSequenceIDs[r]);
+  v.ecoli = FormatText("%s ", p.EColiIDs[r]);
   v.similarityItem =
       p.SimilarityCommentIDs[r] >= 0 && p.SimilarityCommentIDs[r] <= 5 ? p.SimilarityCommentIDs[r] : -1;
   v.fast = p.MechanismRateFast[r] == 1;
-  v.concentration = Format("%e", p.EnzymeConcentration[r]);
+  v.concentration = FormatText("%e", p.EnzymeConcentration[r]);
   v.knockout = p.ElementaryConstants[r][kConstantsPerReaction] == 1.0f;
   v.varnelName = p.VarnelReactionNames[r];
   v.evidence = p.GoEvidence[r];
@@ -303,7 +289,7 @@ ReactionDialogValues ReactionToDialog(int r) {
   v.formula = p.UserLaws[r].Formula;
   v.parameter = p.UserLaws[r].ParameterName[1];
   v.regulator = p.UserLaws[r].RegulatorName[1];
-  v.mechanismId = Format("%d ", p.MechanismIndex[r]);
+  v.mechanismId = FormatText("%d ", p.MechanismIndex[r]);
   v.mechanismItem =
       p.MechanismIndex[r] >= 0 && p.MechanismIndex[r] < kMechanismItems ? p.MechanismIndex[r] : -1;
   if (RunFlags.Logging) {
@@ -313,17 +299,17 @@ ReactionDialogValues ReactionToDialog(int r) {
       if (S[r][c] >= 1) v.products += (v.products.empty() ? "" : " + ") + std::string(p.CompoundNames[c]);
     }
   }
-  v.reverseId = Format("%d", p.ReverseReactionID[r]);
-  v.externalId = Format("%d", p.ExternalFluxID[r]);
+  v.reverseId = FormatText("%d", p.ReverseReactionID[r]);
+  v.externalId = FormatText("%d", p.ExternalFluxID[r]);
   const FluxConstraint& k = fba.Internal[r];
   v.useEqual = k.UseEqual != 0;
-  v.equal = Format("%.2f", k.Equal);
+  v.equal = FormatText("%.2f", k.Equal);
   v.useLow = k.UseLower != 0;
-  v.low = Format("%.2f", k.Lower);
+  v.low = FormatText("%.2f", k.Lower);
   v.useUp = k.UseUpper != 0;
-  v.up = Format("%.2f", k.Upper);
-  v.objective = Format("%.2f", fba.InternalObjective[r]);
-  v.ecIndex = Format("%4.0f ", p.ECCodeIndex[r]);
+  v.up = FormatText("%.2f", k.Upper);
+  v.objective = FormatText("%.2f", fba.InternalObjective[r]);
+  v.ecIndex = FormatText("%4.0f ", p.ECCodeIndex[r]);
   return v;
 }
 
@@ -371,11 +357,11 @@ CompoundDialogValues CompoundToDialog(int c) {
   short** S = Store().NetworkMatrices->Stoichiometric;
   for (int r = 1; r <= std::min(p.N1, Capacity()); ++r) {
     // Each line ends with the direction of the reaction: odd ones run forward, even ones back.
-    const std::string line = Format("<%d> %s %c", r, p.ReactionNames[r], r % 2 ? 'F' : 'B');
+    const std::string line = FormatText("<%d> %s %c", r, p.ReactionNames[r], r % 2 ? 'F' : 'B');
     if (S[r][c] < 0) v.asSubstrate.push_back(line);
     if (S[r][c] >= 1) v.asProduct.push_back(line);
   }
-  v.internalId = Format("%d", c);
+  v.internalId = FormatText("%d", c);
   v.name = p.CompoundNames[c];
   v.mpwId = p.VarnelCompoundNames[c];
   v.variableName = p.CompoundVariableNames[c];
@@ -384,15 +370,15 @@ CompoundDialogValues CompoundToDialog(int c) {
   const ModelReferenceTables& refs = ModelReferences();
   if (c < kModelTableSize && refs.X[c]) {
     v.xName = std::string(refs.X[c]->name);
-    v.xValue = Format("%e", refs.X[c]->value);
+    v.xValue = FormatText("%e", refs.X[c]->value);
     if (const ModelSymbol* named = ModelSymbolTable().Find(p.CompoundVariableNames[c]))
-      v.variableValue = Format("%e", named->value);
+      v.variableValue = FormatText("%e", named->value);
   }
   CompoundYields(c, v.yields);
   v.cleland = ClelandLettersOfCompound(c);
-  v.concentration = Format("%e", p.CompoundConcentration[c]);
-  v.clientId = Format("%d", p.EIndexMetabolic[c]);
-  v.locationId = Format("%4.0f ", p.CompoundLocation[c]);
+  v.concentration = FormatText("%e", p.CompoundConcentration[c]);
+  v.clientId = FormatText("%d", p.EIndexMetabolic[c]);
+  v.locationId = FormatText("%4.0f ", p.CompoundLocation[c]);
   const double location = std::trunc(p.CompoundLocation[c]);
   v.locationItem = location >= 0 && location <= 3 ? static_cast<int>(location) : -1;
   v.rateClassItem = RateClassItem(Store().DesignerTables->CompoundRateClass[c]);
@@ -403,14 +389,14 @@ CompoundDialogValues CompoundToDialog(int c) {
                     : f.ExchangeDirection == 1 ? 0
                                                : -1;
   v.useEqual = f.Exchange.UseEqual != 0;
-  v.equal = Format("%.2f", f.Exchange.Equal);
+  v.equal = FormatText("%.2f", f.Exchange.Equal);
   v.useLow = f.Exchange.UseLower != 0;
-  v.low = Format("%.2f", f.Exchange.Lower);
+  v.low = FormatText("%.2f", f.Exchange.Lower);
   v.useUp = f.Exchange.UseUpper != 0;
-  v.up = Format("%.2f", f.Exchange.Upper);
-  v.biomass = Format("%.2f", f.BiomassComposition);
-  v.maintenance = Format("%.2f", f.MaintenanceComposition);
-  v.objective = Format("%.2f", fba.ExchangeObjective[c]);
+  v.up = FormatText("%.2f", f.Exchange.Upper);
+  v.biomass = FormatText("%.2f", f.BiomassComposition);
+  v.maintenance = FormatText("%.2f", f.MaintenanceComposition);
+  v.objective = FormatText("%.2f", fba.ExchangeObjective[c]);
   return v;
 }
 

@@ -1,7 +1,6 @@
 #include "network/pathway_tools.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -9,23 +8,10 @@
 #include "core/store/message_log.h"
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
+#include "core/util/messages.h"
 #include "network/network_edit.h"
 
 namespace {
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  const int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string out(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(out.data(), out.size() + 1, format, args);
-  va_end(args);
-  return out;
-}
 
 void Log(const std::string& line) {
   log_message(line.c_str());
@@ -46,8 +32,8 @@ class PathwaySearch {
   void run() {
     const PathBlock& path = *Store().PATH;
     for (int attempt = 1; attempt <= reactions_; ++attempt) {
-      Log(Format("Trying to create New Pathway %d.\n Starting from %s\n", attempt,
-                 path.CompoundNames[start_]));
+      Log(FormatText("Trying to create New Pathway %d.\n Starting from %s\n", attempt,
+                     path.CompoundNames[start_]));
       if (!tryAttempt(attempt)) return;
     }
   }
@@ -65,7 +51,7 @@ class PathwaySearch {
     int retries = 0;
     for (;;) {
       if (++steps_ >= stepLimit_) {
-        Log(Format("Failure: Final %d Product was not found %s\n", target_, path.CompoundNames[target_]));
+        Log(FormatText("Failure: Final %d Product was not found %s\n", target_, path.CompoundNames[target_]));
         return true;
       }
       int product = 0;
@@ -75,7 +61,7 @@ class PathwaySearch {
         usedReaction_[r] = true;
         lastReaction = r;
         retries = 0;
-        Log(Format("Step %d Reaction %d\n", steps_, r));
+        Log(FormatText("Step %d Reaction %d\n", steps_, r));
         product = chooseProduct(r, static_cast<int>(compoundPath.size()));
         reaction = r;
       }
@@ -92,17 +78,17 @@ class PathwaySearch {
         continue;
       }
       compoundPath.push_back(product);
-      Log(Format("%s->%s->%s\n", path.CompoundNames[c], path.ReactionNames[reaction],
-                 path.CompoundNames[product]));
+      Log(FormatText("%s->%s->%s\n", path.CompoundNames[c], path.ReactionNames[reaction],
+                     path.CompoundNames[product]));
       if (product == target_) {
         if (attempt > 1 && compoundPath == attempts_.front()) {
-          Log(Format(
+          Log(FormatText(
               "Failure: The last pathway is identical to Pathway N1.\n No new Pathways can be found by this "
               "method %s\n",
               path.CompoundNames[target_]));
           return false;
         }
-        Log(Format("Success: Final %d Product is %s\n", target_, path.CompoundNames[target_]));
+        Log(FormatText("Success: Final %d Product is %s\n", target_, path.CompoundNames[target_]));
         return true;
       }
       c = product;
@@ -148,7 +134,7 @@ bool ValidPathwayEnds(int from, int to, std::string* why) {
   const int capacity = std::min(Store().networkDim, kMaxDimension);
   const auto bad = [&](int index) { return index < 1 || index > n || index > capacity; };
   if (bad(from) || bad(to)) {
-    if (why) *why = Format("Compound index out of range (From %d, To %d): use 1 to %d", from, to, n);
+    if (why) *why = FormatText("Compound index out of range (From %d, To %d): use 1 to %d", from, to, n);
     return false;
   }
   return true;
@@ -180,7 +166,7 @@ int CompoundYields(int compound, std::string& text) {
       if (s < 0) consumed -= s;
       if (s > 0) produced += s;
     }
-    text += Format(format, consumed, produced, produced - consumed);
+    text += FormatText(format, consumed, produced, produced - consumed);
   };
   static const char* const kFirst =
       "Number of Molecules consumed - %d\nNumber of  Molecules produced - %d\nTotal Yield (Molecules) - %d "

@@ -1,7 +1,6 @@
 #include "network/rct_import.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include "core/store/message_log.h"
 #include "core/store/model_file.h"
 #include "core/store/model_store.h"
+#include "core/util/messages.h"
 #include "engine/tasks/model_tasks.h"
 
 namespace {
@@ -50,30 +50,16 @@ struct RctState {
 
 RctState state;
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  const int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string out(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(out.data(), out.size() + 1, format, args);
-  va_end(args);
-  return out;
-}
-
 void Refuse(std::string reason) {
   if (state.refused) return;
   state.refused = true;
-  state.reason = Format("line %d: ", state.line + 1) + reason;
+  state.reason = FormatText("line %d: ", state.line + 1) + reason;
 }
 
 // A name must fit a name field whole: a cut name would merge different compounds.
 bool NameFits(const char* name) {
   if (std::strlen(name) < static_cast<std::size_t>(kNameSize)) return true;
-  Refuse(Format("a name is longer than %d characters", kNameSize - 1));
+  Refuse(FormatText("a name is longer than %d characters", kNameSize - 1));
   return false;
 }
 
@@ -84,7 +70,7 @@ int FindOrAddRCTCompound(const char* name) {
   for (int c = 1; c <= state.compounds; ++c)
     if (std::strcmp(path.CompoundNames[c], name) == 0) return c;
   if (state.compounds >= state.capacity) {
-    Refuse(Format("more than %d compounds", state.capacity));
+    Refuse(FormatText("more than %d compounds", state.capacity));
     return 0;
   }
   ++state.compounds;
@@ -94,7 +80,7 @@ int FindOrAddRCTCompound(const char* name) {
 
 bool ReactionFits() {
   if (state.reaction <= state.capacity) return true;
-  Refuse(Format("more than %d reactions", state.capacity));
+  Refuse(FormatText("more than %d reactions", state.capacity));
   return false;
 }
 
@@ -156,18 +142,18 @@ void RCTError(const char* message) {
   std::string line;
   const int at = state.line;
   if (state.token == model_token::NUM) {
-    line = Format("[PARSER error] RCT(%d):  %s, NUM parse error, <%f> \n", at, message, state.number);
+    line = FormatText("[PARSER error] RCT(%d):  %s, NUM parse error, <%f> \n", at, message, state.number);
   } else if (state.token == model_token::VAR) {
     if (!state.name.empty() && state.name.size() <= kReportedNameLength)
-      line = Format("[PARSER error] RCT(%d): %s <%.*s> \n", at, message, static_cast<int>(state.name.size()),
-                    state.name.data());
+      line = FormatText("[PARSER error] RCT(%d): %s <%.*s> \n", at, message,
+                        static_cast<int>(state.name.size()), state.name.data());
   } else if (state.token == 0) {
-    line = Format("[PARSER error] RCT(%d): %s \n", at, message);
+    line = FormatText("[PARSER error] RCT(%d): %s \n", at, message);
   } else if (state.equalsSeen) {
-    line = Format("[PARSER error] RCT(%d): %s \n", at + 1, message);
+    line = FormatText("[PARSER error] RCT(%d): %s \n", at + 1, message);
   } else {
-    line = Format("[PARSER error] RCT(%d): Unknown <%c> or %s \n", at + 1,
-                  static_cast<char>(state.token & 0xFF), message);
+    line = FormatText("[PARSER error] RCT(%d): Unknown <%c> or %s \n", at + 1,
+                      static_cast<char>(state.token & 0xFF), message);
   }
   ++state.errorLines;
   AppendParserError(line.c_str());
@@ -180,7 +166,7 @@ bool AddRCTCoefficient(double coefficient, const char* name) {
   short& entry = Store().NetworkMatrices->Stoichiometric[state.reaction][c];
   const double sum = state.sign * coefficient + entry;
   if (!std::isfinite(sum) || std::fabs(sum) >= kMaxCoefficient + 1.0) {
-    Refuse(Format("the coefficient of %.40s is out of range", name));
+    Refuse(FormatText("the coefficient of %.40s is out of range", name));
     return false;
   }
   entry = static_cast<short>(std::trunc(sum));

@@ -8,6 +8,7 @@
 
 #include "core/lang/model_language_state.h"
 #include "core/lang/model_source.h"
+#include "core/util/messages.h"
 
 namespace model_language {
 
@@ -148,7 +149,7 @@ int ModelLex() {
     } else {
       if (ParsePass == 1 && lang.assignmentFlag)
         ReportParserError(
-            Printf("VAR <%.*s> not initialized\n", static_cast<int>(name.size()), name.data()).c_str());
+            FormatText("VAR <%.*s> not initialized\n", static_cast<int>(name.size()), name.data()).c_str());
       symbol = ModelSymbolTable().AddVariable(name);
     }
     ModelLexValue.symbol = symbol;

@@ -140,7 +140,6 @@ extern LanguageState lang;
 int ActivePass();
 // The report prefix of a pass ("IV", "RHS", "FC"); nullptr for the pools pass, which reports nothing.
 const char* PassPrefix(int pass);
-std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Reports (model_language.cpp).
 void ReportUnreadableInput();
