@@ -267,6 +267,9 @@ void TfrmGLPlayer::BitBtn2Click() {
     return;
   }
 
+  // A play length whose frame count is negative or beyond the counter can prepare no frames:
+  // refused before anything starts.
+  bool badLength = false;
   try {
     [&] {
       const auto cps = intOf(Edit[14]);
@@ -276,13 +279,14 @@ void TfrmGLPlayer::BitBtn2Click() {
       const auto tavi = intOf(Edit[10]);
       if (!tavi) return BadParameter = true, message(kWrongValueText);
       const int64_t frames = int64_t(*tavi) * *cps;
-      if (frames < 0 || frames > INT32_MAX) return BadParameter = true, message(kWrongValueText);
+      if (frames < 0 || frames > INT32_MAX) return badLength = BadParameter = true, message(kWrongValueText);
       FrameCount = int(frames);
       const auto t5 = floatOf(Edit[5]);
       const auto t6 = t5 ? floatOf(Edit[6]) : std::nullopt;
       if (!t5 || !t6) return BadParameter = true, message(kWrongValueText);
       TimeStep = (*t5 - *t6) / FrameCount;
     }();
+    if (badLength) return;
     FrameScales scales;
     scales.Vmax = Vmax;
     scales.Vmin = Vmin;

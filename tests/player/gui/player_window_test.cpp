@@ -324,6 +324,28 @@ TEST_F(PlayerWindowTest, RefusesWrongPlayParametersAndEqualScaleEnds) {
   EXPECT_EQ(timer().Tag, 0);
 }
 
+TEST_F(PlayerWindowTest, RefusesAPlayLengthThatIsNegativeOrBeyondTheFrameCounter) {
+  struct Case {
+    const char* tavi;
+    const char* cps;
+  };
+  for (const Case& c : {Case{"-2", "5"}, Case{"2000000", "2000"}}) {
+    SCOPED_TRACE(c.tavi);
+    openScheme(scheme);
+    openData(shippedData());
+    edit(10)->setText(c.tavi);
+    edit(14)->setText(c.cps);
+    const std::size_t before = messages().size();
+    QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
+    ASSERT_EQ(messages().size(), before + 1);
+    EXPECT_EQ(messages().back(), "Some incorrect value was input! Try improve it.");
+    EXPECT_TRUE(player->BadParameter);
+    EXPECT_EQ(timer().Tag, 0);
+    if (button("BitBtn7")->isEnabled()) QTest::mouseClick(button("BitBtn7"), Qt::LeftButton);
+    timer().Fire();
+  }
+}
+
 TEST_F(PlayerWindowTest, StoreOptionsRewritesOnlyThePlayerElement) {
   const QByteArray before = QByteArray::fromStdString(testenv::ReadFile(scheme.toStdString()));
   openScheme(scheme);
