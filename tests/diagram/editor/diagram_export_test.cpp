@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
@@ -258,7 +259,10 @@ TEST_F(DiagramExportTest, SaveModelButtonsAskForTheFileAndWriteIt) {
   EXPECT_TRUE(dialogs.fileRequests[0].save);
   EXPECT_TRUE(QDir(dir.path()).isEmpty());
 
-  // A name is used as typed, whatever its extension.
+  // A name is used as typed, whatever its extension; with a drawing tool active the export adds
+  // no figure to the diagram.
+  frmGLUserToolBar->findChild<QAction*>("aDrawPoint")->trigger();
+  const int figureCount = Diagram().GLCanvas->Figures().Count();
   dialogs.fileAnswers.push_back(path("diagram").toStdString());
   button("btnSaveEPS")->click();
   EXPECT_TRUE(ReadWholeFile(path("diagram")).startsWith("%!PS-Adobe-3.0 EPSF-3.0"));
@@ -270,6 +274,7 @@ TEST_F(DiagramExportTest, SaveModelButtonsAskForTheFileAndWriteIt) {
   dialogs.fileAnswers.push_back(path("view.ps").toStdString());
   button("btnSavePS")->click();
   EXPECT_TRUE(ReadWholeFile(path("view.ps")).contains("(Glucose) 122.5 250 12 /Times-Roman S"));
+  EXPECT_EQ(Diagram().GLCanvas->Figures().Count(), figureCount);
   EXPECT_TRUE(dialogs.messages.empty());
 }
 
