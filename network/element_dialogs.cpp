@@ -370,9 +370,9 @@ CompoundDialogValues CompoundToDialog(int c) {
   const ModelReferenceTables& refs = ModelReferences();
   if (c < kModelTableSize && refs.X[c]) {
     v.xName = std::string(refs.X[c]->name);
-    v.xValue = FormatText("%e", refs.X[c]->value);
+    v.xValue = FormatText("%e", refs.X[c]->Value());
     if (const ModelSymbol* named = ModelSymbolTable().Find(p.CompoundVariableNames[c]))
-      v.variableValue = FormatText("%e", named->value);
+      v.variableValue = FormatText("%e", named->Value());
   }
   CompoundYields(c, v.yields);
   v.cleland = ClelandLettersOfCompound(c);

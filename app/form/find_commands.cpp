@@ -46,7 +46,7 @@ int FillVariablesTable(FormGrid& table) {
   ModelSymbolTable().ForEachNewestFirst([&](const ModelSymbol& symbol) {
     ++k;
     table.setCell(0, k, std::string(symbol.name));
-    table.setCell(1, k, FormatG4(symbol.value));
+    table.setCell(1, k, FormatG4(symbol.Value()));
   });
   VariablesRowCount = k;
   return k;

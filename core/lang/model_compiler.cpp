@@ -58,6 +58,7 @@ void Compile(int pass) {
     column.cells[0].opcode = 0;
     column.cells[1].opcode = 0;
     column.run.assign(1, RunOp());
+    column.handlersOf = nullptr;
   }
   NoteProgramCompiled(pass);
 }

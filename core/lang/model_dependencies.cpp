@@ -37,6 +37,7 @@ struct Plan {
   bool usable = false;
   std::uint64_t compileSerial = 0;
   std::uint64_t generation = 0;
+  std::uint64_t twinChanges = 0;  // the reduced programs' stores are settled against the links
   int last = -1;
   // The twins the plan was worked out with: a store writes both, and a linked compound variable is
   // set from its state entry before every run.
@@ -102,7 +103,7 @@ int StackChange(const ModelInstruction& c) {
 
 bool CurrentFor(int last) {
   if (plan.compileSerial != compileSerial || plan.generation != ModelSymbolTable().Generation() ||
-      plan.last != last)
+      plan.last != last || plan.twinChanges != ModelTwinChanges())
     return false;
   for (const auto& [symbol, twin] : plan.links)
     if (TwinOf(symbol) != twin) return false;
@@ -213,6 +214,7 @@ void BuildPlan(int last) {
   plan = Plan();
   plan.compileSerial = compileSerial;
   plan.generation = ModelSymbolTable().Generation();
+  plan.twinChanges = ModelTwinChanges();
   plan.last = last;
   plan.reduced.resize(static_cast<std::size_t>(last) + 1);
   const ModelReferenceTables& refs = ModelReferences();
@@ -411,11 +413,11 @@ bool BeginPartialRightHandSideRun(int k) {
   if (r.state == Reduced::Unknown) BuildReduced(k);
   if (r.state != Reduced::Ready) return false;
   if (!plan.baseTaken) {
-    for (std::size_t v = 0; v < plan.variables.size(); ++v) plan.base[v] = plan.variables[v]->value;
+    for (std::size_t v = 0; v < plan.variables.size(); ++v) plan.base[v] = plan.variables[v]->Value();
     plan.baseTaken = true;
   } else if (plan.dirtyEntry >= 0) {
     for (int v : plan.reduced[static_cast<std::size_t>(plan.dirtyEntry)].writes)
-      plan.variables[static_cast<std::size_t>(v)]->value = plan.base[static_cast<std::size_t>(v)];
+      plan.variables[static_cast<std::size_t>(v)]->Value() = plan.base[static_cast<std::size_t>(v)];
   }
   plan.dirtyEntry = k;
   return true;

@@ -68,6 +68,7 @@ double Execute(const Column& column) {
       &&L_GT,
       &&L_DROP,
       &&L_STORE,
+      &&L_STORE_LINKED,
       &&L_JMP,
       &&L_JF,
       &&L_JT,
@@ -93,6 +94,10 @@ double Execute(const Column& column) {
       &&L_STORE_PUSH_PRODV4,
   };
   static_assert(sizeof kDispatch / sizeof kDispatch[0] == R_CODE_COUNT);
+  if (column.handlersOf != kDispatch) {
+    for (const RunOp& op : column.run) op.handler = kDispatch[op.code];
+    column.handlersOf = kDispatch;
+  }
   const RunOp* const ops = column.run.data();
   const double* const* const factors = column.factors.data();
   const SumTerm* const terms = column.terms.data();
@@ -113,17 +118,14 @@ double Execute(const Column& column) {
     if (FitConditions && !holds) penalty += std::fabs(below - top);
     return holds ? 1.0 : 0.0;
   };
-  auto store = [&](ModelSymbol* s) {
-    s->value = acc;
-    if (s->linked && s->twin) s->twin->value = acc;
-  };
-#define NEXT goto* kDispatch[(++op)->code]
-#define JUMP(index)            \
-  do {                         \
-    op = ops + (index);        \
-    goto* kDispatch[op->code]; \
+  auto store = [&](double* target) { *target = acc; };
+#define NEXT goto*(++op)->handler
+#define JUMP(index)     \
+  do {                  \
+    op = ops + (index); \
+    goto * op->handler; \
   } while (0)
-  goto* kDispatch[op->code];
+  goto * op->handler;
 L_END:
   return penalty;
 L_PUSH_K:
@@ -228,9 +230,16 @@ L_DROP:
   acc = *--sp;
   NEXT;
 L_STORE:
-  store(op->symbol);
+  store(op->target);
   acc = *--sp;
   NEXT;
+L_STORE_LINKED : {
+  const ModelSymbol* s = op->symbol;
+  *s->slot = acc;
+  if (s->linked && s->twin) *s->twin->slot = acc;
+  acc = *--sp;
+  NEXT;
+}
 L_JMP:
   if (EndLoop(op, ops)) return penalty;
   JUMP(op->arg);
@@ -253,23 +262,51 @@ L_PUSH_SUMV:
   *sp++ = acc;
   goto L_FIRST_SUM;
 L_STORE_PUSH_SUMV:
-  store(op->symbol);
+  store(op->target);
 L_FIRST_SUM : {
+  // Up to eight terms straight through, in order; longer sums loop over the rest first.
   const SumTerm* t = terms + op->offset;
-  acc = *t->value;
-  for (const SumTerm* e = t++ + op->arg; t != e; ++t) acc += t->sign * *t->value;
+  const SumTerm* const e = t + op->arg;
+  acc = t->Read();
+  ++t;
+  for (; e - t > 7; ++t) acc += t->Read();
+  switch (e - t) {
+    case 7:
+      acc += e[-7].Read();
+      [[fallthrough]];
+    case 6:
+      acc += e[-6].Read();
+      [[fallthrough]];
+    case 5:
+      acc += e[-5].Read();
+      [[fallthrough]];
+    case 4:
+      acc += e[-4].Read();
+      [[fallthrough]];
+    case 3:
+      acc += e[-3].Read();
+      [[fallthrough]];
+    case 2:
+      acc += e[-2].Read();
+      [[fallthrough]];
+    case 1:
+      acc += e[-1].Read();
+      [[fallthrough]];
+    default:
+      break;
+  }
   NEXT;
 }
 L_SUMV : {
   const SumTerm* t = terms + op->offset;
-  for (const SumTerm* e = t + op->arg; t != e; ++t) acc += t->sign * *t->value;
+  for (const SumTerm* e = t + op->arg; t != e; ++t) acc += t->Read();
   NEXT;
 }
 L_PUSH_PRODV:
   *sp++ = acc;
   goto L_FIRST_PRODUCT;
 L_STORE_PUSH_PRODV:
-  store(op->symbol);
+  store(op->target);
 L_FIRST_PRODUCT : {
   const double* const* f = factors + op->offset;
   acc = **f;
@@ -282,31 +319,37 @@ L_PRODV : {
   NEXT;
 }
 L_STORE_PUSH_V:
-  store(op->symbol);
+  store(op->target);
   acc = *op->variable2;
   NEXT;
 L_STORE_PUSH_K:
-  store(op->symbol);
+  store(op->target);
   acc = op->constant2;
   NEXT;
-#define SUM(n) acc += t[n].sign * *t[n].value
+#define SUM(n) acc += t[n].Read()
 #define FIRST_SUM                        \
   const SumTerm* t = terms + op->offset; \
-  acc = *t[0].value
+  acc = t[0].Read()
 #define FIRST_PRODUCT                            \
   const double* const* f = factors + op->offset; \
+  acc = *f[0]
+#define FIRST_SUM_INLINE           \
+  const SumTerm* t = op->sumTerms; \
+  acc = t[0].Read()
+#define FIRST_PRODUCT_INLINE               \
+  const double* const* f = op->factorList; \
   acc = *f[0]
 L_PUSH_SUMV2:
   *sp++ = acc;
   {
-    FIRST_SUM;
+    FIRST_SUM_INLINE;
     SUM(1);
     NEXT;
   }
 L_PUSH_SUMV3:
   *sp++ = acc;
   {
-    FIRST_SUM;
+    FIRST_SUM_INLINE;
     SUM(1);
     SUM(2);
     NEXT;
@@ -314,31 +357,31 @@ L_PUSH_SUMV3:
 L_PUSH_SUMV4:
   *sp++ = acc;
   {
-    FIRST_SUM;
+    FIRST_SUM_INLINE;
     SUM(1);
     SUM(2);
     SUM(3);
     NEXT;
   }
 L_STORE_PUSH_SUMV2:
-  store(op->symbol);
+  store(op->target);
   {
-    FIRST_SUM;
+    FIRST_SUM_INLINE;
     SUM(1);
     NEXT;
   }
 L_STORE_PUSH_SUMV3:
-  store(op->symbol);
+  store(op->target);
   {
-    FIRST_SUM;
+    FIRST_SUM_INLINE;
     SUM(1);
     SUM(2);
     NEXT;
   }
 L_STORE_PUSH_SUMV4:
-  store(op->symbol);
+  store(op->target);
   {
-    FIRST_SUM;
+    FIRST_SUM_INLINE;
     SUM(1);
     SUM(2);
     SUM(3);
@@ -347,14 +390,14 @@ L_STORE_PUSH_SUMV4:
 L_PUSH_PRODV2:
   *sp++ = acc;
   {
-    FIRST_PRODUCT;
+    FIRST_PRODUCT_INLINE;
     acc *= *f[1];
     NEXT;
   }
 L_PUSH_PRODV3:
   *sp++ = acc;
   {
-    FIRST_PRODUCT;
+    FIRST_PRODUCT_INLINE;
     acc *= *f[1];
     acc *= *f[2];
     NEXT;
@@ -362,31 +405,31 @@ L_PUSH_PRODV3:
 L_PUSH_PRODV4:
   *sp++ = acc;
   {
-    FIRST_PRODUCT;
+    FIRST_PRODUCT_INLINE;
     acc *= *f[1];
     acc *= *f[2];
     acc *= *f[3];
     NEXT;
   }
 L_STORE_PUSH_PRODV2:
-  store(op->symbol);
+  store(op->target);
   {
-    FIRST_PRODUCT;
+    FIRST_PRODUCT_INLINE;
     acc *= *f[1];
     NEXT;
   }
 L_STORE_PUSH_PRODV3:
-  store(op->symbol);
+  store(op->target);
   {
-    FIRST_PRODUCT;
+    FIRST_PRODUCT_INLINE;
     acc *= *f[1];
     acc *= *f[2];
     NEXT;
   }
 L_STORE_PUSH_PRODV4:
-  store(op->symbol);
+  store(op->target);
   {
-    FIRST_PRODUCT;
+    FIRST_PRODUCT_INLINE;
     acc *= *f[1];
     acc *= *f[2];
     acc *= *f[3];
@@ -395,6 +438,8 @@ L_STORE_PUSH_PRODV4:
 #undef SUM
 #undef FIRST_SUM
 #undef FIRST_PRODUCT
+#undef FIRST_SUM_INLINE
+#undef FIRST_PRODUCT_INLINE
 #undef NEXT
 #undef JUMP
 }
@@ -425,10 +470,11 @@ int RunModelPass() {
   if (pass == 1) LinkCompoundVariables();
   if (pass == 0) LinkCompoundTwins();
   if (RecompileFlag == 1) Compile(pass);
-  const Column& column = lang.columns[pass];
+  Column& column = lang.columns[pass];
   if (column.generation == 0) return 1;  // never compiled: nothing to run
   if (!Runnable(column)) return 0;
   if (column.cells[0].opcode == 0) return 1;
+  if (column.twinChanges != ModelTwinChanges()) BuildRunProgram(column);
   NoteModelValueWrite();
   Execute<false>(column);
   return 1;
@@ -437,8 +483,9 @@ int RunModelPass() {
 double EvalFitConditions() {
   ParsePass = 3;
   double penalty = 0.0;
-  const Column& column = lang.columns[3];
+  Column& column = lang.columns[3];
   if (Runnable(column) && column.cells[0].opcode != 0) {
+    if (column.twinChanges != ModelTwinChanges()) BuildRunProgram(column);
     NoteModelValueWrite();
     penalty = Execute<true>(column);
   }

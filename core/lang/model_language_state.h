@@ -3,6 +3,7 @@
 // evaluator, reports) and the types of the evaluator's programs. Nothing outside core/lang includes
 // this header.
 
+#include <bit>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -50,7 +51,8 @@ enum RunCode : std::uint8_t {
   R_LT,
   R_GT,
   R_DROP,
-  R_STORE,
+  R_STORE,         // to a variable without a twin: its value slot
+  R_STORE_LINKED,  // to a variable with a twin, which takes the value too
   R_JMP,
   R_JF,
   R_JT,
@@ -79,25 +81,44 @@ enum RunCode : std::uint8_t {
   R_CODE_COUNT
 };
 
+// The operand's address with the sign in its low bit (values are 8-aligned): one load per term.
+// Adding v with the sign bit flipped is exactly subtracting v.
+struct SumTerm {
+  std::uintptr_t tagged;
+  static SumTerm Make(const double* value, bool subtract) {
+    return {reinterpret_cast<std::uintptr_t>(value) | (subtract ? 1u : 0u)};
+  }
+  double Read() const {
+    const double value = *reinterpret_cast<const double*>(tagged & ~std::uintptr_t{1});
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(value) ^
+                                 (static_cast<std::uint64_t>(tagged & 1u) << 63));
+  }
+};
+
+inline constexpr int kInlineOperands = 4;
+
 struct RunOp {
+  // The code of the instruction's handler, filled in by the evaluator at a program's first run, so
+  // a dispatch is one indirect jump with no table in between.
+  mutable const void* handler = nullptr;
   RunCode code = R_END;
   std::int32_t arg = 0;  // jump target index, or the line index of a division
   union {
     double constant;
     const double* variable;
     ModelSymbol* symbol;
+    double* target;  // of a store, fused or not
   };
   union {
     double constant2;  // the push of a store-and-push
     const double* variable2;
     std::int32_t offset;  // first operand of a fused run
+    // A fused run of two to four operands keeps them here, beside its code: no offset to load
+    // before the operands.
+    SumTerm sumTerms[kInlineOperands];
+    const double* factorList[kInlineOperands];
   };
   RunOp() : constant(0.0), constant2(0.0) {}
-};
-
-struct SumTerm {
-  double sign;  // +1 or -1; adding -v is exactly subtracting v
-  const double* value;
 };
 
 struct Column {
@@ -106,7 +127,9 @@ struct Column {
   std::vector<const double*> factors;  // operands of R_PRODV
   std::vector<SumTerm> terms;          // operands of R_SUMV
   std::deque<double> constants;        // constant operands of the fused runs (stable addresses)
+  mutable const void* const* handlersOf = nullptr;  // the dispatch table the handlers come from
   std::uint64_t generation = 0;        // symbol table the program was compiled against
+  std::uint64_t twinChanges = 0;       // links the stores were resolved against
 };
 
 // Everything the language keeps between calls.

@@ -46,6 +46,7 @@ int StackEffect(RunCode code) {
     case R_GT:
     case R_DROP:
     case R_STORE:
+    case R_STORE_LINKED:
     case R_JF:
     case R_JT:
       return -1;
@@ -132,7 +133,7 @@ void FuseRunProgram(Column& column) {
           if (product)
             column.factors.push_back(address(op));
           else
-            column.terms.push_back({sign, address(op)});
+            column.terms.push_back(SumTerm::Make(address(op), sign < 0));
         };
         if (pushed) add(in[i], 1.0);
         std::size_t k = first;
@@ -153,7 +154,7 @@ void FuseRunProgram(Column& column) {
         if (in[i].code != R_STORE || !joins(i + 1, +isPushing)) return 0;
         const RunOp& push = in[i + 1];
         RunOp fused = push;
-        fused.symbol = in[i].symbol;
+        fused.target = in[i].target;
         switch (push.code) {
           case R_PUSH_V:
             fused.code = R_STORE_PUSH_V;
@@ -176,6 +177,14 @@ void FuseRunProgram(Column& column) {
   for (RunOp& op : column.run) {
     if (op.arg < 2 || op.arg > 4) continue;
     const int extra = op.arg - 2;
+    const bool inlined = op.arg <= kInlineOperands;
+    const auto first = static_cast<std::size_t>(op.offset);
+    for (int k = 0; inlined && k < op.arg; ++k) {
+      if (op.code == R_PUSH_SUMV || op.code == R_STORE_PUSH_SUMV)
+        op.sumTerms[k] = column.terms[first + static_cast<std::size_t>(k)];
+      else if (op.code == R_PUSH_PRODV || op.code == R_STORE_PUSH_PRODV)
+        op.factorList[k] = column.factors[first + static_cast<std::size_t>(k)];
+    }
     switch (op.code) {
       case R_PUSH_SUMV:
         op.code = static_cast<RunCode>(R_PUSH_SUMV2 + extra);
@@ -234,7 +243,7 @@ bool BuildRunProgram(Column& column) {
           op.code = c.opcode == VAR ? R_PUSH_V : R_PUSH_K;
         }
         if (c.opcode == VAR)
-          op.variable = &c.symbol->value;
+          op.variable = c.symbol->slot;
         else
           op.constant = c.number;
         break;
@@ -258,8 +267,14 @@ bool BuildRunProgram(Column& column) {
         op.symbol = c.symbol;
         break;
       case STORE:
-        op.code = R_STORE;
-        op.symbol = c.symbol;
+        // Whether the variable has a twin is settled here; a later change of links rebuilds this.
+        if (c.symbol->twin) {
+          op.code = R_STORE_LINKED;
+          op.symbol = c.symbol;
+        } else {
+          op.code = R_STORE;
+          op.target = c.symbol->slot;
+        }
         break;
       case LE_OP:
       case GE_OP:
@@ -299,6 +314,8 @@ bool BuildRunProgram(Column& column) {
       op.arg = op.arg >= 0 && op.arg <= end ? indexOfRow[static_cast<std::size_t>(op.arg)]
                                             : static_cast<std::int32_t>(run.size() - 1);
   FuseRunProgram(column);
+  column.handlersOf = nullptr;
+  column.twinChanges = ModelTwinChanges();
   int depth = 0;
   int maxDepth = 0;
   for (const RunOp& op : column.run) {

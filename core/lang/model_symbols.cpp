@@ -27,6 +27,8 @@ int compoundLinksCount = 0;
 // Once every pair is linked (and no name serves two compounds) a link only copies the X values.
 bool compoundLinksEstablished = false;
 bool compoundLinksShared = false;
+// The named values and the X values of the links each lie side by side, apart: a copy is one move.
+bool compoundLinksContiguous = false;
 // True while every linked compound variable holds its X value: stores write both twins, so only
 // the direct value copies (SetXValues, SetX550) and a new link set can break it.
 bool compoundValuesInSync = false;
@@ -162,10 +164,34 @@ ModelSymbol* const* StateTable() {
 }
 
 void Write(ModelSymbol* s, double value) {
-  if (s) s->value = value;
+  if (s) *s->slot = value;
 }
 double Read(const ModelSymbol* s) {
-  return s ? s->value : 0.0;
+  return s ? *s->slot : 0.0;
+}
+
+// A block move of values through the C library's routine, which uses the widest moves the
+// processor has (the compiler would inline a memcpy of unknown size as a slower string move).
+void MoveValues(double* to, const double* from, std::size_t n) {
+  std::memmove(to, from, n * sizeof(double));
+}
+
+// Copies entries 0..n between a family's values and a vector; without registered values the
+// symbols' own rules apply (nothing is written, 0 is read).
+void CopyIn(ModelSymbol* const* table, double* values, const double* from, int n) {
+  if (values)
+    MoveValues(values, from, static_cast<std::size_t>(n + 1));
+  else
+    for (int i = 0; i <= n; ++i) Write(table[i], from[i]);
+}
+void CopyOut(ModelSymbol* const* table, const double* values, double* to, int n) {
+  if (values)
+    MoveValues(to, values, static_cast<std::size_t>(n + 1));
+  else
+    for (int i = 0; i <= n; ++i) to[i] = Read(table[i]);
+}
+double* StateValues() {
+  return FluxContext() ? references.vValues : references.xValues;
 }
 
 // Compounds that the link steps cover; none in the flux contexts or without a designed model.
@@ -174,8 +200,11 @@ int LinkedCompoundCount() {
   return std::min(Clamp(LanguageSource().CompoundCount()), references.compoundCount);
 }
 
+std::uint64_t twinChanges = 0;
+
 void MakeTwins(ModelSymbol* a, ModelSymbol* b) {
   if (!a || !b) return;
+  if (a->twin != b || b->twin != a || !a->linked || !b->linked) ++twinChanges;
   a->linked = b->linked = 1;
   a->twin = b;
   b->twin = a;
@@ -188,8 +217,23 @@ ModelSymbol* ModelSymbolTableType::Find(std::string_view name) const {
   return it == newest_.end() ? nullptr : it->second;
 }
 
-ModelSymbol* ModelSymbolTableType::AddVariable(std::string_view name) {
+double* ModelSymbolTableType::AllocateValues(std::size_t n) {
+  constexpr std::size_t kBlockValues = 4096;
+  if (n > valuesLeft_) {
+    const std::size_t size = std::max(n, kBlockValues);
+    valueBlocks_.push_back(std::make_unique<double[]>(size));  // zeroed
+    nextValue_ = valueBlocks_.back().get();
+    valuesLeft_ = size;
+  }
+  double* values = nextValue_;
+  nextValue_ += n;
+  valuesLeft_ -= n;
+  return values;
+}
+
+ModelSymbol* ModelSymbolTableType::AddVariable(std::string_view name, double* value) {
   ModelSymbol& s = symbols_.emplace_back();
+  s.slot = value ? value : AllocateValues(1);
   s.name = names_.emplace_back(name);
   newest_.insert_or_assign(s.name, &s);
   return &s;
@@ -207,6 +251,9 @@ void ModelSymbolTableType::Clear() {
   newest_.clear();
   symbols_.clear();
   names_.clear();
+  valueBlocks_.clear();
+  nextValue_ = nullptr;
+  valuesLeft_ = 0;
   ++generation_;
   references = ModelReferenceTables();
 }
@@ -222,6 +269,10 @@ void NoteModelValueWrite() {
 
 std::uint64_t ModelValueWrites() {
   return valueWrites;
+}
+
+std::uint64_t ModelTwinChanges() {
+  return twinChanges;
 }
 
 bool IsStatelessBuiltIn(const ModelBuiltIn* function) {
@@ -244,9 +295,11 @@ void RegisterModelVariables(const double*) {
   const ModelLanguageSource& source = LanguageSource();
   for (const ModelBuiltIn& b : kBuiltIns) table.AddFunction(b);
   const int designed = source.NamedStateCount();
+  references.xValues = table.AllocateValues(kModelTableSize);
+  references.fValues = table.AllocateValues(kModelTableSize);
   for (int i = 0; i <= kModelTableLast; ++i) {
-    references.X[i] = table.AddVariable(Format(i > designed ? "X%d" : "X[%d]", i));
-    references.F[i] = table.AddVariable(Format("F[%d]", i));
+    references.X[i] = table.AddVariable(Format(i > designed ? "X%d" : "X[%d]", i), references.xValues + i);
+    references.F[i] = table.AddVariable(Format("F[%d]", i), references.fValues + i);
   }
   for (int i = 1; i <= kConstraintNames; ++i) {
     std::snprintf(references.nleqNames[i], kShortNameSize, "nleq[%d]", i);
@@ -257,10 +310,14 @@ void RegisterModelVariables(const double*) {
     references.nlineq[i] = table.AddVariable(references.nlineqNames[i]);
   }
   references.compoundCount = Clamp(source.CompoundCount());
+  // Side by side too, so linking the compounds to their X entries is a block move.
+  double* compoundValues = table.AllocateValues(static_cast<std::size_t>(references.compoundCount) + 1);
   for (int i = 1; i <= references.compoundCount; ++i)
-    references.compound[i] = table.AddVariable(source.CompoundVariableName(i));
+    references.compound[i] = table.AddVariable(source.CompoundVariableName(i), compoundValues + i);
   table.AddVariable("Tovan[1]");
-  for (int i = 0; i <= kModelTableLast; ++i) references.V[i] = table.AddVariable(Format("V[%d]", i));
+  references.vValues = table.AllocateValues(kModelTableSize);
+  for (int i = 0; i <= kModelTableLast; ++i)
+    references.V[i] = table.AddVariable(Format("V[%d]", i), references.vValues + i);
   references.controlCoefficients = source.CalculateControlCoefficients();
   if (references.controlCoefficients) {
     for (int j = 0; j <= kModelTableLast; ++j) {
@@ -283,8 +340,8 @@ int SetVariable(std::string_view name, double value) {
   ModelSymbol* s = ModelSymbolTable().Find(name);
   if (!s) s = ModelSymbolTable().AddVariable(name);
   NoteModelValueWrite();
-  s->value = value;
-  if (s->linked && s->twin) s->twin->value = value;
+  *s->slot = value;
+  if (s->linked && s->twin) *s->twin->slot = value;
   return 1;
 }
 
@@ -316,18 +373,32 @@ void LinkCompoundVariables() {
     for (const CompoundLink& link : compoundLinks) named.push_back(link.named);
     std::sort(named.begin(), named.end());
     compoundLinksShared = std::adjacent_find(named.begin(), named.end()) != named.end();
+    compoundLinksContiguous = !compoundLinks.empty();
+    const std::size_t count = compoundLinks.size();
+    for (std::size_t k = 0; k < count && compoundLinksContiguous; ++k)
+      compoundLinksContiguous = compoundLinks[k].named->slot == compoundLinks[0].named->slot + k &&
+                                compoundLinks[k].x->slot == compoundLinks[0].x->slot + k;
+    if (compoundLinksContiguous) {
+      const double* a = compoundLinks[0].named->slot;
+      const double* b = compoundLinks[0].x->slot;
+      compoundLinksContiguous = a + count <= b || b + count <= a;
+    }
   }
   if (compoundLinksEstablished) {
-    if (!compoundValuesInSync)
-      for (const CompoundLink& link : compoundLinks) link.named->value = link.x->value;
+    if (!compoundValuesInSync) {
+      if (compoundLinksContiguous)
+        MoveValues(compoundLinks[0].named->slot, compoundLinks[0].x->slot, compoundLinks.size());
+      else
+        for (const CompoundLink& link : compoundLinks) *link.named->slot = *link.x->slot;
+    }
     compoundValuesInSync = true;
     return;
   }
   for (const CompoundLink& link : compoundLinks) {
     // SetVariable semantics: the named symbol and its current twin take the X value.
-    const double x = link.x->value;
-    link.named->value = x;
-    if (link.named->linked && link.named->twin) link.named->twin->value = x;
+    const double x = *link.x->slot;
+    *link.named->slot = x;
+    if (link.named->linked && link.named->twin) *link.named->twin->slot = x;
     if (link.named->twin != link.x || link.x->twin != link.named) MakeTwins(link.named, link.x);
   }
   compoundLinksEstablished = !compoundLinksShared;
@@ -336,7 +407,10 @@ void LinkCompoundVariables() {
 
 void GetFValues(double* f) {
   const int n = Clamp(LanguageSource().CompoundCount());
-  for (int i = 1; i <= n; ++i) f[i] = Read(references.F[i]);
+  if (references.fValues)
+    MoveValues(f + 1, references.fValues + 1, static_cast<std::size_t>(n));
+  else
+    for (int i = 1; i <= n; ++i) f[i] = Read(references.F[i]);
   if (ParsePass == 1) LinkCompoundVariables();
 }
 
@@ -345,23 +419,19 @@ void GetXValues(double* x) {
 }
 
 void GetXValues(double* x, int last) {
-  ModelSymbol* const* table = StateTable();
-  const int n = Clamp(last);
-  for (int i = 0; i <= n; ++i) x[i] = Read(table[i]);
+  CopyOut(StateTable(), StateValues(), x, Clamp(last));
 }
 
 void GetFValues(double* f, int last) {
-  const int n = Clamp(last);
-  for (int i = 0; i <= n; ++i) f[i] = Read(references.F[i]);
+  CopyOut(references.F, references.fValues, f, Clamp(last));
 }
 
 void GetAllFValues(double* f) {
-  for (int i = 0; i <= kModelTableLast; ++i) f[i] = Read(references.F[i]);
+  CopyOut(references.F, references.fValues, f, kModelTableLast);
 }
 
 int GetAllXValues(double* x) {
-  ModelSymbol* const* table = StateTable();
-  for (int i = 0; i <= kModelTableLast; ++i) x[i] = Read(table[i]);
+  CopyOut(StateTable(), StateValues(), x, kModelTableLast);
   return kModelTableLast;
 }
 
@@ -372,9 +442,7 @@ void SetXValues(const double* x) {
 void SetXValues(const double* x, int last) {
   NoteModelValueWrite();
   compoundValuesInSync = false;
-  ModelSymbol* const* table = StateTable();
-  const int n = Clamp(last);
-  for (int i = 0; i <= n; ++i) Write(table[i], x[i]);
+  CopyIn(StateTable(), StateValues(), x, Clamp(last));
 }
 
 void SetX550(const double* x) {
@@ -385,12 +453,11 @@ void SetX550(const double* x) {
 
 void SetVValues(const double* v) {
   NoteModelValueWrite();
-  for (int i = 0; i <= kModelTableLast; ++i) Write(references.V[i], v[i]);
+  CopyIn(references.V, references.vValues, v, kModelTableLast);
 }
 
 void GetVValues(double* v) {
-  const int n = Clamp(LanguageSource().ReactionCount());
-  for (int i = 0; i <= n; ++i) v[i] = Read(references.V[i]);
+  CopyOut(references.V, references.vValues, v, Clamp(LanguageSource().ReactionCount()));
 }
 
 int GetJAndVValues(double* j, double* v) {

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/lang/model_tokens.h"
 #include "core/store/model_store.h"
@@ -35,15 +37,19 @@ struct ModelBuiltIn {
   ModelFunction4 function4;
 };
 
-// Kept small (the values a program touches share few cache lines); the name lives in the table.
+// The value lives in the table's value blocks, apart from the symbol: the members of a variable
+// family sit side by side, so the values a program touches share few cache lines and the copies
+// between the solvers' vectors and a family are block moves.
 struct ModelSymbol {
-  double value = 0.0;
+  double* slot = nullptr;
   ModelSymbol* twin = nullptr;  // written with this symbol when linked
   int kind = model_token::VAR;  // VAR or FNCT
   int linked = 0;
   std::string_view name;
   // A built-in's routines live beside the value, so writing a function's name never breaks it.
   const ModelBuiltIn* function = nullptr;
+
+  double& Value() const { return *slot; }
 };
 
 // Newest symbol of a name wins. Symbols never move while the table lives, so programs and the
@@ -51,7 +57,10 @@ struct ModelSymbol {
 class ModelSymbolTableType {
  public:
   ModelSymbol* Find(std::string_view name) const;
-  ModelSymbol* AddVariable(std::string_view name);
+  // value: a slot from AllocateValues, or nullptr for a slot of its own.
+  ModelSymbol* AddVariable(std::string_view name, double* value = nullptr);
+  // n zeroed values side by side, valid until the table is emptied.
+  double* AllocateValues(std::size_t n);
   ModelSymbol* AddFunction(const ModelBuiltIn& builtIn);
   void Clear();
   std::uint64_t Generation() const { return generation_; }
@@ -68,6 +77,9 @@ class ModelSymbolTableType {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   std::deque<ModelSymbol> symbols_;
+  std::vector<std::unique_ptr<double[]>> valueBlocks_;
+  double* nextValue_ = nullptr;
+  std::size_t valuesLeft_ = 0;
   std::deque<std::string> names_;
   std::unordered_map<std::string_view, ModelSymbol*, Hash> newest_;
   std::uint64_t generation_ = 1;
@@ -79,6 +91,8 @@ ModelSymbolTableType& ModelSymbolTable();
 // tell whether anything changed the variables since it last looked.
 void NoteModelValueWrite();
 std::uint64_t ModelValueWrites();
+// Counts changes of twins, so programs that settled their stores against the links can tell.
+std::uint64_t ModelTwinChanges();
 // The built-ins keep nothing between calls: a call's result depends on its arguments alone.
 bool IsStatelessBuiltIn(const ModelBuiltIn* function);
 
@@ -99,6 +113,10 @@ struct ModelReferenceTables {
   ModelSymbol* nlineq[kConstraintNames + 1] = {};
   char nleqNames[kConstraintNames + 1][kShortNameSize] = {};
   char nlineqNames[kConstraintNames + 1][kShortNameSize] = {};
+  // The families' values, X[i] at xValues[i] and so on (nullptr before registration).
+  double* xValues = nullptr;
+  double* fValues = nullptr;
+  double* vValues = nullptr;
   int compoundCount = 0;  // N2 at registration
   bool controlCoefficients = false;
 };

@@ -137,7 +137,7 @@ TEST(FindMatching, TheFourOptionCombinations) {
 
 TEST(FindCommands, FindSymbolStepsNewestFirstAndEndsWithZero) {
   ModelSymbolTable().Clear();
-  for (const char* name : {"X1", "rate", "x2", "Y"}) ModelSymbolTable().AddVariable(name)->value = 2.5;
+  for (const char* name : {"X1", "rate", "x2", "Y"}) ModelSymbolTable().AddVariable(name)->Value() = 2.5;
   // Newest first: Y (1), x2 (2), rate (3), X1 (4).
   const FindOptions none;
   EXPECT_EQ(FindSymbol("x", 0, none), 2);

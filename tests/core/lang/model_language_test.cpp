@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "core/store/model_settings.h"
@@ -333,6 +335,46 @@ TEST_F(LangTest, EndlessLoopsEndAtAStopRequest) {
   EXPECT_EQ(GetVariable("x"), 1000.0);
   EXPECT_LE(loopHookCalls, 1);
   SetLoopEventsHook(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Sums and products of any length, as names or constants, after a store or as the first thing in
+// a statement, give exactly what adding (or multiplying) in the text's order gives: rounding makes
+// the order visible (1e16 + 1 - 1e16 is 0, 1e16 - 1e16 + 1 is 1).
+TEST_F(LangTest, LongSumsAndProductsFollowTheTextsOrder) {
+  const double values[] = {1e16, 1, -1e16, 0.1, 3.3, -7.25, 1e-3, 2.5e15, -0.7, 11, 1e16, -2.5e15, 0.3};
+  std::string names;
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "a%zu = %.17g;\n", i, values[i]);
+    names += line;
+  }
+  for (std::size_t n = 2; n <= std::size(values); ++n) {
+    for (unsigned pattern : {0x0u, 0xAAAu, 0x555u, 0xF0Fu, 0x1FFEu}) {
+      std::string sum = "a0", product = "a0";
+      double expectedSum = values[0], expectedProduct = values[0];
+      for (std::size_t i = 1; i < n; ++i) {
+        const bool minus = (pattern >> i) & 1u;
+        // One term is a constant, which the sum reads from the program's own constants.
+        sum += std::string(minus ? " - " : " + ") + (i == 4 ? "3.3" : "a" + std::to_string(i));
+        expectedSum = minus ? expectedSum - values[i] : expectedSum + values[i];
+        product += (i % 3 == 2 ? " * 0.75 * a" : " * a") + std::to_string(i);
+        if (i % 3 == 2) expectedProduct *= 0.75;
+        expectedProduct *= values[i];
+      }
+      const std::string text = names + "y = 2; s = " + sum + "; t = 1 + (" + sum + "); p = " + product +
+                               "; q = 2 * (" + product + ");\n";
+      SCOPED_TRACE(text);
+      ASSERT_EQ(Compile(0, text), 0) << ErrorFile();
+      EXPECT_EQ(GetVariable("s"), expectedSum);
+      EXPECT_EQ(GetVariable("t"), 1 + expectedSum);
+      EXPECT_EQ(GetVariable("p"), expectedProduct);
+      EXPECT_EQ(GetVariable("q"), 2 * expectedProduct);
+    }
+  }
 }
 
 }  // namespace

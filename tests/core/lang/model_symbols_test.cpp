@@ -103,7 +103,7 @@ TEST_F(SymbolsTest, TwoCompoundsOfOneNameKeepTheLinkRules) {
 TEST_F(SymbolsTest, FluxContextsUseVAndLinkNothing) {
   ModelContext = 5;
   Compile(0, "Glc = 5; V[2] = 4;");
-  EXPECT_EQ(ModelReferences().X[2]->value, 0.0);
+  EXPECT_EQ(ModelReferences().X[2]->Value(), 0.0);
   double x[kModelTableSize] = {};
   GetXValues(x);
   EXPECT_EQ(x[2], 4.0);
@@ -161,6 +161,28 @@ TEST_F(SymbolsTest, ParametersByName) {
   GetNonlinearConstraints(ineq, eq);
   EXPECT_EQ(ineq[1], 3.0);
   EXPECT_EQ(eq[2], 7.0);
+}
+
+}  // namespace
+
+namespace {
+
+// A program settles at its build whether a stored variable has a twin; when a link is made later
+// (here the network gains its designed compounds), the next run must write the twin too.
+TEST_F(SymbolsTest, AProgramBuiltBeforeALinkWritesTheTwinAfterIt) {
+  source.designerVariableCount = 0;  // no links yet
+  Compile(1, "Glc = 4; F[1] = Glc;");
+  EXPECT_EQ(GetVariable("X[2]"), 0.0);
+  source.designerVariableCount = 3;
+  double state[kModelTableSize] = {0, 1, 2, 3};
+  SetXValues(state);
+  ParsePass = 1;
+  RunModelPass();
+  EXPECT_EQ(GetVariable("Glc"), 4.0);
+  EXPECT_EQ(GetVariable("X[2]"), 4.0);  // written through the twin
+  double f[kModelTableSize] = {};
+  GetFValues(f);
+  EXPECT_EQ(f[1], 4.0);
 }
 
 }  // namespace

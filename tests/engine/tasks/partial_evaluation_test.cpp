@@ -88,7 +88,7 @@ class PartialRhsEvaluationTest : public EngineTest {
     auto record = [&] {
       Record r;
       for (int i = 0; i <= last; ++i) r.push_back(Bits(f[i]));
-      ModelSymbolTable().ForEachNewestFirst([&](const ModelSymbol& s) { r.push_back(Bits(s.value)); });
+      ModelSymbolTable().ForEachNewestFirst([&](const ModelSymbol& s) { r.push_back(Bits(s.Value())); });
       records.push_back(std::move(r));
     };
     gennet::Random random(11);
