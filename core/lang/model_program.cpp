@@ -177,13 +177,18 @@ void FuseRunProgram(Column& column) {
   for (RunOp& op : column.run) {
     if (op.arg < 2 || op.arg > 4) continue;
     const int extra = op.arg - 2;
-    const bool inlined = op.arg <= kInlineOperands;
-    const auto first = static_cast<std::size_t>(op.offset);
-    for (int k = 0; inlined && k < op.arg; ++k) {
-      if (op.code == R_PUSH_SUMV || op.code == R_STORE_PUSH_SUMV)
-        op.sumTerms[k] = column.terms[first + static_cast<std::size_t>(k)];
-      else if (op.code == R_PUSH_PRODV || op.code == R_STORE_PUSH_PRODV)
-        op.factorList[k] = column.factors[first + static_cast<std::size_t>(k)];
+    // The written-out forms read their operands from the instruction itself.
+    static_assert(kInlineOperands == 4);
+    const bool sum = op.code == R_PUSH_SUMV || op.code == R_STORE_PUSH_SUMV;
+    const bool product = op.code == R_PUSH_PRODV || op.code == R_STORE_PUSH_PRODV;
+    if (sum || product) {
+      const auto first = static_cast<std::size_t>(op.offset);
+      for (std::size_t k = 0; k < static_cast<std::size_t>(op.arg); ++k) {
+        if (sum)
+          op.sumTerms[k] = column.terms[first + k];
+        else
+          op.factorList[k] = column.factors[first + k];
+      }
     }
     switch (op.code) {
       case R_PUSH_SUMV:
