@@ -92,6 +92,8 @@ double Execute(const Column& column) {
       &&L_STORE_PUSH_PRODV2,
       &&L_STORE_PUSH_PRODV3,
       &&L_STORE_PUSH_PRODV4,
+      &&L_PUSH_SUM_ADD_SUB,
+      &&L_STORE_PUSH_SUM_ADD_SUB,
   };
   static_assert(sizeof kDispatch / sizeof kDispatch[0] == R_CODE_COUNT);
   if (column.handlersOf != kDispatch) {
@@ -435,6 +437,20 @@ L_STORE_PUSH_PRODV4:
     acc *= *f[3];
     NEXT;
   }
+L_PUSH_SUM_ADD_SUB:
+  *sp++ = acc;
+  goto L_FIRST_SUM_ADD_SUB;
+L_STORE_PUSH_SUM_ADD_SUB:
+  store(op->target);
+L_FIRST_SUM_ADD_SUB : {
+  const double* const* f = factors + op->offset;
+  const double* const* const split = f + op->adds;
+  const double* const* const e = f + op->arg;
+  acc = **f++;
+  for (; f != split; ++f) acc += **f;
+  for (; f != e; ++f) acc -= **f;
+  NEXT;
+}
 #undef SUM
 #undef FIRST_SUM
 #undef FIRST_PRODUCT

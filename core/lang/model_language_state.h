@@ -78,6 +78,10 @@ enum RunCode : std::uint8_t {
   R_STORE_PUSH_PRODV2,
   R_STORE_PUSH_PRODV3,
   R_STORE_PUSH_PRODV4,
+  // A longer sum whose terms are added, then subtracted: plain operands from the factor list,
+  // `adds` of them added (the first included), the rest subtracted.
+  R_PUSH_SUM_ADD_SUB,
+  R_STORE_PUSH_SUM_ADD_SUB,
   R_CODE_COUNT
 };
 
@@ -102,7 +106,8 @@ struct RunOp {
   // a dispatch is one indirect jump with no table in between.
   mutable const void* handler = nullptr;
   RunCode code = R_END;
-  std::int32_t arg = 0;  // jump target index, or the line index of a division
+  std::uint16_t adds = 0;  // of R_PUSH_SUM_ADD_SUB and R_STORE_PUSH_SUM_ADD_SUB
+  std::int32_t arg = 0;    // jump target index, or the line index of a division
   union {
     double constant;
     const double* variable;

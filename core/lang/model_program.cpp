@@ -58,6 +58,7 @@ int StackEffect(RunCode code) {
     case R_PUSH_PRODV2:
     case R_PUSH_PRODV3:
     case R_PUSH_PRODV4:
+    case R_PUSH_SUM_ADD_SUB:
       return 1;
     case R_FN4:
       return -3;
@@ -175,6 +176,26 @@ void FuseRunProgram(Column& column) {
         return 2;
       });
   for (RunOp& op : column.run) {
+    // A longer sum of added terms, then subtracted ones (the usual balance of a species) needs no
+    // signs. (Shorter ones stay written out: there, loops cost more than the signs.)
+    if ((op.code == R_PUSH_SUMV || op.code == R_STORE_PUSH_SUMV) && op.arg > 4 && op.arg <= 0xFFFF) {
+      const auto first = static_cast<std::size_t>(op.offset);
+      const auto count = static_cast<std::size_t>(op.arg);
+      auto subtracted = [&](std::size_t k) { return (column.terms[first + k].tagged & 1u) != 0; };
+      std::size_t adds = 1;
+      while (adds < count && !subtracted(adds)) ++adds;
+      bool split = true;
+      for (std::size_t k = adds; k < count && split; ++k) split = subtracted(k);
+      if (split) {
+        op.offset = static_cast<std::int32_t>(column.factors.size());
+        for (std::size_t k = 0; k < count; ++k)
+          column.factors.push_back(
+              reinterpret_cast<const double*>(column.terms[first + k].tagged & ~std::uintptr_t{1}));
+        op.adds = static_cast<std::uint16_t>(adds);
+        op.code = op.code == R_PUSH_SUMV ? R_PUSH_SUM_ADD_SUB : R_STORE_PUSH_SUM_ADD_SUB;
+      }
+      continue;
+    }
     if (op.arg < 2 || op.arg > 4) continue;
     const int extra = op.arg - 2;
     // The written-out forms read their operands from the instruction itself.

@@ -353,7 +353,7 @@ TEST_F(LangTest, LongSumsAndProductsFollowTheTextsOrder) {
     names += line;
   }
   for (std::size_t n = 2; n <= std::size(values); ++n) {
-    for (unsigned pattern : {0x0u, 0xAAAu, 0x555u, 0xF0Fu, 0x1FFEu}) {
+    for (unsigned pattern : {0x0u, 0xAAAu, 0x555u, 0xF0Fu, 0x1FFEu, 0x1FF0u}) {
       std::string sum = "a0", product = "a0";
       double expectedSum = values[0], expectedProduct = values[0];
       for (std::size_t i = 1; i < n; ++i) {
