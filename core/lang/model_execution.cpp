@@ -266,37 +266,9 @@ L_PUSH_SUMV:
 L_STORE_PUSH_SUMV:
   store(op->target);
 L_FIRST_SUM : {
-  // Up to eight terms straight through, in order; longer sums loop over the rest first.
   const SumTerm* t = terms + op->offset;
-  const SumTerm* const e = t + op->arg;
   acc = t->Read();
-  ++t;
-  for (; e - t > 7; ++t) acc += t->Read();
-  switch (e - t) {
-    case 7:
-      acc += e[-7].Read();
-      [[fallthrough]];
-    case 6:
-      acc += e[-6].Read();
-      [[fallthrough]];
-    case 5:
-      acc += e[-5].Read();
-      [[fallthrough]];
-    case 4:
-      acc += e[-4].Read();
-      [[fallthrough]];
-    case 3:
-      acc += e[-3].Read();
-      [[fallthrough]];
-    case 2:
-      acc += e[-2].Read();
-      [[fallthrough]];
-    case 1:
-      acc += e[-1].Read();
-      [[fallthrough]];
-    default:
-      break;
-  }
+  for (const SumTerm* e = t++ + op->arg; t != e; ++t) acc += t->Read();
   NEXT;
 }
 L_SUMV : {
