@@ -301,29 +301,24 @@ L_STORE_PUSH_K:
   acc = op->constant2;
   NEXT;
 #define SUM(n) acc += t[n].Read()
-#define FIRST_SUM                        \
-  const SumTerm* t = terms + op->offset; \
-  acc = t[0].Read()
-#define FIRST_PRODUCT                            \
-  const double* const* f = factors + op->offset; \
-  acc = *f[0]
-#define FIRST_SUM_INLINE           \
+// The written-out forms keep their operands in the instruction.
+#define FIRST_SUM                  \
   const SumTerm* t = op->sumTerms; \
   acc = t[0].Read()
-#define FIRST_PRODUCT_INLINE               \
+#define FIRST_PRODUCT                      \
   const double* const* f = op->factorList; \
   acc = *f[0]
 L_PUSH_SUMV2:
   *sp++ = acc;
   {
-    FIRST_SUM_INLINE;
+    FIRST_SUM;
     SUM(1);
     NEXT;
   }
 L_PUSH_SUMV3:
   *sp++ = acc;
   {
-    FIRST_SUM_INLINE;
+    FIRST_SUM;
     SUM(1);
     SUM(2);
     NEXT;
@@ -331,7 +326,7 @@ L_PUSH_SUMV3:
 L_PUSH_SUMV4:
   *sp++ = acc;
   {
-    FIRST_SUM_INLINE;
+    FIRST_SUM;
     SUM(1);
     SUM(2);
     SUM(3);
@@ -340,14 +335,14 @@ L_PUSH_SUMV4:
 L_STORE_PUSH_SUMV2:
   store(op->target);
   {
-    FIRST_SUM_INLINE;
+    FIRST_SUM;
     SUM(1);
     NEXT;
   }
 L_STORE_PUSH_SUMV3:
   store(op->target);
   {
-    FIRST_SUM_INLINE;
+    FIRST_SUM;
     SUM(1);
     SUM(2);
     NEXT;
@@ -355,7 +350,7 @@ L_STORE_PUSH_SUMV3:
 L_STORE_PUSH_SUMV4:
   store(op->target);
   {
-    FIRST_SUM_INLINE;
+    FIRST_SUM;
     SUM(1);
     SUM(2);
     SUM(3);
@@ -364,14 +359,14 @@ L_STORE_PUSH_SUMV4:
 L_PUSH_PRODV2:
   *sp++ = acc;
   {
-    FIRST_PRODUCT_INLINE;
+    FIRST_PRODUCT;
     acc *= *f[1];
     NEXT;
   }
 L_PUSH_PRODV3:
   *sp++ = acc;
   {
-    FIRST_PRODUCT_INLINE;
+    FIRST_PRODUCT;
     acc *= *f[1];
     acc *= *f[2];
     NEXT;
@@ -379,7 +374,7 @@ L_PUSH_PRODV3:
 L_PUSH_PRODV4:
   *sp++ = acc;
   {
-    FIRST_PRODUCT_INLINE;
+    FIRST_PRODUCT;
     acc *= *f[1];
     acc *= *f[2];
     acc *= *f[3];
@@ -388,14 +383,14 @@ L_PUSH_PRODV4:
 L_STORE_PUSH_PRODV2:
   store(op->target);
   {
-    FIRST_PRODUCT_INLINE;
+    FIRST_PRODUCT;
     acc *= *f[1];
     NEXT;
   }
 L_STORE_PUSH_PRODV3:
   store(op->target);
   {
-    FIRST_PRODUCT_INLINE;
+    FIRST_PRODUCT;
     acc *= *f[1];
     acc *= *f[2];
     NEXT;
@@ -403,7 +398,7 @@ L_STORE_PUSH_PRODV3:
 L_STORE_PUSH_PRODV4:
   store(op->target);
   {
-    FIRST_PRODUCT_INLINE;
+    FIRST_PRODUCT;
     acc *= *f[1];
     acc *= *f[2];
     acc *= *f[3];
@@ -426,8 +421,6 @@ L_FIRST_SUM_ADD_SUB : {
 #undef SUM
 #undef FIRST_SUM
 #undef FIRST_PRODUCT
-#undef FIRST_SUM_INLINE
-#undef FIRST_PRODUCT_INLINE
 #undef NEXT
 #undef JUMP
 }

@@ -92,10 +92,11 @@ struct SumTerm {
   static SumTerm Make(const double* value, bool subtract) {
     return {reinterpret_cast<std::uintptr_t>(value) | (subtract ? 1u : 0u)};
   }
+  const double* Address() const { return reinterpret_cast<const double*>(tagged & ~std::uintptr_t{1}); }
+  bool Subtracts() const { return (tagged & 1u) != 0; }
   double Read() const {
-    const double value = *reinterpret_cast<const double*>(tagged & ~std::uintptr_t{1});
-    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(value) ^
-                                 (static_cast<std::uint64_t>(tagged & 1u) << 63));
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(*Address()) ^
+                                 (static_cast<std::uint64_t>(Subtracts()) << 63));
   }
 };
 

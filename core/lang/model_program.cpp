@@ -1,5 +1,6 @@
 // The program store: the compiled columns of the passes and their evaluator form, with operands
 // resolved to addresses, common operand runs fused and jump targets turned into indexes.
+#include <algorithm>
 #include <vector>
 
 #include "core/lang/model_language_state.h"
@@ -181,16 +182,12 @@ void FuseRunProgram(Column& column) {
     if ((op.code == R_PUSH_SUMV || op.code == R_STORE_PUSH_SUMV) && op.arg > 4 && op.arg <= 0xFFFF) {
       const auto first = static_cast<std::size_t>(op.offset);
       const auto count = static_cast<std::size_t>(op.arg);
-      auto subtracted = [&](std::size_t k) { return (column.terms[first + k].tagged & 1u) != 0; };
+      const SumTerm* terms = column.terms.data() + first;
       std::size_t adds = 1;
-      while (adds < count && !subtracted(adds)) ++adds;
-      bool split = true;
-      for (std::size_t k = adds; k < count && split; ++k) split = subtracted(k);
-      if (split) {
+      while (adds < count && !terms[adds].Subtracts()) ++adds;
+      if (std::all_of(terms + adds, terms + count, [](const SumTerm& t) { return t.Subtracts(); })) {
         op.offset = static_cast<std::int32_t>(column.factors.size());
-        for (std::size_t k = 0; k < count; ++k)
-          column.factors.push_back(
-              reinterpret_cast<const double*>(column.terms[first + k].tagged & ~std::uintptr_t{1}));
+        for (std::size_t k = 0; k < count; ++k) column.factors.push_back(terms[k].Address());
         op.adds = static_cast<std::uint16_t>(adds);
         op.code = op.code == R_PUSH_SUMV ? R_PUSH_SUM_ADD_SUB : R_STORE_PUSH_SUM_ADD_SUB;
       }

@@ -159,9 +159,6 @@ int Clamp(int n) {
 bool FluxContext() {
   return ModelContext > 3;
 }
-ModelSymbol* const* StateTable() {
-  return FluxContext() ? references.V : references.X;
-}
 
 void Write(ModelSymbol* s, double value) {
   if (s) *s->slot = value;
@@ -176,19 +173,16 @@ void MoveValues(double* to, const double* from, std::size_t n) {
   std::memmove(to, from, n * sizeof(double));
 }
 
-// Copies entries 0..n between a family's values and a vector; without registered values the
-// symbols' own rules apply (nothing is written, 0 is read).
-void CopyIn(ModelSymbol* const* table, double* values, const double* from, int n) {
-  if (values)
-    MoveValues(values, from, static_cast<std::size_t>(n + 1));
-  else
-    for (int i = 0; i <= n; ++i) Write(table[i], from[i]);
+// Copies entries 0..n between a family's values and a vector. Before registration there are no
+// variables: nothing is written and 0 is read.
+void CopyIn(double* values, const double* from, int n) {
+  if (values) MoveValues(values, from, static_cast<std::size_t>(n + 1));
 }
-void CopyOut(ModelSymbol* const* table, const double* values, double* to, int n) {
+void CopyOut(const double* values, double* to, int n) {
   if (values)
     MoveValues(to, values, static_cast<std::size_t>(n + 1));
   else
-    for (int i = 0; i <= n; ++i) to[i] = Read(table[i]);
+    std::fill(to, to + n + 1, 0.0);
 }
 double* StateValues() {
   return FluxContext() ? references.vValues : references.xValues;
@@ -410,7 +404,7 @@ void GetFValues(double* f) {
   if (references.fValues)
     MoveValues(f + 1, references.fValues + 1, static_cast<std::size_t>(n));
   else
-    for (int i = 1; i <= n; ++i) f[i] = Read(references.F[i]);
+    std::fill(f + 1, f + n + 1, 0.0);
   if (ParsePass == 1) LinkCompoundVariables();
 }
 
@@ -419,19 +413,19 @@ void GetXValues(double* x) {
 }
 
 void GetXValues(double* x, int last) {
-  CopyOut(StateTable(), StateValues(), x, Clamp(last));
+  CopyOut(StateValues(), x, Clamp(last));
 }
 
 void GetFValues(double* f, int last) {
-  CopyOut(references.F, references.fValues, f, Clamp(last));
+  CopyOut(references.fValues, f, Clamp(last));
 }
 
 void GetAllFValues(double* f) {
-  CopyOut(references.F, references.fValues, f, kModelTableLast);
+  CopyOut(references.fValues, f, kModelTableLast);
 }
 
 int GetAllXValues(double* x) {
-  CopyOut(StateTable(), StateValues(), x, kModelTableLast);
+  CopyOut(StateValues(), x, kModelTableLast);
   return kModelTableLast;
 }
 
@@ -442,7 +436,7 @@ void SetXValues(const double* x) {
 void SetXValues(const double* x, int last) {
   NoteModelValueWrite();
   compoundValuesInSync = false;
-  CopyIn(StateTable(), StateValues(), x, Clamp(last));
+  CopyIn(StateValues(), x, Clamp(last));
 }
 
 void SetX550(const double* x) {
@@ -453,11 +447,11 @@ void SetX550(const double* x) {
 
 void SetVValues(const double* v) {
   NoteModelValueWrite();
-  CopyIn(references.V, references.vValues, v, kModelTableLast);
+  CopyIn(references.vValues, v, kModelTableLast);
 }
 
 void GetVValues(double* v) {
-  CopyOut(references.V, references.vValues, v, Clamp(LanguageSource().ReactionCount()));
+  CopyOut(references.vValues, v, Clamp(LanguageSource().ReactionCount()));
 }
 
 int GetJAndVValues(double* j, double* v) {
