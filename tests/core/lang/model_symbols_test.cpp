@@ -186,3 +186,25 @@ TEST_F(SymbolsTest, AProgramBuiltBeforeALinkWritesTheTwinAfterIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A compound without a name leaves a gap among the links: the others still follow their X entries
+// at every new state.
+TEST_F(SymbolsTest, CompoundsAroundAnUnnamedOneFollowTheirXEntries) {
+  source.compoundNames = {"A", "", "C"};
+  RegisterModelVariables();
+  Compile(1, "F[1] = A + C;");
+  ParsePass = 1;
+  for (double step : {1.0, 2.0}) {
+    const double state[kModelTableSize] = {0, 3 * step, 5 * step, 7 * step};
+    SetXValues(state);
+    RunModelPass();
+    double f[kModelTableSize] = {};
+    GetFValues(f);
+    EXPECT_EQ(f[1], 10 * step);
+    EXPECT_EQ(GetVariable("C"), 7 * step);
+  }
+}
+
+}  // namespace
