@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -78,22 +79,12 @@ const char* const kRightHandSides =
     "F[1] = -v1;\nF[2] = v1 - v2;\nF[3] = v2 - v3;\nF[4] = v3 - v4;\nF[5] = v4 - v5;\n"
     "F[6] = v5 - v6;\nF[7] = v6 - v7;\nF[8] = v7 - v8;\nF[9] = v8 - v9;\nF[10] = v9 - v10;\n";
 
-bool copyFile(const std::string& from, const std::string& to) {
-  std::FILE* in = std::fopen(from.c_str(), "rb");
-  std::FILE* out = in ? std::fopen(to.c_str(), "wb") : nullptr;
-  bool ok = in && out;
-  char buffer[65536];
-  for (size_t n; ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
-    ok = std::fwrite(buffer, 1, n, out) == n;
-  if (in) std::fclose(in);
-  if (out) ok = std::fclose(out) == 0 && ok;
-  return ok;
-}
-
 bool setUp(std::string& error) {
   // The shipped decay example supplies a model file with a fit set-up; its texts are replaced.
   const std::string model = PrivateTempFolder() + "/fit_bench.vmr";
-  if (!copyFile(ProgramFolder() + "/Examples/decay_fit.vmr", model)) {
+  std::error_code copyError;
+  if (!std::filesystem::copy_file(ProgramFolder() + "/Examples/decay_fit.vmr", model,
+                                  std::filesystem::copy_options::overwrite_existing, copyError)) {
     error = "cannot copy the decay example";
     return false;
   }

@@ -39,9 +39,6 @@ struct Plan {
   std::uint64_t generation = 0;
   std::uint64_t twinChanges = 0;  // the reduced programs' stores are settled against the links
   int last = -1;
-  // The twins the plan was worked out with: a store writes both, and a linked compound variable is
-  // set from its state entry before every run.
-  std::vector<std::pair<const ModelSymbol*, const ModelSymbol*>> links;
   std::vector<ModelSymbol*> variables;
   std::unordered_map<const ModelSymbol*, int> indexOf;
   std::vector<Statement> statements;
@@ -101,13 +98,10 @@ int StackChange(const ModelInstruction& c) {
   }
 }
 
+// Twins change only through a new link (counted) or a new symbol table (a new generation).
 bool CurrentFor(int last) {
-  if (plan.compileSerial != compileSerial || plan.generation != ModelSymbolTable().Generation() ||
-      plan.last != last || plan.twinChanges != ModelTwinChanges())
-    return false;
-  for (const auto& [symbol, twin] : plan.links)
-    if (TwinOf(symbol) != twin) return false;
-  return true;
+  return plan.compileSerial == compileSerial && plan.generation == ModelSymbolTable().Generation() &&
+         plan.last == last && plan.twinChanges == ModelTwinChanges();
 }
 
 int IndexOf(ModelSymbol* s) {
@@ -218,7 +212,6 @@ void BuildPlan(int last) {
   plan.last = last;
   plan.reduced.resize(static_cast<std::size_t>(last) + 1);
   const ModelReferenceTables& refs = ModelReferences();
-  for (int i = 0; i <= last; ++i) plan.links.emplace_back(refs.X[i], TwinOf(refs.X[i]));
   const Column& column = lang.columns[kRhsPass];
   if (!Runnable(column) || column.cells[0].opcode == 0) return;
   const ModelInstruction* cells = column.cells.get();
@@ -237,7 +230,6 @@ void BuildPlan(int last) {
     d += StackChange(c);
     if (d < 0) return;
     depth[static_cast<std::size_t>(row)] = d;
-    if (c.opcode == STORE) plan.links.emplace_back(c.symbol, TwinOf(c.symbol));
     if (!IsJumpOpcode(c.opcode)) continue;
     const int t = JumpTarget(c);
     if (t < 0 || t > end) return;

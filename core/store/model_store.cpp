@@ -173,15 +173,6 @@ class TouchedPages {
     return true;
   }
 
-  // Whether any page of [begin, end) (inside the loaded range) has been touched.
-  bool any(const void* begin, std::size_t size) const {
-    const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(begin) / pageSize_ - first_;
-    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(begin) + size - 1) / pageSize_ - first_;
-    for (std::uintptr_t page = from; page <= to; ++page)
-      if (touched_[page]) return true;
-    return false;
-  }
-
   // Zero-fills the touched parts of [begin, begin + size).
   void clear(void* begin, std::size_t size) {
     char* const start = static_cast<char*>(begin);
@@ -202,23 +193,6 @@ class TouchedPages {
     }
   }
 
-  // Zero-fills the touched rows of a 1-based n-by-n matrix (rows of n + 1 cells, as the numerical
-  // library makes them).
-  template <typename T>
-  void clearMatrix(T** m, int n) {
-    const std::size_t rowSize = static_cast<std::size_t>(n + 1) * sizeof(T);
-    T* low = m[1];
-    T* high = m[1];
-    for (int r = 2; r <= n; ++r) low = std::min(low, m[r]), high = std::max(high, m[r]);
-    const std::size_t span =
-        static_cast<std::size_t>(reinterpret_cast<char*>(high) - reinterpret_cast<char*>(low));
-    // Rows far apart would make the map larger than the rows: clear them all instead.
-    const bool mapped = span <= 4 * rowSize * static_cast<std::size_t>(n) &&
-                        load(low, reinterpret_cast<char*>(high) + rowSize);
-    for (int r = 1; r <= n; ++r)
-      if (!mapped || any(m[r], rowSize)) std::memset(m[r], 0, rowSize);
-  }
-
  private:
   int fd_;
   long pageSize_;
@@ -226,23 +200,32 @@ class TouchedPages {
   std::vector<unsigned char> touched_;
 };
 
+// Zero-fills a 1-based n-by-n matrix (rows of n + 1 cells, as the numerical library makes them).
+// Every row is cleared: rows are small heap blocks, and each page holding one also holds a heap
+// header, so no page of a row ever reads as untouched.
+template <typename T>
+void clearMatrix(T** m, int n) {
+  const std::size_t rowSize = static_cast<std::size_t>(n + 1) * sizeof(T);
+  for (int r = 1; r <= n; ++r) std::memset(m[r], 0, rowSize);
+}
+
 // Zero-fills a whole store as a fresh allocation reads, keeping the matrices the blocks hold.
 void clearStore(ModelStore& s) {
   TouchedPages pages;
   const int n = s.networkDim;
   const int m = s.solverDim;
   NetworkMatricesBlock& nm = *s.NetworkMatrices;
-  pages.clearMatrix(nm.ClelandIndexes, n);
-  pages.clearMatrix(nm.DesignerMatrix1, n);
-  pages.clearMatrix(nm.Stoichiometric, n);
-  pages.clearMatrix(nm.DesignerMatrix2, n);
-  pages.clearMatrix(nm.DesignerMatrix3, n);
+  clearMatrix(nm.ClelandIndexes, n);
+  clearMatrix(nm.DesignerMatrix1, n);
+  clearMatrix(nm.Stoichiometric, n);
+  clearMatrix(nm.DesignerMatrix2, n);
+  clearMatrix(nm.DesignerMatrix3, n);
   signed char** const structures[] = {s.TCN->StructureMatrix, s.PON->StructureMatrix, s.PIN->StructureMatrix};
-  for (signed char** structure : structures) pages.clearMatrix(structure, n);
+  for (signed char** structure : structures) clearMatrix(structure, n);
   double** const a = s.SolverVectors->A;
   double** const b = s.SolverVectors->B;
-  pages.clearMatrix(a, m);
-  pages.clearMatrix(b, m);
+  clearMatrix(a, m);
+  clearMatrix(b, m);
   forEachBlock(s, [&](auto& block) {
     if (static_cast<const void*>(block.get()) != &nm) pages.clear(block.get(), sizeof(*block));
   });
@@ -389,12 +372,8 @@ int AllocateModelStore() {
   // A planned allocation failure must meet the allocations it counts, so no spare is taken then.
   const bool recycled = made && !AllocationFailurePlanned() && spares.take(s);
   if (recycled && StoreOptions.TotalZeroInitializing) clearStore(s);
-  made = made &&
-         (recycled || (makeBlock(s.TCN) && makeBlock(s.MRN) && makeBlock(s.PON) && makeBlock(s.PGN) &&
-                       makeBlock(s.PIN) && makeBlock(s.RIN) && makeBlock(s.NetworkMatrices) &&
-                       makeBlock(s.BifurcationData) && makeBlock(s.SolverVectors) &&
-                       makeBlock(s.DesignerValues) && makeBlock(s.DesignerTables) && makeBlock(s.PATH) &&
-                       makeBlock(s.ModelTexts) && makeBlock(s.ExperimentalData) && makeBlock(s.FbaData)));
+  // In block order, stopping at the first that cannot be made.
+  if (made && !recycled) forEachBlock(s, [&](auto& block) { made = made && makeBlock(block); });
   for (std::size_t i = 0; made && i < extensions.size(); ++i) made = extensions[i]->allocate();
   if (made) {
     const int n = clampDimension(StoreOptions.MaxNetworkDim);

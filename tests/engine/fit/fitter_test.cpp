@@ -295,8 +295,6 @@ TEST_F(FitterTest, ProgressFileThatCannotBeCreatedEndsTheFit) {
   EXPECT_EQ(value("k"), 1.0);
 }
 
-}  // namespace
-
 TEST_F(FitterTest, LevenbergMarquardtEndsAtTheEvaluationLimit) {
   // v = e^(-k S) against data 0: every step improves by a large fraction, so neither the stall test
   // nor the minimum ends a pass; only the run's evaluation limit does.
@@ -348,3 +346,5 @@ TEST_F(FitterTest, GaussJordanReportsAMatrixWithoutANumberAsSingular) {
     free_matrix(b, 1, 2, 1, 1);
   }
 }
+
+}  // namespace
