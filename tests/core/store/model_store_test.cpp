@@ -1,6 +1,8 @@
 // The store's lifetime: blocks, matrices, the enzyme database and allocation failures.
 
 #include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -113,12 +115,14 @@ bool StoreMatrixWasZeroThenFill(T** m, int n, T fill) {
 }
 
 // Whatever the last model wrote, and wherever, the next one's store reads as a fresh allocation: the
-// first rounds write every byte, the later ones a few bytes far apart in the largest blocks.
+// first rounds write every byte, the later ones a few bytes far apart in the largest blocks. The
+// same with "Total zero initializing", which adds its own clearing pass.
 TEST_F(ModelStoreTest, ANewModelsStoreReadsZeroFilledWhateverTheLastOneWrote) {
   StoreOptions.MaxNetworkDim = 40;
   StoreOptions.MaxSolverDim = 30;
-  for (int round = 0; round < 6; ++round) {
+  for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE(round);
+    StoreOptions.TotalZeroInitializing = round >= 6 ? 1 : 0;
     FreeModelStore();
     ASSERT_EQ(AllocateModelStore(), 1);
     ModelStore& s = Store();
@@ -134,7 +138,7 @@ TEST_F(ModelStoreTest, ANewModelsStoreReadsZeroFilledWhateverTheLastOneWrote) {
     EXPECT_TRUE(StoreMatrixWasZeroThenFill(nm.DesignerMatrix3, 40, 2.5f));
     EXPECT_TRUE(StoreMatrixWasZeroThenFill(s.PIN->StructureMatrix, 40, static_cast<signed char>(1)));
     EXPECT_TRUE(StoreMatrixWasZeroThenFill(s.SolverVectors->B, 30, 7.0));
-    if (round < 3) {
+    if (round % 6 < 3) {
       FillStoreBlock(*s.TCN, 0x5a, {&s.TCN->StructureMatrix});
       FillStoreBlock(*s.PON, 0x5a, {&s.PON->StructureMatrix});
       FillStoreBlock(*s.SolverVectors, 0x5a, {&s.SolverVectors->A, &s.SolverVectors->B});
@@ -143,7 +147,7 @@ TEST_F(ModelStoreTest, ANewModelsStoreReadsZeroFilledWhateverTheLastOneWrote) {
       FillStoreBlock(*s.ExperimentalData, 0x5a);
     } else {
       s.text(kFitConditionsSlot)[kTextSlotSize - 1] = 'x';
-      s.text(RhsSlot(round))[kTextSlotSize / 2] = 'x';
+      s.text(RhsSlot(round % 6))[kTextSlotSize / 2] = 'x';
       s.PATH->UserLaws[552].ExpDataFile[9][9][99] = 'y';
       s.TCN->UserLaws[300 + round].Formula[0] = 'z';
       s.ExperimentalData->Deviation[kPointTableSize - 1] = 1.0;
@@ -156,6 +160,32 @@ TEST_F(ModelStoreTest, ANewModelsStoreReadsZeroFilledWhateverTheLastOneWrote) {
   EXPECT_EQ(Store().networkDim, 12);
   EXPECT_TRUE(
       StoreMatrixWasZeroThenFill(Store().NetworkMatrices->ClelandIndexes, 12, static_cast<signed char>(1)));
+}
+
+// A forked child (a program started from this one) reopens models without waiting on the parent's
+// clearing, and still reads zero-filled stores.
+TEST_F(ModelStoreTest, AForkedChildReopensZeroFilledStores) {
+  for (int round = 0; round < 2; ++round) {
+    FillStoreBlock(*Store().PATH, 0x5a);
+    FreeModelStore();
+    ASSERT_EQ(AllocateModelStore(), 1);
+  }
+  FillStoreBlock(*Store().PATH, 0x5a);
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    bool zero = true;
+    for (int round = 0; round < 3; ++round) {
+      FreeModelStore();
+      zero = zero && AllocateModelStore() == 1 && StoreBlockIsZero(*Store().PATH);
+      FillStoreBlock(*Store().PATH, 0x5a);
+    }
+    _exit(zero ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(ModelStoreTest, AnAllocationFailureLeavesNoModelAndTheNextOpenWorks) {
