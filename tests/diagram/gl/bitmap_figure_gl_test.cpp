@@ -104,13 +104,7 @@ class BitmapFigureGlTest : public ::testing::Test {
     return true;
   }
   static OrientedPixels expected(const QImage& image, int code) {
-    BmpPicture picture{image.width(), image.height(), {}};
-    for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x) {
-        const QRgb c = image.pixel(x, y);
-        picture.pixels.push_back(TColor(qRed(c)) | TColor(qGreen(c)) << 8 | TColor(qBlue(c)) << 16);
-      }
-    return OrientPicture(picture, code);
+    return OrientPicture(PictureOfImage(image), code);
   }
 
   QTemporaryDir folder, elsewhere;
