@@ -41,13 +41,8 @@ class BitmapFigureGlTest : public ::testing::Test {
     Diagram().GLCanvas = &canvas;
     NewShema();
     panel->OnPaint = [this](TOpenGLPanel*) {
-      glMatrixMode(GL_PROJECTION);
-      glLoadIdentity();
-      canvas.SetProjection();
-      glMatrixMode(GL_MODELVIEW);
-      glLoadIdentity();
+      setViewTransform(canvas);
       const float s = Diagram().ShemaDoc.Get_Scale();
-      glScalef(s, s, 1);
       SetClearColor(0xFFFFFF);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       glEnable(GL_BLEND);
