@@ -47,6 +47,31 @@ void copyIntoCurrentFolder(const QString& source, const QString& name) {
   out.commit();
 }
 
+// The rectangle (0, 0)-(w, h) as an outline, in the current colour and line width.
+void outlineRect(float w, float h) {
+  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  glRectf(0, 0, w, h);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+// The figure's frame, two units wide, with its lower-left corner at (x, y); crossed, the frame of
+// a figure whose picture is missing.
+void drawOutline(float x, float y, float w, float h, bool crossed) {
+  glPushMatrix();
+  glTranslatef(x, y, 0);
+  glLineWidth(2);
+  outlineRect(w, h);
+  if (crossed) {
+    glBegin(GL_LINES);
+    glVertex2f(0, 0);
+    glVertex2f(w, h);
+    glVertex2f(0, h);
+    glVertex2f(w, 0);
+    glEnd();
+  }
+  glPopMatrix();
+}
+
 }  // namespace
 
 std::optional<BmpPicture> ReadBmpPicture(const QString& fileName, QString* error) {
@@ -65,13 +90,17 @@ std::optional<BmpPicture> ReadBmpPicture(const QString& fileName, QString* error
   if (!PictureSizeAccepted(image.width(), image.height()))
     return fail(
         QStringLiteral("a picture of %1 x %2 pixels is not accepted").arg(image.width()).arg(image.height()));
-  image = image.convertToFormat(QImage::Format_RGB32);
+  return PictureOfImage(image);
+}
+
+BmpPicture PictureOfImage(const QImage& image) {
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
   BmpPicture picture;
-  picture.width = image.width();
-  picture.height = image.height();
+  picture.width = rgb.width();
+  picture.height = rgb.height();
   picture.pixels.reserve(size_t(picture.width) * size_t(picture.height));
   for (int y = 0; y < picture.height; ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
     for (int x = 0; x < picture.width; ++x)
       picture.pixels.push_back(TColor(qRed(line[x])) | TColor(qGreen(line[x])) << 8 |
                                TColor(qBlue(line[x])) << 16);
@@ -177,75 +206,43 @@ void TglBmp::MoveTo(int x, int y, bool) {
   RedrawViews();
 }
 
-void TglBmp::Draw(bool pick, float, float) {
+void TglBmp::Draw(bool pick, float lineScale, float drawScale) {
   const float w = float(DrawnWidth()), h = float(DrawnHeight());
-  const GLuint pickList = 2u * Id();
-  const GLuint viewList = pickList + 1u;
-  if (!Selected && !RebuildLists && !Changed) {
-    if (pick) {
-      glCallList(pickList);
-    } else if (ListCompiled) {
-      glCallList(viewList);
+  const auto body = [&](bool pickMode) {
+    const TxmlPoint corner = Node.Get_Point();
+    const float x = corner.Get_x(), y = corner.Get_y();
+    if (pickMode) {
+      glPushMatrix();
+      glTranslatef(x, y, 0);
+      SetPickColor(Id(), 0);
+      glRectf(0, 0, w, h);
+      SetPickColor(Id(), 0);
+      outlineRect(w, h);
+      glPopMatrix();
+    } else if (NoPicture) {
+      SetColorAlpha(0, 100);
+      drawOutline(x, y, w, h, true);
+    } else {
+      // Never more than the buffer holds, whatever size the document claims.
+      const int dw = std::min(int(w), PixelBuffer.width);
+      const int dh = std::min(int(h), PixelBuffer.height);
+      if (dw > 0 && dh > 0) {
+        glRasterPos2f(x, y);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, PixelBuffer.width);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glDrawPixels(dw, dh, GL_RGBA, GL_UNSIGNED_BYTE, PixelBuffer.rgba.data());
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+      }
     }
-    return;
-  }
-  Changed = false;
-  const TxmlPoint corner = Node.Get_Point();
-  const float x = corner.Get_x(), y = corner.Get_y();
-  const auto frame = [&] {
-    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    glRectf(0, 0, w, h);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   };
-  if (pick) {
-    if (RebuildLists && ListCompiled) RebuildLists = false;
-    glNewList(pickList, GL_COMPILE_AND_EXECUTE);
-    glPushMatrix();
-    glTranslatef(x, y, 0);
-    SetPickColor(Id(), 0);
-    glRectf(0, 0, w, h);
-    SetPickColor(Id(), 0);
-    frame();
-    glPopMatrix();
-    glEndList();
-    return;
-  }
-  ListCompiled = true;
-  glNewList(viewList, GL_COMPILE_AND_EXECUTE);
-  if (NoPicture) {
-    SetColorAlpha(0, 100);
-    glPushMatrix();
-    glTranslatef(x, y, 0);
-    glLineWidth(2);
-    frame();
-    glBegin(GL_LINES);
-    glVertex2f(0, 0);
-    glVertex2f(w, h);
-    glVertex2f(0, h);
-    glVertex2f(w, 0);
-    glEnd();
-    glPopMatrix();
-  } else {
-    // Never more than the buffer holds, whatever size the document claims.
-    const int dw = std::min(int(w), PixelBuffer.width);
-    const int dh = std::min(int(h), PixelBuffer.height);
-    if (dw > 0 && dh > 0) {
-      glRasterPos2f(x, y);
-      glPixelStorei(GL_UNPACK_ROW_LENGTH, PixelBuffer.width);
-      glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-      glDrawPixels(dw, dh, GL_RGBA, GL_UNSIGNED_BYTE, PixelBuffer.rgba.data());
-      glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    }
-  }
-  glEndList();
-  if (Selected) {
-    SetColorAlpha(0x00FF00, 100);
-    glPushMatrix();
-    glTranslatef(x, y, 0);
-    glLineWidth(2);
-    frame();
-    glPopMatrix();
-  }
+  // Selected, the figure is framed in green on the view; its pick area is the body's.
+  const auto handles = [&](bool pickMode) {
+    if (pickMode) return;
+    const TxmlPoint corner = Node.Get_Point();
+    SetColorAlpha(kHandleGreen, 100);
+    drawOutline(corner.Get_x(), corner.Get_y(), w, h, false);
+  };
+  DrawThroughLists(*this, pick, lineScale, drawScale, false, body, handles);
 }
 
 void RegisterBitmapFigure() {

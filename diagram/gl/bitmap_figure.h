@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QImage;
+
 #include "diagram/bitmap_picture.h"
 #include "diagram/figure.h"
 
@@ -41,6 +43,8 @@ class TglBmp : public TglFigure {
 // The picture of a BMP file; nothing, with the reason in error, when the file cannot be read, is
 // not a BMP, is truncated or is too large.
 std::optional<BmpPicture> ReadBmpPicture(const QString& fileName, QString* error = nullptr);
+// The picture of an image, its rows from the top as in the file, colours as TColor.
+BmpPicture PictureOfImage(const QImage& image);
 
 // The full name of a stored picture path in the diagram window's current folder; a folder part of
 // the stored path is dropped (the picture is only ever looked up there). Empty when the path names

@@ -16,6 +16,7 @@
 #include "diagram/editor/comment_windows.h"
 #include "diagram/editor/editor_window.h"
 #include "diagram/editor/tool_windows.h"
+#include "diagram/gl/arrow.h"
 #include "diagram/gl/bitmap_figure.h"
 #include "diagram/gl/opengl_panel.h"
 #include "diagram/gl/shapes.h"
@@ -34,13 +35,7 @@ QImage editorPicture(int w, int h) {
 }
 
 OrientedPixels editorPixels(const QImage& image, int code) {
-  BmpPicture picture{image.width(), image.height(), {}};
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      const QRgb c = image.pixel(x, y);
-      picture.pixels.push_back(TColor(qRed(c)) | TColor(qGreen(c)) << 8 | TColor(qBlue(c)) << 16);
-    }
-  return OrientPicture(picture, code);
+  return OrientPicture(PictureOfImage(image), code);
 }
 
 class BitmapEditorTest : public ::testing::Test {
@@ -298,4 +293,85 @@ TEST_F(BitmapEditorTest, CommentAndReferenceWindowsStoreByTheLinkRulesAndOpenOnl
   dialogs.messageAnswers = {MsgYes};
   mouse(QEvent::MouseButtonDblClick, {500, 100}, Qt::LeftButton, Qt::LeftButton);
   EXPECT_EQ(opened.size(), 2);
+}
+
+TEST_F(BitmapEditorTest, CommentsOfCombineArrowsOfLinkedArrowsAndTextsAndOfBitmaps) {
+  ASSERT_TRUE(frmGLComment && frmGLReference);
+  TglCanvas& canvas = *Diagram().GLCanvas;
+  const auto only = [&](TglFigure* figure) {
+    canvas.SetAllSelected(false);
+    figure->SetSelected(true);
+  };
+  const auto addText = [&](float x, float y, TextFrameRect frame) {
+    auto* text = static_cast<TglText*>(canvas.AddFigure(5));
+    text->Node.Get_Position().Set_x(x);
+    text->Node.Get_Position().Set_y(y);
+    text->Frame = frame;
+    return text;
+  };
+  // A combine arrow from a substrate to a product: one arrow in, one arrow out.
+  TglText* substrate = addText(20, 200, {15, 195, 60, 215});
+  TglText* product = addText(300, 200, {280, 190, 320, 210});
+  auto* combine = static_cast<TglCombineArrow*>(canvas.AddFigure(9));
+  combine->BeginCreate(100, 200);
+  only(combine);
+  canvas.AttachTextToBegin(substrate->Id(), 20, 200);
+  canvas.AttachTextToEnd(product->Id(), 300, 200);
+  ASSERT_EQ(combine->BeginArrowList.size(), 1);
+  ASSERT_EQ(combine->EndArrowList.size(), 1);
+  TglArrow* in = combine->BeginArrowList[0];
+  TglArrow* out = combine->EndArrowList[0];
+  ASSERT_GT(in->TextIndex, 0);
+  ASSERT_GT(substrate->ArrowIndex, 0);
+  const auto type = [&](QPlainTextEdit* memo, const char* text) {
+    memo->clear();
+    QTest::keyClicks(memo, text);
+  };
+
+  // The combine arrow's comment reaches its one-arrows; its reference stays on the combine arrow.
+  only(combine);
+  tool("aAddComment")->trigger();
+  type(frmGLComment->Memo1, "joined");
+  QTest::mouseClick(frmGLComment->OKBtn, Qt::LeftButton);
+  for (const QString& comment :
+       {combine->Node.Get_Comment(), in->Node.Get_Comment(), out->Node.Get_Comment()})
+    EXPECT_EQ(comment, "joined\r\n");
+  tool("aAddReference")->trigger();
+  type(frmGLReference->Memo1, "https://example.org/step");
+  QTest::mouseClick(frmGLReference->OKBtn, Qt::LeftButton);
+  EXPECT_EQ(combine->Node.Get_Reference(), "https://example.org/step\r\n");
+  EXPECT_EQ(in->Node.Get_Reference(), "");
+  EXPECT_EQ(out->Node.Get_Reference(), "");
+
+  // An arrow naming a text, and a text named by an arrow: the memo shows their comment, OK stores
+  // nothing, closes and keeps the memo.
+  only(in);
+  tool("aAddComment")->trigger();
+  EXPECT_EQ(frmGLComment->Memo1->toPlainText(), "joined");
+  type(frmGLComment->Memo1, "arrow only");
+  QTest::mouseClick(frmGLComment->OKBtn, Qt::LeftButton);
+  EXPECT_FALSE(frmGLComment->isVisible());
+  EXPECT_EQ(in->Node.Get_Comment(), "joined\r\n");
+  EXPECT_EQ(frmGLComment->Memo1->toPlainText(), "arrow only");
+  only(substrate);
+  tool("aAddComment")->trigger();
+  EXPECT_EQ(frmGLComment->Memo1->toPlainText(), "");
+  type(frmGLComment->Memo1, "text only");
+  QTest::mouseClick(frmGLComment->OKBtn, Qt::LeftButton);
+  EXPECT_FALSE(frmGLComment->isVisible());
+  EXPECT_EQ(substrate->Node.Get_Comment(), "");
+  EXPECT_EQ(frmGLComment->Memo1->toPlainText(), "text only");
+
+  // A bitmap takes a comment, but the memo does not show a bitmap's comment: it keeps what it held.
+  TglBmp* bmp = drawBitmap({500, 300}, {500, 300});
+  ASSERT_TRUE(bmp);
+  bmp->Node.Set_Comment("on file\r\n");
+  only(bmp);
+  tool("aAddComment")->trigger();
+  ASSERT_TRUE(frmGLComment->isVisible());
+  EXPECT_EQ(frmGLComment->Memo1->toPlainText(), "text only");
+  type(frmGLComment->Memo1, "picture");
+  QTest::mouseClick(frmGLComment->OKBtn, Qt::LeftButton);
+  EXPECT_EQ(bmp->Node.Get_Comment(), "picture\r\n");
+  EXPECT_TRUE(frmGLComment->Memo1->toPlainText().isEmpty());
 }

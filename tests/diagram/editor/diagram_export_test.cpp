@@ -12,10 +12,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 
 #include "diagram/editor/editor_window.h"
 #include "diagram/editor/tool_windows.h"
 #include "diagram/gl/arrow.h"
+#include "diagram/gl/bitmap_figure.h"
 #include "diagram/gl/gl_probes.h"
 #include "diagram/gl/opengl_panel.h"
 #include "diagram/gl/text_figure.h"
@@ -66,6 +68,37 @@ VectorFills FillsOfVectorFile(const QByteArray& bytes, bool pdf) {
                 s.captured(7).toDouble());
   }
   return fills;
+}
+
+// One line of a vector file, either way round.
+struct LineSegment {
+  double x1, y1, x2, y2;
+  bool operator==(const LineSegment& o) const {
+    const auto same = [](double a, double b) { return std::abs(a - b) < 0.01; };
+    return (same(x1, o.x1) && same(y1, o.y1) && same(x2, o.x2) && same(y2, o.y2)) ||
+           (same(x1, o.x2) && same(y1, o.y2) && same(x2, o.x1) && same(y2, o.y1));
+  }
+};
+
+// PostScript: lines as "x1 y1 x2 y2 L" or as polylines "x y LS", "x y L" ..., "x y LE".
+QList<LineSegment> LinesOfPostScript(const QByteArray& bytes) {
+  QList<LineSegment> lines;
+  bool open = false;
+  double x = 0, y = 0;
+  for (const QString& line : QString::fromLatin1(bytes).split(QLatin1Char('\n'))) {
+    const QStringList words = line.split(QLatin1Char(' '));
+    const QString op = words.last();
+    if (words.size() == 5 && op == "L") {
+      lines.append({words[0].toDouble(), words[1].toDouble(), words[2].toDouble(), words[3].toDouble()});
+    } else if (words.size() == 3 && (op == "LS" || op == "L" || op == "LE")) {
+      const double nx = words[0].toDouble(), ny = words[1].toDouble();
+      if (open && op != "LS") lines.append({x, y, nx, ny});
+      open = op != "LE";
+      x = nx;
+      y = ny;
+    }
+  }
+  return lines;
 }
 
 QString RunPoppler(const QString& program, const QString& file) {
@@ -316,4 +349,34 @@ TEST_F(DiagramExportTest, BmpHoldsThePanelsImageAndAWriteErrorIsReported) {
   save->click();
   EXPECT_EQ(dialogs.messages.size(), 1u);
   EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(DiagramExportTest, ABitmapWhosePictureIsMissingIsExportedAsItsCrossedFrame) {
+  // No picture chosen, then a stored size and a file that is not there, as a diagram whose picture
+  // was lost opens.
+  auto* bmp = static_cast<TglBmp*>(canvas().AddFigure(14));
+  ASSERT_TRUE(bmp);
+  bmp->BeginCreate(650, 100);
+  bmp->Node.Set_BmpW(40);
+  bmp->Node.Set_BmpH(30);
+  bmp->Node.Set_Path("\\gone.bmp");
+  bmp->ApplyOrientation(1);
+  ASSERT_TRUE(bmp->NoPicture);
+  bmp->Changed = true;
+  // The view compiles the figure's list, then the figure changes: the export draws it straight and
+  // leaves the list for the view to rebuild.
+  window->glP->repaint();
+  bmp->Changed = true;
+  const QString file = path("lost.ps");
+  window->ExportVector("ps", file);
+  const QList<LineSegment> lines = LinesOfPostScript(ReadWholeFile(file));
+  // The frame's four sides and its two diagonals, each drawn once.
+  for (const LineSegment& side :
+       {LineSegment{650, 100, 690, 100}, LineSegment{690, 100, 690, 130}, LineSegment{690, 130, 650, 130},
+        LineSegment{650, 130, 650, 100}, LineSegment{650, 100, 690, 130}, LineSegment{650, 130, 690, 100}})
+    EXPECT_EQ(lines.count(side), 1) << side.x1 << ' ' << side.y1 << ' ' << side.x2 << ' ' << side.y2;
+  EXPECT_TRUE(bmp->Changed);
+  window->glP->repaint();
+  EXPECT_FALSE(bmp->Changed);
+  EXPECT_EQ(ProbePixel(*window->glP, 670, 104), QColor(255, 255, 255));
 }

@@ -30,14 +30,6 @@ class FixedFonts : public TglFontTable {
   double width = 60;
 };
 
-void arrowViewTransform(const TglCanvas& canvas) {
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  canvas.SetProjection();
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-}
-
 class ArrowFigureTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -52,7 +44,7 @@ class ArrowFigureTest : public ::testing::Test {
     Diagram().GLCanvas = &canvas;
     NewShema();
     panel->OnPaint = [this](TOpenGLPanel*) {
-      arrowViewTransform(canvas);
+      setViewTransform(canvas);
       SetClearColor(0xFFFFFF);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       glDisable(GL_DITHER);
@@ -101,7 +93,7 @@ class ArrowFigureTest : public ::testing::Test {
   std::vector<FeedbackPrimitive> capture(const std::function<void()>& draw) {
     EXPECT_TRUE(panel->MakeOpenGLPanelCurrent());
     glViewport(0, 0, 800, 600);
-    arrowViewTransform(canvas);
+    setViewTransform(canvas);
     return CaptureFeedback2D(draw);
   }
   TglFigure* pick(int x, int y, bool press = true) {

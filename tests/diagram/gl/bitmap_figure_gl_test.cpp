@@ -41,13 +41,8 @@ class BitmapFigureGlTest : public ::testing::Test {
     Diagram().GLCanvas = &canvas;
     NewShema();
     panel->OnPaint = [this](TOpenGLPanel*) {
-      glMatrixMode(GL_PROJECTION);
-      glLoadIdentity();
-      canvas.SetProjection();
-      glMatrixMode(GL_MODELVIEW);
-      glLoadIdentity();
+      setViewTransform(canvas);
       const float s = Diagram().ShemaDoc.Get_Scale();
-      glScalef(s, s, 1);
       SetClearColor(0xFFFFFF);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       glEnable(GL_BLEND);
@@ -104,13 +99,7 @@ class BitmapFigureGlTest : public ::testing::Test {
     return true;
   }
   static OrientedPixels expected(const QImage& image, int code) {
-    BmpPicture picture{image.width(), image.height(), {}};
-    for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x) {
-        const QRgb c = image.pixel(x, y);
-        picture.pixels.push_back(TColor(qRed(c)) | TColor(qGreen(c)) << 8 | TColor(qBlue(c)) << 16);
-      }
-    return OrientPicture(picture, code);
+    return OrientPicture(PictureOfImage(image), code);
   }
 
   QTemporaryDir folder, elsewhere;

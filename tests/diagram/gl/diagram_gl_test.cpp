@@ -20,17 +20,6 @@
 
 namespace {
 
-// The main view's transform: the canvas point (DisplaceX, DisplaceY) at the panel centre.
-void setViewTransform(const TglCanvas& canvas) {
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  canvas.SetProjection();
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  const float s = Diagram().ShemaDoc.Get_Scale();
-  glScalef(s, s, 1);
-}
-
 class DiagramGlTest : public ::testing::Test {
  protected:
   void SetUp() override {

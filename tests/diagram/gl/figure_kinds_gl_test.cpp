@@ -22,16 +22,6 @@
 
 namespace {
 
-void shapeViewTransform(const TglCanvas& canvas) {
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  canvas.SetProjection();
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  const float s = Diagram().ShemaDoc.Get_Scale();
-  glScalef(s, s, 1);
-}
-
 using Vertex = std::pair<float, float>;
 
 class FigureKindsGlTest : public ::testing::Test {
@@ -50,7 +40,7 @@ class FigureKindsGlTest : public ::testing::Test {
     Diagram().GLCanvas = &canvas;
     NewShema();
     panel->OnPaint = [this](TOpenGLPanel*) {
-      shapeViewTransform(canvas);
+      setViewTransform(canvas);
       SetClearColor(0x808080);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       glEnable(GL_BLEND);
@@ -84,7 +74,7 @@ class FigureKindsGlTest : public ::testing::Test {
   std::vector<FeedbackPrimitive> capture(const std::function<void()>& draw) {
     EXPECT_TRUE(panel->MakeOpenGLPanelCurrent());
     glViewport(0, 0, 800, 600);
-    shapeViewTransform(canvas);
+    setViewTransform(canvas);
     return CaptureFeedback2D(draw);
   }
   std::vector<FeedbackPrimitive> captureAll() {

@@ -2,10 +2,25 @@
 // The editor's view services over one real panel, as the editor window offers them, for the GL
 // figure tests: no navigation view; the hint and the status bar's texts are kept for checks.
 
+#include <GL/gl.h>
+
 #include <QString>
 
+#include "diagram/canvas.h"
 #include "diagram/diagram_context.h"
 #include "diagram/gl/opengl_panel.h"
+
+// The main view's transform: the canvas point (DisplaceX, DisplaceY) at the panel centre, at the
+// document's zoom.
+inline void setViewTransform(const TglCanvas& canvas) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  canvas.SetProjection();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  const float s = Diagram().ShemaDoc.Get_Scale();
+  glScalef(s, s, 1);
+}
 
 class GlPanelViews : public DiagramViews {
  public:
