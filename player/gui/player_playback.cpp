@@ -36,13 +36,6 @@ void message(const char* text) {
   Dialogs().showMessage(request);
 }
 
-void errorMessage(const std::string& text) {
-  MessageRequest request;
-  request.text = text;
-  request.icon = MsgIcon::Error;
-  Dialogs().showMessage(request);
-}
-
 std::optional<double> floatOf(const QLineEdit* edit) {
   return TryStrToFloat(edit->text().trimmed().toStdString());
 }
@@ -267,26 +260,27 @@ void TfrmGLPlayer::BitBtn2Click() {
     return;
   }
 
-  // A play length whose frame count is negative or beyond the counter can prepare no frames:
-  // refused before anything starts.
-  bool badLength = false;
+  // The play length: a Cadr/sec of 0 is a division by zero; a length that does not convert, or
+  // whose frame count is below 2 (the preview shows frame 1) or beyond the counter, is a wrong
+  // value. Either way nothing starts and the earlier length stays.
+  const auto cps = intOf(Edit[14]);
+  if (cps && *cps == 0) {
+    ErrorBox("Division by zero");
+    return;
+  }
+  const auto tavi = intOf(Edit[10]);
+  const int64_t frames = cps && tavi ? int64_t(*tavi) * *cps : 0;
+  const auto t5 = floatOf(Edit[5]);
+  const auto t6 = floatOf(Edit[6]);
+  if (!cps || !tavi || frames < 2 || frames > INT32_MAX || !t5 || !t6) {
+    BadParameter = true;
+    message(kWrongValueText);
+    return;
+  }
+  Timer1->SetInterval(1000 / *cps);
+  FrameCount = int(frames);
+  TimeStep = (*t5 - *t6) / FrameCount;
   try {
-    [&] {
-      const auto cps = intOf(Edit[14]);
-      if (!cps) return BadParameter = true, message(kWrongValueText);
-      if (*cps == 0) throw std::runtime_error("Division by zero");
-      Timer1->SetInterval(1000 / *cps);
-      const auto tavi = intOf(Edit[10]);
-      if (!tavi) return BadParameter = true, message(kWrongValueText);
-      const int64_t frames = int64_t(*tavi) * *cps;
-      if (frames < 0 || frames > INT32_MAX) return badLength = BadParameter = true, message(kWrongValueText);
-      FrameCount = int(frames);
-      const auto t5 = floatOf(Edit[5]);
-      const auto t6 = t5 ? floatOf(Edit[6]) : std::nullopt;
-      if (!t5 || !t6) return BadParameter = true, message(kWrongValueText);
-      TimeStep = (*t5 - *t6) / FrameCount;
-    }();
-    if (badLength) return;
     FrameScales scales;
     scales.Vmax = Vmax;
     scales.Vmin = Vmin;
@@ -300,7 +294,7 @@ void TfrmGLPlayer::BitBtn2Click() {
     SeriesFlags.assign(Data.ColumnCount(), true);
     preview();
   } catch (const std::exception& e) {
-    errorMessage(e.what());
+    ErrorBox(e.what());
     return;
   }
   Timer1->SetEnabled(true);

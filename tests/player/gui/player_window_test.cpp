@@ -328,9 +328,15 @@ TEST_F(PlayerWindowTest, RefusesAPlayLengthThatIsNegativeOrBeyondTheFrameCounter
   struct Case {
     const char* tavi;
     const char* cps;
+    const char* message;
   };
-  for (const Case& c : {Case{"-2", "5"}, Case{"2000000", "2000"}}) {
-    SCOPED_TRACE(c.tavi);
+  const char* const wrong = "Some incorrect value was input! Try improve it.";
+  // Each case is a first play: none before it started. Fewer than two frames leave the preview's
+  // frame 1 missing.
+  for (const Case& c :
+       {Case{"-2", "5", wrong}, Case{"2000000", "2000", wrong}, Case{"0", "5", wrong}, Case{"1", "1", wrong},
+        Case{"x", "5", wrong}, Case{"2", "x", wrong}, Case{"2", "0", "Division by zero"}}) {
+    SCOPED_TRACE(std::string(c.tavi) + " x " + c.cps);
     openScheme(scheme);
     openData(shippedData());
     edit(10)->setText(c.tavi);
@@ -338,11 +344,14 @@ TEST_F(PlayerWindowTest, RefusesAPlayLengthThatIsNegativeOrBeyondTheFrameCounter
     const std::size_t before = messages().size();
     QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
     ASSERT_EQ(messages().size(), before + 1);
-    EXPECT_EQ(messages().back(), "Some incorrect value was input! Try improve it.");
-    EXPECT_TRUE(player->BadParameter);
+    EXPECT_EQ(messages().back(), c.message);
+    EXPECT_EQ(dialogs.messages.back().request.icon, c.message == wrong ? MsgIcon::None : MsgIcon::Error);
+    EXPECT_EQ(player->BadParameter, c.message == wrong);
+    EXPECT_FALSE(timer().Enabled());
     EXPECT_EQ(timer().Tag, 0);
-    if (button("BitBtn7")->isEnabled()) QTest::mouseClick(button("BitBtn7"), Qt::LeftButton);
-    timer().Fire();
+    EXPECT_TRUE(button("BitBtn2")->isEnabled());
+    EXPECT_FALSE(button("BitBtn7")->isEnabled());
+    EXPECT_TRUE(button("BitBtn4")->isEnabled());
   }
 }
 
