@@ -22,35 +22,22 @@
 #include "player/data/data_binding.h"
 #include "player/data/frame_values.h"
 #include "player/gui/avi_capture.h"
+#include "player/gui/player_common.h"
 #include "player/gui/player_window.h"
 
 namespace {
 
-const char* const kWrongValueText = "Some incorrect value was input! Try improve it.";
+using player_gui::figureAt;
+using player_gui::floatOf;
+using player_gui::intOf;
+using player_gui::kWrongValueText;
+using player_gui::message;
+
 const char* const kDimensionText =
     "Selected not correct data file. Dimension of the model and data not equal. Try load correct one.";
 
-void message(const char* text) {
-  MessageRequest request;
-  request.text = text;
-  Dialogs().showMessage(request);
-}
-
-std::optional<double> floatOf(const QLineEdit* edit) {
-  return TryStrToFloat(edit->text().trimmed().toStdString());
-}
-std::optional<int> intOf(const QLineEdit* edit) {
-  return TryStrToInt(edit->text().trimmed().toStdString());
-}
-
 TglListFigures& figures() {
   return Diagram().GLCanvas->Figures();
-}
-
-TglFigure* figureAt(int position) {
-  TglCanvas* c = Diagram().GLCanvas;
-  if (!c || position < 1 || position > c->Figures().Count()) return nullptr;
-  return c->Figures().GetItem(position - 1);
 }
 
 constexpr double kRadiusFactor = 0.70710706237320686;
