@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "core/util/conversion.h"
 #include "diagram/canvas.h"
 #include "diagram/editor/editor_window.h"
 #include "diagram/gl/arrow.h"

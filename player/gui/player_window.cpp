@@ -21,7 +21,6 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "core/util/conversion.h"
 #include "diagram/canvas.h"
 #include "diagram/editor/editor_window.h"
 #include "diagram/editor/tool_windows.h"
