@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     // The diagram window makes the player window; the comment and reference windows are the
     // diagram window's own.
     frmGLMain = new TfrmGLMain(nullptr);
-    if (!frmGLFontDialog) frmGLFontDialog = new TfrmGLFontDialog(nullptr);
+    frmGLFontDialog = new TfrmGLFontDialog(nullptr);
     frmGLMain->show();
     const int code = app.exec();
     delete frmGLFontDialog;
@@ -34,5 +34,5 @@ int main(int argc, char** argv) {
   } catch (...) {
     ErrorBox("");
   }
-  return 0;
+  return 1;
 }

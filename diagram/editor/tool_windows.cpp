@@ -43,12 +43,6 @@ uint32_t swapRedBlue(uint32_t c) {
   return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
 
-std::optional<uint32_t> chooseTColor(uint32_t initial) {
-  const std::optional<uint32_t> rgb = Dialogs().chooseColour(swapRedBlue(initial), "");
-  if (!rgb) return std::nullopt;
-  return swapRedBlue(*rgb);
-}
-
 QLineEdit* makeEdit(const char* name, const QString& text, QWidget* parent) {
   auto* edit = new QLineEdit(text, parent);
   edit->setObjectName(name);
@@ -666,6 +660,12 @@ void TfrmGLUserToolBar::SpeedButton29Click() {
 // ---------------------------------------------------------------------------------------------
 // Pen and brush editors
 
+std::optional<uint32_t> ChooseTColor(uint32_t initial) {
+  const std::optional<uint32_t> rgb = Dialogs().chooseColour(swapRedBlue(initial), "");
+  if (!rgb) return std::nullopt;
+  return swapRedBlue(*rgb);
+}
+
 uint16_t PenStylePattern(int style) {
   switch (style) {
     case 1:
@@ -741,7 +741,7 @@ TfrmPenEditor::TfrmPenEditor(QWidget* owner) : QDialog(owner) {
     if (const auto v = TryStrToInt(text.toStdString())) UDWidth->SetPosition(*v);
   });
   connect(bColor, &QPushButton::clicked, this, [this] {
-    if (const auto c = chooseTColor(WorkColor)) WorkColor = *c;
+    if (const auto c = ChooseTColor(WorkColor)) WorkColor = *c;
   });
 
   const TxmlPen pen = Diagram().ShemaDoc.Get_CurPen();
@@ -790,7 +790,7 @@ TfrmBrushEditor::TfrmBrushEditor(QWidget* owner) : QDialog(owner) {
   connect(tbKTransparent, &QSlider::valueChanged, this,
           [this](int v) { lKTransparent->setText(QString::asprintf("%d%%", v)); });
   connect(bColor, &QPushButton::clicked, this, [this] {
-    if (const auto c = chooseTColor(WorkColor)) WorkColor = *c;
+    if (const auto c = ChooseTColor(WorkColor)) WorkColor = *c;
   });
   const TxmlBrush brush = Diagram().ShemaDoc.Get_CurBrush();
   tbKTransparent->setValue(brush.Get_KTransparent());

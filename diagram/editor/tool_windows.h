@@ -4,7 +4,9 @@
 
 #include <QDialog>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -154,3 +156,6 @@ extern TfrmBrushEditor* frmBrushEditor;
 // Stipple pattern of a pen style index (0 solid, 1 dash, 2 dot, 3 dash-dot), and back (-1: none).
 uint16_t PenStylePattern(int style);
 int PenPatternStyle(uint16_t pattern);
+
+// The colour dialog over a figure colour (0x00BBGGRR): the colour chosen, or nothing when cancelled.
+std::optional<uint32_t> ChooseTColor(uint32_t initial);

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "core/util/conversion.h"
 #include "diagram/canvas.h"
 #include "diagram/editor/editor_window.h"
 #include "diagram/gl/arrow.h"
@@ -22,42 +21,22 @@
 #include "player/data/data_binding.h"
 #include "player/data/frame_values.h"
 #include "player/gui/avi_capture.h"
+#include "player/gui/player_common.h"
 #include "player/gui/player_window.h"
 
 namespace {
 
-const char* const kWrongValueText = "Some incorrect value was input! Try improve it.";
+using player_gui::figureAt;
+using player_gui::floatOf;
+using player_gui::intOf;
+using player_gui::kWrongValueText;
+using player_gui::message;
+
 const char* const kDimensionText =
     "Selected not correct data file. Dimension of the model and data not equal. Try load correct one.";
 
-void message(const char* text) {
-  MessageRequest request;
-  request.text = text;
-  Dialogs().showMessage(request);
-}
-
-void errorMessage(const std::string& text) {
-  MessageRequest request;
-  request.text = text;
-  request.icon = MsgIcon::Error;
-  Dialogs().showMessage(request);
-}
-
-std::optional<double> floatOf(const QLineEdit* edit) {
-  return TryStrToFloat(edit->text().trimmed().toStdString());
-}
-std::optional<int> intOf(const QLineEdit* edit) {
-  return TryStrToInt(edit->text().trimmed().toStdString());
-}
-
 TglListFigures& figures() {
   return Diagram().GLCanvas->Figures();
-}
-
-TglFigure* figureAt(int position) {
-  TglCanvas* c = Diagram().GLCanvas;
-  if (!c || position < 1 || position > c->Figures().Count()) return nullptr;
-  return c->Figures().GetItem(position - 1);
 }
 
 constexpr double kRadiusFactor = 0.70710706237320686;
@@ -267,26 +246,27 @@ void TfrmGLPlayer::BitBtn2Click() {
     return;
   }
 
-  // A play length whose frame count is negative or beyond the counter can prepare no frames:
-  // refused before anything starts.
-  bool badLength = false;
+  // The play length: a Cadr/sec of 0 is a division by zero; a length that does not convert, or
+  // whose frame count is below 2 (the preview shows frame 1) or beyond the counter, is a wrong
+  // value. Either way nothing starts and the earlier length stays.
+  const auto cps = intOf(Edit[14]);
+  if (cps && *cps == 0) {
+    ErrorBox("Division by zero");
+    return;
+  }
+  const auto tavi = intOf(Edit[10]);
+  const int64_t frames = cps && tavi ? int64_t(*tavi) * *cps : 0;
+  const auto t5 = floatOf(Edit[5]);
+  const auto t6 = floatOf(Edit[6]);
+  if (!cps || !tavi || frames < 2 || frames > INT32_MAX || !t5 || !t6) {
+    BadParameter = true;
+    message(kWrongValueText);
+    return;
+  }
+  Timer1->SetInterval(1000 / *cps);
+  FrameCount = int(frames);
+  TimeStep = (*t5 - *t6) / FrameCount;
   try {
-    [&] {
-      const auto cps = intOf(Edit[14]);
-      if (!cps) return BadParameter = true, message(kWrongValueText);
-      if (*cps == 0) throw std::runtime_error("Division by zero");
-      Timer1->SetInterval(1000 / *cps);
-      const auto tavi = intOf(Edit[10]);
-      if (!tavi) return BadParameter = true, message(kWrongValueText);
-      const int64_t frames = int64_t(*tavi) * *cps;
-      if (frames < 0 || frames > INT32_MAX) return badLength = BadParameter = true, message(kWrongValueText);
-      FrameCount = int(frames);
-      const auto t5 = floatOf(Edit[5]);
-      const auto t6 = t5 ? floatOf(Edit[6]) : std::nullopt;
-      if (!t5 || !t6) return BadParameter = true, message(kWrongValueText);
-      TimeStep = (*t5 - *t6) / FrameCount;
-    }();
-    if (badLength) return;
     FrameScales scales;
     scales.Vmax = Vmax;
     scales.Vmin = Vmin;
@@ -300,7 +280,7 @@ void TfrmGLPlayer::BitBtn2Click() {
     SeriesFlags.assign(Data.ColumnCount(), true);
     preview();
   } catch (const std::exception& e) {
-    errorMessage(e.what());
+    ErrorBox(e.what());
     return;
   }
   Timer1->SetEnabled(true);

@@ -21,21 +21,26 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "core/util/conversion.h"
 #include "diagram/canvas.h"
 #include "diagram/editor/editor_window.h"
+#include "diagram/editor/tool_windows.h"
 #include "diagram/gl/opengl_panel.h"
 #include "diagram/gl/shapes.h"
 #include "diagram/gl/text_figure.h"
 #include "platform/dialogs.h"
 #include "platform/numeric.h"
 #include "player/gui/avi_save_progress.h"
+#include "player/gui/player_common.h"
 
 TfrmGLPlayer* frmGLPlayer = nullptr;
 
 namespace {
 
-const char* const kWrongValue = "Some incorrect value was input! Try improve it.";
+using player_gui::figureAt;
+using player_gui::floatOf;
+using player_gui::intOf;
+using player_gui::kWrongValueText;
+using player_gui::message;
 
 class QtPlayerTimer : public PlayerTimer {
  public:
@@ -55,29 +60,8 @@ class QtPlayerTimer : public PlayerTimer {
   QTimer* timer_;
 };
 
-void showMessage(const std::string& text, MsgIcon icon = MsgIcon::None) {
-  MessageRequest request;
-  request.text = text;
-  request.icon = icon;
-  Dialogs().showMessage(request);
-}
-
-std::optional<double> floatOf(const QLineEdit* edit) {
-  return TryStrToFloat(edit->text().trimmed().toStdString());
-}
-std::optional<int> intOf(const QLineEdit* edit) {
-  return TryStrToInt(edit->text().trimmed().toStdString());
-}
-
 TglCanvas* canvas() {
   return Diagram().GLCanvas;
-}
-
-// The figure at a 1-based position of the figure list, or null.
-TglFigure* figureAt(int position) {
-  TglCanvas* c = canvas();
-  if (!c || position < 1 || position > c->Figures().Count()) return nullptr;
-  return c->Figures().GetItem(position - 1);
 }
 
 void setX(const IxmlPoint& p, double x) {
@@ -86,16 +70,6 @@ void setX(const IxmlPoint& p, double x) {
 void setY(const IxmlPoint& p, double y) {
   p.Set_y(float(y));
 }
-
-// TColor (0x00BBGGRR) and the dialog service's 0xRRGGBB.
-uint32_t toRgb(TColor c) {
-  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
-TColor fromRgb(uint32_t rgb) {
-  return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
-}
-
-constexpr double kRadiusFactor = 0.70710706237320686;
 
 }  // namespace
 
@@ -120,7 +94,7 @@ TfrmGLPlayer::TfrmGLPlayer(TfrmGLMain* owner) : QWidget(owner, Qt::Tool), main_(
     try {
       Timer1Timer();
     } catch (const std::exception& e) {
-      showMessage(e.what(), MsgIcon::Error);
+      ErrorBox(e.what());
     }
   };
 
@@ -307,7 +281,7 @@ void TfrmGLPlayer::BitBtn4Click() {
   const QString work = path + TempSuffix;
   QFile::remove(work);
   if (!QFile::copy(path, work)) {
-    showMessage("Cannot copy " + path.toStdString() + " to " + work.toStdString(), MsgIcon::Error);
+    ErrorBox(("Cannot copy " + path.toStdString() + " to " + work.toStdString()).c_str());
     return;
   }
   DiagramContext& d = Diagram();
@@ -321,7 +295,7 @@ void TfrmGLPlayer::BitBtn4Click() {
   } catch (const std::exception& e) {
     main_->Timer1->start();
     main_->Editing.InputEnabled = true;
-    showMessage(e.what(), MsgIcon::Error);
+    ErrorBox(e.what());
     return;
   }
   main_->Timer1->start();
@@ -330,7 +304,7 @@ void TfrmGLPlayer::BitBtn4Click() {
   try {
     LoadOptions();
   } catch (const std::exception& e) {
-    showMessage(e.what(), MsgIcon::Error);
+    ErrorBox(e.what());
   }
   MakePlayerFigures = true;
   const IxmlGLShema& root = d.ShemaDoc;
@@ -476,13 +450,13 @@ void TfrmGLPlayer::BitBtn6Click() {
   const QImage image = main_->glP->grabFramebuffer();
   QPrinter printer;
   if (printer.printerName().isEmpty()) {
-    showMessage("No printer is installed.", MsgIcon::Error);
+    ErrorBox("No printer is installed.");
     return;
   }
   printer.setPageMargins(QMarginsF(0.18, 0.18, 0.18, 0.18), QPageLayout::Inch);
   QPainter painter;
   if (!painter.begin(&printer)) {
-    showMessage("Print: the printer cannot be opened.", MsgIcon::Error);
+    ErrorBox("Print: the printer cannot be opened.");
     return;
   }
   const QRect page = painter.viewport();
@@ -494,7 +468,7 @@ void TfrmGLPlayer::BitBtn6Click() {
 // ---- Colours and scrolling ----
 
 void TfrmGLPlayer::chooseColour(TColor& colour) {
-  if (const auto chosen = Dialogs().chooseColour(toRgb(colour), "")) colour = fromRgb(*chosen);
+  if (const auto chosen = ChooseTColor(colour)) colour = *chosen;
 }
 void TfrmGLPlayer::BitBtn10Click() {
   chooseColour(ColorUp);
@@ -591,7 +565,7 @@ void TfrmGLPlayer::playerFigurePosition(bool x) {
       RedrawViews();
     }
   }
-  if (error) showMessage(kWrongValue);
+  if (error) message(kWrongValueText);
 }
 
 void InstallPlayerProgram() {

@@ -71,7 +71,7 @@ class TfrmGLPlayer : public QWidget {
   void BitBtn8Click();
   void BitBtn7Click();
   void BitBtn6Click();
-  // "Create AVI file": recording is started by the AVI window's side; until then it does nothing.
+  // "Create AVI file": a new AVI writer and the video's file; the next play records into it.
   void BitBtn3Click();
   void Timer1Timer();
   // Colour buttons: "Vup", "Cup", "Vdown", "Vnull".

@@ -18,6 +18,7 @@
 #include "platform/dialogs.h"
 #include "player/avi_file_walker.h"
 #include "player/gui/avi_save_progress.h"
+#include "player/gui/player_fixture.h"
 #include "player/gui/player_window.h"
 #include "support/gl_test.h"
 #include "support/test_environment.h"
@@ -26,52 +27,30 @@ namespace {
 
 using namespace avifile;
 
-class PlayerAviRecording : public ::testing::Test {
+class PlayerAviRecording : public PlayerFixture {
  protected:
+  PlayerAviRecording() : PlayerFixture("avi_record") {}
   void SetUp() override {
-    if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
-    dir = QString::fromStdString(testenv::MakeTempDir("avi_record"));
-    previousDir = QDir::currentPath();
-    QDir::setCurrent(dir);
-    Diagram().Reset();
-    PlayerTimerFactory() = [] { return std::make_unique<SteppedPlayerTimer>(); };
-    InstallPlayerProgram();
-    window = OpenDiagramEditor();
-    ASSERT_TRUE(window);
-    ASSERT_TRUE(frmGLPlayer);
-    player = frmGLPlayer;
+    PlayerFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(frmAviSaveProgress);
     EXPECT_FALSE(frmAviSaveProgress->isVisible());
-    // The player writes its play parameters back into the diagram: a copy of the shipped one.
-    scheme = dir + "/pathway.xml";
-    ASSERT_TRUE(
-        QFile::copy(QString::fromStdString(testenv::SourceDir() + "/examples/Vistor/pathway.xml"), scheme));
   }
   void TearDown() override {
-    if (window) {
-      window->close();
-      QTRY_VERIFY(!window);
-    }
-    PlayerTimerFactory() = nullptr;
-    PlayerHooks() = PlayerWindowHooks{};
+    closeWindow();
     delete frmAviSaveProgress;
-    Diagram().Reset();
-    if (!previousDir.isEmpty()) QDir::setCurrent(previousDir);
+    PlayerFixture::TearDown();
+  }
+  // The player writes its play parameters back into the diagram: a copy of the shipped one.
+  void MakeScheme(const QString& path) override {
+    ASSERT_TRUE(
+        QFile::copy(QString::fromStdString(testenv::SourceDir() + "/examples/Vistor/pathway.xml"), path));
   }
 
   void click(const char* name, std::optional<std::string> fileAnswer) {
     dialogs.fileAnswers.push_back(std::move(fileAnswer));
     QTest::mouseClick(player->findChild<QPushButton*>(name), Qt::LeftButton);
   }
-  QLineEdit* edit(int n) const { return player->findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(n)); }
-  SteppedPlayerTimer& timer() const { return static_cast<SteppedPlayerTimer&>(*player->Timer1); }
-  TglListFigures& figures() const { return Diagram().GLCanvas->Figures(); }
-
-  QString dir, previousDir, scheme;
-  QPointer<TfrmGLMain> window;
-  TfrmGLPlayer* player = nullptr;
-  ScriptedDialogService dialogs;
-  ScopedDialogService installed{&dialogs};
 };
 
 TEST_F(PlayerAviRecording, ExampleDiagramPlaysIntoAVideoOfItsFrames) {

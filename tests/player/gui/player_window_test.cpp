@@ -27,6 +27,7 @@
 #include "diagram/gl/text_figure.h"
 #include "platform/dialogs.h"
 #include "player/data/frame_values.h"
+#include "player/gui/player_fixture.h"
 #include "support/gl_test.h"
 #include "support/test_environment.h"
 
@@ -40,34 +41,15 @@ const FixtureReaction kPathway[] = {
     {{}, {"A"}}, {{"A"}, {"B"}}, {{"B"}, {"C"}}, {{"B"}, {"D"}}, {{"C"}, {}}, {{"D"}, {}},
 };
 
-class PlayerWindowTest : public ::testing::Test {
+class PlayerWindowTest : public PlayerFixture {
  protected:
-  void SetUp() override {
-    if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
-    dir = QString::fromStdString(testenv::MakeTempDir("player"));
-    previousDir = QDir::currentPath();
-    QDir::setCurrent(dir);
-    Diagram().Reset();
-    PlayerTimerFactory() = [] { return std::make_unique<SteppedPlayerTimer>(); };
-    InstallPlayerProgram();
-    window = OpenDiagramEditor();
-    ASSERT_TRUE(window);
-    ASSERT_TRUE(frmGLPlayer);
-    player = frmGLPlayer;
-    scheme = dir + "/pathway.xml";
-    WriteFixtureDiagram(scheme);
-  }
+  PlayerWindowTest() : PlayerFixture("player") {}
   void TearDown() override {
-    if (window) {
-      window->close();
-      QTRY_VERIFY(!window);
-    }
+    closeWindow();
     EXPECT_EQ(frmGLPlayer, nullptr);
-    PlayerTimerFactory() = nullptr;
-    PlayerHooks() = PlayerWindowHooks{};
-    Diagram().Reset();
-    if (!previousDir.isEmpty()) QDir::setCurrent(previousDir);
+    PlayerFixture::TearDown();
   }
+  void MakeScheme(const QString& path) override { WriteFixtureDiagram(path); }
 
   // One combine arrow per reaction of the data file, their texts named after its species.
   void WriteFixtureDiagram(const QString& path) {
@@ -82,9 +64,6 @@ class PlayerWindowTest : public ::testing::Test {
   }
 
   QPushButton* button(const char* name) const { return player->findChild<QPushButton*>(name); }
-  QLineEdit* edit(int n) const { return player->findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(n)); }
-  SteppedPlayerTimer& timer() const { return static_cast<SteppedPlayerTimer&>(*player->Timer1); }
-  TglListFigures& figures() const { return Diagram().GLCanvas->Figures(); }
   std::vector<std::string> messages() const {
     std::vector<std::string> texts;
     for (const auto& m : dialogs.messages) texts.push_back(m.request.text);
@@ -120,12 +99,6 @@ class PlayerWindowTest : public ::testing::Test {
       if (player->Data.SeriesNames[j] == name) return j;
     return -1;
   }
-
-  QString dir, previousDir, scheme;
-  QPointer<TfrmGLMain> window;
-  TfrmGLPlayer* player = nullptr;
-  ScriptedDialogService dialogs;
-  ScopedDialogService installed{&dialogs};
 };
 
 TEST_F(PlayerWindowTest, OpensTheSchemeThroughAWorkingCopyAndBindsTheShippedData) {
@@ -328,9 +301,15 @@ TEST_F(PlayerWindowTest, RefusesAPlayLengthThatIsNegativeOrBeyondTheFrameCounter
   struct Case {
     const char* tavi;
     const char* cps;
+    const char* message;
   };
-  for (const Case& c : {Case{"-2", "5"}, Case{"2000000", "2000"}}) {
-    SCOPED_TRACE(c.tavi);
+  const char* const wrong = "Some incorrect value was input! Try improve it.";
+  // Each case is a first play: none before it started. Fewer than two frames leave the preview's
+  // frame 1 missing.
+  for (const Case& c :
+       {Case{"-2", "5", wrong}, Case{"2000000", "2000", wrong}, Case{"0", "5", wrong}, Case{"1", "1", wrong},
+        Case{"x", "5", wrong}, Case{"2", "x", wrong}, Case{"2", "0", "Division by zero"}}) {
+    SCOPED_TRACE(std::string(c.tavi) + " x " + c.cps);
     openScheme(scheme);
     openData(shippedData());
     edit(10)->setText(c.tavi);
@@ -338,11 +317,14 @@ TEST_F(PlayerWindowTest, RefusesAPlayLengthThatIsNegativeOrBeyondTheFrameCounter
     const std::size_t before = messages().size();
     QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
     ASSERT_EQ(messages().size(), before + 1);
-    EXPECT_EQ(messages().back(), "Some incorrect value was input! Try improve it.");
-    EXPECT_TRUE(player->BadParameter);
+    EXPECT_EQ(messages().back(), c.message);
+    EXPECT_EQ(dialogs.messages.back().request.icon, c.message == wrong ? MsgIcon::None : MsgIcon::Error);
+    EXPECT_EQ(player->BadParameter, c.message == wrong);
+    EXPECT_FALSE(timer().Enabled());
     EXPECT_EQ(timer().Tag, 0);
-    if (button("BitBtn7")->isEnabled()) QTest::mouseClick(button("BitBtn7"), Qt::LeftButton);
-    timer().Fire();
+    EXPECT_TRUE(button("BitBtn2")->isEnabled());
+    EXPECT_FALSE(button("BitBtn7")->isEnabled());
+    EXPECT_TRUE(button("BitBtn4")->isEnabled());
   }
 }
 
