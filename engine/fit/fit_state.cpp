@@ -1,5 +1,8 @@
 #include "engine/fit/fit_state.h"
 
+#include "core/util/messages.h"
+#include "platform/dialogs.h"
+
 FitRunStateRecord FitRunState;
 FitWorkColumnsRecord FitWork;
 
@@ -20,4 +23,17 @@ void ResetFitCounters() {
   s.ZeroReached = 0;
   s.ObjectiveEvaluations = 0;
   s.OdeSteps = 0;
+  s.End = FitEnd::None;
+  s.EndText.clear();
+}
+
+bool FitEndConverged(FitEnd end) {
+  return end == FitEnd::Converged || end == FitEnd::MinimumAchieved || end == FitEnd::None;
+}
+
+void EndFit(FitEnd end, const std::string& text) {
+  FitRunState.End = end;
+  FitRunState.EndText = text;
+  DebugLogPrintf("%s\n", text.c_str());
+  if (!FitEndConverged(end) && end != FitEnd::Stopped) WarningBox(text.c_str());
 }

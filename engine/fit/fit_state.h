@@ -4,6 +4,7 @@
 // per-point work columns (saved model values, sensitivities) with the sensitivity matrix.
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "core/store/model_store.h"
@@ -13,6 +14,24 @@ inline constexpr int kFitEvaluationLimit = 512000;
 inline constexpr int kSensitivityStride = kFitParameterCapacity + 1;
 // The value fit_evaluate gives a point outside the bounds is the parameter's number times this.
 inline constexpr double kOutOfBoundsValue = 1e200;
+
+// How the last fit's method ended. Only the first three are a converged fit; the others end the
+// fitter task with a status that says so.
+enum class FitEnd {
+  None,             // no method has ended yet
+  Converged,        // a convergence test of the method passed
+  MinimumAchieved,  // the objective fell below "Minimum Desired"
+  EvaluationLimit,  // the run's evaluation limit ended the method first
+  Stalled,          // no step reduced the objective although the model predicted it would
+  AtBound,          // the method ended on a parameter bound that keeps it from the minimum
+  OutOfBounds,      // the start point lies outside the bounds
+  Stopped,          // the user or the output path stopped it
+};
+// True for the ends that leave a fitted, converged point.
+bool FitEndConverged(FitEnd end);
+// Records how the method ended and logs the text; an end that is neither converged nor a stop is
+// also shown, once.
+void EndFit(FitEnd end, const std::string& text);
 
 struct FitRunStateRecord {
   int EvaluationCount = 0;  // objective evaluations through fit_evaluate
@@ -44,6 +63,8 @@ struct FitRunStateRecord {
   // Every objective evaluation, however made (statistics of the benchmark and of vlmrun).
   long ObjectiveEvaluations = 0;
   long OdeSteps = 0;  // integration steps of the objective's ODE runs
+  FitEnd End = FitEnd::None;
+  std::string EndText;  // what the method said of its end, for the task's caller
 };
 extern FitRunStateRecord FitRunState;
 

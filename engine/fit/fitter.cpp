@@ -167,6 +167,7 @@ int fit_evaluate(const double* a, double& f) {
 int fit_check_start(const double* a, double f) {
   if (f >= kOutOfBoundsValue) {
     DebugLogPrintf("Check constraints < Max & >Min");
+    FitRunState.End = FitEnd::OutOfBounds;
     return 1;
   }
   fit_progress_output(f, a);
@@ -283,6 +284,10 @@ int run_fitting() {
       break;
   }
   std::copy(steps.begin(), steps.begin() + std::max(n + 1, 1), t.Steps);
+  // The direct searches end at the evaluation limit as on a stop; say that it was not one.
+  if (s.End == FitEnd::None && s.EvaluationCount > s.EvaluationLimit)
+    EndFit(FitEnd::EvaluationLimit,
+           FormatText("The fit did not converge: the evaluation limit of %d was reached", s.EvaluationLimit));
   // The closing lines, the statistics and the model are those of the fitted point, never of the
   // last probe or rejected trial.
   if (m > 0 && FitterSettings.Method != kFitIntervals && lastEvaluationElsewhere(a.data()))
@@ -340,10 +345,12 @@ void RegisterFittingSolver() {
   RegisterSolver(SolverId::Fitting, [] {
     SolverOutcome outcome;
     outcome.code = run_fitting();
-    if (outcome.code != 0)
+    if (outcome.code != 0 || FitRunState.End == FitEnd::OutOfBounds)
       outcome.status = TaskStatus::Failed;
-    else if (RunFlags.StopRequested)
+    else if (RunFlags.StopRequested || FitRunState.End == FitEnd::Stopped)
       outcome.status = TaskStatus::Stopped;
+    else if (!FitEndConverged(FitRunState.End))
+      outcome.status = TaskStatus::NotConverged;
     outcome.counters = FitSummaryText();
     return outcome;
   });

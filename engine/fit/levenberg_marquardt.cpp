@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <utility>
+#include <string>
 #include <vector>
 
 #include "core/lang/model_symbols.h"
@@ -14,16 +13,20 @@
 #include "engine/fit/fit_state.h"
 #include "engine/fit/fitter.h"
 #include "engine/ode/fit_hooks.h"
+#include "engine/tasks/optimization_options.h"
 
 namespace {
 
-// A pass ends after this many iterations whose objective changed by no more than this fraction of
-// itself (a fixed absolute change would end fits on small data at their start and never end fits
-// on large data).
-constexpr double kRelativeStallChange = 1e-9;
-constexpr int kStallIterations = 4;
 // Relative difference step of the sensitivities.
 constexpr double kDifferenceStep = 1e-4;
+// A step is taken when the objective falls by at least this share of the predicted reduction.
+constexpr double kAcceptedRatio = 1e-4;
+// The damping stays within these limits: below the floor the step is Gauss-Newton's anyway, and
+// above the ceiling no step is long enough to change a double.
+constexpr double kLambdaFloor = 1e-10;
+constexpr double kLambdaCeiling = 1e16;
+// The damping starts here when the fitter page's "Lambda" is not a positive number.
+constexpr double kDefaultLambda = 1e-3;
 
 int activeCount() {
   return std::clamp(static_cast<int>(FitParameterTable.ActiveCount), 0, kFitParameterCapacity);
@@ -60,29 +63,25 @@ struct HeldSensitivities {
   int usedPoints = 0;
 } held;
 
-// lm_step's state between the start and the end of a pass.
-struct StepState {
-  int mfit = 0;
-  double ochisq = 0;
-  std::vector<double> atry, beta, da;
-  double** oneda = nullptr;
-  int rows = 0;
-  void release() {
-    if (oneda) free_matrix(oneda, 1, rows, 1, 1);
-    oneda = nullptr;
-    atry.clear();
-    beta.clear();
-    da.clear();
-  }
-} step;
-
 }  // namespace
 
 namespace {
 
+// The least-squares residual of point p at the last evaluation: its deviation term is this value
+// squared, so that the method's linear model predicts the objective itself. With absolute
+// deviations there is no such value and the point's weighted residual stands in.
+double leastSquaresResidual(int p) {
+  const double r = FitResiduals.Residual[p];
+  if (!FitterSettings.LeastSquares) return r;
+  const double w = std::fabs(Store().ExperimentalData->Weight[p]);
+  return w > 0 ? r / std::sqrt(w) : r;
+}
+
 // The sensitivities and M at a, whose objective f0 the caller has just evaluated (the model and the
-// work columns hold its values); returns f0.
-double sensitivitiesAt(double* a, double f0) {
+// work columns hold its values); returns f0. With `residuals`, also the least-squares residuals r
+// at a and their columns J (point i, parameter j at i * m + j - 1, r(a + d) ~ r - J d).
+double sensitivitiesAt(double* a, double f0, std::vector<double>* residuals = nullptr,
+                       std::vector<double>* columns = nullptr) {
   FitWork.ensure();
   const int m = activeCount();
   // What the unperturbed evaluation left: the probes below overwrite it, and it is put back after.
@@ -93,16 +92,23 @@ double sensitivitiesAt(double* a, double f0) {
     FitWork.SavedModelValue[p] = FitResiduals.ModelValue[p];
     FitWork.SavedResidual[p] = FitResiduals.Residual[p];
   });
-  std::vector<double> deviations;
-  for (int p : points) deviations.push_back(Store().ExperimentalData->Deviation[p]);
+  std::vector<double> deviations, base;
+  for (int p : points) {
+    deviations.push_back(Store().ExperimentalData->Deviation[p]);
+    base.push_back(leastSquaresResidual(p));
+  }
+  if (columns) columns->assign(points.size() * static_cast<size_t>(m), 0.0);
   for (int j = 1; j <= m; ++j) {
     const double keep = a[j];
     const double h = differenceStep(j, keep);
     a[j] = keep + h;
     fit_objective(a);
     a[j] = keep;
-    for (int p : points)
+    for (size_t i = 0; i < points.size(); ++i) {
+      const int p = points[i];
       FitWork.sensitivity(p, j) = (FitResiduals.ModelValue[p] - FitWork.SavedModelValue[p]) / h;
+      if (columns) (*columns)[i * m + j - 1] = (base[i] - leastSquaresResidual(p)) / h;
+    }
   }
   for (int j = 1; j <= m; ++j)
     for (int k = 1; k <= m; ++k) {
@@ -118,11 +124,16 @@ double sensitivitiesAt(double* a, double f0) {
       Store().ExperimentalData->Deviation[p] = deviations[i];
     }
     const long evaluations = FitRunState.ObjectiveEvaluations, steps = FitRunState.OdeSteps;
+    const FitEnd end = FitRunState.End;
+    const std::string endText = FitRunState.EndText;
     FitRunState = saved;
     FitRunState.ObjectiveEvaluations = evaluations;
     FitRunState.OdeSteps = steps;
+    FitRunState.End = end;
+    FitRunState.EndText = endText;
     SetFitParameters(a);
   }
+  if (residuals) *residuals = base;
   held.point.assign(a, a + m + 1);
   held.objective = f0;
   held.usedPoints = FitRunState.UsedPoints;
@@ -150,35 +161,160 @@ void errorsFromM(double f, int usedPoints) {
   }
 }
 
-// The normal equations at a, the sensitivities only when the objective there is below `accept`: a
-// trial point that does not improve is rejected and its sensitivities would never be used. False
-// for such a rejected point (chisq then holds its objective).
-bool normalEquations(double* a, int* fitted, int ma, double** alpha, double* beta, double& chisq,
-                     double accept) {
-  for (int j = 1; j <= ma; ++j) fitted[j] = 1;
-  const int mfit = ma;
-  for (int j = 1; j <= mfit; ++j) {
-    for (int k = 1; k <= j; ++k) alpha[j][k] = 0.0;
-    beta[j] = 0.0;
-  }
-  chisq = fit_objective(a);
-  if (!(chisq < accept)) return false;
-  sensitivitiesAt(a, chisq);
-  forEachPoint([&](int p) {
-    for (int l = 1; l <= mfit; ++l) {
-      const double wt = FitWork.sensitivity(p, l);
-      for (int k = 1; k <= l; ++k) alpha[l][k] += wt * FitWork.sensitivity(p, k);
-      beta[l] += FitWork.SavedResidual[p] * wt;
+// The linear model of the objective around the current point: the normal matrix alpha = J^T J and
+// beta = J^T r over the least-squares residuals (1-based, m x m), and their sum of squares.
+struct NormalEquations {
+  int m = 0;
+  std::vector<double> alpha, beta;
+  double residualSS = 0;
+  double& at(int j, int k) { return alpha[static_cast<size_t>(j) * (m + 1) + k]; }
+  double at(int j, int k) const { return alpha[static_cast<size_t>(j) * (m + 1) + k]; }
+
+  NormalEquations(int count, const std::vector<double>& r, const std::vector<double>& columns) : m(count) {
+    alpha.assign(static_cast<size_t>(m + 1) * (m + 1), 0.0);
+    beta.assign(static_cast<size_t>(m) + 1, 0.0);
+    for (size_t i = 0; i < r.size(); ++i) {
+      const double* row = columns.data() + i * m;
+      residualSS += r[i] * r[i];
+      for (int l = 1; l <= m; ++l) {
+        for (int k = 1; k <= l; ++k) at(l, k) += row[l - 1] * row[k - 1];
+        beta[l] += r[i] * row[l - 1];
+      }
     }
-  });
-  for (int j = 2; j <= mfit; ++j)
-    for (int k = 1; k < j; ++k) alpha[k][j] = alpha[j][k];
-  return true;
+    for (int l = 2; l <= m; ++l)
+      for (int k = 1; k < l; ++k) at(k, l) = at(l, k);
+  }
+  bool finite() const {
+    const auto ok = [](double v) { return std::isfinite(v); };
+    return std::all_of(alpha.begin(), alpha.end(), ok) && std::all_of(beta.begin(), beta.end(), ok) &&
+           std::isfinite(residualSS);
+  }
+  // The reduction of the residuals' sum of squares that the linear model predicts for step d.
+  double predictedReduction(const std::vector<double>& d) const {
+    double linear = 0, quadratic = 0;
+    for (int j = 1; j <= m; ++j) {
+      linear += d[j] * beta[j];
+      for (int k = 1; k <= m; ++k) quadratic += d[j] * at(j, k) * d[k];
+    }
+    return 2 * linear - quadratic;
+  }
+};
+
+// True when parameter j sits on a bound that the descent direction points out of: it stays there
+// for the step.
+bool heldAtBound(const double* a, int j, double direction) {
+  const FitParameterTableRecord& t = FitParameterTable;
+  return (a[j] <= t.Lower[j] && direction < 0) || (a[j] >= t.Upper[j] && direction > 0);
 }
 
-// True once the run's objective evaluations exceed its evaluation limit.
-bool evaluationLimitReached() {
-  return FitRunState.ObjectiveEvaluations > FitRunState.EvaluationLimit;
+// The damped step (alpha + lambda D) d = beta over the parameters not held at a bound, then cut back
+// into the bounds. False when the system could not be solved.
+bool dampedStep(const NormalEquations& eq, const std::vector<double>& scale, double lambda, const double* a,
+                std::vector<double>& d) {
+  const int m = eq.m;
+  const FitParameterTableRecord& t = FitParameterTable;
+  std::vector<int> free;
+  for (int j = 1; j <= m; ++j)
+    if (!heldAtBound(a, j, eq.beta[j])) free.push_back(j);
+  d.assign(static_cast<size_t>(m) + 1, 0.0);
+  const int n = static_cast<int>(free.size());
+  if (n == 0) return true;
+  double** matrix_ = matrix(1, n, 1, n);
+  double** rhs = matrix(1, n, 1, 1);
+  if (!matrix_ || !rhs) {
+    if (matrix_) free_matrix(matrix_, 1, n, 1, n);
+    if (rhs) free_matrix(rhs, 1, n, 1, 1);
+    return false;
+  }
+  for (int i = 1; i <= n; ++i) {
+    for (int k = 1; k <= n; ++k) matrix_[i][k] = eq.at(free[i - 1], free[k - 1]);
+    matrix_[i][i] += lambda * scale[free[i - 1]];
+    rhs[i][1] = eq.beta[free[i - 1]];
+  }
+  const bool solved = gaussj(matrix_, n, rhs, 1) == 0;
+  if (solved)
+    for (int i = 1; i <= n; ++i) {
+      const int j = free[i - 1];
+      const double target =
+          std::clamp(a[j] + rhs[i][1], std::min(t.Lower[j], t.Upper[j]), std::max(t.Lower[j], t.Upper[j]));
+      d[j] = target - a[j];
+    }
+  free_matrix(matrix_, 1, n, 1, n);
+  free_matrix(rhs, 1, n, 1, 1);
+  return solved;
+}
+
+// sqrt(sum scale_j v_j^2): lengths measured in the units the damping uses.
+double scaledNorm(const std::vector<double>& scale, const double* v, int m) {
+  double sum = 0;
+  for (int j = 1; j <= m; ++j) sum += scale[j] * v[j] * v[j];
+  return std::sqrt(sum);
+}
+
+// True when the largest cosine between the residuals and a sensitivity column of a parameter that
+// may still move is within the tolerance: no direction lowers the objective to first order.
+bool gradientVanishes(const NormalEquations& eq, const double* a, double tolerance) {
+  if (eq.residualSS == 0) return true;
+  double largest = 0;
+  for (int j = 1; j <= eq.m; ++j) {
+    if (eq.at(j, j) == 0 || heldAtBound(a, j, eq.beta[j])) continue;
+    largest = std::max(largest, std::fabs(eq.beta[j]) / std::sqrt(eq.at(j, j) * eq.residualSS));
+  }
+  return largest <= tolerance;
+}
+
+// The parameter names held at a bound by the last linear model, for the end's message.
+std::string boundParameters(const NormalEquations& eq, const double* a) {
+  std::string names;
+  for (int j = 1; j <= eq.m; ++j)
+    if (heldAtBound(a, j, eq.beta[j]))
+      names += std::string(names.empty() ? "" : ", ") + FitParameterTable.Names[j];
+  return names;
+}
+
+bool stopRequested() {
+  return RunFlags.FitStopRequested || RunFlags.StopRequested;
+}
+
+// The standard errors, interval lines and P value at the fitted point a.
+void closingErrors(double* a) {
+  const int m = activeCount();
+  FitRunStateRecord& s = FitRunState;
+  // The fitted point's sensitivities were made when it was accepted: they are used again rather
+  // than made anew.
+  double f = 0;
+  if (sensitivitiesHeldAt(a)) {
+    f = held.objective;
+    errorsFromM(f, held.usedPoints);
+  } else {
+    f = fit_standard_errors(a);
+  }
+  s.ProbabilityQ = gammq(s.DegreesOfFreedom / 2, f / 2);
+  s.PValue = 1 - s.ProbabilityQ;
+  DebugLogPrintf("P value  %e \n", s.PValue);
+  s.IntervalFactor = 2.0;
+  for (int i = 1; i <= m; ++i) {
+    const double e = s.StandardErrors[i];
+    DebugLogPrintf("%s=%e; +/-%e CI %e %e\n", FitParameterTable.Names[i], a[i], e, a[i] - 2 * e,
+                   a[i] + 2 * e);
+  }
+}
+
+// The stop branch's lines: every parameter with the square root of its covariance entry scaled by
+// the root of the objective.
+void logBreak(const NormalEquations& eq, const double* a, double f) {
+  const int m = eq.m;
+  DebugLogPrintf("Break in Output function or zero objective function Min= %e \n", f);
+  std::vector<double> covariance(static_cast<size_t>(kSensitivityStride) * kSensitivityStride, 0.0);
+  for (int j = 1; j <= m; ++j)
+    for (int k = 1; k <= m; ++k) covariance[static_cast<size_t>(j) * kSensitivityStride + k] = eq.at(j, k);
+  invert_matrix_152(m, covariance.data());
+  const double sd = std::sqrt(f);
+  for (int i = 1; i <= m; ++i) {
+    const double e = std::sqrt(std::fabs(covariance[static_cast<size_t>(i) * kSensitivityStride + i]));
+    DebugLogPrintf("%s=%e; Err %e %eCI %e %e\n", FitParameterTable.Names[i], a[i], e, sd, a[i] - e * sd,
+                   a[i] + e * sd);
+  }
 }
 
 }  // namespace
@@ -191,68 +327,6 @@ double fit_standard_errors(double* a) {
   const double f = fit_jacobian(a);
   errorsFromM(f, FitRunState.UsedPoints);
   return f;
-}
-
-void lm_normal_equations(double* a, int* fitted, int ma, double** alpha, double* beta, double& chisq) {
-  normalEquations(a, fitted, ma, alpha, beta, chisq, std::numeric_limits<double>::infinity());
-}
-
-void lm_step(double* a, int* fitted, int ma, double** covar, double** alpha, double& chisq, double& lambda) {
-  if (lambda < 0.0) {
-    step.release();
-    step.mfit = 0;
-    for (int j = 1; j <= ma; ++j)
-      if (fitted[j]) ++step.mfit;
-    step.rows = std::max(step.mfit, 1);
-    step.oneda = matrix(1, step.rows, 1, 1);
-    step.atry.assign(kTableSize, 0.0);
-    step.beta.assign(kTableSize, 0.0);
-    step.da.assign(kTableSize, 0.0);
-    lambda = FitterSettings.Lambda;
-    lm_normal_equations(a, fitted, ma, alpha, step.beta.data(), chisq);
-    step.ochisq = chisq;
-    std::copy(a, a + kFitParameterCapacity + 1, step.atry.begin());
-  }
-  if (!step.oneda) return;
-  const int mfit = step.mfit;
-  for (int j = 1; j <= mfit; ++j) {
-    for (int k = 1; k <= mfit; ++k) covar[j][k] = alpha[j][k];
-    covar[j][j] = alpha[j][j] * (1.0 + lambda);
-    step.oneda[j][1] = step.beta[j];
-  }
-  if (lambda == 0.0) {
-    if (gaussj(covar, mfit, step.oneda, 1) == 0) lm_sort_covariance(covar, ma, fitted, mfit);
-    step.release();
-    return;
-  }
-  if (gaussj(covar, mfit, step.oneda, 1) != 0) return;
-  for (int j = 1; j <= mfit; ++j) step.da[j] = step.oneda[j][1];
-  for (int j = 0, l = 1; l <= ma; ++l)
-    if (fitted[l]) step.atry[l] = a[l] + step.da[++j];
-  if (normalEquations(step.atry.data(), fitted, ma, covar, step.da.data(), chisq, step.ochisq)) {
-    lambda *= 0.1;
-    step.ochisq = chisq;
-    for (int j = 1; j <= mfit; ++j) {
-      for (int k = 1; k <= mfit; ++k) alpha[j][k] = covar[j][k];
-      step.beta[j] = step.da[j];
-    }
-    for (int l = 1; l <= ma; ++l) a[l] = step.atry[l];
-  } else {
-    lambda *= 10.0;
-    chisq = step.ochisq;
-  }
-}
-
-void lm_sort_covariance(double** covar, int ma, const int* fitted, int mfit) {
-  for (int i = mfit + 1; i <= ma; ++i)
-    for (int j = 1; j <= i; ++j) covar[i][j] = covar[j][i] = 0.0;
-  int k = mfit;
-  for (int j = ma; j >= 1; --j) {
-    if (!fitted[j]) continue;
-    for (int i = 1; i <= ma; ++i) std::swap(covar[i][k], covar[i][j]);
-    for (int i = 1; i <= ma; ++i) std::swap(covar[k][i], covar[j][i]);
-    --k;
-  }
 }
 
 int gaussj(double** a, int n, double** b, int m) {
@@ -310,81 +384,157 @@ int gaussj(double** a, int n, double** b, int m) {
   return 0;
 }
 
+namespace {
+
+const char* const kStalledText =
+    "Levenberg-Marquardt stalled: no step reduces the objective as its slope predicts";
+
+// The method's state between its iterations: the current point, its objective and linear model,
+// the damping and the scaling.
+struct Search {
+  double* a;
+  int m;
+  double f = 0;
+  double lambda = 0;
+  std::vector<double> r, columns, scale, d, trial;
+  NormalEquations eq{0, {}, {}};
+  FitEnd end = FitEnd::None;
+  std::string endText;
+
+  void endWith(FitEnd e, std::string text) {
+    end = e;
+    endText = std::move(text);
+  }
+  void linearModel() {
+    sensitivitiesAt(a, f, &r, &columns);
+    eq = NormalEquations(m, r, columns);
+  }
+
+  // Damped steps from the current point until one is taken (true) or the method ends.
+  bool step() {
+    const OptimizationOptionsRecord& o = OptimizationOptions;
+    const FitRunStateRecord& s = FitRunState;
+    for (;;) {
+      if (!dampedStep(eq, scale, lambda, a, d)) {
+        lambda *= 10;
+        if (lambda > kLambdaCeiling) {
+          endWith(FitEnd::Stalled,
+                  "Levenberg-Marquardt stalled: the damped normal equations cannot be solved");
+          return false;
+        }
+        continue;
+      }
+      const double stepLength = scaledNorm(scale, d.data(), m);
+      if (stepLength == 0) {
+        // Every parameter that the slope would move is held at a bound.
+        endWith(FitEnd::AtBound, "");
+        return false;
+      }
+      const double predicted = eq.residualSS > 0 ? eq.predictedReduction(d) / eq.residualSS : 0;
+      for (int j = 1; j <= m; ++j) trial[j] = a[j] + d[j];
+      const double fTrial = fit_objective(trial.data());
+      const double actual = std::isfinite(fTrial) && f > 0 ? (f - fTrial) / f : -1.0;
+      const double ratio = predicted > 0 ? actual / predicted : 0.0;
+      const bool taken = ratio >= kAcceptedRatio && fTrial < f;
+      if (ratio < 0.25)
+        lambda = std::min(lambda * 10, kLambdaCeiling * 10);
+      else if (ratio > 0.75)
+        lambda = std::max(lambda * 0.1, kLambdaFloor);
+      if (taken) {
+        std::copy(trial.begin() + 1, trial.begin() + m + 1, a + 1);
+        f = fTrial;
+        linearModel();
+      }
+      if (!taken && stepLength <= o.RelativeStepTolerance * scaledNorm(scale, a, m)) {
+        // The damping has shrunk the step below anything that matters: a minimum when the model
+        // expects no gain either, else the objective did not give what its slope promised.
+        if (predicted <= o.RelativeReductionTolerance)
+          endWith(FitEnd::Converged, FormatText("Levenberg-Marquardt converged: relative step below %g",
+                                                o.RelativeStepTolerance));
+        else
+          endWith(FitEnd::Stalled, kStalledText);
+      } else if (std::fabs(actual) <= o.RelativeReductionTolerance &&
+                 predicted <= o.RelativeReductionTolerance && ratio <= 2) {
+        endWith(FitEnd::Converged,
+                FormatText("Levenberg-Marquardt converged: relative reduction of the objective "
+                           "below %g",
+                           o.RelativeReductionTolerance));
+      } else if (s.ObjectiveEvaluations > s.EvaluationLimit) {
+        endWith(FitEnd::EvaluationLimit,
+                FormatText("Levenberg-Marquardt did not converge: the evaluation limit of %d was reached",
+                           s.EvaluationLimit));
+      } else if (lambda > kLambdaCeiling) {
+        endWith(FitEnd::Stalled, kStalledText);
+      }
+      if (taken || end != FitEnd::None) return taken;
+      if (stopRequested()) {
+        endWith(FitEnd::Stopped, "Levenberg-Marquardt stopped");
+        return false;
+      }
+    }
+  }
+};
+
+}  // namespace
+
 int fit_levenberg_marquardt(double* a) {
   const int m = activeCount();
-  FitRunStateRecord& s = FitRunState;
-  const int size = std::max(m, 1);
-  std::vector<int> fitted(static_cast<size_t>(size) + 1, 1);
-  double** covar = matrix(1, size, 1, size);
-  double** alpha = matrix(1, size, 1, size);
-  if (!covar || !alpha) {
-    if (covar) free_matrix(covar, 1, size, 1, size);
-    if (alpha) free_matrix(alpha, 1, size, 1, size);
-    return 0;
-  }
-  for (int pass = 1; pass <= 2; ++pass) {
-    double chisq = 0, lambda = -1;
-    lm_step(a, fitted.data(), m, covar, alpha, chisq, lambda);
-    int iteration = 1, stalls = 0;
-    for (;;) {
-      DebugLogPrintf("%s %2d %17s %e %10s %e\n", "Iteration #", iteration, "chi-squared:", chisq,
-                     "alamda:", lambda);
-      if (chisq < FitParameterTable.MinimumDesired) {
-        DebugLogPrintf(" Minimum Achieved. Min= %e %e\n", chisq, FitParameterTable.MinimumDesired);
-        const double df = s.UsedPoints - m;
-        s.ProbabilityQ = gammq(df / 2, chisq / 2);
-        s.PValue = 1 - s.ProbabilityQ;
-        DebugLogPrintf("P value  %e \n", s.PValue);
-        for (int i = 1; i <= m; ++i) DebugLogPrintf("%s=%e\n", FitParameterTable.Names[i], a[i]);
-        break;
-      }
-      ++iteration;
-      const double ochisq = chisq;
-      lm_step(a, fitted.data(), m, covar, alpha, chisq, lambda);
-      // The evaluation limit of the run ends a pass as a stop does (a pass that keeps improving
-      // by more than the stall test's change would otherwise run for as long as its steps last).
-      if (fit_progress_output(chisq, a) != 0 || evaluationLimitReached()) {
-        DebugLogPrintf("Break in Output function or zero objective function Min= %e \n", chisq);
-        const double df = s.UsedPoints - m;
-        const double sd = std::sqrt(chisq);
-        s.ProbabilityQ = gammq(df / 2, chisq / 2);
-        s.PValue = 1 - s.ProbabilityQ;
-        for (int i = 1; i <= m; ++i) {
-          const double e = std::sqrt(std::fabs(covar[i][i]));
-          DebugLogPrintf("%s=%e; Err %e %eCI %e %e\n", FitParameterTable.Names[i], a[i], e, sd, a[i] - e * sd,
-                         a[i] + e * sd);
-        }
-        break;
-      }
-      if (chisq > ochisq)
-        stalls = 0;
-      else if (std::fabs(ochisq - chisq) <= kRelativeStallChange * std::fabs(chisq))
-        ++stalls;
-      if (stalls >= kStallIterations) break;
+  const FitParameterTableRecord& t = FitParameterTable;
+  const OptimizationOptionsRecord& o = OptimizationOptions;
+  for (int j = 1; j <= m; ++j)
+    if (a[j] < t.Lower[j] || a[j] > t.Upper[j]) {
+      DebugLogPrintf("Check constraints < Max & >Min");
+      EndFit(FitEnd::OutOfBounds,
+             FormatText("Levenberg-Marquardt: the start value of %s lies outside its bounds", t.Names[j]));
+      return 0;
     }
-    lambda = 0;
-    lm_step(a, fitted.data(), m, covar, alpha, chisq, lambda);
-    // A pass ends on a point whose sensitivities were made when it was accepted: they are used
-    // again rather than made anew (the model then holds a later trial, which the fitter replaces
-    // by the fitted point before its closing output).
-    double f = 0;
-    if (sensitivitiesHeldAt(a)) {
-      f = held.objective;
-      errorsFromM(f, held.usedPoints);
-    } else {
-      f = fit_standard_errors(a);
+  Search search{a, m};
+  search.lambda = FitterSettings.Lambda;
+  if (!(search.lambda > 0) || !std::isfinite(search.lambda)) search.lambda = kDefaultLambda;
+  search.scale.assign(static_cast<size_t>(m) + 1, 0.0);
+  search.trial.assign(a, a + kTableSize);
+  search.f = fit_objective(a);
+  search.linearModel();
+  for (int iteration = 1; search.end == FitEnd::None; ++iteration) {
+    DebugLogPrintf("%s %2d %17s %e %10s %e\n", "Iteration #", iteration, "chi-squared:", search.f,
+                   "alamda:", search.lambda);
+    if (search.f < t.MinimumDesired) {
+      DebugLogPrintf(" Minimum Achieved. Min= %e %e\n", search.f, t.MinimumDesired);
+      search.endWith(FitEnd::MinimumAchieved, "Levenberg-Marquardt: Minimum Achieved");
+      break;
     }
-    s.ProbabilityQ = gammq(s.DegreesOfFreedom / 2, f / 2);
-    s.PValue = 1 - s.ProbabilityQ;
-    DebugLogPrintf("P value  %e \n", s.PValue);
-    s.IntervalFactor = 2.0;
-    for (int i = 1; i <= m; ++i) {
-      const double e = s.StandardErrors[i];
-      DebugLogPrintf("%s=%e; +/-%e CI %e %e\n", FitParameterTable.Names[i], a[i], e, a[i] - 2 * e,
-                     a[i] + 2 * e);
+    if (m == 0 || gradientVanishes(search.eq, a, o.GradientTolerance)) {
+      search.endWith(FitEnd::Converged,
+                     FormatText("Levenberg-Marquardt converged: the residuals are orthogonal "
+                                "to every sensitivity within %g",
+                                o.GradientTolerance));
+      break;
+    }
+    if (!search.eq.finite()) {
+      search.endWith(FitEnd::Stalled, "Levenberg-Marquardt stalled: the sensitivities are not numbers");
+      break;
+    }
+    // Marquardt's scaling: each parameter damped by its largest curvature so far, so that the
+    // method behaves alike whatever the parameters' units.
+    for (int j = 1; j <= m; ++j) search.scale[j] = std::max(search.scale[j], search.eq.at(j, j));
+    for (int j = 1; j <= m; ++j)
+      if (search.scale[j] == 0) search.scale[j] = 1;
+    search.step();
+    if (search.end == FitEnd::Stopped || fit_progress_output(search.f, a) != 0 || stopRequested()) {
+      logBreak(search.eq, a, search.f);
+      search.endWith(FitEnd::Stopped, "Levenberg-Marquardt stopped");
     }
   }
-  free_matrix(covar, 1, size, 1, size);
-  free_matrix(alpha, 1, size, 1, size);
+  if (search.end == FitEnd::Stopped) {
+    FitRunState.End = search.end;
+    FitRunState.EndText = search.endText;
+  } else {
+    // A minimum with a parameter held at its bound is the bound's, not the model's.
+    const std::string bound = boundParameters(search.eq, a);
+    if (!bound.empty() && (search.end == FitEnd::Converged || search.end == FitEnd::AtBound))
+      search.endWith(FitEnd::AtBound, "Levenberg-Marquardt ended at a parameter bound: " + bound);
+    EndFit(search.end, search.endText);
+  }
+  closingErrors(a);
   return 0;
 }

@@ -3,7 +3,10 @@
 // experiments in use, the model is the whole simulation, and the derivatives are forward
 // differences of the simulated point values, each from a complete objective evaluation.
 
-// Fits a[1..active count] in place (two passes); always 0.
+// Fits a[1..active count] in place; always 0. The damping follows the ratio of the actual to the
+// predicted reduction of the objective, steps stay inside the bounds, and the method ends on a
+// converged objective, step or gradient, the evaluation limit, a stall or a bound (FitRunState.End
+// says which).
 int fit_levenberg_marquardt(double* a);
 // The objective at a; fills the sensitivities J, the saved model values and residuals of every
 // compared point and M = 2 J^T J. The model, the work columns and the statistics are left at a.
@@ -12,15 +15,6 @@ double fit_jacobian(double* a);
 // FitRunState (df = used points - active count, 1 when not positive). Returns f.
 double fit_standard_errors(double* a);
 
-// The normal equations at a: alpha = J^T J (mfit x mfit), beta = J^T r, chisq the objective.
-// fitted[1..ma] marks the fitted parameters (all of them here).
-void lm_normal_equations(double* a, int* fitted, int ma, double** alpha, double* beta, double& chisq);
-// One step of the method (the published interface without its unused data arguments): lambda < 0
-// starts a pass (lambda takes the fitter page's "Lambda"), lambda = 0 ends it (covar then holds the
-// covariance).
-void lm_step(double* a, int* fitted, int ma, double** covar, double** alpha, double& chisq, double& lambda);
-// Spreads the covariance of the mfit fitted parameters over ma entries.
-void lm_sort_covariance(double** covar, int ma, const int* fitted, int mfit);
 // Gauss-Jordan elimination with full pivoting: a (n x n) becomes its inverse, b (n x m) the
 // solutions. 0, or 1 for a singular matrix (after the numerical library's error report).
 int gaussj(double** a, int n, double** b, int m);

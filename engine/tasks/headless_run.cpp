@@ -299,6 +299,8 @@ int exitFor(TaskStatus status) {
       return kVlmrunCheckFailed;
     case TaskStatus::SolverMissing:
       return kVlmrunNoSolver;
+    case TaskStatus::NotConverged:
+      return kVlmrunNotConverged;
   }
   return kVlmrunFailed;
 }

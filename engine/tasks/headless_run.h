@@ -18,6 +18,7 @@ enum VlmrunExit {
   kVlmrunFailed = 6,        // the solver reported a failure
   kVlmrunNoSolver = 7,      // the task's solver is not part of this build
   kVlmrunSaveFailed = 8,    // --save could not write the model
+  kVlmrunNotConverged = 9,  // the fit ended without converging (evaluation limit, stall, bound)
 };
 
 // Set (by vlmrun's SIGINT and SIGTERM handler) to press Stop: the run ends as stopped.

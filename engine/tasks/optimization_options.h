@@ -18,6 +18,12 @@ struct OptimizationOptionsRecord {
   int WarnAtLimits = 1;
   int DebugOutput = 0;
   double FbaConstraintPenalty = 1e100;
+  // Convergence tests of the Levenberg-Marquardt method: the relative reduction of the objective
+  // (actual and predicted), the relative size of a step, and the cosine between the residuals and
+  // any sensitivity column.
+  double RelativeReductionTolerance = 1e-8;
+  double RelativeStepTolerance = 1e-8;
+  double GradientTolerance = 1e-8;
 };
 extern OptimizationOptionsRecord OptimizationOptions;
 

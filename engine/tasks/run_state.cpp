@@ -34,6 +34,8 @@ const char* TaskStatusText(TaskStatus status) {
       return "model text did not compile";
     case TaskStatus::SolverMissing:
       return "solver not available in this build";
+    case TaskStatus::NotConverged:
+      return "did not converge";
   }
   return "unknown";
 }

@@ -49,6 +49,7 @@ enum class TaskStatus {
   Failed,         // the solver reported a failure
   CompileError,   // a model text did not compile; nothing was solved
   SolverMissing,  // the solver is not part of this build; nothing was run
+  NotConverged,   // the solver ran to an end that is not a converged result (a fit's limit, stall, bound)
 };
 
 struct TaskResult {

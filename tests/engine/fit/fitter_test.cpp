@@ -296,8 +296,8 @@ TEST_F(FitterTest, ProgressFileThatCannotBeCreatedEndsTheFit) {
 }
 
 TEST_F(FitterTest, LevenbergMarquardtEndsAtTheEvaluationLimit) {
-  // v = e^(-k S) against data 0: every step improves by a large fraction, so neither the stall test
-  // nor the minimum ends a pass; only the run's evaluation limit does.
+  // v = e^(-k S) against data 0: every step improves by a large fraction, so no convergence test
+  // passes; only the run's evaluation limit ends the method, and it says so.
   setTexts("A = 1;\nB = 0;\nS = 0;\nk = 1;\nv = 0;\n", "v = exp(-k*S);\nF[1] = 0;\nF[2] = 0;\n");
   setExperiment(1, 0, "S", "v", {1.0, 2.0}, {0.0, 0.0});
   setParameters({{"k", 0.0, 1e6, 0.1}});
@@ -308,13 +308,43 @@ TEST_F(FitterTest, LevenbergMarquardtEndsAtTheEvaluationLimit) {
   GetFitParameterValues(a.data());
   FitRunState.ObjectiveEvaluations = 0;
   FitRunState.EvaluationLimit = 40;
+  FitRunState.End = FitEnd::None;
   fit_levenberg_marquardt(a.data());
-  // Sensitivities cost 2 evaluations here. The limit ends the first pass after the step that passed
-  // it (2), which closes with its sensitivities (2); the second pass starts with a step (4), makes
-  // one more (2) and closes (2).
-  EXPECT_LE(FitRunState.ObjectiveEvaluations, 40 + 2 + 2 + 4 + 2 + 2) << log();
+  // A step costs 1 evaluation and the sensitivities at a taken step 1 more; the limit ends the
+  // method after the step that passed it, and the closing errors reuse the held sensitivities.
+  EXPECT_LE(FitRunState.ObjectiveEvaluations, 40 + 2) << log();
   EXPECT_GT(a[1], 5.0);  // it did move towards the data
-  EXPECT_NE(log().find("Break in Output function or zero objective function"), std::string::npos) << log();
+  EXPECT_EQ(FitRunState.End, FitEnd::EvaluationLimit);
+  EXPECT_NE(log().find("did not converge: the evaluation limit of 40 was reached"), std::string::npos)
+      << log();
+  EXPECT_EQ(captions().size(), 1u);  // shown once
+}
+
+TEST_F(FitterTest, LevenbergMarquardtNearAndAtABound) {
+  // The noisy decay's optimum k = 0.2983 (see above) just above a lower bound is reached as usual;
+  // with the bound above it the method ends on the bound and says so, with the warnings.
+  struct Case {
+    double lower;
+    TaskStatus status;
+    double k;
+  } cases[] = {
+      {0.2983, TaskStatus::Done, 0.29834083436811309},
+      {0.35, TaskStatus::NotConverged, 0.35},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lower);
+    decayExperiment(1.0, 0.01);
+    setParameters({{"k", c.lower, 10.0, 0.05}});
+    OptimizationOptions.WarnAtLimits = 1;
+    dialogs.messages.clear();
+    const TaskResult result = fit(kFitLevenbergMarquardt);
+    EXPECT_EQ(result.status, c.status) << log();
+    EXPECT_NEAR(value("k"), c.k, 1e-6);
+    const bool atBound = c.status != TaskStatus::Done;
+    EXPECT_EQ(log().find("ended at a parameter bound: k") != std::string::npos, atBound) << log();
+    EXPECT_EQ(log().find("//WARNING: Parameter seemed to reach its minimum limit!") != std::string::npos, atBound);
+    EXPECT_EQ(captions().size(), atBound ? 2u : 0u);  // the end, then the limits' warning
+  }
 }
 
 TEST_F(FitterTest, GaussJordanReportsAMatrixWithoutANumberAsSingular) {

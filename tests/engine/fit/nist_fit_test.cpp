@@ -1,0 +1,116 @@
+// Both fitting methods on NIST's certified nonlinear regression problems (and Rosenbrock's residual
+// problem), from both of NIST's starting points: each must reach the certified residual sum of
+// squares, and the Levenberg-Marquardt method's standard errors must match the certified ones.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/util/messages.h"
+#include "fit_fixture.h"
+#include "nist_strd_problems.h"
+
+namespace {
+
+class NistFitTest : public FitModelTest {
+ protected:
+  // The problem as an algebraic experiment: x is the independent variable, y the observed value,
+  // b1..bK the fit parameters starting at `start`.
+  void setProblem(const NistProblem& p, const std::vector<double>& start) {
+    std::string ini = "A = 1;\nB = 0;\nx = 0;\ny = 0;\n";
+    for (int j = 1; j <= p.parameterCount; ++j) ini += FormatText("b%d = %.17g;\n", j, start[j - 1]);
+    setTexts(ini, std::string(p.modelText) + "\nF[1] = 0;\nF[2] = 0;\n");
+    setExperiment(1, 0, "x", "y", p.x, p.y);
+    std::vector<std::string> names;
+    for (int j = 1; j <= p.parameterCount; ++j) names.push_back("b" + std::to_string(j));
+    std::vector<Parameter> parameters;
+    for (int j = 0; j < p.parameterCount; ++j) {
+      // Wide bounds that no path to the optimum meets; Hooke-Jeeves' first steps are a tenth of
+      // the start value.
+      const double size = std::max(std::fabs(start[j]), std::fabs(p.certified[j]));
+      parameters.push_back({names[j].c_str(), -1e4 * size, 1e4 * size, 0.1 * std::fabs(start[j])});
+    }
+    setParameters(parameters);
+    FitParameterTable.MinimumDesired = 1e-15;
+    FitParameterTable.MinimumStep = 1e-3;
+  }
+
+  double parameter(int j) { return value(("b" + std::to_string(j)).c_str()); }
+};
+
+struct Run {
+  const char* problem;
+  int start;
+  int method;
+};
+
+// Starts a method cannot solve, with the reason; every other run must reach the certified minimum.
+struct Unsolved {
+  const char* problem;
+  int start;
+  int method;
+  const char* why;
+};
+const Unsolved kUnsolved[] = {
+    {"Eckerle4", 1, kFitHookeJeeves,
+     "the start's peak lies five widths beside the data's, where the objective is flat to the search's first "
+     "steps: it halves them there and ends on the flat value"},
+    {"MGH09", 1, kFitHookeJeeves,
+     "the start lies on the model's asymptote, where the objective keeps falling towards parameters of 1e5; "
+     "coordinate moves follow that valley away from the minimum"},
+    {"BoxBOD", 1, kFitHookeJeeves,
+     "b2 = 1 already saturates the exponential at every x, so the objective depends on b1 alone: the search "
+     "ends at the data's mean on that plateau, where b2 has no slope to follow"},
+};
+
+const char* unsolvedReason(const char* problem, int start, int method) {
+  for (const Unsolved& u : kUnsolved)
+    if (u.start == start && u.method == method && std::string(u.problem) == problem) return u.why;
+  return nullptr;
+}
+
+TEST_F(NistFitTest, BothMethodsReachTheCertifiedMinimumFromBothStarts) {
+  for (const NistProblem& p : NistProblems())
+    for (int start : {1, 2})
+      for (int method : {kFitLevenbergMarquardt, kFitHookeJeeves}) {
+        SCOPED_TRACE(FormatText("%s from start %d by %s", p.name, start,
+                                method == kFitHookeJeeves ? "Hooke-Jeeves" : "Levenberg-Marquardt"));
+        if (unsolvedReason(p.name, start, method)) continue;
+        setProblem(p, start == 1 ? p.start1 : p.start2);
+        FitterSettings.CalculateStd = method == kFitLevenbergMarquardt;
+        const TaskResult result = fit(method);
+        EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText;
+        EXPECT_NEAR(FitRunState.LastObjective, p.certifiedRss, 1e-6 * p.certifiedRss)
+            << FitRunState.EndText << "\n"
+            << result.counters;
+        for (int j = 1; j <= p.parameterCount; ++j) {
+          EXPECT_NEAR(parameter(j), p.certified[j - 1], 1e-3 * std::fabs(p.certified[j - 1])) << "b" << j;
+          // Forward differences of relative step 1e-4 give the errors to about that.
+          if (method == kFitLevenbergMarquardt)
+            EXPECT_NEAR(FitRunState.StandardErrors[j], p.certifiedStdDev[j - 1],
+                        1e-2 * p.certifiedStdDev[j - 1])
+                << "b" << j;
+        }
+      }
+}
+
+TEST_F(NistFitTest, RosenbrocksResidualProblemReachesItsZeroMinimum) {
+  // r1 = 10 (b2 - b1^2), r2 = 1 - b1 from (-1.2, 1): two one-point experiments whose measured
+  // residual is 0; the curved valley defeats methods that stop on a small change.
+  for (int method : {kFitLevenbergMarquardt, kFitHookeJeeves}) {
+    SCOPED_TRACE(method == kFitHookeJeeves ? "Hooke-Jeeves" : "Levenberg-Marquardt");
+    setTexts("A = 1;\nB = 0;\nx = 0;\nr1 = 0;\nr2 = 0;\nb1 = -1.2;\nb2 = 1;\n",
+             "r1 = 10*(b2 - b1*b1);\nr2 = 1 - b1;\nF[1] = 0;\nF[2] = 0;\n");
+    setExperiment(1, 0, "x", "r1", {1.0}, {0.0});
+    setExperiment(2, 0, "x", "r2", {1.0}, {0.0});
+    setParameters({{"b1", -10.0, 10.0, 0.1}, {"b2", -10.0, 10.0, 0.1}});
+    FitParameterTable.MinimumDesired = 1e-15;
+    const TaskResult result = fit(method);
+    EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText;
+    EXPECT_LT(FitRunState.LastObjective, 1e-12) << log();
+    EXPECT_NEAR(value("b1"), 1.0, 1e-6);
+    EXPECT_NEAR(value("b2"), 1.0, 1e-6);
+  }
+}
+
+}  // namespace
