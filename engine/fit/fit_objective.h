@@ -18,6 +18,11 @@ inline constexpr double kBoundViolationObjective = 1e64;
 // a is 1-based over the fit-parameter list (a[1..active count] are fitted).
 double fit_objective(const double* a);
 
+// Keeps the model's current state and the values of the continuation parameters (the implicit
+// page's and every experiment's independent variable) as the start of every implicit-solver run
+// the objective makes from now on; the fit's methods call it once, at the fit's start.
+void keep_continuation_start();
+
 // How the experimental-data term is formed; the defaults are the fit objective's, the genetic
 // algorithm's objective uses its own penalties.
 struct ExperimentTermOptions {

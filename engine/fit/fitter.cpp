@@ -248,6 +248,7 @@ int run_fitting() {
   GetFitParameterValues(a.data());
   GetAllXValues(StateX.data());
   StartX = StateX;
+  keep_continuation_start();
 
   DebugLogPrintf("Fitting Started: File:%s\n Number of Active Parameters=%d \n",
                  ModelOptions.ExperimentalDataFileName, m);

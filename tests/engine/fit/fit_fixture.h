@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/store/experimental_data.h"
+#include "core/store/model_settings.h"
 #include "core/util/text_helpers.h"
 #include "engine/fit/fit_state.h"
 #include "engine/fit/fitter.h"
@@ -97,6 +98,34 @@ class FitModelTest : public DecayModelTest {
     saveData();
     FitterSettings.Method = method;
     return run_fit_task();
+  }
+
+  // A' = s - k A settles at A = s / k. Experiment 1 measures A for k = 2 at s = 1 .. 5, all above
+  // the model's s = 0.5; s is also the implicit page's continuation parameter, whose interval
+  // encloses the start and the points closely. k starts at 1.
+  void steadyStateSweep() {
+    setTexts("A = 1;\nB = 1;\ns = 0.5;\nk = 1;\n", "F[1] = s - k*A;\nF[2] = A - B;\n");
+    const std::vector<double> xs = range(1.0, 1.0, 5);
+    setExperiment(1, 2, "s", "A", xs,
+                  sample(
+                      xs, [](double s) { return s / 2.0; }, 0.0));
+    setParameters({{"k", 0.1, 10.0, 0.1}});
+    FitterSettings.TimeToSteadyState = 100;
+    setContinuation("s", 0.25, 0.3, 5.2);
+  }
+
+  // The implicit page for a model of two variables: X[3] is the continuation parameter.
+  static void setContinuation(const char* parameter, double step, double minimum, double maximum) {
+    ContinuationSettingsRecord& c = ContinuationSettings;
+    c.SystemDimension = 3;
+    c.SelectedIndex = 3;
+    c.InitialStep = step;
+    c.Tolerance = 1e-12;
+    c.DerivationStep = 1e-7;
+    c.MaximumSteps = 1000;
+    c.Minimum = minimum;
+    c.Maximum = maximum;
+    CopyToField(c.ParameterName, parameter);
   }
 
   double value(const char* name) const { return GetVariable(name); }
