@@ -24,6 +24,13 @@
 
 namespace {
 
+// The initial values FittedInitialValues holds (empty outside its life).
+std::vector<std::pair<std::string, double>> fittedInitialValues;
+
+void applyFittedInitialValues() {
+  for (const auto& [name, value] : fittedInitialValues) SetVariable(name, value);
+}
+
 // solve_ode with its steps counted for the fit's statistics.
 int runOde() {
   const int result = solve_ode();
@@ -95,6 +102,7 @@ double timeCourse(ExperimentalDataBlock& data, int e, const double* a, const Exp
   const ModelEvaluator model(ModelOptions.OdeDimension);
   model.runInitialValues();
   set_experiment_parameters(e);
+  applyFittedInitialValues();
   if (o.applyTimeCourse)
     o.applyTimeCourse(a);
   else
@@ -130,6 +138,7 @@ double algebraic(ExperimentalDataBlock& data, int e, const double* a, const Expe
   FitResiduals.Suspended = 0;
   if (o.algebraicInitialValues) model.runInitialValues();
   set_experiment_parameters(e);
+  applyFittedInitialValues();
   SetFitParameters(a);
   model.readState(StateX.data());
   double D = 0;
@@ -447,6 +456,14 @@ void keep_continuation_start() {
   for (int e = 1; e <= kExperimentCapacity; ++e)
     s.ContinuationStart[e] =
         Store().ExperimentalData ? GetVariable(Store().ExperimentalData->VariableName[e]) : 0.0;
+}
+
+FittedInitialValues::FittedInitialValues(std::vector<std::pair<std::string, double>> values) {
+  fittedInitialValues = std::move(values);
+}
+
+FittedInitialValues::~FittedInitialValues() {
+  fittedInitialValues.clear();
 }
 
 double fit_objective(const double* a) {

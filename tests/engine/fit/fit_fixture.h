@@ -4,6 +4,7 @@
 // and the fit run through its task runner.
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,13 @@ class FitModelTest : public DecayModelTest {
   }
 
   double value(const char* name) const { return GetVariable(name); }
+
+  // The value printed for a parameter in the fit summary ("fit: k = 0.3 +/- 0.01"); NaN when absent.
+  static double summaryValue(const std::string& summary, const std::string& name) {
+    const std::string key = "fit: " + name + " = ";
+    const size_t at = summary.find(key);
+    return at == std::string::npos ? std::nan("") : std::strtod(summary.c_str() + at + key.size(), nullptr);
+  }
 
   // f at xs plus noise of the given size: a fixed sequence that the reference script reproduces
   // (noise_k = size * sin(1.7 k^2 + 0.3), k = 0, 1, ...).

@@ -20,13 +20,6 @@ namespace {
 
 const char* const kMethodNames[] = {"Hooke-Jeeves", "Levenberg-Marquardt"};
 
-// The value printed for a parameter in the fit summary ("fit: k = 0.3 +/- 0.01"); NaN when absent.
-double summaryValue(const std::string& summary, const std::string& name) {
-  const std::string key = "fit: " + name + " = ";
-  const size_t at = summary.find(key);
-  return at == std::string::npos ? std::nan("") : std::strtod(summary.c_str() + at + key.size(), nullptr);
-}
-
 class FitterTest : public FitModelTest {
  protected:
   // A time course of A = A0 e^(-k t) at t = 0.5 .. 5 (true k = 0.3, A0 = scale).
