@@ -24,6 +24,13 @@
 
 namespace {
 
+// The initial values FittedInitialValues holds (empty outside its life).
+std::vector<std::pair<std::string, double>> fittedInitialValues;
+
+void applyFittedInitialValues() {
+  for (const auto& [name, value] : fittedInitialValues) SetVariable(name, value);
+}
+
 // solve_ode with its steps counted for the fit's statistics.
 int runOde() {
   const int result = solve_ode();
@@ -95,6 +102,7 @@ double timeCourse(ExperimentalDataBlock& data, int e, const double* a, const Exp
   const ModelEvaluator model(ModelOptions.OdeDimension);
   model.runInitialValues();
   set_experiment_parameters(e);
+  applyFittedInitialValues();
   if (o.applyTimeCourse)
     o.applyTimeCourse(a);
   else
@@ -130,6 +138,7 @@ double algebraic(ExperimentalDataBlock& data, int e, const double* a, const Expe
   FitResiduals.Suspended = 0;
   if (o.algebraicInitialValues) model.runInitialValues();
   set_experiment_parameters(e);
+  applyFittedInitialValues();
   SetFitParameters(a);
   model.readState(StateX.data());
   double D = 0;
@@ -185,9 +194,19 @@ class SelectedVariableSwap {
   char saved_[kNameSize];
 };
 
-// Runs the implicit solver as the steady-state experiments and the user's function do; its result
-// (-1 when it is not part of the build).
-int runImplicit() {
+using ExperimentPointHook = std::function<bool(double* x0, double* previous, double tolerance)>;
+
+// Runs the implicit solver as the steady-state experiments and the user's function do: from the
+// kept warm-start point with the continuation parameter at parameterStart, so that no evaluation
+// depends on where the previous one left the parameter; experimentPoint, when given, alone sees
+// the curve's points. Its result (-1 when it is not part of the build).
+int runImplicit(double parameterStart, const ExperimentPointHook& experimentPoint = {}) {
+  ContinuationFitLink link;
+  link.warmStart = FitRunState.WarmStart;
+  link.parameterValue = parameterStart;
+  link.comparePoints = static_cast<bool>(experimentPoint);
+  link.experimentPoint = experimentPoint;
+  const ScopedValue<ContinuationFitLink> linked(ContinuationFit, link);
   const ScopedValue<int> inTask(RunFlags.InImplicitTask, 1);
   if (!SolverAvailable(SolverId::Implicit)) return -1;
   return RunSolver(SolverId::Implicit).code;
@@ -236,23 +255,15 @@ double steadyStateByImplicit(ExperimentalDataBlock& data, int e, const double* a
   RunSystemDimension = n;
   FitResiduals.Objective = 0;
   FitResiduals.ComparedPoints = 0;
-  // The curve starts from the model's state at the experiment's own value of the independent
-  // variable, and only the experiment-point comparison sees its points.
-  StateVector start = StateX;
-  ContinuationFitLink link;
-  link.warmStart = start.data();
-  link.parameterValue = GetVariable(data.VariableName[e]);
-  link.comparePoints = true;
-  link.experimentPoint = [&data, e](double* x0, double* previous, double tolerance) {
-    return compareCurvePoints(data, e, x0, previous, tolerance);
-  };
   int result = 0;
   {
     const SelectedVariableSwap swap(data.VariableName[e]);
-    const ScopedValue<ContinuationFitLink> linked(ContinuationFit, link);
     // An integration towards the initial point compares no time-course points.
     const ScopedValue<int> suspended(FitResiduals.Suspended, 1);
-    result = runImplicit();
+    result = runImplicit(FitRunState.ContinuationStart[e],
+                         [&data, e](double* x0, double* previous, double tolerance) {
+                           return compareCurvePoints(data, e, x0, previous, tolerance);
+                         });
   }
   FitRunState.LastExitCode = result;
   double D = FitResiduals.Objective;
@@ -316,7 +327,7 @@ double plain_user_function_term(const double* a) {
     ModelEvaluator().run();
   } else if (implicit) {
     RunSystemDimension = ContinuationSettings.SystemDimension;
-    FitRunState.LastExitCode = runImplicit();
+    FitRunState.LastExitCode = runImplicit(FitRunState.ContinuationStart[0]);
   } else {
     RunSystemDimension = ModelOptions.OdeDimension;
     FitRunState.LastExitCode = solve_ode_adaptive();
@@ -339,7 +350,7 @@ double userFunctionTerm(const double* a) {
   if (implicit && !ode) {
     SetFitParameters(a);
     RunSystemDimension = ContinuationSettings.SystemDimension;
-    const int result = runImplicit();
+    const int result = runImplicit(FitRunState.ContinuationStart[0]);
     FitRunState.LastExitCode = result;
     double penalty = 0;
     if (OptimizationOptions.AmendedOdeImplicit && result >= -4 && result <= -1)
@@ -436,6 +447,23 @@ FitPointResult fit_point_result(double y, double m, double w, double s) {
   else
     r.deviation = w * std::fabs(m - y) / scale;
   return r;
+}
+
+void keep_continuation_start() {
+  FitRunStateRecord& s = FitRunState;
+  GetAllXValues(s.WarmStart);
+  s.ContinuationStart[0] = GetVariable(ContinuationSettings.ParameterName);
+  for (int e = 1; e <= kExperimentCapacity; ++e)
+    s.ContinuationStart[e] =
+        Store().ExperimentalData ? GetVariable(Store().ExperimentalData->VariableName[e]) : 0.0;
+}
+
+FittedInitialValues::FittedInitialValues(std::vector<std::pair<std::string, double>> values) {
+  fittedInitialValues = std::move(values);
+}
+
+FittedInitialValues::~FittedInitialValues() {
+  fittedInitialValues.clear();
 }
 
 double fit_objective(const double* a) {

@@ -6,6 +6,9 @@
 // columns (model value, weighted residual, deviation term) and the statistics in FitRunState.
 
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 // Failure penalty of a point that could not be evaluated, and of a simulation that reached no point.
 inline constexpr double kFitFailurePenalty = 1e20;
@@ -17,6 +20,22 @@ inline constexpr double kBoundViolationObjective = 1e64;
 
 // a is 1-based over the fit-parameter list (a[1..active count] are fitted).
 double fit_objective(const double* a);
+
+// Keeps the model's current state and the values of the continuation parameters (the implicit
+// page's and every experiment's independent variable) as the start of every implicit-solver run
+// the objective makes from now on; the fit's methods call it once, at the fit's start.
+void keep_continuation_start();
+
+// While it lives, the objective's time courses and algebraic experiments set these values after
+// the experiment's own, as the nested fit scored its initial values: the fitter's closing
+// evaluations after a nested fit are then those of its result.
+class FittedInitialValues {
+ public:
+  explicit FittedInitialValues(std::vector<std::pair<std::string, double>> values);
+  ~FittedInitialValues();
+  FittedInitialValues(const FittedInitialValues&) = delete;
+  FittedInitialValues& operator=(const FittedInitialValues&) = delete;
+};
 
 // How the experimental-data term is formed; the defaults are the fit objective's, the genetic
 // algorithm's objective uses its own penalties.

@@ -60,6 +60,12 @@ struct FitRunStateRecord {
   // A zero objective ends the direct searches; the point that reached it is kept here.
   int ZeroReached = 0;
   double ZeroPoint[kTableSize] = {};
+  // Where every implicit-solver run of the objective starts, kept from the fit's start: the
+  // warm-start point (entries 1..n-1; each initial point the solver finds replaces it) and the
+  // continuation parameter's value (entry 0 the implicit page's parameter, entry e the independent
+  // variable of experiment e).
+  double WarmStart[kTableSize] = {};
+  double ContinuationStart[kExperimentCapacity + 1] = {};
   // Every objective evaluation, however made (statistics of the benchmark and of vlmrun).
   long ObjectiveEvaluations = 0;
   long OdeSteps = 0;  // integration steps of the objective's ODE runs

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "core/lang/model_symbols.h"
 #include "core/store/experimental_data.h"
@@ -249,6 +251,7 @@ int run_fitting() {
   GetFitParameterValues(a.data());
   GetAllXValues(StateX.data());
   StartX = StateX;
+  keep_continuation_start();
 
   DebugLogPrintf("Fitting Started: File:%s\n Number of Active Parameters=%d \n",
                  ModelOptions.ExperimentalDataFileName, m);
@@ -256,6 +259,7 @@ int run_fitting() {
   std::vector<double> steps(t.Steps, t.Steps + kTableSize);
 
   int result = 0;
+  std::optional<FittedInitialValues> fittedInitialValues;
   switch (FitterSettings.Method) {
     case kFitHookeJeeves:
       result = fit_hooke_jeeves(a.data(), t.Steps);
@@ -271,6 +275,12 @@ int run_fitting() {
     case kFitNested: {
       std::vector<double> initialValues(static_cast<size_t>(InitialValueFitList.Count) + 1, 0.0);
       run_nested_fit(a.data(), t.Steps, initialValues.data());
+      // The closing evaluations are made at the fitted initial values, which the objective's
+      // initial-value pass would otherwise reset to the model's own.
+      std::vector<std::pair<std::string, double>> fitted;
+      for (int j = 1; j <= InitialValueFitList.Count; ++j)
+        fitted.emplace_back(InitialValueFitList.Names[j], initialValues[j]);
+      fittedInitialValues.emplace(std::move(fitted));
       fit_objective(a.data());
       for (int j = 1; j <= InitialValueFitList.Count; ++j)
         DebugLogPrintf("%s=%e;\n", InitialValueFitList.Names[j].c_str(), initialValues[j]);

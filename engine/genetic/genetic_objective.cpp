@@ -62,6 +62,7 @@ bool genetic_nonlinear_feasible(const double* x, double precision) {
 }
 
 int run_genetic_algorithm() {
+  keep_continuation_start();
   GeneticProblem problem;
   const int n = activeCount();
   problem.variables = n;

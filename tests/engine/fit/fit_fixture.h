@@ -4,10 +4,12 @@
 // and the fit run through its task runner.
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "core/store/experimental_data.h"
+#include "core/store/model_settings.h"
 #include "core/util/text_helpers.h"
 #include "engine/fit/fit_state.h"
 #include "engine/fit/fitter.h"
@@ -99,7 +101,42 @@ class FitModelTest : public DecayModelTest {
     return run_fit_task();
   }
 
+  // A' = s - k A settles at A = s / k. Experiment 1 measures A for k = 2 at s = 1 .. 5, all above
+  // the model's s = 0.5; s is also the implicit page's continuation parameter, whose interval
+  // encloses the start and the points closely. k starts at 1.
+  void steadyStateSweep() {
+    setTexts("A = 1;\nB = 1;\ns = 0.5;\nk = 1;\n", "F[1] = s - k*A;\nF[2] = A - B;\n");
+    const std::vector<double> xs = range(1.0, 1.0, 5);
+    setExperiment(1, 2, "s", "A", xs,
+                  sample(
+                      xs, [](double s) { return s / 2.0; }, 0.0));
+    setParameters({{"k", 0.1, 10.0, 0.1}});
+    FitterSettings.TimeToSteadyState = 100;
+    setContinuation("s", 0.25, 0.3, 5.2);
+  }
+
+  // The implicit page for a model of two variables: X[3] is the continuation parameter.
+  static void setContinuation(const char* parameter, double step, double minimum, double maximum) {
+    ContinuationSettingsRecord& c = ContinuationSettings;
+    c.SystemDimension = 3;
+    c.SelectedIndex = 3;
+    c.InitialStep = step;
+    c.Tolerance = 1e-12;
+    c.DerivationStep = 1e-7;
+    c.MaximumSteps = 1000;
+    c.Minimum = minimum;
+    c.Maximum = maximum;
+    CopyToField(c.ParameterName, parameter);
+  }
+
   double value(const char* name) const { return GetVariable(name); }
+
+  // The value printed for a parameter in the fit summary ("fit: k = 0.3 +/- 0.01"); NaN when absent.
+  static double summaryValue(const std::string& summary, const std::string& name) {
+    const std::string key = "fit: " + name + " = ";
+    const size_t at = summary.find(key);
+    return at == std::string::npos ? std::nan("") : std::strtod(summary.c_str() + at + key.size(), nullptr);
+  }
 
   // f at xs plus noise of the given size: a fixed sequence that the reference script reproduces
   // (noise_k = size * sin(1.7 k^2 + 0.3), k = 0, 1, ...).

@@ -20,13 +20,6 @@ namespace {
 
 const char* const kMethodNames[] = {"Hooke-Jeeves", "Levenberg-Marquardt"};
 
-// The value printed for a parameter in the fit summary ("fit: k = 0.3 +/- 0.01"); NaN when absent.
-double summaryValue(const std::string& summary, const std::string& name) {
-  const std::string key = "fit: " + name + " = ";
-  const size_t at = summary.find(key);
-  return at == std::string::npos ? std::nan("") : std::strtod(summary.c_str() + at + key.size(), nullptr);
-}
-
 class FitterTest : public FitModelTest {
  protected:
   // A time course of A = A0 e^(-k t) at t = 0.5 .. 5 (true k = 0.3, A0 = scale).
@@ -148,23 +141,29 @@ TEST_F(FitterTest, SteadyStateExperimentThroughTheImplicitSolverIsRecovered) {
                   sample(
                       xs, [](double kin) { return 0.5 * kin / (1.0 - kin); }, 0.0));
     setParameters({{"Vmax", 0.6, 10.0, 0.05}, {"Km", 0.01, 10.0, 0.05}});
-    ContinuationSettingsRecord& c = ContinuationSettings;
-    c.SystemDimension = 3;
-    c.SelectedIndex = 3;
-    c.InitialStep = 0.02;
-    c.Tolerance = 1e-12;
-    c.DerivationStep = 1e-7;
-    c.MaximumSteps = 1000;
-    c.Minimum = -1.0;
-    c.Maximum = 0.55;
-    CopyToField(c.ParameterName, "p");
+    setContinuation("p", 0.02, -1.0, 0.55);
     const TaskResult result = fit(method);
     ASSERT_EQ(result.status, TaskStatus::Done) << log();
     EXPECT_NEAR(value("Vmax"), 1.0, 1e-5) << log();
     EXPECT_NEAR(value("Km"), 0.5, 1e-5);
     EXPECT_NE(log().find("Used experimental points #5\n"), std::string::npos) << log();
     // The continuation parameter's name is the task's own again.
-    EXPECT_STREQ(c.ParameterName, "p");
+    EXPECT_STREQ(ContinuationSettings.ParameterName, "p");
+  }
+}
+
+TEST_F(FitterTest, SteadyStateFitsAgreeThroughTheOdeAndTheImplicitSolver) {
+  // Every evaluation through the implicit solver starts the curve at the model's s = 0.5 again,
+  // whatever value of s the previous one ended at.
+  RegisterContinuationSolvers();
+  for (const int viaOde : {1, 0}) {
+    SCOPED_TRACE(viaOde ? "steady state via ODE" : "implicit solver");
+    steadyStateSweep();
+    FitterSettings.SteadyStateViaOde = viaOde;
+    FitParameterTable.MinimumDesired = 1e-12;
+    ASSERT_EQ(fit(kFitHookeJeeves).status, TaskStatus::Done) << log();
+    EXPECT_NEAR(value("k"), 2.0, 2e-6) << log();
+    EXPECT_NE(log().find("Used experimental points #5\n"), std::string::npos) << log();
   }
 }
 

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <string>
 
+#include "core/util/messages.h"
 #include "engine/fit/fit_fixture.h"
+#include "engine/fit/levenberg_marquardt.h"
 #include "engine/tasks/initial_value_fit_list.h"
 
 namespace {
@@ -30,6 +32,22 @@ class NestedFitTest : public FitModelTest {
     for (size_t j = 0; j < names.size(); ++j) list.Names[j + 1] = names[j];
   }
 
+  // A(t) = A0 exp(-k t) with A0 = 2 and k = 0.7 at t = 0.25 .. 3, with noise of the given size;
+  // the model starts at A = 1 and k = 1, and the nested fit varies A.
+  std::vector<double> decayExperiment(double noise) {
+    setTexts("A = 1;\nB = 0;\nk = 1;\n", kDecayRightHandSides);
+    setParameters({{"k", 0.01, 5.0, 0.1}});
+    setInitialValueList({"A"}, 5.0, 0.25);
+    const std::vector<double> ts = range(0.25, 0.25, 12);
+    setExperiment(1, 1, "X[0]", "A", ts,
+                  sample(
+                      ts, [](double t) { return 2.0 * std::exp(-0.7 * t); }, noise));
+    OdeSettings.TimeLimit = 3.5;
+    return ts;
+  }
+
+  static constexpr const char* kDecayRightHandSides = "V[1] = k*A;\nF[1] = -V[1];\nF[2] = V[1];\n";
+
   // The value of the log line "name=value;" written last.
   double loggedValue(const std::string& name) const {
     const std::string text = log();
@@ -40,15 +58,7 @@ class NestedFitTest : public FitModelTest {
 };
 
 TEST_F(NestedFitTest, RecoversTheInitialValueAndTheRateOfADecay) {
-  // A(t) = A0 exp(-k t) with A0 = 2 and k = 0.7, sampled without noise; the fit starts at 1 and 1.
-  setTexts("A = 1;\nB = 0;\nk = 1;\n", "V[1] = k*A;\nF[1] = -V[1];\nF[2] = V[1];\n");
-  setParameters({{"k", 0.01, 5.0, 0.1}});
-  setInitialValueList({"A"}, 5.0, 0.25);
-  const std::vector<double> ts = range(0.25, 0.25, 12);
-  setExperiment(1, 1, "X[0]", "A", ts,
-                sample(
-                    ts, [](double t) { return 2.0 * std::exp(-0.7 * t); }, 0.0));
-  OdeSettings.TimeLimit = 3.5;
+  decayExperiment(0.0);
   FitParameterTable.MinimumDesired = 1e-7;
   FitParameterTable.MinimumStep = 1e-3;
   const TaskResult r = fit(kFitNested);
@@ -58,6 +68,39 @@ TEST_F(NestedFitTest, RecoversTheInitialValueAndTheRateOfADecay) {
   EXPECT_GT(FitRunState.CallCount, FitRunState.EvaluationCount);
   ASSERT_FALSE(dialogs.messages.empty());
   EXPECT_TRUE(dialogs.messages.back().request.caption.rfind("Fitting: ", 0) == 0);
+}
+
+TEST_F(NestedFitTest, ClosingStatisticsAreThoseOfTheFittedInitialValue) {
+  // The residual sum, the points' model values and the standard error the fit reports must be
+  // those of the objective evaluated with the model's initial value set to the fitted one, not to
+  // the text's A = 1.
+  const std::vector<double> ts = decayExperiment(0.02);
+  FitParameterTable.MinimumDesired = 1e-8;
+  FitterSettings.CalculateStd = 1;
+  const TaskResult r = fit(kFitNested);
+  ASSERT_EQ(r.status, TaskStatus::Done) << log();
+  const double fittedA = loggedValue("A"), fittedK = summaryValue(r.counters, "k");
+  ASSERT_NEAR(fittedA, 2.0, 0.05) << log();
+  const int usedPoints = FitRunState.UsedPoints;
+  const double residualSS = FitRunState.ResidualSS, standardError = FitRunState.StandardErrors[1];
+  std::vector<double> modelValues;
+  for (int k = 1; k <= static_cast<int>(ts.size()); ++k)
+    modelValues.push_back(FitResiduals.ModelValue[PointIndex(1, k)]);
+  EXPECT_NE(log().find(FormatText("Residual SS %e\n", residualSS)), std::string::npos) << log();
+
+  // The plain objective at the fitted point, the initial value written into the model's text. The
+  // logged initial value has seven digits: the sums agree to second order, the error to first.
+  setTexts(FormatText("A = %.17g;\nB = 0;\nk = %.17g;\n", fittedA, fittedK), kDecayRightHandSides);
+  std::vector<double> x(kStateEntries), f(kStateEntries);
+  ASSERT_EQ(compile_model(x.data(), f.data()), 0) << log();
+  std::vector<double> a(kTableSize, 0.0);
+  a[1] = fittedK;
+  fit_standard_errors(a.data());
+  EXPECT_EQ(FitRunState.UsedPoints, usedPoints);
+  EXPECT_NEAR(FitRunState.ResidualSS, residualSS, 1e-6 * residualSS);
+  EXPECT_NEAR(FitRunState.StandardErrors[1], standardError, 1e-5 * standardError);
+  for (int k = 1; k <= static_cast<int>(ts.size()); ++k)
+    EXPECT_NEAR(FitResiduals.ModelValue[PointIndex(1, k)], modelValues[k - 1], 1e-6) << k;
 }
 
 TEST_F(NestedFitTest, IsRefusedWithNothingToVary) {

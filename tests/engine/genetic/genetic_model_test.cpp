@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "engine/continuation/continuation.h"
 #include "engine/fit/fit_fixture.h"
 #include "engine/genetic/genetic_objective.h"
 #include "engine/tasks/headless_run.h"
@@ -47,6 +48,11 @@ class GeneticModelTest : public FitModelTest {
     setParameters(parameters);
     setExperiment(1, 0, "S", "R", {0.0}, {0.0});
     saveData();
+    writeParameterFile(n, precision);
+  }
+
+  // The algorithm's parameter file for n variables with the given precision.
+  static void writeParameterFile(int n, double precision) {
     std::ostringstream in;
     in << "# test parameters\n"
        << n << " 0 0 0 " << n << "\n10 70 10 0\n100 10 1 0 0.25 1 1 1 0 " << precision << "\n1802 9373 1\n";
@@ -104,6 +110,19 @@ TEST_F(GeneticModelTest, TheModelsNonlinearConstraintsKeepTheReferencePointsFeas
   EXPECT_TRUE(genetic_nonlinear_feasible(g.bestVector.data(), 0.1));
   double outside[3] = {0, 0.4, 1.0};
   EXPECT_FALSE(genetic_nonlinear_feasible(outside, 0.1));
+}
+
+TEST_F(GeneticModelTest, FitsASteadyStateThroughTheImplicitSolver) {
+  // Every evaluation starts the curve at the model's s = 0.5, not where the previous one left s.
+  RegisterContinuationSolvers();
+  steadyStateSweep();
+  saveData();
+  writeParameterFile(1, 1e-6);
+  RunOptions.TotalEvaluations = 400;
+  ASSERT_EQ(run_genetic_fit_task().status, TaskStatus::Done) << log();
+  const GeneticResult& g = LastGeneticResult();
+  ASSERT_TRUE(g.ok) << g.error;
+  EXPECT_NEAR(g.bestVector[1], 2.0, 1e-2);
 }
 
 TEST_F(GeneticModelTest, RefusesAModelItCannotRun) {
