@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/util/memory_blocks.h"
@@ -136,6 +137,40 @@ TEST_F(NumericalRoutinesTest, NewtonFindsRootsAndReportsAStalledSearch) {
   double y[2] = {0.0, 0.7};
   newton_global(y, 1, check, noRealRoot);
   EXPECT_EQ(check, 2);
+  NewtonTolerance = 1e-4;
+}
+
+// f = 1 everywhere: a zero Jacobian, so no Newton step gets anywhere.
+void constantOne(int, double* x, double* f) {
+  f[1] = 1.0 + 0.0 * x[1];
+}
+void notANumber(int, double*, double* f) {
+  f[1] = std::nan("");
+}
+// atan(x), not defined below -1: the full Newton step from 1.5 lands at -1.69.
+void atanDefinedAboveMinusOne(int, double* x, double* f) {
+  f[1] = x[1] < -1.0 ? std::nan("") : std::atan(x[1]);
+}
+
+TEST_F(NumericalRoutinesTest, NewtonReportsConvergenceOnlyWhenTheFunctionTestPassed) {
+  NewtonTolerance = 1e-8;
+  struct Case {
+    const char* what;
+    NewtonFunction function;
+    double start;
+    int check;
+  } cases[] = {
+      {"iteration limit used up", constantOne, 0.5, kNewtonIterationsUsedUp},
+      {"functions that are no number", notANumber, 0.5, kNewtonNoDecrease},
+      {"a trial step outside the functions' domain", atanDefinedAboveMinusOne, 1.5, kNewtonConverged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    double x[2] = {0.0, c.start};
+    int check = -1;
+    newton_global(x, 1, check, c.function);
+    EXPECT_EQ(check, c.check);
+  }
   NewtonTolerance = 1e-4;
 }
 
