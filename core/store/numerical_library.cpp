@@ -10,10 +10,12 @@
 #include "core/store/model_settings.h"
 #include "core/store/message_log.h"
 #include "core/util/memory_blocks.h"
+#include "core/util/repeated_messages.h"
 #include "platform/dialogs.h"
 
 void numerical_error(const char* text) {
-  ErrorBox(text);
+  // A failing routine inside an iteration reports at every pass: one box per run, the rest counted.
+  if (!RepeatedInRun(nullptr, text)) ErrorBox(text);
   if (RunFlags.Logging) {
     std::string line = text ? text : "";
     line += '\n';

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/util/memory_blocks.h"
+#include "core/util/repeated_messages.h"
 #include "store_fixture.h"
 
 namespace {
@@ -172,6 +173,47 @@ TEST_F(NumericalRoutinesTest, NewtonReportsConvergenceOnlyWhenTheFunctionTestPas
     EXPECT_EQ(check, c.check);
   }
   NewtonTolerance = 1e-4;
+}
+
+TEST_F(NumericalRoutinesTest, RepeatedErrorsShowOneBoxPerRunAndAreCountedInTheLog) {
+  RunFlags.Logging = 1;
+  auto texts = [&] {
+    std::vector<std::string> shown;
+    for (const auto& m : dialogs.messages) shown.push_back(m.request.text);
+    return shown;
+  };
+  numerical_error("outside");
+  numerical_error("outside");
+  EXPECT_EQ(texts(), (std::vector<std::string>{"outside", "outside"}));
+  dialogs.messages.clear();
+  EmptyMessageLog();
+  {
+    const RepeatedMessageRun run;
+    for (int i = 0; i < 4; ++i) numerical_error("Singular matrix in routine ludcmp");
+    {
+      const RepeatedMessageRun inner;  // a run inside a run is the same run
+      numerical_error("Singular matrix in routine ludcmp");
+      numerical_error("Roundoff problem in lnsrch.");
+    }
+    numerical_error("Roundoff problem in lnsrch.");
+    EXPECT_EQ(texts(),
+              (std::vector<std::string>{"Singular matrix in routine ludcmp", "Roundoff problem in lnsrch."}));
+  }
+  const std::string log = MessageLogText();
+  EXPECT_NE(log.find("Singular matrix in routine ludcmp\nSingular matrix in routine ludcmp\n"),
+            std::string::npos);
+  EXPECT_NE(log.find("\nSingular matrix in routine ludcmp (repeated 4 more times)\n"
+                     "Roundoff problem in lnsrch. (repeated 1 more time)\n"),
+            std::string::npos)
+      << log;
+  // The next run shows its boxes again.
+  dialogs.messages.clear();
+  {
+    const RepeatedMessageRun run;
+    numerical_error("Singular matrix in routine ludcmp");
+  }
+  EXPECT_EQ(texts(), std::vector<std::string>{"Singular matrix in routine ludcmp"});
+  RunFlags.Logging = 0;
 }
 
 TEST_F(NumericalRoutinesTest, LuDecompositionSolvesWithPivotingAndReportsAZeroRow) {
