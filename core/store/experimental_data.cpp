@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/store/file_operations.h"
 #include "core/store/message_log.h"
@@ -40,8 +43,9 @@ bool hasSpace(const char* text) {
   return false;
 }
 
-// Reads a text up to the next '#': empty lines dropped, the piece before the '#' dropped.
-void readFitConditions(TextScanner& in, char* slot) {
+// Reads a text up to the next '#': empty lines dropped, the piece before the '#' dropped. False when
+// the file ends before the '#'.
+bool readFitConditions(TextScanner& in, char* slot) {
   slot[0] = '\0';
   std::size_t length = 0;
   bool lineStart = true;
@@ -49,7 +53,8 @@ void readFitConditions(TextScanner& in, char* slot) {
   std::string piece;
   for (;;) {
     in.readTextPiece(piece, kTextPieceSize);
-    if (in.pieceEndedAtMark() || piece.empty()) return;
+    if (in.pieceEndedAtMark()) return true;
+    if (piece.empty()) return false;
     if (!(lineStart && piece[0] == '\n') && !cut) {
       std::size_t room = FieldCutLength(piece.c_str(), piece.size(), kTextSlotSize - length);
       std::memcpy(slot + length, piece.data(), room);
@@ -59,6 +64,86 @@ void readFitConditions(TextScanner& in, char* slot) {
     }
     lineStart = piece.back() == '\n';
   }
+}
+
+bool isBlank(int c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Skips blanks; false when the line (or the file) ends before anything else. Every value of the
+// file stands on the line of its mark, so no value is taken from the next line.
+bool moreOnLine(TextScanner& in) {
+  int c;
+  while (isBlank(c = in.get())) {
+  }
+  in.unget(c);
+  return c != '\n' && c != EOF;
+}
+
+bool readDoubleOnLine(TextScanner& in, double& value) {
+  return moreOnLine(in) && in.readDouble(value);
+}
+bool readIntOnLine(TextScanner& in, int& value) {
+  return moreOnLine(in) && in.readInt(value);
+}
+bool readWordOnLine(TextScanner& in, std::string& word) {
+  return moreOnLine(in) && in.readWord(word);
+}
+
+// What stands next on the line, for a fault report; nothing is consumed.
+std::string nextOnLine(TextScanner& in) {
+  std::vector<int> taken;
+  int c;
+  while (isBlank(c = in.get())) taken.push_back(c);
+  std::string word;
+  while (c != EOF && c != '\n' && !isBlank(c) && word.size() < 24) {
+    word.push_back(static_cast<char>(c));
+    taken.push_back(c);
+    c = in.get();
+  }
+  in.unget(c);
+  for (auto it = taken.rbegin(); it != taken.rend(); ++it) in.unget(*it);
+  if (!word.empty()) return "\"" + word + "\"";
+  return c == EOF ? "the end of the file" : "the end of the line";
+}
+
+// The first place where the file is not as the writer writes it.
+class FaultNote {
+ public:
+  explicit FaultNote(ExperimentalDataFault& fault) : fault_(fault) { fault_ = {}; }
+  void operator()(int line, const std::string& problem) {
+    if (!fault_.problem.empty()) return;
+    fault_.line = line;
+    fault_.problem = problem;
+  }
+
+ private:
+  ExperimentalDataFault& fault_;
+};
+
+const char* const kPointFields[] = {"x", "y", "weight", "deviation"};
+
+// The line "#use type variable" of experiment n, after its '#'.
+void readExperimentHeader(TextScanner& in, ExperimentalDataBlock& target, int n, int line, FaultNote& note) {
+  std::string found = nextOnLine(in);
+  if (!readIntOnLine(in, target.UseFlag[n])) {
+    note(line, "expected a whole number (use flag) after '#', found " + found);
+    return;
+  }
+  found = nextOnLine(in);
+  const bool typeRead = readIntOnLine(in, target.Type[n]);
+  if (!typeRead || target.Type[n] < 0 || target.Type[n] > 2)
+    note(line, "expected the experiment's type (0, 1 or 2), found " + found);
+  if (!typeRead) return;
+  std::string word;
+  if (!readWordOnLine(in, word)) {
+    note(line, "expected the experiment's variable name, found the end of the line");
+    return;
+  }
+  CopyToField(target.VariableName[n], word.c_str());
+  char a, b;
+  int index;
+  if (std::sscanf(target.VariableName[n], "%c%c%d", &a, &b, &index) == 3) target.VariableIndex[n] = index;
 }
 
 }  // namespace
@@ -71,15 +156,28 @@ std::string ExperimentalDataFilePath() {
   return ModelFilePath.substr(0, slash + 1) + name;
 }
 
-int ReadExperimentalData() { return ReadExperimentalDataFrom(ExperimentalDataFilePath()); }
+int ReadExperimentalData(ExperimentalDataFault* fault) {
+  return ReadExperimentalDataFrom(ExperimentalDataFilePath(), fault);
+}
 
-int ReadExperimentalDataFrom(const std::string& path) {
+std::string ExperimentalDataFaultText(const ExperimentalDataFault& fault) {
+  if (fault.line <= 0) return fault.problem;
+  return "line " + std::to_string(fault.line) + ": " + fault.problem;
+}
+
+int ReadExperimentalDataFrom(const std::string& path, ExperimentalDataFault* fault) {
+  ExperimentalDataFault unused;
+  FaultNote note(fault ? *fault : unused);
   ModelStore& s = Store();
-  if (!s.allocated()) return 1;
+  if (!s.allocated()) {
+    note(0, "no model is open");
+    return 1;
+  }
   ExperimentalDataBlock& data = *s.ExperimentalData;
   for (int n = 1; n <= kExperimentCapacity; ++n) data.PointCount[n] = 0;
   FILE* file = std::fopen(path.c_str(), "r");
   if (!file) {
+    note(0, std::strerror(errno));
     if (ReportMissingExpData) {
       MessageRequest request;
       request.text = path;
@@ -96,27 +194,40 @@ int ReadExperimentalDataFrom(const std::string& path) {
   data.ExperimentCount = 0;
   for (int n = 1; n <= kExperimentCapacity; ++n) data.VariableName[n][0] = data.Title[n][0] = '\0';
   int points = 0;
+  int firstPointLine = 0;  // of the points not yet closed by their '$' line
   int droppedPoints = 0;
   int droppedExperiments = 0;
+  const std::string tooManyExperiments = "more than " + std::to_string(kExperimentCapacity) + " experiments";
   for (int c = in.get(); c != EOF; c = in.get()) {
+    const int line = in.line();
     if (c == '%') {
-      readFitConditions(in, s.text(kFitConditionsSlot));
+      if (!readFitConditions(in, s.text(kFitConditionsSlot)))
+        note(line, "expected a line \"#\" closing the fit conditions, found the end of the file");
     } else if (c == '@') {
-      double x = 0, y = 0, weight = 0, deviation = 0;
-      bool beyond = data.ExperimentCount >= kExperimentCapacity || points >= kPointsPerExperiment;
-      if (beyond) {
+      if (data.ExperimentCount >= kExperimentCapacity || points >= kPointsPerExperiment) {
+        note(line, data.ExperimentCount >= kExperimentCapacity
+                       ? tooManyExperiments
+                       : "more than " + std::to_string(kPointsPerExperiment) + " points in one experiment");
         ++droppedPoints;
         continue;
       }
+      if (points == 0) firstPointLine = line;
       ++points;
-      int i = data.ExperimentCount * kPointsPerExperiment + points;
-      if (!in.readDouble(x)) continue;
-      data.X[i] = x;
-      if (!in.readDouble(y)) continue;
-      data.Y[i] = y;
-      if (!in.readDouble(weight)) continue;
-      data.Weight[i] = weight == 0 ? 1.0 : weight;
-      if (in.readDouble(deviation)) data.Deviation[i] = deviation;
+      const int i = data.ExperimentCount * kPointsPerExperiment + points;
+      double* const fields[] = {&data.X[i], &data.Y[i], &data.Weight[i], &data.Deviation[i]};
+      for (int f = 0; f < 4; ++f) {
+        if (f == 3 && !moreOnLine(in)) break;  // the fitter writes the deviation; a point may leave it out
+        const std::string found = nextOnLine(in);
+        double value;
+        if (!readDoubleOnLine(in, value)) {
+          note(line, std::string("expected a number (") + kPointFields[f] + ") after '@', found " + found);
+          break;
+        }
+        if (f < 3 && !std::isfinite(value))
+          note(line,
+               std::string("expected a finite number (") + kPointFields[f] + ") after '@', found " + found);
+        *fields[f] = f == 2 && value == 0 ? 1.0 : value;
+      }
     } else if (c == '$') {
       // An experiment beyond the block is read into a scratch record, so its description is
       // consumed (a '%' in its title must not start a fit-conditions text) and then dropped.
@@ -124,18 +235,22 @@ int ReadExperimentalDataFrom(const std::string& path) {
       static ExperimentalDataBlock scratch;
       ExperimentalDataBlock& target = kept ? data : scratch;
       const int n = kept ? ++data.ExperimentCount : 1;
-      if (!kept) ++droppedExperiments;
+      if (!kept) {
+        ++droppedExperiments;
+        note(line, tooManyExperiments);
+      }
       target.PointCount[n] = points;
       points = 0;
-      if (!in.skipTo('#')) break;
-      std::string word;
-      if (in.readInt(target.UseFlag[n]) && in.readInt(target.Type[n]) && in.readWord(word)) {
-        CopyToField(target.VariableName[n], word.c_str());
-        char a, b;
-        int index;
-        if (std::sscanf(target.VariableName[n], "%c%c%d", &a, &b, &index) == 3) target.VariableIndex[n] = index;
+      if (!in.skipTo('#')) {
+        note(line, "expected the line \"#use type variable\" after '$', found the end of the file");
+        break;
       }
-      if (!in.skipTo('#')) break;
+      const int headerLine = in.line();
+      readExperimentHeader(in, target, n, headerLine, note);
+      if (!in.skipTo('#')) {
+        note(headerLine, "expected the experiment's title line \"#title\", found the end of the file");
+        break;
+      }
       std::string title;
       in.readLineValue(title);
       CopyToField(target.Title[n], title.c_str());
@@ -143,25 +258,44 @@ int ReadExperimentalDataFrom(const std::string& path) {
         int m;
         while ((m = in.get()) != EOF && m != '#' && m != '@') {
         }
-        if (m == EOF) break;
+        if (m == EOF) {
+          note(line, "expected " + std::to_string(kNamedValues) +
+                         " named values \"#value name\" after the title, found " + std::to_string(j - 1) +
+                         " before the end of the file");
+          break;
+        }
         if (m == '@') {
           in.unget(m);
           break;
         }
+        const int valueLine = in.line();
+        const std::string found = nextOnLine(in);
         double value;
-        if (in.readDouble(value)) {
+        if (!readDoubleOnLine(in, value)) {
+          note(valueLine,
+               "expected a number (named value " + std::to_string(j) + ") after '#', found " + found);
+        } else {
           target.Values[n][j] = value;
-          if (in.readWord(word)) CopyToField(target.ValueNames[n][j], word.c_str());
+          std::string word;
+          if (readWordOnLine(in, word))
+            CopyToField(target.ValueNames[n][j], word.c_str());
+          else
+            note(valueLine,
+                 "expected the name of named value " + std::to_string(j) + ", found the end of the line");
         }
       }
     }
   }
+  const int readError = std::ferror(file) ? errno : 0;
   std::fclose(file);
+  if (readError) note(0, std::strerror(readError));
+  if (points > 0) note(firstPointLine, "expected a line \"$\" after the points, found the end of the file");
   if (droppedPoints || droppedExperiments) {
-    std::string line = "WARNING: the experimental data file holds more than " + std::to_string(kExperimentCapacity) +
-                       " experiments or " + std::to_string(kPointsPerExperiment) +
-                       " points in one experiment; " + std::to_string(droppedPoints) + " points and " +
-                       std::to_string(droppedExperiments) + " experiments beyond them were skipped\n";
+    std::string line = "WARNING: the experimental data file holds more than " +
+                       std::to_string(kExperimentCapacity) + " experiments or " +
+                       std::to_string(kPointsPerExperiment) + " points in one experiment; " +
+                       std::to_string(droppedPoints) + " points and " + std::to_string(droppedExperiments) +
+                       " experiments beyond them were skipped\n";
     log_message(line.c_str());
   }
   WriteModelTextTempFiles();
@@ -212,7 +346,8 @@ bool WriteExperimentalDataFile(const std::string& path, std::string* error) {
         print("@ %e  %e %e  %e\n", data.X[i], data.Y[i], data.Weight[i], data.Deviation[i]);
       }
       print("$\n");
-      print("#%d %d %s\n", data.UseFlag[n], data.Type[n], data.VariableName[n][0] ? data.VariableName[n] : "tmp");
+      print("#%d %d %s\n", data.UseFlag[n], data.Type[n],
+            data.VariableName[n][0] ? data.VariableName[n] : "tmp");
       print("#%s\n", data.Title[n]);
       for (int j = 1; j <= kNamedValues; ++j) {
         if (!data.ValueNames[n][j][0]) CopyToField(data.ValueNames[n][j], "tmp");

@@ -13,10 +13,22 @@ extern int ExpDataMissing;
 // model file's folder.
 std::string ExperimentalDataFilePath();
 
-// 0 after a read, 1 when the file could not be opened (the point counts are 0 then).
-int ReadExperimentalData();
+// The first place where a read found the file not as the writer writes it: cut short, a value that
+// is no number, a type other than 0, 1 or 2, more experiments or points than the block holds; or
+// why the file could not be opened or read.
+struct ExperimentalDataFault {
+  int line = 0;         // 1-based; 0 when the fault is not at one line
+  std::string problem;  // what was expected and what was found; empty when the file read cleanly
+};
+// "line 7: expected ..." (or the problem alone when it is not at one line).
+std::string ExperimentalDataFaultText(const ExperimentalDataFault& fault);
+
+// 0 after a read, 1 when the file could not be opened (the point counts are 0 then). A damaged file
+// is read as far as it goes (a value that is no number keeps its previous contents, reading goes on
+// at the next mark); the first fault goes to *fault.
+int ReadExperimentalData(ExperimentalDataFault* fault = nullptr);
 // Reads a given file (the same rules).
-int ReadExperimentalDataFrom(const std::string& path);
+int ReadExperimentalDataFrom(const std::string& path, ExperimentalDataFault* fault = nullptr);
 
 // Writes the fit conditions and every experiment with at least one point. Empty value names are
 // written, and kept in memory, as "tmp" (an empty variable name is written as "tmp"). False with the

@@ -10,10 +10,12 @@
 #include "core/store/model_settings.h"
 #include "core/store/message_log.h"
 #include "core/util/memory_blocks.h"
+#include "core/util/repeated_messages.h"
 #include "platform/dialogs.h"
 
 void numerical_error(const char* text) {
-  ErrorBox(text);
+  // A failing routine inside an iteration reports at every pass: one box per run, the rest counted.
+  if (!RepeatedInRun(nullptr, text)) ErrorBox(text);
   if (RunFlags.Logging) {
     std::string line = text ? text : "";
     line += '\n';
@@ -322,7 +324,8 @@ void lnsrch(int n, double* xold, double fold, double* g, double* p, double* x, d
     }
     alam2 = alam;
     f2 = f;
-    alam = std::max(tmplam, 0.1 * alam);
+    // A trial that is not a number (the step left the functions' domain) falls back to 0.1 lambda.
+    alam = tmplam > 0.1 * alam ? tmplam : 0.1 * alam;
   }
 }
 
@@ -405,9 +408,9 @@ void newton_global(double* x, int n, int& check, NewtonFunction vecfunc) {
     free_vector(fvec, 1, cells);
     free_ivector(indx, 1, cells);
   };
-  check = 0;
+  check = kNewtonConverged;
   if (!indx || !fvec || !g || !p || !xold || !fjac) {
-    check = 2;
+    check = kNewtonNoDecrease;
     release();
     return;
   }
@@ -418,17 +421,21 @@ void newton_global(double* x, int n, int& check, NewtonFunction vecfunc) {
   newtonCount = n;
   newtonValues = fvec;
   newtonFunction = vecfunc;
-  auto largestValue = [&] {
-    double test = 0.0;
-    for (int i = 1; i <= n; ++i) test = std::max(test, std::fabs(fvec[i]));
-    return test;
+  // The function test; a value that is not a number never passes it.
+  auto residualBelow = [&](double limit) {
+    for (int i = 1; i <= n; ++i)
+      if (!(std::fabs(fvec[i]) < limit)) return false;
+    return true;
   };
   double f = newton_half_norm(x);
-  if (largestValue() >= 0.01 * NewtonTolerance) {
+  if (!residualBelow(0.01 * NewtonTolerance)) {
+    // The search has used up its iterations until a test ends it; from a point where the functions
+    // are not numbers no step can be measured.
+    check = std::isfinite(f) ? kNewtonIterationsUsedUp : kNewtonNoDecrease;
     double sum = 0.0;
     for (int i = 1; i <= n; ++i) sum += x[i] * x[i];
     const double stpmax = kNewtonStepMax * std::max(std::sqrt(sum), static_cast<double>(n));
-    for (int its = 1; its <= kNewtonMaxIterations; ++its) {
+    for (int its = 1; check == kNewtonIterationsUsedUp && its <= kNewtonMaxIterations; ++its) {
       newton_jacobian(n, x, fvec, fjac, vecfunc);
       for (int i = 1; i <= n; ++i) {
         double s = 0.0;
@@ -441,15 +448,12 @@ void newton_global(double* x, int n, int& check, NewtonFunction vecfunc) {
       double d = 1.0;
       ludcmp(fjac, n, indx, d);
       lu_back_substitute(fjac, n, indx, p);
-      lnsrch(n, xold, fold, g, p, x, f, stpmax, check, newton_half_norm);
-      if (largestValue() < NewtonTolerance) {
-        check = 0;
-        break;
-      }
-      if (check) {
-        check = 2;
-        break;
-      }
+      int searchEnded = 0;
+      lnsrch(n, xold, fold, g, p, x, f, stpmax, searchEnded, newton_half_norm);
+      if (residualBelow(NewtonTolerance))
+        check = kNewtonConverged;
+      else if (searchEnded)
+        check = kNewtonNoDecrease;
     }
   }
   newtonCount = savedCount;

@@ -49,9 +49,15 @@ using NewtonFunction = void (*)(int n, double* x, double* fvec);
 // The function tolerance of newton_global (1e-4 until a caller sets it).
 extern double NewtonTolerance;
 
-// Globally convergent Newton method with line search on x[1..n] (n <= 553). check is 0 when the
-// largest |f| fell below NewtonTolerance (0.01 of it at the start), 2 when the line search could
-// not decrease the half norm any more; after 200 iterations it returns as the last search left it.
+// The check values of newton_global: 0 only when the function test passed.
+constexpr int kNewtonConverged = 0;
+constexpr int kNewtonNoDecrease = 2;        // the line search found no decrease (or f is no number)
+constexpr int kNewtonIterationsUsedUp = 3;  // 200 iterations without passing the function test
+
+// Globally convergent Newton method with line search on x[1..n] (n <= 553). check is 0 when every
+// |f| fell below NewtonTolerance (0.01 of it at the start), 2 when the line search could not
+// decrease the half norm any more or the functions are not numbers at the start, 3 when 200
+// iterations did not pass the function test.
 void newton_global(double* x, int n, int& check, NewtonFunction vecfunc);
 // Forward-difference Jacobian df[1..n][1..n] at x, fvec = f(x).
 void newton_jacobian(int n, double* x, double* fvec, double** df, NewtonFunction vecfunc);

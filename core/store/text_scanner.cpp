@@ -9,8 +9,12 @@
 #include <limits>
 
 namespace {
-bool isSpace(int c) { return c != EOF && std::isspace(static_cast<unsigned char>(c)); }
-bool isDigit(int c) { return c >= '0' && c <= '9'; }
+bool isSpace(int c) {
+  return c != EOF && std::isspace(static_cast<unsigned char>(c));
+}
+bool isDigit(int c) {
+  return c >= '0' && c <= '9';
+}
 }  // namespace
 
 int TextScanner::rawGet() {
@@ -23,16 +27,21 @@ int TextScanner::rawGet() {
 }
 
 int TextScanner::get() {
+  int c;
   if (!pushed_.empty()) {
-    int c = pushed_.back();
+    c = pushed_.back();
     pushed_.pop_back();
-    return c;
+  } else {
+    c = rawGet();
   }
-  return rawGet();
+  if (c == '\n') ++line_;
+  return c;
 }
 
 void TextScanner::unget(int c) {
-  if (c != EOF) pushed_.push_back(c);
+  if (c == EOF) return;
+  if (c == '\n') --line_;
+  pushed_.push_back(c);
 }
 
 int TextScanner::peek() {
@@ -41,7 +50,9 @@ int TextScanner::peek() {
   return c;
 }
 
-bool TextScanner::endOfFile() { return peek() == EOF; }
+bool TextScanner::endOfFile() {
+  return peek() == EOF;
+}
 
 bool TextScanner::skipTo(char mark) {
   int c;
@@ -81,8 +92,10 @@ bool TextScanner::readNumberText(std::string& text, bool real) {
     }
     unget(c);
     std::size_t keep = 0;
-    if (word.rfind("infinity", 0) == 0) keep = 8;
-    else if (word.rfind("inf", 0) == 0 || word.rfind("nan", 0) == 0) keep = 3;
+    if (word.rfind("infinity", 0) == 0)
+      keep = 8;
+    else if (word.rfind("inf", 0) == 0 || word.rfind("nan", 0) == 0)
+      keep = 3;
     for (std::size_t i = letters.size(); i > keep; --i) unget(letters[i - 1]);
     if (keep == 0) {
       for (auto it = taken.rbegin(); it != taken.rend(); ++it) unget(*it);

@@ -20,6 +20,8 @@ class TextScanner {
   int get();
   void unget(int c);
   int peek();
+  // The line (1-based) of the next character to be read.
+  int line() const { return line_; }
 
   // Drops characters up to and including the next mark; false at the end of the file.
   bool skipTo(char mark);
@@ -62,6 +64,7 @@ class TextScanner {
   std::vector<int> pushed_;
   bool lastSkipHitEnd_ = false;
   bool pieceAtMark_ = false;
+  int line_ = 1;
 };
 
 // Numbers in files use the C conventions whatever the program's locale: this thread formats and

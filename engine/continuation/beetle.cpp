@@ -7,6 +7,7 @@
 #include "core/lang/model_symbols.h"
 #include "core/store/model_settings.h"
 #include "core/util/messages.h"
+#include "core/util/repeated_messages.h"
 #include "engine/bifurcation/linlbf.h"
 #include "engine/continuation/continuation.h"
 #include "engine/continuation/continuation_common.h"
@@ -401,8 +402,7 @@ int ContinuationRun::finish(int code) {
     result = kBeetleStopped;
   } else if (code == -2 || code == -3 || code == -4) {
     result = code;
-    InfoBoxIf(FormatNameNumber("Return code:", code).c_str(), "BEETLE numerical problem",
-              RunOptions.ShowNumProblems);
+    NumericalProblemBox("BEETLE numerical problem", code, RunOptions.ShowNumProblems);
   }
   if (LastFamilyMember() || result == kBeetleStopped) CloseContinuationOutput();
   if (runLogging) {

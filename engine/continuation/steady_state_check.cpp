@@ -29,6 +29,7 @@ int newton_steady_state_check(double* Y) {
   newton_global(x.data(), n, check, newton_rhs_function);
   evaluate_model_rhs(Y, f.data());
   if (RunFlags.Logging) {
+    // 0 only when the function test passed; 2 no decrease found, 3 the iterations used up.
     LogPrintf("Global Newtn %d\n", check);
     for (int i = 1; i <= n; ++i) LogPrintf("X[%d]= %e F[%d]=%e;\n", i, Y[i], i, f[i]);
   }

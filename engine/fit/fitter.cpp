@@ -8,12 +8,12 @@
 #include <utility>
 
 #include "core/lang/model_symbols.h"
-#include "core/store/experimental_data.h"
 #include "core/store/model_helpers.h"
 #include "core/store/model_settings.h"
 #include "core/store/numerical_library.h"
 #include "core/util/messages.h"
 #include "core/util/numeric_compare.h"
+#include "engine/fit/fit_data.h"
 #include "engine/fit/fit_objective.h"
 #include "engine/fit/fit_state.h"
 #include "engine/fit/hooke_jeeves.h"
@@ -224,6 +224,8 @@ int run_fitting() {
       return -2;
     }
   }
+  // Missing or damaged data would leave the methods fitting nothing.
+  if (!read_fit_experimental_data()) return -3;
   const int n = parameterCount();
   const int m = activeCount();
   for (int i = 0; i < kTableSize; ++i) t.IndexMap[i] = i;
@@ -242,8 +244,6 @@ int run_fitting() {
     s.ProgressFile = file;
     std::fprintf(file, "START OF FITTING\n");
   }
-  ReportMissingExpData = 1;
-  ReadExperimentalData();
   s.ResidualSS = s.TotalSS = 0;
   s.EvaluationCount = s.CallCount = 0;
 

@@ -15,7 +15,7 @@ enum FitMethod {
 };
 
 // 0 when the fit ran, -1 when the progress file could not be created, -2 when a nested fit has
-// nothing to vary.
+// nothing to vary, -3 when the experimental data file cannot be used.
 int run_fitting();
 // The closing standard errors, parameter lines, per-point lines and the end of the progress file.
 int fit_output();

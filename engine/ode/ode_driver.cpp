@@ -13,6 +13,7 @@
 #include "core/store/model_settings.h"
 #include "core/store/model_temp_files.h"
 #include "core/util/messages.h"
+#include "core/util/repeated_messages.h"
 #include "engine/tasks/output_path.h"
 #include "engine/tasks/run_files.h"
 #include "engine/tasks/run_reports.h"
@@ -122,7 +123,9 @@ std::string RunDateTimeTag() {
 
 namespace {
 
-bool loudLogging() { return RunFlags.Logging && !RunFlags.Quiet; }
+bool loudLogging() {
+  return RunFlags.Logging && !RunFlags.Quiet;
+}
 
 void logInitialPoint() {
   std::string tag = RunDateTimeTag();
@@ -209,7 +212,9 @@ const char* OdeMethodName(int code) {
   return kMethodNames[code - kOdeMethodFirst];
 }
 
-OdeRunCounts LastOdeRunCounts() { return run.counts; }
+OdeRunCounts LastOdeRunCounts() {
+  return run.counts;
+}
 
 void ode_rhs(int* neq, double t, double* y, double* ydot) {
   const int n = std::min(*neq, kMaxDimension);
@@ -353,7 +358,7 @@ int solve_ode(OdeRunSettings settings) {
     if (loudLogging()) LogPrintf("User Break\n");
   } else if (istate < 0) {
     result = istate;
-    InfoBoxIf(FormatNameNumber("Return code:", istate).c_str(), "LSODE numerical problem", RunOptions.ShowNumProblems);
+    NumericalProblemBox("LSODE numerical problem", istate, RunOptions.ShowNumProblems);
   } else if (loudLogging()) {
     LogPrintf(" fcn= %d  jac= %d  step= %d\n", run.counts.functionEvaluations, run.counts.jacobianEvaluations,
               run.counts.steps);

@@ -9,6 +9,7 @@
 #include "core/store/model_file.h"
 #include "core/store/model_helpers.h"
 #include "core/util/messages.h"
+#include "core/util/repeated_messages.h"
 #include "core/util/scoped_value.h"
 #include "core/util/text_helpers.h"
 #include "engine/tasks/model_evaluator.h"
@@ -251,6 +252,7 @@ int compile_model_texts() {
 }
 
 TaskResult run_ode_task() {
+  const RepeatedMessageRun messageRun;
   TaskResult result;
   if (cannotRun(SolverId::Ode, result)) return result;
   clearAllStops();
@@ -301,6 +303,7 @@ TaskResult run_ode_task() {
 }
 
 TaskResult run_implicit_task() {
+  const RepeatedMessageRun messageRun;
   TaskResult result;
   if (cannotRun(SolverId::Implicit, result)) return result;
   clearAllStops();
@@ -331,6 +334,7 @@ TaskResult run_implicit_task() {
 }
 
 TaskResult run_explicit_task() {
+  const RepeatedMessageRun messageRun;
   TaskResult result;
   if (cannotRun(SolverId::Explicit, result)) return result;
   clearAllStops();
@@ -360,6 +364,7 @@ TaskResult run_explicit_task() {
 }
 
 TaskResult run_bifurcation_task() {
+  const RepeatedMessageRun messageRun;
   TaskResult result;
   if (cannotRun(SolverId::Bifurcation, result)) return result;
   RunFlags.StopRequested = 0;
@@ -407,6 +412,7 @@ bool prepareFitRun(TaskResult& result) {
 }  // namespace
 
 TaskResult run_fit_task() {
+  const RepeatedMessageRun messageRun;
   TaskResult result;
   if (cannotRun(SolverId::Fitting, result)) return result;
   if (prepareFitRun(result)) {
@@ -423,6 +429,7 @@ TaskResult run_fit_task() {
 }
 
 TaskResult run_genetic_fit_task() {
+  const RepeatedMessageRun messageRun;
   TaskResult result;
   if (cannotRun(SolverId::GeneticFit, result)) return result;
   if (prepareFitRun(result)) {
@@ -484,6 +491,7 @@ bool sweepAlgebraic(int e) {
 }  // namespace
 
 TaskResult run_experiment(int experiment) {
+  const RepeatedMessageRun messageRun;
   TaskResult result;
   result.code = 1;
   if (!Store().ExperimentalData || experiment < 1 || experiment > kExperimentCapacity) {

@@ -4,6 +4,9 @@
 // right-hand sides are compiled, applies the parameter family, empties the log and calls its solver
 // once per family member.
 //
+// Each runner is one run for the numerical problem boxes: a problem text shows its box once per
+// run, and the repeats are counted into the log when the runner returns (core/util/repeated_messages.h).
+//
 // Each returns a TaskResult: `code` is the runner's int result (given below), which the main window does
 // not examine; `status` tells a finished run from a stopped, failed or impossible one.
 

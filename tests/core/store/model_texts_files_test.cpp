@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "core/store/experimental_data.h"
@@ -19,12 +20,9 @@ TEST_F(TempFilesTest, NamesFollowTheModelFile) {
     int pass;
     const char* file;
   } cases[] = {
-      {"/m/glyc.vmr", 1, 1, "glyc.fun.tmp"},
-      {"C:\\models\\glyc.vmr", 1, 1, "glyc.fun.tmp"},
-      {"/m/model.VMR", 0, 0, "model.init.tmp"},
-      {"/m/model.txt", 1, 1, "model.txt.fun.tmp"},
-      {"/m/model.vmr", 6, 0, "model.inig.Flux.tmp"},
-      {"/m/model.vmr", 7, 2, "model.pllp.Flux.tmp"},
+      {"/m/glyc.vmr", 1, 1, "glyc.fun.tmp"},         {"C:\\models\\glyc.vmr", 1, 1, "glyc.fun.tmp"},
+      {"/m/model.VMR", 0, 0, "model.init.tmp"},      {"/m/model.txt", 1, 1, "model.txt.fun.tmp"},
+      {"/m/model.vmr", 6, 0, "model.inig.Flux.tmp"}, {"/m/model.vmr", 7, 2, "model.pllp.Flux.tmp"},
       {"/m/model.vmr", 3, 3, "model.fic.tmp"},
   };
   for (const Case& c : cases) {
@@ -127,7 +125,8 @@ TEST_F(ExperimentalDataTest, MissingFileAndLimits) {
   for (int n = 1; n <= 55; ++n) {
     for (int p = 1; p <= (n == 2 ? 320 : 1); ++p) bytes += "@ 1 2 3 4\n";
     // A dropped experiment's description is passed over whole, its '%' included.
-    bytes += "$\n#1 1 X[" + std::to_string(n) + "]\n#" + (n <= 52 ? std::string(60, 't') : "50% bound") + "\n";
+    bytes +=
+        "$\n#1 1 X[" + std::to_string(n) + "]\n#" + (n <= 52 ? std::string(60, 't') : "50% bound") + "\n";
     for (int j = 1; j <= 53; ++j) bytes += "#1.5 " + std::string(50, 'v') + "\n";
   }
   const std::string path = folder + "/big.dat";
@@ -149,6 +148,86 @@ TEST_F(ExperimentalDataTest, MissingFileAndLimits) {
   EXPECT_FALSE(WriteExperimentalDataFile(path, &error));
   EXPECT_NE(error.find("Value name 3 of experiment 1"), std::string::npos);
   EXPECT_EQ(testenv::ReadFile(path), "kept\n");
+}
+
+// A small file as the writer writes it: empty fit conditions (lines 1-2), two points (3-4), the
+// experiment's lines (5-7) and its 52 named values (8-59).
+std::string smallDataFile(const std::string& points = "@ 1 2 1 0\n@ 2 3 1 0\n",
+                          const std::string& header = "#1 1 X[0]") {
+  std::string bytes = "%\n#\n" + points + "$\n" + header + "\n#A\n";
+  for (int j = 1; j <= kNamedValues; ++j) bytes += "#0.000000e+00 tmp\n";
+  return bytes;
+}
+
+std::string cutAfterLine(const std::string& bytes, int lines) {
+  std::size_t at = 0;
+  for (int i = 0; i < lines; ++i) at = bytes.find('\n', at) + 1;
+  return bytes.substr(0, at);
+}
+
+TEST_F(ExperimentalDataTest, ReaderReportsWhereAFileIsNotAsWritten) {
+  std::string tooManyPoints;
+  for (int p = 1; p <= kPointsPerExperiment + 1; ++p) tooManyPoints += "@ " + std::to_string(p) + " 1 1 0\n";
+  std::string named = smallDataFile();
+  named.replace(named.find("#0.000000e+00 tmp\n#0.000000e+00 tmp"), 18, "#abc tmp\n");
+  std::string unnamed = smallDataFile();
+  unnamed.replace(unnamed.find("#0.000000e+00 tmp\n#0.000000e+00 tmp"), 18, "#1.5\n");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string fault;  // empty: reads cleanly
+  } cases[] = {
+      {"as written", smallDataFile(), ""},
+      {"points without their last value", smallDataFile("@ 1 2 1\n@ 2 3 1 0\n"), ""},
+      {"cut inside the fit conditions", "%\nk > 0;\n",
+       "line 1: expected a line \"#\" closing the fit conditions, found the end of the file"},
+      {"cut after the points", "%\n#\n@ 1 2 1 0\n@ 2 3 1 0\n",
+       "line 3: expected a line \"$\" after the points, found the end of the file"},
+      {"cut inside a point line", "%\n#\n@ 1 2 1 0\n@ 2 3",
+       "line 4: expected a number (weight) after '@', found the end of the file"},
+      {"cut inside the named values", cutAfterLine(smallDataFile(), 17),
+       "line 5: expected 52 named values \"#value name\" after the title, found 10 before the end of the "
+       "file"},
+      {"cut after '$'", "%\n#\n@ 1 2 1 0\n$\n",
+       "line 4: expected the line \"#use type variable\" after '$', found the end of the file"},
+      {"a word for a number in a point line", smallDataFile("@ 1 2 1 0\n@ 2 abc 1 0\n"),
+       "line 4: expected a number (y) after '@', found \"abc\""},
+      {"a point value that is no number", smallDataFile("@ 1 2 1 0\n@ 2 nan 1 0\n"),
+       "line 4: expected a finite number (y) after '@', found \"nan\""},
+      {"a word for the use flag", smallDataFile("@ 1 2 1 0\n", "#yes 1 X[0]"),
+       "line 5: expected a whole number (use flag) after '#', found \"yes\""},
+      {"an unknown type", smallDataFile("@ 1 2 1 0\n", "#1 7 X[0]"),
+       "line 5: expected the experiment's type (0, 1 or 2), found \"7\""},
+      {"no variable name", smallDataFile("@ 1 2 1 0\n", "#1 1"),
+       "line 5: expected the experiment's variable name, found the end of the line"},
+      {"a word for a named value", named,
+       "line 8: expected a number (named value 1) after '#', found \"abc\""},
+      {"a named value without its name", unnamed,
+       "line 8: expected the name of named value 1, found the end of the line"},
+      {"more points than an experiment holds", smallDataFile(tooManyPoints),
+       "line 303: more than 300 points in one experiment"},
+  };
+  const std::string path = folder + "/exp.dat";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testenv::WriteFile(path, c.bytes);
+    ExperimentalDataFault fault;
+    EXPECT_EQ(ReadExperimentalDataFrom(path, &fault), 0);
+    EXPECT_EQ(fault.problem.empty() ? "" : ExperimentalDataFaultText(fault), c.fault);
+  }
+  // The rest of a damaged file is still read for the window's grid.
+  testenv::WriteFile(path, smallDataFile("@ 1 2 1 0\n@ 2 abc 1 0\n"));
+  ASSERT_EQ(ReadExperimentalDataFrom(path), 0);
+  EXPECT_EQ(Store().ExperimentalData->ExperimentCount, 1);
+  EXPECT_EQ(Store().ExperimentalData->PointCount[1], 2);
+  EXPECT_EQ(Store().ExperimentalData->X[PointIndex(1, 2)], 2.0);
+
+  // A file that cannot be opened or read says why, at no line.
+  ExperimentalDataFault fault;
+  EXPECT_EQ(ReadExperimentalDataFrom(folder + "/absent.dat", &fault), 1);
+  EXPECT_EQ(ExperimentalDataFaultText(fault), std::strerror(ENOENT));
+  EXPECT_EQ(ReadExperimentalDataFrom(folder, &fault), 0);
+  EXPECT_EQ(ExperimentalDataFaultText(fault), std::strerror(EISDIR));
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/util/memory_blocks.h"
+#include "core/util/repeated_messages.h"
 #include "store_fixture.h"
 
 namespace {
@@ -137,6 +139,81 @@ TEST_F(NumericalRoutinesTest, NewtonFindsRootsAndReportsAStalledSearch) {
   newton_global(y, 1, check, noRealRoot);
   EXPECT_EQ(check, 2);
   NewtonTolerance = 1e-4;
+}
+
+// f = 1 everywhere: a zero Jacobian, so no Newton step gets anywhere.
+void constantOne(int, double* x, double* f) {
+  f[1] = 1.0 + 0.0 * x[1];
+}
+void notANumber(int, double*, double* f) {
+  f[1] = std::nan("");
+}
+// atan(x), not defined below -1: the full Newton step from 1.5 lands at -1.69.
+void atanDefinedAboveMinusOne(int, double* x, double* f) {
+  f[1] = x[1] < -1.0 ? std::nan("") : std::atan(x[1]);
+}
+
+TEST_F(NumericalRoutinesTest, NewtonReportsConvergenceOnlyWhenTheFunctionTestPassed) {
+  NewtonTolerance = 1e-8;
+  struct Case {
+    const char* what;
+    NewtonFunction function;
+    double start;
+    int check;
+  } cases[] = {
+      {"iteration limit used up", constantOne, 0.5, kNewtonIterationsUsedUp},
+      {"functions that are no number", notANumber, 0.5, kNewtonNoDecrease},
+      {"a trial step outside the functions' domain", atanDefinedAboveMinusOne, 1.5, kNewtonConverged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    double x[2] = {0.0, c.start};
+    int check = -1;
+    newton_global(x, 1, check, c.function);
+    EXPECT_EQ(check, c.check);
+  }
+  NewtonTolerance = 1e-4;
+}
+
+TEST_F(NumericalRoutinesTest, RepeatedErrorsShowOneBoxPerRunAndAreCountedInTheLog) {
+  RunFlags.Logging = 1;
+  auto texts = [&] {
+    std::vector<std::string> shown;
+    for (const auto& m : dialogs.messages) shown.push_back(m.request.text);
+    return shown;
+  };
+  numerical_error("outside");
+  numerical_error("outside");
+  EXPECT_EQ(texts(), (std::vector<std::string>{"outside", "outside"}));
+  dialogs.messages.clear();
+  EmptyMessageLog();
+  {
+    const RepeatedMessageRun run;
+    for (int i = 0; i < 4; ++i) numerical_error("Singular matrix in routine ludcmp");
+    {
+      const RepeatedMessageRun inner;  // a run inside a run is the same run
+      numerical_error("Singular matrix in routine ludcmp");
+      numerical_error("Roundoff problem in lnsrch.");
+    }
+    numerical_error("Roundoff problem in lnsrch.");
+    EXPECT_EQ(texts(),
+              (std::vector<std::string>{"Singular matrix in routine ludcmp", "Roundoff problem in lnsrch."}));
+  }
+  const std::string log = MessageLogText();
+  EXPECT_NE(log.find("Singular matrix in routine ludcmp\nSingular matrix in routine ludcmp\n"),
+            std::string::npos);
+  EXPECT_NE(log.find("\nSingular matrix in routine ludcmp (repeated 4 more times)\n"
+                     "Roundoff problem in lnsrch. (repeated 1 more time)\n"),
+            std::string::npos)
+      << log;
+  // The next run shows its boxes again.
+  dialogs.messages.clear();
+  {
+    const RepeatedMessageRun run;
+    numerical_error("Singular matrix in routine ludcmp");
+  }
+  EXPECT_EQ(texts(), std::vector<std::string>{"Singular matrix in routine ludcmp"});
+  RunFlags.Logging = 0;
 }
 
 TEST_F(NumericalRoutinesTest, LuDecompositionSolvesWithPivotingAndReportsAZeroRow) {

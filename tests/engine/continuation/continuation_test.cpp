@@ -1,4 +1,5 @@
 // Steady states, continuation and explicit runs of models written in the language alone.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -125,6 +126,43 @@ TEST_F(SteadyStateTest, FamilyOfThreeWritesThreeCurvesToTheOutputFile) {
     ++rowsPerMember[static_cast<int>(std::lround(x / p))];
   }
   EXPECT_EQ(rowsPerMember, (std::map<int, int>{{1, 4}, {2, 4}, {3, 4}}));
+}
+
+TEST_F(SteadyStateTest, SingularJacobianShowsEachProblemOncePerRun) {
+  // F[1] = 1 has no steady state and a zero Jacobian: each steady-state check runs its Newton
+  // method to the iteration limit, and each iteration finds the matrix singular.
+  setTexts("X[1]=1;\np=1;\nk=1;\n", "F[1]=0*X[1]+1+0*p;\n");
+  ModelOptions.OdeDimension = 1;
+  continuation(2, "p", 2, 0.1);
+  RunOptions.ShowNumProblems = 1;
+  auto shown = [&](const std::string& text) {
+    return std::count_if(dialogs.messages.begin(), dialogs.messages.end(),
+                         [&](const auto& m) { return m.request.text == text; });
+  };
+  for (int family : {0, 1}) {
+    SCOPED_TRACE(family ? "family of two" : "one run");
+    dialogs.messages.clear();
+    FamilySettings.Enabled = family;
+    FamilySettings.Count = 2;
+    FamilySettings.Rule = '+';
+    CopyToField(FamilySettings.VariableName, "k");
+    run_implicit_task();
+    EXPECT_EQ(shown("Singular matrix in routine ludcmp"), 1);
+    EXPECT_EQ(shown("Return code: -2"), 1);
+    const std::string text = log();
+    EXPECT_EQ(text.find("Global Newtn 0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Global Newtn 3\n"), std::string::npos) << text;
+    if (family) {
+      EXPECT_NE(text.find("Singular matrix in routine ludcmp (repeated 799 more times)\n"),
+                std::string::npos);
+      EXPECT_NE(text.find("BEETLE numerical problem: Return code: -2 (repeated 1 more time)\n"),
+                std::string::npos);
+    } else {
+      EXPECT_NE(text.find("Singular matrix in routine ludcmp (repeated 399 more times)\n"), std::string::npos)
+          << text.substr(text.size() - std::min<size_t>(text.size(), 2000));
+      EXPECT_EQ(text.find("Return code: -2 (repeated"), std::string::npos);
+    }
+  }
 }
 
 using ExplicitSolverTest = ContinuationTaskTest;

@@ -124,9 +124,9 @@ TEST_F(OdeDriverTest, TightToleranceReachesTheExactEndPoint) {
       << log();
   const OdeRunCounts counts = LastOdeRunCounts();
   EXPECT_GT(counts.steps, 0);
-  EXPECT_EQ(result.counters, "steps=" + std::to_string(counts.steps) + " fcn=" +
-                                 std::to_string(counts.functionEvaluations) + " jac=" +
-                                 std::to_string(counts.jacobianEvaluations));
+  EXPECT_EQ(result.counters, "steps=" + std::to_string(counts.steps) +
+                                 " fcn=" + std::to_string(counts.functionEvaluations) +
+                                 " jac=" + std::to_string(counts.jacobianEvaluations));
 }
 
 TEST_F(OdeDriverTest, StopDuringTheRunEndsAsStoppedAtTheLastComputedPoint) {
@@ -166,7 +166,8 @@ TEST_F(OdeDriverTest, EvaluationSetsTheContinuationOrExplicitParameterFromTheSta
     int* index;
   } cases[] = {
       {&RunFlags.InImplicitTask, ContinuationSettings.ParameterName, &ContinuationSettings.SystemDimension},
-      {&RunFlags.InExplicitTask, ContinuationSettings.ExplicitParameterName, &ContinuationSettings.ExplicitIndex},
+      {&RunFlags.InExplicitTask, ContinuationSettings.ExplicitParameterName,
+       &ContinuationSettings.ExplicitIndex},
   };
   for (const Case& c : cases) {
     StateVector y{}, f{};
@@ -248,6 +249,23 @@ TEST_F(OdeDriverTest, NumericalFailureIsReportedOnlyWithTheNumProblemsPreference
   LsodeSetReporter(nullptr, nullptr);
 }
 
+TEST_F(OdeDriverTest, NumericalFailureOfEveryFamilyMemberShowsOneBox) {
+  LsodeSetReporter([](const LsodeReport&, void*) {}, nullptr);
+  RunOptions.ShowNumProblems = 1;
+  OdeSettings.Tolerance = -1;
+  FamilySettings.Enabled = 1;
+  FamilySettings.Count = 3;
+  FamilySettings.Rule = '+';
+  CopyToField(FamilySettings.VariableName, "k");
+  EXPECT_EQ(run_ode_task().status, TaskStatus::Failed);
+  EXPECT_EQ(captions(), std::vector<std::string>{"LSODE numerical problem"});
+  EXPECT_NE(log().find("LSODE numerical problem: Return code: -3 (repeated 2 more times)\n"),
+            std::string::npos)
+      << log();
+  RunOptions.ShowNumProblems = 0;
+  LsodeSetReporter(nullptr, nullptr);
+}
+
 TEST_F(OdeDriverTest, UnwritableOutputFileStopsBeforeIntegrating) {
   const std::string out = folder + "/missing/decay.out";
   CopyToField(OdeSettings.OutputFileName, out.c_str());
@@ -284,7 +302,8 @@ TEST_F(OdeDriverTest, LastPointIsTransferredOnceAtTheFamilysLastMember) {
 
   const TaskResult result = run_ode_task();
   ASSERT_EQ(result.status, TaskStatus::Done);
-  const std::string block = "X[1]=" + formatted("%e", exactA(1, 3)) + " \nX[2]=" + formatted("%e", exactB(1, 3)) + " \n";
+  const std::string block =
+      "X[1]=" + formatted("%e", exactA(1, 3)) + " \nX[2]=" + formatted("%e", exactB(1, 3)) + " \n";
   EXPECT_EQ(std::string(Store().text(IniSlot(1))), before + block);
   EXPECT_EQ(testenv::ReadFile(ModelTextTempFileName(1, 0)), before + block);
 }

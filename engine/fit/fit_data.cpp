@@ -1,0 +1,57 @@
+#include "engine/fit/fit_data.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/store/experimental_data.h"
+#include "core/store/model_store.h"
+#include "core/util/messages.h"
+#include "engine/fit/fitter.h"
+#include "engine/tasks/optimization_options.h"
+#include "engine/tasks/run_state.h"
+#include "platform/dialogs.h"
+
+namespace {
+
+// The genetic algorithm and the nested fit follow the fitter page's switch; the other methods go
+// through the fit objective, where the combined optimisation has a switch of its own.
+bool fitComparesWithData() {
+  const int method = FitterSettings.Method;
+  if (method != kFitGenetic && method != kFitNested && OptimizationOptions.Combined)
+    return OptimizationOptions.UseExperimentalData != 0;
+  return FitterSettings.UseExperimentalData != 0;
+}
+
+bool hasExperimentInUseWithPoints() {
+  const ExperimentalDataBlock& data = *Store().ExperimentalData;
+  const int count = std::clamp(static_cast<int>(data.ExperimentCount), 0, kExperimentCapacity);
+  for (int e = 1; e <= count; ++e)
+    if (data.UseFlag[e] == 1 && data.PointCount[e] > 0) return true;
+  return false;
+}
+
+}  // namespace
+
+bool read_fit_experimental_data() {
+  ReportMissingExpData = 1;
+  ExperimentalDataFault fault;
+  const bool notOpened = ReadExperimentalData(&fault) != 0;
+  if (!fitComparesWithData() || !Store().ExperimentalData) return true;
+  const std::string file = "the experimental data file " + ExperimentalDataFilePath();
+  std::string reason;
+  if (notOpened)
+    reason = file + " could not be opened (" + fault.problem + ")";
+  else if (!fault.problem.empty() && fault.line == 0)
+    reason = file + " could not be read (" + fault.problem + ")";
+  else if (!fault.problem.empty())
+    reason = file + ", " + ExperimentalDataFaultText(fault);
+  else if (!hasExperimentInUseWithPoints())
+    reason = file + " holds no experiment in use with points";
+  else
+    return true;
+  const std::string text = "Fitting not started: " + reason;
+  DebugLogPrintf("%s\n", text.c_str());
+  // The reader has already named a file it could not open in its own box.
+  if (!notOpened) ErrorBox(text.c_str());
+  return false;
+}
