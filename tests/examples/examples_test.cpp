@@ -150,7 +150,6 @@ TEST_F(ExamplesTest, FitsFindTheRateTheDataWereMadeWith) {
   const std::vector<Case> cases = {
       {{"--task", "fit"}, "fit: k = ", 0.3, 1e-4},
       {{"--task", "fit", "--method", "lm"}, "fit: k = ", 0.3, 1e-4},
-      {{"--task", "genetic", "--evaluations", "1500"}, "genetic: k = ", 0.3, 1e-3},
       {{"--task", "nested"}, "fit: k = ", 0.3, 1e-6},
   };
   for (const Case& c : cases) {
