@@ -281,7 +281,7 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   QAbstractButton* valueDisplay_ = nullptr;
   QAbstractButton* includeBoxes_[12] = {};  // the report's "Include to Chart" boxes
   long long runStartTime_ = 0;
-  std::string openFolder_;  // the Open dialog's folder, empty until the first use
+  std::string openFolder_;            // the Open dialog's folder, empty until the first use
   FindDialog* FindDialog1 = nullptr;  // Find in Network
   FindDialog* FindDialog2 = nullptr;  // Find Variable
   QMenu* PopupMenu1 = nullptr;
@@ -289,8 +289,6 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
 
 // The chart colour of series number k: k = 1..30 cycle through ten colours, everything else is black.
 uint32_t SeriesColour(int k);
-// Builds the nested fit's initial-value list from the compounds on first use (see its definition).
-void PrepareNestedFitList();
 
 // The one main window of the program (null before it is made and after it is gone).
 extern TfrmMain* frmMain;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/form/control_settings.h"
 #include "core/store/message_log.h"
 #include "core/store/model_file.h"
 #include "core/store/model_store.h"
@@ -101,6 +102,9 @@ int main(int argc, char** argv) {
   {
     // The solvers and the model elements behind the model file, as in the program.
     ScopedEngineServices services;
+    // --control goes through the window's own settings code (headless, below the window).
+    const VlmrunForm form{ApplyControlSettings, ControlSettingsHelp};
+    SetVlmrunForm(&form);
     std::vector<std::string> args(argv + 1, argv + argc);
     // SBML and RCT files are imported into a new model first; --export-sbml writes the model as
     // SBML.
@@ -115,6 +119,7 @@ int main(int argc, char** argv) {
       status =
           RunVlmrunWithSbml(args, InstalledModelData()->Lists(), PrivateTempFolder(), std::cout, std::cerr);
     EnzymeDBReset();
+    SetVlmrunForm(nullptr);
   }
   RemovePrivateTempFolder();
   return status;

@@ -38,19 +38,19 @@ extern OdeSettingsRecord OdeSettings;
 
 // The implicit (continuation) solver's settings with the explicit solver's fields.
 struct ContinuationSettingsRecord {
-  int SystemDimension = 0;      // n, "Implicit Algebraic System Dimension"
-  int EquationCount = 0;        // n - 1, set at the start of every run
+  int SystemDimension = 0;  // n, "Implicit Algebraic System Dimension"
+  int EquationCount = 0;    // n - 1, set at the start of every run
   double Minimum = 0;
   double Maximum = 0;
-  int SelectedIndex = 0;        // "Index of Selected Variable"
+  int SelectedIndex = 0;  // "Index of Selected Variable"
   double Tolerance = 0;
-  double DerivationStep = 0;    // "Step for Numerical derivation"
+  double DerivationStep = 0;  // "Step for Numerical derivation"
   double InitialStep = 0;
-  int MaximumSteps = 0;         // shared with the explicit solver
+  int MaximumSteps = 0;  // shared with the explicit solver
   Name ParameterName = {};
   Name PlotNameX = {};
   Name PlotNameY = {};
-  int ExplicitIndex = 0;        // "Explicit Selected Variable"
+  int ExplicitIndex = 0;  // "Explicit Selected Variable"
   double ExplicitMinimum = 0;
   double ExplicitMaximum = 0;
   double ExplicitStep = 0;
@@ -86,8 +86,17 @@ struct FamilySettingsRecord {
 };
 extern FamilySettingsRecord FamilySettings;
 
+// The fitter's methods, the items of its "Algorithm" list; intervals is chosen by its own button.
+enum FitMethod {
+  kFitHookeJeeves = 0,
+  kFitLevenbergMarquardt = 1,
+  kFitGenetic = 2,
+  kFitNested = 3,
+  kFitIntervals = 4
+};
+
 struct FitterSettingsRecord {
-  int Method = 0;
+  int Method = kFitHookeJeeves;
   double Lambda = 1000000;
   int AbsoluteFitting = 1;
   int LeastSquares = 1;
@@ -104,8 +113,8 @@ extern FitterSettingsRecord FitterSettings;
 
 // Fit parameters, entries 1..kFitParameterCapacity (index 0 unused).
 struct FitParameterTableRecord {
-  int32_t Count = 0;         // "Number of fitting parameters"
-  int32_t ActiveCount = 0;   // "The Number of Active P[i] for fitting"
+  int32_t Count = 0;        // "Number of fitting parameters"
+  int32_t ActiveCount = 0;  // "The Number of Active P[i] for fitting"
   int32_t IndexMap[kTableSize] = {};
   ShortName Names[kFitParameterCapacity + 1] = {};
   double Lower[kTableSize] = {};
@@ -152,7 +161,7 @@ extern Plot3DSettingsRecord Plot3DSettings;
 
 // The other values of the model file's header and option items.
 struct ModelOptionsRecord {
-  int OdeDimension = 0;                 // "Initial System dimension"
+  int OdeDimension = 0;  // "Initial System dimension"
   Name PlotVariable1 = {};
   Name PlotVariable2 = {};
   double PlotMaximum1 = 0;
@@ -161,22 +170,22 @@ struct ModelOptionsRecord {
   double PlotMinimum2 = 0;
   double PlotPointDistance = 0;
   double NumericalDerivationStep = 0;
-  int ElementaryConstant = 0;           // the "Elementary Constant" option
+  int ElementaryConstant = 0;  // the "Elementary Constant" option
   int TemporaryPrintOption = 0;
   ShortName FileOutputVariables[kFileOutputVariables + 1] = {};  // entries 1..12
   Name ExperimentalDataFileName = {};
   Name XAxisTitle = {};
   Name YAxisTitle = {};
   int RedrawPlotWindow = 0;
-  int UseUsersPools[5] = {};            // entries 1..4
+  int UseUsersPools[5] = {};  // entries 1..4
   ShortName BifurcationParameterNames[kFitParameterCapacity + 1] = {};
   ShortName ImplicitVariableNames[kFitParameterCapacity + 1] = {};
   ShortName ExplicitVariableNames[kFitParameterCapacity + 1] = {};
   ShortName SensitivityParameterNames[kFitParameterCapacity + 1] = {};
-  int ReactionCountCopy = 0;            // the header's row count
-  int CompoundCountCopy = 0;            // the header's column count
-  int PrepareForOptimization = 0;       // set on by every save
-  int DesignerVariableCount = 0;        // X[1..n] of the model language
+  int ReactionCountCopy = 0;       // the header's row count
+  int CompoundCountCopy = 0;       // the header's column count
+  int PrepareForOptimization = 0;  // set on by every save
+  int DesignerVariableCount = 0;   // X[1..n] of the model language
   int ElementaryConstantCount = 53;
 };
 extern ModelOptionsRecord ModelOptions;

@@ -6,13 +6,7 @@
 
 #include <string>
 
-enum FitMethod {
-  kFitHookeJeeves = 0,
-  kFitLevenbergMarquardt = 1,
-  kFitGenetic = 2,
-  kFitNested = 3,
-  kFitIntervals = 4
-};
+#include "core/store/model_settings.h"  // FitMethod
 
 // 0 when the fit ran, -1 when the progress file could not be created, -2 when a nested fit has
 // nothing to vary, -3 when the experimental data file cannot be used.

@@ -17,7 +17,9 @@
 #include "core/store/model_store.h"
 #include "core/store/model_temp_files.h"
 #include "core/util/conversion.h"
+#include "core/util/scoped_value.h"
 #include "engine/tasks/engine_host.h"
+#include "engine/tasks/initial_value_fit_list.h"
 #include "engine/tasks/model_tasks.h"
 #include "engine/tasks/run_files.h"
 #include "engine/tasks/solver_registry.h"
@@ -26,11 +28,16 @@
 
 const char* const kVlmrunUsage =
     "usage: vlmrun MODEL.vmr [--create metabolic|flux] --task "
-    "ode|implicit|explicit|bifurcation|fit|genetic|efm|fba\n"
-    "              [--time T] [--tol X] [--h0 H] [--out FILE] [--animation FILE] [--save FILE.vmr]\n"
-    "              [--method lm|hj] [--max-dim N] [--evaluations N]\n"
+    "ode|implicit|explicit|bifurcation|fit|intervals|nested|genetic|efm|fba\n"
+    "              [--control NAME=VALUE]... [--time T] [--tol X] [--h0 H] [--out FILE]\n"
+    "              [--animation FILE] [--save FILE.vmr] [--method lm|hj] [--max-dim N] [--evaluations N]\n"
     "       vlmrun --enzyme-db FILE --organism CODE --save OUT.vmr\n"
+    "       vlmrun --help\n"
     "--create builds the model's texts from its reaction network first (the task is then optional).\n"
+    "--control sets a control of the main window, named by its control name or its caption, as a user\n"
+    "would before pressing the page's button (repeat it for more controls); --help lists them.\n"
+    "Task intervals is the fitter's \"Calculate intervals for selected parameters\", task nested its\n"
+    "algorithm \"MSM\" over the compounds' initial values (\"IV fit\").\n"
     "Without --task the model is opened and checked, its log printed, and --save writes it as opened.\n"
     "--out writes t and every state value of each point to FILE.\n"
     "--animation writes the visualization data file of the run (for the diagram player) to FILE.\n"
@@ -53,8 +60,16 @@ struct Options {
   std::string method;
   std::optional<int> maxDim;
   std::optional<double> evaluations;
+  std::vector<std::pair<std::string, std::string>> controls;
   bool save = false;
+  bool help = false;
 };
+
+const VlmrunForm* installedForm = nullptr;
+
+bool isFitTask(const std::string& task) {
+  return task == "fit" || task == "intervals" || task == "nested";
+}
 
 bool parseNumber(const std::string& text, double& value) {
   const std::optional<double> parsed = TryStrToFloat(text);
@@ -83,6 +98,15 @@ std::string parse(const std::vector<std::string>& args, Options& o) {
     std::string problem;
     if (a == "--task") {
       if (!value(o.task)) return "--task needs a value";
+    } else if (a == "--help") {
+      o.help = true;
+    } else if (a == "--control") {
+      std::string setting;
+      if (!value(setting)) return "--control needs NAME=VALUE";
+      const size_t equals = setting.find('=');
+      if (equals == std::string::npos || equals == 0)
+        return "--control needs NAME=VALUE, not '" + setting + "'";
+      o.controls.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
     } else if (a == "--create") {
       if (!value(o.create)) return "--create needs a value";
       if (o.create != "metabolic" && o.create != "flux") return "unknown model kind " + o.create;
@@ -126,12 +150,13 @@ std::string parse(const std::vector<std::string>& args, Options& o) {
     }
     if (!problem.empty()) return problem;
   }
+  if (o.help) return {};
   if (o.model.empty()) return "no model file given";
   if (!o.method.empty() && o.task != "fit") return "--method goes with --task fit";
   if (o.evaluations && o.task != "genetic") return "--evaluations goes with --task genetic";
   if (o.task.empty()) return {};
-  static const char* const kTasks[] = {"ode", "implicit", "explicit", "bifurcation",
-                                       "fit", "genetic",  "efm",      "fba"};
+  static const char* const kTasks[] = {"ode",       "implicit", "explicit", "bifurcation", "fit",
+                                       "intervals", "nested",   "genetic",  "efm",         "fba"};
   for (const char* t : kTasks)
     if (o.task == t) return {};
   return "unknown task " + o.task;
@@ -262,6 +287,14 @@ TaskResult runTask(const std::string& task, std::ostream& out, std::ostream& err
   if (task == "explicit") return checked(301) ? timed(run_explicit_task) : failedCheck;
   if (task == "bifurcation") return checked(401) ? timed(run_bifurcation_task) : failedCheck;
   if (task == "fit") return checked(601) ? timed(run_fit_task) : failedCheck;
+  if (task == "intervals" || task == "nested") {
+    // The interval button runs the fitter with method 4 for this run only; the nested fit is the
+    // fitter's "MSM" over the list that "IV fit" builds.
+    if (!checked(601)) return failedCheck;
+    const ScopedValue<int> method(FitterSettings.Method, task == "intervals" ? kFitIntervals : kFitNested);
+    if (task == "nested") PrepareNestedFitList();
+    return timed(run_fit_task);
+  }
   if (task == "genetic") {
     // The window has the experimental data loaded by the time its command runs; the fitter reads
     // the file itself, the genetic algorithm does not.
@@ -307,11 +340,24 @@ int exitFor(TaskStatus status) {
 
 }  // namespace
 
+void SetVlmrunForm(const VlmrunForm* form) {
+  installedForm = form;
+}
+
 int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Options o;
   const std::string problem = parse(args, o);
   if (!problem.empty()) {
     err << "vlmrun: " << problem << "\n" << kVlmrunUsage;
+    return kVlmrunBadArguments;
+  }
+  if (o.help) {
+    out << kVlmrunUsage;
+    if (installedForm && installedForm->describe) out << installedForm->describe();
+    return kVlmrunOk;
+  }
+  if (!o.controls.empty() && !(installedForm && installedForm->apply)) {
+    err << "vlmrun: --control needs the main window's settings code, which this build lacks\n";
     return kVlmrunBadArguments;
   }
   std::error_code ec;
@@ -352,6 +398,16 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
   }
   prepareStoredSettings();
+  // The controls as a user sets them in the window before pressing the page's button; the options
+  // below are the driver's own and hold over them.
+  if (!o.controls.empty()) {
+    const std::string refused = installedForm->apply(o.controls, o.task);
+    if (!refused.empty()) {
+      out << MessageLogText();
+      err << "vlmrun: " << refused << "\n";
+      return kVlmrunBadArguments;
+    }
+  }
   if (o.time) OdeSettings.TimeLimit = *o.time;
   if (o.tolerance) OdeSettings.Tolerance = *o.tolerance;
   if (o.initialStep) OdeSettings.InitialStep = *o.initialStep;
@@ -364,11 +420,12 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
 
   // The fitter page's choices, which the model file does not keep: the method, and the standard
-  // errors that the summary prints.
-  if (o.task == "fit") {
-    FitterSettings.Method = o.method == "lm" ? 1 : 0;
+  // errors that the summary prints. Controls given choose them as the window's do.
+  if (isFitTask(o.task) && o.controls.empty()) {
+    FitterSettings.Method = kFitHookeJeeves;
     FitterSettings.CalculateStd = 1;
   }
+  if (!o.method.empty()) FitterSettings.Method = o.method == "lm" ? kFitLevenbergMarquardt : kFitHookeJeeves;
   // The genetic algorithm's budget is a setting of the fitter page.
   if (o.evaluations) RunOptions.TotalEvaluations = static_cast<int>(*o.evaluations);
 

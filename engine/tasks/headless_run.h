@@ -4,8 +4,10 @@
 // the final state, the solver's counters and the wall time.
 
 #include <csignal>
+#include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Exit codes of the driver.
@@ -23,6 +25,20 @@ enum VlmrunExit {
 
 // Set (by vlmrun's SIGINT and SIGTERM handler) to press Stop: the run ends as stopped.
 extern volatile std::sig_atomic_t VlmrunStopSignal;
+
+// The main window's settings code, through which --control sets a control as a user would. It lives
+// above the engine, so the program (or a test) hands it in; without it --control is refused.
+struct VlmrunForm {
+  // Applies the (control, value) pairs to the open model for the task; the form's message when a
+  // control is unknown or refuses its value, else empty.
+  std::function<std::string(const std::vector<std::pair<std::string, std::string>>& controls,
+                            const std::string& task)>
+      apply;
+  // The lines of --help that list the controls each task reads.
+  std::function<std::string()> describe;
+};
+// nullptr removes it.
+void SetVlmrunForm(const VlmrunForm* form);
 
 // args are the command-line arguments without the program name.
 int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

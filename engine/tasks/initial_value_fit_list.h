@@ -16,6 +16,10 @@ struct InitialValueFitListRecord {
 };
 extern InitialValueFitListRecord InitialValueFitList;
 
+// "IV fit": with an empty list, one entry per compound of the network; each value array not made
+// yet gets bound 0, the compound's current value, twice it and a quarter of it as lower bound,
+// value, upper bound and step. A list made earlier keeps its entries and values.
+void PrepareNestedFitList();
 // Count 0 and no arrays.
 void ResetNestedFitList();
 // Releases the arrays and names; the list is empty afterwards.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <functional>
 #include <string>
 
@@ -385,6 +386,11 @@ TaskResult run_bifurcation_task() {
     bool goOn;
     {
       const BifurcationSettingsSwap swap;
+      // The model file does not keep "Parameter for continuation": a model opened without it
+      // follows the page's first bifurcation parameter, not a nameless one that never ends the curve.
+      std::optional<ContinuationParameterSwap> parameter;
+      if (!ContinuationSettings.ParameterName[0])
+        parameter.emplace(ModelOptions.BifurcationParameterNames[1]);
       goOn = runSolver(SolverId::Bifurcation, result);
     }
     if (!goOn) break;

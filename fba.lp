@@ -1,0 +1,5 @@
+max:  + BIOMASS ;
+
+A_C:	 - decay = 0 ;
+B_C:	 + decay = 0 ;
+

@@ -1,0 +1,207 @@
+// Every analysis example of the program folder run headless through vlmrun's entry point, with the
+// window's settings applied through its form code as the README's commands give them, and its
+// result compared with a checked value (closed forms where they exist), so a change in numerics
+// shows here with a reason.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/form/control_settings.h"
+#include "app/form/main_form.h"
+#include "core/store/model_file.h"
+#include "core/store/model_settings.h"
+#include "core/store/model_store.h"
+#include "engine/tasks/engine_host.h"
+#include "engine/tasks/headless_run.h"
+#include "engine/tasks/initial_value_fit_list.h"
+#include "engine/tasks/model_tasks.h"
+#include "platform/dialogs.h"
+#include "platform/folders.h"
+#include "support/test_environment.h"
+
+namespace {
+
+struct RunOutcome {
+  int exit = -1;
+  std::string out;
+};
+
+class ExamplesTest : public ::testing::Test {
+ protected:
+  std::string folder = testenv::MakeTempDir("examples");
+  std::string previousFolder = CurrentFolder();
+  ScriptedDialogService dialogs;
+  ScopedDialogService dialogScope{&dialogs};
+  const VlmrunForm form{ApplyControlSettings, ControlSettingsHelp};
+
+  void SetUp() override {
+    ASSERT_TRUE(SetCurrentFolder(folder));
+    SetVlmrunForm(&form);
+  }
+  void TearDown() override {
+    SetVlmrunForm(nullptr);
+    SetCurrentFolder(previousFolder);
+    ModelOpen = 0;
+    FreeModelStore();
+  }
+
+  // Copies the example (and its data file) into the test's folder and runs vlmrun on it as a
+  // fresh program would: the settings that only the window keeps start from their defaults.
+  RunOutcome run(const std::string& model, std::vector<std::string> args) {
+    for (const std::string name : {model, std::string("decay_fit.dat")})
+      testenv::WriteFile(folder + "/" + name,
+                         testenv::ReadFile(testenv::ProgramHome() + "/Examples/" + name));
+    ResetModelSettings();
+    ResetMainFormDefaults();
+    FreeNestedFitList();
+    args.insert(args.begin(), folder + "/" + model);
+    std::ostringstream out, err;
+    RunOutcome r;
+    r.exit = RunVlmrun(args, out, err);
+    r.out = out.str() + err.str();
+    return r;
+  }
+
+  // The rows of a --out file: t (or the curve's parameter) and the state values of each point.
+  static std::vector<std::vector<double>> rows(const std::string& path) {
+    std::vector<std::vector<double>> table;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream fields(line);
+      std::vector<double> row;
+      for (double v; fields >> v;) row.push_back(v);
+      if (!row.empty()) table.push_back(row);
+    }
+    return table;
+  }
+
+  // The number after `key` in the text (the first from `from`), NaN when absent.
+  static double after(const std::string& text, const std::string& key, size_t from = 0) {
+    const size_t at = text.find(key, from);
+    return at == std::string::npos ? NAN : std::strtod(text.c_str() + at + key.size(), nullptr);
+  }
+};
+
+TEST_F(ExamplesTest, SchloglSteadyStatesFoldTwiceWhereTheCubicHasADoubleRoot) {
+  const std::string curve = folder + "/curve.dat";
+  const RunOutcome r = run(
+      "schlogl.vmr", {"--task", "implicit", "--control", "Parameter for continuation=k4", "--out", curve});
+  ASSERT_EQ(r.exit, kVlmrunOk) << r.out;
+  // Folds of x' = 6x^2 - x^3 - 11x + k4: x = 2 -+ 1/sqrt(3), k4 = 6 +- 2 sqrt(3)/9.
+  const double s = 1 / std::sqrt(3.0);
+  const std::vector<std::pair<double, double>> folds = {{2 - s, 6 + 2 * s / 3}, {2 + s, 6 - 2 * s / 3}};
+  const auto points = rows(curve);
+  std::vector<std::vector<double>> turns;  // t = k4, x, k4
+  for (size_t i = 1; i + 1 < points.size(); ++i) {
+    const double a = points[i - 1][2], b = points[i][2], c = points[i + 1][2];
+    if ((b > a && b > c) || (b < a && b < c)) turns.push_back(points[i]);
+  }
+  ASSERT_EQ(turns.size(), 2u) << r.out;
+  for (size_t k = 0; k < 2; ++k) {
+    EXPECT_NEAR(turns[k][1], folds[k].first, 1e-2);
+    EXPECT_NEAR(turns[k][2], folds[k].second, 1e-4);
+  }
+  EXPECT_NEAR(points.back()[2], 7.5, 1e-2);  // the upper branch to the page's maximum
+}
+
+TEST_F(ExamplesTest, SchloglExplicitSweepChangesTheNamedParameter) {
+  const std::string sweep = folder + "/sweep.dat";
+  const RunOutcome r =
+      run("schlogl.vmr", {"--task", "explicit", "--control", "Parameter to change=k4", "--out", sweep});
+  ASSERT_EQ(r.exit, kVlmrunOk) << r.out;
+  const auto points = rows(sweep);
+  ASSERT_EQ(points.size(), 4u) << r.out;
+  for (size_t i = 0; i < points.size(); ++i) {
+    EXPECT_DOUBLE_EQ(points[i][0], 5.5 + 0.5 * i);
+    EXPECT_DOUBLE_EQ(points[i][2], points[i][0]);  // k4 is the swept value
+    EXPECT_DOUBLE_EQ(points[i][1], 0.6753);        // the state stays where it starts
+  }
+}
+
+TEST_F(ExamplesTest, BrusselatorHopfCurveStartsAtOnePlusASquaredWithANegativeLyapunovValue) {
+  const RunOutcome r = run("brusselator.vmr", {"--task", "bifurcation"});
+  ASSERT_EQ(r.exit, kVlmrunOk) << r.out;
+  // The Hopf point of A = 1: x = A, y = B/A, B = 1 + A^2.
+  const size_t found = r.out.find("Initial Point has been  Found:\n");
+  ASSERT_NE(found, std::string::npos) << r.out;
+  EXPECT_NEAR(after(r.out, "X[1]=", found), 1.0, 1e-6);
+  EXPECT_NEAR(after(r.out, "X[2]=", found), 2.0, 1e-6);
+  EXPECT_NEAR(after(r.out, "X[3]=", found), 2.0, 1e-6);
+  // Supercritical: the first Lyapunov value is negative (-0.3745 at the first point, A = 1.004).
+  const double lyapunov = after(r.out, "Lyapunon value & Eigenvalues ");
+  EXPECT_NEAR(lyapunov, -0.3745, 1e-3) << r.out;
+  EXPECT_EQ(r.out.find("Lyapunon value & Eigenvalues 0"), std::string::npos);
+  // The curve ends at B = 3 on B = 1 + A^2, A = x, B = x*y.
+  const double x = after(r.out, "\nX[1] = "), y = after(r.out, "\nX[2] = ");
+  EXPECT_NEAR(x * y, 1 + x * x, 1e-3);
+  EXPECT_NEAR(x * y, 3.0, 1e-2);
+}
+
+TEST_F(ExamplesTest, FitsFindTheRateTheDataWereMadeWith) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string key;
+    double expected, tolerance;
+  };
+  const std::vector<Case> cases = {
+      {{"--task", "fit"}, "fit: k = ", 0.3, 1e-4},
+      {{"--task", "fit", "--method", "lm"}, "fit: k = ", 0.3, 1e-4},
+      {{"--task", "nested"}, "fit: k = ", 0.3, 1e-6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    const RunOutcome r = run("decay_fit.vmr", c.args);
+    ASSERT_EQ(r.exit, kVlmrunOk) << r.out;
+    EXPECT_NEAR(after(r.out, c.key), c.expected, c.tolerance) << r.out;
+  }
+}
+
+TEST_F(ExamplesTest, IntervalsProfileTheParameterAroundItsValue) {
+  const RunOutcome r = run("decay_fit.vmr", {"--task", "intervals"});
+  ASSERT_EQ(r.exit, kVlmrunOk) << r.out;
+  EXPECT_NE(r.out.find("\n1 1.000000e-01 6.500000e-01 9.156164e-01 5.456601e-01 11 6\n"), std::string::npos)
+      << r.out;
+}
+
+TEST_F(ExamplesTest, NetworkAnalysesOfThePathway) {
+  // Elementary modes: uptake feeds two branches, so two modes.
+  RunOutcome r = run("pathway.vmr", {"--task", "efm"});
+  ASSERT_EQ(r.exit, kVlmrunOk) << r.out;
+  EXPECT_NE(r.out.find("Convex basis (original, Dimension 2 )"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("My1:\t uptake r1 r2 outC irreversible\nMy2:\t uptake r1 r3 outD irreversible\n"),
+            std::string::npos);
+  // Flux balance: biomass takes one C and one D; uptake <= 10 and r3 <= 4 leave 4 (by hand:
+  // min(10 / 2, 4)).
+  r = run("pathway_fba.vmr", {"--task", "fba"});
+  ASSERT_EQ(r.exit, kVlmrunOk) << r.out;
+  EXPECT_NE(r.out.find("\nobjective=4\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Value of objective function: 4.00000000"), std::string::npos);
+}
+
+TEST_F(ExamplesTest, ControlsAreCheckedAsTheFormChecksThem) {
+  struct Case {
+    std::string control;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"No such caption=1", "no control is named or captioned \"No such caption\""},
+      {"Method Tolerance=fine", "'fine' is not a valid floating point value"},
+      {"Trace to both directions=maybe",
+       "'maybe' is not a state of the check box \"Trace to both directions\""},
+      {"Type of the bifurcation curve=9", "'9' is not an item of \"Type of the bifurcation curve\""},
+      {"Maximum=1", "the caption \"Maximum\" names several controls"},
+      {"BitBtn21=1", "control BitBtn21 is not a setting that a run reads"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    const RunOutcome r = run("schlogl.vmr", {"--task", "bifurcation", "--control", c.control});
+    EXPECT_EQ(r.exit, kVlmrunBadArguments);
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+  }
+}
+
+}  // namespace
