@@ -1,5 +1,0 @@
-max:  + BIOMASS ;
-
-A_C:	 - decay = 0 ;
-B_C:	 + decay = 0 ;
-
