@@ -8,6 +8,7 @@
 #include "core/lang/model_symbols.h"
 #include "core/store/model_store.h"
 #include "core/util/messages.h"
+#include "core/util/model_names.h"
 #include "engine/tasks/model_tasks.h"
 #include "network/section_writers.h"
 #include "platform/dialogs.h"
@@ -27,6 +28,16 @@ void exchange(WorkMatrix& A, WorkMatrix& C, std::vector<int>& perm, int a, int b
 }
 
 }  // namespace
+
+std::string PoolTermText(double coefficient, bool first, const std::string& name) {
+  std::string term = coefficient < 0 ? "-" : (first ? " " : "+");
+  const double magnitude = std::fabs(coefficient);
+  if (std::fabs(magnitude - 1.0) <= 1e-12)
+    term += name;
+  else
+    term += ShortestNumberText(magnitude) + "*" + name;
+  return term;
+}
 
 bool AppendToModelText(int slot, const std::string& text, const char* caption) {
   char* target = Store().text(slot);
@@ -51,7 +62,7 @@ int EliminateRows(WorkMatrix& A, WorkMatrix& C, int m, int n, std::vector<int>& 
   perm.assign(static_cast<std::size_t>(p) + 1, 0);
   for (int i = 1; i <= p; ++i) {
     perm[i] = i;
-    for (int j = 1; j <= p; ++j) C.at(i, j) = i == j ? 1.0f : 0.0f;
+    for (int j = 1; j <= p; ++j) C.at(i, j) = i == j ? 1.0 : 0.0;
   }
   if (m <= 0) return 0;
   if (m == 1) return rowIsZero(A, 1, 1, n, tol.zeroRow) ? 0 : 1;
@@ -85,7 +96,7 @@ int EliminateRows(WorkMatrix& A, WorkMatrix& C, int m, int n, std::vector<int>& 
     if (pivotRow != k) exchange(A, C, perm, pivotRow, k, c, n, m);
     for (int i = k + 1; i <= m; ++i) {
       if (std::fabs(A.at(i, c)) < tol.eliminate) continue;
-      const float f = A.at(i, c) / A.at(k, c);
+      const double f = A.at(i, c) / A.at(k, c);
       for (int t = c; t <= n; ++t) A.at(i, t) -= f * A.at(k, t);
       for (int t = 1; t <= m; ++t) C.at(i, t) -= f * C.at(k, t);
     }
@@ -117,7 +128,39 @@ double randomFor(int type) {
   return 0.0;
 }
 
-void signRepair(WorkMatrix& C, int f, int n2, int n) {
+// Entries left over from cancellation (a few units of the last place) are zeros: the pools' texts
+// and the order of their statements must not see them.
+void dropRoundingResidue(WorkMatrix& C, int p, int n) {
+  double largest = 0;
+  for (int t = 1; t <= n; ++t) largest = std::max(largest, std::fabs(C.at(p, t)));
+  for (int t = 1; t <= n; ++t)
+    if (std::fabs(C.at(p, t)) <= 1e-12 * largest) C.at(p, t) = 0;
+}
+
+// True when pool row `from`'s relation names, directly or through other pool relations, the
+// dependent compound of pool row `to`.
+bool namesThroughPools(const WorkMatrix& C, const std::vector<int>& perm, int from, int to, int f, int n2) {
+  std::vector<char> seen(static_cast<std::size_t>(n2) + 1, 0);
+  std::vector<int> stack = {from};
+  seen[from] = 1;
+  while (!stack.empty()) {
+    const int r = stack.back();
+    stack.pop_back();
+    for (int q = f; q <= n2; ++q) {
+      if (q == r || seen[q] || C.at(r, perm[q]) == 0) continue;
+      if (q == to) return true;
+      seen[q] = 1;
+      stack.push_back(q);
+    }
+  }
+  return false;
+}
+
+// Adds pool rows together so that pools become sums with non-negative coefficients where it can.
+// A row is never added to one whose compound it names (directly or through other pools): each
+// pool's own compound keeps its coefficient 1, and the pool statements can be put in an order in
+// which every dependent compound is assigned before it is used.
+void signRepair(WorkMatrix& C, const std::vector<int>& perm, int f, int n2, int n) {
   for (int sweep = 0; sweep < 10; ++sweep) {
     LogPrintf("The Matrix \n");
     for (int p = f; p <= n2; ++p) {
@@ -130,20 +173,23 @@ void signRepair(WorkMatrix& C, int f, int n2, int n) {
       for (int j = 1; j <= n; ++j) {
         if (!(C.at(p, j) < 0)) continue;
         LogPrintf("Negative element was found %d\n", j);
-        for (int q = f; q <= n2; ++q) {
+        for (int q = f; q <= n2 && C.at(p, j) < 0; ++q) {
           if (q == p || C.at(q, j) == 0) continue;
           LogPrintf("Element %d in pool %d found \n", j, q - f + 1);
-          const float factor = -C.at(p, j) / C.at(q, j);
+          const double factor = -C.at(p, j) / C.at(q, j);
           int bad = 0;
           for (int t = 1; t <= j - 2; ++t)
             if (factor * C.at(q, t) + C.at(p, t) < 0) {
               bad = t;
               break;
             }
+          if (!bad && (C.at(q, perm[p]) != 0 || namesThroughPools(C, perm, q, p, f, n2))) bad = perm[p];
           if (bad) {
             LogPrintf("pool %d is not suitable cause of element %d \n", q - f + 1, bad);
           } else {
             for (int t = 1; t <= n; ++t) C.at(p, t) += factor * C.at(q, t);
+            C.at(p, j) = 0;
+            dropRoundingResidue(C, p, n);
             LogPrintf("Sum pools %d pool %d \n", p - f + 1, q - f + 1);
           }
         }
@@ -153,8 +199,8 @@ void signRepair(WorkMatrix& C, int f, int n2, int n) {
 }
 
 // The pool rows in the order they are written: a pool whose relation names another pool's
-// compound (the sign repair adds pool rows together) comes after that pool, so every pool line
-// reads values computed in the same evaluation. Rows caught in a cycle keep their position order.
+// compound comes after that pool, so every pool line reads values computed in the same
+// evaluation. The sign repair never makes two relations name each other, so the order exists.
 std::vector<int> poolOrder(const DesignerWork& w, const WorkMatrix& C, int f, int n2, int n) {
   std::vector<int> rows;
   for (int p = f; p <= n; ++p)
@@ -193,36 +239,34 @@ void writePools(DesignerWork& w, const WorkMatrix& C, int rank, int n2, int n) {
     for (int p : order) {
       const int d = w.perm[p];
       ++k;
-      const char* name = path.CompoundNames[d];
+      const char* name = CompoundTextName(d);
       w.work += name;
       w.work += "=";
       std::string logLine = markers[d] == 0 ? FormatText(";%s%s", name, "= Declared as an external parameter")
                                             : FormatText("%s=", name);
-      const float s = C.at(p, d) > 0 ? -1.0f : 1.0f;
+      // The relation own*x_d + sum c_j x_j = T reads x_d = sum (-c_j/own) x_j + T/own, whatever the
+      // sign and size of the compound's own coefficient.
+      const double own = C.at(p, d) != 0 ? C.at(p, d) : 1.0;
       bool first = true;
-      double pool = 0;
+      double pool = 0, magnitude = 0;
       for (int j = 1; j <= n2; ++j) {
-        const float cj = C.at(p, j);
+        const double cj = C.at(p, j);
         if (cj == 0) continue;
-        pool += cj * GetVariable(path.CompoundNames[j]);
+        const double term = cj / own * GetVariable(CompoundTextName(j));
+        pool += term;
+        magnitude += std::fabs(term);
         if (j == d) continue;
-        const float t = s * cj;
-        std::string term;
-        if (t < 0)
-          term = "-";
-        else if (t > 0)
-          term = first ? " " : "+";
-        if (std::fabs(std::fabs(t) - 1.0f) < 1e-6f)
-          term += path.CompoundNames[j];
-        else
-          term += FormatText("%1.4f%s%s", std::fabs(t), "*", path.CompoundNames[j]);
+        const std::string text = PoolTermText(-cj / own, first, CompoundTextName(j));
         first = false;
-        w.work += term;
-        logLine += term;
+        w.work += text;
+        logLine += text;
       }
+      // A total that is zero but for rounding is written as zero.
+      if (std::fabs(pool) <= 1e-13 * magnitude) pool = 0;
       if (k < static_cast<int>(w.poolValues.size())) w.poolValues[k] = pool;
       if (!w.swapNeeded)
-        AppendToModelText(IniSlot(ModelContext), FormatText("Pool[%d]=%1.4f;//%s\n", k, pool, name),
+        AppendToModelText(IniSlot(ModelContext),
+                          FormatText("Pool[%d]=%s;//%s\n", k, ShortestNumberText(pool).c_str(), name),
                           "Empty Buffer for Initial Data");
       if (!first) {
         w.work += "+";
@@ -280,7 +324,7 @@ void GenerateModelText(DesignerWork& w, std::vector<double>& X) {
       DebugLogPrintf("%s%d%s%d%s\n", "Before Next Parsing Column X[", dependent, "] will be changed to X[", b,
                      "]");
     }
-    if (pools >= 2) signRepair(C, f, n2, n);
+    if (pools >= 2) signRepair(C, w.perm, f, n2, n);
     if (!w.swapNeeded)
       AppendToModelText(IniSlot(ModelContext), "<?NB?><?Pools initial?>\n", "Empty Buffer for Initial Data");
     writePools(w, C, rank, n2, n);

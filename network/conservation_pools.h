@@ -3,6 +3,7 @@
 // elimination of the transposed stoichiometric matrix, and the texts the metabolic designer
 // writes from them (pool equations, pool values, the right-hand-side sections).
 
+#include <string>
 #include <vector>
 
 #include "network/designer_work.h"
@@ -27,6 +28,11 @@ int EliminateFluxes(WorkMatrix& A, WorkMatrix& C, int m, int n, std::vector<int>
 // values to the initial-value text, sets IndependentCount, fills w.swaps, and reorders X
 // (1-based, at least max(N1, N2) + 1 entries) by the elimination order.
 void GenerateModelText(DesignerWork& w, std::vector<double>& X);
+
+// One term of a pool statement: "-" for a negative coefficient, else " " as the statement's first
+// term and "+" after others; then the name, preceded by the magnitude and "*" unless that is 1.
+// The magnitude is written in full (the shortest text that reads back to the same double).
+std::string PoolTermText(double coefficient, bool first, const std::string& name);
 
 // Appends to a model text slot unless that would reach its capacity; then shows "Memory" with
 // the caption and returns false.

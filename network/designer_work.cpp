@@ -61,6 +61,23 @@ std::string ReplaceWholeNames(const std::string& text, const std::map<std::strin
   return out;
 }
 
+std::string WithoutGeneratedBlock(const std::string& text, const std::string& name) {
+  const std::string begin = "<?NB?><?" + name + "?>";
+  const std::string end = "<?NE?><?" + name + "?>";
+  std::string out = text;
+  for (std::size_t from = 0;;) {
+    const std::size_t b = out.find(begin, from);
+    if (b == std::string::npos) break;
+    const std::size_t e = out.find(end, b + begin.size());
+    if (e == std::string::npos) break;
+    std::size_t stop = e + end.size();
+    if (stop < out.size() && out[stop] == '\n') ++stop;
+    out.erase(b, stop - b);
+    from = b;
+  }
+  return out;
+}
+
 void Appendf(std::string& out, const char* format, ...) {
   va_list args;
   va_start(args, format);

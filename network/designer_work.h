@@ -9,12 +9,13 @@
 #include <utility>
 #include <vector>
 
-// A 1-based square float matrix (entry 0 of each index unused).
+// A 1-based square matrix (entry 0 of each index unused). Double precision: the pool coefficients
+// and totals written from it must read back as the relation they stand for.
 class WorkMatrix {
  public:
-  explicit WorkMatrix(int n = 0) : n_(n), cells_(static_cast<std::size_t>(n + 1) * (n + 1), 0.0f) {}
-  float& at(int r, int c) { return cells_[static_cast<std::size_t>(r) * (n_ + 1) + c]; }
-  float at(int r, int c) const { return cells_[static_cast<std::size_t>(r) * (n_ + 1) + c]; }
+  explicit WorkMatrix(int n = 0) : n_(n), cells_(static_cast<std::size_t>(n + 1) * (n + 1), 0.0) {}
+  double& at(int r, int c) { return cells_[static_cast<std::size_t>(r) * (n_ + 1) + c]; }
+  double at(int r, int c) const { return cells_[static_cast<std::size_t>(r) * (n_ + 1) + c]; }
   int size() const { return n_; }
   void swapRows(int a, int b, int from, int to) {
     for (int c = from; c <= to; ++c) std::swap(at(a, c), at(b, c));
@@ -22,7 +23,7 @@ class WorkMatrix {
 
  private:
   int n_;
-  std::vector<float> cells_;
+  std::vector<double> cells_;
 };
 
 struct DesignerWork {
@@ -39,6 +40,10 @@ struct DesignerWork {
 // a digit, together with one following "[digits]" index ("X[3]"); numbers are skipped whole.
 // Every name of the text is looked up once, so a replacement is never replaced again.
 std::string ReplaceWholeNames(const std::string& text, const std::map<std::string, std::string>& names);
+
+// The text without its generated block `name` (every "<?NB?><?name?>" line through the matching
+// "<?NE?><?name?>" line); the lines around it stay. A block that is not closed is left as it is.
+std::string WithoutGeneratedBlock(const std::string& text, const std::string& name);
 
 // Appends a formatted text to a std::string.
 void Appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -318,7 +318,8 @@ bool DialogToReaction(int r, const ReactionDialogValues& v) {
   PathBlock& p = *Store().PATH;
   FbaDataBlock& fba = *Store().FbaData;
   p.MechanismRateFast[r] = v.fast ? 1 : 0;
-  if (v.mechanismItem >= 0) p.MechanismIndex[r] = v.mechanismItem;
+  // No chosen mechanism is stored as -1; the designers then use mass action and say so.
+  p.MechanismIndex[r] = v.mechanismItem >= 0 ? v.mechanismItem : -1;
   CopyToField(p.ReactionNames[r], v.name.c_str());
   CopyToField(p.GoEvidence[r], v.evidence.c_str());
   CopyToField(p.UserLaws[r].Formula, v.formula.c_str());
@@ -328,7 +329,7 @@ bool DialogToReaction(int r, const ReactionDialogValues& v) {
   p.ReverseReactionID[r] = WholeNumber(v.reverseId);
   p.ExternalFluxID[r] = WholeNumber(v.externalId);
   p.EnzymeLocation[r] = v.locationItem;
-  if (v.mechanismItem >= 0) p.MechanismIndex[r] = v.mechanismItem;
+  p.MechanismIndex[r] = v.mechanismItem >= 0 ? v.mechanismItem : -1;
   // The organism list is not shipped: the field shows the stored index, which OK keeps.
   p.MechanismRateLaw[r] = v.rateLawItem;
   p.SimilarityCommentIDs[r] = v.similarityItem;

@@ -94,8 +94,9 @@ inline constexpr std::array<const char*, 8> kEvidenceCodes = {"NAS", "TAS", "IEP
 // The controls' contents for reaction r (1..N1 within the store). The substrate and product names
 // are filled only while the message log option (RunFlags.Logging) is on.
 ReactionDialogValues ReactionToDialog(int reaction);
-// Stores the values into reaction r in the dialog's order. An organism or mechanism the dialog
-// cannot show (-1) keeps the stored number. False when r is not a reaction of the store.
+// Stores the values into reaction r in the dialog's order. An organism the dialog cannot show
+// keeps the stored number; a mechanism it cannot show (no item chosen) is stored as -1. False when r is not a
+// reaction of the store.
 bool DialogToReaction(int reaction, const ReactionDialogValues& values);
 
 // ---- Compound dialog ----------------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <initializer_list>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -145,6 +146,13 @@ void fillConstants() {
   }
 }
 
+// A new design replaces the blocks an earlier one wrote; the user's own lines stay.
+void removeGeneratedBlocks(int slot, std::initializer_list<const char*> names) {
+  std::string text = Store().text(slot);
+  for (const char* name : names) text = WithoutGeneratedBlock(text, name);
+  std::memcpy(Store().text(slot), text.c_str(), text.size() + 1);
+}
+
 // Fast reactions (mass action, flagged fast) between independent compounds: the pair's total
 // becomes one variable split by the equilibrium constant. Returns false after a "Memory" box.
 bool applyFastReactions() {
@@ -250,11 +258,12 @@ bool applyTypeAdditions(std::string& closing) {
                            kRhsCaption))
       return false;
   } else if (ModelVariant == 4) {
+    removeGeneratedBlocks(IniSlot(ModelContext), {"Initial concentration"});
     if (!AppendToModelText(IniSlot(ModelContext), "<?NB?><?Initial concentration?>\n", kIniCaption))
       return false;
     for (int k = 1; k <= path.N2; ++k) {
-      const std::string line = k <= IndependentCount ? FormatText("%s=X[%d];\n", path.CompoundNames[k], k)
-                                                     : FormatText("%s=X%d;\n", path.CompoundNames[k], k);
+      const std::string line = k <= IndependentCount ? FormatText("%s=X[%d];\n", CompoundTextName(k), k)
+                                                     : FormatText("%s=X%d;\n", CompoundTextName(k), k);
       if (!AppendToModelText(IniSlot(ModelContext), line, kIniCaption)) return false;
     }
     if (!AppendToModelText(IniSlot(ModelContext), "<?NE?><?Initial concentration?>\n", kIniCaption))
@@ -302,6 +311,14 @@ int MetaboliteDesigner() {
       }
   }
 
+  if (DesignerAction == 3)
+    removeGeneratedBlocks(IniSlot(ModelContext),
+                          {"Initial concentration", "Kinetic parameters", "Buffered concentrations"});
+  if (DesignerAction == 1) {
+    removeGeneratedBlocks(IniSlot(ModelContext), {"Pools initial"});
+    removeGeneratedBlocks(PoolsSlot(ModelContext), {"Pools"});
+  }
+
   DesignerWork w;
   std::vector<double> X(static_cast<std::size_t>(kTableSize), 0.0);
   for (int pass = 1, passes = 10;; ++pass) {
@@ -329,7 +346,7 @@ int MetaboliteDesigner() {
     }
     fillConstants();
     std::fill(X.begin(), X.end(), 0.0);
-    for (int i = 1; i <= n2; ++i) X[i] = GetVariable(path.CompoundNames[i]);
+    for (int i = 1; i <= n2; ++i) X[i] = GetVariable(CompoundTextName(i));
     GenerateModelText(w, X);
     if (DesignerAction == 3) {
       DebugLogPrintf("Initial Concentrations\n");

@@ -2,6 +2,7 @@
 
 #include "engine/tasks/model_tasks.h"
 #include "network/rate_law_catalogue.h"
+#include "network/section_writers.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ class CatalogueDesigners : public NetworkDesigners {
   void metaboliteDesigner() override { MetaboliteDesigner(); }
   void createFluxModel() override { CreateFluxModel(); }
   int maximalRateConstants(int mechanism) override { return CatalogueElementaryCount(mechanism); }
-  std::string extraParameters() override { return {}; }
+  std::string extraParameters() override { return RateLawConstantDefinitions(); }
 };
 
 CatalogueDesigners designers;

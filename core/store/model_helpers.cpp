@@ -7,15 +7,20 @@
 
 #include "core/store/message_log.h"
 #include "core/store/model_settings.h"
+#include "core/util/model_names.h"
 #include "core/util/numeric_compare.h"
 
 ShortName FileOutputVariables[kFileOutputVariables + 1];
 
 namespace {
 
-bool validIndex(int i) { return i >= 1 && i <= kMaxDimension; }
+bool validIndex(int i) {
+  return i >= 1 && i <= kMaxDimension;
+}
 
-int compoundCount(const PathBlock& path) { return std::clamp(path.N2, 0, kMaxDimension); }
+int compoundCount(const PathBlock& path) {
+  return std::clamp(path.N2, 0, kMaxDimension);
+}
 
 }  // namespace
 
@@ -23,22 +28,23 @@ void ConvertCompoundNamesToVariables() {
   ModelStore& s = Store();
   if (!s.PATH) return;
   PathBlock& path = *s.PATH;
-  static const char kDelimiters[] = ",+-*/;\\.: ()";
-  for (int i = 1; i <= compoundCount(path); ++i) {
-    const char* name = path.CompoundNames[i];
-    char* variable = path.CompoundVariableNames[i];
-    bool replaced = false;
-    std::size_t n = strnlen(name, kNameSize - 1);
-    for (std::size_t k = 0; k < n; ++k) {
-      bool delimiter = std::strchr(kDelimiters, name[k]) != nullptr;
-      variable[k] = delimiter ? '_' : name[k];
-      replaced = replaced || delimiter;
+  const int n = compoundCount(path);
+  // A name that is an identifier keeps it; the others get one no other compound has.
+  ModelIdentifiers identifiers;
+  for (int i = 1; i <= n; ++i) {
+    const std::string_view name(path.CompoundNames[i], strnlen(path.CompoundNames[i], kNameSize - 1));
+    if (IsModelIdentifier(name)) identifiers.reserve(std::string(name));
+  }
+  for (int i = 1; i <= n; ++i) {
+    const std::string_view name(path.CompoundNames[i], strnlen(path.CompoundNames[i], kNameSize - 1));
+    if (IsModelIdentifier(name)) {
+      CopyToField(path.CompoundVariableNames[i], std::string(name).c_str());
+      continue;
     }
-    variable[n] = '\0';
-    if (replaced) {
-      std::string line = std::string(name, n) + " -> " + variable + "\n";
-      log_message(line.c_str());
-    }
+    const std::string variable = identifiers.assign(name);
+    CopyToField(path.CompoundVariableNames[i], variable.c_str());
+    const std::string line = std::string(name) + " -> " + variable + "\n";
+    log_message(line.c_str());
   }
 }
 
@@ -54,7 +60,8 @@ void MakeShortCompoundNames() {
 }
 
 void CopyFileOutputVariables() {
-  for (int i = 1; i <= kFileOutputVariables; ++i) CopyToField(FileOutputVariables[i], ModelOptions.FileOutputVariables[i]);
+  for (int i = 1; i <= kFileOutputVariables; ++i)
+    CopyToField(FileOutputVariables[i], ModelOptions.FileOutputVariables[i]);
 }
 
 void UpdateRunCounts() {

@@ -33,6 +33,24 @@ namespace {
 NetworkDesigners* installedDesigners = nullptr;
 
 constexpr double kCheckTolerance = 0.01;
+constexpr double kPoolRounding = 1e-12;
+
+// The sum of the magnitudes of the values a pool statement adds up: the compound it defines and
+// every name beside the pool on its right side (the right-hand sides as the pool-order check read
+// them).
+double poolTermsMagnitude(const std::string& pool) {
+  const RhsParser* parser = CurrentRhsParser();
+  double magnitude = 0;
+  if (!parser) return magnitude;
+  for (const RhsStatement& s : parser->Statements()) {
+    if (s.right.find(pool) == std::string::npos) continue;
+    if (s.left) magnitude += std::fabs(GetVariable(*s.left));
+    for (const std::string& name : s.rightNames.Items())
+      if (name.rfind("Pool", 0) != 0 && !RhsParser::IsBuiltinFunctionName(name))
+        magnitude += std::fabs(GetVariable(name));
+  }
+  return magnitude;
+}
 
 void box(const std::string& text, const char* caption, int buttons = MsgOk,
          MsgIcon icon = MsgIcon::Information) {
@@ -97,7 +115,7 @@ bool appendGeneratedInitialValues(char* ini) {
   std::vector<std::string> lines;
   lines.push_back("<?NB?><?Initial concentration?>\n");
   for (int i = 1; i <= path.N2; ++i)
-    lines.push_back(FormatText("%s=%e;\n", path.CompoundNames[i], tables.DesignerInitialConcentrations[i]));
+    lines.push_back(FormatText("%s=%e;\n", CompoundTextName(i), tables.DesignerInitialConcentrations[i]));
   lines.push_back("<?NE?><?Initial concentration?>\n");
   lines.push_back("<?NB?><?Kinetic parameters?>\n");
   for (int r = 1; r <= path.N1; ++r) {
@@ -143,6 +161,12 @@ std::string MichaelisConstantName(int compound, int reaction) {
   if (compound < 10 && reaction < 10) return FormatText("Km%d%d", compound, reaction);
   return FormatText("Km%d_%d", compound, reaction);
 }
+const char* CompoundTextName(int compound) {
+  const PathBlock& path = *Store().PATH;
+  return path.CompoundVariableNames[compound][0] ? path.CompoundVariableNames[compound]
+                                                 : path.CompoundNames[compound];
+}
+
 void SetNetworkDesigners(NetworkDesigners* designers) {
   installedDesigners = designers;
 }
@@ -185,15 +209,18 @@ unsigned char check_model() {
       ok = 0;
     }
   }
-  for (int k = 1; k <= n2 - IndependentCount + 1; ++k) {
+  const int outOfOrder = CheckPoolsOrder();
+  // There are N2 - IndependentCount pools. A pool that is a difference of compounds may come out
+  // a few units of the last place below zero: that is rounding of its terms, not a negative pool.
+  for (int k = 1; k <= n2 - IndependentCount; ++k) {
     char name[32];
     std::snprintf(name, sizeof name, "Pool[%d]", k);
-    if (!(GetVariable(name) >= 0)) {
+    const double pool = GetVariable(name);
+    if (!(pool >= -kPoolRounding * poolTermsMagnitude(name))) {
       LogPrintf("Warning: Pool[%d] <0\n", k);
       ok = 0;
     }
   }
-  const int outOfOrder = CheckPoolsOrder();
   if (outOfOrder != 0) {
     LogPrintf("Warning: Pools order is incorrect, see Pool[%d]! Try to change order manually.\n", outOfOrder);
     ok = 0;

@@ -23,6 +23,10 @@ extern int IndependentCount;
 // "_" between them when either has two digits or more, so that no two pairs share a name.
 std::string MichaelisConstantName(int compound, int reaction);
 
+// The name generated texts give compound c: its variable name, an identifier of the model language
+// made from its name (ConvertCompoundNamesToVariables), or the name itself before one is made.
+const char* CompoundTextName(int compound);
+
 // The model designers of the network tools. Until they are linked in (SetNetworkDesigners), the
 // building tasks say the designers are not available and change nothing.
 class NetworkDesigners {

@@ -1,4 +1,5 @@
 #include "engine/tasks/run_reports.h"
+#include "engine/tasks/model_tasks.h"
 
 #include <cctype>
 #include <cstring>
@@ -31,7 +32,12 @@ std::string compoundVariable(char family, int c) {
 }
 
 double xValue(int c, bool allowFlux) {
-  return GetVariable(compoundVariable(allowFlux && fluxContext() ? 'V' : 'X', c));
+  const bool flux = allowFlux && fluxContext();
+  const double value = GetVariable(compoundVariable(flux ? 'V' : 'X', c));
+  // A dependent compound beyond the ODE dimension: texts in the old form name it X<c>; a designed
+  // model's pool statement assigns the compound's own variable.
+  if (!flux && c > odeDimension() && value == 0 && !fluxContext()) return GetVariable(CompoundTextName(c));
+  return value;
 }
 double fValue(int c) {
   return GetVariable(compoundVariable('F', c));

@@ -205,7 +205,7 @@ TEST_F(ElementDialogTest, ReactionChoicesTheDialogCannotShowAreKept) {
   EXPECT_EQ(v.sequence, "TIGR1 ");
   v.knockout = false;  // unticking does not clear the mark
   ASSERT_TRUE(DialogToReaction(1, v));
-  EXPECT_EQ(p.MechanismIndex[1], 85);
+  EXPECT_EQ(p.MechanismIndex[1], -1);  // no mechanism chosen is stored as -1
   EXPECT_EQ(p.OrganismIndex[1], 3000);
   EXPECT_STREQ(p.GoEvidence[1], "");
   EXPECT_EQ(p.ElementaryConstants[1][kConstantsPerReaction], 1.0f);

@@ -32,7 +32,7 @@ TEST_F(DesignerTest, PoolsActionWritesThePoolAndItsInitialValue) {
   EXPECT_EQ(create(1), 0);
   EXPECT_EQ(text(PoolsSlot(1)), "<?NB?><?Pools?>\nB=-A+Pool[1];//=3.000000e+00 for B\n<?NE?><?Pools?>\n");
   EXPECT_EQ(text(IniSlot(1)),
-            "A=1;\nB=2;\nk1=0.5;\n<?NB?><?Pools initial?>\nPool[1]=3.0000;//B\n<?NE?><?Pools initial?>\n");
+            "A=1;\nB=2;\nk1=0.5;\n<?NB?><?Pools initial?>\nPool[1]=3;//B\n<?NE?><?Pools initial?>\n");
   EXPECT_EQ(IndependentCount, 1);
   EXPECT_EQ(compileTexts(), 0);
 }

@@ -60,12 +60,13 @@ TEST_F(CatalogueTest, EveryGeneratedLawCompiles) {
     for (int form = 0; form <= 2; ++form) {
       Store().PATH->MechanismIndex[1] = m;
       Store().PATH->MechanismRateLaw[1] = form;
-      const std::string law = RateLawText(1, X.data());
-      if (m > 2 && form == 0 && CatalogueElementaryCount(m) == 1 &&
-          std::strlen(RateLawCatalogue()->ElementaryRateLaw[m]) == 0) {
-        EXPECT_EQ(law, "") << m;
-        continue;
-      }
+      const RateLaw rateLaw = ReactionRateLaw(1, X.data());
+      const std::string& law = rateLaw.text;
+      // A form without a law of its own falls back to the kinetic law, and says so.
+      if (m > 2 && form != 1 &&
+          std::strlen(form == 0 ? RateLawCatalogue()->ElementaryRateLaw[m]
+                                : RateLawCatalogue()->KineticViaElementary[m]) == 0)
+        EXPECT_NE(rateLaw.note.find("has no rate law in the chosen form"), std::string::npos) << m;
       ASSERT_FALSE(law.empty()) << m << " form " << form;
       std::set<std::string> defined;
       std::string ini;
