@@ -83,18 +83,18 @@ std::vector<std::map<std::string, double>> readResults(const std::string& path) 
   return rows;
 }
 
-// The size of each species' compartment, from the file itself.
-std::map<std::string, double> speciesVolumes(const std::string& path) {
-  std::map<std::string, double> volumes;
+// The compartment of each species, from the file itself: an amount is the concentration times the
+// compartment's size at that time.
+std::map<std::string, std::string> speciesCompartments(const std::string& path) {
+  std::map<std::string, std::string> compartments;
   SBMLDocument_t* d = readSBML(path.c_str());
   Model_t* m = SBMLDocument_getModel(d);
   for (unsigned i = 0; m && i < Model_getNumSpecies(m); ++i) {
     Species_t* s = Model_getSpecies(m, i);
-    Compartment_t* c = Model_getCompartmentById(m, Species_getCompartment(s));
-    volumes[Species_getId(s)] = c && Compartment_isSetSize(c) ? Compartment_getSize(c) : 1.0;
+    compartments[Species_getId(s)] = Species_getCompartment(s);
   }
   SBMLDocument_free(d);
-  return volumes;
+  return compartments;
 }
 
 // Why a case lies outside what the import maps, or empty.
@@ -149,7 +149,7 @@ class SbmlCasesTest : public SbmlTest {
     const std::string file = dir + "/" + id + "-sbml-l2v4.xml";
     const CaseSettings settings = readSettings(dir + "/" + id + "-settings.txt");
     const auto expected = readResults(dir + "/" + id + "-results.csv");
-    const auto volumes = speciesVolumes(file);
+    const auto compartments = speciesCompartments(file);
     const std::string copy = folder + "/" + id + ".xml";
     fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
     std::string error;
@@ -167,7 +167,7 @@ class SbmlCasesTest : public SbmlTest {
         double computed = values.count(v) ? values.at(v) : GetVariable(v);
         const bool amount =
             std::find(settings.amounts.begin(), settings.amounts.end(), v) != settings.amounts.end();
-        if (amount) computed *= volumes.count(v) ? volumes.at(v) : 1.0;
+        if (amount && compartments.count(v)) computed *= GetVariable(compartments.at(v));
         const double want = row.at(v);
         if (!(std::fabs(computed - want) <= settings.absolute + settings.relative * std::fabs(want))) {
           std::ostringstream out;
