@@ -17,6 +17,7 @@
 #include "core/store/model_temp_files.h"
 #include "elements/element_lists.h"
 #include "elements/sbml/sbml_document.h"
+#include "elements/sbml/sbml_math.h"
 #include "engine/tasks/model_tasks.h"
 
 namespace {
@@ -181,6 +182,8 @@ struct Exporter {
       const std::string name = analyser.GetReference(n);
       std::string id;
       const int number = BracketNumber(name);
+      // State entries stand for species and rate-rule variables, which are written as such.
+      if (name.rfind("X[", 0) == 0) continue;
       if (number == -1)
         id = name;
       else if (name.find("V[") != std::string::npos)
@@ -220,6 +223,26 @@ struct Exporter {
     return out;
   }
 
+  // "X[4]" alone.
+  static bool isStateEntry(const std::string& right) {
+    std::string trimmed;
+    for (char c : right)
+      if (!std::isspace(static_cast<unsigned char>(c))) trimmed += c;
+    return trimmed.rfind("X[", 0) == 0 && trimmed.back() == ']' && BracketNumber(trimmed) > 0 &&
+           trimmed.find(']') == trimmed.size() - 1;
+  }
+
+  // The formula as SBML maths: the model's time and its conditionals become SBML's own.
+  static void setMath(Rule_t* rule, const std::string& formula) {
+    ASTNode_t* math = ModelTextToMath(formula);
+    if (math) {
+      Rule_setMath(rule, math);
+      ASTNode_free(math);
+    } else {
+      Rule_setFormula(rule, RewriteBrackets(formula).c_str());
+    }
+  }
+
   void rules(const RhsParser& analyser, const RhsParser& initial) {
     // A constant of the initial values set to a number in the right-hand sides (a reaction's own
     // value of a shared parameter name) holds for the statements after it: it is written into
@@ -235,20 +258,22 @@ struct Exporter {
         continue;
       }
       if (st.right.find("Pool[") != std::string::npos || left.find("F[") != std::string::npos) continue;
+      // The read of a variable's state entry: the variable's rate rule carries its meaning.
+      if (isStateEntry(st.right)) continue;
       if (left.find("ALGEBRAIC[") != std::string::npos) {
         Rule_t* rule = Model_createAlgebraicRule(model);
-        Rule_setFormula(rule, st.right.c_str());
+        setMath(rule, st.right);
       } else if (const std::size_t rate = left.find("RATE_"); rate != std::string::npos) {
         Rule_t* rule = Model_createRateRule(model);
         Rule_setVariable(rule, left.substr(rate + 5).c_str());
-        Rule_setFormula(rule, st.right.c_str());
+        setMath(rule, substitute(st.right, overrides));
       } else {
         if (isWritten("AssignmentRule" + left)) continue;
         const int number = BracketNumber(left);
         const std::string variable = number != -1 ? "V_flow_" + std::to_string(number) + "_" : left;
         Rule_t* rule = Model_createAssignmentRule(model);
         Rule_setVariable(rule, variable.c_str());
-        Rule_setFormula(rule, RewriteBrackets(substitute(st.right, overrides)).c_str());
+        setMath(rule, substitute(st.right, overrides));
         written.Add("AssignmentRule" + left);
         written.Add(variable);
         if (IsNotInList(references, variable)) parameter(variable, 0, false);
