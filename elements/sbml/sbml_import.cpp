@@ -581,6 +581,37 @@ struct Importer {
     return kept;
   }
 
+  // The species whose pool line ("S1= S2+Pool[1];//=-1.750000e-01") holds a value below zero by
+  // more than rounding; empty when there is none. Such a pool is no conserved total the check
+  // could accept.
+  std::string negativePool(const std::string& pools) const {
+    double largest = 0;
+    for (const auto& [name, f] : facts) largest = std::max(largest, std::fabs(f.start));
+    for (std::size_t start = 0; start < pools.size();) {
+      std::size_t end = pools.find('\n', start);
+      if (end == std::string::npos) end = pools.size();
+      const std::string line = pools.substr(start, end - start);
+      start = end + 1;
+      const std::size_t value = line.find("//=");
+      if (value == std::string::npos || line.find("Pool[") == std::string::npos) continue;
+      const double v = std::strtod(line.c_str() + value + 3, nullptr);
+      if (v < -1e-9 * largest) return line.substr(0, line.find('='));
+    }
+    return {};
+  }
+
+  // Without pools the initial values define none either (the check tests every pool it finds).
+  void dropPoolValues() {
+    std::string ini = Store().text(IniSlot(kContext));
+    const std::string begin = "<?NB?><?Pools initial?>", end = "<?NE?><?Pools initial?>";
+    const std::size_t a = ini.find(begin), b = ini.find(end);
+    if (a == std::string::npos || b == std::string::npos || b < a) return;
+    std::size_t stop = b + end.size();
+    while (stop < ini.size() && (ini[stop] == '\r' || ini[stop] == '\n')) ++stop;
+    ini.erase(a, stop - a);
+    std::memcpy(Store().text(IniSlot(kContext)), ini.c_str(), ini.size() + 1);
+  }
+
   // Pools are sums of concentrations; they hold only while the changing species share one volume.
   bool poolsHold() const {
     const PathBlock& path = *Store().PATH;
@@ -857,11 +888,18 @@ struct Importer {
     writeOwnStateInitialValues();
     ModelOptions.OdeDimension = dimension;
     const std::string pools = poolsOfReactions();
-    if (!pools.empty() && poolsHold())
+    const std::string negative = negativePool(pools);
+    if (!negative.empty()) {
+      report("SBML import: the pool of %s is a difference with a negative value; no pools are used\n",
+             negative.c_str());
+      dropPoolValues();
+    } else if (!pools.empty() && poolsHold()) {
       AppendModelText(pools);
-    else if (!pools.empty())
+    } else if (!pools.empty()) {
       report(
           "SBML import: the species are in compartments of different or changing sizes; no pools are used\n");
+      dropPoolValues();
+    }
     AppendModelText("<?NB?><?Rate Laws?>\r\n");
     functionDefinitions();
     events();

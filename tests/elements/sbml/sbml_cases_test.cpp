@@ -101,7 +101,6 @@ std::map<std::string, std::string> speciesCompartments(const std::string& path) 
 std::string outOfScope(const std::string& id) {
   static const std::map<std::string, std::string> kReasons = {
       {"00028", "factorial in a kinetic law (not a function of the model language)"},
-      {"00245", "0-dimensional compartment"},
       {"01730", "conversion factors (Level 3 only)"},
   };
   const auto it = kReasons.find(id);
