@@ -1043,6 +1043,10 @@ int ImportSbmlModel(const std::string& path, ElementLists& lists) {
   return result;
 }
 
+const std::string& LastSbmlImportReport() {
+  return ImportReport;
+}
+
 bool ImportSbmlIntoNewModel(const std::string& sbmlPath, const std::string& modelPath, ElementLists& lists,
                             std::string* error) {
   const std::string reason = CheckSbmlFile(sbmlPath);

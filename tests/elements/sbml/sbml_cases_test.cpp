@@ -262,4 +262,46 @@ TEST_F(SbmlCasesTest, EveryCaseInScopePasses) {
   std::cout << table.str();
 }
 
+// Every shipped example, opened as the command line and vlmrun open it (the "Model data" lists
+// empty), exports as valid Level 2 Version 4 and imports back to the same end point.
+TEST_F(SbmlCasesTest, EveryExampleExportsAndImportsBackToTheSameCourse) {
+  std::vector<std::string> examples;
+  for (const auto& entry : fs::directory_iterator(testenv::ProgramHome() + "/Examples"))
+    if (entry.path().extension() == ".vmr") examples.push_back(entry.path().string());
+  std::sort(examples.begin(), examples.end());
+  ASSERT_FALSE(examples.empty());
+  for (const std::string& example : examples) {
+    SCOPED_TRACE(example);
+    const std::string name = fs::path(example).stem().string();
+    const std::string copy = folder + "/" + name + ".vmr";
+    fs::copy_file(example, copy, fs::copy_options::overwrite_existing);
+    ModelFilePath = copy;
+    lists().ClearSpecies();
+    lists().ClearReactions();
+    ASSERT_EQ(open_model(), 0);
+    const double end = std::min(OdeSettings.TimeLimit, 1.0);
+    std::string problem;
+    const auto before = valuesAt(end, problem);
+    ASSERT_EQ(problem, "");
+    const std::string exported = folder + "/" + name + ".xml";
+    std::string error;
+    ASSERT_TRUE(ExportSbmlCommand(exported, lists(), &error)) << error;
+    SbmlDocument back(readSBML(exported.c_str()));
+    SBMLDocument_checkConsistency(back.get());
+    EXPECT_EQ(SbmlErrorCount(back.get()), 0u) << FirstSbmlError(back.get());
+    EXPECT_EQ(SBMLDocument_getLevel(back.get()) * 10 + SBMLDocument_getVersion(back.get()), 24u);
+    EXPECT_EQ(Model_getNumSpecies(SBMLDocument_getModel(back.get())), before.size());
+    FreeModelProgram();
+    FreeModelStore();
+    ASSERT_TRUE(importFile(exported, &error)) << error;
+    const auto after = valuesAt(end, problem);
+    ASSERT_EQ(problem, "");
+    for (const auto& [species, value] : before)
+      EXPECT_NEAR(after.count(species) ? after.at(species) : NAN, value, 1e-7 * std::fabs(value) + 1e-12)
+          << species;
+    FreeModelProgram();
+    FreeModelStore();
+  }
+}
+
 }  // namespace
