@@ -247,7 +247,15 @@ struct Exporter {
     // A constant of the initial values set to a number in the right-hand sides (a reaction's own
     // value of a shared parameter name) holds for the statements after it: it is written into
     // their formulas rather than as a rule, which would hold at all times.
-    std::map<std::string, std::string> overrides;
+    std::map<std::string, std::string> overrides, rateFormulas, speciesEquations;
+    const PathBlock& path = *Store().PATH;
+    for (const RhsStatement& st : analyser.Statements()) {
+      if (!st.left) continue;
+      if (st.left->rfind("RATE_", 0) == 0) rateFormulas[*st.left] = st.right;
+      const int i = st.left->rfind("F[", 0) == 0 ? BracketNumber(*st.left) : -1;
+      if (i >= 1 && i <= path.N2 && st.right.find("RATE_") != std::string::npos)
+        speciesEquations[path.CompoundNames[i]] = st.right;
+    }
     for (const RhsStatement& st : analyser.Statements()) {
       if (!st.left || st.right.empty()) continue;
       const std::string& left = *st.left;
@@ -264,9 +272,16 @@ struct Exporter {
         Rule_t* rule = Model_createAlgebraicRule(model);
         setMath(rule, st.right);
       } else if (const std::size_t rate = left.find("RATE_"); rate != std::string::npos) {
+        const std::string variable = left.substr(rate + 5);
         Rule_t* rule = Model_createRateRule(model);
-        Rule_setVariable(rule, left.substr(rate + 5).c_str());
-        setMath(rule, substitute(st.right, overrides));
+        Rule_setVariable(rule, variable.c_str());
+        // A species' rule is the derivative of its concentration: its equation, which divides the
+        // rate of an amount by the volume and dilutes as the compartment grows.
+        const auto equation = speciesEquations.find(variable);
+        setMath(rule,
+                substitute(equation != speciesEquations.end() ? substitute(equation->second, rateFormulas)
+                                                              : st.right,
+                           overrides));
       } else {
         if (isWritten("AssignmentRule" + left)) continue;
         const int number = BracketNumber(left);
