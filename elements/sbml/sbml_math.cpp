@@ -22,7 +22,12 @@ struct Translator {
     return "0";
   }
 
-  std::string child(const ASTNode_t* node, unsigned k) { return "(" + text(ASTNode_getChild(node, k)) + ")"; }
+  // An operand: names and numbers as they are, anything else in parentheses.
+  std::string child(const ASTNode_t* node, unsigned k) {
+    const std::string t = text(ASTNode_getChild(node, k));
+    const bool atom = !t.empty() && t.find_first_of("+-*/^(), ") == std::string::npos;
+    return atom || (t.front() == '(' && t.back() == ')' && t.find(')') == t.size() - 1) ? t : "(" + t + ")";
+  }
 
   // A truth value as 1 or 0.
   std::string truth(const ASTNode_t* node) { return text(node); }
@@ -79,7 +84,7 @@ struct Translator {
   std::string one(const char* function, const ASTNode_t* node) {
     if (ASTNode_getNumChildren(node) != 1)
       return unsupported(std::string(function) + " without one argument");
-    return std::string(function) + child(node, 0);
+    return std::string(function) + "(" + text(ASTNode_getChild(node, 0)) + ")";
   }
 
   std::string text(const ASTNode_t* node) {
@@ -123,14 +128,15 @@ struct Translator {
         if (n != 2) return unsupported("power without two arguments");
         return "pow(" + text(ASTNode_getChild(node, 0)) + ", " + text(ASTNode_getChild(node, 1)) + ")";
       case AST_FUNCTION_ROOT: {
-        if (n == 1) return "sqrt" + child(node, 0);
+        if (n == 1) return "sqrt(" + text(ASTNode_getChild(node, 0)) + ")";
         if (n != 2) return unsupported("root without its arguments");
         return "pow(" + text(ASTNode_getChild(node, 1)) + ", 1/" + child(node, 0) + ")";
       }
       case AST_FUNCTION_LOG: {
-        if (n == 1) return "log10" + child(node, 0);
+        if (n == 1) return "log10(" + text(ASTNode_getChild(node, 0)) + ")";
         if (n != 2) return unsupported("log without its arguments");
-        return "(ln" + child(node, 1) + "/ln" + child(node, 0) + ")";
+        return "(ln(" + text(ASTNode_getChild(node, 1)) + ")" + "/ln(" + text(ASTNode_getChild(node, 0)) +
+               ")" + ")";
       }
       case AST_FUNCTION_LN:
         return one("ln", node);
@@ -162,10 +168,10 @@ struct Translator {
         return "(1/" + one("tan", node) + ")";
       case AST_FUNCTION_SINH:
         if (n != 1) return unsupported("sinh without one argument");
-        return "((exp" + child(node, 0) + "-exp(-" + child(node, 0) + "))/2)";
+        return "((exp(" + text(ASTNode_getChild(node, 0)) + ")" + "-exp(-" + child(node, 0) + "))/2)";
       case AST_FUNCTION_COSH:
         if (n != 1) return unsupported("cosh without one argument");
-        return "((exp" + child(node, 0) + "+exp(-" + child(node, 0) + "))/2)";
+        return "((exp(" + text(ASTNode_getChild(node, 0)) + ")" + "+exp(-" + child(node, 0) + "))/2)";
       case AST_FUNCTION_TANH:
         if (n != 1) return unsupported("tanh without one argument");
         return "((exp(2*" + child(node, 0) + ")-1)/(exp(2*" + child(node, 0) + ")+1))";
