@@ -37,22 +37,16 @@ struct Translator {
     const ASTNodeType_t type = ASTNode_getType(condition);
     if (ASTNode_getNumChildren(condition) == 2) {
       const std::string a = child(condition, 0), b = child(condition, 1);
-      switch (type) {
-        case AST_RELATIONAL_GT:
-          return "ifgt(" + a + ", " + b + ", " + yes + ", " + no + ")";
-        case AST_RELATIONAL_GEQ:
-          return "ifge(" + a + ", " + b + ", " + yes + ", " + no + ")";
-        case AST_RELATIONAL_LT:
-          return "iflt(" + a + ", " + b + ", " + yes + ", " + no + ")";
-        case AST_RELATIONAL_LEQ:
-          return "ifle(" + a + ", " + b + ", " + yes + ", " + no + ")";
-        case AST_RELATIONAL_EQ:
-          return "ifeq(" + a + ", " + b + ", " + yes + ", " + no + ")";
-        case AST_RELATIONAL_NEQ:
-          return "ifeq(" + a + ", " + b + ", " + no + ", " + yes + ")";
-        default:
-          break;
-      }
+      const char* function = type == AST_RELATIONAL_GT                                 ? "ifgt("
+                             : type == AST_RELATIONAL_GEQ                              ? "ifge("
+                             : type == AST_RELATIONAL_LT                               ? "iflt("
+                             : type == AST_RELATIONAL_LEQ                              ? "ifle("
+                             : type == AST_RELATIONAL_EQ || type == AST_RELATIONAL_NEQ ? "ifeq("
+                                                                                       : nullptr;
+      // Not equal picks the other way round.
+      if (function)
+        return function + a + ", " + b + ", " +
+               (type == AST_RELATIONAL_NEQ ? no + ", " + yes : yes + ", " + no) + ")";
     }
     return "ifgt(" + truth(condition) + ", 0.5, " + yes + ", " + no + ")";
   }
