@@ -17,6 +17,7 @@
 #include "core/store/model_temp_files.h"
 #include "elements/element_lists.h"
 #include "elements/sbml/sbml_document.h"
+#include "elements/sbml/sbml_math.h"
 #include "engine/tasks/model_tasks.h"
 
 namespace {
@@ -181,6 +182,8 @@ struct Exporter {
       const std::string name = analyser.GetReference(n);
       std::string id;
       const int number = BracketNumber(name);
+      // State entries stand for species and rate-rule variables, which are written as such.
+      if (name.rfind("X[", 0) == 0) continue;
       if (number == -1)
         id = name;
       else if (name.find("V[") != std::string::npos)
@@ -220,11 +223,39 @@ struct Exporter {
     return out;
   }
 
+  // "X[4]" alone.
+  static bool isStateEntry(const std::string& right) {
+    std::string trimmed;
+    for (char c : right)
+      if (!std::isspace(static_cast<unsigned char>(c))) trimmed += c;
+    return trimmed.rfind("X[", 0) == 0 && trimmed.back() == ']' && BracketNumber(trimmed) > 0 &&
+           trimmed.find(']') == trimmed.size() - 1;
+  }
+
+  // The formula as SBML maths: the model's time and its conditionals become SBML's own.
+  static void setMath(Rule_t* rule, const std::string& formula) {
+    ASTNode_t* math = ModelTextToMath(formula);
+    if (math) {
+      Rule_setMath(rule, math);
+      ASTNode_free(math);
+    } else {
+      Rule_setFormula(rule, RewriteBrackets(formula).c_str());
+    }
+  }
+
   void rules(const RhsParser& analyser, const RhsParser& initial) {
     // A constant of the initial values set to a number in the right-hand sides (a reaction's own
     // value of a shared parameter name) holds for the statements after it: it is written into
     // their formulas rather than as a rule, which would hold at all times.
-    std::map<std::string, std::string> overrides;
+    std::map<std::string, std::string> overrides, rateFormulas, speciesEquations;
+    const PathBlock& path = *Store().PATH;
+    for (const RhsStatement& st : analyser.Statements()) {
+      if (!st.left) continue;
+      if (st.left->rfind("RATE_", 0) == 0) rateFormulas[*st.left] = st.right;
+      const int i = st.left->rfind("F[", 0) == 0 ? BracketNumber(*st.left) : -1;
+      if (i >= 1 && i <= path.N2 && st.right.find("RATE_") != std::string::npos)
+        speciesEquations[path.CompoundNames[i]] = st.right;
+    }
     for (const RhsStatement& st : analyser.Statements()) {
       if (!st.left || st.right.empty()) continue;
       const std::string& left = *st.left;
@@ -235,20 +266,29 @@ struct Exporter {
         continue;
       }
       if (st.right.find("Pool[") != std::string::npos || left.find("F[") != std::string::npos) continue;
+      // The read of a variable's state entry: the variable's rate rule carries its meaning.
+      if (isStateEntry(st.right)) continue;
       if (left.find("ALGEBRAIC[") != std::string::npos) {
         Rule_t* rule = Model_createAlgebraicRule(model);
-        Rule_setFormula(rule, st.right.c_str());
+        setMath(rule, st.right);
       } else if (const std::size_t rate = left.find("RATE_"); rate != std::string::npos) {
+        const std::string variable = left.substr(rate + 5);
         Rule_t* rule = Model_createRateRule(model);
-        Rule_setVariable(rule, left.substr(rate + 5).c_str());
-        Rule_setFormula(rule, st.right.c_str());
+        Rule_setVariable(rule, variable.c_str());
+        // A species' rule is the derivative of its concentration: its equation, which divides the
+        // rate of an amount by the volume and dilutes as the compartment grows.
+        const auto equation = speciesEquations.find(variable);
+        setMath(rule,
+                substitute(equation != speciesEquations.end() ? substitute(equation->second, rateFormulas)
+                                                              : st.right,
+                           overrides));
       } else {
         if (isWritten("AssignmentRule" + left)) continue;
         const int number = BracketNumber(left);
         const std::string variable = number != -1 ? "V_flow_" + std::to_string(number) + "_" : left;
         Rule_t* rule = Model_createAssignmentRule(model);
         Rule_setVariable(rule, variable.c_str());
-        Rule_setFormula(rule, RewriteBrackets(substitute(st.right, overrides)).c_str());
+        setMath(rule, substitute(st.right, overrides));
         written.Add("AssignmentRule" + left);
         written.Add(variable);
         if (IsNotInList(references, variable)) parameter(variable, 0, false);
@@ -397,7 +437,52 @@ bool ExportSbmlModel(const std::string& path, const ElementLists& lists, std::st
   return true;
 }
 
-bool ExportSbmlCommand(const std::string& path, const ElementLists& lists, std::string* error) {
+void SyncElementListsWithModel(ElementLists& lists) {
+  if (!Store().allocated()) return;
+  const PathBlock& path = *Store().PATH;
+  const int n1 = std::clamp(path.N1, 0, kMaxDimension);
+  const int n2 = std::clamp(path.N2, 0, kMaxDimension);
+  if (static_cast<int>(lists.species[ElementLists::sName].size()) != n2) {
+    lists.ClearSpecies();
+    lists.ClearReactions();
+    lists.ClearFunctions();
+    lists.ClearCompartments();
+    lists.ClearParameters();
+    lists.ClearRules();
+    lists.ClearUnitDefinitions();
+    lists.ClearEvents();
+    for (int i = 1; i <= n1; ++i) {
+      lists.reactionIds.push_back(path.ReactionNames[i]);
+      lists.reactionNames.push_back(path.ReactionNames[i]);
+    }
+    lists.AddReactionExtras(n1);
+    for (int j = 1; j <= n2; ++j) {
+      lists.species[ElementLists::sName].push_back(path.CompoundNames[j]);
+      lists.species[ElementLists::sCompartment].push_back("Default");
+      for (int list :
+           {ElementLists::sConstant, ElementLists::sBoundaryCondition, ElementLists::sHasOnlySubstanceUnits})
+        lists.species[list].push_back("false");
+      for (int list : {ElementLists::sInitialAmount, ElementLists::sInitialConcentration,
+                       ElementLists::sSubstanceUnits, ElementLists::sSpatialSizeUnits, ElementLists::sCharge})
+        lists.species[list].push_back("");
+    }
+  }
+  // The species name their compartment: the default one is there when the model has none.
+  GridCells shown;
+  lists.FillCompartmentGrid(shown);
+  // A model built by the designers has its reactions in the network only.
+  if (lists.reactionNames.empty() && n1 > 0) {
+    lists.ClearReactions();
+    for (int i = 1; i <= n1; ++i) {
+      lists.reactionIds.push_back(path.ReactionNames[i]);
+      lists.reactionNames.push_back(path.ReactionNames[i]);
+    }
+    lists.AddReactionExtras(n1);
+  }
+}
+
+bool ExportSbmlCommand(const std::string& path, ElementLists& lists, std::string* error) {
+  SyncElementListsWithModel(lists);
   FreeModelProgram();
   ResetParserErrors();
   if (!check_model()) {

@@ -1,14 +1,17 @@
 #include "elements/sbml/sbml_import.h"
 
 #include <sbml/SBMLTypes.h>
+#include <sbml/conversion/ConversionProperties.h>
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "core/lang/model_language.h"
@@ -19,7 +22,9 @@
 #include "core/store/model_temp_files.h"
 #include "core/util/messages.h"
 #include "elements/element_lists.h"
+#include "elements/elements_hooks.h"
 #include "elements/sbml/sbml_document.h"
+#include "elements/sbml/sbml_math.h"
 #include "engine/tasks/model_tasks.h"
 #include "platform/dialogs.h"
 
@@ -137,10 +142,170 @@ struct Importer {
   struct SpeciesFacts {
     double size = 1;     // its compartment's size
     std::string volume;  // the compartment id dividing its rates
-    bool fixed = false;  // boundary condition or constant
-    double start = 0;    // initial concentration used in the model text
+    bool fixed = false;  // boundary condition, constant, or given by a rule: reactions leave it
+    bool constant = false;
+    bool onlySubstance = false;  // its symbol in formulas is the amount
+    double start = 0;            // initial concentration used in the model text
   };
   std::map<std::string, SpeciesFacts> facts;
+  // Rules by variable; the assignment rules (and initial assignments the converter left) in the
+  // order their formulas need them.
+  std::map<std::string, Rule_t*> assignmentRules, rateRules;
+  std::vector<std::string> assignmentOrder;
+  // Variables that are not species and change by a rate rule: each is a state entry X[n].
+  std::map<std::string, int> stateEntries;
+  int dimension = 0;  // the model's state: species, rate-rule variables, or one placeholder
+  // Substance-only species by name: the compartment their amount divides into.
+  std::map<std::string, std::string> substanceOnly;
+  std::set<std::string> leftOutReported;
+
+  void leftOut(const std::string& what, const std::string& where) {
+    if (leftOutReported.insert(what + where).second)
+      report("SBML import: %s in %s is left out (the model language has no equivalent)\n", what.c_str(),
+             where.c_str());
+  }
+
+  // The model-language text of an SBML formula: substance-only species stand for their amount.
+  std::string formulaText(const ASTNode_t* math, const std::string& where) {
+    std::string missing;
+    std::string text = MathToModelText(
+        math,
+        [&](const std::string& id) {
+          const auto it = substanceOnly.find(id);
+          return it == substanceOnly.end() ? id : "(" + id + "*" + it->second + ")";
+        },
+        missing);
+    if (!missing.empty()) leftOut(missing, where);
+    return text;
+  }
+
+  // Sorts rules, rates and reactions before anything else is read.
+  void classifyRules() {
+    std::map<std::string, std::set<std::string>> needs;
+    for (unsigned k = 0; k < Model_getNumRules(model); ++k) {
+      Rule_t* rule = Model_getRule(model, k);
+      if (!Rule_getMath(rule)) continue;
+      const std::string variable = text(Rule_getVariable(rule));
+      if (Rule_isAssignment(rule)) {
+        assignmentRules[variable] = rule;
+        CollectMathNames(Rule_getMath(rule), needs[variable]);
+      } else if (Rule_isRate(rule)) {
+        rateRules[variable] = rule;
+      } else {
+        leftOut("algebraic rule " + std::to_string(k + 1), "the rules");
+      }
+    }
+    // Depth first: each rule after the rules its formula names (the file has no cycles).
+    std::set<std::string> placed, visiting;
+    std::function<void(const std::string&)> place = [&](const std::string& variable) {
+      if (placed.count(variable) || !visiting.insert(variable).second) return;
+      for (const std::string& name : needs[variable])
+        if (assignmentRules.count(name)) place(name);
+      placed.insert(variable);
+      assignmentOrder.push_back(variable);
+    };
+    for (unsigned k = 0; k < Model_getNumRules(model); ++k) {
+      Rule_t* rule = Model_getRule(model, k);
+      if (Rule_isAssignment(rule) && Rule_getMath(rule)) place(text(Rule_getVariable(rule)));
+    }
+    for (unsigned k = 0; k < Model_getNumInitialAssignments(model); ++k) {
+      InitialAssignment_t* a = Model_getInitialAssignment(model, k);
+      leftOutInitial.push_back(a);
+    }
+    for (unsigned k = 0; k < Model_getNumReactions(model); ++k) {
+      Reaction_t* r = Model_getReaction(model, k);
+      const std::string id = text(Reaction_getId(r));
+      if (Reaction_isSetFast(r) && Reaction_getFast(r)) leftOut("the fast flag", "reaction " + id);
+      for (unsigned j = 0; j < Reaction_getNumReactants(r) + Reaction_getNumProducts(r); ++j) {
+        SpeciesReference_t* ref = j < Reaction_getNumReactants(r)
+                                      ? Reaction_getReactant(r, j)
+                                      : Reaction_getProduct(r, j - Reaction_getNumReactants(r));
+        if (SpeciesReference_isSetStoichiometryMath(ref))
+          leftOut("stoichiometryMath of " + text(SpeciesReference_getSpecies(ref)), "reaction " + id);
+      }
+    }
+  }
+  // Initial assignments the converter could not evaluate: statements of the initial values.
+  std::vector<InitialAssignment_t*> leftOutInitial;
+
+  bool isSpecies(const std::string& id) const { return Model_getSpeciesById(model, id.c_str()) != nullptr; }
+
+  // The statement that gives a rule's variable its value; empty for a flux rule without a reaction.
+  std::string assignmentLine(const std::string& variable, const ASTNode_t* math, const std::string& where) {
+    const std::string f = formulaText(math, where);
+    if (variable.find("V_flow_") != std::string::npos) {
+      const int n = ParseFlowNumber(variable);
+      if (n < 1) {
+        report("SBML import: assignment rule for %s names no reaction and is skipped\n", variable.c_str());
+        return {};
+      }
+      return "V[" + std::to_string(n) + "]=" + f + ";\r\n";
+    }
+    // A substance-only species holds its concentration; the rule gives its amount.
+    const auto it = substanceOnly.find(variable);
+    if (it != substanceOnly.end()) return variable + "=(" + f + ")/" + it->second + ";\r\n";
+    return variable + "=" + f + ";\r\n";
+  }
+
+  void numberStates() {
+    dimension = Store().PATH->N2;
+    for (const auto& [variable, rule] : rateRules)
+      if (!isSpecies(variable)) stateEntries[variable] = ++dimension;
+    if (dimension == 0) dimension = 1;  // one variable without dynamics, so a run has a state
+    if (dimension > std::min(Store().networkDim, kModelTableLast)) {
+      report("SBML import: the model has %d state variables; the model holds at most %d\n", dimension,
+             std::min(Store().networkDim, kModelTableLast));
+      throw ImportFailure{};
+    }
+  }
+
+  // The initial values follow the rules: assignment rules (and initial assignments left to the
+  // model) in their order, then the state entries of the rate-rule variables.
+  void writeRuleInitialValues() {
+    AppendInitialData("<?NB?><?Rules?>\r\n");
+    for (InitialAssignment_t* a : leftOutInitial) {
+      const std::string symbol = text(InitialAssignment_getSymbol(a));
+      AppendInitialData(
+          assignmentLine(symbol, InitialAssignment_getMath(a), "the initial assignment of " + symbol));
+    }
+    for (const std::string& variable : assignmentOrder)
+      if (variable.find("V_flow_") == std::string::npos)
+        AppendInitialData(
+            assignmentLine(variable, Rule_getMath(assignmentRules[variable]), "the rule for " + variable));
+    for (const auto& [variable, entry] : stateEntries)
+      AppendInitialData("X[" + std::to_string(entry) + "]=" + variable + ";\r\n");
+    if (Store().PATH->N2 == 0 && stateEntries.empty()) AppendInitialData("X[1]=0;\r\n");
+    AppendInitialData("<?NE?><?Rules?>\r\n");
+  }
+
+  // Species that change by a rate rule or by their compartment's growth, with their state entry:
+  // the pools designer links only the species it keeps independent to their entries, so these
+  // read theirs themselves.
+  std::map<std::string, int> ownStateSpecies() const {
+    std::map<std::string, int> result;
+    const PathBlock& path = *Store().PATH;
+    for (int i = 1; i <= path.N2; ++i) {
+      const std::string name = path.CompoundNames[i];
+      const SpeciesFacts& f = fact(i);
+      if (f.constant || assignmentRules.count(name)) continue;
+      if (rateRules.count(name) || (!f.volume.empty() && compartmentVaries(f.volume))) result[name] = i;
+    }
+    return result;
+  }
+
+  // Their entries start at their initial values (after the designer fixed the compounds' order).
+  void writeOwnStateInitialValues() {
+    const auto own = ownStateSpecies();
+    if (own.empty()) return;
+    AppendInitialData("<?NB?><?State entries?>\r\n");
+    for (const auto& [variable, entry] : own)
+      AppendInitialData("X[" + std::to_string(entry) + "]=" + variable + ";\r\n");
+    AppendInitialData("<?NE?><?State entries?>\r\n");
+  }
+
+  bool compartmentVaries(const std::string& id) const {
+    return rateRules.count(id) || assignmentRules.count(id);
+  }
   const SpeciesFacts& fact(int i) const {
     static const SpeciesFacts none;
     const auto it = facts.find(Store().PATH->CompoundNames[i]);
@@ -211,7 +376,11 @@ struct Importer {
         f.size = compartmentSize[c];
         f.volume = lists.compartments[ElementLists::cName][c];
       }
-      f.fixed = Species_getBoundaryCondition(s) || Species_getConstant(s);
+      f.constant = Species_getConstant(s);
+      f.onlySubstance = Species_getHasOnlySubstanceUnits(s);
+      f.fixed = Species_getBoundaryCondition(s) || f.constant || assignmentRules.count(name) ||
+                rateRules.count(name);
+      if (f.onlySubstance && !f.volume.empty()) substanceOnly[name] = f.volume;
       // A species given only as an amount starts at that amount in its compartment's volume.
       if (!std::isnan(concentration))
         f.start = concentration;
@@ -391,6 +560,58 @@ struct Importer {
     std::memcpy(Store().text(IniSlot(kContext)), ini.c_str(), ini.size() + 1);
   }
 
+  // The pools text without the lines that would hold a species at its start while a rule or its
+  // compartment's growth changes it (the designer sees only the reactions).
+  std::string poolsOfReactions() const {
+    const std::string pools = Store().text(PoolsSlot(kContext));
+    std::string kept;
+    for (std::size_t start = 0; start < pools.size();) {
+      std::size_t end = pools.find('\n', start);
+      end = end == std::string::npos ? pools.size() : end + 1;
+      const std::string line = pools.substr(start, end - start);
+      start = end;
+      const std::size_t eq = line.find('=');
+      const std::string left = eq == std::string::npos ? std::string() : line.substr(0, eq);
+      const auto it = facts.find(left);
+      if (line.find("Pool[") != std::string::npos && it != facts.end() &&
+          (rateRules.count(left) || assignmentRules.count(left) || compartmentVaries(it->second.volume)))
+        continue;
+      kept += line;
+    }
+    return kept;
+  }
+
+  // The species whose pool line ("S1= S2+Pool[1];//=-1.750000e-01") holds a value below zero by
+  // more than rounding; empty when there is none. Such a pool is no conserved total the check
+  // could accept.
+  std::string negativePool(const std::string& pools) const {
+    double largest = 0;
+    for (const auto& [name, f] : facts) largest = std::max(largest, std::fabs(f.start));
+    for (std::size_t start = 0; start < pools.size();) {
+      std::size_t end = pools.find('\n', start);
+      if (end == std::string::npos) end = pools.size();
+      const std::string line = pools.substr(start, end - start);
+      start = end + 1;
+      const std::size_t value = line.find("//=");
+      if (value == std::string::npos || line.find("Pool[") == std::string::npos) continue;
+      const double v = std::strtod(line.c_str() + value + 3, nullptr);
+      if (v < -1e-9 * largest) return line.substr(0, line.find('='));
+    }
+    return {};
+  }
+
+  // Without pools the initial values define none either (the check tests every pool it finds).
+  void dropPoolValues() {
+    std::string ini = Store().text(IniSlot(kContext));
+    const std::string begin = "<?NB?><?Pools initial?>", end = "<?NE?><?Pools initial?>";
+    const std::size_t a = ini.find(begin), b = ini.find(end);
+    if (a == std::string::npos || b == std::string::npos || b < a) return;
+    std::size_t stop = b + end.size();
+    while (stop < ini.size() && (ini[stop] == '\r' || ini[stop] == '\n')) ++stop;
+    ini.erase(a, stop - a);
+    std::memcpy(Store().text(IniSlot(kContext)), ini.c_str(), ini.size() + 1);
+  }
+
   // Pools are sums of concentrations; they hold only while the changing species share one volume.
   bool poolsHold() const {
     const PathBlock& path = *Store().PATH;
@@ -401,6 +622,7 @@ struct Importer {
       bool changes = false;
       for (int i = 1; i <= path.N1 && !changes; ++i) changes = S[i][j] != 0;
       if (!changes) continue;
+      if (compartmentVaries(fact(j).volume)) return false;
       if (size == 0)
         size = fact(j).size;
       else if (fact(j).size != size)
@@ -487,55 +709,46 @@ struct Importer {
     }
   }
 
+  // The rule lists as the file has them; in the model text the reads of the rate-rule state
+  // entries, then the assignment rules in the order their formulas need them, then the
+  // derivatives of the rate rules. All run before the rates at every evaluation.
   void rules() {
     lists.ClearRules();
-    int algebraic = 0;
     for (unsigned k = 0; k < Model_getNumRules(model); ++k) {
       Rule_t* rule = Model_getRule(model, k);
       CollectNotes(reinterpret_cast<SBase_t*>(rule));
       const char* formula = Rule_getFormula(rule);
       if (!formula || !*formula) continue;
-      const std::string f = formula;
-      std::string line;
       if (Rule_isAssignment(rule)) {
-        const std::string variable = text(Rule_getVariable(rule));
-        lists.assignmentVariables.push_back(variable);
-        lists.assignmentFormulas.push_back(f);
-        if (variable.find("V_flow_") != std::string::npos) {
-          const int n = ParseFlowNumber(variable);
-          if (n < 1) {
-            report("SBML import: assignment rule for %s names no reaction and is skipped\n",
-                   variable.c_str());
-            continue;
-          }
-          line = "V[" + std::to_string(n) + "]=" + f + ";\r\n";
-        } else {
-          line = variable + "=" + f + ";\r\n";
-        }
+        lists.assignmentVariables.push_back(text(Rule_getVariable(rule)));
+        lists.assignmentFormulas.push_back(formula);
       } else if (Rule_isRate(rule)) {
-        const std::string variable = text(Rule_getVariable(rule));
-        lists.rateVariables.push_back(variable);
-        lists.rateFormulas.push_back(f);
-        line = "RATE_" + variable + "=" + f + ";\r\n";
+        lists.rateVariables.push_back(text(Rule_getVariable(rule)));
+        lists.rateFormulas.push_back(formula);
       } else {
-        lists.algebraicFormulas.push_back(f);
-        line = "ALGEBRAIC[" + std::to_string(++algebraic) + "]=" + f + ";\r\n";
+        lists.algebraicFormulas.push_back(formula);
       }
-      AppendModelText(line);
     }
+    for (const auto& [variable, entry] : stateEntries)
+      AppendModelText(variable + "=X[" + std::to_string(entry) + "];\r\n");
+    for (const auto& [variable, entry] : ownStateSpecies())
+      AppendModelText(variable + "=X[" + std::to_string(entry) + "];\r\n");
+    for (const std::string& variable : assignmentOrder)
+      AppendModelText(
+          assignmentLine(variable, Rule_getMath(assignmentRules[variable]), "the rule for " + variable));
+    for (const auto& [variable, rule] : rateRules)
+      AppendModelText("RATE_" + variable + "=" +
+                      formulaText(Rule_getMath(rule), "the rate rule for " + variable) + ";\r\n");
   }
 
   void rateLaws() {
     const int n1 = Store().PATH->N1;
     for (int j = 1; j <= n1; ++j) {
-      KineticLaw_t* law = Reaction_getKineticLaw(Model_getReaction(model, j - 1));
-      if (!law) continue;
+      Reaction_t* reaction = Model_getReaction(model, j - 1);
+      KineticLaw_t* law = Reaction_getKineticLaw(reaction);
+      if (!law || !KineticLaw_getMath(law)) continue;
       const char* raw = KineticLaw_getFormula(law);
-      if (!raw || !*raw) continue;
-      std::string formula = raw;
-      const std::size_t brackets = formula.find("()");
-      if (brackets != std::string::npos && brackets + 2 == formula.size()) formula.resize(brackets);
-      if (formula.find("V_flow_") != std::string::npos) continue;
+      if (raw && std::strstr(raw, "V_flow_")) continue;
       std::string restore;
       for (unsigned k = 0; k < localCount(law); ++k) {
         Parameter_t* p = local(law, k);
@@ -548,15 +761,21 @@ struct Importer {
           restore += known + " = " + SbmlCText(remembered) + ";\r\n";
         }
       }
+      const std::string formula =
+          formulaText(KineticLaw_getMath(law), "the kinetic law of " + text(Reaction_getId(reaction)));
       AppendModelText("V[" + std::to_string(j) + "]=" + formula + ";\r\n" + restore);
     }
   }
 
+  // The derivative of a species' concentration: the rates of its reactions per volume, or its rate
+  // rule; species whose amount is kept dilute as their compartment grows.
   void differentialEquations() {
     const PathBlock& path = *Store().PATH;
     short** S = Store().NetworkMatrices->Stoichiometric;
     AppendModelText("<?NB?><?Differential Equations?>\r\n");
     for (int i = 1; i <= path.N2; ++i) {
+      const std::string name = path.CompoundNames[i];
+      const SpeciesFacts& f = fact(i);
       std::string terms;
       bool any = false;
       for (int j = 1; j <= path.N1; ++j) {
@@ -571,40 +790,81 @@ struct Importer {
         }
         any = true;
       }
-      if (!any) continue;
-      const std::string head =
-          "// for " + std::string(path.CompoundNames[i]) + " \nF[" + std::to_string(i) + "]=";
-      if (fact(i).fixed) {
-        // Reactions do not change a species held at its value.
-        AppendModelText(head + "0;\n");
-      } else if (fact(i).size != 1 && !fact(i).volume.empty()) {
-        // Rates are amounts per time; the equation is for the concentration.
-        AppendModelText(head + "(" + terms + ")/" + fact(i).volume + ";\n");
+      const bool varying = !f.volume.empty() && compartmentVaries(f.volume);
+      const bool growing = !f.volume.empty() && rateRules.count(f.volume);
+      std::string rate;
+      bool keepsAmount = false;
+      if (f.constant || assignmentRules.count(name)) {
+        rate = any ? "0" : "";
+      } else if (rateRules.count(name)) {
+        // The rule gives the derivative of the species' symbol: the amount of a substance-only one.
+        rate = "RATE_" + name;
+        keepsAmount = f.onlySubstance;
+        if (f.onlySubstance && !f.volume.empty()) rate += "/" + f.volume;
       } else {
-        AppendModelText(head + terms + ";\n");
+        keepsAmount = true;
+        if (any && !f.fixed)
+          rate = (f.size != 1 || varying) && !f.volume.empty() ? "(" + terms + ")/" + f.volume : terms;
+        else if (any)
+          rate = "0";
       }
+      if (keepsAmount && varying) {
+        if (growing)
+          rate += "-" + name + "*RATE_" + f.volume + "/" + f.volume;
+        else
+          leftOut("the dilution of " + name + " as its compartment's size follows an assignment rule",
+                  "compartment " + f.volume);
+      }
+      if (rate.empty()) continue;
+      AppendModelText("// for " + name + " \nF[" + std::to_string(i) + "]=" + rate + ";\n");
     }
+    for (const auto& [variable, entry] : stateEntries)
+      AppendModelText("F[" + std::to_string(entry) + "]=RATE_" + variable + ";\n");
+    if (path.N2 == 0 && stateEntries.empty()) AppendModelText("F[1]=0;\n");
     AppendModelText("<?NE?><?Differential Equations?>\r\n");
     AppendModelText("<?NB?><?Explicit Functions?>\r\n");
     AppendModelText("<?NE?><?Explicit Functions?>\r\n");
+  }
+
+  // The file's notes and name replace the template's comment; its model text starts empty.
+  void notesAndName() {
+    char* comments = Store().text(CommentsSlot(1));
+    comments[0] = '\0';
+    Store().text(RhsSlot(kContext))[0] = '\0';
+    if (SBase_isSetNotes(reinterpret_cast<SBase_t*>(model))) {
+      char* notes = SBase_getNotesString(reinterpret_cast<SBase_t*>(model));
+      std::string safe = text(notes);
+      std::free(notes);
+      if (safe.size() < static_cast<std::size_t>(kTextSlotSize)) {
+        std::replace(safe.begin(), safe.end(), '#', ' ');
+        std::memcpy(comments, safe.c_str(), safe.size() + 1);
+      }
+    }
+    if (auto* elements = dynamic_cast<ElementsModelData*>(&ModelData()); elements && elements->Model())
+      elements->Model()->SetModelName(idOrName(nullptr, Model_getId(model), Model_getName(model)));
+  }
+
+  // The solver's tolerance is absolute as well as relative: it is kept below a thousandth of the
+  // smallest non-zero initial concentration, so small species are integrated at all.
+  void runAccuracy() {
+    double smallest = 0;
+    for (const auto& [name, f] : facts)
+      if (f.start != 0 && std::isfinite(f.start) && (smallest == 0 || std::fabs(f.start) < smallest))
+        smallest = std::fabs(f.start);
+    const double wanted = std::max(smallest * 1e-3, 1e-15);
+    if (smallest > 0 && OdeSettings.Tolerance > wanted) {
+      report("SBML import: run accuracy %g (a thousandth of the smallest initial concentration, %g)\n",
+             wanted, smallest);
+      OdeSettings.Tolerance = wanted;
+    }
   }
 
   void run() {
     ImportedNotes.clear();
     ModelContext = kContext;
     PathBlock& path = *Store().PATH;
-    if (SBase_isSetNotes(reinterpret_cast<SBase_t*>(model))) {
-      char* notes = SBase_getNotesString(reinterpret_cast<SBase_t*>(model));
-      const std::string n = text(notes);
-      std::free(notes);
-      char* comments = Store().text(CommentsSlot(1));
-      comments[0] = '\0';
-      if (n.size() < static_cast<std::size_t>(kTextSlotSize)) {
-        std::string safe = n;
-        std::replace(safe.begin(), safe.end(), '#', ' ');
-        std::memcpy(comments, safe.c_str(), safe.size() + 1);
-      }
-    }
+    notesAndName();
+    classifyRules();
     compartments();
     species();
     // The new model's matrix may hold the template's network.
@@ -615,19 +875,31 @@ struct Importer {
     path.N1 = static_cast<int>(Model_getNumReactions(model));
     writeKineticParameters();
     reactions();
-    // Every species is a state variable of the imported model.
-    ModelOptions.OdeDimension = path.N2;
+    // The species and the rate-rule variables are the state of the imported model.
+    numberStates();
+    ModelOptions.OdeDimension = dimension;
     saveModelAndCreatePools();
     Store().text(IniSlot(kContext))[0] = '\0';
     writeInitialConcentrations();
     writeKineticParameters();
     writeCompartmentVolumes();
+    writeRuleInitialValues();
     saveModelAndCreatePools();
-    const std::string pools = Store().text(PoolsSlot(kContext));
-    if (!pools.empty() && poolsHold())
+    writeOwnStateInitialValues();
+    ModelOptions.OdeDimension = dimension;
+    const std::string pools = poolsOfReactions();
+    const std::string negative = negativePool(pools);
+    if (!negative.empty()) {
+      report("SBML import: the pool of %s is a difference with a negative value; no pools are used\n",
+             negative.c_str());
+      dropPoolValues();
+    } else if (!pools.empty() && poolsHold()) {
       AppendModelText(pools);
-    else if (!pools.empty())
-      report("SBML import: the species are in compartments of different sizes; no pools are used\n");
+    } else if (!pools.empty()) {
+      report(
+          "SBML import: the species are in compartments of different or changing sizes; no pools are used\n");
+      dropPoolValues();
+    }
     AppendModelText("<?NB?><?Rate Laws?>\r\n");
     functionDefinitions();
     events();
@@ -637,9 +909,81 @@ struct Importer {
     AppendModelText("<?NE?><?Rate Laws?>\r\n");
     AppendModelText(ImportedNotes);
     differentialEquations();
+    runAccuracy();
     WriteModelTextTempFiles();
   }
 };
+
+// Runs one of libSBML's converters; false (reported) when it did not succeed.
+bool convert(SBMLDocument_t* document, const char* option) {
+  ConversionProperties_t* properties = ConversionProperties_create();
+  ConversionProperties_addOptionWithKey(properties, option);
+  ConversionProperties_setBoolValue(properties, option, 1);
+  const int result = SBMLDocument_convert(document, properties);
+  ConversionProperties_free(properties);
+  if (result != LIBSBML_OPERATION_SUCCESS)
+    report("SBML import: libSBML's converter \"%s\" did not succeed (code %d)\n", option, result);
+  return result == LIBSBML_OPERATION_SUCCESS;
+}
+
+std::string joinIds(const std::vector<std::string>& ids) {
+  std::string out;
+  for (const std::string& id : ids) out += (out.empty() ? "" : ", ") + id;
+  return out;
+}
+
+// Before the mapping, libSBML's own converters give function calls, initial assignments and local
+// parameters their meaning in plain SBML: calls are replaced by the functions' bodies, initial
+// assignments by the values they compute, and each local parameter becomes a global one named
+// after its reaction, so it never shadows a species or a global of the same id.
+void ConvertDocument(SBMLDocument_t* document) {
+  Model_t* model = SBMLDocument_getModel(document);
+  std::vector<std::string> functions;
+  for (unsigned k = 0; k < Model_getNumFunctionDefinitions(model); ++k)
+    functions.push_back(text(FunctionDefinition_getId(Model_getFunctionDefinition(model, k))));
+  if (!functions.empty() && convert(document, "expandFunctionDefinitions"))
+    report("SBML import: function definitions expanded where they are called: %s\n",
+           joinIds(functions).c_str());
+
+  std::vector<std::string> assigned;
+  for (unsigned k = 0; k < Model_getNumInitialAssignments(model); ++k)
+    assigned.push_back(text(InitialAssignment_getSymbol(Model_getInitialAssignment(model, k))));
+  if (!assigned.empty() && convert(document, "expandInitialAssignments")) {
+    std::vector<std::string> left;
+    for (unsigned k = 0; k < Model_getNumInitialAssignments(model); ++k)
+      left.push_back(text(InitialAssignment_getSymbol(Model_getInitialAssignment(model, k))));
+    std::vector<std::string> evaluated;
+    for (const std::string& id : assigned)
+      if (std::find(left.begin(), left.end(), id) == left.end()) evaluated.push_back(id);
+    if (!evaluated.empty())
+      report("SBML import: initial assignments evaluated into initial values: %s\n",
+             joinIds(evaluated).c_str());
+    if (!left.empty())
+      report("SBML import: initial assignments computed by the initial values: %s\n", joinIds(left).c_str());
+  }
+
+  unsigned locals = 0;
+  for (unsigned k = 0; k < Model_getNumReactions(model); ++k)
+    if (KineticLaw_t* law = Reaction_getKineticLaw(Model_getReaction(model, k)))
+      locals += KineticLaw_getNumParameters(law);
+  const unsigned globals = Model_getNumParameters(model);
+  if (locals > 0 && convert(document, "promoteLocalParameters")) {
+    std::vector<std::string> promoted;
+    for (unsigned k = globals; k < Model_getNumParameters(model); ++k)
+      promoted.push_back(text(Parameter_getId(Model_getParameter(model, k))));
+    report("SBML import: local parameters made global: %s\n", joinIds(promoted).c_str());
+  }
+
+  // Packages of Level 3 are named by their namespaces.
+  if (const XMLNamespaces_t* spaces = SBMLDocument_getNamespaces(document))
+    for (int k = 0; k < XMLNamespaces_getNumNamespaces(spaces); ++k) {
+      char* uri = XMLNamespaces_getURI(spaces, k);
+      const std::string u = text(uri);
+      std::free(uri);
+      if (u.find("sbml.org/sbml/level3/") != std::string::npos && u.find("/core") == std::string::npos)
+        report("SBML import: package %s is left out\n", u.c_str());
+    }
+}
 
 }  // namespace
 
@@ -686,8 +1030,9 @@ int ImportSbmlModel(const std::string& path, ElementLists& lists) {
   std::string reason;
   SbmlDocument document = LoadSbmlDocument(path, reason);
   if (!document) return -1;
-  Importer importer{SBMLDocument_getModel(document.get()), lists, {}, {}};
   ImportReport.clear();
+  ConvertDocument(document.get());
+  Importer importer{SBMLDocument_getModel(document.get()), lists};
   int result = 0;
   try {
     importer.run();
@@ -696,6 +1041,10 @@ int ImportSbmlModel(const std::string& path, ElementLists& lists) {
   }
   if (!ImportReport.empty()) log_message(ImportReport.c_str());
   return result;
+}
+
+const std::string& LastSbmlImportReport() {
+  return ImportReport;
 }
 
 bool ImportSbmlIntoNewModel(const std::string& sbmlPath, const std::string& modelPath, ElementLists& lists,

@@ -17,6 +17,9 @@ inline constexpr int kMaxSbmlDepth = 1000;
 // read, is not valid SBML or exceeds the store). Works in model context 1.
 int ImportSbmlModel(const std::string& path, ElementLists& lists);
 
+// What the last import reported (conversions, mapping choices, what was left out), one line each.
+const std::string& LastSbmlImportReport();
+
 // Checks that the file can be imported (readable, SBML without errors, within the store's
 // capacity) without touching the open model. Empty when it can, else the reason, already shown.
 std::string CheckSbmlFile(const std::string& path);

@@ -68,6 +68,8 @@ int RunVlmrunWithSbml(const std::vector<std::string>& args, ElementLists& lists,
       FreeModelStore();
       return kVlmrunBadModel;
     }
+    // The import's own lines (what it converted, chose and left out) come before the run's log.
+    out << LastSbmlImportReport();
     FreeModelStore();
     rest[model] = vmr;
   }

@@ -83,27 +83,30 @@ std::vector<std::map<std::string, double>> readResults(const std::string& path) 
   return rows;
 }
 
-// The size of each species' compartment, from the file itself.
-std::map<std::string, double> speciesVolumes(const std::string& path) {
-  std::map<std::string, double> volumes;
+// The compartment of each species, from the file itself: an amount is the concentration times the
+// compartment's size at that time.
+std::map<std::string, std::string> speciesCompartments(const std::string& path) {
+  std::map<std::string, std::string> compartments;
   SBMLDocument_t* d = readSBML(path.c_str());
   Model_t* m = SBMLDocument_getModel(d);
   for (unsigned i = 0; m && i < Model_getNumSpecies(m); ++i) {
     Species_t* s = Model_getSpecies(m, i);
-    Compartment_t* c = Model_getCompartmentById(m, Species_getCompartment(s));
-    volumes[Species_getId(s)] = c && Compartment_isSetSize(c) ? Compartment_getSize(c) : 1.0;
+    compartments[Species_getId(s)] = Species_getCompartment(s);
   }
   SBMLDocument_free(d);
-  return volumes;
+  return compartments;
 }
 
 // Why a case lies outside what the import maps, or empty.
 std::string outOfScope(const std::string& id) {
   static const std::map<std::string, std::string> kReasons = {
       {"00028", "factorial in a kinetic law (not a function of the model language)"},
-      {"01009", "species with only substance units in a compartment of size other than 1"},
-      {"00245", "0-dimensional compartment"},
       {"01730", "conversion factors (Level 3 only)"},
+      // The import logs these: the dilution needs the derivative of the size's formula.
+      {"00310", "compartment size given by an assignment rule"},
+      {"00313", "compartment size given by an assignment rule"},
+      {"00317", "compartment size given by an assignment rule"},
+      {"01223", "compartment size given by an assignment rule"},
   };
   const auto it = kReasons.find(id);
   return it == kReasons.end() ? std::string() : it->second;
@@ -149,7 +152,7 @@ class SbmlCasesTest : public SbmlTest {
     const std::string file = dir + "/" + id + "-sbml-l2v4.xml";
     const CaseSettings settings = readSettings(dir + "/" + id + "-settings.txt");
     const auto expected = readResults(dir + "/" + id + "-results.csv");
-    const auto volumes = speciesVolumes(file);
+    const auto compartments = speciesCompartments(file);
     const std::string copy = folder + "/" + id + ".xml";
     fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
     std::string error;
@@ -167,7 +170,7 @@ class SbmlCasesTest : public SbmlTest {
         double computed = values.count(v) ? values.at(v) : GetVariable(v);
         const bool amount =
             std::find(settings.amounts.begin(), settings.amounts.end(), v) != settings.amounts.end();
-        if (amount) computed *= volumes.count(v) ? volumes.at(v) : 1.0;
+        if (amount && compartments.count(v)) computed *= GetVariable(compartments.at(v));
         const double want = row.at(v);
         if (!(std::fabs(computed - want) <= settings.absolute + settings.relative * std::fabs(want))) {
           std::ostringstream out;
@@ -262,6 +265,48 @@ TEST_F(SbmlCasesTest, EveryCaseInScopePasses) {
     FreeModelStore();
   }
   std::cout << table.str();
+}
+
+// Every shipped example, opened as the command line and vlmrun open it (the "Model data" lists
+// empty), exports as valid Level 2 Version 4 and imports back to the same end point.
+TEST_F(SbmlCasesTest, EveryExampleExportsAndImportsBackToTheSameCourse) {
+  std::vector<std::string> examples;
+  for (const auto& entry : fs::directory_iterator(testenv::ProgramHome() + "/Examples"))
+    if (entry.path().extension() == ".vmr") examples.push_back(entry.path().string());
+  std::sort(examples.begin(), examples.end());
+  ASSERT_FALSE(examples.empty());
+  for (const std::string& example : examples) {
+    SCOPED_TRACE(example);
+    const std::string name = fs::path(example).stem().string();
+    const std::string copy = folder + "/" + name + ".vmr";
+    fs::copy_file(example, copy, fs::copy_options::overwrite_existing);
+    ModelFilePath = copy;
+    lists().ClearSpecies();
+    lists().ClearReactions();
+    ASSERT_EQ(open_model(), 0);
+    const double end = std::min(OdeSettings.TimeLimit, 1.0);
+    std::string problem;
+    const auto before = valuesAt(end, problem);
+    ASSERT_EQ(problem, "");
+    const std::string exported = folder + "/" + name + ".xml";
+    std::string error;
+    ASSERT_TRUE(ExportSbmlCommand(exported, lists(), &error)) << error;
+    SbmlDocument back(readSBML(exported.c_str()));
+    SBMLDocument_checkConsistency(back.get());
+    EXPECT_EQ(SbmlErrorCount(back.get()), 0u) << FirstSbmlError(back.get());
+    EXPECT_EQ(SBMLDocument_getLevel(back.get()) * 10 + SBMLDocument_getVersion(back.get()), 24u);
+    EXPECT_EQ(Model_getNumSpecies(SBMLDocument_getModel(back.get())), before.size());
+    FreeModelProgram();
+    FreeModelStore();
+    ASSERT_TRUE(importFile(exported, &error)) << error;
+    const auto after = valuesAt(end, problem);
+    ASSERT_EQ(problem, "");
+    for (const auto& [species, value] : before)
+      EXPECT_NEAR(after.count(species) ? after.at(species) : NAN, value, 1e-7 * std::fabs(value) + 1e-12)
+          << species;
+    FreeModelProgram();
+    FreeModelStore();
+  }
 }
 
 }  // namespace

@@ -90,7 +90,8 @@ TEST_F(SbmlTest, ExportCarriesTheNetworkFluxesAndElements) {
   EXPECT_DOUBLE_EQ(Compartment_getSize(Model_getCompartmentById(m, "cell")), 0.5);
   EXPECT_DOUBLE_EQ(Species_getInitialConcentration(Model_getSpeciesById(m, "A")), 2.0);
   EXPECT_DOUBLE_EQ(Parameter_getValue(Model_getParameterById(m, "k1")), 0.3);
-  EXPECT_EQ(Model_getNumFunctionDefinitions(m), 1u);
+  // The import expanded the function where it is called: there is none left to write.
+  EXPECT_EQ(Model_getNumFunctionDefinitions(m), 0u);
   ASSERT_EQ(Model_getNumUnitDefinitions(m), 1u);
   EXPECT_EQ(Unit_getScale(UnitDefinition_getUnit(Model_getUnitDefinition(m, 0), 0)), -3);
   ASSERT_EQ(Model_getNumEvents(m), 1u);
@@ -99,7 +100,7 @@ TEST_F(SbmlTest, ExportCarriesTheNetworkFluxesAndElements) {
   // Imported again, the flux comes back from its rule, not from the kinetic law.
   ASSERT_TRUE(importFile(out, &error)) << error;
   const std::string rhs = text(RhsSlot(1));
-  EXPECT_NE(rhs.find("V[1]=k1 * A;\n"), std::string::npos) << rhs;
+  EXPECT_NE(rhs.find("V[1]=k1*A;\n"), std::string::npos) << rhs;
   EXPECT_EQ(rhs.find("V[1]=V_flow_1_"), std::string::npos) << rhs;
   EXPECT_NE(rhs.find("F[1]=(-V[1]*2)/cell;\n"), std::string::npos) << rhs;
   EXPECT_EQ(compileTexts(), 0);

@@ -76,28 +76,28 @@ TEST_F(SbmlTest, SmallModelGivesItsTablesListsAndTexts) {
   EXPECT_EQ(S[1][3], -1);
   EXPECT_EQ(S[2][2], -1);
   EXPECT_EQ(S[2][1], 1);
-  EXPECT_EQ(ModelOptions.OdeDimension, 4);
+  // The rate rule's parameter z is a state entry beside the four species.
+  EXPECT_EQ(ModelOptions.OdeDimension, 5);
 
+  // Local parameters are globals named after their reaction; rules give the initial values too,
+  // and the model text starts with the file's own content (no template placeholder).
   EXPECT_EQ(text(IniSlot(1)),
             "<?NB?><?Initial concentration?>\nA = 1.50000E+0;\nB = 2.00000E+0;\nC = 2.50000E-1;\n"
             "E = 1.00000E-1;\n<?NE?><?Initial concentration?>\n"
             "<?NB?><?Kinetic parameters?>\nk1 = 5.000000e-01;\nk = 1.000000e+00;\nw = 0.000000e+00;\n"
-            "z = 3.000000e+00;\nkb = 1.250000e-01;\n<?NE?><?Kinetic parameters?>\n"
+            "z = 3.000000e+00;\nr2_kb = 1.250000e-01;\nr2_k = 2.000000e+00;\n<?NE?><?Kinetic parameters?>\n"
             "<?NB?><?Compartments volumes?>\nCMPSize1 = 1.00000E+0;\ncell = 1.00000E+0;\n"
             "CMPSize2 = 2.00000E+0;\nvac = 2.00000E+0;\n<?NE?><?Compartments volumes?>\n"
-            "<?NB?><?Pools initial?>\nPool[1]=E;//E\nPool[2]=C;//C\n<?NE?><?Pools initial?>\n");
+            "<?NB?><?Rules?>\nw=A+E;\nX[5]=z;\n<?NE?><?Rules?>\n");
   EXPECT_EQ(text(RhsSlot(1)),
-            "// Right-hand sides: F[i] is the derivative of X[i] with respect to time X[0]\nF[1] = 0;\n"
-            "<?NB?><?Rate Laws?>\n/*\ntwice=lambda(x, 2 * x)\n*/\n"
+            "<?NB?><?Rate Laws?>\n"
             "/*\nEvent - ev\n   Trigger= gt(A, 2)\n   Delay= \n   TimeUnit= \n   Assignment k1 = 0\n*/\n"
-            "w=A + E;\nRATE_z=-z;\n"
-            "V[1]=k1 * A * E;\nk = 2.000000e+00;\nV[2]=k * B * vac;\nk = 1.000000e+00;\n"
-            "<?NE?><?Rate Laws?>\n"
+            "z=X[5];\nw=A+E;\nRATE_z=-z;\nV[1]=(k1*A)*E;\nV[2]=(r2_k*B)*vac;\n<?NE?><?Rate Laws?>\n"
             "/*\n<notes>\n  <body xmlns=\"http://www.w3.org/1999/xhtml\">\n    <p>first step</p>\n  "
             "</body>\n</notes>\n*/\n"
             "<?NB?><?Differential Equations?>\n// for A \nF[1]=-V[1]+V[2];\n// for B "
             "\nF[2]=(V[1]*2.000-V[2])/vac;\n"
-            "// for C \nF[3]=0;\n<?NE?><?Differential Equations?>\n"
+            "// for C \nF[3]=0;\nF[5]=RATE_z;\n<?NE?><?Differential Equations?>\n"
             "<?NB?><?Explicit Functions?>\n<?NE?><?Explicit Functions?>\n");
   // A and B live in compartments of different sizes: concentrations are not conserved, so the
   // pools stay out of the right-hand sides.
@@ -116,13 +116,16 @@ TEST_F(SbmlTest, SmallModelGivesItsTablesListsAndTexts) {
   EXPECT_EQ(L.species[ElementLists::sInitialConcentration],
             (StringList{"1.50000E+0", "", "2.50000E-1", "1.00000E-1"}));
   EXPECT_EQ(L.species[ElementLists::sBoundaryCondition], (StringList{"false", "false", "true", "false"}));
-  EXPECT_EQ(L.parameters[ElementLists::pConstant], (StringList{"false", "true", "false", "false"}));
+  // The two local parameters became globals after the file's four.
+  EXPECT_EQ(L.parameters[ElementLists::pConstant],
+            (StringList{"false", "true", "false", "false", "true", "true"}));
   EXPECT_EQ(L.reactionIds, (StringList{"r1", "r2"}));
   ASSERT_EQ(L.reactionExtras.size(), 2u);
   EXPECT_FALSE(L.reactionExtras[0].reversible);
   EXPECT_TRUE(L.reactionExtras[1].fast);
   EXPECT_EQ(L.reactionExtras[0].modifiers, (StringList{"E"}));
-  EXPECT_EQ(L.functionNames, (StringList{"twice"}));
+  // Expanded where it is called, the function definition is gone.
+  EXPECT_EQ(L.functionNames, (StringList{}));
   EXPECT_EQ(L.assignmentVariables, (StringList{"w"}));
   EXPECT_EQ(L.rateFormulas, (StringList{"-z"}));
   ASSERT_EQ(L.unitDefinitions.size(), 1u);
@@ -166,7 +169,7 @@ TEST_F(SbmlTest, FlowRulesCutStoichiometryAndLongNames) {
   const std::string rhs = text(RhsSlot(1));
   // The flux comes from its rule; the kinetic law that names it writes nothing; the rule for a
   // flow name without a number is left out.
-  EXPECT_NE(rhs.find("V[1]=k * A;\n"), std::string::npos) << rhs;
+  EXPECT_NE(rhs.find("V[1]=k*A;\n"), std::string::npos) << rhs;
   EXPECT_EQ(rhs.find("V[1]=V_flow_1_"), std::string::npos) << rhs;
   EXPECT_EQ(rhs.find("V[-1]"), std::string::npos) << rhs;
   EXPECT_EQ(std::string(Store().PATH->CompoundNames[2]), longName.substr(0, kNameSize - 1));

@@ -72,4 +72,33 @@ TEST_F(SbmlVlmrunTest, BadArgumentsAndRefusedFiles) {
   EXPECT_FALSE(fs::exists(folder + "/bad.xml.vmr"));
 }
 
+// A rule, an event and a delay the model language cannot hold: the driver names each with its id.
+TEST_F(SbmlVlmrunTest, PrintsWhatTheImportConvertedAndLeftOut) {
+  const std::string sbml = writeSbml("rules.xml", SbmlL2(R"(
+<listOfFunctionDefinitions><functionDefinition id="twice"><math xmlns="http://www.w3.org/1998/Math/MathML">
+  <lambda><bvar><ci>x</ci></bvar><apply><times/><cn>2</cn><ci>x</ci></apply></lambda></math></functionDefinition>
+</listOfFunctionDefinitions>
+<listOfCompartments><compartment id="cell" size="1"/></listOfCompartments>
+<listOfParameters><parameter id="p" value="1" constant="false"/><parameter id="q" value="0" constant="false"/>
+</listOfParameters>
+<listOfRules>
+  <rateRule variable="p"><math xmlns="http://www.w3.org/1998/Math/MathML"><apply><ci>twice</ci><ci>p</ci></apply></math></rateRule>
+  <assignmentRule variable="q"><math xmlns="http://www.w3.org/1998/Math/MathML"><apply><csymbol encoding="text"
+    definitionURL="http://www.sbml.org/sbml/symbols/delay">delay</csymbol><ci>p</ci><cn>1</cn></apply></math></assignmentRule>
+</listOfRules>
+<listOfEvents><event id="jump"><trigger><math xmlns="http://www.w3.org/1998/Math/MathML"><apply><gt/>
+  <csymbol encoding="text" definitionURL="http://www.sbml.org/sbml/symbols/time">t</csymbol><cn>1</cn></apply></math></trigger>
+  <listOfEventAssignments><eventAssignment variable="p"><math xmlns="http://www.w3.org/1998/Math/MathML"><cn>0</cn></math>
+  </eventAssignment></listOfEventAssignments></event></listOfEvents>
+)"));
+  ASSERT_EQ(run({sbml, "--task", "ode", "--time", "1", "--tol", "1e-12"}), kVlmrunOk)
+      << err.str() << out.str();
+  const std::string log = out.str();
+  for (const char* line : {"function definitions expanded where they are called: twice", "event jump",
+                           "delay in the rule for q is left out"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  // No species: the rate rule's variable is the state; p(1) = e^2.
+  EXPECT_NE(log.find("X[1] = 7.389056"), std::string::npos) << log;
+}
+
 }  // namespace

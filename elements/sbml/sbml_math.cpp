@@ -1,0 +1,331 @@
+#include "elements/sbml/sbml_math.h"
+
+#include <charconv>
+#include <cmath>
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The value libSBML gives the avogadro symbol.
+constexpr double kAvogadro = 6.02214179e23;
+// Stands for X[0] while a formula goes through the SBML formula parser.
+constexpr const char* kTimePlaceholder = "velmora_time_";
+
+struct Translator {
+  const std::function<std::string(const std::string&)>& name;
+  std::string& leftOut;
+
+  std::string unsupported(const std::string& what) {
+    if (leftOut.empty()) leftOut = what;
+    return "0";
+  }
+
+  // An operand: names and numbers as they are, anything else in parentheses.
+  std::string child(const ASTNode_t* node, unsigned k) {
+    const std::string t = text(ASTNode_getChild(node, k));
+    const bool atom = !t.empty() && t.find_first_of("+-*/^(), ") == std::string::npos;
+    return atom || (t.front() == '(' && t.back() == ')' && t.find(')') == t.size() - 1) ? t : "(" + t + ")";
+  }
+
+  // A truth value as 1 or 0.
+  std::string truth(const ASTNode_t* node) { return text(node); }
+
+  // The conditional that picks `yes` when the comparison holds, else `no`.
+  std::string choose(const ASTNode_t* condition, const std::string& yes, const std::string& no) {
+    const ASTNodeType_t type = ASTNode_getType(condition);
+    if (ASTNode_getNumChildren(condition) == 2) {
+      const std::string a = child(condition, 0), b = child(condition, 1);
+      const char* function = type == AST_RELATIONAL_GT                                 ? "ifgt("
+                             : type == AST_RELATIONAL_GEQ                              ? "ifge("
+                             : type == AST_RELATIONAL_LT                               ? "iflt("
+                             : type == AST_RELATIONAL_LEQ                              ? "ifle("
+                             : type == AST_RELATIONAL_EQ || type == AST_RELATIONAL_NEQ ? "ifeq("
+                                                                                       : nullptr;
+      // Not equal picks the other way round.
+      if (function)
+        return function + a + ", " + b + ", " +
+               (type == AST_RELATIONAL_NEQ ? no + ", " + yes : yes + ", " + no) + ")";
+    }
+    return "ifgt(" + truth(condition) + ", 0.5, " + yes + ", " + no + ")";
+  }
+
+  // A comparison of several arguments holds when each neighbouring pair does.
+  std::string relation(const ASTNode_t* node) {
+    const unsigned n = ASTNode_getNumChildren(node);
+    if (n == 2) return choose(node, "1", "0");
+    if (n < 2) return "1";
+    std::string product;
+    for (unsigned k = 0; k + 1 < n; ++k) {
+      ASTNode_t* copy = ASTNode_createWithType(ASTNode_getType(node));
+      ASTNode_addChild(copy, ASTNode_deepCopy(ASTNode_getChild(node, k)));
+      ASTNode_addChild(copy, ASTNode_deepCopy(ASTNode_getChild(node, k + 1)));
+      product += (k ? "*" : "") + choose(copy, "1", "0");
+      ASTNode_free(copy);
+    }
+    return "(" + product + ")";
+  }
+
+  std::string joined(const ASTNode_t* node, const char* op, const char* empty) {
+    const unsigned n = ASTNode_getNumChildren(node);
+    if (n == 0) return empty;
+    std::string out;
+    for (unsigned k = 0; k < n; ++k) out += (k ? op : "") + child(node, k);
+    return out;
+  }
+
+  std::string one(const char* function, const ASTNode_t* node) {
+    if (ASTNode_getNumChildren(node) != 1)
+      return unsupported(std::string(function) + " without one argument");
+    return std::string(function) + "(" + text(ASTNode_getChild(node, 0)) + ")";
+  }
+
+  std::string text(const ASTNode_t* node) {
+    if (!node) return unsupported("missing maths");
+    const unsigned n = ASTNode_getNumChildren(node);
+    switch (ASTNode_getType(node)) {
+      case AST_INTEGER:
+        return ModelNumberText(static_cast<double>(ASTNode_getInteger(node)));
+      case AST_RATIONAL:
+        return ModelNumberText(static_cast<double>(ASTNode_getNumerator(node)) /
+                               static_cast<double>(ASTNode_getDenominator(node)));
+      case AST_REAL:
+      case AST_REAL_E:
+        return ModelNumberText(ASTNode_getReal(node));
+      case AST_CONSTANT_E:
+        return ModelNumberText(M_E);
+      case AST_CONSTANT_PI:
+        return ModelNumberText(M_PI);
+      case AST_CONSTANT_TRUE:
+        return "1";
+      case AST_CONSTANT_FALSE:
+        return "0";
+      case AST_NAME_AVOGADRO:
+        return ModelNumberText(kAvogadro);
+      case AST_NAME_TIME:
+        return "X[0]";
+      case AST_NAME:
+        return name(ASTNode_getName(node) ? ASTNode_getName(node) : "");
+      case AST_PLUS:
+        return joined(node, "+", "0");
+      case AST_TIMES:
+        return joined(node, "*", "1");
+      case AST_MINUS:
+        if (n == 1) return "-" + child(node, 0);
+        return joined(node, "-", "0");
+      case AST_DIVIDE:
+        if (n != 2) return unsupported("division without two arguments");
+        return child(node, 0) + "/" + child(node, 1);
+      case AST_POWER:
+      case AST_FUNCTION_POWER:
+        if (n != 2) return unsupported("power without two arguments");
+        return "pow(" + text(ASTNode_getChild(node, 0)) + ", " + text(ASTNode_getChild(node, 1)) + ")";
+      case AST_FUNCTION_ROOT: {
+        if (n == 1) return "sqrt(" + text(ASTNode_getChild(node, 0)) + ")";
+        if (n != 2) return unsupported("root without its arguments");
+        return "pow(" + text(ASTNode_getChild(node, 1)) + ", 1/" + child(node, 0) + ")";
+      }
+      case AST_FUNCTION_LOG: {
+        if (n == 1) return "log10(" + text(ASTNode_getChild(node, 0)) + ")";
+        if (n != 2) return unsupported("log without its arguments");
+        return "(ln(" + text(ASTNode_getChild(node, 1)) + ")" + "/ln(" + text(ASTNode_getChild(node, 0)) +
+               ")" + ")";
+      }
+      case AST_FUNCTION_LN:
+        return one("ln", node);
+      case AST_FUNCTION_EXP:
+        return one("exp", node);
+      case AST_FUNCTION_ABS:
+        return one("abs", node);
+      case AST_FUNCTION_FLOOR:
+        return one("floor", node);
+      case AST_FUNCTION_CEILING:
+        return one("ceil", node);
+      case AST_FUNCTION_SIN:
+        return one("sin", node);
+      case AST_FUNCTION_COS:
+        return one("cos", node);
+      case AST_FUNCTION_TAN:
+        return one("tan", node);
+      case AST_FUNCTION_ARCSIN:
+        return one("asin", node);
+      case AST_FUNCTION_ARCCOS:
+        return one("acos", node);
+      case AST_FUNCTION_ARCTAN:
+        return one("atan", node);
+      case AST_FUNCTION_SEC:
+        return "(1/" + one("cos", node) + ")";
+      case AST_FUNCTION_CSC:
+        return "(1/" + one("sin", node) + ")";
+      case AST_FUNCTION_COT:
+        return "(1/" + one("tan", node) + ")";
+      case AST_FUNCTION_SINH:
+        if (n != 1) return unsupported("sinh without one argument");
+        return "((exp(" + text(ASTNode_getChild(node, 0)) + ")" + "-exp(-" + child(node, 0) + "))/2)";
+      case AST_FUNCTION_COSH:
+        if (n != 1) return unsupported("cosh without one argument");
+        return "((exp(" + text(ASTNode_getChild(node, 0)) + ")" + "+exp(-" + child(node, 0) + "))/2)";
+      case AST_FUNCTION_TANH:
+        if (n != 1) return unsupported("tanh without one argument");
+        return "((exp(2*" + child(node, 0) + ")-1)/(exp(2*" + child(node, 0) + ")+1))";
+      case AST_FUNCTION_ARCSINH:
+        if (n != 1) return unsupported("arcsinh without one argument");
+        return "ln(" + child(node, 0) + "+sqrt(" + child(node, 0) + "*" + child(node, 0) + "+1))";
+      case AST_FUNCTION_ARCCOSH:
+        if (n != 1) return unsupported("arccosh without one argument");
+        return "ln(" + child(node, 0) + "+sqrt(" + child(node, 0) + "*" + child(node, 0) + "-1))";
+      case AST_FUNCTION_ARCTANH:
+        if (n != 1) return unsupported("arctanh without one argument");
+        return "(ln((1+" + child(node, 0) + ")/(1-" + child(node, 0) + "))/2)";
+      case AST_FUNCTION_FACTORIAL: {
+        // Only a constant argument has a value the language can hold.
+        const ASTNode_t* argument = n == 1 ? ASTNode_getChild(node, 0) : nullptr;
+        if (argument && ASTNode_isNumber(argument)) {
+          std::string unused;
+          const double x = std::stod(MathToModelText(
+              argument, [](const std::string& id) { return id; }, unused));
+          return ModelNumberText(std::tgamma(x + 1));
+        }
+        return unsupported("factorial");
+      }
+      case AST_FUNCTION_MAX:
+      case AST_FUNCTION_MIN: {
+        if (n == 0) return unsupported("min or max without arguments");
+        std::string acc = child(node, 0);
+        const char* pick = ASTNode_getType(node) == AST_FUNCTION_MAX ? "ifgt(" : "iflt(";
+        for (unsigned k = 1; k < n; ++k) {
+          const std::string b = child(node, k);
+          acc = std::string(pick) + acc + ", " + b + ", " + acc + ", " + b + ")";
+        }
+        return acc;
+      }
+      case AST_RELATIONAL_EQ:
+      case AST_RELATIONAL_NEQ:
+      case AST_RELATIONAL_GT:
+      case AST_RELATIONAL_GEQ:
+      case AST_RELATIONAL_LT:
+      case AST_RELATIONAL_LEQ:
+        return relation(node);
+      case AST_LOGICAL_AND:
+        return "(" + joined(node, "*", "1") + ")";
+      case AST_LOGICAL_OR:
+        return "ifgt(" + joined(node, "+", "0") + ", 0.5, 1, 0)";
+      case AST_LOGICAL_NOT:
+        if (n != 1) return unsupported("not without one argument");
+        return "(1-" + child(node, 0) + ")";
+      case AST_LOGICAL_XOR: {
+        // Odd parity of the truth values.
+        std::string acc = n ? child(node, 0) : std::string("0");
+        for (unsigned k = 1; k < n; ++k) acc = "ifeq(" + acc + ", " + child(node, k) + ", 0, 1)";
+        return acc;
+      }
+      case AST_FUNCTION_PIECEWISE: {
+        std::string acc = n % 2 == 1 ? child(node, n - 1) : std::string("0");
+        for (unsigned k = n - n % 2; k >= 2; k -= 2)
+          acc = choose(ASTNode_getChild(node, k - 1), child(node, k - 2), acc);
+        return acc;
+      }
+      case AST_FUNCTION_DELAY:
+        return unsupported("delay");
+      case AST_FUNCTION:
+        return unsupported(std::string("call of ") +
+                           (ASTNode_getName(node) ? ASTNode_getName(node) : "a function"));
+      default: {
+        char* s = SBML_formulaToString(node);
+        std::string what = s ? s : "maths";
+        std::free(s);
+        return unsupported(what);
+      }
+    }
+  }
+};
+
+bool isTimePlaceholder(const ASTNode_t* node) {
+  return ASTNode_getType(node) == AST_NAME && ASTNode_getName(node) &&
+         std::strcmp(ASTNode_getName(node), kTimePlaceholder) == 0;
+}
+
+ASTNodeType_t conditionalRelation(const ASTNode_t* node) {
+  if (ASTNode_getType(node) != AST_FUNCTION || ASTNode_getNumChildren(node) != 4 || !ASTNode_getName(node))
+    return AST_UNKNOWN;
+  const std::string name = ASTNode_getName(node);
+  if (name == "ifgt") return AST_RELATIONAL_GT;
+  if (name == "ifge") return AST_RELATIONAL_GEQ;
+  if (name == "iflt") return AST_RELATIONAL_LT;
+  if (name == "ifle") return AST_RELATIONAL_LEQ;
+  if (name == "ifeq") return AST_RELATIONAL_EQ;
+  return AST_UNKNOWN;
+}
+
+// The node with the language's own forms replaced by SBML's; consumes `node`.
+ASTNode_t* toSbml(ASTNode_t* node) {
+  for (unsigned k = 0; k < ASTNode_getNumChildren(node); ++k) {
+    ASTNode_t* old = ASTNode_getChild(node, k);
+    ASTNode_t* converted = toSbml(ASTNode_deepCopy(old));
+    ASTNode_replaceChild(node, k, converted);
+    ASTNode_free(old);
+  }
+  if (isTimePlaceholder(node)) {
+    ASTNode_t* time = ASTNode_createWithType(AST_NAME_TIME);
+    ASTNode_setName(time, "time");
+    ASTNode_free(node);
+    return time;
+  }
+  const ASTNodeType_t relation = conditionalRelation(node);
+  if (relation == AST_UNKNOWN) return node;
+  ASTNode_t* test = ASTNode_createWithType(relation);
+  ASTNode_addChild(test, ASTNode_deepCopy(ASTNode_getChild(node, 0)));
+  ASTNode_addChild(test, ASTNode_deepCopy(ASTNode_getChild(node, 1)));
+  ASTNode_t* piecewise = ASTNode_createWithType(AST_FUNCTION_PIECEWISE);
+  ASTNode_addChild(piecewise, ASTNode_deepCopy(ASTNode_getChild(node, 2)));
+  ASTNode_addChild(piecewise, test);
+  ASTNode_addChild(piecewise, ASTNode_deepCopy(ASTNode_getChild(node, 3)));
+  ASTNode_free(node);
+  return piecewise;
+}
+
+}  // namespace
+
+std::string ModelNumberText(double value) {
+  if (std::isnan(value)) return "0";
+  if (std::isinf(value)) return value > 0 ? "1e308" : "(-1e308)";
+  char buffer[64];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
+  std::string s(buffer, r.ptr);
+  return value < 0 ? "(" + s + ")" : s;
+}
+
+std::string MathToModelText(const ASTNode_t* math, const std::function<std::string(const std::string&)>& name,
+                            std::string& leftOut) {
+  Translator translator{name, leftOut};
+  return translator.text(math);
+}
+
+void CollectMathNames(const ASTNode_t* math, std::set<std::string>& names) {
+  if (!math) return;
+  if (ASTNode_getType(math) == AST_NAME && ASTNode_getName(math)) names.insert(ASTNode_getName(math));
+  for (unsigned k = 0; k < ASTNode_getNumChildren(math); ++k)
+    CollectMathNames(ASTNode_getChild(math, k), names);
+}
+
+ASTNode_t* ModelTextToMath(const std::string& formula) {
+  std::string prepared;
+  for (std::size_t p = 0; p < formula.size();) {
+    if (formula.compare(p, 4, "X[0]") == 0 &&
+        (p == 0 || !(std::isalnum(static_cast<unsigned char>(formula[p - 1])) || formula[p - 1] == '_'))) {
+      prepared += kTimePlaceholder;
+      p += 4;
+    } else if (formula[p] == '[') {
+      prepared += "_flow_";
+      ++p;
+    } else if (formula[p] == ']') {
+      prepared += "_";
+      ++p;
+    } else {
+      prepared += formula[p++];
+    }
+  }
+  ASTNode_t* math = SBML_parseFormula(prepared.c_str());
+  return math ? toSbml(math) : nullptr;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// SBML maths in the model language and back. The language has arithmetic, one-argument built-ins,
+// pow and the four-argument conditionals ifgt, ifge, iflt, ifle and ifeq (a > b ? c : d ...), and
+// X[0] is the model's time; comparisons and logic become conditionals over truth values 1 and 0.
+
+#include <sbml/SBMLTypes.h>
+
+#include <functional>
+#include <set>
+#include <string>
+
+// The model-language text of the maths. `name` gives the text standing for an SBML id (an
+// expression, parenthesised by the caller's choice). A construct the language cannot express
+// (delay, factorial of a non-constant, an undefined function call ...) is named in `leftOut`
+// (the first one met) and stands as 0.
+std::string MathToModelText(const ASTNode_t* math, const std::function<std::string(const std::string&)>& name,
+                            std::string& leftOut);
+
+// The SBML ids that the maths names, the time symbol excluded.
+void CollectMathNames(const ASTNode_t* math, std::set<std::string>& names);
+
+// A model-language formula as SBML maths: X[0] becomes the time symbol and the conditionals
+// become piecewise expressions; other bracketed names are rewritten as the export's identifiers
+// are (V[3] as V_flow_3_). Null when the formula does not parse. The caller frees the result.
+ASTNode_t* ModelTextToMath(const std::string& formula);
+
+// The number as the model language reads it back exactly (C locale, 17 significant digits).
+std::string ModelNumberText(double value);
