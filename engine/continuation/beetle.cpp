@@ -375,11 +375,12 @@ int ContinuationRun::transfer() {
   if (family && (!LastFamilyMember() || RunOptions.OutputAllVariables)) return kBeetleDone;
   const double* point = v.X0.data();
   if (family) point = fit && ContinuationFit.warmStart ? ContinuationFit.warmStart : StartX.data();
+  // Statements in the language's current syntax, so the model still compiles on its next run.
   for (int i = 1; i <= n; ++i) {
     if (i < n)
-      std::snprintf(line, sizeof line, "X[%d]=%e \n", i, point[i]);
+      std::snprintf(line, sizeof line, "X[%d]=%e;\n", i, point[i]);
     else
-      std::snprintf(line, sizeof line, "%s=%e\n", c.ParameterName, point[i]);
+      std::snprintf(line, sizeof line, "%s=%e;\n", c.ParameterName, point[i]);
     if (family && runLogging) LogPrintf("%s", line);
     lines += line;
   }

@@ -19,6 +19,10 @@ class ContinuationTaskTest : public EngineTest {
   void SetUp() override {
     RegisterOdeSolvers();
     RegisterContinuationSolvers();
+    openTemplate();
+  }
+  // The "General" template with the run settings of these tests.
+  void openTemplate() {
     openShipped("bl.vmr");
     RunFlags.Logging = 1;
     RunFlags.FileOutput = 0;

@@ -2,10 +2,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
 #include "continuation_fixture.h"
+#include "core/lang/model_language.h"
 #include "core/store/model_temp_files.h"
 
 namespace {
@@ -190,6 +192,76 @@ TEST_F(ExplicitSolverTest, SteppedVariableGivesTheHandComputedTable) {
     EXPECT_NEAR(table[i].second, expected[i].second, 1e-9);
   }
   EXPECT_NE(log().find("Total Steps 4\n"), std::string::npos) << log();
+}
+
+using TransferLastPointTest = ContinuationTaskTest;
+
+// "Change Initial Point" appends the run's last point to the initial values; the model must still
+// compile and start from that point in every later run.
+TEST_F(TransferLastPointTest, AppendedPointCompilesAndStartsTheNextRun) {
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;
+    std::function<TaskResult()> run;
+    double x1;  // X[1] at the transferred point (NaN: not checked)
+  };
+  const Case cases[] = {
+      {"implicit",
+       [&] {
+         continuation(2, "T", 2, 0.5);
+         ContinuationSettings.MaximumSteps = 3;
+       },
+       run_implicit_task, 1.0 + 2 * 0.5 / std::sqrt(10.0)},
+      {"implicit family",
+       [&] {
+         continuation(2, "T", 2, 0.5);
+         ContinuationSettings.MaximumSteps = 3;
+         FamilySettings.Enabled = 1;
+         FamilySettings.Count = 2;
+         FamilySettings.Rule = '+';
+         FamilySettings.Start = 2;
+         FamilySettings.Step = 0;
+         CopyToField(FamilySettings.VariableName, "k1");
+       },
+       run_implicit_task, 1.0},
+      {"explicit",
+       [&] {
+         ContinuationSettingsRecord& c = ContinuationSettings;
+         c.SystemDimension = 1;
+         c.ExplicitIndex = 1;
+         c.ExplicitMinimum = 0;
+         c.ExplicitMaximum = 10;
+         c.ExplicitStep = 0.5;
+         c.MaximumSteps = 2;
+         CopyToField(c.ExplicitParameterName, "T");
+       },
+       run_explicit_task, std::nan("")},  // X[1] is the swept T itself
+      {"ode",
+       [&] {
+         ModelOptions.OdeDimension = 1;
+         OdeSettings.TimeLimit = 20;
+         OdeSettings.InitialStep = 0.01;
+         OdeSettings.Tolerance = 1e-10;
+       },
+       run_ode_task, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    openTemplate();
+    // A <-> B, A + B = T: A = k2 T / (k1 + k2) at steady state.
+    setTexts("X[1]=0.3;\nk1=2;\nk2=1;\nT=3;\n", "F[1]=-k1*X[1]+k2*(T-X[1]);\n");
+    c.setUp();
+    RunFlags.TransferLastPoint = 1;
+    ASSERT_EQ(c.run().status, TaskStatus::Done) << log();
+    RunFlags.TransferLastPoint = 0;
+    FamilySettings = FamilySettingsRecord();
+    EmptyMessageLog();
+    const TaskResult again = c.run();
+    EXPECT_EQ(again.status, TaskStatus::Done) << Store().text(IniSlot(1)) << "\n" << ParserErrorText();
+    EXPECT_EQ(ParserErrorCount(), 0) << Store().text(IniSlot(1));
+    // The second run starts from the transferred point.
+    if (!std::isnan(c.x1)) EXPECT_NEAR(StateX[1], c.x1, 1e-6) << Store().text(IniSlot(1));
+  }
 }
 
 using LanguageOnlyStateTest = ContinuationTaskTest;
