@@ -41,6 +41,7 @@ class ContinuationTaskTest : public EngineTest {
     RunFlags.FileOutput = 0;
     RunFlags.TransferLastPoint = 0;
     FamilySettings = FamilySettingsRecord();
+    FitterSettings.UseSensitivity = 0;
     EngineTest::TearDown();
   }
 

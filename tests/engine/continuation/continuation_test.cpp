@@ -167,6 +167,30 @@ TEST_F(SteadyStateTest, SingularJacobianShowsEachProblemOncePerRun) {
   }
 }
 
+using ControlCoefficientTest = ContinuationTaskTest;
+
+TEST_F(ControlCoefficientTest, LinearPathwayGivesItsClosedFormCoefficients) {
+  // Supply v1 = k1 p into S, removal v2 = k2 S, flux J = v2: at steady state S = k1 p / k2 and
+  // J = k1 p. Along p: d ln S / d ln k1 = 1, d ln J / d ln k1 = 1, and v1's own response to k1 is 1,
+  // so both control coefficients are 1; d ln S / d ln k2 = -1 while J and v1 do not move with k2.
+  setTexts("X[1]=0.5;\nk1=1;\nk2=2;\np=1;\n", "V[1]=k1*p;\nV[2]=k2*X[1];\nJ[1]=V[2];\nF[1]=V[1]-V[2];\n");
+  FitterSettings.UseSensitivity = 1;
+  CopyToField(ModelOptions.SensitivityParameterNames[0], "k1");
+  CopyToField(ModelOptions.SensitivityParameterNames[1], "k2");
+  continuation(2, "p", 2, 0.1);
+  ContinuationSettings.MaximumSteps = 3;
+  ASSERT_EQ(run_implicit_task().status, TaskStatus::Done) << log();
+  const struct {
+    const char* name;
+    double value;
+  } expected[] = {{"RX[1][0]", 1},  {"RJ[1][0]", 1}, {"CX[1][0]", 1}, {"CJ[1][0]", 1},
+                  {"RX[1][1]", -1}, {"RJ[1][1]", 0}, {"CX[1][1]", 0}, {"CJ[1][1]", 0}};
+  for (const auto& e : expected) EXPECT_NEAR(GetVariable(e.name), e.value, 1e-6) << e.name;
+  // The accepted point and the parameters are as they were before the perturbed solves.
+  EXPECT_NEAR(GetVariable("k1"), 1.0, 0.0);
+  EXPECT_NEAR(GetVariable("X[1]") * 2, GetVariable("p"), 1e-9);
+}
+
 using ExplicitSolverTest = ContinuationTaskTest;
 
 TEST_F(ExplicitSolverTest, SteppedVariableGivesTheHandComputedTable) {
