@@ -48,7 +48,10 @@ void continuation_jacobian(double* z, const double* base, int n, double epsilon,
   StateVector shifted{};
   for (int j = 1; j <= n; ++j) {
     const double saved = z[j];
-    const double delta = saved != 0.0 ? std::fabs(saved) * epsilon : epsilon;
+    // Below 1 in size a coordinate takes the step a zero one takes: a step relative to a tiny value
+    // (an equilibrium at the origin, where the corrector drives the state towards 0) drowns in the
+    // rounding of the other terms, and the column comes out as noise or zero.
+    const double delta = std::max(std::fabs(saved), 1.0) * epsilon;
     z[j] = saved + delta;
     evaluateAt(z, shifted.data());
     z[j] = saved;
