@@ -54,6 +54,28 @@ class ContinuationTaskTest : public EngineTest {
     CopyToField(c.ParameterName, parameter);
   }
 
+  // An explicit sweep of X[1], which starts at the parameter's value, by step within [minimum, maximum].
+  void explicitSweep(const char* parameter, double minimum, double maximum, double step, int steps) {
+    ContinuationSettingsRecord& c = ContinuationSettings;
+    c.SystemDimension = 1;
+    c.ExplicitIndex = 1;
+    c.ExplicitMinimum = minimum;
+    c.ExplicitMaximum = maximum;
+    c.ExplicitStep = step;
+    c.MaximumSteps = steps;
+    CopyToField(c.ExplicitParameterName, parameter);
+  }
+
+  // A family of count members whose variable goes from start by the rule ('+', '*') and step.
+  void family(const char* variable, int count, char rule, double start, double step) {
+    FamilySettings.Enabled = 1;
+    FamilySettings.Count = count;
+    FamilySettings.Rule = rule;
+    FamilySettings.Start = start;
+    FamilySettings.Step = step;
+    CopyToField(FamilySettings.VariableName, variable);
+  }
+
   // Every plotted point as handed over (entries 0..n).
   std::vector<std::vector<double>> points() const {
     std::vector<std::vector<double>> result;

@@ -108,12 +108,7 @@ TEST_F(SteadyStateTest, FamilyOfThreeWritesThreeCurvesToTheOutputFile) {
   setTexts("X[1]=1;\nk=1;\np=1;\n", "F[1]=k*p-X[1];\n");
   continuation(2, "p", 2, 0.5);
   ContinuationSettings.MaximumSteps = 4;
-  FamilySettings.Enabled = 1;
-  FamilySettings.Count = 3;
-  FamilySettings.Rule = '+';
-  FamilySettings.Start = 1;
-  FamilySettings.Step = 1;
-  CopyToField(FamilySettings.VariableName, "k");
+  family("k", 3, '+', 1, 1);
   const std::string out = folder + "/family.out";
   CopyToField(OdeSettings.OutputFileName, out.c_str());
   RunFlags.FileOutput = 1;
@@ -195,14 +190,7 @@ using ExplicitSolverTest = ContinuationTaskTest;
 
 TEST_F(ExplicitSolverTest, SteppedVariableGivesTheHandComputedTable) {
   setTexts("X[1]=0;\na=0;\n", "y=a*a+1;\nF[1]=y;\n");
-  ContinuationSettingsRecord& c = ContinuationSettings;
-  c.SystemDimension = 1;
-  c.ExplicitIndex = 1;
-  c.ExplicitMinimum = 0;
-  c.ExplicitMaximum = 1;
-  c.ExplicitStep = 0.25;
-  c.MaximumSteps = 100;
-  CopyToField(c.ExplicitParameterName, "a");
+  explicitSweep("a", 0, 1, 0.25, 100);
   std::vector<std::pair<double, double>> table;
   host.onPoint = [&](int) { table.emplace_back(GetVariable("a"), GetVariable("y")); };
   const TaskResult result = run_explicit_task();
@@ -240,26 +228,11 @@ TEST_F(TransferLastPointTest, AppendedPointCompilesAndStartsTheNextRun) {
        [&] {
          continuation(2, "T", 2, 0.5);
          ContinuationSettings.MaximumSteps = 3;
-         FamilySettings.Enabled = 1;
-         FamilySettings.Count = 2;
-         FamilySettings.Rule = '+';
-         FamilySettings.Start = 2;
-         FamilySettings.Step = 0;
-         CopyToField(FamilySettings.VariableName, "k1");
+         family("k1", 2, '+', 2, 0);
        },
        run_implicit_task, 1.0},
-      {"explicit",
-       [&] {
-         ContinuationSettingsRecord& c = ContinuationSettings;
-         c.SystemDimension = 1;
-         c.ExplicitIndex = 1;
-         c.ExplicitMinimum = 0;
-         c.ExplicitMaximum = 10;
-         c.ExplicitStep = 0.5;
-         c.MaximumSteps = 2;
-         CopyToField(c.ExplicitParameterName, "T");
-       },
-       run_explicit_task, std::nan("")},  // X[1] is the swept T itself
+      {"explicit", [&] { explicitSweep("T", 0, 10, 0.5, 2); }, run_explicit_task,
+       std::nan("")},  // X[1] is the swept T itself
       {"ode",
        [&] {
          ModelOptions.OdeDimension = 1;
