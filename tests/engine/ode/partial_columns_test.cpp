@@ -1,7 +1,7 @@
 // The difference-quotient Jacobian's columns run the right-hand sides in part. Every column of
 // every shipped model's ODE run, of generated mass-action networks and of a 50-species network
-// exported with its LSODE reference run (data/lsode-network50: the model, lsode_reference.m and the
-// final state it printed) compared with a full evaluation at the same state, bit for bit.
+// compared with a full evaluation at the same state, bit for bit; and that network's final state
+// against the published LSODE's run of it, digit for digit (data/lsode-network50, see its README).
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
@@ -33,12 +33,22 @@ class PartialColumnsTest : public EngineTest {
     EngineTest::TearDown();
   }
 
-  // The ODE task through vlmrun on a copy of the model file.
-  void runOde(const std::string& path) {
+  // The ODE task through vlmrun on a copy of the model file; what it printed.
+  std::string runOde(const std::string& path) {
     const std::string copy = folder + "/" + path.substr(path.find_last_of('/') + 1);
     testenv::WriteFile(copy, testenv::ReadFile(path));
     std::ostringstream out, err;
     EXPECT_EQ(RunVlmrun({copy, "--task", "ode"}, out, err), kVlmrunOk) << path << ": " << err.str();
+    return out.str();
+  }
+
+  // The "X[i] = value" lines of a text.
+  static std::vector<std::string> stateLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("X[", 0) == 0) lines.push_back(line);
+    return lines;
   }
 
   void expectEveryColumnAsAFullRun(const std::string& name) {
@@ -89,11 +99,15 @@ TEST_F(PartialColumnsTest, EveryColumnOfGeneratedNetworksEqualsAFullRun) {
     }
 }
 
-TEST_F(PartialColumnsTest, EveryColumnOfAnExportedFiftySpeciesNetworkEqualsAFullRun) {
+TEST_F(PartialColumnsTest, FiftySpeciesNetworkEndsWhereThePublishedCodeEnds) {
   // Every balance starts with a unary sign ("F[1]=-v16+v22+...") over named rates.
-  runOde(dataDir() + "lsode-network50/network50.vmr");
+  const std::string printed = runOde(dataDir() + "lsode-network50/network50.vmr");
   EXPECT_GT(PartialRunCheckResult().compared, 0u);
   expectEveryColumnAsAFullRun("network50");
+  const std::vector<std::string> reference =
+      stateLines(testenv::ReadFile(dataDir() + "lsode-network50/lsode_netlib_final_state.txt"));
+  ASSERT_EQ(reference.size(), 50u);
+  EXPECT_EQ(stateLines(printed), reference);
 }
 
 }  // namespace
