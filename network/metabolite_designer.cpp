@@ -83,20 +83,6 @@ int readBack(const std::string& path, int slot, const char* caption) {
   return result;
 }
 
-double missingConstant(int type) {
-  if (type == 2) return DesignerRandom() * 1e-5;
-  if (type == 6) return 1.0;
-  if (type == 0 || type == 1 || type == 3 || type == 5 || type < 0) return DesignerRandom();
-  return 0.0;
-}
-
-double missingElementary(int type) {
-  if (type == 0 || type == 1 || type == 3) return DesignerRandom();
-  if (type == 2) return DesignerRandom() * 1e-5;
-  if (type == 6) return 1.0;
-  return 0.0;
-}
-
 std::string rxnSide(int reaction, bool substrates) {
   const PathBlock& path = *Store().PATH;
   std::string text;
@@ -108,42 +94,6 @@ std::string rxnSide(int reaction, bool substrates) {
                              : FormatText("%d%s", std::abs(s), path.CompoundVariableNames[c]);
   }
   return text;
-}
-
-// The constants of every reaction from the model's current values (the same for both designers).
-void fillConstants() {
-  PathBlock& path = *Store().PATH;
-  DesignerTablesBlock& tables = *Store().DesignerTables;
-  short** S = Store().NetworkMatrices->Stoichiometric;
-  for (int i = 1; i <= path.N1; ++i) {
-    bool empty = true;
-    for (int c = 1; c <= path.N2 && empty; ++c) empty = S[i][c] == 0;
-    if (empty) path.ElementaryConstants[i][kConstantsPerReaction] = 1.0f;
-  }
-  DebugLogPrintf("\nRate Constants\n");
-  for (int k = 1; k <= path.N1 + 2; ++k) {
-    double value = GetVariable(FormatText("k%d", k));
-    if (k <= path.N1 && path.ElementaryConstants[k][kConstantsPerReaction] == 1.0f)
-      value = 0;
-    else if (value == 0)
-      value = missingConstant(ModelVariant);
-    tables.DesignerRateConstants[k] = value;
-  }
-  for (int i = 1; i <= path.N1; ++i) {
-    const int m = path.MechanismIndex[i];
-    const int elementary = std::min(CatalogueElementaryCount(m), kConstantsPerReaction - 1);
-    for (int j = 1; j <= elementary; ++j) {
-      double value = GetVariable(FormatText("k%dr%d", j, i));
-      if (value == 0) value = missingElementary(ModelVariant);
-      path.ElementaryConstants[i][j] = static_cast<float>(value);
-    }
-    const int kinetic = std::min(CatalogueKineticCount(m), kConstantsPerReaction);
-    for (int j = 1; j <= kinetic; ++j) {
-      double value = GetVariable(RateLawCatalogue()->KineticConstantNames[j][m]);
-      if (value == 0) value = DesignerRandom();
-      path.KineticConstants[i][j] = static_cast<float>(value);
-    }
-  }
 }
 
 // A new design replaces the blocks an earlier one wrote; the user's own lines stay.
@@ -344,7 +294,7 @@ int MetaboliteDesigner() {
         DebugLogPrintf("%s -> %s\n", rxnSide(i, true).c_str(), rxnSide(i, false).c_str());
       }
     }
-    fillConstants();
+    FillDesignerConstants();
     std::fill(X.begin(), X.end(), 0.0);
     for (int i = 1; i <= n2; ++i) X[i] = GetVariable(CompoundTextName(i));
     GenerateModelText(w, X);
