@@ -19,6 +19,8 @@
 #include "engine/tasks/headless_run.h"
 #include "engine/tasks/initial_value_fit_list.h"
 #include "engine/tasks/model_tasks.h"
+#include "network/enzyme_db.h"
+#include "network/enzyme_model.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "support/test_environment.h"
@@ -202,6 +204,26 @@ TEST_F(ExamplesTest, ControlsAreCheckedAsTheFormChecksThem) {
     EXPECT_EQ(r.exit, kVlmrunBadArguments);
     EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
   }
+}
+
+TEST_F(ExamplesTest, EnzymeDatabaseExampleBuildsAnOrganismModelThatRuns) {
+  const std::string db = folder + "/enzyme_example.db", model = folder + "/exa.vmr";
+  testenv::WriteFile(db, testenv::ReadFile(testenv::ProgramHome() + "/Examples/enzyme_example.db"));
+  std::ostringstream out, err;
+  const int built =
+      RunEnzymeModelCommand({"--enzyme-db", db, "--organism", "EXA", "--save", model}, out, err);
+  EnzymeDBReset();
+  EnzymeDBFilePathOverride.clear();
+  ASSERT_EQ(built, kVlmrunOk) << err.str() << out.str();
+  EXPECT_NE(out.str().find("reactions 3, compounds 6"), std::string::npos) << out.str();
+  FreeModelStore();
+  // The saved model runs as it is: its texts name the compounds by identifiers, while the
+  // compounds keep their own names.
+  std::ostringstream runOut, runErr;
+  ASSERT_EQ(RunVlmrun({model, "--task", "ode"}, runOut, runErr), kVlmrunOk) << runErr.str() << runOut.str();
+  const std::string saved = testenv::ReadFile(model);
+  EXPECT_NE(saved.find("D_fructose_1_6_bisphosphate"), std::string::npos);
+  EXPECT_NE(saved.find("D-fructose 1,6-bisphosphate"), std::string::npos);
 }
 
 }  // namespace
