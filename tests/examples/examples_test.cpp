@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -49,12 +50,13 @@ class ExamplesTest : public ::testing::Test {
     FreeModelStore();
   }
 
-  // Copies the example (and its data file) into the test's folder and runs vlmrun on it as a
+  // Copies the examples (with their data files) into the test's folder and runs vlmrun on one as a
   // fresh program would: the settings that only the window keeps start from their defaults.
   RunOutcome run(const std::string& model, std::vector<std::string> args) {
-    for (const std::string name : {model, std::string("decay_fit.dat")})
-      testenv::WriteFile(folder + "/" + name,
-                         testenv::ReadFile(testenv::ProgramHome() + "/Examples/" + name));
+    for (const auto& entry : std::filesystem::directory_iterator(testenv::ProgramHome() + "/Examples"))
+      if (entry.is_regular_file())
+        testenv::WriteFile(folder + "/" + entry.path().filename().string(),
+                           testenv::ReadFile(entry.path().string()));
     ResetModelSettings();
     ResetMainFormDefaults();
     FreeNestedFitList();
@@ -158,6 +160,59 @@ TEST_F(ExamplesTest, FitsFindTheRateTheDataWereMadeWith) {
     ASSERT_EQ(r.exit, kVlmrunOk) << r.out;
     EXPECT_NEAR(after(r.out, c.key), c.expected, c.tolerance) << r.out;
   }
+}
+
+TEST_F(ExamplesTest, GeneticAlgorithmFitsTheRateWithTheShippedParameterFile) {
+  // The shipped "my.in" (one variable, fixed seeds) drives a reproducible run.
+  const RunOutcome r = run("decay_fit.vmr", {"--task", "genetic", "--evaluations", "2000"});
+  ASSERT_EQ(r.exit, kVlmrunOk) << r.out;
+  EXPECT_NE(r.out.find("No. of variables .....................: 1\n"), std::string::npos) << r.out;
+  const size_t best = r.out.find("-- BEST VECTOR FOUND");
+  ASSERT_NE(best, std::string::npos) << r.out;
+  EXPECT_NEAR(after(r.out, "P[1]=", best), 0.3, 1e-5) << r.out;
+}
+
+TEST_F(ExamplesTest, IntervalsAtTheFittedRateBracketItWhereTheSumOfSquaresDoubles) {
+  // The data scatter around exp(-0.3 t) with a scatter that has no component along d/dk, so k =
+  // 0.3 is the least-squares fit; the profile in closed form is sum (exp(-k t) - d)^2.
+  const std::vector<std::pair<double, double>> data = {
+      {0.5, 8.707487e-01}, {1.0, 7.278884e-01}, {1.5, 6.537187e-01}, {2.0, 5.389156e-01},
+      {2.5, 4.854784e-01}, {3.0, 3.906851e-01}, {3.5, 3.600537e-01}, {4.0, 2.883083e-01},
+      {4.5, 2.753507e-01}, {5.0, 2.132358e-01}};
+  auto squares = [&](double k) {
+    double f = 0;
+    for (const auto& [t, d] : data) f += (std::exp(-k * t) - d) * (std::exp(-k * t) - d);
+    return f;
+  };
+  const double fmin = squares(0.3);
+  auto doubling = [&](double inside, double outside) {  // bisection for squares = 2 fmin
+    for (int i = 0; i < 100; ++i) {
+      const double mid = (inside + outside) / 2;
+      (squares(mid) < 2 * fmin ? inside : outside) = mid;
+    }
+    return inside;
+  };
+  const double left = doubling(0.3, 0.1), right = doubling(0.3, 0.6);  // 0.28806, 0.31241
+
+  const RunOutcome r = run("decay_intervals.vmr", {"--task", "intervals"});
+  ASSERT_EQ(r.exit, kVlmrunOk) << r.out;
+  EXPECT_NEAR(after(r.out, "residual = "), fmin, 1e-4 * fmin) << r.out;
+  const size_t header = r.out.find("num left steps, num right steps\n");
+  ASSERT_NE(header, std::string::npos) << r.out;
+  std::istringstream line(r.out.substr(header + 32));
+  int index = 0, leftSteps = 0, rightSteps = 0;
+  double leftLimit = 0, rightLimit = 0, leftValue = 0, rightValue = 0;
+  line >> index >> leftLimit >> rightLimit >> leftValue >> rightValue >> leftSteps >> rightSteps;
+  EXPECT_EQ(index, 1);
+  // The last step (1e-4, the model's step for k) goes just past the doubling point.
+  EXPECT_LE(leftLimit, left);
+  EXPECT_GT(leftLimit, left - 1e-4);
+  EXPECT_GE(rightLimit, right);
+  EXPECT_LT(rightLimit, right + 1e-4);
+  EXPECT_NEAR(leftValue, squares(leftLimit), 1e-4 * fmin);
+  EXPECT_NEAR(rightValue, squares(rightLimit), 1e-4 * fmin);
+  EXPECT_GE(leftValue, 2 * fmin);
+  EXPECT_GE(rightValue, 2 * fmin);
 }
 
 TEST_F(ExamplesTest, IntervalsProfileTheParameterAroundItsValue) {
