@@ -1,7 +1,8 @@
-// Every analysis example of the program folder run headless through vlmrun's entry point, with the
-// window's settings applied through its form code as the README's commands give them, and its
-// result compared with a checked value (closed forms where they exist), so a change in numerics
-// shows here with a reason.
+// Every analysis example of the program folder run headless through vlmrun's entry point (an SBML
+// file or an RCT text imported first, as the driver does), with the window's settings applied
+// through its form code as the README's commands give them, and its result compared with a checked
+// value (closed forms where they exist), so a change in numerics shows here with a reason. The
+// program folder's thesaurus and cofactor list are loaded where the program looks for them.
 #include <gtest/gtest.h>
 
 #include <cmath>
