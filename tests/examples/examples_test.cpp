@@ -291,8 +291,9 @@ TEST_F(ExamplesTest, DesignersTurnTheNetworkIntoAModelWithCatalogueLawsAndPools)
   EXPECT_NEAR(last["ADP"], 1.0 / 3, 1e-5);
 
   // The flux model: the fluxes are the variables, one balance per compound, no flux pool (the
-  // three reactions are independent). Balances by hand with the fluxes 1, 0.6, 0.2: S -1, ATP -1
-  // + 0.2, P 1 - 0.6, ADP 1 - 0.2, Q 0.6.
+  // three reactions are independent). Reaction l's flux starts at entry l of the compound
+  // concentration table (1, 0.6, 0.2); the balances by hand: S -1, ATP -1 + 0.2, P 1 - 0.6, ADP
+  // 1 - 0.2, Q 0.6.
   r = run("atp_cycle.vmr", {"--create", "flux"});
   ASSERT_EQ(r.exit, kVlmrunOk) << r.out;
   EXPECT_NE(r.out.find("Total Pools 0\nReactions  3  Substrates  5 \nTotal Independent Equations 3 \n"),
