@@ -62,6 +62,8 @@ class ReportTest : public EngineTest {
     PathwayLinkSettings.mpwIndex = 1;
     PathwayLinkSettings.mpwIntranet = "M/";
     PathwayLinkSettings.pathwayDatabaseHost = "H";
+    // The reports print the right-hand sides as the last evaluation left them; none ran here.
+    for (const char* f : {"F[1]", "F[2]", "F[3]"}) SetVariable(f, 0.0);
   }
 
   std::string write(void (*report)(FILE*, double)) {
