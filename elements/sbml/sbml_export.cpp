@@ -63,6 +63,8 @@ struct Exporter {
   Model_t* model;
   NameList written;
   TextList references;
+  // Species written with only substance units, with their compartments.
+  std::map<std::string, std::string> substanceOnly;
 
   bool isWritten(const std::string& name) const { return written.Find(name) == 0; }
 
@@ -160,10 +162,19 @@ struct Exporter {
       const auto c = std::find(cNames.begin(), cNames.end(), L[ElementLists::sCompartment][e]);
       const bool noDimensions = c != cNames.end() && at(lists.compartments[ElementLists::cSpatialDimension],
                                                         static_cast<std::size_t>(c - cNames.begin())) == "0";
-      if (noDimensions)
-        Species_setInitialAmount(s, GetVariable(path.CompoundVariableNames[i]));
-      else
-        Species_setInitialConcentration(s, GetVariable(path.CompoundVariableNames[i]));
+      const double concentration = GetVariable(path.CompoundVariableNames[i]);
+      // A species from one with only substance units is one again: its symbol is its amount.
+      const bool onlySubstance =
+          at(L[ElementLists::sHasOnlySubstanceUnits], e) == "true" && !noDimensions && c != cNames.end();
+      if (onlySubstance) {
+        Species_setHasOnlySubstanceUnits(s, 1);
+        substanceOnly[name] = *c;
+        Species_setInitialAmount(s, concentration * GetVariable(*c));
+      } else if (noDimensions) {
+        Species_setInitialAmount(s, concentration);
+      } else {
+        Species_setInitialConcentration(s, concentration);
+      }
       written.Add(name);
     }
   }
@@ -232,15 +243,49 @@ struct Exporter {
            trimmed.find(']') == trimmed.size() - 1;
   }
 
-  // The formula as SBML maths: the model's time and its conditionals become SBML's own.
-  static void setMath(Rule_t* rule, const std::string& formula) {
-    ASTNode_t* math = ModelTextToMath(formula);
-    if (math) {
-      Rule_setMath(rule, math);
-      ASTNode_free(math);
-    } else {
-      Rule_setFormula(rule, RewriteBrackets(formula).c_str());
+  // The symbol of a species with only substance units is its amount in SBML maths, while the
+  // model text means its concentration: each such name becomes the amount over the volume.
+  ASTNode_t* toAmounts(ASTNode_t* node) const {
+    if (ASTNode_getType(node) == AST_NAME && ASTNode_getName(node)) {
+      const auto it = substanceOnly.find(ASTNode_getName(node));
+      if (it == substanceOnly.end()) return node;
+      ASTNode_t* volume = ASTNode_createWithType(AST_NAME);
+      ASTNode_setName(volume, it->second.c_str());
+      ASTNode_t* quotient = ASTNode_createWithType(AST_DIVIDE);
+      ASTNode_addChild(quotient, node);
+      ASTNode_addChild(quotient, volume);
+      return quotient;
     }
+    for (unsigned k = 0; k < ASTNode_getNumChildren(node); ++k) {
+      ASTNode_t* old = ASTNode_getChild(node, k);
+      ASTNode_t* replaced = toAmounts(ASTNode_deepCopy(old));
+      ASTNode_replaceChild(node, k, replaced);
+      ASTNode_free(old);
+    }
+    return node;
+  }
+
+  // The formula as SBML maths: the model's time and its conditionals become SBML's own. The rule
+  // of a species with only substance units gives its amount: the concentration times the volume.
+  void setMath(Rule_t* rule, const std::string& formula) const {
+    ASTNode_t* math = ModelTextToMath(formula);
+    if (!math) {
+      Rule_setFormula(rule, RewriteBrackets(formula).c_str());
+      return;
+    }
+    math = toAmounts(math);
+    const char* variable = Rule_getVariable(rule);
+    const auto it = variable ? substanceOnly.find(variable) : substanceOnly.end();
+    if (it != substanceOnly.end() && Rule_isAssignment(rule)) {
+      ASTNode_t* volume = ASTNode_createWithType(AST_NAME);
+      ASTNode_setName(volume, it->second.c_str());
+      ASTNode_t* amount = ASTNode_createWithType(AST_TIMES);
+      ASTNode_addChild(amount, volume);
+      ASTNode_addChild(amount, math);
+      math = amount;
+    }
+    Rule_setMath(rule, math);
+    ASTNode_free(math);
   }
 
   void rules(const RhsParser& analyser, const RhsParser& initial) {
@@ -276,8 +321,10 @@ struct Exporter {
         Rule_t* rule = Model_createRateRule(model);
         Rule_setVariable(rule, variable.c_str());
         // A species' rule is the derivative of its concentration: its equation, which divides the
-        // rate of an amount by the volume and dilutes as the compartment grows.
-        const auto equation = speciesEquations.find(variable);
+        // rate of an amount by the volume and dilutes as the compartment grows. A species with
+        // only substance units keeps the rule of its amount.
+        const auto equation =
+            substanceOnly.count(variable) ? speciesEquations.end() : speciesEquations.find(variable);
         setMath(rule,
                 substitute(equation != speciesEquations.end() ? substitute(equation->second, rateFormulas)
                                                               : st.right,
@@ -403,7 +450,7 @@ bool ExportSbmlModel(const std::string& path, const ElementLists& lists, std::st
   } contextRestore;
   SbmlDocument document(SBMLDocument_createWithLevelAndVersion(2, 4));
   Model_t* model = SBMLDocument_createModel(document.get());
-  Exporter ex{lists, model, {}, {}};
+  Exporter ex{lists, model, {}, {}, {}};
   try {
     ProgramRelease release;
     setNotes(model, Store().text(CommentsSlot(1)));

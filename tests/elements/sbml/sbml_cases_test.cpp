@@ -100,13 +100,7 @@ std::map<std::string, std::string> speciesCompartments(const std::string& path) 
 // Why a case lies outside what the import maps, or empty.
 std::string outOfScope(const std::string& id) {
   static const std::map<std::string, std::string> kReasons = {
-      {"00028", "factorial in a kinetic law (not a function of the model language)"},
       {"01730", "conversion factors (Level 3 only)"},
-      // The import logs these: the dilution needs the derivative of the size's formula.
-      {"00310", "compartment size given by an assignment rule"},
-      {"00313", "compartment size given by an assignment rule"},
-      {"00317", "compartment size given by an assignment rule"},
-      {"01223", "compartment size given by an assignment rule"},
   };
   const auto it = kReasons.find(id);
   return it == kReasons.end() ? std::string() : it->second;
