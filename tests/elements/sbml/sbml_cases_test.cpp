@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "core/store/message_log.h"
@@ -301,6 +302,107 @@ TEST_F(SbmlCasesTest, EveryExampleExportsAndImportsBackToTheSameCourse) {
     FreeModelProgram();
     FreeModelStore();
   }
+}
+
+// A reaction exp -> if at rate if_*exp in a compartment of size 2: the species' ids are a
+// built-in function name and a keyword of the model language, and the parameter's id is the
+// identifier the keyword would take. Each keeps its id as its name and in the export.
+const char* const kLanguageNames = R"(
+<listOfCompartments><compartment id="pow" size="2"/></listOfCompartments>
+<listOfSpecies>
+  <species id="exp" compartment="pow" initialConcentration="1"/>
+  <species id="if" compartment="pow" initialConcentration="0"/>
+</listOfSpecies>
+<listOfParameters><parameter id="if_" value="0.5"/></listOfParameters>
+<listOfReactions><reaction id="r1" reversible="false">
+  <listOfReactants><speciesReference species="exp"/></listOfReactants>
+  <listOfProducts><speciesReference species="if"/></listOfProducts>
+  <kineticLaw><math xmlns="http://www.w3.org/1998/Math/MathML">
+    <apply><times/><ci>if_</ci><ci>exp</ci><ci>pow</ci></apply></math></kineticLaw>
+</reaction></listOfReactions>
+)";
+
+TEST_F(SbmlCasesTest, IdsThatTheLanguageReservesAreNamedByOtherIdentifiers) {
+  std::string error;
+  ASSERT_TRUE(importFile(writeSbml("names.xml", SbmlL2(kLanguageNames)), &error))
+      << error << MessageLogText();
+  const PathBlock& path = *Store().PATH;
+  ASSERT_EQ(path.N2, 2);
+  std::set<std::string> names = {path.CompoundNames[1], path.CompoundNames[2]};
+  EXPECT_EQ(names, (std::set<std::string>{"exp", "if"}));
+  const std::string log = MessageLogText();
+  EXPECT_NE(log.find("if_ is named if__2"), std::string::npos) << log;
+  EXPECT_NE(log.find("pow is named pow_"), std::string::npos) << log;
+
+  std::string problem;
+  const auto values = valuesAt(2, problem);
+  ASSERT_EQ(problem, "");
+  EXPECT_NEAR(values.at("exp"), std::exp(-1.0), 1e-8);
+  EXPECT_NEAR(values.at("if"), 1 - std::exp(-1.0), 1e-8);
+
+  const std::string exported = folder + "/names-out.xml";
+  ASSERT_TRUE(ExportSbmlCommand(exported, lists(), &error)) << error;
+  SbmlDocument back(readSBML(exported.c_str()));
+  EXPECT_EQ(SbmlErrorCount(back.get()), 0u) << FirstSbmlError(back.get());
+  Model_t* model = SBMLDocument_getModel(back.get());
+  EXPECT_NE(Model_getSpeciesById(model, "exp"), nullptr);
+  EXPECT_NE(Model_getSpeciesById(model, "if"), nullptr);
+  EXPECT_NE(Model_getParameterById(model, "if_"), nullptr);
+  EXPECT_EQ(Model_getParameterById(model, "if__2"), nullptr);
+  EXPECT_EQ(Model_getParameterById(model, "pow_"), nullptr);
+  FreeModelProgram();
+  FreeModelStore();
+  ASSERT_TRUE(importFile(exported, &error)) << error;
+  const auto again = valuesAt(2, problem);
+  ASSERT_EQ(problem, "");
+  EXPECT_NEAR(again.at("exp"), std::exp(-1.0), 1e-8);
+}
+
+// A species with only substance units in a compartment of size 4 decays at rate k*S (S its
+// amount): it stays one in the export, with its amount, and the course is the same after.
+const char* const kSubstanceOnly = R"(
+<listOfCompartments><compartment id="cell" size="4"/></listOfCompartments>
+<listOfSpecies>
+  <species id="S" compartment="cell" initialAmount="2" hasOnlySubstanceUnits="true"/>
+  <species id="P" compartment="cell" initialAmount="0"/>
+</listOfSpecies>
+<listOfParameters><parameter id="k" value="0.5"/></listOfParameters>
+<listOfReactions><reaction id="r1" reversible="false">
+  <listOfReactants><speciesReference species="S"/></listOfReactants>
+  <listOfProducts><speciesReference species="P"/></listOfProducts>
+  <kineticLaw><math xmlns="http://www.w3.org/1998/Math/MathML">
+    <apply><times/><ci>k</ci><ci>S</ci></apply></math></kineticLaw>
+</reaction></listOfReactions>
+)";
+
+TEST_F(SbmlCasesTest, SpeciesWithOnlySubstanceUnitsStayThatWayThroughTheExport) {
+  std::string error;
+  ASSERT_TRUE(importFile(writeSbml("amounts.xml", SbmlL2(kSubstanceOnly)), &error)) << error;
+  std::string problem;
+  // The amount is 2 e^(-t/2); the concentration a quarter of it.
+  const auto values = valuesAt(2, problem);
+  ASSERT_EQ(problem, "");
+  EXPECT_NEAR(values.at("S"), 0.5 * std::exp(-1.0), 1e-8);
+
+  const std::string exported = folder + "/amounts-out.xml";
+  ASSERT_TRUE(ExportSbmlCommand(exported, lists(), &error)) << error;
+  SbmlDocument back(readSBML(exported.c_str()));
+  EXPECT_EQ(SbmlErrorCount(back.get()), 0u) << FirstSbmlError(back.get());
+  Species_t* s = Model_getSpeciesById(SBMLDocument_getModel(back.get()), "S");
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(Species_getHasOnlySubstanceUnits(s));
+  EXPECT_DOUBLE_EQ(Species_getInitialAmount(s), 2);
+  Species_t* p = Model_getSpeciesById(SBMLDocument_getModel(back.get()), "P");
+  ASSERT_NE(p, nullptr);
+  EXPECT_FALSE(Species_getHasOnlySubstanceUnits(p));
+
+  FreeModelProgram();
+  FreeModelStore();
+  ASSERT_TRUE(importFile(exported, &error)) << error;
+  const auto again = valuesAt(2, problem);
+  ASSERT_EQ(problem, "");
+  EXPECT_NEAR(again.at("S"), 0.5 * std::exp(-1.0), 1e-8);
+  EXPECT_NEAR(again.at("P"), 0.5 * (1 - std::exp(-1.0)), 1e-8);
 }
 
 }  // namespace
