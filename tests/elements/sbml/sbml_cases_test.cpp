@@ -405,4 +405,51 @@ TEST_F(SbmlCasesTest, SpeciesWithOnlySubstanceUnitsStayThatWayThroughTheExport) 
   EXPECT_NEAR(again.at("P"), 0.5 * (1 - std::exp(-1.0)), 1e-8);
 }
 
+// A + B -> 2C and C -> A + B with A below B: the designer's pool of A is the difference A - B, below
+// zero, small beside
+// the large species D elsewhere but not rounding of its own terms. No pools are used, and the model
+// passes its check and runs.
+const char* const kNegativePool = R"(
+<listOfCompartments><compartment id="cell" size="1"/></listOfCompartments>
+<listOfSpecies>
+  <species id="A" compartment="cell" initialConcentration="0.0001"/>
+  <species id="B" compartment="cell" initialConcentration="0.0002"/>
+  <species id="C" compartment="cell" initialConcentration="0"/>
+  <species id="D" compartment="cell" initialConcentration="1000000"/>
+  <species id="E" compartment="cell" initialConcentration="0"/>
+</listOfSpecies>
+<listOfParameters><parameter id="k" value="1"/></listOfParameters>
+<listOfReactions>
+<reaction id="r1" reversible="false">
+  <listOfReactants><speciesReference species="A"/><speciesReference species="B"/></listOfReactants>
+  <listOfProducts><speciesReference species="C" stoichiometry="2"/></listOfProducts>
+  <kineticLaw><math xmlns="http://www.w3.org/1998/Math/MathML">
+    <apply><times/><ci>k</ci><ci>A</ci><ci>B</ci></apply></math></kineticLaw>
+</reaction>
+<reaction id="r2" reversible="false">
+  <listOfReactants><speciesReference species="C"/></listOfReactants>
+  <listOfProducts><speciesReference species="A"/><speciesReference species="B"/></listOfProducts>
+  <kineticLaw><math xmlns="http://www.w3.org/1998/Math/MathML">
+    <apply><times/><ci>k</ci><ci>C</ci></apply></math></kineticLaw>
+</reaction>
+<reaction id="r3" reversible="false">
+  <listOfReactants><speciesReference species="D"/></listOfReactants>
+  <listOfProducts><speciesReference species="E"/></listOfProducts>
+  <kineticLaw><math xmlns="http://www.w3.org/1998/Math/MathML">
+    <apply><times/><ci>k</ci><ci>D</ci></apply></math></kineticLaw>
+</reaction>
+</listOfReactions>
+)";
+
+TEST_F(SbmlCasesTest, APoolBelowZeroBeyondRoundingOfItsTermsLeavesThePoolsOut) {
+  std::string error;
+  ASSERT_TRUE(importFile(writeSbml("pools.xml", SbmlL2(kNegativePool)), &error)) << error;
+  EXPECT_NE(LastSbmlImportReport().find("negative value; no pools are used"), std::string::npos)
+      << LastSbmlImportReport();
+  std::string problem;
+  const auto values = valuesAt(1, problem);
+  ASSERT_EQ(problem, "");
+  EXPECT_NEAR(values.at("D"), 1e6 * std::exp(-1.0), 1e-3);
+}
+
 }  // namespace
