@@ -835,8 +835,8 @@ struct Importer {
     }
   }
 
-  // The derivative by time of a name's value as SBML maths; null when it is not known (a species
-  // that reactions change). Names without rules keep their values through a run.
+  // The derivative by time of a name's value as SBML maths; null when it is not known. Names that
+  // are neither species nor given by rules keep their values through a run.
   ASTNode_t* nameDerivative(const std::string& id, std::set<std::string>& seen) {
     if (rateRules.count(id)) {
       ASTNode_t* rate = ASTNode_createWithType(AST_NAME);
@@ -852,14 +852,23 @@ struct Importer {
       seen.erase(id);
       return d;
     }
-    if (Species_t* s = Model_getSpeciesById(model, id.c_str());
-        s && !Species_getConstant(s) && !Species_getBoundaryCondition(s)) {
-      for (unsigned r = 0; r < Model_getNumReactions(model); ++r) {
-        Reaction_t* reaction = Model_getReaction(model, r);
-        if (Reaction_getReactantBySpecies(reaction, id.c_str()) ||
-            Reaction_getProductBySpecies(reaction, id.c_str()))
-          return nullptr;
-      }
+    // A species changes as its equation says (written out as the name's text). In a compartment
+    // whose size follows an assignment rule, that equation needs the rule's derivative itself.
+    const PathBlock& path = *Store().PATH;
+    for (int i = 1; i <= path.N2; ++i) {
+      if (id != path.CompoundNames[i]) continue;
+      const SpeciesFacts& f = fact(i);
+      if (!f.volume.empty() &&
+          (assignmentRules.count(f.volume) || (f.onlySubstance && compartmentVaries(f.volume))))
+        return nullptr;
+      const std::string rate = speciesEquation(i);
+      if (rate.empty()) break;
+      // The symbol of a substance-only species is its amount.
+      const std::string change =
+          f.onlySubstance && !f.volume.empty() ? ident(f.volume) + "*(" + rate + ")" : rate;
+      ASTNode_t* equation = ASTNode_createWithType(AST_NAME);
+      ASTNode_setName(equation, ("(" + change + ")").c_str());
+      return equation;
     }
     ASTNode_t* zero = ASTNode_createWithType(AST_REAL);
     ASTNode_setReal(zero, 0);
@@ -878,56 +887,63 @@ struct Importer {
   }
 
   // The derivative of a species' concentration: the rates of its reactions per volume, or its rate
-  // rule; species whose amount is kept dilute as their compartment grows.
-  void differentialEquations() {
+  // rule; species whose amount is kept dilute as their compartment grows. Empty when it has none.
+  std::string speciesEquation(int i) {
     const PathBlock& path = *Store().PATH;
     short** S = Store().NetworkMatrices->Stoichiometric;
+    const std::string name = path.CompoundNames[i];
+    const SpeciesFacts& f = fact(i);
+    std::string terms;
+    bool any = false;
+    for (int j = 1; j <= path.N1; ++j) {
+      const double s = S[j][i];
+      if (std::fabs(s) < 1e-20) continue;
+      if (s < 0) {
+        terms += "-V[" + std::to_string(j) + "]";
+        if (std::fabs(s) != 1) terms += "*" + fixed(std::fabs(s), 0);
+      } else {
+        terms += (any ? "+V[" : "V[") + std::to_string(j) + "]";
+        if (std::fabs(s) != 1) terms += "*" + fixed(std::fabs(s), 3);
+      }
+      any = true;
+    }
+    const bool varying = !f.volume.empty() && compartmentVaries(f.volume);
+    const bool growing = !f.volume.empty() && rateRules.count(f.volume);
+    std::string rate;
+    bool keepsAmount = false;
+    if (f.constant || assignmentRules.count(name)) {
+      rate = any ? "0" : "";
+    } else if (rateRules.count(name)) {
+      // The rule gives the derivative of the species' symbol: the amount of a substance-only one.
+      rate = "RATE_" + ident(name);
+      keepsAmount = f.onlySubstance;
+      if (f.onlySubstance && !f.volume.empty()) rate += "/" + ident(f.volume);
+    } else {
+      keepsAmount = true;
+      if (any && !f.fixed)
+        rate = (f.size != 1 || varying) && !f.volume.empty() ? "(" + terms + ")/" + ident(f.volume) : terms;
+      else if (any)
+        rate = "0";
+    }
+    if (keepsAmount && varying) {
+      const std::string growth = growing ? "RATE_" + ident(f.volume) : sizeDerivative(f.volume);
+      if (!growth.empty())
+        rate += "-" + ident(name) + "*" + growth + "/" + ident(f.volume);
+      else
+        leftOut("the dilution of " + name + " as its compartment's size follows an assignment rule",
+                "compartment " + f.volume);
+    }
+    return rate;
+  }
+
+  void differentialEquations() {
+    const PathBlock& path = *Store().PATH;
     AppendModelText("<?NB?><?Differential Equations?>\r\n");
     for (int i = 1; i <= path.N2; ++i) {
-      const std::string name = path.CompoundNames[i];
-      const SpeciesFacts& f = fact(i);
-      std::string terms;
-      bool any = false;
-      for (int j = 1; j <= path.N1; ++j) {
-        const double s = S[j][i];
-        if (std::fabs(s) < 1e-20) continue;
-        if (s < 0) {
-          terms += "-V[" + std::to_string(j) + "]";
-          if (std::fabs(s) != 1) terms += "*" + fixed(std::fabs(s), 0);
-        } else {
-          terms += (any ? "+V[" : "V[") + std::to_string(j) + "]";
-          if (std::fabs(s) != 1) terms += "*" + fixed(std::fabs(s), 3);
-        }
-        any = true;
-      }
-      const bool varying = !f.volume.empty() && compartmentVaries(f.volume);
-      const bool growing = !f.volume.empty() && rateRules.count(f.volume);
-      std::string rate;
-      bool keepsAmount = false;
-      if (f.constant || assignmentRules.count(name)) {
-        rate = any ? "0" : "";
-      } else if (rateRules.count(name)) {
-        // The rule gives the derivative of the species' symbol: the amount of a substance-only one.
-        rate = "RATE_" + ident(name);
-        keepsAmount = f.onlySubstance;
-        if (f.onlySubstance && !f.volume.empty()) rate += "/" + ident(f.volume);
-      } else {
-        keepsAmount = true;
-        if (any && !f.fixed)
-          rate = (f.size != 1 || varying) && !f.volume.empty() ? "(" + terms + ")/" + ident(f.volume) : terms;
-        else if (any)
-          rate = "0";
-      }
-      if (keepsAmount && varying) {
-        const std::string growth = growing ? "RATE_" + ident(f.volume) : sizeDerivative(f.volume);
-        if (!growth.empty())
-          rate += "-" + ident(name) + "*" + growth + "/" + ident(f.volume);
-        else
-          leftOut("the dilution of " + name + " as its compartment's size follows an assignment rule",
-                  "compartment " + f.volume);
-      }
+      const std::string rate = speciesEquation(i);
       if (rate.empty()) continue;
-      AppendModelText("// for " + name + " \nF[" + std::to_string(i) + "]=" + rate + ";\n");
+      AppendModelText("// for " + std::string(path.CompoundNames[i]) + " \nF[" + std::to_string(i) +
+                      "]=" + rate + ";\n");
     }
     for (const auto& [variable, entry] : stateEntries)
       AppendModelText("F[" + std::to_string(entry) + "]=RATE_" + ident(variable) + ";\n");

@@ -452,4 +452,38 @@ TEST_F(SbmlCasesTest, APoolBelowZeroBeyondRoundingOfItsTermsLeavesThePoolsOut) {
   EXPECT_NEAR(values.at("D"), 1e6 * std::exp(-1.0), 1e-3);
 }
 
+// The cell's size is 1 + P, P made at rate k in a compartment of its own: S keeps its amount 1
+// in the cell, so its concentration is 1 / (1 + k t). The dilution needs the derivative of the
+// size's formula, which names a species that a reaction changes.
+const char* const kCellGrowsWithASpecies = R"(
+<listOfCompartments>
+  <compartment id="env" size="1"/>
+  <compartment id="cell" size="1" constant="false"/>
+</listOfCompartments>
+<listOfSpecies>
+  <species id="P" compartment="env" initialConcentration="0"/>
+  <species id="S" compartment="cell" initialAmount="1"/>
+</listOfSpecies>
+<listOfParameters><parameter id="k" value="0.5"/></listOfParameters>
+<listOfRules>
+  <assignmentRule variable="cell"><math xmlns="http://www.w3.org/1998/Math/MathML">
+    <apply><plus/><cn>1</cn><ci>P</ci></apply></math></assignmentRule>
+</listOfRules>
+<listOfReactions><reaction id="make" reversible="false">
+  <listOfProducts><speciesReference species="P"/></listOfProducts>
+  <kineticLaw><math xmlns="http://www.w3.org/1998/Math/MathML"><ci>k</ci></math></kineticLaw>
+</reaction></listOfReactions>
+)";
+
+TEST_F(SbmlCasesTest, ACompartmentSizeGivenByASpeciesDilutesItsOwnSpecies) {
+  std::string error;
+  ASSERT_TRUE(importFile(writeSbml("grows.xml", SbmlL2(kCellGrowsWithASpecies)), &error)) << error;
+  EXPECT_EQ(LastSbmlImportReport().find("dilution"), std::string::npos) << LastSbmlImportReport();
+  std::string problem;
+  const auto values = valuesAt(2, problem);
+  ASSERT_EQ(problem, "");
+  EXPECT_NEAR(values.at("P"), 1, 1e-9);
+  EXPECT_NEAR(values.at("S"), 0.5, 1e-9);
+}
+
 }  // namespace
