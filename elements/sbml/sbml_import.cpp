@@ -23,6 +23,7 @@
 #include "core/store/model_store.h"
 #include "core/store/model_temp_files.h"
 #include "core/util/messages.h"
+#include "core/util/model_names.h"
 #include "elements/element_lists.h"
 #include "elements/elements_hooks.h"
 #include "elements/sbml/sbml_document.h"
@@ -198,8 +199,9 @@ struct Importer {
     for (const auto& [id, identifier] : identifiers) {
       idsOf[identifier] = id;
       if (id != identifier)
-        report("SBML import: %s is named %s in the model texts (the language keeps that name)\n", id.c_str(),
-               identifier.c_str());
+        report("SBML import: %s is named %s in the model texts (%s)\n", id.c_str(), identifier.c_str(),
+               IsModelIdentifier(id) ? "another element or a name of the generated texts has its id"
+                                     : "the model language reserves its id");
     }
   }
 
