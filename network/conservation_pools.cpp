@@ -229,7 +229,6 @@ std::vector<int> poolOrder(const DesignerWork& w, const WorkMatrix& C, int f, in
 }
 
 void writePools(DesignerWork& w, const WorkMatrix& C, int rank, int n2, int n) {
-  const PathBlock& path = *Store().PATH;
   const double* markers = Store().DesignerTables->CompoundRateClass;
   const int f = rank + 1;
   const int sweeps = ModelVariant == 5 ? 2 : 1;

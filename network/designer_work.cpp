@@ -3,7 +3,13 @@
 #include <cctype>
 #include <cstdarg>
 
+#include "core/lang/model_symbols.h"
+#include "core/store/model_settings.h"
+#include "core/store/model_store.h"
 #include "core/store/numerical_library.h"
+#include "core/util/messages.h"
+#include "engine/tasks/model_tasks.h"
+#include "network/rate_law_catalogue.h"
 
 int DesignerRandomSeed = -1;
 
@@ -12,6 +18,20 @@ double DesignerRandom() {
 }
 
 namespace {
+double missingConstant(int type) {
+  if (type == 2) return DesignerRandom() * 1e-5;
+  if (type == 6) return 1.0;
+  if (type == 0 || type == 1 || type == 3 || type == 5 || type < 0) return DesignerRandom();
+  return 0.0;
+}
+
+double missingElementary(int type) {
+  if (type == 0 || type == 1 || type == 3) return DesignerRandom();
+  if (type == 2) return DesignerRandom() * 1e-5;
+  if (type == 6) return 1.0;
+  return 0.0;
+}
+
 bool nameChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
@@ -109,4 +129,39 @@ int ReadWorkFileLine(FILE* file, char* buffer, int size) {
   }
   buffer[count] = '\0';
   return count;
+}
+
+void FillDesignerConstants() {
+  PathBlock& path = *Store().PATH;
+  DesignerTablesBlock& tables = *Store().DesignerTables;
+  short** S = Store().NetworkMatrices->Stoichiometric;
+  for (int i = 1; i <= path.N1; ++i) {
+    bool empty = true;
+    for (int c = 1; c <= path.N2 && empty; ++c) empty = S[i][c] == 0;
+    if (empty) path.ElementaryConstants[i][kConstantsPerReaction] = 1.0f;
+  }
+  DebugLogPrintf("\nRate Constants\n");
+  for (int k = 1; k <= path.N1 + 2; ++k) {
+    double value = GetVariable(FormatText("k%d", k));
+    if (k <= path.N1 && path.ElementaryConstants[k][kConstantsPerReaction] == 1.0f)
+      value = 0;
+    else if (value == 0)
+      value = missingConstant(ModelVariant);
+    tables.DesignerRateConstants[k] = value;
+  }
+  for (int i = 1; i <= path.N1; ++i) {
+    const int m = path.MechanismIndex[i];
+    const int elementary = std::min(CatalogueElementaryCount(m), kConstantsPerReaction - 1);
+    for (int j = 1; j <= elementary; ++j) {
+      double value = GetVariable(FormatText("k%dr%d", j, i));
+      if (value == 0) value = missingElementary(ModelVariant);
+      path.ElementaryConstants[i][j] = static_cast<float>(value);
+    }
+    const int kinetic = std::min(CatalogueKineticCount(m), kConstantsPerReaction);
+    for (int j = 1; j <= kinetic; ++j) {
+      double value = GetVariable(RateLawCatalogue()->KineticConstantNames[j][m]);
+      if (value == 0) value = DesignerRandom();
+      path.KineticConstants[i][j] = static_cast<float>(value);
+    }
+  }
 }

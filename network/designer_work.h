@@ -57,3 +57,8 @@ int ReadWorkFileLine(FILE* file, char* buffer, int size);
 // seed.
 double DesignerRandom();
 extern int DesignerRandomSeed;
+
+// The rate constants k1..k(N1+2) and every reaction's elementary and kinetic constants from the
+// model's current values, a missing one replaced as the model type says; a reaction without
+// participants is marked empty and its k is 0. Both designers fill them the same way.
+void FillDesignerConstants();

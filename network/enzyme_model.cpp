@@ -196,9 +196,10 @@ bool BuildLigandModel(const std::string& organism, const std::string& path) {
     ModelOpen = 0;
     return false;
   }
-  RunFlags.VelmoraStep = 501;
+  // All three designer actions, so that the model compiles and runs as it is saved; a failed
+  // action has shown its box, and the model stays open for the user to mend.
   ModelVariant = 3;
-  create_network_model();
+  create_metabolic_model();
   ModelOpen = 1;
   return true;
 }

@@ -38,8 +38,8 @@ int EnzymeAsciiExport();
 int CreateLigandModel(const std::string& organism);
 
 // "Create Model" after its question and file choice: a new model at path from the blank template,
-// filled for the organism, saved, reopened and its texts generated. False when the saved model
-// could not be read back (no model is open then).
+// filled for the organism, saved, reopened and its texts generated (initial values, pools and
+// right-hand sides). False when the saved model could not be read back (no model is open then).
 bool BuildLigandModel(const std::string& organism, const std::string& path);
 
 // vlmrun --enzyme-db FILE --organism CODE --save OUT.vmr: imports FILE and builds the organism's

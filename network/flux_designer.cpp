@@ -10,6 +10,7 @@
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
 #include "core/util/messages.h"
+#include "core/util/model_names.h"
 #include "engine/tasks/model_tasks.h"
 #include "engine/tasks/run_state.h"
 #include "network/conservation_pools.h"
@@ -39,14 +40,6 @@ bool createWorkFile(const std::string& path) {
   }
   std::fclose(file);
   return true;
-}
-
-double missing(int type, bool elementary) {
-  if (type == 2) return DesignerRandom() * 1e-5;
-  if (type == 6) return 1.0;
-  if (type == 0 || type == 1 || type == 3) return DesignerRandom();
-  if (!elementary && (type == 5 || type < 0)) return DesignerRandom();
-  return 0.0;
 }
 
 const char* reactionName(int index) {
@@ -146,7 +139,8 @@ void fluxAnalysis(DesignerWork& w, std::vector<double>& V) {
       else
         header = FormatText("%s%d%s", "V", d, "=");
       w.work += header;
-      const float s = C.at(p, d) > 0 ? -1.0f : 1.0f;
+      // The relation own*V_d + sum c_j V_j = T reads V_d = sum (-c_j/own) V_j + T/own.
+      const double own = C.at(p, d) != 0 ? C.at(p, d) : 1.0;
       bool first = true;
       if (ModelVariant == 4)
         for (int c = 1; c <= n1; ++c) {
@@ -156,27 +150,20 @@ void fluxAnalysis(DesignerWork& w, std::vector<double>& V) {
         }
       double pool = 0;
       for (int j = 1; j <= n1; ++j) {
-        const float cj = C.at(p, j);
+        const double cj = C.at(p, j);
         if (cj == 0) continue;
-        pool += cj * values[j];
+        pool += cj / own * values[j];
         if (j == d) continue;
-        const float t = s * cj;
-        const float m = std::fabs(t);
-        std::string term = t < 0 ? "-" : (first ? " " : "+");
-        if (sweep == 2)
-          term += std::fabs(m - 1.0f) < 1e-6f ? std::string(path.ReactionNames[j])
-                                              : FormatText("%1.4f%s%s", m, "*", path.ReactionNames[j]);
-        else if (std::fabs(m - 1.0f) < 1e-6f)
-          term += j <= rank ? FormatText("V[%d]", j) : FormatText("V%d", j);
-        else
-          term +=
-              j <= rank ? FormatText("%1.4f%s%d%s", m, "*V[", j, "]") : FormatText("%1.4f%s%d", m, "*V", j);
+        const std::string name = sweep == 2  ? std::string(path.ReactionNames[j])
+                                 : j <= rank ? FormatText("V[%d]", j)
+                                             : FormatText("V%d", j);
+        w.work += PoolTermText(-cj / own, first, name);
         first = false;
-        w.work += term;
       }
-      AppendToModelText(IniSlot(ModelContext),
-                        FormatText("VPool[%d]=%e;//%s\n", k, pool, path.ReactionNames[d]),
-                        "Empty Buffer for Initial Data");
+      AppendToModelText(
+          IniSlot(ModelContext),
+          FormatText("VPool[%d]=%s;//%s\n", k, ShortestNumberText(pool).c_str(), path.ReactionNames[d]),
+          "Empty Buffer for Initial Data");
       // A pool with no other member is the pool alone ("V1=VPool[1]"): a leading "+" does not parse.
       Appendf(w.work, "%sVPool[%d];//=%e for %s\n", first ? "" : "+", k, pool, path.ReactionNames[d]);
       DebugLogPrintf("%sVPool[%d];=%e\n", header.c_str(), k, pool);
@@ -232,32 +219,7 @@ int CreateFluxModel() {
     w.firstPass = true;
     Store().text(IniSlot(ModelContext))[0] = '\0';
     ClearMessageLog();
-    for (int i = 1; i <= n1; ++i) {
-      bool empty = true;
-      for (int c = 1; c <= path.N2 && empty; ++c) empty = S[i][c] == 0;
-      if (empty) path.ElementaryConstants[i][kConstantsPerReaction] = 1.0f;
-    }
-    for (int k = 1; k <= n1 + 2; ++k) {
-      double value = GetVariable(FormatText("k%d", k));
-      if (k <= n1 && path.ElementaryConstants[k][kConstantsPerReaction] == 1.0f)
-        value = 0;
-      else if (value == 0)
-        value = missing(ModelVariant, false);
-      tables.DesignerRateConstants[k] = value;
-    }
-    for (int i = 1; i <= n1; ++i) {
-      const int m = path.MechanismIndex[i];
-      for (int j = 1; j <= std::min(CatalogueElementaryCount(m), kConstantsPerReaction - 1); ++j) {
-        double value = GetVariable(FormatText("k%dr%d", j, i));
-        if (value == 0) value = missing(ModelVariant, true);
-        path.ElementaryConstants[i][j] = static_cast<float>(value);
-      }
-      for (int j = 1; j <= std::min(CatalogueKineticCount(m), kConstantsPerReaction); ++j) {
-        double value = GetVariable(RateLawCatalogue()->KineticConstantNames[j][m]);
-        if (value == 0) value = DesignerRandom();
-        path.KineticConstants[i][j] = static_cast<float>(value);
-      }
-    }
+    FillDesignerConstants();
     DebugLogPrintf("Initial Concentrations\n");
     for (int l = 1; l <= n1; ++l) {
       double value = path.CompoundConcentration[l];
@@ -265,7 +227,8 @@ int CreateFluxModel() {
       V[l] = value;
       SetVariable(FormatText("X[%d]", l), value);
       if (IndependentCount != 0 && l <= IndependentCount) {
-        const std::string line = FormatText("V[%d]=%e;//%s\n", l, value, path.ReactionNames[l]);
+        const std::string line =
+            FormatText("V[%d]=%s;//%s\n", l, ShortestNumberText(value).c_str(), path.ReactionNames[l]);
         AppendToModelText(IniSlot(ModelContext), line, "Empty Buffer for Initial Data");
         DebugLogPrintf("%s", line.c_str());
       } else {

@@ -5,13 +5,14 @@
 #include "core/util/messages.h"
 #include "network/graph_analysis.h"
 #include "platform/dialogs.h"
+#include "platform/folders.h"
 
 int RunGraphAnalysis(const GraphRequest& request, std::string& error) {
   GraphOptions = GraphAnalysisOptions{};
   GraphOptions.Inversed = request.inversed;
   GraphFileNames(ModelFilePath, request.inversed, GetCurrentDriveDir() + "/", GraphOptions);
   const std::string cofactors =
-      request.cofactorFile.empty() ? ProgramPath("cofactors.in") : request.cofactorFile;
+      request.cofactorFile.empty() ? ResolveDataFile("cofactors.in") : request.cofactorFile;
   if (!ReadCofactorFile(cofactors, CofactorList)) {
     ErrorBox("Unable Open Cofactors Input File");
     if (!request.cofactorFile.empty()) {

@@ -7,8 +7,8 @@
 
 struct GraphRequest {
   int inversed = 0;
-  // Empty: "cofactors.in" of the program folder, and a missing file only leaves no cofactors out
-  // (as in the window). A file given here must be readable.
+  // Empty: "cofactors.in" of the work folder, else of the program folder, and a missing file only leaves no
+  // cofactors out (as in the window). A file given here must be readable.
   std::string cofactorFile;
 };
 

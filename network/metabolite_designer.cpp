@@ -83,20 +83,6 @@ int readBack(const std::string& path, int slot, const char* caption) {
   return result;
 }
 
-double missingConstant(int type) {
-  if (type == 2) return DesignerRandom() * 1e-5;
-  if (type == 6) return 1.0;
-  if (type == 0 || type == 1 || type == 3 || type == 5 || type < 0) return DesignerRandom();
-  return 0.0;
-}
-
-double missingElementary(int type) {
-  if (type == 0 || type == 1 || type == 3) return DesignerRandom();
-  if (type == 2) return DesignerRandom() * 1e-5;
-  if (type == 6) return 1.0;
-  return 0.0;
-}
-
 std::string rxnSide(int reaction, bool substrates) {
   const PathBlock& path = *Store().PATH;
   std::string text;
@@ -108,42 +94,6 @@ std::string rxnSide(int reaction, bool substrates) {
                              : FormatText("%d%s", std::abs(s), path.CompoundVariableNames[c]);
   }
   return text;
-}
-
-// The constants of every reaction from the model's current values (the same for both designers).
-void fillConstants() {
-  PathBlock& path = *Store().PATH;
-  DesignerTablesBlock& tables = *Store().DesignerTables;
-  short** S = Store().NetworkMatrices->Stoichiometric;
-  for (int i = 1; i <= path.N1; ++i) {
-    bool empty = true;
-    for (int c = 1; c <= path.N2 && empty; ++c) empty = S[i][c] == 0;
-    if (empty) path.ElementaryConstants[i][kConstantsPerReaction] = 1.0f;
-  }
-  DebugLogPrintf("\nRate Constants\n");
-  for (int k = 1; k <= path.N1 + 2; ++k) {
-    double value = GetVariable(FormatText("k%d", k));
-    if (k <= path.N1 && path.ElementaryConstants[k][kConstantsPerReaction] == 1.0f)
-      value = 0;
-    else if (value == 0)
-      value = missingConstant(ModelVariant);
-    tables.DesignerRateConstants[k] = value;
-  }
-  for (int i = 1; i <= path.N1; ++i) {
-    const int m = path.MechanismIndex[i];
-    const int elementary = std::min(CatalogueElementaryCount(m), kConstantsPerReaction - 1);
-    for (int j = 1; j <= elementary; ++j) {
-      double value = GetVariable(FormatText("k%dr%d", j, i));
-      if (value == 0) value = missingElementary(ModelVariant);
-      path.ElementaryConstants[i][j] = static_cast<float>(value);
-    }
-    const int kinetic = std::min(CatalogueKineticCount(m), kConstantsPerReaction);
-    for (int j = 1; j <= kinetic; ++j) {
-      double value = GetVariable(RateLawCatalogue()->KineticConstantNames[j][m]);
-      if (value == 0) value = DesignerRandom();
-      path.KineticConstants[i][j] = static_cast<float>(value);
-    }
-  }
 }
 
 // A new design replaces the blocks an earlier one wrote; the user's own lines stay.
@@ -215,9 +165,11 @@ bool applyFastReactions() {
   return true;
 }
 
-// The model type's additions, in the language's statement syntax; returns the closing text for
-// the initial values, or false after a "Memory" box.
-bool applyTypeAdditions(std::string& closing) {
+// The model type's additions, in the language's statement syntax; false after a "Memory" box.
+// The right-hand-side lines come with the right-hand sides (the action that writes them anew), and
+// the initial-value lines are a generated block that the next action replaces, so that no action
+// repeats them.
+bool applyTypeAdditions() {
   const PathBlock& path = *Store().PATH;
   char* rhsSlot = Store().text(RhsSlot(ModelContext));
   const char* const kRhsCaption = "Empty Buffer for RHS";
@@ -226,6 +178,15 @@ bool applyTypeAdditions(std::string& closing) {
     const double* k = Store().DesignerTables->DesignerRateConstants;
     const std::string kd =
         FormatText("Kd=%e;// \n//k2/k1 or From saturation experiments\n", k[1] != 0 ? k[2] / k[1] : 0.0);
+    const std::string closing = "//k2=k1*Kd; if we would fix Kd from saturation experiments\n";
+    removeGeneratedBlocks(IniSlot(ModelContext), {"Model type parameters"});
+    if (!AppendToModelText(IniSlot(ModelContext),
+                           "<?NB?><?Model type parameters?>\n//Additional Parameters for models;\n"
+                           "RTotal=400;// Total Receptor\nNSB=85;// From saturation experiments\n" +
+                               kd + closing + "<?NE?><?Model type parameters?>\n",
+                           kIniCaption))
+      return false;
+    if (DesignerAction != 0) return true;
     if (!AppendToModelText(
             RhsSlot(ModelContext),
             "RLTotal = X[1]*RTotal;//Due to RL Total Model\n"
@@ -234,20 +195,13 @@ bool applyTypeAdditions(std::string& closing) {
             "Ki=k4/k3;\nKd=k2/k1;\nRLeq=RTotal*Pool[1]/((Kd*(1+Pool[2]/Ki+Pool[1]/Kd)))+NSB;\n",
             kRhsCaption))
       return false;
-    if (!AppendToModelText(IniSlot(ModelContext),
-                           "//Additional Parameters for models;\nRTotal=400;// Total Receptor\n"
-                           "NSB=85;// From saturation experiments\n" +
-                               kd,
-                           kIniCaption))
-      return false;
-    closing = "//k2=k1*Kd; if we would fix Kd from saturation experiments\n";
     const std::string rhs = closing + kd + rhsSlot;
     if (rhs.size() >= static_cast<std::size_t>(kTextSlotSize)) {
       box("Memory", kRhsCaption, MsgOk | MsgCancel, MsgOk);
       return false;
     }
     std::memcpy(rhsSlot, rhs.c_str(), rhs.size() + 1);
-  } else if (ModelVariant == 1) {
+  } else if (ModelVariant == 1 && DesignerAction == 0) {
     if (!AppendToModelText(RhsSlot(ModelContext),
                            "\n//Explicit rate low formula for Uni-Uni\n"
                            "\nE=X3;\nA=X[2];\nP=X4;\nEA=X[1];\nV=F[4];\nEt=E+EA;\n"
@@ -344,7 +298,7 @@ int MetaboliteDesigner() {
         DebugLogPrintf("%s -> %s\n", rxnSide(i, true).c_str(), rxnSide(i, false).c_str());
       }
     }
-    fillConstants();
+    FillDesignerConstants();
     std::fill(X.begin(), X.end(), 0.0);
     for (int i = 1; i <= n2; ++i) X[i] = GetVariable(CompoundTextName(i));
     GenerateModelText(w, X);
@@ -384,9 +338,7 @@ int MetaboliteDesigner() {
   if (read != 0) return 1;
 
   if (!applyFastReactions()) return 1;
-  std::string closing;
-  if (!applyTypeAdditions(closing)) return 1;
-  if (!AppendToModelText(IniSlot(ModelContext), closing, "Empty Buffer for Initial Data")) return 1;
+  if (!applyTypeAdditions()) return 1;
   const std::string result = slot >= 0 ? std::string(Store().text(slot)) : std::string();
   if (!writeWorkFile(workPath, result)) {
     box(workPath, "Unable Open Temporary File", MsgOk | MsgCancel, MsgOk);

@@ -1,6 +1,7 @@
-// The model designers on generated mass-action networks of 50, 200 and 552 compounds: the time of
-// each designer action (initial values, pools, right-hand sides, flux model) and the peak of the
-// heap memory the action allocates on top of the open model.
+// The model designers on generated mass-action networks of 100, 300 and 552 reactions (as many
+// compounds; 552 is the tables' capacity): the time of each designer action (initial values,
+// pools, right-hand sides, flux model), the peak of the heap memory the action allocates on top
+// of the open model, and the process's peak resident memory during the action.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -9,6 +10,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <new>
 #include <random>
 #include <string>
@@ -55,6 +57,18 @@ void operator delete(void* p, std::size_t) noexcept {
 }
 
 namespace {
+
+// The peak resident set ("VmHWM") in kB; writing "5" to clear_refs starts a new peak from the
+// current resident set, so each design reads its own peak. 0 where the files are missing.
+long long residentPeakKB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::atoll(line.c_str() + 6);
+  return 0;
+}
+void restartResidentPeak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 // A network of n compounds and n reactions, each reaction turning one or two compounds into one or
 // two others, with a fixed seed so every run designs the same network.
@@ -112,7 +126,7 @@ void BM_Designer(benchmark::State& state) {
     return;
   }
   RunFlags.Logging = 0;
-  long long peak = 0;
+  long long peak = 0, residentPeak = 0;
   for (auto _ : state) {
     state.PauseTiming();
     buildNetwork(n);
@@ -120,6 +134,7 @@ void BM_Designer(benchmark::State& state) {
     ResetParserErrors();
     const long long base = heapInUse.load();
     heapPeak = base;
+    restartResidentPeak();
     state.ResumeTiming();
     if (action < 0) {
       create_flux_model();
@@ -129,10 +144,12 @@ void BM_Designer(benchmark::State& state) {
     }
     state.PauseTiming();
     peak = std::max(peak, heapPeak.load() - base);
+    residentPeak = std::max(residentPeak, residentPeakKB());
     dialogs.messages.clear();
     state.ResumeTiming();
   }
   state.counters["peak_heap_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+  state.counters["peak_rss_MB"] = static_cast<double>(residentPeak) / 1024.0;
   state.counters["independent"] = IndependentCount;
   FreeModelProgram();
   FreeModelStore();
@@ -141,8 +158,8 @@ void BM_Designer(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Designer)
-    ->ArgNames({"compounds", "action"})
-    ->ArgsProduct({{50, 200, 552}, {3, 1, 0, -1}})
+    ->ArgNames({"reactions", "action"})
+    ->ArgsProduct({{100, 300, 552}, {3, 1, 0, -1}})
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

@@ -52,8 +52,12 @@ std::string at(const StringList& list, std::size_t i) {
 
 // The model's comment as notes: kept as it is when it is XHTML notes already, else one paragraph.
 void setNotes(Model_t* model, const std::string& comment) {
-  if (comment.find_first_not_of(" \t\r\n") == std::string::npos) return;
-  if (SBase_setNotesString(reinterpret_cast<SBase_t*>(model), comment.c_str()) == LIBSBML_OPERATION_SUCCESS &&
+  const std::size_t first = comment.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return;
+  // Plain text goes straight into a paragraph: the library's parse of text that is not XML leaks
+  // its copy of the text.
+  if (comment[first] == '<' &&
+      SBase_setNotesString(reinterpret_cast<SBase_t*>(model), comment.c_str()) == LIBSBML_OPERATION_SUCCESS &&
       SBase_isSetNotes(reinterpret_cast<SBase_t*>(model)))
     return;
   const std::string wrapped =

@@ -48,7 +48,10 @@ void continuation_jacobian(double* z, const double* base, int n, double epsilon,
   StateVector shifted{};
   for (int j = 1; j <= n; ++j) {
     const double saved = z[j];
-    const double delta = saved != 0.0 ? std::fabs(saved) * epsilon : epsilon;
+    // Below 1 in size a coordinate takes the step a zero one takes: a step relative to a tiny value
+    // (an equilibrium at the origin, where the corrector drives the state towards 0) drowns in the
+    // rounding of the other terms, and the column comes out as noise or zero.
+    const double delta = std::max(std::fabs(saved), 1.0) * epsilon;
     z[j] = saved + delta;
     evaluateAt(z, shifted.data());
     z[j] = saved;
@@ -375,11 +378,12 @@ int ContinuationRun::transfer() {
   if (family && (!LastFamilyMember() || RunOptions.OutputAllVariables)) return kBeetleDone;
   const double* point = v.X0.data();
   if (family) point = fit && ContinuationFit.warmStart ? ContinuationFit.warmStart : StartX.data();
+  // Statements in the language's current syntax, so the model still compiles on its next run.
   for (int i = 1; i <= n; ++i) {
     if (i < n)
-      std::snprintf(line, sizeof line, "X[%d]=%e \n", i, point[i]);
+      std::snprintf(line, sizeof line, "X[%d]=%e;\n", i, point[i]);
     else
-      std::snprintf(line, sizeof line, "%s=%e\n", c.ParameterName, point[i]);
+      std::snprintf(line, sizeof line, "%s=%e;\n", c.ParameterName, point[i]);
     if (family && runLogging) LogPrintf("%s", line);
     lines += line;
   }

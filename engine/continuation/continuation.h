@@ -55,7 +55,8 @@ struct ContinuationFitLink {
 extern ContinuationFitLink ContinuationFit;
 
 // ---- The continuation's building blocks (1-based vectors of kStateEntries). ----
-// Fills rows 1..n-1 of a with the difference-quotient Jacobian of F[1..n-1] at z, base = F(z).
+// Fills rows 1..n-1 of a with the difference-quotient Jacobian of F[1..n-1] at z, base = F(z); the
+// increment of column j is epsilon times the larger of |z[j]| and 1.
 void continuation_jacobian(double* z, const double* base, int n, double epsilon,
                            std::vector<std::vector<double>>& a);
 // Solves a z = b through a decomposition with condition estimate; b becomes z. 0, or -1 when the

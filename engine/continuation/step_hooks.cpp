@@ -26,13 +26,17 @@ double response(double before, double after, double p, double delta) {
 int control_coefficient_hook(double* P, double tolerance, int maxIterations) {
   const int d = std::clamp(ModelOptions.OdeDimension, 1, kMaxDimension);
   const int n = std::clamp(ContinuationSettings.SystemDimension, 1, kMaxDimension);
+  const int last = std::max(d, n);
   StateVector kept{};
-  std::copy(P, P + d + 1, kept.begin());
+  std::copy(P, P + last + 1, kept.begin());
   double parameters[kSensitivityParameters] = {};
   for (int i = 0; i < kSensitivityParameters; ++i)
     parameters[i] = GetVariable(LanguageSource().SensitivityParameterName(i));
-  StateVector j0{}, v0{}, j1{}, v1{};
+  // The model holds the values of the solver's last evaluation, a perturbed Jacobian column: the
+  // baseline is read at the accepted point itself.
+  StateVector f{}, j0{}, v0{}, j1{}, v1{};
   ModelEvaluator model;
+  evaluate_model_rhs(P, f.data());
   model.readJacobianAndRates(j0.data(), v0.data());
   SensitivityValueTables& tables = SensitivityValues();
   const double epsilon = ContinuationSettings.DerivationStep;
@@ -42,13 +46,14 @@ int control_coefficient_hook(double* P, double tolerance, int maxIterations) {
     const double delta = std::fabs(p) * epsilon;
     parameters[m] = p + delta;
     SetSensitivityParameters(parameters);
-    // The bifurcation package's right-hand side perturbs its own copy of parameter m meanwhile.
+    // The shifted steady state at the same value of the continuation parameter: held fixed, the
+    // state variables alone move. The bifurcation package's right-hand side perturbs its own copy
+    // of parameter m meanwhile.
     LinlbfPerturbationFlag = 1;
     LinlbfPerturbationIndex = m;
-    continuation_corrector(d, P, n, tolerance, maxIterations);
+    continuation_corrector(n, P, n, tolerance, maxIterations);
+    evaluate_model_rhs(P, f.data());
     LinlbfPerturbationFlag = 0;
-    SetXValues(P, d);
-    RunModelPass();
     model.readJacobianAndRates(j1.data(), v1.data());
     for (int i = 0; i <= d; ++i) {
       const double rj = std::fabs(j1[i]) != std::fabs(j0[i]) && j0[i] != 0.0
@@ -67,7 +72,7 @@ int control_coefficient_hook(double* P, double tolerance, int maxIterations) {
     SetCxValues();
     parameters[m] = p;
     SetSensitivityParameters(parameters);
-    std::copy(kept.begin(), kept.begin() + d + 1, P);
+    std::copy(kept.begin(), kept.begin() + last + 1, P);
     SetXValues(P, d);
   }
   return 0;

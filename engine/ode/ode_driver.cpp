@@ -150,14 +150,15 @@ void logInitialPoint() {
   }
 }
 
-// Appends the last point to the initial values of the current context and rewrites their file.
+// Appends the last point to the initial values of the current context, as statements of the
+// language's current syntax, and rewrites their file.
 // The whole block is checked before anything is appended, so a full text never gets half a point.
 int transferLastPoint(int n) {
   const bool flux = ModelContext >= 4;
   std::string lines;
   for (int i = 1; i <= n; ++i) {
     char line[96];
-    std::snprintf(line, sizeof line, flux ? "V[%d]=%e \n" : "X[%d]=%e \n", i, FinalX[i]);
+    std::snprintf(line, sizeof line, flux ? "V[%d]=%e;\n" : "X[%d]=%e;\n", i, FinalX[i]);
     lines += line;
   }
   char* text = Store().text(IniSlot(ModelContext));

@@ -201,24 +201,13 @@ bool createModel(const std::string& kind, std::ostream& err) {
     return false;
   }
   bool ok = true;
-  auto fresh = [] {
-    FreeModelProgram();
-    ResetParserErrors();
-  };
   if (kind == "flux") {
     RunFlags.VelmoraStep = 582;
-    fresh();
+    FreeModelProgram();
+    ResetParserErrors();
     ok = create_flux_model() == 1;
   } else {
-    const int actions[] = {3, 1, 0};
-    const int steps[] = {503, 502, 501};
-    for (int i = 0; i < 3 && ok; ++i) {
-      DesignerAction = actions[i];
-      RunFlags.VelmoraStep = steps[i];
-      fresh();
-      const int result = create_network_model();
-      ok = ParserErrorCount() <= 0 && (actions[i] == 1 ? result == 0 : result == 1);
-    }
+    ok = create_metabolic_model();
   }
   ok = WriteModelTextTempFiles() && ok;
   if (!ok) err << "vlmrun: creating the " << kind << " model failed\n";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/lang/model_dependencies.h"
@@ -33,6 +34,34 @@ struct FullRunBase {
   std::vector<double> y;
 };
 FullRunBase fullRun;
+
+// The partial-run check: every partial run compared with a full run at the same state.
+bool partialRunCheck = false;
+PartialRunCheckCounts partialRunCheckCounts;
+
+// F and every variable of the table, as bits.
+std::vector<std::uint64_t> valueBits(const double* F, int last) {
+  std::vector<std::uint64_t> bits;
+  auto add = [&](double value) {
+    std::uint64_t b;
+    std::memcpy(&b, &value, sizeof b);
+    bits.push_back(b);
+  };
+  for (int i = 0; i <= last; ++i) add(F[i]);
+  ModelSymbolTable().ForEachNewestFirst([&](const ModelSymbol& s) { add(s.Value()); });
+  return bits;
+}
+
+// The name of the value at a position of valueBits.
+std::string valueName(std::size_t position, int last) {
+  if (position <= static_cast<std::size_t>(last)) return "F[" + std::to_string(position) + "]";
+  std::size_t at = static_cast<std::size_t>(last) + 1;
+  std::string name;
+  ModelSymbolTable().ForEachNewestFirst([&](const ModelSymbol& s) {
+    if (at++ == position) name = s.name;
+  });
+  return name;
+}
 
 // Partial runs cover the right-hand sides of the metabolic contexts with the state in X alone.
 bool partialRunsApply() {
@@ -76,10 +105,32 @@ bool ModelEvaluator::runPartially(const double* y) const {
   LinkCompoundVariables();
   const std::uint64_t before = ModelValueWrites();
   RunPartialRightHandSides(k);
-  fullRun.writes = ModelValueWrites();
   // Anything else that wrote a variable meanwhile (events let run inside a long loop) ends the base.
-  if (fullRun.writes != before + 1) fullRun.valid = false;
+  const bool alone = ModelValueWrites() == before + 1;
+  if (partialRunCheck) checkPartialRun(y, k, last);
+  fullRun.writes = ModelValueWrites();
+  if (!alone) fullRun.valid = false;
   return true;
+}
+
+// A full run at the same state must leave every value as the partial run did. Where they agree the
+// full run changes nothing, so the partial runs go on from the same base.
+void ModelEvaluator::checkPartialRun(const double* y, int k, int last) const {
+  StateVector f{};
+  GetFValues(f.data(), last);
+  const std::vector<std::uint64_t> partial = valueBits(f.data(), last);
+  setState(y);
+  run();
+  GetFValues(f.data(), last);
+  const std::vector<std::uint64_t> full = valueBits(f.data(), last);
+  ++partialRunCheckCounts.compared;
+  if (partial == full) return;
+  ++partialRunCheckCounts.differing;
+  if (!partialRunCheckCounts.firstDifference.empty()) return;
+  std::size_t at = 0;
+  while (at < partial.size() && at < full.size() && partial[at] == full[at]) ++at;
+  partialRunCheckCounts.firstDifference =
+      "column " + std::to_string(k) + ": " + valueName(at, last) + " differs from a full run";
 }
 
 ModelEvaluator::ModelEvaluator() : ModelEvaluator(RunSystemDimension) {}
@@ -199,6 +250,15 @@ int ModelEvaluator::readJacobianAndRates(double* j, double* v) const {
 }
 void ModelEvaluator::writeSpareEntry(const double* x) const {
   SetX550(x);
+}
+
+void SetPartialRunCheck(bool on) {
+  partialRunCheck = on;
+  partialRunCheckCounts = PartialRunCheckCounts();
+}
+
+PartialRunCheckCounts PartialRunCheckResult() {
+  return partialRunCheckCounts;
 }
 
 void evaluate_rhs(double* y, double* F) {

@@ -17,7 +17,9 @@
 // network compounds, has its state in X all the same. In the flux contexts (4..7) the state is V.
 // Vectors are indexed like the model variables and hold kStateEntries values.
 
+#include <cstdint>
 #include <functional>
+#include <string>
 
 #include "engine/tasks/run_state.h"
 
@@ -75,9 +77,20 @@ class ModelEvaluator {
 
  private:
   bool runPartially(const double* y) const;
+  void checkPartialRun(const double* y, int k, int last) const;
 
   int dimension_;
 };
+
+// Test mode: every partial run of the right-hand sides is followed by a full run at the same state,
+// and F and every variable of the table compared bit for bit. Setting it clears the counts.
+struct PartialRunCheckCounts {
+  std::uint64_t compared = 0;
+  std::uint64_t differing = 0;
+  std::string firstDifference;  // the column and the value of the first differing run
+};
+void SetPartialRunCheck(bool on);
+PartialRunCheckCounts PartialRunCheckResult();
 
 // The right-hand sides at y (y[0] the independent variable) into F[0..552], with the evaluator of
 // the solver about to run. y must hold kStateEntries values.

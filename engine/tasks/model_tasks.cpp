@@ -277,6 +277,20 @@ int create_network_model() {
   return 1;
 }
 
+bool create_metabolic_model() {
+  const int actions[] = {3, 1, 0};
+  const int steps[] = {503, 502, 501};
+  for (int i = 0; i < 3; ++i) {
+    DesignerAction = actions[i];
+    RunFlags.VelmoraStep = steps[i];
+    FreeModelProgram();
+    ResetParserErrors();
+    const int result = create_network_model();
+    if (ParserErrorCount() > 0 || result != (actions[i] == 1 ? 0 : 1)) return false;
+  }
+  return true;
+}
+
 int create_flux_model() {
   if (!Store().allocated() || designersMissing()) return 1;
   ModelOptions.DesignerVariableCount = 0;

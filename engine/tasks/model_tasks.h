@@ -52,6 +52,9 @@ std::string DesignerWorkFilePath();
 // 0 after the pools command, a failure or an initial-value error; 1 when done; 3 when a temporary
 // model-text file cannot be written.
 int create_network_model();
+// "Create metabolic model": the initial values, the pools and the right-hand sides in turn; false
+// when an action failed (the later ones are not run).
+bool create_metabolic_model();
 // 1 when done or after a compile error; 3 when the temporary file cannot be written.
 int create_flux_model();
 // Always 1; the analysis itself is a solver (SolverAvailable(SolverId::ElementaryModes)).

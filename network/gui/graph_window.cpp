@@ -25,6 +25,7 @@
 #include "network/gui/distance_window.h"
 #include "network/gui/tool_progress.h"
 #include "platform/dialogs.h"
+#include "platform/folders.h"
 
 namespace {
 
@@ -241,7 +242,8 @@ void TGraphForm::ClearCofactors() {
 int TGraphForm::LoadCofactors() {
   ClearCofactors();
   std::vector<std::string> patterns;
-  if (!ReadCofactorFile(ProgramPath("cofactors.in"), patterns)) {
+  // A work folder's own list is read before the program folder's.
+  if (!ReadCofactorFile(ResolveDataFile("cofactors.in"), patterns)) {
     ErrorBox("Unable Open Cofactors Input File");
     return 0;
   }

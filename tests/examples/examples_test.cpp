@@ -1,11 +1,14 @@
-// Every analysis example of the program folder run headless through vlmrun's entry point, with the
-// window's settings applied through its form code as the README's commands give them, and its
-// result compared with a checked value (closed forms where they exist), so a change in numerics
-// shows here with a reason.
+// Every analysis example of the program folder run headless through vlmrun's entry point (an SBML
+// file or an RCT text imported first, as the driver does), with the window's settings applied
+// through its form code as the README's commands give them, and its result compared with a checked
+// value (closed forms where they exist), so a change in numerics shows here with a reason. The
+// program folder's thesaurus and cofactor list are loaded where the program looks for them.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,12 +18,20 @@
 #include "core/store/model_file.h"
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
+#include "elements/elements_hooks.h"
+#include "elements/sbml/sbml_vlmrun.h"
 #include "engine/tasks/engine_host.h"
 #include "engine/tasks/headless_run.h"
 #include "engine/tasks/initial_value_fit_list.h"
 #include "engine/tasks/model_tasks.h"
+#include "network/enzyme_db.h"
+#include "network/enzyme_model.h"
+#include "network/graph_headless.h"
+#include "network/rct_import.h"
+#include "network/thesaurus/thesaurus_store.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
+#include "services/engine_services.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -49,19 +60,27 @@ class ExamplesTest : public ::testing::Test {
     FreeModelStore();
   }
 
-  // Copies the example (and its data file) into the test's folder and runs vlmrun on it as a
+  void copyExamples() {
+    for (const auto& entry : std::filesystem::directory_iterator(testenv::ProgramHome() + "/Examples"))
+      if (entry.is_regular_file())
+        testenv::WriteFile(folder + "/" + entry.path().filename().string(),
+                           testenv::ReadFile(entry.path().string()));
+  }
+
+  // Copies the examples (with their data files) into the test's folder and runs vlmrun on one as a
   // fresh program would: the settings that only the window keeps start from their defaults.
   RunOutcome run(const std::string& model, std::vector<std::string> args) {
-    for (const std::string name : {model, std::string("decay_fit.dat")})
-      testenv::WriteFile(folder + "/" + name,
-                         testenv::ReadFile(testenv::ProgramHome() + "/Examples/" + name));
+    copyExamples();
     ResetModelSettings();
     ResetMainFormDefaults();
     FreeNestedFitList();
     args.insert(args.begin(), folder + "/" + model);
     std::ostringstream out, err;
     RunOutcome r;
-    r.exit = RunVlmrun(args, out, err);
+    // As the driver's main does: an RCT text or an SBML file is imported into a new model first.
+    r.exit = ReplaceRctArgument(args, folder, err)
+                 ? RunVlmrunWithSbml(args, InstalledModelData()->Lists(), folder, out, err)
+                 : kVlmrunBadModel;
     r.out = out.str() + err.str();
     return r;
   }
@@ -77,6 +96,21 @@ class ExamplesTest : public ::testing::Test {
       if (!row.empty()) table.push_back(row);
     }
     return table;
+  }
+
+  // The "name=value;" lines of a listing that follows `heading` ("Initial Point", "Last Point").
+  static std::map<std::string, double> point(const std::string& text, const std::string& heading) {
+    std::map<std::string, double> values;
+    const size_t at = text.find(heading + "\n");
+    if (at == std::string::npos) return values;
+    std::istringstream lines(text.substr(at + heading.size() + 1));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("<?", 0) == 0) continue;
+      const size_t equals = line.find('=');
+      if (equals == std::string::npos || line.back() != ';') break;
+      values[line.substr(0, equals)] = std::strtod(line.c_str() + equals + 1, nullptr);
+    }
+    return values;
   }
 
   // The number after `key` in the text (the first from `from`), NaN when absent.
@@ -160,6 +194,59 @@ TEST_F(ExamplesTest, FitsFindTheRateTheDataWereMadeWith) {
   }
 }
 
+TEST_F(ExamplesTest, GeneticAlgorithmFitsTheRateWithTheShippedParameterFile) {
+  // The shipped "my.in" (one variable, fixed seeds) drives a reproducible run.
+  const RunOutcome r = run("decay_fit.vmr", {"--task", "genetic", "--evaluations", "2000"});
+  ASSERT_EQ(r.exit, kVlmrunOk) << r.out;
+  EXPECT_NE(r.out.find("No. of variables .....................: 1\n"), std::string::npos) << r.out;
+  const size_t best = r.out.find("-- BEST VECTOR FOUND");
+  ASSERT_NE(best, std::string::npos) << r.out;
+  EXPECT_NEAR(after(r.out, "P[1]=", best), 0.3, 1e-5) << r.out;
+}
+
+TEST_F(ExamplesTest, IntervalsAtTheFittedRateBracketItWhereTheSumOfSquaresDoubles) {
+  // The data scatter around exp(-0.3 t) with a scatter that has no component along d/dk, so k =
+  // 0.3 is the least-squares fit; the profile in closed form is sum (exp(-k t) - d)^2.
+  const std::vector<std::pair<double, double>> data = {
+      {0.5, 8.707487e-01}, {1.0, 7.278884e-01}, {1.5, 6.537187e-01}, {2.0, 5.389156e-01},
+      {2.5, 4.854784e-01}, {3.0, 3.906851e-01}, {3.5, 3.600537e-01}, {4.0, 2.883083e-01},
+      {4.5, 2.753507e-01}, {5.0, 2.132358e-01}};
+  auto squares = [&](double k) {
+    double f = 0;
+    for (const auto& [t, d] : data) f += (std::exp(-k * t) - d) * (std::exp(-k * t) - d);
+    return f;
+  };
+  const double fmin = squares(0.3);
+  auto doubling = [&](double inside, double outside) {  // bisection for squares = 2 fmin
+    for (int i = 0; i < 100; ++i) {
+      const double mid = (inside + outside) / 2;
+      (squares(mid) < 2 * fmin ? inside : outside) = mid;
+    }
+    return inside;
+  };
+  const double left = doubling(0.3, 0.1), right = doubling(0.3, 0.6);  // 0.28806, 0.31241
+
+  const RunOutcome r = run("decay_intervals.vmr", {"--task", "intervals"});
+  ASSERT_EQ(r.exit, kVlmrunOk) << r.out;
+  EXPECT_NEAR(after(r.out, "residual = "), fmin, 1e-4 * fmin) << r.out;
+  const size_t header = r.out.find("num left steps, num right steps\n");
+  ASSERT_NE(header, std::string::npos) << r.out;
+  std::istringstream line(r.out.substr(header + 32));
+  int index = 0, leftSteps = 0, rightSteps = 0;
+  double leftLimit = 0, rightLimit = 0, leftValue = 0, rightValue = 0;
+  line >> index >> leftLimit >> rightLimit >> leftValue >> rightValue >> leftSteps >> rightSteps;
+  EXPECT_EQ(index, 1);
+  // The last step (1e-4, the model's step for k) goes just past the doubling point.
+  EXPECT_LE(leftLimit, left);
+  EXPECT_GT(leftLimit, left - 1e-4);
+  EXPECT_GE(rightLimit, right);
+  EXPECT_LT(rightLimit, right + 1e-4);
+  EXPECT_NEAR(leftValue, squares(leftLimit), 1e-4 * fmin);
+  EXPECT_NEAR(rightValue, squares(rightLimit), 1e-4 * fmin);
+  EXPECT_GE(leftValue, 2 * fmin);
+  EXPECT_GE(rightValue, 2 * fmin);
+}
+
 TEST_F(ExamplesTest, IntervalsProfileTheParameterAroundItsValue) {
   const RunOutcome r = run("decay_fit.vmr", {"--task", "intervals"});
   ASSERT_EQ(r.exit, kVlmrunOk) << r.out;
@@ -182,6 +269,99 @@ TEST_F(ExamplesTest, NetworkAnalysesOfThePathway) {
   EXPECT_NE(r.out.find("Value of objective function: 4.00000000"), std::string::npos);
 }
 
+TEST_F(ExamplesTest, DesignersTurnTheNetworkIntoAModelWithCatalogueLawsAndPools) {
+  const std::string made = folder + "/made.vmr";
+  RunOutcome r = run("atp_cycle.vmr", {"--create", "metabolic", "--task", "ode", "--save", made});
+  ASSERT_EQ(r.exit, kVlmrunOk) << r.out;
+  const std::string texts = testenv::ReadFile(made);
+  for (const char* line : {"ADP=-ATP+Pool[1];", "Q=-S-P+Pool[2];", "V[1]=k1*S*ATP;", "V[2]=Vm2*P/(Km32+P);",
+                           "V[3]=((V1r3*ADP/Kar3-V2r3*ATP/Kpr3)/(1+ADP/Kar3+ATP/Kpr3));"})
+    EXPECT_NE(texts.find(std::string("\n") + line), std::string::npos) << line << "\n" << texts;
+  // The rates at the start, by hand: k1 S ATP, Vm P / (Km + P), (V1 ADP/Ka - V2 ATP/Kp) / (1 +
+  // ADP/Ka + ATP/Kp).
+  EXPECT_NEAR(after(r.out, "\nV[1]="), 1.0 * 0.6, 1e-6) << r.out;
+  EXPECT_NEAR(after(r.out, "\nV[2]="), 2 * 0.2 / (0.5 + 0.2), 1e-6);
+  EXPECT_NEAR(after(r.out, "\nV[3]="), (2 * 0.4 - 0.6) / (1 + 0.4 + 0.6), 1e-6);
+  // The moieties keep their totals; the end is all Q and the regeneration's equilibrium ATP/ADP =
+  // V1 Kp / (V2 Ka) = 2.
+  std::map<std::string, double> last = point(r.out, "Last Point");
+  ASSERT_EQ(last.size(), 5u) << r.out;
+  EXPECT_NEAR(last["ATP"] + last["ADP"], 1.0, 1e-6);  // as listed, to seven digits
+  EXPECT_NEAR(last["S"] + last["P"] + last["Q"], 1.3, 1e-6);
+  EXPECT_NEAR(last["Q"], 1.3, 1e-5);
+  EXPECT_NEAR(last["ATP"], 2.0 / 3, 1e-5);
+  EXPECT_NEAR(last["ADP"], 1.0 / 3, 1e-5);
+
+  // The flux model: the fluxes are the variables, one balance per compound, no flux pool (the
+  // three reactions are independent). Reaction l's flux starts at entry l of the compound
+  // concentration table (1, 0.6, 0.2); the balances by hand: S -1, ATP -1 + 0.2, P 1 - 0.6, ADP
+  // 1 - 0.2, Q 0.6.
+  r = run("atp_cycle.vmr", {"--create", "flux"});
+  ASSERT_EQ(r.exit, kVlmrunOk) << r.out;
+  EXPECT_NE(r.out.find("Total Pools 0\nReactions  3  Substrates  5 \nTotal Independent Equations 3 \n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("F[1]=-1.000000e+00 V[1]=1.000000e+00\nF[2]=-8.000000e-01 V[2]=6.000000e-01\n"
+                       "F[3]=4.000000e-01 V[3]=2.000000e-01\nF4=8.000000e-01 V4=0.000000e+00\n"
+                       "F5=6.000000e-01 V5=0.000000e+00\n"),
+            std::string::npos);
+}
+
+TEST_F(ExamplesTest, AnSbmlFileRunsItsClosedForm) {
+  const RunOutcome r = run("isomerisation.xml", {"--task", "ode", "--time", "1", "--tol", "1e-10"});
+  ASSERT_EQ(r.exit, kVlmrunOk) << r.out;
+  // A = B with kf = 2, kr = 1 from A = 1: A(t) = 1/3 + 2/3 exp(-3 t).
+  const double a = 1.0 / 3 + 2.0 / 3 * std::exp(-3.0);
+  EXPECT_NEAR(after(r.out, "\nX[1] = "), a, 1e-7) << r.out;
+  EXPECT_NEAR(after(r.out, "\nX[2] = "), 1 - a, 1e-7);
+}
+
+TEST_F(ExamplesTest, AnRctTextBecomesAModelThatKeepsItsMoiety) {
+  const RunOutcome r = run("hexose_split.rct", {"--create", "metabolic", "--task", "ode", "--time", "30"});
+  ASSERT_EQ(r.exit, kVlmrunOk) << r.out;
+  // The start values are drawn by the designer (the text gives none); G6P -> F6P -> 2 GAP keeps
+  // G6P + F6P + GAP/2 and ends with every hexose split.
+  std::map<std::string, double> first = point(r.out, "Initial Point"), last = point(r.out, "Last Point");
+  ASSERT_EQ(first.size(), 3u) << r.out;
+  ASSERT_EQ(last.size(), 3u) << r.out;
+  const double total = first["G6P"] + first["F6P"] + first["GAP"] / 2;
+  EXPECT_NEAR(last["G6P"] + last["F6P"] + last["GAP"] / 2, total, 1e-6 * total);
+  EXPECT_NEAR(last["GAP"], 2 * total, 1e-4);
+  EXPECT_NEAR(last["G6P"], 0, 1e-5);
+  EXPECT_NEAR(last["F6P"], 0, 1e-5);
+}
+
+TEST_F(ExamplesTest, TheLocalThesaurusFindsCompoundsByNameAliasAndMisspelling) {
+  SetMTFilePath("");
+  MTResetStatus();
+  EXPECT_EQ(MTFilePath(), testenv::ProgramHome() + "/thes.xml");
+  // The window sets the running flag for a load; the loader stops when it is cleared.
+  MTSetRunning(1);
+  MTLoad();
+  MTSetRunning(0);
+  ASSERT_TRUE(MTLoaded);
+  EXPECT_EQ(MTStopReason, 0);
+  EXPECT_EQ(MTStore.CompoundCount, 8);
+  const std::vector<std::pair<const char*, int>> names = {
+      {"glucose", 1}, {"Glc", 1}, {"glucoze", 1}, {"G6P", 2}, {"ATP", 5}, {"NADH", 8}, {"fructose", 0}};
+  for (const auto& [name, number] : names) EXPECT_EQ(MTIdOfName(name), number) << name;
+  ASSERT_NE(MTNameOfId(5), nullptr);
+  EXPECT_STREQ(MTNameOfId(5), "adenosine triphosphate");
+  MTResetStatus();
+}
+
+TEST_F(ExamplesTest, TheGraphAnalysisLeavesTheShippedCofactorsOut) {
+  copyExamples();
+  ModelFilePath = folder + "/atp_cycle.vmr";
+  ASSERT_EQ(open_model(), 0);
+  std::string error;
+  ASSERT_EQ(RunGraphAnalysis(GraphRequest{}, error), 1) << error;
+  // ATP and ADP match the program folder's "cofactors.in"; S, P and Q stay.
+  EXPECT_EQ(testenv::ReadFile(folder + "/graph.atp_cycle.out")
+                .rfind("\nActual number of non-redundant nodes = 3  (60.00% of totally 5 compounds)\n", 0),
+            0u);
+}
+
 TEST_F(ExamplesTest, ControlsAreCheckedAsTheFormChecksThem) {
   struct Case {
     std::string control;
@@ -202,6 +382,26 @@ TEST_F(ExamplesTest, ControlsAreCheckedAsTheFormChecksThem) {
     EXPECT_EQ(r.exit, kVlmrunBadArguments);
     EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
   }
+}
+
+TEST_F(ExamplesTest, EnzymeDatabaseExampleBuildsAnOrganismModelThatRuns) {
+  const std::string db = folder + "/enzyme_example.db", model = folder + "/exa.vmr";
+  testenv::WriteFile(db, testenv::ReadFile(testenv::ProgramHome() + "/Examples/enzyme_example.db"));
+  std::ostringstream out, err;
+  const int built =
+      RunEnzymeModelCommand({"--enzyme-db", db, "--organism", "EXA", "--save", model}, out, err);
+  EnzymeDBReset();
+  EnzymeDBFilePathOverride.clear();
+  ASSERT_EQ(built, kVlmrunOk) << err.str() << out.str();
+  EXPECT_NE(out.str().find("reactions 3, compounds 6"), std::string::npos) << out.str();
+  FreeModelStore();
+  // The saved model runs as it is: its texts name the compounds by identifiers, while the
+  // compounds keep their own names.
+  std::ostringstream runOut, runErr;
+  ASSERT_EQ(RunVlmrun({model, "--task", "ode"}, runOut, runErr), kVlmrunOk) << runErr.str() << runOut.str();
+  const std::string saved = testenv::ReadFile(model);
+  EXPECT_NE(saved.find("D_fructose_1_6_bisphosphate"), std::string::npos);
+  EXPECT_NE(saved.find("D-fructose 1,6-bisphosphate"), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Designed models run and mean what the network means: every catalogue law at the start point
 // against its formula evaluated here, and random mass-action networks with conserved moieties
-// against an integration of the full system without pools.
+// against an integration of the full system without pools, and the flux model of each network
+// against the full system's balances at its final fluxes.
 #include <Eigen/Dense>
 #include <cmath>
 #include <functional>
@@ -178,7 +179,8 @@ TEST_F(DesignedModelTest, EveryCatalogueLawRunsAndRatesAsItsFormula) {
 }
 
 // A closed mass-action network of n compounds whose reactions keep a positive mass (so every run
-// stays bounded), with coefficients 1 and 2; its number of conserved moieties.
+// stays bounded), with coefficients 1 and 2 and one reaction repeated backwards at up to three
+// times its coefficients; its number of conserved moieties.
 struct RandomNetwork {
   std::vector<std::string> compounds;
   std::vector<Reaction> reactions;
@@ -221,6 +223,12 @@ RandomNetwork randomNetwork(std::mt19937& random) {
     for (const auto& [c, s] : terms) r.terms.emplace_back(c, s);
     net.reactions.push_back(r);
   }
+  // One reaction run backwards and scaled: the fluxes then have a conserved combination too, with
+  // a fractional coefficient when the scale is not 1.
+  const int scale = 1 + static_cast<int>(random() % 3);
+  Reaction back{"R" + std::to_string(net.reactions.size() + 1), {}, 0};
+  for (const auto& [c, s] : net.reactions.front().terms) back.terms.emplace_back(c, -scale * s);
+  net.reactions.push_back(back);
   Eigen::MatrixXd S = Eigen::MatrixXd::Zero(static_cast<long>(net.reactions.size()), n);
   for (std::size_t r = 0; r < net.reactions.size(); ++r)
     for (const auto& [c, s] : net.reactions[r].terms) S(static_cast<long>(r), c - 1) = s;
@@ -238,8 +246,9 @@ TEST_F(DesignedModelTest, RandomNetworksWithPoolsAgreeWithTheFullSystem) {
     SCOPED_TRACE(testing::Message() << "network " << attempt << " with " << net.pools << " pools");
     setNetwork(net.compounds, net.reactions);
     std::string constants, fullRhs;
+    std::vector<double> rateConstants(net.reactions.size() + 1, 0.0);
     for (std::size_t r = 1; r <= net.reactions.size(); ++r) {
-      const double k = 0.2 + 0.8 * std::uniform_real_distribution<double>()(random);
+      const double k = rateConstants[r] = 0.2 + 0.8 * std::uniform_real_distribution<double>()(random);
       constants += "k" + std::to_string(r) + "=" + ShortestNumberText(k) + ";\n";
       fullRhs += RateLawText(static_cast<int>(r), std::vector<double>(kTableSize, 1.0).data());
     }
@@ -281,6 +290,49 @@ TEST_F(DesignedModelTest, RandomNetworksWithPoolsAgreeWithTheFullSystem) {
     for (const auto& [name, value] : full)
       EXPECT_NEAR(designed.at(name), value, 1e-7 * (1 + std::fabs(value))) << name << "\n"
                                                                            << text(RhsSlot(1));
+
+    // The flux model at the full system's final fluxes: every compound's balance, with the
+    // dependent fluxes taken from their pools, is the full system's rate of change there. The
+    // designer reads the fluxes from the concentration table at the reactions' places after its
+    // reordering, so a first design shows the places.
+    const int n1 = static_cast<int>(net.reactions.size()), n2 = static_cast<int>(net.compounds.size());
+    std::map<std::string, double> finalFlux;
+    for (const Reaction& reaction : net.reactions) {
+      double v = rateConstants[std::stoi(reaction.name.substr(1))];
+      for (const auto& [c, s] : reaction.terms)
+        if (s < 0) v *= std::pow(full.at(net.compounds[c - 1]), -s);
+      finalFlux[reaction.name] = v;
+    }
+    setNetwork(net.compounds, net.reactions);
+    for (int pass = 1; pass <= 2; ++pass) {
+      for (int r = 1; r <= n1; ++r)
+        Store().PATH->CompoundConcentration[r] = finalFlux.at(Store().PATH->ReactionNames[r]);
+      clearTexts();
+      IndependentCount = 0;
+      ASSERT_EQ(create_flux_model(), 1) << MessageLogText();
+    }
+    std::string independent;
+    for (int r = 1; r <= IndependentCount; ++r)
+      independent += "V[" + std::to_string(r) +
+                     "]=" + ShortestNumberText(Store().PATH->CompoundConcentration[r]) + ";\n";
+    const int fluxRank = IndependentCount;
+
+    setText(IniSlot(5), independent + text(IniSlot(5)));
+    ASSERT_EQ(compileTexts(5), 0) << text(IniSlot(5)) << text(RhsSlot(5));
+    for (int r = fluxRank + 1; r <= n1; ++r)
+      EXPECT_NEAR(GetVariable("V" + std::to_string(r)), Store().PATH->CompoundConcentration[r],
+                  1e-7 * (1 + std::fabs(Store().PATH->CompoundConcentration[r])))
+          << Store().PATH->ReactionNames[r] << "\n"
+          << text(IniSlot(5)) << text(RhsSlot(5));
+    for (int c = 1; c <= n2; ++c) {
+      double rate = 0;
+      for (int r = 1; r <= n1; ++r)
+        rate += Store().NetworkMatrices->Stoichiometric[r][c] * Store().PATH->CompoundConcentration[r];
+      const std::string balance = c <= fluxRank ? "F[" + std::to_string(c) + "]" : "F" + std::to_string(c);
+      EXPECT_NEAR(GetVariable(balance), rate, 1e-7 * (1 + std::fabs(rate)))
+          << net.compounds[c - 1] << "\n"
+          << text(IniSlot(5)) << text(RhsSlot(5));
+    }
   }
   EXPECT_EQ(networksWithPools.size(), 4u);
 }

@@ -31,18 +31,6 @@ std::string organismFile() {
                     "GENES       HSA: 124(ADH1A)\nDISEASE     none\nMOTIF       m\nSTRUCTURES  s\n");
 }
 
-// The designers write compound names into the model texts as they are, so the end-to-end run
-// uses names that are identifiers of the model language.
-std::string identifierFile() {
-  std::string file = organismFile();
-  for (auto [from, to] : {std::pair<std::string, std::string>{"D-glucose 6-phosphate", "G6P"},
-                          {"D-fructose 6-phosphate", "F6P"},
-                          {"D-glucose", "glucose"}}) {
-    for (std::size_t at; (at = file.find(from)) != std::string::npos;) file.replace(at, from.size(), to);
-  }
-  return file;
-}
-
 class EnzymeModelTest : public EnzymeDBTest {
  protected:
   void SetUp() override {
@@ -56,7 +44,7 @@ class EnzymeModelTest : public EnzymeDBTest {
 };
 
 TEST_F(EnzymeModelTest, CreateModelBuildsOneReactionPerMatchingGeneItem) {
-  load(identifierFile());
+  load(organismFile());
   ASSERT_EQ(db().CompoundCount, 7);
   const std::string path = folder + "/LigandDB.vmr";
   ASSERT_TRUE(BuildLigandModel("ECO", path)) << MessageLogText();
@@ -70,15 +58,20 @@ TEST_F(EnzymeModelTest, CreateModelBuildsOneReactionPerMatchingGeneItem) {
   EXPECT_STREQ(p.ReactionNames[3], "5.3.1.9");
   EXPECT_STREQ(p.VarnelReactionNames[3], "PATH: MAP00010  Glycolysis");
   EXPECT_EQ(p.SimilarityCommentIDs[3], 1);
-  const char* names[] = {"glucose", "ATP", "ADP", "G6P", "F6P"};
+  const char* names[] = {"D-glucose", "ATP", "ADP", "D-glucose 6-phosphate", "D-fructose 6-phosphate"};
   const int rows[3][5] = {{-1, -1, 1, 1, 0}, {-1, -1, 1, 1, 0}, {0, 0, 0, -1, 1}};
   short** S = Store().NetworkMatrices->Stoichiometric;
-  for (int k = 1; k <= 5; ++k) {
-    EXPECT_STREQ(p.CompoundNames[k], names[k - 1]);
-    EXPECT_STREQ(p.VarnelCompoundNames[k], names[k - 1]);
+  // The designers may have reordered the compounds for the pools: each is found by its name.
+  for (int i = 0; i < 5; ++i) {
+    int k = 1;
+    while (k <= p.N2 && std::string(p.CompoundNames[k]) != names[i]) ++k;
+    ASSERT_LE(k, p.N2) << names[i];
+    EXPECT_STREQ(p.VarnelCompoundNames[k], names[i]);
     EXPECT_STREQ(p.VarnelLocations[k], "Cytosol");
-    for (int r = 1; r <= 3; ++r) EXPECT_EQ(S[r][k], rows[r - 1][k - 1]) << r << " " << k;
+    for (int r = 1; r <= 3; ++r) EXPECT_EQ(S[r][k], rows[r - 1][i]) << r << " " << names[i];
   }
+  // The texts are designed in full: they compile and the model check accepts them.
+  EXPECT_EQ(check_model(), 1) << MessageLogText();
   EXPECT_EQ(ModelOpen, 1);
   EXPECT_EQ(ModelFilePath, path);
 
@@ -98,7 +91,8 @@ TEST_F(EnzymeModelTest, CreateModelBuildsOneReactionPerMatchingGeneItem) {
   std::vector<std::string> reopened;
   for (int k = 1; k <= 5; ++k) reopened.push_back(Store().PATH->CompoundNames[k]);
   std::sort(reopened.begin(), reopened.end());
-  EXPECT_EQ(reopened, (std::vector<std::string>{"ADP", "ATP", "F6P", "G6P", "glucose"}));
+  EXPECT_EQ(reopened, (std::vector<std::string>{"ADP", "ATP", "D-fructose 6-phosphate", "D-glucose",
+                                                "D-glucose 6-phosphate"}));
   EXPECT_EQ(check_model(), 1) << MessageLogText();
 }
 

@@ -155,10 +155,22 @@ TEST_F(DesignerTest, ModelTypeAdditionsCompile) {
     clearTexts();
     setText(IniSlot(1), "EA=0;\nA=1;\nE=1;\nP=0;\nk1=1;\nk2=1;\nk3=1;\nk4=1;\nRTotal=1;\nNSB=1;\n");
     ModelVariant = type;
-    ASSERT_EQ(create(3), 1);
-    ASSERT_EQ(create(1), 0);
-    ASSERT_EQ(create(0), 1);
-    const std::string rhs = text(RhsSlot(1));
+    // Designed twice: the second design replaces the additions of the first.
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_EQ(create(3), 1);
+      ASSERT_EQ(create(1), 0);
+      ASSERT_EQ(create(0), 1);
+    }
+    const std::string rhs = text(RhsSlot(1)), ini = text(IniSlot(1));
+    auto count = [](const std::string& text, const std::string& part) {
+      int found = 0;
+      for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+      return found;
+    };
+    EXPECT_EQ(count(rhs, "Explicit rate low formula for Uni-Uni"), type == 1 ? 1 : 0) << rhs;
+    EXPECT_EQ(count(rhs, "RLTotal = X[1]*RTotal;"), type == 2 ? 1 : 0) << rhs;
+    EXPECT_EQ(count(ini, "RTotal=400;"), type == 2 ? 1 : 0) << ini;
+    EXPECT_EQ(count(ini, "//k2=k1*Kd;"), type == 2 ? 1 : 0) << ini;
     if (type == 1) EXPECT_NE(rhs.find("\n//Explicit rate low formula for Uni-Uni\n"), std::string::npos);
     if (type == 2)
       EXPECT_EQ(afterPools(rhs).rfind("//k2=k1*Kd; if we would fix Kd from saturation experiments\nKd=", 0),
@@ -166,6 +178,9 @@ TEST_F(DesignerTest, ModelTypeAdditionsCompile) {
           << rhs;
     if (type == 4) EXPECT_NE(text(IniSlot(1)).find("EA=X[1];\n"), std::string::npos);
     EXPECT_EQ(compileTexts(), 0) << text(IniSlot(1)) << rhs;
+    // An action that does not write the right-hand sides leaves them as they are.
+    ASSERT_EQ(create(3), 1);
+    EXPECT_EQ(text(RhsSlot(1)), rhs);
   }
 }
 

@@ -73,5 +73,29 @@ TEST_F(BifurcationVlmrunTest, BrusselatorHopfPointAtOnePlusASquared) {
   }
 }
 
+// A Hopf curve q = p through the origin, started there with both parameters at 0 (the eigenvalues
+// q - p +- i and -1): the start is found and the curve followed, as from shifted coordinates.
+TEST_F(BifurcationVlmrunTest, HopfCurveStartsAtAnEquilibriumAtTheOrigin) {
+  model(3, "X[1] = 0;\nX[2] = 0;\nX[3] = 0;\np = 0;\nq = 0;\n",
+        "r = X[1]*X[1] + X[2]*X[2];\nF[1] = (q - p)*X[1] - X[2] - X[1]*r;\nF[2] = X[1] + (q - p)*X[2] - "
+        "X[2]*r;\n"
+        "F[3] = X[1] - X[3];\n",
+        "p", "q");
+  ModelOptions.OdeDimension = 3;
+  BifurcationPageSettings.SelectedIndex = 4;
+  CopyToField(ContinuationSettings.ParameterName, "p");
+  host.points.clear();
+  const TaskResult r = run(2, 0.05, -0.5, 0.5);
+  EXPECT_EQ(r.status, TaskStatus::Done);
+  EXPECT_NE(log().find("Initial Point has been  Found:"), std::string::npos) << log();
+  EXPECT_EQ(log().find("Initial Point has NOT been  Found:"), std::string::npos) << log();
+  ASSERT_GE(host.points.size(), 10u) << log();
+  for (const auto& point : host.points) {
+    ASSERT_GE(point.values.size(), 6u);
+    EXPECT_NEAR(point.values[5], point.values[4], 1e-6) << "q = p";
+    for (int i = 1; i <= 3; ++i) EXPECT_NEAR(point.values[i], 0, 1e-6);
+  }
+}
+
 }  // namespace
 }  // namespace bifurcation_test

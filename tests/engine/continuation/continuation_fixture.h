@@ -19,6 +19,10 @@ class ContinuationTaskTest : public EngineTest {
   void SetUp() override {
     RegisterOdeSolvers();
     RegisterContinuationSolvers();
+    openTemplate();
+  }
+  // The "General" template with the run settings of these tests.
+  void openTemplate() {
     openShipped("bl.vmr");
     RunFlags.Logging = 1;
     RunFlags.FileOutput = 0;
@@ -37,6 +41,7 @@ class ContinuationTaskTest : public EngineTest {
     RunFlags.FileOutput = 0;
     RunFlags.TransferLastPoint = 0;
     FamilySettings = FamilySettingsRecord();
+    FitterSettings.UseSensitivity = 0;
     EngineTest::TearDown();
   }
 
@@ -47,6 +52,28 @@ class ContinuationTaskTest : public EngineTest {
     c.SelectedIndex = selected;
     c.InitialStep = step;
     CopyToField(c.ParameterName, parameter);
+  }
+
+  // An explicit sweep of X[1], which starts at the parameter's value, by step within [minimum, maximum].
+  void explicitSweep(const char* parameter, double minimum, double maximum, double step, int steps) {
+    ContinuationSettingsRecord& c = ContinuationSettings;
+    c.SystemDimension = 1;
+    c.ExplicitIndex = 1;
+    c.ExplicitMinimum = minimum;
+    c.ExplicitMaximum = maximum;
+    c.ExplicitStep = step;
+    c.MaximumSteps = steps;
+    CopyToField(c.ExplicitParameterName, parameter);
+  }
+
+  // A family of count members whose variable goes from start by the rule ('+', '*') and step.
+  void family(const char* variable, int count, char rule, double start, double step) {
+    FamilySettings.Enabled = 1;
+    FamilySettings.Count = count;
+    FamilySettings.Rule = rule;
+    FamilySettings.Start = start;
+    FamilySettings.Step = step;
+    CopyToField(FamilySettings.VariableName, variable);
   }
 
   // Every plotted point as handed over (entries 0..n).

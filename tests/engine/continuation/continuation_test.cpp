@@ -2,10 +2,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
 #include "continuation_fixture.h"
+#include "core/lang/model_language.h"
 #include "core/store/model_temp_files.h"
 
 namespace {
@@ -106,12 +108,7 @@ TEST_F(SteadyStateTest, FamilyOfThreeWritesThreeCurvesToTheOutputFile) {
   setTexts("X[1]=1;\nk=1;\np=1;\n", "F[1]=k*p-X[1];\n");
   continuation(2, "p", 2, 0.5);
   ContinuationSettings.MaximumSteps = 4;
-  FamilySettings.Enabled = 1;
-  FamilySettings.Count = 3;
-  FamilySettings.Rule = '+';
-  FamilySettings.Start = 1;
-  FamilySettings.Step = 1;
-  CopyToField(FamilySettings.VariableName, "k");
+  family("k", 3, '+', 1, 1);
   const std::string out = folder + "/family.out";
   CopyToField(OdeSettings.OutputFileName, out.c_str());
   RunFlags.FileOutput = 1;
@@ -165,18 +162,35 @@ TEST_F(SteadyStateTest, SingularJacobianShowsEachProblemOncePerRun) {
   }
 }
 
+using ControlCoefficientTest = ContinuationTaskTest;
+
+TEST_F(ControlCoefficientTest, LinearPathwayGivesItsClosedFormCoefficients) {
+  // Supply v1 = k1 p into S, removal v2 = k2 S, flux J = v2: at steady state S = k1 p / k2 and
+  // J = k1 p. Along p: d ln S / d ln k1 = 1, d ln J / d ln k1 = 1, and v1's own response to k1 is 1,
+  // so both control coefficients are 1; d ln S / d ln k2 = -1 while J and v1 do not move with k2.
+  setTexts("X[1]=0.5;\nk1=1;\nk2=2;\np=1;\n", "V[1]=k1*p;\nV[2]=k2*X[1];\nJ[1]=V[2];\nF[1]=V[1]-V[2];\n");
+  FitterSettings.UseSensitivity = 1;
+  CopyToField(ModelOptions.SensitivityParameterNames[0], "k1");
+  CopyToField(ModelOptions.SensitivityParameterNames[1], "k2");
+  continuation(2, "p", 2, 0.1);
+  ContinuationSettings.MaximumSteps = 3;
+  ASSERT_EQ(run_implicit_task().status, TaskStatus::Done) << log();
+  const struct {
+    const char* name;
+    double value;
+  } expected[] = {{"RX[1][0]", 1},  {"RJ[1][0]", 1}, {"CX[1][0]", 1}, {"CJ[1][0]", 1},
+                  {"RX[1][1]", -1}, {"RJ[1][1]", 0}, {"CX[1][1]", 0}, {"CJ[1][1]", 0}};
+  for (const auto& e : expected) EXPECT_NEAR(GetVariable(e.name), e.value, 1e-6) << e.name;
+  // The accepted point and the parameters are as they were before the perturbed solves.
+  EXPECT_NEAR(GetVariable("k1"), 1.0, 0.0);
+  EXPECT_NEAR(GetVariable("X[1]") * 2, GetVariable("p"), 1e-9);
+}
+
 using ExplicitSolverTest = ContinuationTaskTest;
 
 TEST_F(ExplicitSolverTest, SteppedVariableGivesTheHandComputedTable) {
   setTexts("X[1]=0;\na=0;\n", "y=a*a+1;\nF[1]=y;\n");
-  ContinuationSettingsRecord& c = ContinuationSettings;
-  c.SystemDimension = 1;
-  c.ExplicitIndex = 1;
-  c.ExplicitMinimum = 0;
-  c.ExplicitMaximum = 1;
-  c.ExplicitStep = 0.25;
-  c.MaximumSteps = 100;
-  CopyToField(c.ExplicitParameterName, "a");
+  explicitSweep("a", 0, 1, 0.25, 100);
   std::vector<std::pair<double, double>> table;
   host.onPoint = [&](int) { table.emplace_back(GetVariable("a"), GetVariable("y")); };
   const TaskResult result = run_explicit_task();
@@ -190,6 +204,61 @@ TEST_F(ExplicitSolverTest, SteppedVariableGivesTheHandComputedTable) {
     EXPECT_NEAR(table[i].second, expected[i].second, 1e-9);
   }
   EXPECT_NE(log().find("Total Steps 4\n"), std::string::npos) << log();
+}
+
+using TransferLastPointTest = ContinuationTaskTest;
+
+// "Change Initial Point" appends the run's last point to the initial values; the model must still
+// compile and start from that point in every later run.
+TEST_F(TransferLastPointTest, AppendedPointCompilesAndStartsTheNextRun) {
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;
+    std::function<TaskResult()> run;
+    double x1;  // X[1] at the transferred point (NaN: not checked)
+  };
+  const Case cases[] = {
+      {"implicit",
+       [&] {
+         continuation(2, "T", 2, 0.5);
+         ContinuationSettings.MaximumSteps = 3;
+       },
+       run_implicit_task, 1.0 + 2 * 0.5 / std::sqrt(10.0)},
+      {"implicit family",
+       [&] {
+         continuation(2, "T", 2, 0.5);
+         ContinuationSettings.MaximumSteps = 3;
+         family("k1", 2, '+', 2, 0);
+       },
+       run_implicit_task, 1.0},
+      {"explicit", [&] { explicitSweep("T", 0, 10, 0.5, 2); }, run_explicit_task,
+       std::nan("")},  // X[1] is the swept T itself
+      {"ode",
+       [&] {
+         ModelOptions.OdeDimension = 1;
+         OdeSettings.TimeLimit = 20;
+         OdeSettings.InitialStep = 0.01;
+         OdeSettings.Tolerance = 1e-10;
+       },
+       run_ode_task, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    openTemplate();
+    // A <-> B, A + B = T: A = k2 T / (k1 + k2) at steady state.
+    setTexts("X[1]=0.3;\nk1=2;\nk2=1;\nT=3;\n", "F[1]=-k1*X[1]+k2*(T-X[1]);\n");
+    c.setUp();
+    RunFlags.TransferLastPoint = 1;
+    ASSERT_EQ(c.run().status, TaskStatus::Done) << log();
+    RunFlags.TransferLastPoint = 0;
+    FamilySettings = FamilySettingsRecord();
+    EmptyMessageLog();
+    const TaskResult again = c.run();
+    EXPECT_EQ(again.status, TaskStatus::Done) << Store().text(IniSlot(1)) << "\n" << ParserErrorText();
+    EXPECT_EQ(ParserErrorCount(), 0) << Store().text(IniSlot(1));
+    // The second run starts from the transferred point.
+    if (!std::isnan(c.x1)) EXPECT_NEAR(StateX[1], c.x1, 1e-6) << Store().text(IniSlot(1));
+  }
 }
 
 using LanguageOnlyStateTest = ContinuationTaskTest;

@@ -103,14 +103,7 @@ TEST_F(VlmrunCheckTest, ContinuationTasksPrintTheLastPointAndWriteTheCurve) {
   EXPECT_EQ(rows, 5);
 
   openShipped("bl.vmr");
-  ContinuationSettingsRecord& c = ContinuationSettings;
-  c.SystemDimension = 1;
-  c.ExplicitIndex = 1;
-  c.ExplicitMinimum = 0;
-  c.ExplicitMaximum = 2;
-  c.ExplicitStep = 0.5;
-  c.MaximumSteps = 10;
-  CopyToField(c.ExplicitParameterName, "a");
+  explicitSweep("a", 0, 2, 0.5, 10);
   const std::string algebraic = languageModel("algebraic.vmr", "X[1]=1;\na=1;\n", "F[1]=2*a;\n");
   const CheckRun e = run({algebraic, "--task", "explicit"});
   ASSERT_EQ(e.exit, kVlmrunOk) << e.err << e.out;

@@ -249,9 +249,23 @@ TEST_F(GeneticAlgorithmTest, RefusesInputsItCannotRunWith) {
 
 TEST_F(GeneticAlgorithmTest, TheShippedParameterFileRuns) {
   const std::string shipped = testenv::ProgramHome() + "/my.in";
+  // The file is written for the fitting example's variable count: the run reads that many domain
+  // lines before the weights, so a problem of that size must run on it.
+  std::istringstream kept;
+  {
+    std::istringstream text(testenv::ReadFile(shipped));
+    std::string numbers;
+    for (std::string line; std::getline(text, line);)
+      if (!line.empty() && line[0] != '#') numbers += line + "\n";
+    kept.str(numbers);
+  }
+  int variables = 0, equalities = -1, inequalities = -1, linear = -1, domains = -1;
+  kept >> variables >> equalities >> inequalities >> linear >> domains;
+  ASSERT_GE(variables, 1);
+  EXPECT_EQ(domains, variables);
   files.input = shipped;
-  const GeneticResult r =
-      RunGeneticAlgorithm(rastriginProblem(2, 3000), files, [this](const char* text) { log += text; });
+  const GeneticResult r = RunGeneticAlgorithm(rastriginProblem(variables, 3000), files,
+                                              [this](const char* text) { log += text; });
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.parameters.referenceSize, 10);
   EXPECT_EQ(r.parameters.operators, 10);

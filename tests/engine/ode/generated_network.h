@@ -47,7 +47,8 @@ struct Network {
   }
 
   // One equation per species; each rate appears in the equations of its reactants and products.
-  std::string rhsText() const {
+  // Without the leading zero a balance starts with its first term's sign ("-a + b").
+  std::string rhsText(bool leadingZero = true) const {
     std::vector<std::string> equations(n);
     char term[96];
     for (const Reaction& r : reactions) {
@@ -61,7 +62,11 @@ struct Network {
       if (r.d >= 0) equations[r.d] += std::string(" + ") + term;
     }
     std::string text;
-    for (int i = 0; i < n; ++i) text += "F[" + std::to_string(i + 1) + "] = 0" + equations[i] + ";\n";
+    for (int i = 0; i < n; ++i) {
+      std::string balance = "0" + equations[i];
+      if (!leadingZero && balance.size() > 1) balance.erase(0, balance[2] == '+' ? 4 : 1);
+      text += "F[" + std::to_string(i + 1) + "] = " + balance + ";\n";
+    }
     return text;
   }
 };

@@ -303,7 +303,7 @@ TEST_F(OdeDriverTest, LastPointIsTransferredOnceAtTheFamilysLastMember) {
   const TaskResult result = run_ode_task();
   ASSERT_EQ(result.status, TaskStatus::Done);
   const std::string block =
-      "X[1]=" + formatted("%e", exactA(1, 3)) + " \nX[2]=" + formatted("%e", exactB(1, 3)) + " \n";
+      "X[1]=" + formatted("%e", exactA(1, 3)) + ";\nX[2]=" + formatted("%e", exactB(1, 3)) + ";\n";
   EXPECT_EQ(std::string(Store().text(IniSlot(1))), before + block);
   EXPECT_EQ(testenv::ReadFile(ModelTextTempFileName(1, 0)), before + block);
 }

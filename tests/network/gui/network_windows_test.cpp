@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "core/store/model_file.h"
@@ -28,12 +29,16 @@ class NetworkWindowsTest : public GraphNetworkTest {
     savedFolder = GetCurrentDriveDir();
     savedProgramDir = ProgramDir;
     ASSERT_TRUE(SetCurrentDriveDir(folder));
+    // The test's folder is the program folder, for the store's path and the data-file lookup.
     ProgramDir = folder.substr(0, folder.size() - 1);
+    savedHome = std::getenv("VELMORA_HOME") ? std::getenv("VELMORA_HOME") : "";
+    setenv("VELMORA_HOME", ProgramDir.c_str(), 1);
     ModelFilePath = "/models/glycolysis.vmr";
   }
   void TearDown() override {
     SetCurrentDriveDir(savedFolder);
     ProgramDir = savedProgramDir;
+    setenv("VELMORA_HOME", savedHome.c_str(), 1);
     GraphNetworkTest::TearDown();
   }
   template <typename T>
@@ -56,7 +61,7 @@ class NetworkWindowsTest : public GraphNetworkTest {
     for (int c = 1; c <= compounds; ++c) names.push_back("C" + std::to_string(c));
     setNetwork(list, names);
   }
-  std::string savedFolder, savedProgramDir;
+  std::string savedFolder, savedProgramDir, savedHome;
 };
 
 TEST_F(NetworkWindowsTest, GraphWindowFileNamesInterlocksAndCofactors) {
