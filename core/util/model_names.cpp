@@ -11,10 +11,13 @@ bool identifierStart(unsigned char c) {
 bool identifierChar(unsigned char c) {
   return identifierStart(c) || (c >= '0' && c <= '9');
 }
+// The language's keywords and the names of its built-in functions: a variable cannot have them.
 bool isKeyword(std::string_view name) {
-  static constexpr std::array<std::string_view, 8> kKeywords = {"do", "else",   "for",    "goto",
-                                                                "if", "return", "switch", "while"};
-  for (std::string_view k : kKeywords)
+  static constexpr std::array<std::string_view, 30> kReserved = {
+      "do",   "else", "for",  "goto", "if",   "return", "switch", "while", "sin",  "cos",
+      "atan", "ln",   "log",  "exp",  "sqrt", "log10",  "fabs",   "abs",   "sign", "floor",
+      "ceil", "tan",  "acos", "asin", "pow",  "ifgt",   "ifge",   "ifle",  "iflt", "ifeq"};
+  for (std::string_view k : kReserved)
     if (k == name) return true;
   return false;
 }

@@ -9,12 +9,12 @@
 #include <unordered_set>
 
 // True when name is an identifier of the model language: a letter or '_', then letters, digits
-// and '_', and not one of the language's keywords.
+// and '_', and not one of the language's keywords or built-in function names (exp, pow, ifgt ...).
 bool IsModelIdentifier(std::string_view name);
 
 // A readable identifier for name: every character that cannot stand in an identifier becomes '_'
 // (a UTF-8 sequence one '_' as a whole), a name that starts with a digit gets a leading '_', a
-// keyword a trailing '_', and an empty name is "_". An identifier is returned as it is.
+// keyword or built-in name a trailing '_', and an empty name is "_". An identifier is returned as it is.
 std::string ModelIdentifierFor(std::string_view name);
 
 // Hands out identifiers that differ pairwise: a name gets ModelIdentifierFor(name), or, when that

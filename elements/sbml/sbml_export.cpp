@@ -8,6 +8,8 @@
 #include <map>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/lang/model_language.h"
 #include "core/lang/model_symbols.h"
@@ -18,6 +20,7 @@
 #include "elements/element_lists.h"
 #include "elements/sbml/sbml_document.h"
 #include "elements/sbml/sbml_math.h"
+#include "elements/sbml/sbml_names.h"
 #include "engine/tasks/model_tasks.h"
 
 namespace {
@@ -67,6 +70,28 @@ struct Exporter {
   Model_t* model;
   NameList written;
   TextList references;
+  // Species written with only substance units, with their compartments.
+  std::map<std::string, std::string> substanceOnly;
+  // The SBML id of each identifier that names another id in the model texts (as the import maps).
+  std::map<std::string, std::string> sbmlIds;
+
+  std::string sbmlId(const std::string& identifier) const {
+    const auto it = sbmlIds.find(identifier);
+    return it == sbmlIds.end() ? identifier : it->second;
+  }
+
+  // After the initial values, which give the compounds their variable names.
+  void mapIdentifiers() {
+    const PathBlock& path = *Store().PATH;
+    std::vector<std::pair<std::string, std::string>> species;
+    for (int i = 1; i <= path.N2; ++i)
+      species.emplace_back(path.CompoundNames[i], path.CompoundVariableNames[i]);
+    std::vector<std::string> others = lists.compartments[ElementLists::cName];
+    const auto& parameters = lists.parameters[ElementLists::pName];
+    others.insert(others.end(), parameters.begin(), parameters.end());
+    for (const auto& [id, identifier] : SbmlModelIdentifiers(species, others))
+      if (id != identifier) sbmlIds[identifier] = id;
+  }
 
   bool isWritten(const std::string& name) const { return written.Find(name) == 0; }
 
@@ -164,10 +189,19 @@ struct Exporter {
       const auto c = std::find(cNames.begin(), cNames.end(), L[ElementLists::sCompartment][e]);
       const bool noDimensions = c != cNames.end() && at(lists.compartments[ElementLists::cSpatialDimension],
                                                         static_cast<std::size_t>(c - cNames.begin())) == "0";
-      if (noDimensions)
-        Species_setInitialAmount(s, GetVariable(path.CompoundVariableNames[i]));
-      else
-        Species_setInitialConcentration(s, GetVariable(path.CompoundVariableNames[i]));
+      const double concentration = GetVariable(path.CompoundVariableNames[i]);
+      // A species from one with only substance units is one again: its symbol is its amount.
+      const bool onlySubstance =
+          at(L[ElementLists::sHasOnlySubstanceUnits], e) == "true" && !noDimensions && c != cNames.end();
+      if (onlySubstance) {
+        Species_setHasOnlySubstanceUnits(s, 1);
+        substanceOnly[name] = *c;
+        Species_setInitialAmount(s, concentration * GetVariable(*c));
+      } else if (noDimensions) {
+        Species_setInitialAmount(s, concentration);
+      } else {
+        Species_setInitialConcentration(s, concentration);
+      }
       written.Add(name);
     }
   }
@@ -189,7 +223,7 @@ struct Exporter {
       // State entries stand for species and rate-rule variables, which are written as such.
       if (name.rfind("X[", 0) == 0) continue;
       if (number == -1)
-        id = name;
+        id = sbmlId(name);
       else if (name.find("V[") != std::string::npos)
         id = "V_flow_" + std::to_string(number) + "_";
       else if (name.find("ALGEBRAIC[") != std::string::npos || name.find("RATE[") != std::string::npos)
@@ -198,7 +232,8 @@ struct Exporter {
         id = RewriteBrackets(name);
       if (isWritten(id)) continue;
       std::string right;
-      const double value = analyser.FindStatement(name, right) == 0 ? GetVariable(id) : 0.0;
+      const double value =
+          analyser.FindStatement(name, right) == 0 ? GetVariable(number == -1 ? name : id) : 0.0;
       parameter(id, value, analyser.CheckRateNames(n));
     }
   }
@@ -236,15 +271,52 @@ struct Exporter {
            trimmed.find(']') == trimmed.size() - 1;
   }
 
-  // The formula as SBML maths: the model's time and its conditionals become SBML's own.
-  static void setMath(Rule_t* rule, const std::string& formula) {
-    ASTNode_t* math = ModelTextToMath(formula);
-    if (math) {
-      Rule_setMath(rule, math);
-      ASTNode_free(math);
-    } else {
-      Rule_setFormula(rule, RewriteBrackets(formula).c_str());
+  // The symbol of a species with only substance units is its amount in SBML maths, while the
+  // model text means its concentration: each such name becomes the amount over the volume.
+  // Names become SBML ids on the way.
+  ASTNode_t* toAmounts(ASTNode_t* node) const {
+    if (ASTNode_getType(node) == AST_NAME && ASTNode_getName(node)) {
+      const std::string id = sbmlId(ASTNode_getName(node));
+      if (id != ASTNode_getName(node)) ASTNode_setName(node, id.c_str());
+      const auto it = substanceOnly.find(id);
+      if (it == substanceOnly.end()) return node;
+      ASTNode_t* volume = ASTNode_createWithType(AST_NAME);
+      ASTNode_setName(volume, it->second.c_str());
+      ASTNode_t* quotient = ASTNode_createWithType(AST_DIVIDE);
+      ASTNode_addChild(quotient, node);
+      ASTNode_addChild(quotient, volume);
+      return quotient;
     }
+    for (unsigned k = 0; k < ASTNode_getNumChildren(node); ++k) {
+      ASTNode_t* old = ASTNode_getChild(node, k);
+      ASTNode_t* replaced = toAmounts(ASTNode_deepCopy(old));
+      ASTNode_replaceChild(node, k, replaced);
+      ASTNode_free(old);
+    }
+    return node;
+  }
+
+  // The formula as SBML maths: the model's time and its conditionals become SBML's own. The rule
+  // of a species with only substance units gives its amount: the concentration times the volume.
+  void setMath(Rule_t* rule, const std::string& formula) const {
+    ASTNode_t* math = ModelTextToMath(formula);
+    if (!math) {
+      Rule_setFormula(rule, RewriteBrackets(formula).c_str());
+      return;
+    }
+    math = toAmounts(math);
+    const char* variable = Rule_getVariable(rule);
+    const auto it = variable ? substanceOnly.find(variable) : substanceOnly.end();
+    if (it != substanceOnly.end() && Rule_isAssignment(rule)) {
+      ASTNode_t* volume = ASTNode_createWithType(AST_NAME);
+      ASTNode_setName(volume, it->second.c_str());
+      ASTNode_t* amount = ASTNode_createWithType(AST_TIMES);
+      ASTNode_addChild(amount, volume);
+      ASTNode_addChild(amount, math);
+      math = amount;
+    }
+    Rule_setMath(rule, math);
+    ASTNode_free(math);
   }
 
   void rules(const RhsParser& analyser, const RhsParser& initial) {
@@ -276,12 +348,14 @@ struct Exporter {
         Rule_t* rule = Model_createAlgebraicRule(model);
         setMath(rule, st.right);
       } else if (const std::size_t rate = left.find("RATE_"); rate != std::string::npos) {
-        const std::string variable = left.substr(rate + 5);
+        const std::string variable = sbmlId(left.substr(rate + 5));
         Rule_t* rule = Model_createRateRule(model);
         Rule_setVariable(rule, variable.c_str());
         // A species' rule is the derivative of its concentration: its equation, which divides the
-        // rate of an amount by the volume and dilutes as the compartment grows.
-        const auto equation = speciesEquations.find(variable);
+        // rate of an amount by the volume and dilutes as the compartment grows. A species with
+        // only substance units keeps the rule of its amount.
+        const auto equation =
+            substanceOnly.count(variable) ? speciesEquations.end() : speciesEquations.find(variable);
         setMath(rule,
                 substitute(equation != speciesEquations.end() ? substitute(equation->second, rateFormulas)
                                                               : st.right,
@@ -289,13 +363,14 @@ struct Exporter {
       } else {
         if (isWritten("AssignmentRule" + left)) continue;
         const int number = BracketNumber(left);
-        const std::string variable = number != -1 ? "V_flow_" + std::to_string(number) + "_" : left;
+        const std::string named = number != -1 ? "V_flow_" + std::to_string(number) + "_" : left;
+        const std::string variable = sbmlId(named);
         Rule_t* rule = Model_createAssignmentRule(model);
         Rule_setVariable(rule, variable.c_str());
         setMath(rule, substitute(st.right, overrides));
         written.Add("AssignmentRule" + left);
         written.Add(variable);
-        if (IsNotInList(references, variable)) parameter(variable, 0, false);
+        if (IsNotInList(references, named)) parameter(variable, 0, false);
       }
     }
   }
@@ -407,7 +482,7 @@ bool ExportSbmlModel(const std::string& path, const ElementLists& lists, std::st
   } contextRestore;
   SbmlDocument document(SBMLDocument_createWithLevelAndVersion(2, 4));
   Model_t* model = SBMLDocument_createModel(document.get());
-  Exporter ex{lists, model, {}, {}};
+  Exporter ex{lists, model, {}, {}, {}, {}};
   try {
     ProgramRelease release;
     setNotes(model, Store().text(CommentsSlot(1)));
@@ -423,6 +498,7 @@ bool ExportSbmlModel(const std::string& path, const ElementLists& lists, std::st
     analyser->CollectReferences();
     for (int n = 1; n <= analyser->ReferenceCount(); ++n) ex.references.push_back(analyser->GetReference(n));
     ex.initialValues();
+    ex.mapIdentifiers();
     ex.species();
     ex.parameters(*analyser);
 

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <functional>
 #include <cmath>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -17,14 +18,17 @@
 #include "core/lang/model_language.h"
 #include "core/store/message_log.h"
 #include "core/store/model_file.h"
+#include "core/store/model_helpers.h"
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
 #include "core/store/model_temp_files.h"
 #include "core/util/messages.h"
+#include "core/util/model_names.h"
 #include "elements/element_lists.h"
 #include "elements/elements_hooks.h"
 #include "elements/sbml/sbml_document.h"
 #include "elements/sbml/sbml_math.h"
+#include "elements/sbml/sbml_names.h"
 #include "engine/tasks/model_tasks.h"
 #include "platform/dialogs.h"
 
@@ -33,6 +37,9 @@ namespace {
 // The import always works on the metabolic context: the pools designer writes there.
 constexpr int kContext = 1;
 constexpr std::size_t kSlotLimit = kTextSlotSize - 1;  // 547,999 characters
+// A pool this far below zero, relative to its species' values, is rounding (as the model check
+// counts it).
+constexpr double kPoolRounding = 1e-12;
 
 std::string ImportedNotes;
 // What the import reports; logged at its end, since the pools designer empties the log.
@@ -146,6 +153,7 @@ struct Importer {
     bool constant = false;
     bool onlySubstance = false;  // its symbol in formulas is the amount
     double start = 0;            // initial concentration used in the model text
+    double amount = NAN;         // the initial amount, when the file gives only that
   };
   std::map<std::string, SpeciesFacts> facts;
   // Rules by variable; the assignment rules (and initial assignments the converter left) in the
@@ -158,6 +166,44 @@ struct Importer {
   // Substance-only species by name: the compartment their amount divides into.
   std::map<std::string, std::string> substanceOnly;
   std::set<std::string> leftOutReported;
+  // The identifier that names an SBML id in the model texts, and back.
+  std::map<std::string, std::string> identifiers, idsOf;
+
+  std::string ident(const std::string& id) const {
+    const auto it = identifiers.find(id);
+    return it == identifiers.end() ? id : it->second;
+  }
+  std::string idOf(const std::string& identifier) const {
+    const auto it = idsOf.find(identifier);
+    return it == idsOf.end() ? identifier : it->second;
+  }
+
+  // Species take their compounds' variable names; compartments and parameters get identifiers
+  // that differ from those and from each other.
+  void mapIdentifiers() {
+    ConvertCompoundNamesToVariables();
+    const PathBlock& path = *Store().PATH;
+    std::vector<std::pair<std::string, std::string>> species;
+    for (int i = 1; i <= path.N2; ++i)
+      species.emplace_back(path.CompoundNames[i], path.CompoundVariableNames[i]);
+    std::vector<std::string> others;
+    for (unsigned c = 0; c < Model_getNumCompartments(model); ++c) {
+      Compartment_t* comp = Model_getCompartment(model, c);
+      others.push_back(idOrName(nullptr, Compartment_getId(comp), Compartment_getName(comp)));
+    }
+    for (unsigned k = 0; k < Model_getNumParameters(model); ++k) {
+      Parameter_t* p = Model_getParameter(model, k);
+      others.push_back(idOrName(nullptr, Parameter_getId(p), Parameter_getName(p)));
+    }
+    identifiers = SbmlModelIdentifiers(species, others);
+    for (const auto& [id, identifier] : identifiers) {
+      idsOf[identifier] = id;
+      if (id != identifier)
+        report("SBML import: %s is named %s in the model texts (%s)\n", id.c_str(), identifier.c_str(),
+               IsModelIdentifier(id) ? "another element or a name of the generated texts has its id"
+                                     : "the model language reserves its id");
+    }
+  }
 
   void leftOut(const std::string& what, const std::string& where) {
     if (leftOutReported.insert(what + where).second)
@@ -172,7 +218,7 @@ struct Importer {
         math,
         [&](const std::string& id) {
           const auto it = substanceOnly.find(id);
-          return it == substanceOnly.end() ? id : "(" + id + "*" + it->second + ")";
+          return it == substanceOnly.end() ? ident(id) : "(" + ident(id) + "*" + ident(it->second) + ")";
         },
         missing);
     if (!missing.empty()) leftOut(missing, where);
@@ -243,8 +289,8 @@ struct Importer {
     }
     // A substance-only species holds its concentration; the rule gives its amount.
     const auto it = substanceOnly.find(variable);
-    if (it != substanceOnly.end()) return variable + "=(" + f + ")/" + it->second + ";\r\n";
-    return variable + "=" + f + ";\r\n";
+    if (it != substanceOnly.end()) return ident(variable) + "=(" + f + ")/" + ident(it->second) + ";\r\n";
+    return ident(variable) + "=" + f + ";\r\n";
   }
 
   void numberStates() {
@@ -273,7 +319,12 @@ struct Importer {
         AppendInitialData(
             assignmentLine(variable, Rule_getMath(assignmentRules[variable]), "the rule for " + variable));
     for (const auto& [variable, entry] : stateEntries)
-      AppendInitialData("X[" + std::to_string(entry) + "]=" + variable + ";\r\n");
+      AppendInitialData("X[" + std::to_string(entry) + "]=" + ident(variable) + ";\r\n");
+    // An amount starts in the volume its compartment's rule gives at the start.
+    for (const auto& [name, f] : facts)
+      if (!std::isnan(f.amount) && !f.volume.empty() && assignmentRules.count(f.volume) &&
+          !assignmentRules.count(name))
+        AppendInitialData(ident(name) + "=" + SbmlExponentText(f.amount) + "/" + ident(f.volume) + ";\r\n");
     if (Store().PATH->N2 == 0 && stateEntries.empty()) AppendInitialData("X[1]=0;\r\n");
     AppendInitialData("<?NE?><?Rules?>\r\n");
   }
@@ -299,7 +350,7 @@ struct Importer {
     if (own.empty()) return;
     AppendInitialData("<?NB?><?State entries?>\r\n");
     for (const auto& [variable, entry] : own)
-      AppendInitialData("X[" + std::to_string(entry) + "]=" + variable + ";\r\n");
+      AppendInitialData("X[" + std::to_string(entry) + "]=" + ident(variable) + ";\r\n");
     AppendInitialData("<?NE?><?State entries?>\r\n");
   }
 
@@ -386,15 +437,22 @@ struct Importer {
         f.start = concentration;
       else if (!std::isnan(amount))
         f.start = f.size != 0 ? amount / f.size : amount;
+      if (std::isnan(concentration)) f.amount = amount;
     }
+  }
+
+  // Six digits where they give the value back, else all the digits it needs: a concentration such
+  // as 1/0.15 keeps its value through an export and a new import.
+  static std::string startText(double value) {
+    const std::string six = SbmlExponentText(value);
+    return std::isfinite(value) && std::strtod(six.c_str(), nullptr) != value ? ModelNumberText(value) : six;
   }
 
   void writeInitialConcentrations() {
     const PathBlock& path = *Store().PATH;
     AppendInitialData("<?NB?><?Initial concentration?>\r\n");
     for (int i = 1; i <= path.N2; ++i)
-      AppendInitialData(std::string(path.CompoundNames[i]) + " = " + SbmlExponentText(fact(i).start) +
-                        ";\r\n");
+      AppendInitialData(ident(path.CompoundNames[i]) + " = " + startText(fact(i).start) + ";\r\n");
     AppendInitialData("<?NE?><?Initial concentration?>\r\n");
   }
 
@@ -419,11 +477,11 @@ struct Importer {
     AppendInitialData("<?NB?><?Kinetic parameters?>\r\n");
     ImportedParameterNames.clear();
     ImportedParameterValues.clear();
-    auto remember = [](const std::string& name, double value) {
+    auto remember = [this](const std::string& name, double value) {
       std::string cut = name.substr(0, FieldCutLength(name.c_str(), name.size(), kNameSize));
       ImportedParameterNames.push_back(cut);
       ImportedParameterValues.push_back(value);
-      AppendInitialData(cut + " = " + SbmlCText(value) + ";\r\n");
+      AppendInitialData(ident(cut) + " = " + SbmlCText(value) + ";\r\n");
     };
     for (unsigned k = 0; k < Model_getNumParameters(model); ++k) {
       Parameter_t* p = Model_getParameter(model, k);
@@ -451,7 +509,7 @@ struct Importer {
       const std::string size = SbmlExponentText(compartmentSize[c]);
       AppendInitialData("CMPSize" + std::to_string(c + 1) + " = " + size + ";\r\n");
       // Kinetic laws name compartments by id, so the id holds the size as well.
-      if (!names[c].empty()) AppendInitialData(names[c] + " = " + size + ";\r\n");
+      if (!names[c].empty()) AppendInitialData(ident(names[c]) + " = " + size + ";\r\n");
     }
     AppendInitialData("<?NE?><?Compartments volumes?>\r\n");
   }
@@ -572,21 +630,21 @@ struct Importer {
       start = end;
       const std::size_t eq = line.find('=');
       const std::string left = eq == std::string::npos ? std::string() : line.substr(0, eq);
-      const auto it = facts.find(left);
+      const std::string id = idOf(left);
+      const auto it = facts.find(id);
       if (line.find("Pool[") != std::string::npos && it != facts.end() &&
-          (rateRules.count(left) || assignmentRules.count(left) || compartmentVaries(it->second.volume)))
+          (rateRules.count(id) || assignmentRules.count(id) || compartmentVaries(it->second.volume)))
         continue;
       kept += line;
     }
     return kept;
   }
 
-  // The species whose pool line ("S1= S2+Pool[1];//=-1.750000e-01") holds a value below zero by
-  // more than rounding; empty when there is none. Such a pool is no conserved total the check
-  // could accept.
+  // The species whose pool line ("S1=S2+Pool[1];//=-1.750000e-01 for S1") holds a value below zero
+  // by more than rounding, measured as the model check measures it (against the magnitudes of the
+  // species the line adds up); empty when there is none. Such a pool is no conserved total the
+  // check could accept, and the designer's pools stand or fall together.
   std::string negativePool(const std::string& pools) const {
-    double largest = 0;
-    for (const auto& [name, f] : facts) largest = std::max(largest, std::fabs(f.start));
     for (std::size_t start = 0; start < pools.size();) {
       std::size_t end = pools.find('\n', start);
       if (end == std::string::npos) end = pools.size();
@@ -595,7 +653,19 @@ struct Importer {
       const std::size_t value = line.find("//=");
       if (value == std::string::npos || line.find("Pool[") == std::string::npos) continue;
       const double v = std::strtod(line.c_str() + value + 3, nullptr);
-      if (v < -1e-9 * largest) return line.substr(0, line.find('='));
+      double magnitude = 0;
+      for (std::size_t p = 0; p < value;) {
+        if (!(std::isalpha(static_cast<unsigned char>(line[p])) || line[p] == '_')) {
+          ++p;
+          continue;
+        }
+        std::size_t q = p;
+        while (q < value && (std::isalnum(static_cast<unsigned char>(line[q])) || line[q] == '_')) ++q;
+        const auto it = facts.find(idOf(line.substr(p, q - p)));
+        if (it != facts.end()) magnitude += std::fabs(it->second.start);
+        p = q;
+      }
+      if (v < -kPoolRounding * magnitude) return line.substr(0, line.find('='));
     }
     return {};
   }
@@ -730,14 +800,14 @@ struct Importer {
       }
     }
     for (const auto& [variable, entry] : stateEntries)
-      AppendModelText(variable + "=X[" + std::to_string(entry) + "];\r\n");
+      AppendModelText(ident(variable) + "=X[" + std::to_string(entry) + "];\r\n");
     for (const auto& [variable, entry] : ownStateSpecies())
-      AppendModelText(variable + "=X[" + std::to_string(entry) + "];\r\n");
+      AppendModelText(ident(variable) + "=X[" + std::to_string(entry) + "];\r\n");
     for (const std::string& variable : assignmentOrder)
       AppendModelText(
           assignmentLine(variable, Rule_getMath(assignmentRules[variable]), "the rule for " + variable));
     for (const auto& [variable, rule] : rateRules)
-      AppendModelText("RATE_" + variable + "=" +
+      AppendModelText("RATE_" + ident(variable) + "=" +
                       formulaText(Rule_getMath(rule), "the rate rule for " + variable) + ";\r\n");
   }
 
@@ -757,8 +827,8 @@ struct Importer {
         std::string known;
         double remembered = 0;
         if (FindImportedParameter(name, known, remembered) && remembered != value) {
-          AppendModelText(name + " = " + SbmlCText(value) + ";\r\n");
-          restore += known + " = " + SbmlCText(remembered) + ";\r\n";
+          AppendModelText(ident(name) + " = " + SbmlCText(value) + ";\r\n");
+          restore += ident(known) + " = " + SbmlCText(remembered) + ";\r\n";
         }
       }
       const std::string formula =
@@ -767,59 +837,118 @@ struct Importer {
     }
   }
 
+  // The derivative by time of a name's value as SBML maths; null when it is not known. Names that
+  // are neither species nor given by rules keep their values through a run.
+  ASTNode_t* nameDerivative(const std::string& id, std::set<std::string>& seen) {
+    if (rateRules.count(id)) {
+      ASTNode_t* rate = ASTNode_createWithType(AST_NAME);
+      ASTNode_setName(rate, ("RATE_" + ident(id)).c_str());
+      return rate;
+    }
+    if (const auto rule = assignmentRules.find(id); rule != assignmentRules.end()) {
+      if (!seen.insert(id).second) return nullptr;
+      std::string missing;
+      ASTNode_t* d = MathDerivative(
+          Rule_getMath(rule->second), [&](const std::string& name) { return nameDerivative(name, seen); },
+          missing);
+      seen.erase(id);
+      return d;
+    }
+    // A species changes as its equation says (written out as the name's text). In a compartment
+    // whose size follows an assignment rule, that equation needs the rule's derivative itself.
+    const PathBlock& path = *Store().PATH;
+    for (int i = 1; i <= path.N2; ++i) {
+      if (id != path.CompoundNames[i]) continue;
+      const SpeciesFacts& f = fact(i);
+      if (!f.volume.empty() &&
+          (assignmentRules.count(f.volume) || (f.onlySubstance && compartmentVaries(f.volume))))
+        return nullptr;
+      const std::string rate = speciesEquation(i);
+      if (rate.empty()) break;
+      // The symbol of a substance-only species is its amount.
+      const std::string change =
+          f.onlySubstance && !f.volume.empty() ? ident(f.volume) + "*(" + rate + ")" : rate;
+      ASTNode_t* equation = ASTNode_createWithType(AST_NAME);
+      ASTNode_setName(equation, ("(" + change + ")").c_str());
+      return equation;
+    }
+    ASTNode_t* zero = ASTNode_createWithType(AST_REAL);
+    ASTNode_setReal(zero, 0);
+    return zero;
+  }
+
+  // The derivative of a compartment's size that follows an assignment rule, in parentheses;
+  // empty when its formula names something whose derivative is not known.
+  std::string sizeDerivative(const std::string& compartment) {
+    std::set<std::string> seen;
+    ASTNode_t* d = nameDerivative(compartment, seen);
+    if (!d) return {};
+    const std::string text = "(" + formulaText(d, "the growth of compartment " + compartment) + ")";
+    ASTNode_free(d);
+    return text;
+  }
+
   // The derivative of a species' concentration: the rates of its reactions per volume, or its rate
-  // rule; species whose amount is kept dilute as their compartment grows.
-  void differentialEquations() {
+  // rule; species whose amount is kept dilute as their compartment grows. Empty when it has none.
+  std::string speciesEquation(int i) {
     const PathBlock& path = *Store().PATH;
     short** S = Store().NetworkMatrices->Stoichiometric;
+    const std::string name = path.CompoundNames[i];
+    const SpeciesFacts& f = fact(i);
+    std::string terms;
+    bool any = false;
+    for (int j = 1; j <= path.N1; ++j) {
+      const double s = S[j][i];
+      if (std::fabs(s) < 1e-20) continue;
+      if (s < 0) {
+        terms += "-V[" + std::to_string(j) + "]";
+        if (std::fabs(s) != 1) terms += "*" + fixed(std::fabs(s), 0);
+      } else {
+        terms += (any ? "+V[" : "V[") + std::to_string(j) + "]";
+        if (std::fabs(s) != 1) terms += "*" + fixed(std::fabs(s), 3);
+      }
+      any = true;
+    }
+    const bool varying = !f.volume.empty() && compartmentVaries(f.volume);
+    const bool growing = !f.volume.empty() && rateRules.count(f.volume);
+    std::string rate;
+    bool keepsAmount = false;
+    if (f.constant || assignmentRules.count(name)) {
+      rate = any ? "0" : "";
+    } else if (rateRules.count(name)) {
+      // The rule gives the derivative of the species' symbol: the amount of a substance-only one.
+      rate = "RATE_" + ident(name);
+      keepsAmount = f.onlySubstance;
+      if (f.onlySubstance && !f.volume.empty()) rate += "/" + ident(f.volume);
+    } else {
+      keepsAmount = true;
+      if (any && !f.fixed)
+        rate = (f.size != 1 || varying) && !f.volume.empty() ? "(" + terms + ")/" + ident(f.volume) : terms;
+      else if (any)
+        rate = "0";
+    }
+    if (keepsAmount && varying) {
+      const std::string growth = growing ? "RATE_" + ident(f.volume) : sizeDerivative(f.volume);
+      if (!growth.empty())
+        rate += "-" + ident(name) + "*" + growth + "/" + ident(f.volume);
+      else
+        leftOut("the dilution of " + name + " as its compartment's size follows an assignment rule",
+                "compartment " + f.volume);
+    }
+    return rate;
+  }
+
+  void differentialEquations() {
+    const PathBlock& path = *Store().PATH;
     AppendModelText("<?NB?><?Differential Equations?>\r\n");
     for (int i = 1; i <= path.N2; ++i) {
-      const std::string name = path.CompoundNames[i];
-      const SpeciesFacts& f = fact(i);
-      std::string terms;
-      bool any = false;
-      for (int j = 1; j <= path.N1; ++j) {
-        const double s = S[j][i];
-        if (std::fabs(s) < 1e-20) continue;
-        if (s < 0) {
-          terms += "-V[" + std::to_string(j) + "]";
-          if (std::fabs(s) != 1) terms += "*" + fixed(std::fabs(s), 0);
-        } else {
-          terms += (any ? "+V[" : "V[") + std::to_string(j) + "]";
-          if (std::fabs(s) != 1) terms += "*" + fixed(std::fabs(s), 3);
-        }
-        any = true;
-      }
-      const bool varying = !f.volume.empty() && compartmentVaries(f.volume);
-      const bool growing = !f.volume.empty() && rateRules.count(f.volume);
-      std::string rate;
-      bool keepsAmount = false;
-      if (f.constant || assignmentRules.count(name)) {
-        rate = any ? "0" : "";
-      } else if (rateRules.count(name)) {
-        // The rule gives the derivative of the species' symbol: the amount of a substance-only one.
-        rate = "RATE_" + name;
-        keepsAmount = f.onlySubstance;
-        if (f.onlySubstance && !f.volume.empty()) rate += "/" + f.volume;
-      } else {
-        keepsAmount = true;
-        if (any && !f.fixed)
-          rate = (f.size != 1 || varying) && !f.volume.empty() ? "(" + terms + ")/" + f.volume : terms;
-        else if (any)
-          rate = "0";
-      }
-      if (keepsAmount && varying) {
-        if (growing)
-          rate += "-" + name + "*RATE_" + f.volume + "/" + f.volume;
-        else
-          leftOut("the dilution of " + name + " as its compartment's size follows an assignment rule",
-                  "compartment " + f.volume);
-      }
+      const std::string rate = speciesEquation(i);
       if (rate.empty()) continue;
-      AppendModelText("// for " + name + " \nF[" + std::to_string(i) + "]=" + rate + ";\n");
+      AppendModelText("// for " + std::string(path.CompoundNames[i]) + " \nF[" + std::to_string(i) +
+                      "]=" + rate + ";\n");
     }
     for (const auto& [variable, entry] : stateEntries)
-      AppendModelText("F[" + std::to_string(entry) + "]=RATE_" + variable + ";\n");
+      AppendModelText("F[" + std::to_string(entry) + "]=RATE_" + ident(variable) + ";\n");
     if (path.N2 == 0 && stateEntries.empty()) AppendModelText("F[1]=0;\n");
     AppendModelText("<?NE?><?Differential Equations?>\r\n");
     AppendModelText("<?NB?><?Explicit Functions?>\r\n");
@@ -867,6 +996,7 @@ struct Importer {
     classifyRules();
     compartments();
     species();
+    mapIdentifiers();
     // The new model's matrix may hold the template's network.
     for (int r = 1; r <= Store().networkDim; ++r)
       for (int c = 1; c <= Store().networkDim; ++c) Store().NetworkMatrices->Stoichiometric[r][c] = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -79,6 +80,17 @@ struct Translator {
     if (ASTNode_getNumChildren(node) != 1)
       return unsupported(std::string(function) + " without one argument");
     return std::string(function) + "(" + text(ASTNode_getChild(node, 0)) + ")";
+  }
+
+  // The language has no factorial: n! of a whole n up to the largest finite one is the product of
+  // the k <= n among 1 ... 170 (a fraction counts as its floor); beyond that the value overflows.
+  std::string factorial(const std::string& argument) {
+    constexpr int kLargest = 170;
+    std::string product;
+    for (int k = 2; k <= kLargest; ++k)
+      product += (product.empty() ? "" : "*") +
+                 ("ifle(" + std::to_string(k) + ", " + argument + ", " + std::to_string(k) + ", 1)");
+    return "ifgt(" + argument + ", " + std::to_string(kLargest) + ", 1e308, " + product + ")";
   }
 
   std::string text(const ASTNode_t* node) {
@@ -179,15 +191,15 @@ struct Translator {
         if (n != 1) return unsupported("arctanh without one argument");
         return "(ln((1+" + child(node, 0) + ")/(1-" + child(node, 0) + "))/2)";
       case AST_FUNCTION_FACTORIAL: {
-        // Only a constant argument has a value the language can hold.
         const ASTNode_t* argument = n == 1 ? ASTNode_getChild(node, 0) : nullptr;
-        if (argument && ASTNode_isNumber(argument)) {
+        if (!argument) return unsupported("factorial without one argument");
+        if (ASTNode_isNumber(argument)) {
           std::string unused;
           const double x = std::stod(MathToModelText(
               argument, [](const std::string& id) { return id; }, unused));
           return ModelNumberText(std::tgamma(x + 1));
         }
-        return unsupported("factorial");
+        return factorial(text(argument));
       }
       case AST_FUNCTION_MAX:
       case AST_FUNCTION_MIN: {
@@ -238,6 +250,183 @@ struct Translator {
         return unsupported(what);
       }
     }
+  }
+};
+
+// Builds the derivative with the sum, product and chain rules; constant parts give no terms.
+struct Differentiator {
+  const std::function<ASTNode_t*(const std::string&)>& nameDerivative;
+  std::string& missing;
+
+  static ASTNode_t* number(double value) {
+    ASTNode_t* node = ASTNode_createWithType(AST_REAL);
+    ASTNode_setReal(node, value);
+    return node;
+  }
+  static bool isZero(const ASTNode_t* node) {
+    return ASTNode_getType(node) == AST_REAL && ASTNode_getReal(node) == 0;
+  }
+  static ASTNode_t* copy(const ASTNode_t* node) { return ASTNode_deepCopy(node); }
+  // An operation on the given nodes, which it takes over.
+  static ASTNode_t* apply(ASTNodeType_t type, std::initializer_list<ASTNode_t*> children) {
+    ASTNode_t* node = ASTNode_createWithType(type);
+    for (ASTNode_t* c : children) ASTNode_addChild(node, c);
+    return node;
+  }
+  // f' * g, with no term for a zero f'.
+  static ASTNode_t* times(ASTNode_t* derivative, ASTNode_t* factor) {
+    if (isZero(derivative)) {
+      ASTNode_free(factor);
+      return derivative;
+    }
+    return apply(AST_TIMES, {derivative, factor});
+  }
+  static ASTNode_t* sum(std::vector<ASTNode_t*> terms) {
+    std::vector<ASTNode_t*> kept;
+    for (ASTNode_t* t : terms)
+      if (isZero(t))
+        ASTNode_free(t);
+      else
+        kept.push_back(t);
+    if (kept.empty()) return number(0);
+    if (kept.size() == 1) return kept.front();
+    ASTNode_t* node = ASTNode_createWithType(AST_PLUS);
+    for (ASTNode_t* t : kept) ASTNode_addChild(node, t);
+    return node;
+  }
+  ASTNode_t* fail(const ASTNode_t* node, std::vector<ASTNode_t*> made = {}) {
+    for (ASTNode_t* m : made)
+      if (m) ASTNode_free(m);
+    if (missing.empty()) {
+      char* s = node ? SBML_formulaToString(node) : nullptr;
+      missing = s ? s : "maths";
+      std::free(s);
+    }
+    return nullptr;
+  }
+
+  // d/dt of the node's argument k; null on failure.
+  ASTNode_t* of(const ASTNode_t* node, unsigned k) { return derive(ASTNode_getChild(node, k)); }
+
+  ASTNode_t* derive(const ASTNode_t* node) {
+    if (!node) return fail(node);
+    const unsigned n = ASTNode_getNumChildren(node);
+    const ASTNodeType_t type = ASTNode_getType(node);
+    if (ASTNode_isNumber(node) || ASTNode_isConstant(node) || type == AST_NAME_AVOGADRO) return number(0);
+    switch (type) {
+      case AST_NAME_TIME:
+        return number(1);
+      case AST_NAME: {
+        ASTNode_t* d = nameDerivative(ASTNode_getName(node) ? ASTNode_getName(node) : "");
+        return d ? d : fail(node);
+      }
+      case AST_PLUS:
+      case AST_MINUS: {
+        std::vector<ASTNode_t*> terms;
+        for (unsigned k = 0; k < n; ++k) {
+          ASTNode_t* d = of(node, k);
+          if (!d) return fail(node, terms);
+          terms.push_back(type == AST_MINUS && (k > 0 || n == 1) && !isZero(d) ? apply(AST_MINUS, {d}) : d);
+        }
+        return sum(terms);
+      }
+      case AST_TIMES: {
+        // Each factor's derivative times the other factors.
+        std::vector<ASTNode_t*> terms;
+        for (unsigned k = 0; k < n; ++k) {
+          ASTNode_t* d = of(node, k);
+          if (!d) return fail(node, terms);
+          ASTNode_t* others;
+          if (n <= 2) {
+            others = n == 2 ? copy(ASTNode_getChild(node, 1 - k)) : number(1);
+          } else {
+            others = ASTNode_createWithType(AST_TIMES);
+            for (unsigned j = 0; j < n; ++j)
+              if (j != k) ASTNode_addChild(others, copy(ASTNode_getChild(node, j)));
+          }
+          terms.push_back(times(d, others));
+        }
+        return sum(terms);
+      }
+      case AST_DIVIDE: {
+        if (n != 2) return fail(node);
+        ASTNode_t* f = of(node, 0);
+        ASTNode_t* g = of(node, 1);
+        if (!f || !g) return fail(node, {f, g});
+        const ASTNode_t* denominator = ASTNode_getChild(node, 1);
+        // (f'/g) - f*g'/g^2
+        ASTNode_t* first = isZero(f) ? f : apply(AST_DIVIDE, {f, copy(denominator)});
+        ASTNode_t* second =
+            isZero(g)
+                ? g
+                : apply(AST_MINUS, {apply(AST_DIVIDE, {apply(AST_TIMES, {copy(ASTNode_getChild(node, 0)), g}),
+                                                       apply(AST_POWER, {copy(denominator), number(2)})})});
+        return sum({first, second});
+      }
+      case AST_POWER:
+      case AST_FUNCTION_POWER: {
+        if (n != 2) return fail(node);
+        const ASTNode_t* base = ASTNode_getChild(node, 0);
+        const ASTNode_t* exponent = ASTNode_getChild(node, 1);
+        ASTNode_t* f = of(node, 0);
+        ASTNode_t* g = of(node, 1);
+        if (!f || !g) return fail(node, {f, g});
+        // f^g * (g' ln f + g f'/f): the first term only where the exponent changes.
+        ASTNode_t* varying = times(g, apply(AST_FUNCTION_LN, {copy(base)}));
+        ASTNode_t* power =
+            times(f, apply(AST_TIMES,
+                           {copy(exponent),
+                            apply(AST_POWER, {copy(base), apply(AST_MINUS, {copy(exponent), number(1)})})}));
+        return sum({power, times(varying, copy(node))});
+      }
+      case AST_FUNCTION_EXP:
+        if (n != 1) return fail(node);
+        return chain(node, copy(node));
+      case AST_FUNCTION_LN:
+        if (n != 1) return fail(node);
+        return chain(node, apply(AST_DIVIDE, {number(1), copy(ASTNode_getChild(node, 0))}));
+      case AST_FUNCTION_SIN:
+        if (n != 1) return fail(node);
+        return chain(node, apply(AST_FUNCTION_COS, {copy(ASTNode_getChild(node, 0))}));
+      case AST_FUNCTION_COS:
+        if (n != 1) return fail(node);
+        return chain(node, apply(AST_MINUS, {apply(AST_FUNCTION_SIN, {copy(ASTNode_getChild(node, 0))})}));
+      case AST_FUNCTION_TAN:
+        if (n != 1) return fail(node);
+        return chain(
+            node, apply(AST_POWER, {apply(AST_FUNCTION_COS, {copy(ASTNode_getChild(node, 0))}), number(-2)}));
+      case AST_FUNCTION_ROOT: {
+        // The square root: half over the root; a root of degree d: the power 1/d.
+        if (n == 1) return chain(node, apply(AST_DIVIDE, {number(0.5), copy(node)}));
+        if (n != 2) return fail(node);
+        ASTNode_t* power =
+            apply(AST_POWER, {copy(ASTNode_getChild(node, 1)),
+                              apply(AST_DIVIDE, {number(1), copy(ASTNode_getChild(node, 0))})});
+        ASTNode_t* d = derive(power);
+        ASTNode_free(power);
+        return d;
+      }
+      case AST_FUNCTION_PIECEWISE: {
+        // The derivative of the piece that holds (the conditions stay as they are).
+        ASTNode_t* result = ASTNode_createWithType(AST_FUNCTION_PIECEWISE);
+        for (unsigned k = 0; k < n; ++k) {
+          const bool value = k % 2 == 0;
+          ASTNode_t* d = value ? of(node, k) : copy(ASTNode_getChild(node, k));
+          if (!d) return fail(node, {result});
+          ASTNode_addChild(result, d);
+        }
+        return result;
+      }
+      default:
+        return fail(node);
+    }
+  }
+
+  // outer'(inner) * inner' for a function of one argument; takes over `outer`.
+  ASTNode_t* chain(const ASTNode_t* node, ASTNode_t* outer) {
+    ASTNode_t* inner = of(node, 0);
+    if (!inner) return fail(node, {outer});
+    return times(inner, outer);
   }
 };
 
@@ -300,6 +489,13 @@ std::string MathToModelText(const ASTNode_t* math, const std::function<std::stri
                             std::string& leftOut) {
   Translator translator{name, leftOut};
   return translator.text(math);
+}
+
+ASTNode_t* MathDerivative(const ASTNode_t* math,
+                          const std::function<ASTNode_t*(const std::string&)>& nameDerivative,
+                          std::string& missing) {
+  Differentiator d{nameDerivative, missing};
+  return d.derive(math);
 }
 
 void CollectMathNames(const ASTNode_t* math, std::set<std::string>& names) {

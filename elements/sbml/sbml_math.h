@@ -16,6 +16,13 @@
 std::string MathToModelText(const ASTNode_t* math, const std::function<std::string(const std::string&)>& name,
                             std::string& leftOut);
 
+// The derivative of the maths by time, as new maths the caller frees. `nameDerivative` gives the
+// derivative of a name (new maths), or null when it is not known. Null when a part of the maths or
+// a name has no known derivative; `missing` then names the first such part.
+ASTNode_t* MathDerivative(const ASTNode_t* math,
+                          const std::function<ASTNode_t*(const std::string&)>& nameDerivative,
+                          std::string& missing);
+
 // The SBML ids that the maths names, the time symbol excluded.
 void CollectMathNames(const ASTNode_t* math, std::set<std::string>& names);
 

@@ -1,6 +1,7 @@
 // The solver commands as a user drives them: the ODE run fills the Edit and View chart with the
 // points the headless driver computes, Stop ends a long run, Pause holds it, a second command
-// during a run is refused, and solvers missing from the build say so.
+// during a run is refused, solvers missing from the build say so, and a model exported as SBML and
+// imported again runs the same course.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -17,8 +18,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <sstream>
+
+#include <sbml/SBMLTypes.h>
 
 #include "core/store/message_log.h"
 #include "app/all_tables_window.h"
@@ -28,6 +32,7 @@
 #include "app/program.h"
 #include "app/qt_form_view.h"
 #include "core/lang/model_symbols.h"
+#include "core/store/model_file.h"
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
 #include "elements/elements_hooks.h"
@@ -188,6 +193,52 @@ TEST_F(RunCommandsTest, OdeRunPlotsEveryPointTheHeadlessDriverComputes) {
   EXPECT_EQ(static_cast<int>(odeChart().points(1).size()), expected.points);
   EXPECT_EQ(static_cast<int>(odeChart().points(4).size()), expected.points);
   EXPECT_EQ(odeChart().colour(4), 0x008000u);
+}
+
+// File/Export SBML writes valid Level 2 Version 4, and File/Import SBML of that file gives the same
+// course of the substrate as the example it came from.
+TEST_F(RunCommandsTest, SbmlExportedFromTheWindowImportsBackToTheSameCourse) {
+  TfrmMain& w = startWith(copyExample("enzyme.vmr"));
+  auto run = [&] {
+    w.View().setText("Edit23", "X[0]");
+    w.View().setText("Edit21", "S");
+    w.View().setText("Edit37777", "5");
+    w.View().setText("Edit27777", "1e-10");
+    w.View().setText("Edit47777", "0.001");
+    w.View().setActivePage(kPageOde);
+    control("BitBtn19")->click();
+    EXPECT_TRUE(dialogs.messages.empty()) << texts()[0];
+    const std::vector<QPointF>& points = odeChart().points(1);
+    return points.empty() ? QPointF(-1, -1) : points.back();
+  };
+  const QPointF before = run();
+  ASSERT_DOUBLE_EQ(before.x(), 5);
+
+  const std::string sbml = folder + "/enzyme.xml";
+  dialogs.fileAnswers.push_back(sbml);
+  action("ExportSBML1")->trigger();
+  EXPECT_TRUE(dialogs.messages.empty()) << texts()[0];
+  ASSERT_TRUE(std::filesystem::exists(sbml));
+  SBMLDocument_t* document = readSBML(sbml.c_str());
+  SBMLDocument_checkConsistency(document);
+  EXPECT_EQ(SBMLDocument_getLevel(document), 2u);
+  EXPECT_EQ(SBMLDocument_getVersion(document), 4u);
+  EXPECT_EQ(SBMLDocument_getNumErrorsWithSeverity(document, LIBSBML_SEV_ERROR) +
+                SBMLDocument_getNumErrorsWithSeverity(document, LIBSBML_SEV_FATAL),
+            0u);
+  SBMLDocument_free(document);
+
+  // Import: the save question (No), the SBML file, then the proposed model name as it is.
+  dialogs.messageAnswers.assign({MsgNo});
+  dialogs.fileAnswers.push_back(sbml);
+  dialogs.fileAnswers.push_back(std::nullopt);
+  action("Newfrom1")->trigger();
+  ASSERT_EQ(ModelOpen, 1);
+  EXPECT_EQ(ModelFilePath, sbml + ".vmr");
+  dialogs.messages.clear();
+  const QPointF after = run();
+  EXPECT_DOUBLE_EQ(after.x(), before.x());
+  EXPECT_NEAR(after.y(), before.y(), 1e-8 * std::abs(before.y()));
 }
 
 TEST_F(RunCommandsTest, OutputVariablesAndPlottingSwitch) {

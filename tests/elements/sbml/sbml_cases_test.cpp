@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "core/store/message_log.h"
@@ -100,13 +101,7 @@ std::map<std::string, std::string> speciesCompartments(const std::string& path) 
 // Why a case lies outside what the import maps, or empty.
 std::string outOfScope(const std::string& id) {
   static const std::map<std::string, std::string> kReasons = {
-      {"00028", "factorial in a kinetic law (not a function of the model language)"},
       {"01730", "conversion factors (Level 3 only)"},
-      // The import logs these: the dilution needs the derivative of the size's formula.
-      {"00310", "compartment size given by an assignment rule"},
-      {"00313", "compartment size given by an assignment rule"},
-      {"00317", "compartment size given by an assignment rule"},
-      {"01223", "compartment size given by an assignment rule"},
   };
   const auto it = kReasons.find(id);
   return it == kReasons.end() ? std::string() : it->second;
@@ -307,6 +302,188 @@ TEST_F(SbmlCasesTest, EveryExampleExportsAndImportsBackToTheSameCourse) {
     FreeModelProgram();
     FreeModelStore();
   }
+}
+
+// A reaction exp -> if at rate if_*exp in a compartment of size 2: the species' ids are a
+// built-in function name and a keyword of the model language, and the parameter's id is the
+// identifier the keyword would take. Each keeps its id as its name and in the export.
+const char* const kLanguageNames = R"(
+<listOfCompartments><compartment id="pow" size="2"/></listOfCompartments>
+<listOfSpecies>
+  <species id="exp" compartment="pow" initialConcentration="1"/>
+  <species id="if" compartment="pow" initialConcentration="0"/>
+</listOfSpecies>
+<listOfParameters><parameter id="if_" value="0.5"/></listOfParameters>
+<listOfReactions><reaction id="r1" reversible="false">
+  <listOfReactants><speciesReference species="exp"/></listOfReactants>
+  <listOfProducts><speciesReference species="if"/></listOfProducts>
+  <kineticLaw><math xmlns="http://www.w3.org/1998/Math/MathML">
+    <apply><times/><ci>if_</ci><ci>exp</ci><ci>pow</ci></apply></math></kineticLaw>
+</reaction></listOfReactions>
+)";
+
+TEST_F(SbmlCasesTest, IdsThatTheLanguageReservesAreNamedByOtherIdentifiers) {
+  std::string error;
+  ASSERT_TRUE(importFile(writeSbml("names.xml", SbmlL2(kLanguageNames)), &error))
+      << error << MessageLogText();
+  const PathBlock& path = *Store().PATH;
+  ASSERT_EQ(path.N2, 2);
+  std::set<std::string> names = {path.CompoundNames[1], path.CompoundNames[2]};
+  EXPECT_EQ(names, (std::set<std::string>{"exp", "if"}));
+  const std::string log = MessageLogText();
+  EXPECT_NE(log.find("if_ is named if__2"), std::string::npos) << log;
+  EXPECT_NE(log.find("pow is named pow_"), std::string::npos) << log;
+
+  std::string problem;
+  const auto values = valuesAt(2, problem);
+  ASSERT_EQ(problem, "");
+  EXPECT_NEAR(values.at("exp"), std::exp(-1.0), 1e-8);
+  EXPECT_NEAR(values.at("if"), 1 - std::exp(-1.0), 1e-8);
+
+  const std::string exported = folder + "/names-out.xml";
+  ASSERT_TRUE(ExportSbmlCommand(exported, lists(), &error)) << error;
+  SbmlDocument back(readSBML(exported.c_str()));
+  EXPECT_EQ(SbmlErrorCount(back.get()), 0u) << FirstSbmlError(back.get());
+  Model_t* model = SBMLDocument_getModel(back.get());
+  EXPECT_NE(Model_getSpeciesById(model, "exp"), nullptr);
+  EXPECT_NE(Model_getSpeciesById(model, "if"), nullptr);
+  EXPECT_NE(Model_getParameterById(model, "if_"), nullptr);
+  EXPECT_EQ(Model_getParameterById(model, "if__2"), nullptr);
+  EXPECT_EQ(Model_getParameterById(model, "pow_"), nullptr);
+  FreeModelProgram();
+  FreeModelStore();
+  ASSERT_TRUE(importFile(exported, &error)) << error;
+  const auto again = valuesAt(2, problem);
+  ASSERT_EQ(problem, "");
+  EXPECT_NEAR(again.at("exp"), std::exp(-1.0), 1e-8);
+}
+
+// A species with only substance units in a compartment of size 4 decays at rate k*S (S its
+// amount): it stays one in the export, with its amount, and the course is the same after.
+const char* const kSubstanceOnly = R"(
+<listOfCompartments><compartment id="cell" size="4"/></listOfCompartments>
+<listOfSpecies>
+  <species id="S" compartment="cell" initialAmount="2" hasOnlySubstanceUnits="true"/>
+  <species id="P" compartment="cell" initialAmount="0"/>
+</listOfSpecies>
+<listOfParameters><parameter id="k" value="0.5"/></listOfParameters>
+<listOfReactions><reaction id="r1" reversible="false">
+  <listOfReactants><speciesReference species="S"/></listOfReactants>
+  <listOfProducts><speciesReference species="P"/></listOfProducts>
+  <kineticLaw><math xmlns="http://www.w3.org/1998/Math/MathML">
+    <apply><times/><ci>k</ci><ci>S</ci></apply></math></kineticLaw>
+</reaction></listOfReactions>
+)";
+
+TEST_F(SbmlCasesTest, SpeciesWithOnlySubstanceUnitsStayThatWayThroughTheExport) {
+  std::string error;
+  ASSERT_TRUE(importFile(writeSbml("amounts.xml", SbmlL2(kSubstanceOnly)), &error)) << error;
+  std::string problem;
+  // The amount is 2 e^(-t/2); the concentration a quarter of it.
+  const auto values = valuesAt(2, problem);
+  ASSERT_EQ(problem, "");
+  EXPECT_NEAR(values.at("S"), 0.5 * std::exp(-1.0), 1e-8);
+
+  const std::string exported = folder + "/amounts-out.xml";
+  ASSERT_TRUE(ExportSbmlCommand(exported, lists(), &error)) << error;
+  SbmlDocument back(readSBML(exported.c_str()));
+  EXPECT_EQ(SbmlErrorCount(back.get()), 0u) << FirstSbmlError(back.get());
+  Species_t* s = Model_getSpeciesById(SBMLDocument_getModel(back.get()), "S");
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(Species_getHasOnlySubstanceUnits(s));
+  EXPECT_DOUBLE_EQ(Species_getInitialAmount(s), 2);
+  Species_t* p = Model_getSpeciesById(SBMLDocument_getModel(back.get()), "P");
+  ASSERT_NE(p, nullptr);
+  EXPECT_FALSE(Species_getHasOnlySubstanceUnits(p));
+
+  FreeModelProgram();
+  FreeModelStore();
+  ASSERT_TRUE(importFile(exported, &error)) << error;
+  const auto again = valuesAt(2, problem);
+  ASSERT_EQ(problem, "");
+  EXPECT_NEAR(again.at("S"), 0.5 * std::exp(-1.0), 1e-8);
+  EXPECT_NEAR(again.at("P"), 0.5 * (1 - std::exp(-1.0)), 1e-8);
+}
+
+// A + B -> 2C and C -> A + B with A below B: the designer's pool of A is the difference A - B, below
+// zero, small beside
+// the large species D elsewhere but not rounding of its own terms. No pools are used, and the model
+// passes its check and runs.
+const char* const kNegativePool = R"(
+<listOfCompartments><compartment id="cell" size="1"/></listOfCompartments>
+<listOfSpecies>
+  <species id="A" compartment="cell" initialConcentration="0.0001"/>
+  <species id="B" compartment="cell" initialConcentration="0.0002"/>
+  <species id="C" compartment="cell" initialConcentration="0"/>
+  <species id="D" compartment="cell" initialConcentration="1000000"/>
+  <species id="E" compartment="cell" initialConcentration="0"/>
+</listOfSpecies>
+<listOfParameters><parameter id="k" value="1"/></listOfParameters>
+<listOfReactions>
+<reaction id="r1" reversible="false">
+  <listOfReactants><speciesReference species="A"/><speciesReference species="B"/></listOfReactants>
+  <listOfProducts><speciesReference species="C" stoichiometry="2"/></listOfProducts>
+  <kineticLaw><math xmlns="http://www.w3.org/1998/Math/MathML">
+    <apply><times/><ci>k</ci><ci>A</ci><ci>B</ci></apply></math></kineticLaw>
+</reaction>
+<reaction id="r2" reversible="false">
+  <listOfReactants><speciesReference species="C"/></listOfReactants>
+  <listOfProducts><speciesReference species="A"/><speciesReference species="B"/></listOfProducts>
+  <kineticLaw><math xmlns="http://www.w3.org/1998/Math/MathML">
+    <apply><times/><ci>k</ci><ci>C</ci></apply></math></kineticLaw>
+</reaction>
+<reaction id="r3" reversible="false">
+  <listOfReactants><speciesReference species="D"/></listOfReactants>
+  <listOfProducts><speciesReference species="E"/></listOfProducts>
+  <kineticLaw><math xmlns="http://www.w3.org/1998/Math/MathML">
+    <apply><times/><ci>k</ci><ci>D</ci></apply></math></kineticLaw>
+</reaction>
+</listOfReactions>
+)";
+
+TEST_F(SbmlCasesTest, APoolBelowZeroBeyondRoundingOfItsTermsLeavesThePoolsOut) {
+  std::string error;
+  ASSERT_TRUE(importFile(writeSbml("pools.xml", SbmlL2(kNegativePool)), &error)) << error;
+  EXPECT_NE(LastSbmlImportReport().find("negative value; no pools are used"), std::string::npos)
+      << LastSbmlImportReport();
+  std::string problem;
+  const auto values = valuesAt(1, problem);
+  ASSERT_EQ(problem, "");
+  EXPECT_NEAR(values.at("D"), 1e6 * std::exp(-1.0), 1e-3);
+}
+
+// The cell's size is 1 + P, P made at rate k in a compartment of its own: S keeps its amount 1
+// in the cell, so its concentration is 1 / (1 + k t). The dilution needs the derivative of the
+// size's formula, which names a species that a reaction changes.
+const char* const kCellGrowsWithASpecies = R"(
+<listOfCompartments>
+  <compartment id="env" size="1"/>
+  <compartment id="cell" size="1" constant="false"/>
+</listOfCompartments>
+<listOfSpecies>
+  <species id="P" compartment="env" initialConcentration="0"/>
+  <species id="S" compartment="cell" initialAmount="1"/>
+</listOfSpecies>
+<listOfParameters><parameter id="k" value="0.5"/></listOfParameters>
+<listOfRules>
+  <assignmentRule variable="cell"><math xmlns="http://www.w3.org/1998/Math/MathML">
+    <apply><plus/><cn>1</cn><ci>P</ci></apply></math></assignmentRule>
+</listOfRules>
+<listOfReactions><reaction id="make" reversible="false">
+  <listOfProducts><speciesReference species="P"/></listOfProducts>
+  <kineticLaw><math xmlns="http://www.w3.org/1998/Math/MathML"><ci>k</ci></math></kineticLaw>
+</reaction></listOfReactions>
+)";
+
+TEST_F(SbmlCasesTest, ACompartmentSizeGivenByASpeciesDilutesItsOwnSpecies) {
+  std::string error;
+  ASSERT_TRUE(importFile(writeSbml("grows.xml", SbmlL2(kCellGrowsWithASpecies)), &error)) << error;
+  EXPECT_EQ(LastSbmlImportReport().find("dilution"), std::string::npos) << LastSbmlImportReport();
+  std::string problem;
+  const auto values = valuesAt(2, problem);
+  ASSERT_EQ(problem, "");
+  EXPECT_NEAR(values.at("P"), 1, 1e-9);
+  EXPECT_NEAR(values.at("S"), 0.5, 1e-9);
 }
 
 }  // namespace

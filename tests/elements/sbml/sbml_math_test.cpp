@@ -1,0 +1,100 @@
+// SBML maths in the model language: derivatives by time and factorials.
+
+#include <gtest/gtest.h>
+#include <sbml/SBMLTypes.h>
+
+#include <string>
+
+#include "elements/sbml/sbml_math.h"
+
+namespace {
+
+// t stands for time, p changes at rate dp, k is a constant, s has no known derivative.
+ASTNode_t* derivativeOfName(const std::string& name) {
+  if (name == "t") {
+    ASTNode_t* one = ASTNode_createWithType(AST_REAL);
+    ASTNode_setReal(one, 1);
+    return one;
+  }
+  if (name == "p") {
+    ASTNode_t* rate = ASTNode_createWithType(AST_NAME);
+    ASTNode_setName(rate, "dp");
+    return rate;
+  }
+  if (name == "k") {
+    ASTNode_t* zero = ASTNode_createWithType(AST_REAL);
+    ASTNode_setReal(zero, 0);
+    return zero;
+  }
+  return nullptr;
+}
+
+// The derivative as SBML's formula text, or "missing: <part>".
+std::string derivative(const std::string& formula) {
+  ASTNode_t* math = SBML_parseL3Formula(formula.c_str());
+  std::string missing;
+  ASTNode_t* d = MathDerivative(math, derivativeOfName, missing);
+  ASTNode_free(math);
+  if (!d) return "missing: " + missing;
+  char* text = SBML_formulaToL3String(d);
+  std::string result = text;
+  std::free(text);
+  ASTNode_free(d);
+  return result;
+}
+
+struct DerivativeCase {
+  const char* formula;
+  const char* expected;
+};
+
+TEST(SbmlMathDerivative, SumsProductsQuotientsPowersAndFunctions) {
+  const DerivativeCase cases[] = {
+      {"3", "0"},
+      {"k", "0"},
+      {"t", "1"},
+      {"p", "dp"},
+      {"k * p", "dp * k"},
+      {"p * t + 2", "dp * t + 1 * p"},
+      {"p - t", "dp + -1"},
+      {"-p", "-dp"},
+      {"p / t", "dp / t + -(p * 1 / t^2)"},
+      {"k / p", "-(k * dp / p^2)"},
+      {"p^2", "dp * (2 * p^(2 - 1))"},
+      {"pow(2, t)", "1 * ln(2) * 2^t"},
+      {"exp(p)", "dp * exp(p)"},
+      {"ln(t)", "1 * (1 / t)"},
+      {"sin(t)", "1 * cos(t)"},
+      {"cos(p)", "dp * -sin(p)"},
+      {"sqrt(t)", "1 * ((1 / 2) * t^(1 / 2 - 1))"},
+      {"piecewise(t, t > 1, 0)", "piecewise(1, t > 1, 0)"},
+      {"pow(t, p)", "1 * (p * t^(p - 1)) + dp * ln(t) * t^p"},
+      {"tan(t)", "1 * cos(t)^-2"},
+      {"3 * t * p", "1 * (3 * p) + dp * (3 * t)"},
+      {"k * s", "missing: s"},
+      {"floor(t)", "missing: floor(t)"},
+  };
+  for (const DerivativeCase& c : cases) EXPECT_EQ(derivative(c.formula), c.expected) << c.formula;
+}
+
+// n! of a changing n is the product of the factors up to n, picked by conditionals; of a number it
+// is the number's value.
+TEST(SbmlMathText, FactorialOfAChangingArgumentIsAProductOfConditionals) {
+  ASTNode_t* math = SBML_parseL3Formula("factorial(ceil(n))");
+  std::string missing;
+  const std::string text = MathToModelText(
+      math, [](const std::string& id) { return id; }, missing);
+  ASTNode_free(math);
+  EXPECT_EQ(missing, "");
+  EXPECT_EQ(text.rfind("ifgt(ceil(n), 170, 1e308, ifle(2, ceil(n), 2, 1)*ifle(3, ceil(n), 3, 1)*", 0), 0u)
+      << text;
+  EXPECT_NE(text.find("*ifle(170, ceil(n), 170, 1))"), std::string::npos);
+
+  math = SBML_parseL3Formula("factorial(4)");
+  EXPECT_EQ(MathToModelText(
+                math, [](const std::string& id) { return id; }, missing),
+            "24");
+  ASTNode_free(math);
+}
+
+}  // namespace
