@@ -134,8 +134,10 @@ inline QByteArray FigureValueDiagram(int bad = -1, const char* badText = "", int
       "<CurBrush><Color>12632256</Color><KTransparent>100</KTransparent></CurBrush>\n"
       "<CurFont><Color>0</Color><Name>Arial</Name><Size>9</Size><Bold>False</Bold><Italic>False</Italic></"
       "CurFont>\n"
-      "<h0>2</h0>\n<h1>40</h1>\n<r0>3</r0>\n<r1>15</r1>\n<angle0>25</angle0>\n<angle1>85</"
-      "angle1>\n<ListFigures>\n";
+      "<h0>2</h0>\n<h1>40</h1>\n<r0>3</r0>\n<r1>15</r1>\n<angle0>25</angle0>\n<angle1>85</angle1>\n"
+      "<Player><Vmax>1</Vmax><Vmin>0</Vmin><Cmax>1</Cmax><Cmin>0</Cmin><Tmax>10</Tmax><csec>15</csec>"
+      "<HV>30</HV><RC>50</RC><E>0.5</E><screensize>800*600</screensize><PBtext>Time</PBtext><PBx>30</PBx>"
+      "<PBy>20</PBy></Player>\n<ListFigures>\n";
   std::vector<std::string> items;
   for (const FigureValueField& f : fields)
     if (wanted(f.item) && (items.empty() || items.back() != f.item)) items.push_back(f.item);

@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <cmath>
 
+#include "diagram/bad_value_diagram.h"
 #include "diagram/canvas.h"
 #include "diagram/editor/editor_window.h"
 #include "diagram/gl/arrow.h"
@@ -535,3 +536,39 @@ TEST_F(PlayerWindowTest, ResizeCaDrawsTheJunctionDiscWithTheFullHeightAsRadius) 
 }
 
 }  // namespace
+
+// A scheme with a point's coordinate that is a word, a line's pen width that is empty, or a canvas
+// wider than any window: the open says so once, the working copy opens and every figure paints.
+TEST_F(PlayerWindowTest, OpensASchemeWithBadValuesWithOneMessageAndPaintsIt) {
+  struct Case {
+    const char* item;
+    const char* path;
+    const char* text;
+    const char* expected;  // in the message
+  };
+  const Case cases[] = {{"Point", "x", "sixty", "Point (Id"},
+                        {"Line", "Pen/Width", "", "Line (Id"},
+                        {nullptr, nullptr, nullptr, "4000000000 x 600"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    const QString file = dir + "/bad.xml";
+    int line = 0;
+    QByteArray bytes = c.item ? FigureValueDiagram(FigureValueFieldIndex(c.item, c.path), c.text, &line)
+                              : FigureValueDiagram(-1, "", nullptr, {"Point"});
+    if (!c.item) bytes.replace("<WidthCanvas>800</WidthCanvas>", "<WidthCanvas>4000000000</WidthCanvas>");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    dialogs.messages.clear();
+    openScheme(file);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_NE(messages()[0].find(c.expected), std::string::npos) << messages()[0];
+    if (c.item) EXPECT_NE(messages()[0].find("line " + std::to_string(line) + ":"), std::string::npos);
+    EXPECT_EQ(player->SchemeFileName, file);
+    EXPECT_TRUE(window->isVisible());
+    window->Painted = 0;
+    window->glP->grabFramebuffer();  // paints at once
+    EXPECT_EQ(window->Painted, 1);
+  }
+}
