@@ -57,10 +57,14 @@ class DesktopClipboard : public ClipboardService {
   }
 };
 
+}  // namespace
+
 ClipboardService& EditorClipboard() {
   static DesktopClipboard desktop;
   return Diagram().Clipboard ? *Diagram().Clipboard : desktop;
 }
+
+namespace {
 
 void ShowClipboardError(const char* text) {
   MessageRequest request;

@@ -37,6 +37,10 @@ struct PlayerWindowHooks {
 };
 PlayerWindowHooks& PlayerHooks();
 
+class ClipboardService;
+// The clipboard of both programs: the context's when a test set one, else the desktop's.
+ClipboardService& EditorClipboard();
+
 class TfrmGLMain : public QMainWindow, public DiagramViews, public EditorHost {
  public:
   explicit TfrmGLMain(QWidget* owner = nullptr);

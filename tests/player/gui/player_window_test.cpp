@@ -20,6 +20,7 @@
 #include "diagram/bad_value_diagram.h"
 #include "diagram/canvas.h"
 #include "diagram/editor/editor_window.h"
+#include "diagram/figure_clipboard.h"
 #include "diagram/gl/arrow.h"
 #include "diagram/gl/gl_probes.h"
 #include "diagram/gl/opengl_panel.h"
@@ -168,6 +169,26 @@ TEST_F(PlayerWindowTest, RefusesDataThatDoNotFitOrCannotBeRead) {
   EXPECT_EQ(dialogs.messages[1].request.icon, MsgIcon::Error);
   EXPECT_TRUE(player->LoadFailed);
   EXPECT_FALSE(button("BitBtn2")->isEnabled());
+}
+
+// A data file whose second row is one value short: refused with the kept message, and the clipboard
+// it points to names the file, the row and the line.
+TEST_F(PlayerWindowTest, DataWithARowOneValueShortAreRefusedAndTheClipboardSaysWhere) {
+  MemoryClipboard clipboard;
+  Diagram().Clipboard = &clipboard;
+  openScheme(scheme);
+  const std::string shortRow = dir.toStdString() + "/short.plt";
+  testenv::WriteFile(shortRow,
+                     "4\n6\nX[0] A B C D uptake r1 r2 r3 outC outD\n0 0 0 0 0 1 0 0 0 0 0\n"
+                     "1 1 1 1 1 1 1 1 1 1\n2 2 2 2 2 2 2 2 2 2 2\n");
+  openData(shortRow);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0], "Error copyed to clipboard");
+  EXPECT_TRUE(player->LoadFailed);
+  EXPECT_FALSE(button("BitBtn2")->isEnabled());
+  EXPECT_EQ(clipboard.Data("text/plain").toStdString(),
+            shortRow + ": row 2 (line 5) holds 10 values, not the 11 the counts give");
+  Diagram().Clipboard = nullptr;
 }
 
 TEST_F(PlayerWindowTest, PlaysFrameByFrameOnTheTimer) {
