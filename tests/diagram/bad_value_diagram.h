@@ -4,6 +4,7 @@
 // field's default after the open.
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <algorithm>
 #include <deque>
@@ -186,4 +187,16 @@ inline int FigureValueFieldIndex(const std::string& item, const std::string& pat
   for (size_t i = 0; i < fields.size(); ++i)
     if (item == fields[i].item && path == fields[i].path) return int(i);
   return -1;
+}
+
+// The diagram with its one point figure on a canvas of this width.
+inline QByteArray WideCanvasDiagram(const char* width) {
+  return FigureValueDiagram(-1, "", nullptr, {"Point"})
+      .replace("<WidthCanvas>800</WidthCanvas>", QByteArray("<WidthCanvas>") + width + "</WidthCanvas>");
+}
+
+// False when the file cannot be written whole.
+inline bool WriteDiagramFile(const QString& path, const QByteArray& bytes) {
+  QFile out(path);
+  return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
 }

@@ -57,10 +57,7 @@ TEST_P(BadValueOpenTest, AValueThatIsNoNumberGetsItsDefaultAndIsNamedWithItsLine
   const QByteArray bytes = FigureValueDiagram(int(GetParam().field), GetParam().text, &line);
   QTemporaryDir dir;
   const QString file = dir.filePath("bad.xml");
-  QFile out(file);
-  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-  out.write(bytes);
-  out.close();
+  ASSERT_TRUE(WriteDiagramFile(file, bytes));
 
   const QString message = OpenShema(file);
   const QString leaf = QString::fromLatin1(field.path).section('/', -1);

@@ -431,10 +431,8 @@ TEST_F(EditorWindowTest, OpeningValuesThatAreNoNumbersNamesThemAndPaintsEveryFig
     QTemporaryDir dir;
     const QString file = dir.filePath("bad.xml");
     int line = 0;
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(FigureValueDiagram(FigureValueFieldIndex(c.item, c.path), c.text, &line));
-    out.close();
+    ASSERT_TRUE(
+        WriteDiagramFile(file, FigureValueDiagram(FigureValueFieldIndex(c.item, c.path), c.text, &line)));
     dialogs.messages.clear();
     dialogs.fileAnswers.push_back(file.toStdString());
     tool("aOpen")->trigger();
@@ -454,11 +452,7 @@ TEST_F(EditorWindowTest, OpeningValuesThatAreNoNumbersNamesThemAndPaintsEveryFig
 TEST_F(EditorWindowTest, ACanvasLargerThanAnyWindowKeepsTheWindowAndSaysSo) {
   QTemporaryDir dir;
   const QString file = dir.filePath("wide.xml");
-  QFile out(file);
-  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-  out.write(FigureValueDiagram(-1, "", nullptr, {"Point"})
-                .replace("<WidthCanvas>800</WidthCanvas>", "<WidthCanvas>4000000000</WidthCanvas>"));
-  out.close();
+  ASSERT_TRUE(WriteDiagramFile(file, WideCanvasDiagram("4000000000")));
   const QSize before = window->size();
   dialogs.fileAnswers.push_back(file.toStdString());
   tool("aOpen")->trigger();

@@ -574,13 +574,9 @@ TEST_F(PlayerWindowTest, OpensASchemeWithBadValuesWithOneMessageAndPaintsIt) {
     SCOPED_TRACE(c.expected);
     const QString file = dir + "/bad.xml";
     int line = 0;
-    QByteArray bytes = c.item ? FigureValueDiagram(FigureValueFieldIndex(c.item, c.path), c.text, &line)
-                              : FigureValueDiagram(-1, "", nullptr, {"Point"});
-    if (!c.item) bytes.replace("<WidthCanvas>800</WidthCanvas>", "<WidthCanvas>4000000000</WidthCanvas>");
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(bytes);
-    out.close();
+    const QByteArray bytes = c.item ? FigureValueDiagram(FigureValueFieldIndex(c.item, c.path), c.text, &line)
+                                    : WideCanvasDiagram("4000000000");
+    ASSERT_TRUE(WriteDiagramFile(file, bytes));
     dialogs.messages.clear();
     openScheme(file);
     ASSERT_EQ(messages().size(), 1u);
