@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "diagram/number_text.h"
+#include "diagram/value_repair.h"
 #include "platform/numeric.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -654,6 +655,30 @@ void ClearCanvas() {
   }
 }
 
+namespace {
+
+// The largest width or height a window can take (the widget toolkit's limit).
+constexpr int64_t kLargestWindowSide = (int64_t{1} << 24) - 1;
+constexpr int64_t kCanvasWindowMargin = 50;
+
+}  // namespace
+
+std::optional<QSize> CanvasWindowSize(uint32_t widthCanvas, uint32_t heightCanvas) {
+  const int64_t w = int64_t{widthCanvas} + kCanvasWindowMargin;
+  const int64_t h = int64_t{heightCanvas} + kCanvasWindowMargin;
+  if (w > kLargestWindowSide || h > kLargestWindowSide) return std::nullopt;
+  return QSize(static_cast<int>(w), static_cast<int>(h));
+}
+
+QString CanvasTooLargeMessage(uint32_t widthCanvas, uint32_t heightCanvas) {
+  return QStringLiteral(
+             "The canvas of %1 x %2 is larger than the diagram window can show (at most %3 each "
+             "way); the window keeps its size")
+      .arg(widthCanvas)
+      .arg(heightCanvas)
+      .arg(kLargestWindowSide - kCanvasWindowMargin);
+}
+
 void NewShema() {
   DiagramContext& d = Diagram();
   ClearCanvas();
@@ -691,7 +716,7 @@ std::shared_ptr<QHash<QString, QHash<uint32_t, QDomElement>>> buildOpenIndex(con
 
 }  // namespace
 
-void OpenShema(const QString& fileName) {
+QString OpenShema(const QString& fileName) {
   DiagramContext& d = Diagram();
   struct LoadingFlag {
     bool& flag;
@@ -703,6 +728,7 @@ void OpenShema(const QString& fileName) {
   const IxmlGLShema root = LoadGLShema(fileName);
   if (root.IsNull())
     throw DiagramFileError(QStringLiteral("\"%1\" is not a diagram file").arg(fileName).toStdString());
+  const QString repaired = RepairedValuesMessage(RepairDiagramValues(root));
   d.ShemaDoc = root;
   const float savedScale = root.Get_Scale();
   root.Set_Scale(1.0f);
@@ -727,4 +753,5 @@ void OpenShema(const QString& fileName) {
     for (int i = 0; i < canvas->Figures().Count(); ++i)
       canvas->Figures().GetItem(i)->RelinkAfterOpen(step, savedScale);
   RedrawViews();
+  return repaired;
 }

@@ -4,9 +4,11 @@
 // and the view geometry (scrolling, zoom, projection) over the open document.
 
 #include <QHash>
+#include <QSize>
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "diagram/binding.h"
@@ -150,10 +152,16 @@ constexpr uint8_t EditDragHandle = 1 << 1;
 constexpr uint8_t EditMove = 1 << 2;
 constexpr uint8_t EditCreate = 1 << 3;
 
+// The diagram window's size for a canvas: the canvas plus a margin of 50 each way, summed in 64
+// bits; nothing when that exceeds the largest size a window can take.
+std::optional<QSize> CanvasWindowSize(uint32_t widthCanvas, uint32_t heightCanvas);
+QString CanvasTooLargeMessage(uint32_t widthCanvas, uint32_t heightCanvas);
+
 // The editor's document operations on the context's canvas.
 void ClearCanvas();
 // A new document with the content of a new diagram; the canvas emptied and the freed Ids reset.
 void NewShema();
 // Loads the file, opens it at scale 1, builds a figure per entry of the figure list and relinks
-// the figures; errors of the load reach the caller with the canvas already emptied.
-void OpenShema(const QString& fileName);
+// the figures; errors of the load reach the caller with the canvas already emptied. Values that do
+// not convert are replaced by defaults first; the message naming them comes back (empty if none).
+QString OpenShema(const QString& fileName);

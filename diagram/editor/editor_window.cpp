@@ -2,6 +2,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <climits>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -54,10 +57,14 @@ class DesktopClipboard : public ClipboardService {
   }
 };
 
+}  // namespace
+
 ClipboardService& EditorClipboard() {
   static DesktopClipboard desktop;
   return Diagram().Clipboard ? *Diagram().Clipboard : desktop;
 }
+
+namespace {
 
 void ShowClipboardError(const char* text) {
   MessageRequest request;
@@ -255,16 +262,28 @@ void TfrmGLMain::NewShema() {
   ::NewShema();
 }
 
-void TfrmGLMain::OpenShema(const QString& fileName) {
-  ::OpenShema(fileName);
+QString TfrmGLMain::OpenShema(const QString& fileName) {
+  QStringList messages{::OpenShema(fileName)};
   const IxmlGLShema& root = Diagram().ShemaDoc;
   if (frmGLOptions) frmGLOptions->cbGridVisible->setChecked(root.Get_Grid().Get_Visible());
-  resize(int(root.Get_WidthCanvas()) + 50, int(root.Get_HeightCanvas()) + 50);
+  messages << FitWindowToCanvas();
+  messages.removeAll(QString());
   if (frmGLOptions) {
-    frmGLOptions->UDWidth->SetPosition(int(root.Get_WidthCanvas()));
-    frmGLOptions->UpDown1->SetPosition(int(root.Get_HeightCanvas()));
+    // Saturated, not wrapped: a canvas beyond the int range stops at the up-down's maximum.
+    const auto position = [](uint32_t v) { return int(std::min<uint32_t>(v, INT32_MAX)); };
+    frmGLOptions->UDWidth->SetPosition(position(root.Get_WidthCanvas()));
+    frmGLOptions->UpDown1->SetPosition(position(root.Get_HeightCanvas()));
   }
   RedrawViews();
+  return messages.join(QStringLiteral("\n\n"));
+}
+
+QString TfrmGLMain::FitWindowToCanvas() {
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  const std::optional<QSize> size = CanvasWindowSize(root.Get_WidthCanvas(), root.Get_HeightCanvas());
+  if (!size) return CanvasTooLargeMessage(root.Get_WidthCanvas(), root.Get_HeightCanvas());
+  resize(*size);
+  return QString();
 }
 
 void TfrmGLMain::InitGL() {

@@ -37,15 +37,23 @@ struct PlayerWindowHooks {
 };
 PlayerWindowHooks& PlayerHooks();
 
+class ClipboardService;
+// The clipboard of both programs: the context's when a test set one, else the desktop's.
+ClipboardService& EditorClipboard();
+
 class TfrmGLMain : public QMainWindow, public DiagramViews, public EditorHost {
  public:
   explicit TfrmGLMain(QWidget* owner = nullptr);
   ~TfrmGLMain() override;
 
   // The document operations; the window parts of opening: the options window's grid box and
-  // canvas size follow the file and the window takes the canvas's size.
+  // canvas size follow the file and the window takes the canvas's size. The open returns the one
+  // message for what it had to change or could not do (empty when nothing).
   void NewShema();
-  void OpenShema(const QString& fileName);
+  QString OpenShema(const QString& fileName);
+  // The window takes the canvas's size plus a margin; a canvas larger than a window can be keeps
+  // the window as it is and returns the message saying so (empty when the window fits).
+  QString FitWindowToCanvas();
 
   // The common GL state of the diagram panels.
   static void InitGL();

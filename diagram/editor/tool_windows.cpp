@@ -565,7 +565,9 @@ void TfrmGLUserToolBar::aOpenExecute() {
     request.caption = "Open file sheme";
     request.filter = kXmlFilter;
     const std::optional<std::string> file = Dialogs().chooseFile(request);
-    if (file) frmGLMain->OpenShema(QString::fromStdString(*file));
+    if (!file) return;
+    const QString message = frmGLMain->OpenShema(QString::fromStdString(*file));
+    if (!message.isEmpty()) WarningBox(message.toStdString().c_str());
   });
 }
 

@@ -20,7 +20,7 @@ class Tokens {
   explicit Tokens(const std::string& text) : text_(text) {}
   // False at the end of the text; a token over the limit sets tooLong.
   bool Next(std::string& token) {
-    while (at_ < text_.size() && IsBlank(text_[at_])) ++at_;
+    while (at_ < text_.size() && IsBlank(text_[at_])) line_ += text_[at_++] == '\n';
     if (at_ >= text_.size()) return false;
     const size_t start = at_;
     while (at_ < text_.size() && !IsBlank(text_[at_])) ++at_;
@@ -32,10 +32,13 @@ class Tokens {
     return true;
   }
   bool tooLong = false;
+  // The line of the last token, counted from 1.
+  int Line() const { return line_; }
 
  private:
   const std::string& text_;
   size_t at_ = 0;
+  int line_ = 1;
 };
 
 bool ToCount(const std::string& token, int& value) {
@@ -82,17 +85,44 @@ std::string ParseVisualizationData(const std::string& text, VisualizationData& d
     read.SeriesNames.push_back(token);
   }
   read.Series.assign(columns, {});
+  // The writer puts the names on a line of their own and every row on a line of its own; a file
+  // laid out so is read by lines, and a line with a value too few or too many is refused by its
+  // row instead of shifting every value after it. Values that start on the names' line carry no
+  // lines to check.
+  const bool byLines = [&] {
+    const int namesLine = tokens.Line();
+    Tokens ahead = tokens;
+    std::string first;
+    return ahead.Next(first) && ahead.Line() > namesLine;
+  }();
   std::vector<double> row(columns);
   int filled = 0;
   long long valueNumber = 0;
+  int rowLine = 0;
+  bool lineFull = false;
+  const auto where = [&read](int line) {
+    return "row " + std::to_string(read.RowCount + 1) + " (line " + std::to_string(line) + ")";
+  };
   while (tokens.Next(token)) {
     ++valueNumber;
+    if (byLines && tokens.Line() != rowLine) {
+      if (filled != 0)
+        return where(rowLine) + " holds " + std::to_string(filled) + " values, not the " +
+               std::to_string(columns) + " the counts give";
+      rowLine = tokens.Line();
+      lineFull = false;
+    } else if (lineFull) {
+      --read.RowCount;  // the row just completed is the one that is too long
+      return where(rowLine) + " holds more than the " + std::to_string(columns) + " values the counts give";
+    }
     if (!ToValue(token, row[filled]))
-      return "value " + std::to_string(valueNumber) + " (\"" + token.substr(0, 40) + "\") is not a number";
+      return where(tokens.Line()) + ": value " + std::to_string(valueNumber) + " (\"" + token.substr(0, 40) +
+             "\") is not a number";
     if (++filled == columns) {
       for (int j = 0; j < columns; ++j) read.Series[j].push_back(row[j]);
       ++read.RowCount;
       filled = 0;
+      lineFull = byLines;
     }
   }
   if (tokens.tooLong) return TooLong();

@@ -1,7 +1,9 @@
 #pragma once
 // The visualization data file as the player reads it: two counts (species N1, reactions N2), the
 // N1 + N2 + 1 column names (time, species, reactions) and the values, row after row. Tokens are
-// separated by any white space; a last incomplete row is dropped. Also the value ranges the player
+// separated by any white space; a last incomplete row is dropped. When the values start on a line
+// after the names, as the writer writes them, every line of values is one row and must hold
+// N1 + N2 + 1 values (the last may hold fewer and is dropped). Also the value ranges the player
 // shows and scales with.
 
 #include <string>
@@ -23,8 +25,9 @@ inline constexpr int kMaxVisualizationColumns = 2 * 10000 + 1;
 // The longest token: longer than any name or number the writer writes.
 inline constexpr size_t kMaxVisualizationToken = 4096;
 
-// Reads the file into data. Returns an empty text on success, else why the file was refused (data
-// then holds nothing). Values must be finite decimal numbers with "." as the separator.
+// Reads the file into data. Returns an empty text on success, else why the file was refused and
+// where, by row and line (data then holds nothing). Values must be finite decimal numbers with "." as the
+// separator.
 std::string ReadVisualizationData(const std::string& path, VisualizationData& data);
 // The same from the file's text.
 std::string ParseVisualizationData(const std::string& text, VisualizationData& data);

@@ -12,6 +12,7 @@
 
 #include "diagram/canvas.h"
 #include "diagram/editor/editor_window.h"
+#include "diagram/figure_clipboard.h"
 #include "diagram/gl/arrow.h"
 #include "diagram/gl/opengl_panel.h"
 #include "diagram/gl/shapes.h"
@@ -118,8 +119,10 @@ void TfrmGLPlayer::BitBtn1Click() {
       return;
     }
     ShowScaleLabels(RectangleMode);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     LoadFailed = true;
+    // The message only points to the clipboard, which says what failed and in which file.
+    EditorClipboard().SetData(QStringLiteral("text/plain"), (*chosen + ": " + error.what()).c_str());
     MessageRequest box;
     box.text = "Error copyed to clipboard";
     box.caption = QApplication::applicationName().toStdString();

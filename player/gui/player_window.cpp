@@ -290,8 +290,9 @@ void TfrmGLPlayer::BitBtn4Click() {
   if (d.GLCanvas) d.GLCanvas->ActiveFigure = nullptr;
   d.FreeIds.assign(1, 0);
   setTransport(false, false);
+  QString openMessage;
   try {
-    main_->OpenShema(work);
+    openMessage = main_->OpenShema(work);
   } catch (const std::exception& e) {
     main_->Timer1->start();
     main_->Editing.InputEnabled = true;
@@ -300,6 +301,7 @@ void TfrmGLPlayer::BitBtn4Click() {
   }
   main_->Timer1->start();
   main_->Editing.InputEnabled = true;
+  if (!openMessage.isEmpty()) WarningBox(openMessage.toStdString().c_str());
   SchemeFileName = path;
   try {
     LoadOptions();
@@ -310,7 +312,7 @@ void TfrmGLPlayer::BitBtn4Click() {
   const IxmlGLShema& root = d.ShemaDoc;
   root.Set_DisplaceX(FloatToInt(root.Get_WidthCanvas() * 0.5));
   root.Set_DisplaceY(FloatToInt(root.Get_HeightCanvas() * 0.5));
-  main_->resize(int(root.Get_WidthCanvas()) + 50, int(root.Get_HeightCanvas()) + 50);
+  main_->FitWindowToCanvas();  // a canvas too large was told by the open
   GroupBoxProgressBar->hide();
   RedrawViews();
 }

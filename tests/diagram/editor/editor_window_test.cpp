@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "diagram/bad_value_diagram.h"
 #include "diagram/editor/editor_window.h"
 #include "diagram/editor/tool_windows.h"
 #include "diagram/gl/gl_probes.h"
@@ -415,4 +416,51 @@ TEST_F(EditorWindowTest, DrawnShapesAndATypedTextShowInThePanel) {
     for (int y = 200; y < 210; ++y)
       if (ProbePixel(*glP(), x, y).green() < 100 && ProbePixel(*glP(), x, y).red() < 100) ++dark;
   EXPECT_GT(dark, 5);
+}
+
+// A point's coordinate that is a word, a line's pen width that is empty: the open replaces them by
+// their defaults and says where once; painting every kind of figure afterwards throws nothing.
+TEST_F(EditorWindowTest, OpeningValuesThatAreNoNumbersNamesThemAndPaintsEveryFigure) {
+  struct Case {
+    const char* item;
+    const char* path;
+    const char* text;
+  };
+  for (const Case& c : {Case{"Point", "x", "sixty"}, Case{"Line", "Pen/Width", ""}}) {
+    SCOPED_TRACE(std::string(c.item) + " " + c.path);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("bad.xml");
+    int line = 0;
+    ASSERT_TRUE(
+        WriteDiagramFile(file, FigureValueDiagram(FigureValueFieldIndex(c.item, c.path), c.text, &line)));
+    dialogs.messages.clear();
+    dialogs.fileAnswers.push_back(file.toStdString());
+    tool("aOpen")->trigger();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    const std::string& text = dialogs.messages[0].request.text;
+    EXPECT_NE(text.find(std::string(c.item) + " (Id"), std::string::npos) << text;
+    EXPECT_NE(text.find("line " + std::to_string(line) + ":"), std::string::npos) << text;
+    EXPECT_EQ(Diagram().GLCanvas->Figures().Count(), 11);
+    window->Painted = 0;
+    glP()->grabFramebuffer();  // paints at once
+    EXPECT_EQ(window->Painted, 1);
+    EXPECT_TRUE(window->isVisible());
+  }
+}
+
+// A canvas wider than any window: the window keeps its size and the open says why.
+TEST_F(EditorWindowTest, ACanvasLargerThanAnyWindowKeepsTheWindowAndSaysSo) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("wide.xml");
+  ASSERT_TRUE(WriteDiagramFile(file, WideCanvasDiagram("4000000000")));
+  const QSize before = window->size();
+  dialogs.fileAnswers.push_back(file.toStdString());
+  tool("aOpen")->trigger();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_NE(dialogs.messages[0].request.text.find("4000000000 x 600"), std::string::npos);
+  EXPECT_EQ(window->size(), before);
+  EXPECT_TRUE(window->isVisible());
+  window->Painted = 0;
+  glP()->grabFramebuffer();  // paints at once
+  EXPECT_EQ(window->Painted, 1);
 }

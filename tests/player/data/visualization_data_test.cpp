@@ -63,6 +63,33 @@ TEST(VisualizationDataReader, HostileFilesAreRefusedWithAReason) {
   }
 }
 
+// Rows written one to a line: a row with a value too few or too many is refused by its row and
+// line instead of shifting every value after it into the wrong column.
+TEST(VisualizationDataReader, ARowWithTheWrongCountOfValuesIsRefusedByRowAndLine) {
+  struct Case {
+    const char* text;
+    const char* reason;
+  } cases[] = {
+      {"1 1\nX[0] A R1\n0 1 2\n1 3\n2 5 6\n", "row 2 (line 4) holds 2 values, not the 3"},
+      {"1 1\nX[0] A R1\n0 1\n1 3 4\n", "row 1 (line 3) holds 2 values, not the 3"},
+      {"1 1\nX[0] A R1\n0 1 2\n1 3 4 9\n2 5 6\n", "row 2 (line 4) holds more than the 3 values"},
+      {"1 1\nX[0] A R1\n0 1 2\n\n1 3\n2 5 6", "row 2 (line 5) holds 2 values"},
+      {"1 1\nX[0] A R1\n0 1 2\n1 x 4\n", "row 2 (line 4): value 5 (\"x\") is not a number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    VisualizationData d;
+    const std::string reason = ParseVisualizationData(c.text, d);
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    EXPECT_EQ(d.RowCount, 0);
+  }
+  // Blank lines between rows and a last row cut short are no fault.
+  VisualizationData d;
+  ASSERT_EQ(ParseVisualizationData("1 1\nX[0] A R1\n\n0 1 2\n\n1 3 4\n2 5", d), "");
+  EXPECT_EQ(d.RowCount, 2);
+  EXPECT_EQ(d.Series[2], (std::vector<double>{2, 4}));
+}
+
 TEST(VisualizationDataReader, ManyDeclaredColumnsWithoutNamesAllocateNothingBig) {
   // The largest accepted count, but the names end at once: refused without reserving the rows.
   VisualizationData d;

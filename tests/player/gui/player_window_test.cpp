@@ -17,8 +17,10 @@
 #include <QToolButton>
 #include <cmath>
 
+#include "diagram/bad_value_diagram.h"
 #include "diagram/canvas.h"
 #include "diagram/editor/editor_window.h"
+#include "diagram/figure_clipboard.h"
 #include "diagram/gl/arrow.h"
 #include "diagram/gl/gl_probes.h"
 #include "diagram/gl/opengl_panel.h"
@@ -167,6 +169,26 @@ TEST_F(PlayerWindowTest, RefusesDataThatDoNotFitOrCannotBeRead) {
   EXPECT_EQ(dialogs.messages[1].request.icon, MsgIcon::Error);
   EXPECT_TRUE(player->LoadFailed);
   EXPECT_FALSE(button("BitBtn2")->isEnabled());
+}
+
+// A data file whose second row is one value short: refused with the kept message, and the clipboard
+// it points to names the file, the row and the line.
+TEST_F(PlayerWindowTest, DataWithARowOneValueShortAreRefusedAndTheClipboardSaysWhere) {
+  MemoryClipboard clipboard;
+  Diagram().Clipboard = &clipboard;
+  openScheme(scheme);
+  const std::string shortRow = dir.toStdString() + "/short.plt";
+  testenv::WriteFile(shortRow,
+                     "4\n6\nX[0] A B C D uptake r1 r2 r3 outC outD\n0 0 0 0 0 1 0 0 0 0 0\n"
+                     "1 1 1 1 1 1 1 1 1 1\n2 2 2 2 2 2 2 2 2 2 2\n");
+  openData(shortRow);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0], "Error copyed to clipboard");
+  EXPECT_TRUE(player->LoadFailed);
+  EXPECT_FALSE(button("BitBtn2")->isEnabled());
+  EXPECT_EQ(clipboard.Data("text/plain").toStdString(),
+            shortRow + ": row 2 (line 5) holds 10 values, not the 11 the counts give");
+  Diagram().Clipboard = nullptr;
 }
 
 TEST_F(PlayerWindowTest, PlaysFrameByFrameOnTheTimer) {
@@ -535,3 +557,35 @@ TEST_F(PlayerWindowTest, ResizeCaDrawsTheJunctionDiscWithTheFullHeightAsRadius) 
 }
 
 }  // namespace
+
+// A scheme with a point's coordinate that is a word, a line's pen width that is empty, or a canvas
+// wider than any window: the open says so once, the working copy opens and every figure paints.
+TEST_F(PlayerWindowTest, OpensASchemeWithBadValuesWithOneMessageAndPaintsIt) {
+  struct Case {
+    const char* item;
+    const char* path;
+    const char* text;
+    const char* expected;  // in the message
+  };
+  const Case cases[] = {{"Point", "x", "sixty", "Point (Id"},
+                        {"Line", "Pen/Width", "", "Line (Id"},
+                        {nullptr, nullptr, nullptr, "4000000000 x 600"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    const QString file = dir + "/bad.xml";
+    int line = 0;
+    const QByteArray bytes = c.item ? FigureValueDiagram(FigureValueFieldIndex(c.item, c.path), c.text, &line)
+                                    : WideCanvasDiagram("4000000000");
+    ASSERT_TRUE(WriteDiagramFile(file, bytes));
+    dialogs.messages.clear();
+    openScheme(file);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_NE(messages()[0].find(c.expected), std::string::npos) << messages()[0];
+    if (c.item) EXPECT_NE(messages()[0].find("line " + std::to_string(line) + ":"), std::string::npos);
+    EXPECT_EQ(player->SchemeFileName, file);
+    EXPECT_TRUE(window->isVisible());
+    window->Painted = 0;
+    window->glP->grabFramebuffer();  // paints at once
+    EXPECT_EQ(window->Painted, 1);
+  }
+}

@@ -1,0 +1,208 @@
+#include "diagram/value_repair.h"
+
+#include <QHash>
+#include <string>
+
+#include "core/util/conversion.h"
+#include "diagram/number_text.h"
+
+namespace {
+
+enum class ValueKind { Float, Int32, UInt32, UInt16, Bool };
+
+struct Field {
+  const char* tag;
+  ValueKind kind;
+  const char* fallback;  // the default's text, or null for the new diagram's value at the same place
+};
+
+// The page settings the new diagram writes, each read back from a new document.
+const Field kPageFields[] = {
+    {"WidthCanvas", ValueKind::UInt32, nullptr}, {"HeightCanvas", ValueKind::UInt32, nullptr},
+    {"DisplaceX", ValueKind::Int32, nullptr},    {"DisplaceY", ValueKind::Int32, nullptr},
+    {"Scale", ValueKind::Float, nullptr},        {"h0", ValueKind::Float, nullptr},
+    {"h1", ValueKind::Float, nullptr},           {"r0", ValueKind::Float, nullptr},
+    {"r1", ValueKind::Float, nullptr},           {"angle0", ValueKind::Float, nullptr},
+    {"angle1", ValueKind::Float, nullptr},
+};
+
+// The style children, by the tag they have in a figure and in the page ("Pen" and "CurPen").
+struct Style {
+  const char* tag;
+  const char* pageTag;
+  std::initializer_list<Field> fields;
+};
+const Style kStyles[] = {
+    {"Pen",
+     "CurPen",
+     {{"Color", ValueKind::UInt32, nullptr},
+      {"Width", ValueKind::UInt32, nullptr},
+      {"Stripple_Pattern", ValueKind::UInt16, nullptr},
+      {"Stripple_Factor", ValueKind::Int32, nullptr},
+      {"Visible", ValueKind::Bool, nullptr}}},
+    {"Brush",
+     "CurBrush",
+     {{"Color", ValueKind::UInt32, nullptr}, {"KTransparent", ValueKind::UInt16, nullptr}}},
+    {"Font",
+     "CurFont",
+     {{"Color", ValueKind::UInt32, nullptr},
+      {"Size", ValueKind::UInt16, nullptr},
+      {"Bold", ValueKind::Bool, nullptr},
+      {"Italic", ValueKind::Bool, nullptr}}},
+    {"Grid",
+     "Grid",
+     {{"LineEvery", ValueKind::UInt32, nullptr},
+      {"Subdevision", ValueKind::UInt32, nullptr},
+      {"Visible", ValueKind::Bool, nullptr}}},
+};
+
+const Field kPointFields[] = {{"x", ValueKind::Float, "0"}, {"y", ValueKind::Float, "0"}};
+
+// The items' own values with the values a new figure of the kind starts with.
+struct ItemKind {
+  const char* collection;
+  const char* item;
+  std::initializer_list<Field> fields;
+};
+const ItemKind kItemKinds[] = {
+    {"Points", "Point", {{"x", ValueKind::Float, "0"}, {"y", ValueKind::Float, "0"}}},
+    {"Lines", "Line", {{"Orientation", ValueKind::UInt16, "0"}}},
+    {"ProgressBars", "ProgressBar", {{"Orientation", ValueKind::UInt16, "0"}}},
+    {"Circles", "Circle", {}},
+    {"CurvesBesje", "CurveBesje", {}},
+    {"Texts", "Text", {{"Angle", ValueKind::Int32, "0"}}},
+    {"Arrows",
+     "Arrow",
+     {{"Height", ValueKind::Int32, "0"},
+      {"IdText1", ValueKind::UInt32, "0"},
+      {"IdText2", ValueKind::UInt32, "0"},
+      {"HasHead", ValueKind::Bool, "True"},
+      {"IsCombinePart", ValueKind::Bool, "False"}}},
+    {"CombineArrows", "CombineArrow", {{"Height", ValueKind::Int32, "2"}}},
+    {"Rectangles", "Rectangle", {{"IdText", ValueKind::UInt32, "0"}}},
+    {"Ellipses", "Ellipse", {}},
+    {"Bmps",
+     "Bmp",
+     {{"BmpH", ValueKind::Int32, "0"},
+      {"BmpW", ValueKind::Int32, "0"},
+      {"Orientation", ValueKind::Int32, "0"}}},
+};
+
+bool converts(ValueKind kind, const std::string& text) {
+  try {
+    switch (kind) {
+      case ValueKind::Float:
+        ParseDiagramFloat(text);
+        break;
+      case ValueKind::Int32:
+        ParseDiagramInt32(text);
+        break;
+      case ValueKind::UInt32:
+        ParseDiagramUInt32(text);
+        break;
+      case ValueKind::UInt16:
+        ParseDiagramUInt16(text);
+        break;
+      case ValueKind::Bool:
+        ParseDiagramBool(text);
+        break;
+    }
+  } catch (const ConversionError&) {
+    return false;
+  }
+  return true;
+}
+
+// A value element reads only when it holds one text node (or nothing, which reads as empty).
+bool holdsPlainText(const QDomElement& e) {
+  const QDomNodeList children = e.childNodes();
+  return children.isEmpty() || (children.count() == 1 && children.at(0).isText());
+}
+
+class Repairer {
+ public:
+  explicit Repairer(const IxmlGLShema& root) : root_(root), fresh_(NewGLShema()) {
+    WriteNewDiagramContent(fresh_);
+  }
+
+  void Run() {
+    const QDomElement page = root_.Element();
+    const QString where = QStringLiteral("GLShema");
+    checkFields(page, where, kPageFields, fresh_.Element());
+    for (const Style& style : kStyles) {
+      const QDomElement child = page.firstChildElement(QLatin1String(style.pageTag));
+      if (!child.isNull())
+        checkFields(child, where + QLatin1Char('/') + QLatin1String(style.pageTag), style.fields,
+                    freshStyle(style));
+    }
+    for (const ItemKind& kind : kItemKinds) {
+      const QDomElement collection = page.firstChildElement(QLatin1String(kind.collection));
+      for (QDomElement item = collection.firstChildElement(QLatin1String(kind.item)); !item.isNull();
+           item = item.nextSiblingElement(QLatin1String(kind.item)))
+        checkItem(item, kind);
+    }
+  }
+
+  QStringList repaired;
+
+ private:
+  QDomElement freshStyle(const Style& style) const {
+    return fresh_.Element().firstChildElement(QLatin1String(style.pageTag));
+  }
+
+  void checkItem(const QDomElement& item, const ItemKind& kind) {
+    const QString where =
+        QStringLiteral("%1 (Id %2)")
+            .arg(QLatin1String(kind.item), item.firstChildElement(QStringLiteral("Id")).text());
+    checkFields(item, where, kind.fields, {});
+    for (QDomElement child = item.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+      const QString childWhere = where + QLatin1Char(' ') + child.tagName();
+      bool style = false;
+      for (const Style& s : kStyles)
+        if (child.tagName() == QLatin1String(s.tag)) {
+          checkFields(child, childWhere, s.fields, freshStyle(s));
+          style = true;
+        }
+      // Point-valued children ("Point1", "PointCenter", ...) hold coordinates.
+      if (!style && (!child.firstChildElement(QStringLiteral("x")).isNull() ||
+                     !child.firstChildElement(QStringLiteral("y")).isNull()))
+        checkFields(child, childWhere, kPointFields, {});
+    }
+  }
+
+  template <class Fields>
+  void checkFields(const QDomElement& parent, const QString& where, const Fields& fields,
+                   const QDomElement& freshParent) {
+    for (const Field& field : fields) {
+      QDomElement value = parent.firstChildElement(QLatin1String(field.tag));
+      if (value.isNull()) continue;  // a missing value is not the file's to answer for here
+      if (holdsPlainText(value) && converts(field.kind, value.text().toStdString())) continue;
+      const QString fallback = field.fallback
+                                   ? QLatin1String(field.fallback)
+                                   : freshParent.firstChildElement(QLatin1String(field.tag)).text();
+      repaired << QStringLiteral("%1 %2, line %3: \"%4\" is not a valid value, %5 used")
+                      .arg(where, QLatin1String(field.tag))
+                      .arg(value.lineNumber())
+                      .arg(value.text(), fallback);
+      while (!value.firstChild().isNull()) value.removeChild(value.firstChild());
+      value.appendChild(root_.Document()->createTextNode(fallback));
+    }
+  }
+
+  const IxmlGLShema& root_;
+  IxmlGLShema fresh_;
+};
+
+}  // namespace
+
+QStringList RepairDiagramValues(const IxmlGLShema& root) {
+  Repairer repairer(root);
+  repairer.Run();
+  return repairer.repaired;
+}
+
+QString RepairedValuesMessage(const QStringList& repaired) {
+  if (repaired.isEmpty()) return QString();
+  return QStringLiteral("Values of the diagram that are not numbers were replaced by defaults:\n") +
+         repaired.join(QLatin1Char('\n'));
+}

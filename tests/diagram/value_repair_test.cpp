@@ -1,0 +1,117 @@
+#include "diagram/value_repair.h"
+
+#include <gtest/gtest.h>
+
+#include <QPoint>
+#include <QTemporaryDir>
+
+#include "diagram/bad_value_diagram.h"
+#include "diagram/canvas.h"
+#include "diagram/diagram_fakes.h"
+#include "diagram/number_text.h"
+
+namespace {
+
+struct BadValueCase {
+  size_t field;
+  const char* text;
+};
+
+std::vector<BadValueCase> badValueCases() {
+  std::vector<BadValueCase> cases;
+  for (size_t i = 0; i < FigureValueFields().size(); ++i)
+    if (FigureValueFields()[i].fallback)
+      for (const char* text : {"sixty", ""}) cases.push_back({i, text});
+  return cases;
+}
+
+// The value element of the field in the open document.
+QDomElement valueElement(const IxmlGLShema& root, const FigureValueField& f) {
+  const QString item = QLatin1String(f.item);
+  const QString collection = item == QLatin1String("CurveBesje") ? QStringLiteral("CurvesBesje") : item + 's';
+  QDomElement e = root.Element().firstChildElement(collection).firstChildElement(item);
+  for (const QString& tag : QString::fromLatin1(f.path).split('/')) e = e.firstChildElement(tag);
+  return e;
+}
+
+class BadValueOpenTest : public ::testing::TestWithParam<BadValueCase> {
+ protected:
+  void SetUp() override {
+    Diagram().Reset();
+    Diagram().GLCanvas = &canvas;
+    Diagram().Views = &views;
+  }
+  void TearDown() override { Diagram().Reset(); }
+
+  TglCanvas canvas;
+  RecordingViews views;
+};
+
+}  // namespace
+
+// Every numeric and Boolean value of every figure kind, as a word and empty: the open replaces it by
+// the field's default, names the element and the line once, and the value reads afterwards.
+TEST_P(BadValueOpenTest, AValueThatIsNoNumberGetsItsDefaultAndIsNamedWithItsLine) {
+  const FigureValueField& field = FigureValueFields()[GetParam().field];
+  int line = 0;
+  const QByteArray bytes = FigureValueDiagram(int(GetParam().field), GetParam().text, &line);
+  QTemporaryDir dir;
+  const QString file = dir.filePath("bad.xml");
+  ASSERT_TRUE(WriteDiagramFile(file, bytes));
+
+  const QString message = OpenShema(file);
+  const QString leaf = QString::fromLatin1(field.path).section('/', -1);
+  EXPECT_EQ(message.count('\n'), 1) << message.toStdString();
+  EXPECT_TRUE(message.contains(QLatin1String(field.item))) << message.toStdString();
+  EXPECT_TRUE(message.contains(leaf)) << message.toStdString();
+  EXPECT_TRUE(message.contains(QStringLiteral("line %1:").arg(line))) << message.toStdString();
+  const QDomElement value = valueElement(Diagram().ShemaDoc, field);
+  ASSERT_FALSE(value.isNull());
+  EXPECT_EQ(value.text(), QLatin1String(field.fallback));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFigureValue, BadValueOpenTest, ::testing::ValuesIn(badValueCases()),
+                         [](const ::testing::TestParamInfo<BadValueCase>& info) {
+                           const FigureValueField& f = FigureValueFields()[info.param.field];
+                           std::string name =
+                               std::string(f.item) + "_" + f.path + (*info.param.text ? "_word" : "_empty");
+                           for (char& c : name)
+                             if (c == '/') c = '_';
+                           return name;
+                         });
+
+TEST(ValueRepair, AGoodDiagramIsLeftByteForByte) {
+  const IxmlGLShema root = LoadGLShemaFromBytes(FigureValueDiagram());
+  const QByteArray before = GLShemaBytes(root);
+  EXPECT_TRUE(RepairDiagramValues(root).isEmpty());
+  EXPECT_EQ(GLShemaBytes(root), before);
+  EXPECT_TRUE(RepairedValuesMessage({}).isEmpty());
+}
+
+TEST(ValueRepair, PageValuesGetTheNewDiagramsValuesAndAllBadValuesShareOneMessage) {
+  const IxmlGLShema root = LoadGLShemaFromBytes(
+      "<GLShema>\n<Scale>big</Scale>\n<Grid><LineEvery></LineEvery></Grid>\n<CurPen><Width>x</Width></"
+      "CurPen>\n"
+      "</GLShema>");
+  const QStringList repaired = RepairDiagramValues(root);
+  ASSERT_EQ(repaired.size(), 3);
+  EXPECT_TRUE(repaired[0].contains("Scale, line 2")) << repaired[0].toStdString();
+  EXPECT_EQ(root.Get_Scale(), 1.0f);
+  EXPECT_EQ(root.Get_Grid().Get_LineEvery(), 100u);
+  EXPECT_EQ(root.Get_CurPen().Get_Width(), 2u);
+  EXPECT_EQ(RepairedValuesMessage(repaired).count('\n'), 3);
+}
+
+TEST(CanvasWindowSize, SumsInSixtyFourBitsAndRefusesWhatNoWindowCanBe) {
+  struct Case {
+    uint32_t w, h;
+    std::optional<QSize> size;
+  };
+  const Case cases[] = {{800, 600, QSize(850, 650)},      {16777165, 10, QSize(16777215, 60)},
+                        {16777166, 10, std::nullopt},     {10, 2147483647u, std::nullopt},
+                        {4000000000u, 600, std::nullopt}, {4294967295u, 4294967295u, std::nullopt}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(CanvasWindowSize(c.w, c.h), c.size) << c.w << " x " << c.h;
+    if (!c.size) EXPECT_TRUE(CanvasTooLargeMessage(c.w, c.h).contains(QString::number(c.w)));
+  }
+}
