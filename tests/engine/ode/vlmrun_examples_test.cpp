@@ -2,6 +2,7 @@
 // Examples folder, found by listing them so that a new example is covered at once): each opens,
 // passes the check, integrates to its end and prints its log, state and counters with exit 0.
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -49,6 +50,36 @@ TEST_F(VlmrunExampleTest, EveryShippedModelRunsToItsEnd) {
     EXPECT_NE(text.find("\nsteps="), std::string::npos);
     EXPECT_NE(text.find("wall time"), std::string::npos);
     EXPECT_TRUE(dialogs.messages.empty());
+  }
+}
+
+// A loop in the right-hand sides that never ends fails the run at the bound on backward jumps of
+// one evaluation, with one message and a failure exit.
+TEST_F(VlmrunExampleTest, AnEndlessLoopInTheRightHandSidesFailsTheRun) {
+  const char* const loops[] = {"k = 0; while (1 < 2) { k = k + 1; }",
+                               "k = 0; do { k = k + 1; } while (1 < 2);"};
+  for (const char* loop : loops) {
+    SCOPED_TRACE(loop);
+    std::string text = testenv::ReadFile(testenv::ProgramHome() + "/Examples/brusselator.vmr");
+    const std::string marker = "V[4] = x;";
+    for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at)) {
+      text.insert(at, std::string(loop) + "\n");
+      at += std::strlen(loop) + 1 + marker.size();
+    }
+    const std::string model = folder + "/looping.vmr";
+    testenv::WriteFile(model, text);
+    dialogs.messages.clear();
+    std::ostringstream out, err;
+    EXPECT_EQ(RunVlmrun({model, "--task", "ode"}, out, err), kVlmrunFailed) << err.str() << out.str();
+    const std::string all = out.str() + err.str();
+    int reports = 0;
+    for (const auto& m : dialogs.messages)
+      if (m.request.text.find("more than 10000000 backward jumps in one evaluation") != std::string::npos)
+        ++reports;
+    for (std::size_t at = all.find("backward jumps"); at != std::string::npos;
+         at = all.find("backward jumps", at + 1))
+      ++reports;
+    EXPECT_EQ(reports, 1) << all;
   }
 }
 
