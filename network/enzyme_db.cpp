@@ -148,7 +148,10 @@ class EnzymeReader {
     // Skip what cannot start a token.
     while (c != EOF && !canStart(static_cast<unsigned char>(c))) c = read();
     if (c == EOF) return 0;
-    std::string token;
+    // The starting character belongs to the token even when it could not continue one ("<"), so
+    // every token consumes at least one byte and the read always reaches the end of the file.
+    std::string token(1, static_cast<char>(c));
+    c = read();
     while (c != EOF && canContinue(static_cast<unsigned char>(c))) {
       if (token.size() < kTokenCap) token.push_back(static_cast<char>(c));
       c = read();

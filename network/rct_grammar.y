@@ -35,7 +35,7 @@ errorline:
   ;
 
 item:
-    ';'                { NextRCTReaction(); }
+    ';'                { if (!NextRCTReaction()) YYABORT; }
   | '+'
   | NUM_T '*' NAME_T   { if (!AddRCTCoefficient($1, $3)) YYABORT; }
   | NAME_T '*' NUM_T   { if (!AddRCTCoefficient($3, $1)) YYABORT; }

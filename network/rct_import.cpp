@@ -173,9 +173,12 @@ bool AddRCTCoefficient(double coefficient, const char* name) {
   return true;
 }
 
-void NextRCTReaction() {
+bool NextRCTReaction() {
+  // Every ";" closes a reaction, empty ones too: the count is checked here, where it grows.
+  if (!ReactionFits()) return false;
   ++state.reaction;
   state.sign = -1;
+  return true;
 }
 
 void SetRCTProductSide() {
@@ -259,7 +262,10 @@ bool ImportRctIntoNewModel(const std::string& rctPath, const std::string& modelP
   const RctImportOutcome outcome = ImportRCTText(std::move(text));
   if (outcome.refused) log_message(("RCT import refused: " + outcome.reason + "\n").c_str());
   // The model is written and opened again whatever the text held, as the command does.
-  WriteModelFile();
+  if (WriteModelFile() != 0) {
+    if (error) *error = "the imported model could not be written";
+    return false;
+  }
   if (open_model() != 0) {
     if (error) *error = "the imported model could not be opened again";
     return false;

@@ -45,6 +45,6 @@ void RCTError(const char* message);
 int NextRCTToken(double* number, const char** name);
 // Grammar actions; false stops the parse because the text would go past the store.
 bool AddRCTCoefficient(double coefficient, const char* name);
-void NextRCTReaction();
+bool NextRCTReaction();
 void SetRCTProductSide();
 bool SetRCTReactionName(const char* name);

@@ -13,12 +13,22 @@ using namespace model_token;
 namespace {
 
 // Every 65,536 backward jumps a running program lets pending events run, so Stop can be pressed
-// inside a loop that never ends; true when the program must end because a stop was requested.
+// inside a loop that never ends; true when the program must end because a stop was requested or
+// the evaluation passed its bound on backward jumps (counted from the evaluation's start).
 LoopEventsHook loopEventsHook = nullptr;
 std::uint32_t backwardJumps = 0;
 bool programStopped = false;
+bool loopLimitReached = false;
 
 [[gnu::noinline]] bool LoopCheckpoint() {
+  // Once a loop has passed the bound, every later long loop ends at once until the run takes it:
+  // the solver is being stopped, and each evaluation would otherwise run the bound again.
+  if (loopLimitReached || backwardJumps >= kMaxLoopJumpsPerEvaluation) {
+    loopLimitReached = true;
+    programStopped = true;
+    RunFlags.StopRequested = 1;
+    return true;
+  }
   if (loopEventsHook) loopEventsHook();
   if (!RunFlags.StopRequested && !RunFlags.FitStopRequested) return false;
   programStopped = true;
@@ -101,6 +111,7 @@ double Execute(const Column& column) {
     column.handlersOf = kDispatch;
   }
   const RunOp* const ops = column.run.data();
+  backwardJumps = 0;
   const double* const* const factors = column.factors.data();
   const SumTerm* const terms = column.terms.data();
   const RunOp* op = ops;
@@ -440,6 +451,12 @@ bool TakeProgramStop() {
   const bool stopped = programStopped;
   programStopped = false;
   return stopped;
+}
+
+bool TakeLoopLimit() {
+  const bool reached = loopLimitReached;
+  loopLimitReached = false;
+  return reached;
 }
 
 void SetLoopEventsHook(LoopEventsHook hook) {

@@ -67,6 +67,12 @@ using LoopEventsHook = void (*)();
 void SetLoopEventsHook(LoopEventsHook hook);
 // True when a program ended early at a stop request since the last call, which clears it.
 bool TakeProgramStop();
+// Backward jumps one evaluation of a program may make. A loop past it ends the program, sets the
+// stop request (so the solver ends) and is remembered until TakeLoopLimit; the check runs with the
+// pending-events call, so the program ends at the first multiple of 65,536 at or past the bound.
+constexpr std::uint32_t kMaxLoopJumpsPerEvaluation = 10'000'000;
+// True when a program passed the bound since the last call, which clears it.
+bool TakeLoopLimit();
 
 // Compiles the current pass from the open input without running it (checks and tools).
 void CompileModelPass();

@@ -99,6 +99,22 @@ class ModelReader {
   void lineValue(char (&field)[N]) {
     lineValue(field, N);
   }
+  // A rate law with a NUL byte would end silently where the byte stands: the law is refused (left
+  // empty) and the log names it and the byte's position (1-based).
+  void rateLaw(char (&field)[kNameSize], const std::string& formula, const std::string& where,
+               bool longer = false) {
+    const std::size_t at = formula.find('\0');
+    if (at == std::string::npos) {
+      toField(field, kNameSize, formula, longer);
+      return;
+    }
+    field[0] = '\0';
+    std::string shown = formula.substr(0, 60);
+    for (char& c : shown)
+      if (c == '\0') c = '?';
+    adjust(where + " \"" + shown + (formula.size() > shown.size() ? "..." : "") +
+           "\" holds a NUL byte at position " + std::to_string(at + 1) + " and has been refused");
+  }
   // A line value whose writer added one blank.
   template <std::size_t N>
   void lineValueWithBlank(char (&field)[N]) {
@@ -134,8 +150,10 @@ class ModelReader {
     for (int i = 1; i <= count; ++i) {
       double value;
       if (!in_.readDouble(value)) return;
-      if constexpr (std::is_same_v<T, float>) table[i] = toFloat(value);
-      else table[i] = value;
+      if constexpr (std::is_same_v<T, float>)
+        table[i] = toFloat(value);
+      else
+        table[i] = value;
     }
   }
 
@@ -176,7 +194,8 @@ class ModelReader {
       int r, c;
       double v;
       if (!in_.readInt(r) || !in_.readInt(c) || !in_.readDouble(v)) break;
-      if (clelandRule ? (r <= 0 && c <= 0) || r > dimensionLimit() || c > dimensionLimit() : (r == 0 && c == 0))
+      if (clelandRule ? (r <= 0 && c <= 0) || r > dimensionLimit() || c > dimensionLimit()
+                      : (r == 0 && c == 0))
         break;
       if (r < 1 || r > rows || c < 1 || c > columns || !matrix) {
         ++skipped;
@@ -185,7 +204,8 @@ class ModelReader {
       int value = std::isfinite(v) && std::fabs(v) < 2147483647.0 ? static_cast<int>(v) : 0;
       matrix[r][c] = static_cast<T>(value);
     }
-    if (skipped) adjust(std::to_string(skipped) + " cells of " + what + " outside the model's dimensions were skipped");
+    if (skipped)
+      adjust(std::to_string(skipped) + " cells of " + what + " outside the model's dimensions were skipped");
   }
   template <typename T>
   void fullMatrix(T** matrix, int rows, int columns) {
@@ -217,7 +237,8 @@ class ModelReader {
   int fitCount = 0, namesCount = 0;
 };
 
-void ModelReader::appendToSlot(int slot, std::size_t& length, const std::string& piece, const char* what, bool& cut) {
+void ModelReader::appendToSlot(int slot, std::size_t& length, const std::string& piece, const char* what,
+                               bool& cut) {
   if (cut) return;
   char* text = Store().text(slot);
   if (length + piece.size() < static_cast<std::size_t>(kTextSlotSize)) {
@@ -231,7 +252,8 @@ void ModelReader::appendToSlot(int slot, std::size_t& length, const std::string&
   length += room;
   text[length] = '\0';
   cut = true;
-  adjust(std::string(what) + " is longer than " + std::to_string(kTextSlotSize - 1) + " characters and has been cut");
+  adjust(std::string(what) + " is longer than " + std::to_string(kTextSlotSize - 1) +
+         " characters and has been cut");
 }
 
 void ModelReader::text(int slot, const char* what) {
@@ -344,12 +366,14 @@ bool ModelReader::readHeader() {
   intValue(columns);
   if (columns > limit) {
     char text[160];
-    std::snprintf(text, sizeof text, "Error: Number of columns (%d) exceeded Max Dimension (%d)", columns, limit);
+    std::snprintf(text, sizeof text, "Error: Number of columns (%d) exceeded Max Dimension (%d)", columns,
+                  limit);
     InfoBox(text, "Terminating... Check Preferences");
     return false;
   }
   intValue(odeDimension);
-  const int solverLimit = std::min(std::clamp(StoreOptions.MaxSolverDim, kMinDimension, kMaxDimension), s.solverDim);
+  const int solverLimit =
+      std::min(std::clamp(StoreOptions.MaxSolverDim, kMinDimension, kMaxDimension), s.solverDim);
   if (odeDimension > solverLimit) {
     char text[160];
     std::snprintf(text, sizeof text, "Error: Number of solver variables (%d) exceeded Max Dimension (%d)",
@@ -394,8 +418,10 @@ bool ModelReader::readHeader() {
   ModelOptions.CompoundCountCopy = columns;
 
   NetworkMatricesBlock& matrices = *s.NetworkMatrices;
-  if (v6) triples(matrices.Stoichiometric, rows, columns, "the stoichiometric matrix", false);
-  else fullMatrix(matrices.Stoichiometric, rows, columns);
+  if (v6)
+    triples(matrices.Stoichiometric, rows, columns, "the stoichiometric matrix", false);
+  else
+    fullMatrix(matrices.Stoichiometric, rows, columns);
 
   DesignerTablesBlock& designer = *s.DesignerTables;
   realList(designer.DesignerRateConstants, rows + 2);
@@ -533,7 +559,7 @@ void ModelReader::userLaws(const char* network, int processes, int32_t* use, Use
     for (int k = 1; k <= lawCount && !atEnd(); ++k) {
       UserLaw& law = k == 1 ? laws[r] : scratch;
       if (k > 1) ++dropped;
-      CopyToField(law.Formula, formulaText().c_str());
+      rateLaw(law.Formula, formulaText(), "the rate law of process " + std::to_string(r));
       int regulators = -1;
       intValue(regulators);
       for (int j = 0; j <= regulators && !atEnd(); ++j) {
@@ -573,7 +599,8 @@ void ModelReader::userLaws(const char* network, int processes, int32_t* use, Use
     }
   }
   if (dropped)
-    adjust(std::to_string(dropped) + " entries of the " + network + " user rate laws beyond the record were skipped");
+    adjust(std::to_string(dropped) + " entries of the " + network +
+           " user rate laws beyond the record were skipped");
 }
 
 void ModelReader::readSections() {
@@ -591,8 +618,10 @@ void ModelReader::readSections() {
   realList(path.CompoundConcentration, n2);
   realList(path.EnzymeConcentration, n1);
   intList(path.MechanismIndex, n1);
-  if (v6) triples(s.NetworkMatrices->ClelandIndexes, n1, n2, "the Cleland indexes", true);
-  else fullMatrix(s.NetworkMatrices->ClelandIndexes, n1, n2);
+  if (v6)
+    triples(s.NetworkMatrices->ClelandIndexes, n1, n2, "the Cleland indexes", true);
+  else
+    fullMatrix(s.NetworkMatrices->ClelandIndexes, n1, n2);
   for (int r = 1; r <= n1; ++r) realList(path.ElementaryConstants[r], kConstantsPerReaction);
   for (int r = 1; r <= n1; ++r) realList(path.KineticConstants[r], kConstantsPerReaction);
   realList(path.XConcentration, n2);
@@ -627,7 +656,8 @@ void ModelReader::readSections() {
   ContinuationSettingsRecord& c = ContinuationSettings;
   BifurcationPageSettingsRecord& b = BifurcationPageSettings;
   intValue(c.SystemDimension);
-  CopyToField(ModelOptions.ImplicitVariableNames[0], ("X[" + std::to_string(c.SystemDimension) + "]").c_str());
+  CopyToField(ModelOptions.ImplicitVariableNames[0],
+              ("X[" + std::to_string(c.SystemDimension) + "]").c_str());
   intValue(c.SelectedIndex);
   realValue(c.Minimum);
   realValue(c.Maximum);
@@ -746,7 +776,9 @@ void ModelReader::readSections() {
 
   for (int i = 1; i <= m2; ++i) {
     path.UserLaws[i].Formula[0] = '\0';
-    lineValue(path.UserLaws[i].Formula);
+    std::string law;
+    if (skip() && in_.readLineValue(law))
+      rateLaw(path.UserLaws[i].Formula, law, "the reaction law " + std::to_string(i), lineGoesOn(law));
   }
   for (int i = 1; i <= m1; ++i) path.UseUserLaw[i] = 0;
   intList(path.UseUserLaw, m1);
@@ -867,7 +899,6 @@ void ModelReader::finish() {
   verdict(in_, atEnd());
 }
 
-
 void ModelReader::verdict(TextScanner& rest, bool lastSkipHitEnd) {
   if (lastSkipHitEnd) {
     if (v6) {
@@ -887,9 +918,15 @@ void ModelReader::verdict(TextScanner& rest, bool lastSkipHitEnd) {
 
 }  // namespace
 
-ModelReadVerdict LastModelReadVerdict() { return lastVerdict; }
-int LastModelReadAdjustments() { return lastAdjustments; }
-void SetOldSyntaxConverter(OldSyntaxConverter converter) { oldSyntaxConverter = converter; }
+ModelReadVerdict LastModelReadVerdict() {
+  return lastVerdict;
+}
+int LastModelReadAdjustments() {
+  return lastAdjustments;
+}
+void SetOldSyntaxConverter(OldSyntaxConverter converter) {
+  oldSyntaxConverter = converter;
+}
 
 int ReadModelFile() {
   lastVerdict = ModelReadVerdict::NotRead;
@@ -915,7 +952,8 @@ int ReadModelFile() {
     return 0;
   }
   for (int k = 0; k <= 8; ++k) {
-    s.text(RhsSlot(k))[0] = s.text(IniSlot(k))[0] = s.text(PoolsSlot(k))[0] = s.text(CommentsSlot(k))[0] = '\0';
+    s.text(RhsSlot(k))[0] = s.text(IniSlot(k))[0] = s.text(PoolsSlot(k))[0] = s.text(CommentsSlot(k))[0] =
+        '\0';
   }
   reader.readFirstTexts();
   reader.readFittingSection();
@@ -927,8 +965,9 @@ int ReadModelFile() {
   if (s.PATH->N1 == 0) s.PATH->N1 = reader.rows;
   if (s.PATH->N2 == 0) s.PATH->N2 = reader.columns;
   if (reader.adjustments > 0)
-    ErrorBox("Some values of the model file exceeded the model's capacities and were cut or skipped; "
-             "the message log lists them.");
+    ErrorBox(
+        "Some values of the model file exceeded the model's capacities and were cut or skipped; "
+        "the message log lists them.");
   return 1;
 }
 

@@ -4,7 +4,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <stdexcept>
+
+#include <unistd.h>
 
 #include "core/store/message_log.h"
 #include "platform/folders.h"
@@ -17,6 +20,17 @@ using Matrix = std::vector<std::vector<double>>;
 struct GeneticError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+// Ends a run on the Stop command.
+struct GeneticStopped {};
+
+const char* const kMatrixAllocationFailure = "Memory allocation failure. function: init_matrix()";
+
+// The machine's physical memory in bytes (0 when unknown).
+double physicalMemory() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGE_SIZE);
+  return pages > 0 && pageSize > 0 ? static_cast<double>(pages) * pageSize : 0.0;
+}
 
 std::string joinPath(const std::string& folder, const char* name) {
   if (folder.empty()) return name;
@@ -94,7 +108,7 @@ class Optimiser {
   long readLong();
   double readDouble();
   void readParameters();
-  void checkParameters() const;
+  void checkParameters();
   void reportParameters();
   void readTables();
   double uniform(double a, double b) { return a + (b - a) * rng_.next(); }
@@ -114,6 +128,9 @@ class Optimiser {
   void initialise(Matrix& pop, int N, int method, bool full, const char* name);
   void optimize();
   void adaptWeights(int op, bool success);
+  void checkStop() const {
+    if (problem_.stopRequested && problem_.stopRequested()) throw GeneticStopped();
+  }
 };
 
 void Optimiser::logf(const char* format, ...) {
@@ -189,7 +206,7 @@ void Optimiser::readParameters() {
 }
 
 // Inputs the tables and the selection cannot hold are refused before anything runs.
-void Optimiser::checkParameters() const {
+void Optimiser::checkParameters() {
   if (p_.n < 1 || p_.n > kGeneticMaxVariables)
     throw GeneticError("Number of variables out of range (1 to 152). function: main()");
   if (p_.linearRows < 0 || p_.linearRows > kGeneticMaxLinearRows)
@@ -205,6 +222,21 @@ void Optimiser::checkParameters() const {
     throw GeneticError("Reference update values out of range (0 or more). function: main()");
   if (p_.objectiveType != 0 && p_.objectiveType != 1)
     throw GeneticError("Incorrect Data (must be 0 or 1). function: sort()");
+  // Both populations with their rows and rank tables, counted in doubles so that no size overflows.
+  const double points = static_cast<double>(p_.referenceSize) + p_.searchSize + 2.0;
+  const double bytes =
+      points * ((p_.n + 1.0) * sizeof(double) + sizeof(std::vector<double>) + sizeof(double));
+  const double memory = physicalMemory();
+  if (memory > 0 && bytes > memory / 2) {
+    logf("Populations of %d and %d points need %.0f bytes; the machine has %.0f.\n", p_.referenceSize,
+         p_.searchSize, bytes, memory);
+    throw GeneticError(kMatrixAllocationFailure);
+  }
+  const long population = static_cast<long>(p_.referenceSize) + p_.searchSize;
+  if (population > kGeneticFreePopulation && population > p_.evaluations)
+    throw GeneticError("Population sizes exceed the total number of evaluations (" +
+                       std::to_string(population) + " > " + std::to_string(p_.evaluations) +
+                       "). function: main()");
 }
 
 void Optimiser::reportParameters() {
@@ -567,9 +599,15 @@ void Optimiser::optimize() {
   const int n = p_.n, R = p_.referenceSize, S = p_.searchSize;
   if (p_.frequencyControl == 1 && !freq_.open(files_.frequency, "w"))
     throw GeneticError("Frequency output file open failure. function: optimize()");
-  for (int i = 1; i <= R; ++i) evaluate(reference_[i]);
+  for (int i = 1; i <= R; ++i) {
+    checkStop();
+    evaluate(reference_[i]);
+  }
   sort(reference_, R);
-  for (int i = 1; i <= S; ++i) repair(search_[i], true);
+  for (int i = 1; i <= S; ++i) {
+    checkStop();
+    repair(search_[i], true);
+  }
   sort(search_, S);
   sort(reference_, R);
 
@@ -583,10 +621,19 @@ void Optimiser::optimize() {
   if (problem_.showValue) problem_.showValue();
 
   std::vector<double> x(n + 1, 0.0);
+  long dropped = 0;
   while (t_ <= p_.evaluations) {
+    checkStop();
     int op = selectOperator();
     operate(op, search_, rankS_, S, x);
-    if (linearlyFeasible(x)) {
+    const bool usable = linearlyFeasible(x);
+    dropped = usable ? 0 : dropped + 1;
+    if (dropped >= kGeneticOffspringTries) {
+      logf("Couldn't find a feasible offspring in %ld tries.\n", kGeneticOffspringTries);
+      throw GeneticError("Search population: no feasible offspring in " +
+                         std::to_string(kGeneticOffspringTries) + " tries. function: optimize()");
+    }
+    if (usable) {
       search_[0] = x;
       repair(search_[0], false);
       ++t_;
@@ -667,6 +714,13 @@ GeneticResult Optimiser::run() {
     logf("\nERROR!\n%s\n", e.what());
     logf("Program execution terminated.\n");
     result.error = e.what();
+  } catch (const std::bad_alloc&) {
+    logf("\nERROR!\n%s\n", kMatrixAllocationFailure);
+    logf("Program execution terminated.\n");
+    result.error = kMatrixAllocationFailure;
+  } catch (const GeneticStopped&) {
+    logf("\nProgram execution stopped.\n");
+    result.stopped = true;
   }
   temp_.close();
   out_.close();

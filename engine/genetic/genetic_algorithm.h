@@ -17,6 +17,12 @@ inline constexpr int kGeneticMaxOperators = 10;
 inline constexpr int kGeneticMaxNonlinear = 10;
 // Random vectors tried before a population is given up as impossible to form.
 inline constexpr int kGeneticInitTries = 1000;
+// Offspring dropped in a row as infeasible before the run is given up: the domains and linear
+// rows leave the operators no room.
+inline constexpr long kGeneticOffspringTries = 100000;
+// Populations up to this size are evaluated whole even when the budget is smaller; a larger one
+// must fit the budget, since every step sorts both populations in quadratic time.
+inline constexpr long kGeneticFreePopulation = 1000;
 
 // The parameter record, in the order "my.in" supplies it.
 struct GeneticParameters {
@@ -57,6 +63,8 @@ struct GeneticProblem {
   std::function<bool(const double* x, double precision)> nonlinearFeasible;
   // The value shown after the initial evaluation (the main window's value button); may be empty.
   std::function<void()> showValue;
+  // The Stop command; may be empty. Tested once per offspring.
+  std::function<bool()> stopRequested;
 };
 
 // Where the run's files are.
@@ -71,8 +79,9 @@ struct GeneticFiles {
 GeneticFiles DefaultGeneticFiles();
 
 struct GeneticResult {
-  bool ok = false;    // false when the run ended through the error report
-  std::string error;  // the reported message
+  bool ok = false;       // false when the run ended through the error report or was stopped
+  bool stopped = false;  // the Stop command ended the run
+  std::string error;     // the reported message
   GeneticParameters parameters;
   double best = 0;                 // the best reference value found
   std::vector<double> bestVector;  // 1-based

@@ -90,16 +90,18 @@ void evaluateStateAt(double* y, double* f) {
     run.model.evaluateState(y, f);
 }
 
-// A right-hand side that is not a finite number makes LSODE shrink its step until the step limit;
-// the first one of a run is logged, so the failure says why.
+// A right-hand side that is not a finite number would make LSODE shrink its step until the step
+// limit: the first one ends the run (through LSODE's stop flag) with a message saying where.
 void noteNonFinite(double t, const double* f1, int n) {
   if (run.nonFiniteLogged) return;
   for (int i = 0; i < n; ++i) {
     if (std::isfinite(f1[i])) continue;
     run.nonFiniteLogged = true;
-    if (RunFlags.Logging && !RunFlags.Quiet)
-      LogPrintf("WARNING: F[%d]=%g at time %g: the right-hand side is not a finite number\n", i + 1, f1[i],
-                t);
+    RunFlags.StopRequested = 1;
+    const std::string text = FormatText(
+        "F[%d]=%g at time %g: the right-hand side is not a finite number; the run ends", i + 1, f1[i], t);
+    if (RunFlags.Logging && !RunFlags.Quiet) LogPrintf("WARNING: %s\n", text.c_str());
+    ErrorBox(text.c_str());
     return;
   }
 }
@@ -268,6 +270,14 @@ int solve_ode() {
 }
 
 int solve_ode(OdeRunSettings settings) {
+  // A relative tolerance of 1 or more asks for no accuracy at all: LSODE would take the whole
+  // interval in a few steps and report a meaningless point as success.
+  if (!(settings.Tolerance < 1.0)) {  // NaN too; a negative one is LSODE's illegal input
+    ErrorBox(FormatText("The ODE tolerance %g is not a number below 1; nothing was integrated.",
+                        settings.Tolerance)
+                 .c_str());
+    return kOdeBadTolerance;
+  }
   const int n = std::clamp(settings.Dimension, 0, kMaxDimension);
   run.n = n;
   run.model = ModelEvaluator(n);
@@ -310,6 +320,11 @@ int solve_ode(OdeRunSettings settings) {
   evaluateAt(FinalX.data(), StateF.data());
   fillCache(0.0, FinalX.data() + 1, StateF.data());
   noteNonFinite(0.0, StateF.data() + 1, n);
+  if (run.nonFiniteLogged) {
+    RunFlags.StopRequested = 0;
+    CloseRunFiles(files);
+    return kOdeNonFinite;
+  }
 
   if (!RunFlags.Quiet) logInitialPoint();
   if ((!RunFlags.Quiet || RunFlags.ShowPointsWhenQuiet) && !BifurcationRhsSwitch) {
@@ -354,7 +369,10 @@ int solve_ode(OdeRunSettings settings) {
   // finished run) and, after five illegal calls in a row, the next illegal one, which is no success.
   if (istate == 1 && settings.TimeLimit != 0.0) istate = -3;
   int result = kOdeSuccess;
-  if (istate == kLsodeStopped) {
+  if (run.nonFiniteLogged) {
+    RunFlags.StopRequested = 0;
+    result = kOdeNonFinite;
+  } else if (istate == kLsodeStopped) {
     result = kOdeUserBreak;
     if (loudLogging()) LogPrintf("User Break\n");
   } else if (istate < 0) {

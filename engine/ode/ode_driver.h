@@ -28,8 +28,10 @@ const char* OdeMethodName(int code);
 // ---- The run --------------------------------------------------------------------------------------
 // Result codes of solve_ode.
 constexpr int kOdeSuccess = 0;
-constexpr int kOdeFileError = 1;    // an output, report or temporary file could not be written
-constexpr int kOdeUserBreak = 100;  // stopped (Stop, the overflow guard, or at the initial point)
+constexpr int kOdeFileError = 1;     // an output, report or temporary file could not be written
+constexpr int kOdeUserBreak = 100;   // stopped (Stop, the overflow guard, or at the initial point)
+constexpr int kOdeBadTolerance = 2;  // the tolerance is not a number below 1: nothing was integrated
+constexpr int kOdeNonFinite = 3;     // a right-hand side was not a finite number: the run ended there
 
 // The numbers an ODE run integrates with, filled from the stored records (OdeSettings, the ODE
 // dimension) when the run starts. The run flags, run options and the output path stay the runners'

@@ -105,6 +105,7 @@ void clearAllStops() {
 // nothing to run either (the window never gets here then; other callers might).
 bool cannotRun(SolverId id, TaskResult& result) {
   TakeProgramStop();  // a stop of an earlier run is not this run's
+  TakeLoopLimit();
   if (!Store().allocated()) {
     result.status = TaskStatus::Failed;
     return true;
@@ -117,7 +118,21 @@ bool cannotRun(SolverId id, TaskResult& result) {
 }
 
 // Runs the solver and folds its outcome into the result; false when the run must end (stop).
+// A model text's loop passed its bound: the run fails, and says so once.
+bool loopLimitEnds(TaskResult& result) {
+  if (!TakeLoopLimit()) return false;
+  TakeProgramStop();
+  clearAllStops();
+  result.status = TaskStatus::Failed;
+  ErrorBox(FormatText("A loop of the model text made more than %u backward jumps in one evaluation; "
+                      "the run ends.",
+                      static_cast<unsigned>(kMaxLoopJumpsPerEvaluation))
+               .c_str());
+  return true;
+}
+
 bool runSolver(SolverId id, TaskResult& result) {
+  if (loopLimitEnds(result)) return false;
   // Stop pressed inside a model text's loop while the texts were run: the run ends there.
   if (TakeProgramStop()) {
     result.status = TaskStatus::Stopped;
@@ -127,6 +142,7 @@ bool runSolver(SolverId id, TaskResult& result) {
   const SolverOutcome outcome = RunSolver(id);
   result.solverCode = outcome.code;
   result.counters = outcome.counters;
+  if (loopLimitEnds(result)) return false;
   switch (outcome.status) {
     case TaskStatus::Done:
       break;

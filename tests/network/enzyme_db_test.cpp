@@ -203,4 +203,40 @@ TEST_F(EnzymeDBTest, QuickListKeepsNamesAndFindsEntriesIgnoringCase) {
             std::string::npos);
 }
 
+// Every byte a damaged file can hold ends both readers with what was read up to it.
+TEST_F(EnzymeDBTest, HostileBytesEndBothReaders) {
+  struct Case {
+    const char* label;
+    std::string bytes;
+    int enzymes;
+    const char* firstName;
+  };
+  const Case cases[] = {
+      {"a lone <", "<", 0, nullptr},
+      {"< in a name", record("1.1.1.1", named("a\n            <b>")) + record("1.1.1.2"), 2, "a ; <b"},
+      {"< in a list", record("1.1.1.1", named("n") + "PATHWAY     PATH: <x\n            <\n"), 1, "n"},
+      {"< ending a keyword", "ENTRY       EC 1.1<\nNAME        n\n", 1, "n"},
+      {"a NUL in a name", record("1.1.1.1", named(std::string("a\0b", 3))), 1, "a ; b"},
+      {"NULs only", std::string(64, '\0'), 0, nullptr},
+      {"a truncated record", "ENTRY       EC 1.1.1.1\nNAME        al", 1, "al"},
+      {"a truncated keyword", "ENTRY", 1, ""},
+      {"a byte above 127 alone", "\xff", 0, nullptr},
+      {"bytes above 127 in a name", record("1.1.1.1", named("\xfe<\xff")), 1, "\xfe ; <\xff"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    dialogs.messages.clear();
+    load(c.bytes);
+    EXPECT_EQ(db().EnzymeCount, c.enzymes);
+    if (c.firstName) EXPECT_STREQ(db().Enzyme[1].NAME1, c.firstName);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(EnzymeDBFile, nullptr);
+    EnzymeDBQuickFree();
+    QuickEnzymeListLoaded = 0;
+    EnzymeDBQuickLoad();
+    ASSERT_EQ(QENZYME.size(), static_cast<std::size_t>(c.enzymes));
+    if (c.firstName) EXPECT_EQ(QENZYME[0].Name, c.firstName);
+  }
+}
+
 }  // namespace

@@ -162,6 +162,37 @@ TEST_F(RctHostileTest, TooManyCompoundsOrReactionsAreRefused) {
   EXPECT_EQ(Store().PATH->N1, dim);
 }
 
+// Empty reactions count as reactions: a run of ";" past the store's rows is refused like any other
+// reaction past them, and the command that makes a model of the text fails with the reason.
+TEST_F(RctHostileTest, EmptyReactionsPastTheStoreAreRefused) {
+  const int dim = Store().networkDim;
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"2,000 semicolons", "A = B;" + std::string(2000, ';')},
+      {"one past the rows", "A = B;" + std::string(dim, ';')},
+      {"semicolons only", std::string(dim + 1, ';')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    expectRefused(c.text, "more than " + std::to_string(dim) + " reactions");
+  }
+  // The rows exactly: the last ";" closes the last row.
+  EXPECT_FALSE(ImportRCTText("A = B;" + std::string(dim - 1, ';')).refused);
+  EXPECT_EQ(Store().PATH->N1, dim);
+
+  const std::string rct = folder + "/semicolons.rct";
+  testenv::WriteFile(rct, cases[0].text);
+  std::vector<std::string> args{"--task", "ode", rct};
+  std::ostringstream err;
+  EXPECT_FALSE(ReplaceRctArgument(args, folder, err));
+  EXPECT_NE(err.str().find("RCT import refused: line 1: more than " + std::to_string(dim) + " reactions"),
+            std::string::npos)
+      << err.str();
+}
+
 TEST_F(RctHostileTest, HugeCoefficientsAndLongNamesAreRefused) {
   expectRefused("40000*A = B;", "coefficient of A");
   expectRefused("A*1e400 = B;", "coefficient of A");

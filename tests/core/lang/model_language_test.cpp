@@ -341,6 +341,51 @@ TEST_F(LangTest, EndlessLoopsEndAtAStopRequest) {
 
 namespace {
 
+// Without a stop request a loop that never ends is ended by the bound on backward jumps per
+// evaluation: the stop request is set, the bound is remembered until taken, and later long loops
+// end at their first check while it is. Loops within the bound run whole.
+TEST_F(LangTest, EndlessLoopsEndAtTheBoundOfOneEvaluation) {
+  struct Case {
+    const char* text;
+    bool bounded;
+  };
+  const Case cases[] = {
+      {"k = 0; while (1 < 2) { k = k + 1; }", true},
+      {"k = 0; do { k = k + 1; } while (1 < 2);", true},
+      {"k = 0; while (k < 1000000) { k = k + 1; }", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    RunFlags.StopRequested = 0;
+    TakeLoopLimit();
+    TakeProgramStop();
+    EXPECT_EQ(Compile(0, c.text), 0) << ErrorFile();
+    EXPECT_EQ(TakeLoopLimit(), c.bounded);
+    EXPECT_EQ(TakeProgramStop(), c.bounded);
+    EXPECT_EQ(RunFlags.StopRequested, c.bounded ? 1 : 0);
+    if (c.bounded) {
+      EXPECT_GE(GetVariable("k"), double(kMaxLoopJumpsPerEvaluation) - 1);
+      EXPECT_LE(GetVariable("k"), double(kMaxLoopJumpsPerEvaluation) + 65536 + 1);
+    } else {
+      EXPECT_EQ(GetVariable("k"), 1000000.0);
+    }
+  }
+  // While the bound is not taken, the next long loop ends at its first check.
+  RunFlags.StopRequested = 0;
+  EXPECT_EQ(Compile(0, "k = 0; while (1 < 2) { k = k + 1; }"), 0);
+  RunFlags.StopRequested = 0;
+  ParsePass = 0;
+  RunModelPass();
+  EXPECT_LE(GetVariable("k"), 65536.0 + 1);
+  EXPECT_TRUE(TakeLoopLimit());
+  TakeProgramStop();
+  RunFlags.StopRequested = 0;
+}
+
+}  // namespace
+
+namespace {
+
 // Sums and products of any length, as names or constants, after a store or as the first thing in
 // a statement, give exactly what adding (or multiplying) in the text's order gives: rounding makes
 // the order visible (1e16 + 1 - 1e16 is 0, 1e16 - 1e16 + 1 is 1).

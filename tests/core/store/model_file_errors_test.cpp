@@ -50,7 +50,8 @@ TEST_F(ReadErrorTest, VerdictsOfDamagedFiles) {
   } cases[] = {
       {"truncated", good.substr(0, good.size() / 2), ModelReadVerdict::PrematureEnd,
        "WARNING: Premature end of VMR file\n"},
-      {"trailing data", good + "xyz\n", ModelReadVerdict::TrailingData, "ERROR: End of VMR file has not been reached\n"},
+      {"trailing data", good + "xyz\n", ModelReadVerdict::TrailingData,
+       "ERROR: End of VMR file has not been reached\n"},
       {"bad end marker", replaced(good, "22jun2007", "23jun2007"), ModelReadVerdict::BadEndMarker,
        "WARNING: VMR10 bad file\n"},
       {"truncated old file", golden("old_unmarked.vmr").substr(0, 2000), ModelReadVerdict::EndedEarly, ""},
@@ -60,8 +61,10 @@ TEST_F(ReadErrorTest, VerdictsOfDamagedFiles) {
     ASSERT_EQ(readModelText(c.bytes), 1);
     EXPECT_EQ(LastModelReadVerdict(), c.verdict);
     std::string log = MessageLogText();
-    if (*c.logLine) EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
-    else EXPECT_EQ(log.find("VMR file has been read successfully"), std::string::npos);
+    if (*c.logLine)
+      EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
+    else
+      EXPECT_EQ(log.find("VMR file has been read successfully"), std::string::npos);
   }
 }
 
@@ -72,8 +75,10 @@ TEST_F(ReadErrorTest, DimensionsAboveThePreferencesRefuseTheHeader) {
     const char* to;
     const char* message;
   } cases[] = {
-      {"(Number of activities) #2", "(Number of activities) #600", "Error: Number of rows (600) exceeded Max Dimension (500)"},
-      {"(Number of compounds) #3", "(Number of compounds) #501", "Error: Number of columns (501) exceeded Max Dimension (500)"},
+      {"(Number of activities) #2", "(Number of activities) #600",
+       "Error: Number of rows (600) exceeded Max Dimension (500)"},
+      {"(Number of compounds) #3", "(Number of compounds) #501",
+       "Error: Number of columns (501) exceeded Max Dimension (500)"},
       {"Initial System dimension #3", "Initial System dimension #553",
        "Error: Number of solver variables (553) exceeded Max Dimension (500)"},
   };
@@ -106,7 +111,8 @@ TEST_F(ReadErrorTest, ValuesBeyondTheStoreAreBounded) {
   // A block count above the dimension: reduced with the box the user knows.
   ASSERT_EQ(readModelText(replaced(good, "Operon Name Operon\n#1 2\n", "Operon Name Operon\n#600 2\n")), 1);
   EXPECT_EQ(Store().PON->N1, 500);
-  EXPECT_TRUE(shown("PON->N1 (600) exceeded max dimension (500)\nPON->N1 has been reduced to the max limit."));
+  EXPECT_TRUE(
+      shown("PON->N1 (600) exceeded max dimension (500)\nPON->N1 has been reduced to the max limit."));
 
   // Over-long names are cut to their fields, with a log line as for texts; the values after them
   // are read as usual.
@@ -118,7 +124,9 @@ TEST_F(ReadErrorTest, ValuesBeyondTheStoreAreBounded) {
   EXPECT_NE(std::string(MessageLogText()).find(shownName + "259 characters and has been cut\n"),
             std::string::npos)
       << MessageLogText();
-  ASSERT_EQ(readModelText(replaced(good, ">Parameters for Fitting\n#k1\n", ">Parameters for Fitting\n#" + longName + "\n")), 1);
+  ASSERT_EQ(readModelText(replaced(good, ">Parameters for Fitting\n#k1\n",
+                                   ">Parameters for Fitting\n#" + longName + "\n")),
+            1);
   EXPECT_EQ(std::strlen(FitParameterTable.Names[1]), 39u);
   EXPECT_NE(std::string(MessageLogText()).find(shownName + "39 characters and has been cut\n"),
             std::string::npos);
@@ -135,15 +143,18 @@ TEST_F(ReadErrorTest, ValuesBeyondTheStoreAreBounded) {
   EXPECT_EQ(Store().NetworkMatrices->Stoichiometric[9][9], 0);
   ASSERT_EQ(readModelText(replaced(good, "Regulators Count #9", "Regulators Count #40")), 1);
   ASSERT_EQ(readModelText(replaced(good, "R2 UserLaws Count #1", "R2 UserLaws Count #2000000000")), 1);
-  ASSERT_EQ(readModelText(replaced(good, "Number of fitting parameters (Old Income Flux Constant Number) \n#2",
-                                   "Number of fitting parameters (Old Income Flux Constant Number) \n#100000")),
-            1);
+  ASSERT_EQ(
+      readModelText(replaced(good, "Number of fitting parameters (Old Income Flux Constant Number) \n#2",
+                             "Number of fitting parameters (Old Income Flux Constant Number) \n#100000")),
+      1);
   EXPECT_EQ(FitParameterTable.Count, kFitParameterCapacity);
 }
 
 TEST_F(ReadErrorTest, GarbageNumbersKeepTheirValueAndReadingResynchronises) {
   const std::string good = golden("small_v10.vmr");
-  ASSERT_EQ(readModelText(replaced(good, "Maximum Number of Method Steps #1000", "Maximum Number of Method Steps #abc")), 1);
+  ASSERT_EQ(readModelText(replaced(good, "Maximum Number of Method Steps #1000",
+                                   "Maximum Number of Method Steps #abc")),
+            1);
   EXPECT_EQ(ContinuationSettings.MaximumSteps, 1000);  // item 84 carries the same field again
   EXPECT_STREQ(ModelOptions.PlotVariable1, "TIME");
   ASSERT_EQ(readModelText(replaced(good, "Method Accuracy #1.000000e-05", "Method Accuracy #1.0e+-")), 1);
@@ -188,9 +199,11 @@ TEST_F(WriteErrorTest, UnwritableValuesAreRefused) {
     const char* field;
     void (*spoil)();
   } cases[] = {
-      {"Right hand sides of model context 3", [] { CopyToField(Store().text(RhsSlot(3)), kTextSlotSize, "x=1; # y\n"); }},
+      {"Right hand sides of model context 3",
+       [] { CopyToField(Store().text(RhsSlot(3)), kTextSlotSize, "x=1; # y\n"); }},
       {"Fit conditions", nullptr},
-      {"Reaction name 1", [] {
+      {"Reaction name 1",
+       [] {
          Store().PATH->N1 = 1;
          CopyToField(Store().PATH->ReactionNames[1], "two\nlines");
        }},
@@ -199,7 +212,8 @@ TEST_F(WriteErrorTest, UnwritableValuesAreRefused) {
       {"3D plot variable of the ODE page", [] { CopyToField(Plot3DSettings.OdeVariable, "k 1"); }},
       {"Variable for FileOutput 4", [] { CopyToField(ModelOptions.FileOutputVariables[4], "X[1] X[2]"); }},
       {"PATH->N1 (501)", [] { Store().PATH->N1 = 501; }},
-      {"PATH user rate law 1 formula", [] {
+      {"PATH user rate law 1 formula",
+       [] {
          Store().PATH->N1 = 1;
          Store().PATH->UseUserLaw[1] = 1;
          CopyToField(Store().PATH->UserLaws[1].Formula, "a#b");
@@ -216,7 +230,8 @@ TEST_F(WriteErrorTest, UnwritableValuesAreRefused) {
     dialogs.messages.clear();
     EXPECT_EQ(WriteModelFile(), -1);
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_NE(dialogs.messages[0].request.text.find(c.field), std::string::npos) << dialogs.messages[0].request.text;
+    EXPECT_NE(dialogs.messages[0].request.text.find(c.field), std::string::npos)
+        << dialogs.messages[0].request.text;
     EXPECT_EQ(testenv::ReadFile(ModelFilePath), "the saved model\n");
     EXPECT_EQ(temporaryFiles(folder), 0);
   }
@@ -449,6 +464,38 @@ TEST_F(WriteErrorTest, ConcurrentSavesInOneFolderReportTruthfully) {
     ASSERT_EQ(readModelText(testenv::ReadFile(folder + "/shared.vmr")), 1);
     EXPECT_EQ(LastModelReadVerdict(), ModelReadVerdict::Success);
     EXPECT_EQ(reported.count(Store().PATH->PathwayName), 1u) << Store().PATH->PathwayName;
+  }
+}
+
+// A NUL byte inside a rate law would cut the law where it stands: the law is refused, and the log
+// names its text and the byte's position; the rest of the file reads as usual.
+TEST_F(ReadErrorTest, ARateLawWithANulByteIsRefusedByName) {
+  const std::string good = golden("small_v10.vmr");
+  const std::string nulLaw = std::string("Vm*B\0/(Km+B)", 12);
+  struct Case {
+    const char* where;
+    std::string from, to;
+    int law;
+    const char* formula;  // the reaction laws are read again from the processes' section
+    const char* message;
+  };
+  const Case cases[] = {
+      {"process law", "#\nVm*B/(Km+B)\nRegulators", "#\n" + nulLaw + "\nRegulators", 2, "",
+       "WARNING: the rate law of process 2 \"Vm*B?/(Km+B)\" holds a NUL byte at position 5 and has been "
+       "refused\n"},
+      {"reaction law", "#Vm*B/(Km+B)\n#\n<P Use", "#" + nulLaw + "\n#\n<P Use", 2, "Vm*B/(Km+B)",
+       "WARNING: the reaction law 2 \"Vm*B?/(Km+B)\" holds a NUL byte at position 5 and has been refused\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    const std::string bytes = replaced(good, c.from, c.to);
+    ASSERT_NE(bytes, good);
+    EmptyMessageLog();
+    ASSERT_EQ(readModelText(bytes), 1);
+    EXPECT_STREQ(Store().PATH->UserLaws[c.law].Formula, c.formula);
+    EXPECT_NE(std::string(MessageLogText()).find(c.message), std::string::npos) << MessageLogText();
+    EXPECT_EQ(LastModelReadAdjustments(), 1);
+    EXPECT_STREQ(Store().PATH->CompoundNames[3], "C");
   }
 }
 

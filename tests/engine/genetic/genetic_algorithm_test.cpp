@@ -247,6 +247,71 @@ TEST_F(GeneticAlgorithmTest, RefusesInputsItCannotRunWith) {
   EXPECT_EQ(missing.error, "Input file open failure. function: strip_comments()");
 }
 
+// Populations the machine or the budget cannot carry are refused before any evaluation, and a run
+// whose offspring can never be feasible ends with a message instead of looping.
+TEST_F(GeneticAlgorithmTest, RunsThatCouldNotEndAreRefusedOrBounded) {
+  struct Case {
+    const char* what;
+    int n;
+    int reference, search;
+    long budget;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"the largest int", 152, 2147483647, 70, 1000, "Memory allocation failure. function: init_matrix()"},
+      {"both the largest int", 2, 2147483647, 2147483647, 1000,
+       "Memory allocation failure. function: init_matrix()"},
+      {"three million", 2, 10, 3000000, 1500,
+       "Population sizes exceed the total number of evaluations (3000010 > 1500). function: main()"},
+      {"1e8", 2, 100000000, 70, 1500,
+       "Population sizes exceed the total number of evaluations (100000070 > 1500). function: main()"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GaParameterFile f;
+    f.reference = c.reference;
+    f.search = c.search;
+    evaluations = 0;
+    const GeneticResult r = run(rastriginProblem(c.n, c.budget), f);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, c.message);
+    EXPECT_NE(log.find(std::string("\nERROR!\n") + c.message), std::string::npos);
+    EXPECT_EQ(evaluations, 0);
+  }
+
+  // Domains of one point each and only the gaussian mutation: every offspring leaves the domain.
+  GaParameterFile f;
+  f.reference = 2;
+  f.search = 2;
+  f.weights = "0 0 0 0 0 0 0 1 0 0";
+  GeneticProblem p = rastriginProblem(2, 1000);
+  p.lower.assign(3, 1.0);
+  p.upper.assign(3, 1.0);
+  const GeneticResult r = run(p, f);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, "Search population: no feasible offspring in 100000 tries. function: optimize()");
+  EXPECT_NE(log.find("Couldn't find a feasible offspring in 100000 tries.\n"), std::string::npos);
+  EXPECT_EQ(r.evaluationCount, 4);
+}
+
+TEST_F(GeneticAlgorithmTest, TheStopCommandEndsTheRun) {
+  struct Case {
+    const char* what;
+    int stopAfter;  // evaluations before Stop
+  };
+  for (const Case c : {Case{"during the initial evaluation", 3}, Case{"during the search", 200}}) {
+    SCOPED_TRACE(c.what);
+    GeneticProblem p = rastriginProblem(2, 1000000000L);
+    evaluations = 0;
+    p.stopRequested = [this, &c] { return evaluations >= c.stopAfter; };
+    const GeneticResult r = run(p, GaParameterFile{});
+    EXPECT_TRUE(r.stopped);
+    EXPECT_FALSE(r.ok);
+    EXPECT_LE(evaluations, c.stopAfter + 100);
+    EXPECT_NE(log.find("\nProgram execution stopped.\n"), std::string::npos);
+  }
+}
+
 TEST_F(GeneticAlgorithmTest, TheShippedParameterFileRuns) {
   const std::string shipped = testenv::ProgramHome() + "/my.in";
   // The file is written for the fitting example's variable count: the run reads that many domain

@@ -2,6 +2,8 @@
 // Examples folder, found by listing them so that a new example is covered at once): each opens,
 // passes the check, integrates to its end and prints its log, state and counters with exit 0.
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -49,6 +51,78 @@ TEST_F(VlmrunExampleTest, EveryShippedModelRunsToItsEnd) {
     EXPECT_NE(text.find("\nsteps="), std::string::npos);
     EXPECT_NE(text.find("wall time"), std::string::npos);
     EXPECT_TRUE(dialogs.messages.empty());
+  }
+}
+
+// A loop in the right-hand sides that never ends fails the run at the bound on backward jumps of
+// one evaluation, with one message and a failure exit.
+TEST_F(VlmrunExampleTest, AnEndlessLoopInTheRightHandSidesFailsTheRun) {
+  const char* const loops[] = {"k = 0; while (1 < 2) { k = k + 1; }",
+                               "k = 0; do { k = k + 1; } while (1 < 2);"};
+  for (const char* loop : loops) {
+    SCOPED_TRACE(loop);
+    std::string text = testenv::ReadFile(testenv::ProgramHome() + "/Examples/brusselator.vmr");
+    const std::string marker = "V[4] = x;";
+    for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at)) {
+      text.insert(at, std::string(loop) + "\n");
+      at += std::strlen(loop) + 1 + marker.size();
+    }
+    const std::string model = folder + "/looping.vmr";
+    testenv::WriteFile(model, text);
+    dialogs.messages.clear();
+    std::ostringstream out, err;
+    EXPECT_EQ(RunVlmrun({model, "--task", "ode"}, out, err), kVlmrunFailed) << err.str() << out.str();
+    const std::string all = out.str() + err.str();
+    int reports = 0;
+    for (const auto& m : dialogs.messages)
+      if (m.request.text.find("more than 10000000 backward jumps in one evaluation") != std::string::npos)
+        ++reports;
+    for (std::size_t at = all.find("backward jumps"); at != std::string::npos;
+         at = all.find("backward jumps", at + 1))
+      ++reports;
+    EXPECT_EQ(reports, 1) << all;
+  }
+}
+
+// A run that cannot give a meaningful point fails at once with its reason: a tolerance that asks
+// for no accuracy, and a right-hand side that is not a finite number (at the start or later).
+TEST_F(VlmrunExampleTest, MeaninglessRunsFailWithTheirReason) {
+  struct Case {
+    const char* what;
+    const char* rate;  // replaces "V[4] = x;"
+    std::vector<std::string> options;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"tolerance 1e300", "V[4] = x;", {"--tol", "1e300"}, "The ODE tolerance 1e+300 is not a number"},
+      {"NaN at the start",
+       "V[4] = x + sqrt(-1);",
+       {},
+       "F[1]=nan at time 0: the right-hand side is not a finite"},
+      {"NaN later",
+       "V[4] = x + sqrt(1 - X[0]);",
+       {},
+       "the right-hand side is not a finite number; the run ends"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = testenv::ReadFile(testenv::ProgramHome() + "/Examples/brusselator.vmr");
+    const std::string marker = "V[4] = x;";
+    for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1))
+      text.replace(at, marker.size(), c.rate);
+    const std::string model = folder + "/meaningless.vmr";
+    testenv::WriteFile(model, text);
+    dialogs.messages.clear();
+    std::vector<std::string> args{model, "--task", "ode"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    std::ostringstream out, err;
+    EXPECT_EQ(RunVlmrun(args, out, err), kVlmrunFailed) << err.str();
+    std::string shown = err.str();
+    for (const auto& m : dialogs.messages) shown += m.request.text;
+    EXPECT_NE(shown.find(c.reason), std::string::npos) << shown << out.str();
+    const std::size_t steps = out.str().find("\nsteps=");
+    ASSERT_NE(steps, std::string::npos);
+    EXPECT_LT(std::atoi(out.str().c_str() + steps + 7), 10000) << out.str().substr(steps, 40);
   }
 }
 
