@@ -20,8 +20,6 @@ using Matrix = std::vector<std::vector<double>>;
 struct GeneticError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
-// Ends a run on the Stop command.
-struct GeneticStopped {};
 
 const char* const kMatrixAllocationFailure = "Memory allocation failure. function: init_matrix()";
 
@@ -128,9 +126,6 @@ class Optimiser {
   void initialise(Matrix& pop, int N, int method, bool full, const char* name);
   void optimize();
   void adaptWeights(int op, bool success);
-  void checkStop() const {
-    if (problem_.stopRequested && problem_.stopRequested()) throw GeneticStopped();
-  }
 };
 
 void Optimiser::logf(const char* format, ...) {
@@ -600,12 +595,10 @@ void Optimiser::optimize() {
   if (p_.frequencyControl == 1 && !freq_.open(files_.frequency, "w"))
     throw GeneticError("Frequency output file open failure. function: optimize()");
   for (int i = 1; i <= R; ++i) {
-    checkStop();
     evaluate(reference_[i]);
   }
   sort(reference_, R);
   for (int i = 1; i <= S; ++i) {
-    checkStop();
     repair(search_[i], true);
   }
   sort(search_, S);
@@ -623,7 +616,6 @@ void Optimiser::optimize() {
   std::vector<double> x(n + 1, 0.0);
   long dropped = 0;
   while (t_ <= p_.evaluations) {
-    checkStop();
     int op = selectOperator();
     operate(op, search_, rankS_, S, x);
     const bool usable = linearlyFeasible(x);
@@ -718,9 +710,6 @@ GeneticResult Optimiser::run() {
     logf("\nERROR!\n%s\n", kMatrixAllocationFailure);
     logf("Program execution terminated.\n");
     result.error = kMatrixAllocationFailure;
-  } catch (const GeneticStopped&) {
-    logf("\nProgram execution stopped.\n");
-    result.stopped = true;
   }
   temp_.close();
   out_.close();

@@ -63,8 +63,6 @@ struct GeneticProblem {
   std::function<bool(const double* x, double precision)> nonlinearFeasible;
   // The value shown after the initial evaluation (the main window's value button); may be empty.
   std::function<void()> showValue;
-  // The Stop command; may be empty. Tested once per offspring.
-  std::function<bool()> stopRequested;
 };
 
 // Where the run's files are.
@@ -79,9 +77,8 @@ struct GeneticFiles {
 GeneticFiles DefaultGeneticFiles();
 
 struct GeneticResult {
-  bool ok = false;       // false when the run ended through the error report or was stopped
-  bool stopped = false;  // the Stop command ended the run
-  std::string error;     // the reported message
+  bool ok = false;    // false when the run ended through the error report
+  std::string error;  // the reported message
   GeneticParameters parameters;
   double best = 0;                 // the best reference value found
   std::vector<double> bestVector;  // 1-based

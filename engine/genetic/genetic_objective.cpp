@@ -81,7 +81,6 @@ int run_genetic_algorithm() {
     return genetic_objective(x);
   };
   problem.nonlinearFeasible = genetic_nonlinear_feasible;
-  problem.stopRequested = [] { return StopPending(); };
   problem.showValue = [] {
     char caption[64];
     std::snprintf(caption, sizeof caption, "%.4g", GetVariable("F[0]"));
@@ -99,10 +98,7 @@ void RegisterGeneticSolver() {
   RegisterSolver(SolverId::GeneticFit, [] {
     SolverOutcome outcome;
     outcome.code = run_genetic_algorithm();
-    if (lastResult.stopped)
-      outcome.status = TaskStatus::Stopped;
-    else if (!lastResult.ok)
-      outcome.status = TaskStatus::Failed;
+    if (!lastResult.ok) outcome.status = TaskStatus::Failed;
     char line[128];
     std::snprintf(line, sizeof line, "genetic: best = %.17g  evaluations = %ld", lastResult.best,
                   lastResult.evaluationCount);

@@ -294,24 +294,6 @@ TEST_F(GeneticAlgorithmTest, RunsThatCouldNotEndAreRefusedOrBounded) {
   EXPECT_EQ(r.evaluationCount, 4);
 }
 
-TEST_F(GeneticAlgorithmTest, TheStopCommandEndsTheRun) {
-  struct Case {
-    const char* what;
-    int stopAfter;  // evaluations before Stop
-  };
-  for (const Case c : {Case{"during the initial evaluation", 3}, Case{"during the search", 200}}) {
-    SCOPED_TRACE(c.what);
-    GeneticProblem p = rastriginProblem(2, 1000000000L);
-    evaluations = 0;
-    p.stopRequested = [this, &c] { return evaluations >= c.stopAfter; };
-    const GeneticResult r = run(p, GaParameterFile{});
-    EXPECT_TRUE(r.stopped);
-    EXPECT_FALSE(r.ok);
-    EXPECT_LE(evaluations, c.stopAfter + 100);
-    EXPECT_NE(log.find("\nProgram execution stopped.\n"), std::string::npos);
-  }
-}
-
 TEST_F(GeneticAlgorithmTest, TheShippedParameterFileRuns) {
   const std::string shipped = testenv::ProgramHome() + "/my.in";
   // The file is written for the fitting example's variable count: the run reads that many domain
