@@ -33,6 +33,7 @@ class ThesaurusWindowBase : public QMainWindow, public ThesaurusView {
   void setStatus(const std::string& text) override;
   void setStopEnabled(bool enabled) override;
   void processPendingMessages() override;
+  void processEventsWhileWaiting() override { processPendingMessages(); }
 
   // The question "Computer to connect to" / "Address Name:"; tests replace it.
   std::function<std::optional<std::string>(const std::string& defaultHost)> askHost;

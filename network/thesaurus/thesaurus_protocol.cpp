@@ -1,5 +1,7 @@
 #include "network/thesaurus/thesaurus_protocol.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -84,6 +86,21 @@ bool RequireOpenModelForThesaurus() {
 
 // ---- The blocking stream ---------------------------------------------------------------------------
 
+std::string ThesaurusTimeoutText(int requestTimeoutMs) {
+  return FormatText("No complete reply from the thesaurus server within %d s\nThe connection has been closed",
+                    (std::max(requestTimeoutMs, 0) + 999) / 1000);
+}
+
+std::size_t ThesaurusStream::dropUnasked() {
+  if (socket_.state() != QAbstractSocket::ConnectedState) return 0;
+  // Bounded, so a server that never stops sending cannot keep the window here.
+  std::size_t dropped = 0;
+  do {
+    dropped += static_cast<std::size_t>(socket_.readAll().size());
+  } while (dropped < kThesaurusReplyCap && socket_.waitForReadyRead(0));
+  return dropped;
+}
+
 void ThesaurusStream::sendRequest(const std::string& request) {
   if (socket_.state() != QAbstractSocket::ConnectedState) throw ThesaurusStreamError("not connected");
   if (socket_.write(request.data(), static_cast<qint64>(request.size())) < 0)
@@ -99,36 +116,64 @@ void ThesaurusStream::sendRequest(const std::string& request) {
 }
 
 std::string ThesaurusStream::readReply() {
+  ended_ = false;
   std::string reply;
-  std::string tail;  // the last bytes seen, so the end marker is found after a cut too
+  std::string tail;  // the last bytes seen (fewer than the end marker), so a split marker is found
   bool cut = false;
-  const std::size_t endLength = std::strlen(kThesaurusReplyEnd);
+  const std::string endMarker = kThesaurusReplyEnd;
   std::vector<char> chunk(kThesaurusReadChunk);
+  QElapsedTimer clock;
+  clock.start();
+  qint64 deadline = requestTimeoutMs_;
+  qint64 silentSince = 0;
   for (;;) {
-    for (;;) {
-      if (socket_.bytesAvailable() == 0 && !socket_.waitForReadyRead(waitMs_)) {
+    if (socket_.bytesAvailable() == 0) {
+      const qint64 now = clock.elapsed();
+      if (now >= deadline) throw ThesaurusTimeout(ThesaurusTimeoutText(requestTimeoutMs_));
+      if (now - silentSince >= waitMs_) {
+        const char* question = reply.empty() ? "Read operation initial timeout\nTry again?"
+                                             : "Read operation problem\nTry again?";
+        if (!ErrorYesNoBox(question)) return reply;
+        // The user chose to wait: a whole request time more.
+        silentSince = clock.elapsed();
+        deadline = silentSince + requestTimeoutMs_;
+        continue;
+      }
+      if (keepWaiting_ && !keepWaiting_()) throw ThesaurusStopped();
+      qint64 slice = std::min(waitMs_ - (now - silentSince), deadline - now);
+      if (keepWaiting_) slice = std::min<qint64>(slice, kThesaurusWaitSliceMs);
+      if (!socket_.waitForReadyRead(static_cast<int>(std::max<qint64>(slice, 1)))) {
         // A connection that went away is a failure of the stream, not a slow server.
         if (socket_.state() != QAbstractSocket::ConnectedState && socket_.bytesAvailable() == 0)
           throw ThesaurusStreamError(socket_.errorString().toStdString());
-        break;
       }
-      const qint64 got = socket_.read(chunk.data(), static_cast<qint64>(chunk.size()));
-      if (got < 0) throw ThesaurusStreamError(socket_.errorString().toStdString());
-      if (got == 0) break;
-      const std::size_t n = static_cast<std::size_t>(got);
-      const std::size_t room = kThesaurusReplyCap - std::min(reply.size(), kThesaurusReplyCap);
-      reply.append(chunk.data(), std::min(n, room));
-      if (n > room && !cut) {
-        cut = true;
-        LogPrintf("Thesaurus reply longer than %zu bytes was cut\n", kThesaurusReplyCap);
-      }
-      tail.append(chunk.data(), n);
-      if (tail.size() > endLength) tail.erase(0, tail.size() - endLength);
-      if (tail == kThesaurusReplyEnd) return reply;
+      continue;
     }
-    const char* question =
-        reply.empty() ? "Read operation initial timeout\nTry again?" : "Read operation problem\nTry again?";
-    if (!ErrorYesNoBox(question)) return reply;
+    const qint64 got = socket_.read(chunk.data(), static_cast<qint64>(chunk.size()));
+    if (got < 0) throw ThesaurusStreamError(socket_.errorString().toStdString());
+    if (got == 0) continue;
+    silentSince = clock.elapsed();
+    const std::string seen = tail + std::string(chunk.data(), static_cast<std::size_t>(got));
+    const std::size_t at = seen.find(endMarker);
+    // The bytes of this chunk that belong to the reply: all of them, or up to its end marker.
+    const std::size_t mine =
+        at == std::string::npos ? static_cast<std::size_t>(got) : at + endMarker.size() - tail.size();
+    const std::size_t room = kThesaurusReplyCap - std::min(reply.size(), kThesaurusReplyCap);
+    reply.append(chunk.data(), std::min(mine, room));
+    if (mine > room && !cut) {
+      cut = true;
+      LogPrintf("Thesaurus reply longer than %zu bytes was cut\n", kThesaurusReplyCap);
+    }
+    if (at != std::string::npos) {
+      ended_ = true;
+      const std::size_t extra = static_cast<std::size_t>(got) - mine + dropUnasked();
+      if (extra > 0)
+        LogPrintf("Thesaurus server sent %zu bytes after a reply's end; they were dropped\n", extra);
+      return reply;
+    }
+    const std::size_t keep = std::min(seen.size(), endMarker.size() - 1);
+    tail = seen.substr(seen.size() - keep);
+    if (clock.elapsed() >= deadline) throw ThesaurusTimeout(ThesaurusTimeoutText(requestTimeoutMs_));
   }
 }
 
@@ -148,6 +193,8 @@ ThesaurusConnector::~ThesaurusConnector() {
 }
 
 void ThesaurusConnector::deactivate() {
+  ++generation_;
+  outOfStep_ = false;
   if (socket_.state() == QAbstractSocket::UnconnectedState) return;
   const bool wasOpen = streamOpen_;
   quietAbort_ = true;
@@ -180,8 +227,11 @@ void ThesaurusConnector::prepareConnect() {
 void ThesaurusConnector::connectTo(const std::string& host) {
   if (host.empty()) return;
   socket_.connectToHost(QString::fromStdString(host), static_cast<quint16>(port));
+  ++generation_;
+  outOfStep_ = false;
   if (socket_.waitForConnected(waitMs)) {
     streamOpen_ = true;
+    connectedHost_ = host;
     view_.setStatus("Connect to: " + socket_.peerName().toStdString());
   } else {
     quietAbort_ = true;
@@ -201,10 +251,61 @@ void ThesaurusConnector::closeSocket() {
   deactivate();
 }
 
-std::string ThesaurusConnector::exchange(const std::string& request) {
-  ThesaurusStream stream(socket_, waitMs);
+ThesaurusStream ThesaurusConnector::openStream(bool inBatch) {
+  if (outOfStep_ && streamOpen_) {
+    // The old connection may still deliver the reply nobody waits for: a new one cannot.
+    quietAbort_ = true;
+    socket_.abort();
+    quietAbort_ = false;
+    ++generation_;
+    outOfStep_ = false;
+    socket_.connectToHost(QString::fromStdString(connectedHost_), static_cast<quint16>(port));
+    if (!socket_.waitForConnected(waitMs)) {
+      quietAbort_ = true;
+      socket_.abort();
+      quietAbort_ = false;
+      onDisconnected();
+      throw ThesaurusStreamError("the connection could not be made again");
+    }
+  }
+  std::function<bool()> keepWaiting;
+  if (inBatch) {
+    const unsigned generation = generation_;
+    keepWaiting = [this, generation] {
+      view_.processEventsWhileWaiting();
+      return running != 0 && generation_ == generation;
+    };
+  }
+  ThesaurusStream stream(socket_, waitMs, requestTimeoutMs, std::move(keepWaiting));
+  const std::size_t dropped = stream.dropUnasked();
+  if (dropped > 0)
+    LogPrintf("Thesaurus server sent %zu bytes that answer no request; they were dropped\n", dropped);
+  return stream;
+}
+
+std::string ThesaurusConnector::readReply(ThesaurusStream& stream) {
+  const unsigned generation = generation_;
+  waiting_ = true;
+  try {
+    std::string reply = stream.readReply();
+    waiting_ = false;
+    if (!stream.replyEnded()) outOfStep_ = true;
+    return reply;
+  } catch (const ThesaurusTimeout&) {
+    waiting_ = false;
+    deactivate();
+    throw;
+  } catch (...) {
+    waiting_ = false;
+    if (generation_ == generation) outOfStep_ = true;
+    throw;
+  }
+}
+
+std::string ThesaurusConnector::exchange(const std::string& request, bool inBatch) {
+  ThesaurusStream stream = openStream(inBatch);
   stream.sendRequest(request);
-  return stream.readReply();
+  return readReply(stream);
 }
 
 bool ThesaurusConnector::keyInRequestBox(bool enter, const std::string& lastLine) {
@@ -213,7 +314,8 @@ bool ThesaurusConnector::keyInRequestBox(bool enter, const std::string& lastLine
     return false;
   }
   if (!enter) return true;
-  const std::string reply = exchange(FormatTypedRequest(lastLine));
+  if (waiting_) return false;  // a batch waits for its reply on this connection
+  const std::string reply = exchange(FormatTypedRequest(lastLine), false);
   view_.addLogEntry(reply);
   return true;
 }
@@ -233,6 +335,7 @@ void ThesaurusConnector::stop() {
 }
 
 void ThesaurusConnector::compounds() {
+  if (waiting_) return;  // started while a batch waits: its reply would be taken
   if (!RequireOpenModelForThesaurus()) return;
   if (!connected()) {
     ErrorBox("Not connected!");
@@ -244,10 +347,10 @@ void ThesaurusConnector::compounds() {
     for (int i = 1; running && Store().PATH && i <= std::min(Store().PATH->N2, kMaxDimension); ++i) {
       Store().PATH->EIndexMetabolic[i] = 0;
       const std::string query = CompoundQueryName(Store().PATH->CompoundNames[i]);
-      ThesaurusStream stream(socket_, waitMs);
+      ThesaurusStream stream = openStream(true);
       stream.sendRequest(FormatRetrieveRequest(query));
       view_.addLogEntry(FormatText("Velmora ID %d\n%s\n", i, query.c_str()));
-      const std::string reply = stream.readReply();
+      const std::string reply = readReply(stream);
       view_.addLogEntry(reply);
       const std::string line = ReplyFirstLine(reply);
       if (line.find("No occurence") != std::string::npos) {
@@ -259,6 +362,10 @@ void ThesaurusConnector::compounds() {
       Store().PATH->EIndexMetabolic[i] = id;
       view_.processPendingMessages();
     }
+  } catch (const ThesaurusStopped&) {
+    // STOP while a reply was awaited: the batch ends as at any other STOP.
+  } catch (const ThesaurusTimeout& timeout) {
+    ErrorBox(timeout.what());
   } catch (const ThesaurusStreamError&) {
     ErrorBox(kConnectionProblem);
   }
@@ -266,6 +373,7 @@ void ThesaurusConnector::compounds() {
 }
 
 void ThesaurusConnector::testRange(const std::string& firstText, const std::string& lastText) {
+  if (waiting_) return;
   if (!connected()) {
     ErrorBox("Not connected!");
     return;
@@ -279,9 +387,13 @@ void ThesaurusConnector::testRange(const std::string& firstText, const std::stri
   beginBatch();
   try {
     for (long long n = first; n <= last && running; ++n) {
-      view_.addLogEntry(exchange(FormatReportRequest(static_cast<int>(n))));
+      view_.addLogEntry(exchange(FormatReportRequest(static_cast<int>(n)), true));
       view_.processPendingMessages();
     }
+  } catch (const ThesaurusStopped&) {
+    // STOP while a reply was awaited: the batch ends as at any other STOP.
+  } catch (const ThesaurusTimeout& timeout) {
+    ErrorBox(timeout.what());
   } catch (const ThesaurusStreamError&) {
     ErrorBox(kConnectionProblem);
   }
@@ -289,6 +401,7 @@ void ThesaurusConnector::testRange(const std::string& firstText, const std::stri
 }
 
 void ThesaurusConnector::reportAll() {
+  if (waiting_) return;
   if (!connected()) {
     ErrorBox("Not connected!");
     return;
@@ -297,13 +410,17 @@ void ThesaurusConnector::reportAll() {
   try {
     int n = 1;
     for (; n <= reportAllLimit && running; ++n) {
-      const std::string reply = exchange(FormatReportRequest(n));
+      const std::string reply = exchange(FormatReportRequest(n), true);
       if (IsInvalidNumberReply(reply)) break;
       view_.addLogEntry(reply);
       view_.processPendingMessages();
     }
     if (n > reportAllLimit)
       view_.addLogEntry(FormatText("report all stopped after %d numbers\n", reportAllLimit));
+  } catch (const ThesaurusStopped&) {
+    // STOP while a reply was awaited: the batch ends as at any other STOP.
+  } catch (const ThesaurusTimeout& timeout) {
+    ErrorBox(timeout.what());
   } catch (const ThesaurusStreamError&) {
     ErrorBox(kConnectionProblem);
   }

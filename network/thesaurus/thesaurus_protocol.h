@@ -4,10 +4,16 @@
 // "<END>\n". The connector session below is the logic of the connector window: connection
 // commands, typed requests and the three batches (Compounds, test, report all) with STOP.
 //
-// The socket is used blocking on the calling (user-interface) thread, each wait bounded.
+// The socket is used blocking on the calling (user-interface) thread, each wait bounded, and each
+// request bounded as a whole: a server that dribbles bytes without ever ending its reply cannot hold
+// the window. The protocol carries no request number, so a connection whose last reply did not end
+// (a timeout, a STOP, a "No" to waiting again) is made anew before the next request: a late reply can
+// never be read as the answer to a later request. Bytes that arrive when no reply is awaited are
+// dropped before each request.
 
 #include <QTcpSocket>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -17,6 +23,10 @@
 inline constexpr int kThesaurusPort = 1949;
 inline constexpr int kThesaurusWaitMs = 3000;
 inline constexpr int kThesaurusReadChunk = 5000;
+// A request whose reply has not ended after this long is given up and the connection closed.
+inline constexpr int kThesaurusRequestTimeoutMs = 20000;
+// While a batch waits, pending events run this often (STOP).
+inline constexpr int kThesaurusWaitSliceMs = 50;
 inline constexpr const char* kThesaurusReplyEnd = "<END>\n";
 // A reply longer than this is cut (the rest is read and dropped up to its end marker).
 inline constexpr std::size_t kThesaurusReplyCap = 1u << 20;
@@ -55,21 +65,53 @@ class ThesaurusStreamError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A reply that did not end within the request's time; what() is the text shown to the user.
+class ThesaurusTimeout : public ThesaurusStreamError {
+ public:
+  using ThesaurusStreamError::ThesaurusStreamError;
+};
+
+// A wait ended by STOP (or by the connection being replaced while it waited).
+class ThesaurusStopped : public std::runtime_error {
+ public:
+  ThesaurusStopped() : std::runtime_error("stopped") {}
+};
+
+// "No complete reply from the thesaurus server within N s" and that the connection was closed.
+std::string ThesaurusTimeoutText(int requestTimeoutMs);
+
 // One request, then its reply, over a connected socket.
 class ThesaurusStream {
  public:
-  ThesaurusStream(QTcpSocket& socket, int waitMs) : socket_(socket), waitMs_(waitMs) {}
+  // keepWaiting: called between short waits while a reply is awaited; false ends the wait with
+  // ThesaurusStopped. Empty: the wait is not interrupted.
+  ThesaurusStream(QTcpSocket& socket, int waitMs, int requestTimeoutMs = kThesaurusRequestTimeoutMs,
+                  std::function<bool()> keepWaiting = {})
+      : socket_(socket),
+        waitMs_(waitMs),
+        requestTimeoutMs_(requestTimeoutMs),
+        keepWaiting_(std::move(keepWaiting)) {}
+  // Drops what has arrived unasked (the rest of an earlier reply, or text nobody asked for);
+  // returns how many bytes went.
+  std::size_t dropUnasked();
   // Writes the request; a write that does not finish within the wait shows "Send operation
   // timeout" (nothing went out) or "Send operation incomplete" and returns.
   void sendRequest(const std::string& request);
   // Reads until the text ends with "<END>\n"; when a wait passes first asks "Read operation
   // initial timeout\nTry again?" (nothing came) or "Read operation problem\nTry again?": Yes waits
-  // again, No returns what came.
+  // again (for a whole request time more), No returns what came. Throws ThesaurusTimeout when the
+  // reply has not ended within the request's time, however the bytes trickle in. Bytes after the
+  // end marker answer no request and are dropped.
   std::string readReply();
+  // Whether the last readReply returned a reply that ended with its marker.
+  bool replyEnded() const { return ended_; }
 
  private:
   QTcpSocket& socket_;
   int waitMs_;
+  int requestTimeoutMs_;
+  std::function<bool()> keepWaiting_;
+  bool ended_ = false;
 };
 
 // ---- The connector window's session -------------------------------------------------------------
@@ -85,6 +127,7 @@ class ThesaurusConnector {
   std::string hostText;
   int port = kThesaurusPort;
   int waitMs = kThesaurusWaitMs;
+  int requestTimeoutMs = kThesaurusRequestTimeoutMs;
   int reportAllLimit = kThesaurusReportAllLimit;
   // 1 while a batch runs; STOP clears it.
   int running = 0;
@@ -118,7 +161,10 @@ class ThesaurusConnector {
  private:
   void deactivate();
   void onDisconnected();
-  std::string exchange(const std::string& request);
+  // A stream over the connection, made anew first when the last reply did not end.
+  ThesaurusStream openStream(bool inBatch);
+  std::string readReply(ThesaurusStream& stream);
+  std::string exchange(const std::string& request, bool inBatch);
   void beginBatch();
   void endBatch();
 
@@ -126,6 +172,14 @@ class ThesaurusConnector {
   QTcpSocket socket_;
   bool streamOpen_ = false;
   bool quietAbort_ = false;
+  // The host the connection was made to, for making it anew.
+  std::string connectedHost_;
+  // The connection still owes (part of) a reply nobody waits for any more.
+  bool outOfStep_ = false;
+  // A batch is waiting for a reply: another request now would take its answer.
+  bool waiting_ = false;
+  // Counts connections made and dropped, so a wait sees its connection replaced under it.
+  unsigned generation_ = 0;
 };
 
 // The box of a command that needs an open model ("Use File->Open(New) First"); false when none is

@@ -19,4 +19,7 @@ class ThesaurusView {
   virtual void setStopEnabled(bool enabled) = 0;
   // Lets the window's pending events run once (STOP, repaints, the close question).
   virtual void processPendingMessages() = 0;
+  // Lets pending events run while a batch waits for a reply, so that STOP and the close question
+  // get through a slow server; a view without a user does nothing here.
+  virtual void processEventsWhileWaiting() {}
 };

@@ -253,3 +253,107 @@ TEST_F(ThesaurusConnectorTest, DisconnectReturnsToListening) {
   connector.toggleListen();
   EXPECT_EQ(view.status, "");
 }
+
+// ---- Hostile servers ----------------------------------------------------------------------------
+
+TEST_F(ThesaurusConnectorTest, AReplyTrickledWithoutEndTimesOutAndClosesTheConnection) {
+  FakeThesaurusServer server([](const std::string&) {
+    std::vector<ReplyPart> parts;
+    for (int i = 0; i < 16; ++i) parts.push_back({"x", 250});  // a byte every 0.25 s, never "<END>"
+    return parts;
+  });
+  OpenModelWithCompounds({"a", "b"}, 99);
+  connectTo(server);
+  connector.waitMs = 2000;  // never silent that long: only the request's own bound can end it
+  connector.requestTimeoutMs = 1000;
+  dialogs.messageAnswers = {MsgNo};
+  connector.compounds();
+  EXPECT_EQ(texts(), std::vector<std::string>{ThesaurusTimeoutText(1000)});
+  EXPECT_EQ(texts()[0],
+            "No complete reply from the thesaurus server within 1 s\nThe connection has been closed");
+  EXPECT_EQ(Store().PATH->EIndexMetabolic[1], 0);
+  EXPECT_EQ(Store().PATH->EIndexMetabolic[2], 99);  // the batch ended
+  EXPECT_FALSE(connector.connected());
+  EXPECT_EQ(view.status, "Listening...");
+  EXPECT_EQ(connector.running, 0);
+  EXPECT_FALSE(view.stopEnabled);
+
+  // A typed request meets the same bound; the window shows the text.
+  connectTo(server);
+  try {
+    connector.keyInRequestBox(true, "7");
+    ADD_FAILURE() << "no timeout";
+  } catch (const ThesaurusTimeout& timeout) {
+    EXPECT_EQ(std::string(timeout.what()), ThesaurusTimeoutText(1000));
+  }
+  EXPECT_FALSE(connector.connected());
+}
+
+TEST_F(ThesaurusConnectorTest, StopEndsAWaitForAReplyThatNeverEnds) {
+  FakeThesaurusServer server([](const std::string& line) -> std::vector<ReplyPart> {
+    if (line == "retrieve a") return {{"C5"}};  // never ends
+    return whole("C" + std::to_string(line.size()) + "\"\n");
+  });
+  OpenModelWithCompounds({"a", "bb"}, 99);
+  connectTo(server);
+  connector.waitMs = 60000;
+  connector.requestTimeoutMs = 60000;
+  view.onWait = [this](int call) {
+    EXPECT_TRUE(view.stopEnabled);
+    if (call == 5) connector.stop();
+  };
+  connector.compounds();
+  EXPECT_TRUE(dialogs.messages.empty());  // no question, no failure
+  EXPECT_EQ(Store().PATH->EIndexMetabolic[1], 0);
+  EXPECT_EQ(Store().PATH->EIndexMetabolic[2], 99);
+  EXPECT_EQ(connector.running, 0);
+  EXPECT_TRUE(connector.connected());
+
+  // The next request is answered by its own reply, not by the rest of the stopped one.
+  view.onWait = nullptr;
+  connector.testRange("3", "3");
+  EXPECT_EQ(view.log.back(), "C8\"\n<END>\n");
+  EXPECT_EQ(server.connections(), 2);
+}
+
+// The identifiers of later compounds never shift, whatever the server sends out of turn.
+TEST_F(ThesaurusConnectorTest, RepliesOutOfTurnNeverShiftLaterIdentifiers) {
+  struct Case {
+    const char* name;
+    std::vector<ReplyPart> firstReply;
+    int waitMs;
+  };
+  const Case cases[] = {
+      // The reply comes after the user gave up waiting for it.
+      {"late reply", {{"C1\"\n<END>\n", 600}}, 200},
+      // A second reply nobody asked for, before the next request.
+      {"unsolicited reply", {{"C1\"\n<END>\n"}, {"C77\"\n<END>\n", 100}}, 3000},
+      // A reply and an unasked one in one piece.
+      {"two replies at once", {{"C1\"\n<END>\nC77\"\n<END>\n"}}, 3000},
+      // A reply cut off where the user gave up, its rest arriving later.
+      {"rest of a reply", {{"C1", 0}, {"\"\n<END>\n", 600}}, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeThesaurusServer server([&c](const std::string& line) -> std::vector<ReplyPart> {
+      if (line == "retrieve a") return c.firstReply;
+      return whole("C" + line.substr(9) + "\"\n");
+    });
+    OpenModelWithCompounds({"a", "2", "3", "4"}, 99);
+    connectTo(server);
+    connector.waitMs = c.waitMs;
+    dialogs.messages.clear();
+    dialogs.messageAnswers = {MsgNo};
+    // The events between compounds take a while: whatever the server sends early has come.
+    view.onPending = [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(400)); };
+    connector.compounds();
+    const PathBlock& path = *Store().PATH;
+    EXPECT_EQ(path.EIndexMetabolic[2], 2);
+    EXPECT_EQ(path.EIndexMetabolic[3], 3);
+    EXPECT_EQ(path.EIndexMetabolic[4], 4);
+    for (const auto& shown : dialogs.messages)
+      EXPECT_NE(shown.request.text, "Server Connection Problem\nTry restarting the client");
+    connector.disconnectFromServer();
+    view.onPending = nullptr;
+  }
+}

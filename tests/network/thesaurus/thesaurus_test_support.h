@@ -78,6 +78,7 @@ class FakeThesaurusServer {
         }
         for (const ReplyPart& part : handler_(line)) {
           if (part.delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(part.delayMs));
+          if (stop_ || socket.state() != QAbstractSocket::ConnectedState) return;
           socket.write(part.bytes.data(), static_cast<qint64>(part.bytes.size()));
           while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(1000)) {
           }
@@ -112,6 +113,8 @@ class RecordingView : public ThesaurusView {
   bool stopEnabled = false;
   int pendingCalls = 0;
   std::function<void(int call)> onPending;
+  int waitCalls = 0;
+  std::function<void(int call)> onWait;
 
   void addLogEntry(const std::string& text) override { log.push_back(text); }
   void clearLog() override { log.clear(); }
@@ -121,6 +124,10 @@ class RecordingView : public ThesaurusView {
   void processPendingMessages() override {
     ++pendingCalls;
     if (onPending) onPending(pendingCalls);
+  }
+  void processEventsWhileWaiting() override {
+    ++waitCalls;
+    if (onWait) onWait(waitCalls);
   }
 };
 
