@@ -91,14 +91,38 @@ void OldThesaurusConnector::stopListening() {
 
 void OldThesaurusConnector::onNewConnection() {
   while (QTcpSocket* peer = server_.nextPendingConnection()) {
+    const std::string address = peer->peerAddress().toString().toStdString();
+    if (peers_.size() >= kOldThesaurusPeerCountLimit) {
+      ++droppedPeers;
+      std::fprintf(stderr,
+                   "Thesaurus connector: connection from %s closed: %zu peers are connected already\n",
+                   address.c_str(), peers_.size());
+      peer->abort();
+      peer->deleteLater();
+      continue;
+    }
     peers_.push_back(peer);
     peerFlag = 1;
-    view_.setStatus("Connect to: " + peer->peerAddress().toString().toStdString());
+    view_.setStatus("Connect to: " + address);
     view_.clearLog();
-    QObject::connect(peer, &QTcpSocket::readyRead, peer, [this, peer] {
-      const QByteArray text = peer->readAll();
-      view_.addLogEntry(std::string(text.constData(), static_cast<std::size_t>(text.size())));
-    });
+    QObject::connect(
+        peer, &QTcpSocket::readyRead, peer, [this, peer, address, received = std::size_t{0}]() mutable {
+          const QByteArray text = peer->readAll();
+          received += static_cast<std::size_t>(text.size());
+          if (received > kOldThesaurusPeerByteLimit) {
+            ++droppedPeers;
+            std::fprintf(stderr,
+                         "Thesaurus connector: peer %s sent more than %zu bytes and was disconnected\n",
+                         address.c_str(), kOldThesaurusPeerByteLimit);
+            QObject::disconnect(peer, &QTcpSocket::readyRead, nullptr, nullptr);
+            peer->abort();
+            // abort() reports the disconnect only for a connection that was still up.
+            peers_.erase(std::remove(peers_.begin(), peers_.end(), peer), peers_.end());
+            peer->deleteLater();
+            return;
+          }
+          view_.addLogEntry(std::string(text.constData(), static_cast<std::size_t>(text.size())));
+        });
     QObject::connect(peer, &QTcpSocket::disconnected, peer, [this, peer] {
       view_.setStatus("Listening...");
       peers_.erase(std::remove(peers_.begin(), peers_.end(), peer), peers_.end());

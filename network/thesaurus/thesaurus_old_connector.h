@@ -4,11 +4,14 @@
 // another program on this machine can exchange lines of text with the user.
 //
 // The listening socket is bound to the loopback interface only; when its port is taken, one line
-// is logged and the window goes on without it.
+// is logged and the window goes on without it. What a peer sends is shown in the log, so each peer
+// may send only so much in all and only so many may be connected at once: any program on this
+// machine can connect, and without bounds one could fill the memory.
 
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,11 @@
 
 inline constexpr int kOldThesaurusListenPort = 1024;
 inline constexpr int kOldThesaurusReportAllLast = 19000;
+// What one peer of the listening socket may send over its connection; the lines people and programs
+// exchange here are a few hundred characters. A peer that sends more is disconnected.
+inline constexpr std::size_t kOldThesaurusPeerByteLimit = 1u << 20;
+// Peers connected at once; a further connection is closed at once.
+inline constexpr std::size_t kOldThesaurusPeerCountLimit = 16;
 
 // The query name of a compound here: the text before its first "from" less its last character
 // (normally the blank before "from"); the whole name without "from".
@@ -41,6 +49,8 @@ class OldThesaurusConnector {
   bool listenTicked = false;
   // Why the listening socket could not be opened (empty when it listens or is off).
   std::string listenError;
+  // Peers disconnected or refused for going past the bounds above.
+  int droppedPeers = 0;
 
   bool listening() const { return server_.isListening(); }
   quint16 listenPort() const { return server_.serverPort(); }

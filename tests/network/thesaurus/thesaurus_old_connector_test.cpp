@@ -2,6 +2,8 @@
 
 #include <QNetworkInterface>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "platform/dialogs.h"
@@ -150,4 +152,60 @@ TEST_F(OldThesaurusConnectorTest, TakenPortIsLoggedAndTheWindowGoesOn) {
   another.connectTo("127.0.0.1");
   ASSERT_TRUE(WaitUntil([&] { return !second.log.empty(); }));
   EXPECT_EQ(second.log.back(), "Error connecting to:localhost");
+}
+
+// Any program on this machine may connect: what one peer sends, and how many connect, is bounded.
+TEST_F(OldThesaurusConnectorTest, ListenerDropsAPeerThatSendsTooMuch) {
+  const quint16 port = connector.listenPort();
+  ASSERT_NE(port, 0);
+  auto shownBytes = [this] {
+    std::size_t n = 0;
+    for (const std::string& entry : view.log) n += entry.size();
+    return n;
+  };
+
+  // A long but bounded message arrives whole.
+  QTcpSocket polite;
+  polite.connectToHost(QHostAddress::LocalHost, port);
+  ASSERT_TRUE(WaitUntil([&] { return connector.peerFlag == 1; }));
+  const std::string message(64 * 1024, 'm');
+  polite.write(message.data(), static_cast<qint64>(message.size()));
+  ASSERT_TRUE(WaitUntil([&] { return shownBytes() == message.size(); }));
+  EXPECT_EQ(connector.droppedPeers, 0);
+  polite.disconnectFromHost();
+  ASSERT_TRUE(WaitUntil([&] { return view.status == "Listening..."; }));
+
+  // A flood is cut off at the bound, with one line on the error output.
+  QTcpSocket flooder;
+  flooder.connectToHost(QHostAddress::LocalHost, port);
+  ASSERT_TRUE(WaitUntil([&] { return view.status == "Connect to: 127.0.0.1"; }));
+  testing::internal::CaptureStderr();
+  const std::string block(256 * 1024, 'f');
+  for (int i = 0; i < 64 && flooder.state() == QAbstractSocket::ConnectedState; ++i) {
+    flooder.write(block.data(), static_cast<qint64>(block.size()));
+    WaitUntil(
+        [&] { return flooder.bytesToWrite() == 0 || flooder.state() != QAbstractSocket::ConnectedState; },
+        2000);
+  }
+  const bool gone = WaitUntil([&] { return flooder.state() == QAbstractSocket::UnconnectedState; }, 5000);
+  const std::string logged = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(gone);
+  EXPECT_EQ(connector.droppedPeers, 1);
+  EXPECT_LE(shownBytes(), kOldThesaurusPeerByteLimit);
+  EXPECT_EQ(logged,
+            "Thesaurus connector: peer 127.0.0.1 sent more than 1048576 bytes and was disconnected\n");
+  ASSERT_TRUE(WaitUntil([&] { return view.status == "Listening..."; }));
+
+  // Connections past the count are closed at once; the ones before them stay.
+  std::vector<std::unique_ptr<QTcpSocket>> crowd;
+  for (std::size_t i = 0; i <= kOldThesaurusPeerCountLimit; ++i) {
+    crowd.push_back(std::make_unique<QTcpSocket>());
+    crowd.back()->connectToHost(QHostAddress::LocalHost, port);
+  }
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(WaitUntil([&] { return connector.droppedPeers == 2; }));
+  EXPECT_TRUE(WaitUntil([&] { return crowd.back()->state() == QAbstractSocket::UnconnectedState; }));
+  testing::internal::GetCapturedStderr();
+  crowd.front()->write("still here\n");
+  EXPECT_TRUE(WaitUntil([&] { return !view.log.empty() && view.log.back() == "still here\n"; }));
 }
