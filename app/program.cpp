@@ -47,8 +47,13 @@ VelmoraProgram::~VelmoraProgram() {
 bool VelmoraProgram::Start(const std::vector<std::string>& arguments) {
   guard_ = std::make_unique<SingleInstanceGuard>(kProductName);
   if (!guard_->Acquire()) {
+    const std::string problem = guard_->Problem();
     guard_.reset();
-    InfoBox("Velmora is running", "Information");
+    // A lock path that cannot be used is no running instance; say what is in the way.
+    if (!problem.empty())
+      ErrorBox(problem.c_str());
+    else
+      InfoBox("Velmora is running", "Information");
     return false;
   }
   std::string error;

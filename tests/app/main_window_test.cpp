@@ -135,6 +135,19 @@ TEST_F(MainWindowTest, ASecondInstanceIsRefused) {
   EXPECT_EQ(dialogs.messages[0].request.caption, "Information");
 }
 
+TEST_F(MainWindowTest, ALockPathInTheWayIsNamedNotTakenForARunningInstance) {
+  const std::string path = SingleInstanceGuard("Velmora").DefaultPath();
+  std::filesystem::remove(path);
+  ASSERT_TRUE(std::filesystem::create_directory(path));
+  const bool started = program.Start({});
+  std::filesystem::remove(path);
+  EXPECT_FALSE(started);
+  EXPECT_EQ(program.MainWindow(), nullptr);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].request.text,
+            "Velmora cannot start: its lock file \"" + path + "\" is not a regular file");
+}
+
 TEST_F(MainWindowTest, OpenFillsEveryPageFromTheModelFile) {
   TfrmMain& w = start();
   const std::string path = openExample("Examples/enzyme.vmr");

@@ -1,6 +1,7 @@
 #include "platform/single_instance.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,4 +99,43 @@ TEST(SingleInstance, ARuntimeFolderThatIsAPlainFileDoesNotBlockAStart) {
     ::unsetenv("TMPDIR");
   else
     ::setenv("TMPDIR", savedTmp.c_str(), 1);
+}
+
+// Something other than a file in a lock file's place is no running instance: the refusal names the
+// path instead of saying "running", and nothing waits on it.
+TEST(SingleInstance, ALockPathThatIsNotARegularFileIsNamed) {
+  struct Case {
+    const char* what;
+    void (*make)(const std::string& path);
+  };
+  const Case kinds[] = {
+      {"folder", [](const std::string& path) { std::filesystem::create_directory(path); }},
+      {"link to a file",
+       [](const std::string& path) {
+         testenv::WriteFile(path + ".target", "");
+         std::filesystem::create_symlink(path + ".target", path);
+       }},
+      {"pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+  };
+  for (const char* suffix : {".Default", ".CriticalSection"}) {
+    for (const Case& kind : kinds) {
+      SCOPED_TRACE(std::string(kind.what) + " at " + suffix);
+      const std::string folder = testenv::MakeTempDir("notfile");
+      const std::string path = folder + "/Velmora" + suffix;
+      kind.make(path);
+      SingleInstanceGuard guard("Velmora", folder);
+      EXPECT_FALSE(guard.Acquire());
+      EXPECT_FALSE(guard.Held());
+      EXPECT_EQ(guard.Problem(),
+                "Velmora cannot start: its lock file \"" + path + "\" is not a regular file");
+      EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(path)));  // left as it was
+    }
+  }
+  // A running instance is no problem of the path.
+  const std::string folder = testenv::MakeTempDir("running");
+  SingleInstanceGuard first("Velmora", folder);
+  ASSERT_TRUE(first.Acquire());
+  SingleInstanceGuard second("Velmora", folder);
+  EXPECT_FALSE(second.Acquire());
+  EXPECT_EQ(second.Problem(), "");
 }
