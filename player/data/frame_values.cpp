@@ -1,6 +1,9 @@
 #include "player/data/frame_values.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 namespace {
 
@@ -44,10 +47,21 @@ std::vector<std::vector<double>> PrepareFrames(const VisualizationData& data, co
                                                int frameCount, double timeStep) {
   const int count = frameCount > 0 ? frameCount : 0;
   std::vector<std::vector<double>> frames(data.ColumnCount(), std::vector<double>(count, 0.0));
+  if (!std::isfinite(timeStep) || !std::isfinite(scales.Vmax - scales.Vmin) ||
+      !std::isfinite(scales.Cmax - scales.Cmin))
+    throw std::runtime_error(kValuesCannotBeShownText);
+  if (!data.Series.empty() && !data.Series[0].empty()) {
+    const auto [tmin, tmax] = std::minmax_element(data.Series[0].begin(), data.Series[0].end());
+    if (!std::isfinite(*tmax - *tmin)) throw std::runtime_error(kValuesCannotBeShownText);
+  }
   int firstFrame = 0;
   for (int n = 0; n + 1 < data.RowCount; ++n)
     ResampleInterval(data, scales, count, timeStep, frames, data.Series[0][n], data.Series[0][n + 1], n,
                      firstFrame);
+  // Overflow between rows (a difference of two huge values) shows only in the frames themselves.
+  for (const std::vector<double>& column : frames)
+    for (const double v : column)
+      if (!std::isfinite(v)) throw std::runtime_error(kValuesCannotBeShownText);
   return frames;
 }
 

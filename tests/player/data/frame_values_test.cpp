@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <stdexcept>
+
 #include "support/test_environment.h"
 
 namespace {
@@ -93,6 +96,52 @@ TEST(PlayerFrameValues, ShippedExampleMatchesItsGoldenFile) {
   ASSERT_TRUE(WriteFrameValuesFile(dir + "/" + kFrameValuesFile, frames, frameCount, timeStep));
   EXPECT_EQ(testenv::ReadFile(dir + "/" + kFrameValuesFile),
             testenv::ReadFile(testenv::SourceDir() + "/tests/player/data/golden/pathway_test.int"));
+}
+
+}  // namespace
+
+namespace {
+
+// Values at the edge of double precision have no size on the screen: the scaling says so instead
+// of giving frames that draw nothing.
+TEST(PlayerFrameValues, ValuesTooLargeToScaleAreRefusedWithAMessage) {
+  struct Case {
+    const char* what;
+    const char* text;
+    FrameScales scales;
+    double timeStep;
+  };
+  const Case cases[] = {
+      {"species from -1e308 to 1e308",
+       "1 0 X[0] A 0 -1e308 10 1e308",
+       {1, 0, 1e308, -1e308, 30, 50, false},
+       1.0},
+      {"rates from -1e308 to 1e308",
+       "0 1 X[0] R 0 -1e308 10 1e308",
+       {1e308, -1e308, 1, 0, 30, 50, false},
+       1.0},
+      {"times from -1e308 to 1e308", "1 0 X[0] A -1e308 1 1e308 2", {1, 0, 2, 0, 30, 50, false}, 2e307},
+      {"a play length from -1e308 to 1e308",
+       "1 0 X[0] A 0 1 10 2",
+       {1, 0, 2, 0, 30, 50, false},
+       std::numeric_limits<double>::infinity()},
+      {"huge values inside a small scale", "1 0 X[0] A 0 -1e308 10 1e308", {1, 0, 1, 0, 30, 50, false}, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VisualizationData d;
+    ASSERT_EQ(ParseVisualizationData(c.text, d), "");
+    try {
+      PrepareFrames(d, c.scales, 10, c.timeStep);
+      ADD_FAILURE() << "no message";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "The values of the data file cannot be shown: they are too large to scale");
+    }
+  }
+  // Large values that still scale are played.
+  VisualizationData d;
+  ASSERT_EQ(ParseVisualizationData("1 0 X[0] A 0 0 10 1e300", d), "");
+  EXPECT_NEAR(PrepareFrames(d, {1, 0, 1e300, 0, 30, 50, false}, 11, 1.0)[1][5], 25, 1e-9);
 }
 
 }  // namespace

@@ -319,6 +319,23 @@ TEST_F(PlayerWindowTest, RefusesWrongPlayParametersAndEqualScaleEnds) {
   EXPECT_EQ(timer().Tag, 0);
 }
 
+TEST_F(PlayerWindowTest, DataTooLargeToScaleAreRefusedWithAMessage) {
+  openScheme(scheme);
+  const std::string huge = dir.toStdString() + "/huge.plt";
+  std::string text = "4\n6\nX[0] A B C D uptake r1 r2 r3 outC outD \n";
+  for (const char* row :
+       {"0 1 1 1 1 1 -1e308 1 1 1 1 \n", "1 2 2 2 2 1 1e308 1 1 1 1 \n", "2 1 1 1 1 1 0 1 1 1 1 \n"})
+    text += row;
+  testenv::WriteFile(huge, text);
+  openData(huge);
+  ASSERT_TRUE(messages().empty());
+  QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0], "The values of the data file cannot be shown: they are too large to scale");
+  EXPECT_FALSE(timer().Enabled());
+  EXPECT_TRUE(button("BitBtn2")->isEnabled());
+}
+
 TEST_F(PlayerWindowTest, RefusesAPlayLengthThatIsNegativeOrBeyondTheFrameCounter) {
   struct Case {
     const char* tavi;
