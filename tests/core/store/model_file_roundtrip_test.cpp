@@ -288,3 +288,48 @@ TEST_F(RoundTripTest, WriteReadWriteIsAFixedPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// The family settings of the output page: save -> open -> save gives the same file, whatever the
+// texts' blanks and lengths and the values' range.
+TEST_F(RoundTripTest, FamilySettingsSurviveSaveOpenSave) {
+  struct Case {
+    const char* variable;
+    const char* rule;
+    int enabled;
+    int count;
+    double start;
+    double step;
+  };
+  const Case cases[] = {
+      {"", "+", 0, 1, 1.0, 1.0},
+      {"k1", "*", 1, 8, 0.5, 2.0},
+      {"abcdefgh", " + ", 1, 8, -1e-300, 1e300},
+      {" X[8] ", "", 1, 0, 1.2345678901234567, -7.0},
+      {"k1  ", "#", -1, 2147483647, 5e-324, -0.0},
+      {"123456789012345678901234567890123456789", "12345678901234567890123456789012345678 ", 1, 8, 1e308,
+       -1e308},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("[") + c.variable + "] [" + c.rule + "]");
+    FreeModelStore();
+    ResetModelSettings();
+    ASSERT_EQ(AllocateModelStore(), 1);
+    CopyToField(FamilySettings.VariableName, c.variable);
+    CopyToField(FamilySettings.RuleText, c.rule);
+    FamilySettings.Enabled = c.enabled;
+    FamilySettings.Count = c.count;
+    FamilySettings.Start = c.start;
+    FamilySettings.Step = c.step;
+    const std::string first = writeModelText("first.vmr");
+    ASSERT_EQ(readModelText(first), 1);
+    EXPECT_EQ(LastModelReadAdjustments(), 0);
+    EXPECT_STREQ(FamilySettings.VariableName, c.variable);
+    EXPECT_STREQ(FamilySettings.RuleText, c.rule);
+    EXPECT_EQ(FamilySettings.Count, c.count);
+    EXPECT_EQ(writeModelText("second.vmr"), first);
+  }
+}
+
+}  // namespace
