@@ -122,6 +122,39 @@ TEST_F(ThesaurusWindowsTest, ClosingDuringABatchAsksAndNoKeepsBoth) {
   EXPECT_EQ(server.requests().size(), 3u);
 }
 
+// STOP gets through while the connector waits for a reply that never ends; the next request is
+// answered by its own reply.
+TEST_F(ThesaurusWindowsTest, StopEndsAWaitForAReplyThatNeverEnds) {
+  FakeThesaurusServer server([](const std::string& line) -> std::vector<ReplyPart> {
+    if (line == "retrieve never") return {{"C5"}};
+    return answer(line);
+  });
+  TfrmChatForm window;
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.askHost = [](const std::string&) { return std::optional<std::string>("127.0.0.1"); };
+  window.connector().port = server.port();
+  window.connector().waitMs = 60000;
+  window.connector().requestTimeoutMs = 60000;
+  window.FileConnectItemClick();
+  OpenModelWithCompounds({"never", "glucose"}, 99);
+  auto* stop = control<QPushButton>(&window, "BitBtn1");
+  QTimer::singleShot(300, &window, [stop] {
+    EXPECT_TRUE(stop->isEnabled());
+    QTest::mouseClick(stop, Qt::LeftButton);
+  });
+  QTest::mouseClick(control<QPushButton>(&window, "SpeedButton2"), Qt::LeftButton);
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_EQ(Store().PATH->EIndexMetabolic[1], 0);
+  EXPECT_EQ(Store().PATH->EIndexMetabolic[2], 99);
+  EXPECT_FALSE(stop->isEnabled());
+  EXPECT_EQ(control<QLabel>(&window, "StatusPanel")->text(), "Connect to: 127.0.0.1");
+
+  typeLine(control<QPlainTextEdit>(&window, "Memo1"), "42");
+  EXPECT_TRUE(
+      control<QPlainTextEdit>(&window, "Memo2")->toPlainText().endsWith("PLQM42 is glucose\n<END>\n"));
+}
+
 TEST_F(ThesaurusWindowsTest, LocalThesaurusWindowAnswersFromTheFile) {
   const std::string folder = testenv::MakeTempDir("thesaurus-window");
   testenv::WriteFile(folder + "/thes.xml", R"(<t><comp id="PLQM1"><nam>ATP</nam></comp>
