@@ -9,6 +9,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -174,6 +175,11 @@ void DGEFA(Vec av, int lda, int n, IVec ipvt, int* info) {
   Mat a{av, lda};
   *info = 0;
   const int nm1 = n - 1;
+  // Rows below the diagonal whose multiplier is not zero. Mass-action Jacobians are mostly zeros;
+  // a zero multiplier adds t*0 to an element, which leaves it as it is (up to the sign of a zero),
+  // so the elimination visits only these rows when they are few.
+  std::vector<int> rows;
+  rows.reserve(static_cast<size_t>(std::max(n, 0)));
   for (int k = 1; k <= nm1; ++k) {
     const int kp1 = k + 1;
     // Pivot index.
@@ -192,6 +198,11 @@ void DGEFA(Vec av, int lda, int n, IVec ipvt, int* info) {
     // Multipliers.
     double t = -1.0 / a(k, k);
     DSCAL(n - k, t, a.at(k + 1, k), 1);
+    rows.clear();
+    for (int i = kp1; i <= n; ++i) {
+      if (a(i, k) != 0.0) rows.push_back(i);
+    }
+    const bool sparse = 2 * static_cast<long>(rows.size()) < n - k;
     // Row elimination with column indexing.
     for (int j = kp1; j <= n; ++j) {
       t = a(l, j);
@@ -199,7 +210,11 @@ void DGEFA(Vec av, int lda, int n, IVec ipvt, int* info) {
         a(l, j) = a(k, j);
         a(k, j) = t;
       }
-      DAXPY(n - k, t, a.at(k + 1, k), 1, a.at(k + 1, j), 1);
+      if (!sparse) {
+        DAXPY(n - k, t, a.at(k + 1, k), 1, a.at(k + 1, j), 1);
+      } else if (t != 0.0) {
+        for (const int i : rows) a(i, j) = a(i, j) + t * a(i, k);
+      }
     }
   }
   ipvt(n) = n;
@@ -243,6 +258,54 @@ void DGESL(Vec av, int lda, int n, IVec ipvt, Vec b, int job) {
       const double t = b(l);
       b(l) = b(k);
       b(k) = t;
+    }
+  }
+}
+
+// The nonzero pattern of factors made by DGEFA, for DGESLSparse.
+void LuPattern(Vec av, int lda, int n, LsodeState& ls) {
+  Mat a{av, lda};
+  ls.luN = n;
+  ls.luLowerStart.assign(1, 0);
+  ls.luUpperStart.assign(1, 0);
+  ls.luLowerRows.clear();
+  ls.luUpperRows.clear();
+  for (int k = 1; k <= n; ++k) {
+    for (int i = 1; i < k; ++i) {
+      if (a(i, k) != 0.0) ls.luUpperRows.push_back(i);
+    }
+    for (int i = k + 1; i <= n; ++i) {
+      if (a(i, k) != 0.0) ls.luLowerRows.push_back(i);
+    }
+    ls.luLowerStart.push_back(static_cast<int>(ls.luLowerRows.size()));
+    ls.luUpperStart.push_back(static_cast<int>(ls.luUpperRows.size()));
+  }
+}
+
+// DGESL with JOB 0 over the factors' nonzero entries only: a skipped entry would add t*0 to an
+// element of b, which leaves it as it is (up to the sign of a zero).
+void DGESLSparse(Vec av, int lda, int n, IVec ipvt, Vec b, const LsodeState& ls) {
+  Mat a{av, lda};
+  for (int k = 1; k <= n - 1; ++k) {
+    const int l = ipvt(k);
+    const double t = b(l);
+    if (l != k) {
+      b(l) = b(k);
+      b(k) = t;
+    }
+    if (t == 0.0) continue;
+    for (int p = ls.luLowerStart[k - 1]; p < ls.luLowerStart[k]; ++p) {
+      const int i = ls.luLowerRows[p];
+      b(i) = b(i) + t * a(i, k);
+    }
+  }
+  for (int k = n; k >= 1; --k) {
+    b(k) = b(k) / a(k, k);
+    const double t = -b(k);
+    if (t == 0.0) continue;
+    for (int p = ls.luUpperStart[k - 1]; p < ls.luUpperStart[k]; ++p) {
+      const int i = ls.luUpperRows[p];
+      b(i) = b(i) + t * a(i, k);
     }
   }
 }
@@ -580,7 +643,12 @@ void Integrator::PREPJ(int* neq, Vec y, Mat yh, int /*nyh*/, Vec ewt, Vec ftem, 
       j = j + np1;
     }
     DGEFA(wm.at(3), n, n, iwm.at(21), &ier);
-    if (ier != 0) ls.ierpj = 1;
+    if (ier != 0) {
+      ls.ierpj = 1;
+      ls.luN = 0;
+    } else {
+      LuPattern(wm.at(3), n, n, ls);
+    }
     return;
   }
   // Band: add the identity and factor P.
@@ -606,7 +674,13 @@ void Integrator::SOLSY(Vec wm, IVec iwm, Vec x, Vec /*tem*/) {
   switch (ls.miter) {
     case 1:
     case 2:
-      DGESL(wm.at(3), n, n, iwm.at(21), x, 0);
+      // The pattern belongs to the last factorisation of this integration; without one, the
+      // published solve.
+      if (ls.luN == n) {
+        DGESLSparse(wm.at(3), n, n, iwm.at(21), x, ls);
+      } else {
+        DGESL(wm.at(3), n, n, iwm.at(21), x, 0);
+      }
       return;
     case 3: {
       const double phl0 = wm(2);
@@ -1043,6 +1117,22 @@ void LsodeSetReporter(LsodeReporter reporter, void* context) {
 
 void LsodeSetStopFlag(const int* stopRequested) {
   defaultState.stopFlag = stopRequested;
+}
+
+void LsodeLuFactor(double* a, int lda, int n, int* ipvt, int* info) {
+  DGEFA(Vec{a, static_cast<long>(lda) * n}, lda, n, IVec{ipvt, n}, info);
+}
+
+void LsodeLuSolve(double* a, int lda, int n, int* ipvt, double* b, int job) {
+  const Vec av{a, static_cast<long>(lda) * n};
+  if (job != 0) {
+    DGESL(av, lda, n, IVec{ipvt, n}, Vec{b, n}, job);
+    return;
+  }
+  // As the integrator solves: over the factors' nonzero pattern.
+  LsodeState pattern;
+  LuPattern(av, lda, n, pattern);
+  DGESLSparse(av, lda, n, IVec{ipvt, n}, Vec{b, n}, pattern);
 }
 
 void LsodeReset() {

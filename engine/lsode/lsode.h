@@ -15,6 +15,7 @@
 // forms without a state argument use one process-wide state, as the published interface does.
 
 #include <string>
+#include <vector>
 
 // F: ydot[0..n-1] := f(t, y). neq points at N.
 using LsodeRhs = void (*)(int* neq, double t, double* y, double* ydot);
@@ -115,6 +116,12 @@ struct LsodeState {
   int icf = 0, ierpj = 0, iersl = 0, jcur = 0, jstart = 0, kflag = 0, l = 0, meth = 0, miter = 0;
   int maxord = 0, maxcor = 0, msbp = 0, mxncf = 0, n = 0, nq = 0, nst = 0, nfe = 0, nje = 0, nqu = 0;
 
+  // The rows of the nonzero entries of the full-matrix LU factors, column by column: column k's rows
+  // of L are luLowerRows[luLowerStart[k-1] .. luLowerStart[k]), of U above the diagonal likewise.
+  // Made with each factorisation, so that the solves skip the zeros of a sparse Jacobian's factors.
+  int luN = 0;
+  std::vector<int> luLowerStart, luLowerRows, luUpperStart, luUpperRows;
+
   // Where reports go (nullptr: the standard reporter) and the flag tested before every internal
   // step (a value of 1 stops the integration; nullptr: none).
   LsodeReporter reporter = nullptr;
@@ -141,6 +148,13 @@ std::string LsodeFormatReport(const LsodeReport& report);
 
 // The process-wide state's stop flag: a value of 1 stops the integration. nullptr: none.
 void LsodeSetStopFlag(const int* stopRequested);
+
+// The full-matrix LU factorisation and solve of the integrator's Newton iteration, on a column-major
+// n x n matrix with leading dimension lda; pivots are 1-based. info > 0 names the first zero pivot.
+// job 0 solves A*x = b (over the nonzero entries of the factors, as the integrator does), any other
+// value trans(A)*x = b; b is overwritten with x.
+void LsodeLuFactor(double* a, int lda, int n, int* ipvt, int* info);
+void LsodeLuSolve(double* a, int lda, int n, int* ipvt, double* b, int job);
 
 // The process-wide state back to the program-start state: no integration in progress, the counts of
 // repeated illegal input and of repeated TOUT = T calls at 0. The reporter and the stop flag are kept.
