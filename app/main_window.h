@@ -79,6 +79,7 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   void CreateMetaboliteRHSClick();
   void CreateMetabolicModelClick();
   void CreateFluxModelClick();
+  void BitBtn56Click();  // "Elementary modes"
   void ConvertMetabolitesVariablesClick();
   void BitBtn37Click();
   void BitBtn24Click();
