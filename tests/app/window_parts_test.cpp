@@ -158,4 +158,76 @@ TEST_F(WindowPartsTest, ElementaryModesAndReportFromTheDesignerPage) {
   EXPECT_TRUE(reportsForm()->isVisible());
 }
 
+TEST_F(WindowPartsTest, HeaderClicksOpenTheDialogsAndAnExchangeBoundsTheFluxBalance) {
+  startWith("pathway.vmr");
+  // The network grid is filled as the model opens.
+  QTableWidget* grid = networkGrid();
+  EXPECT_EQ(cell(grid, 2, 0), "1-<A>");
+  EXPECT_EQ(cell(grid, 5, 1), "D");
+  EXPECT_EQ(cell(grid, 0, 2), "1-<uptake>");
+  EXPECT_EQ(cell(grid, 1, 7), "outD");
+
+  // Unconstrained, the uptake makes the biomass flux unbounded.
+  action("LPforFBA1")->trigger();
+  EXPECT_NE(fbaSolution().find("1e+30"), std::string::npos);
+  frmFBAForm->hide();
+
+  // The grid takes clicks while it shows the matrix.
+  control("CheckBox47")->click();
+  click("BitBtn56");
+  ASSERT_TRUE(grid->isEnabled());
+  EXPECT_EQ(cell(grid, 2, 2), "1");
+
+  // A data cell and the cells past the network open nothing.
+  for (auto [column, row] : {std::pair{3, 4}, std::pair{6, 0}, std::pair{0, 8}, std::pair{1, 1}})
+    clickCell(grid, column, row);
+  EXPECT_TRUE(shown<TfrmEnzyme>().empty());
+  EXPECT_TRUE(shown<TfrmCompound>().empty());
+
+  // The header of row 2 is reaction 1; its mechanism opens from the dialog.
+  clickCell(grid, 0, 2);
+  EXPECT_EQ(RunFlags.VelmoraStep, 2122);
+  ASSERT_EQ(shown<TfrmEnzyme>().size(), 1u);
+  TfrmEnzyme* reaction = shown<TfrmEnzyme>()[0];
+  EXPECT_EQ(reaction->Reaction(), 1);
+  EXPECT_EQ(in<QLineEdit>(reaction, "EditID1212")->text(), "uptake");
+  in(reaction, "Mechanism")->click();
+  EXPECT_EQ(shown<TfrmMechanism>().size(), 1u);
+  // The uptake goes: the network takes A from outside through the compound's exchange instead.
+  in(reaction, "BitBtn1")->click();
+  in(reaction, "OK")->click();
+  QApplication::processEvents();
+  EXPECT_EQ(Store().PATH->N1, 5);
+  for (int row = 2; row <= 6; ++row) EXPECT_EQ(cell(grid, 1, row).find("uptake"), std::string::npos) << row;
+
+  // The header of column 2 is compound 1 (A): incoming, at most 10.
+  clickCell(grid, 2, 0);
+  ASSERT_EQ(shown<TfrmCompound>().size(), 1u);
+  TfrmCompound* a = shown<TfrmCompound>()[0];
+  EXPECT_EQ(a->Compound(), 1);
+  in(a, "CheckBox1")->click();
+  in<QRadioButton>(a, "RadioGroup1Incoming")->click();
+  in(a, "CheckBox5")->click();
+  ASSERT_TRUE(in<QLineEdit>(a, "Edit13")->isEnabled());
+  in<QLineEdit>(a, "Edit13")->setText("10");
+  in(a, "OK")->click();
+  QApplication::processEvents();
+  // Compound 3 (C) makes the biomass.
+  clickCell(grid, 4, 0);
+  ASSERT_EQ(shown<TfrmCompound>().size(), 1u);
+  TfrmCompound* c = shown<TfrmCompound>()[0];
+  EXPECT_EQ(c->Compound(), 3);
+  in<QLineEdit>(c, "Edit8")->setText("1");
+  in(c, "OK")->click();
+  QApplication::processEvents();
+  EXPECT_TRUE(dialogs.messages.empty()) << texts()[0];
+
+  action("LPforFBA1")->trigger();
+  const std::string solution = fbaSolution();
+  EXPECT_TRUE(dialogs.messages.empty()) << texts()[0];
+  EXPECT_NE(solution.find("A_IN <= 10"), std::string::npos) << solution;
+  EXPECT_NE(solution.find("Value of objective function: 10"), std::string::npos) << solution;
+  EXPECT_EQ(solution.find("1e+30"), std::string::npos) << solution;
+}
+
 }  // namespace
