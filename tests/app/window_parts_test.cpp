@@ -230,4 +230,20 @@ TEST_F(WindowPartsTest, HeaderClicksOpenTheDialogsAndAnExchangeBoundsTheFluxBala
   EXPECT_EQ(solution.find("1e+30"), std::string::npos) << solution;
 }
 
+TEST_F(WindowPartsTest, AdvancedOptionsFollowsCombinedOptimizationAtOnce) {
+  startWith("decay_fit.vmr");
+  w().View().setActivePage(kPageFitter);
+  QAbstractButton* combined = control("CheckBox56");
+  QAbstractButton* advanced = control("BitBtn32");
+  ASSERT_FALSE(combined->isChecked());
+  EXPECT_FALSE(advanced->isEnabled());
+  combined->click();
+  EXPECT_TRUE(advanced->isEnabled());
+  advanced->click();
+  EXPECT_TRUE(OptionsForm->isVisible());
+  OptionsForm->close();
+  combined->click();
+  EXPECT_FALSE(advanced->isEnabled());
+}
+
 }  // namespace
