@@ -246,4 +246,38 @@ TEST_F(WindowPartsTest, AdvancedOptionsFollowsCombinedOptimizationAtOnce) {
   EXPECT_FALSE(advanced->isEnabled());
 }
 
+TEST_F(WindowPartsTest, ShowVariablesListsTheModelsVariablesAndFindStepsThroughThem) {
+  startWith("pathway.vmr");
+  w().View().setActivePage(kPageOptions);
+  click("BitBtn51");
+  QTableWidget* table = frmAllTables->StringGrid4();
+  std::set<std::string> names;
+  for (int r = 1; r <= VariablesRowCount; ++r) names.insert(table->item(r, 0)->text().toStdString());
+  // The parameters, the compounds and the entries the texts use; no empty table entries and no
+  // built-in functions.
+  for (const char* name : {"kd", "J0", "Vm1", "A", "D", "V[1]", "V[6]", "F[1]", "F[4]"})
+    EXPECT_EQ(names.count(name), 1u) << name;
+  for (const char* name : {"V[7]", "V[552]", "F[5]", "X552", "nleq[1]", "Tovan[1]", "sin", "exp"})
+    EXPECT_EQ(names.count(name), 0u) << name;
+  EXPECT_LT(VariablesRowCount, 40);
+  EXPECT_EQ(table->item(1, 0)->text(), "kd");
+  EXPECT_EQ(table->item(1, 1)->text(), "0.5");
+
+  // "Find Variable" steps through the rows the list shows.
+  std::vector<int> expected;
+  for (int r = 1; r <= VariablesRowCount; ++r)
+    if (table->item(r, 0)->text().startsWith("V[")) expected.push_back(r);
+  ASSERT_EQ(expected.size(), 6u);
+  click("BitBtn33");
+  FindDialog* dialog = w().FindDialogFor(2);
+  dialog->findChild<QLineEdit*>("FindText")->setText("V[");
+  for (int row : expected) {
+    dialog->findChild<QAbstractButton*>("FindNext")->click();
+    EXPECT_EQ(table->currentRow(), row);
+  }
+  EXPECT_TRUE(dialogs.messages.empty());
+  dialog->findChild<QAbstractButton*>("FindNext")->click();
+  EXPECT_EQ(texts(), std::vector<std::string>{"End of document reached."});
+}
+
 }  // namespace
