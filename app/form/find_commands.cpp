@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <unordered_set>
+#include <vector>
 
 #include "app/form/general_format.h"
 #include "core/lang/model_language.h"
@@ -81,16 +82,17 @@ int FindNetworkRow(const std::string& search, int position, const FindOptions& o
 }
 
 int FillVariablesTable(FormGrid& table) {
-  const int rows = static_cast<int>(ModelSymbolTable().Size());
-  if (table.rowCount() < rows + 1) table.resize(std::max(table.columnCount(), 2), rows + 1);
-  int k = 0;
+  std::vector<const ModelSymbol*> shown;
   const ModelVariableFilter filter;
   ModelSymbolTable().ForEachNewestFirst([&](const ModelSymbol& symbol) {
-    if (!filter.shows(symbol)) return;
-    ++k;
-    table.setCell(0, k, std::string(symbol.name));
-    table.setCell(1, k, FormatG4(symbol.Value()));
+    if (filter.shows(symbol)) shown.push_back(&symbol);
   });
-  VariablesRowCount = k;
-  return k;
+  const int rows = static_cast<int>(shown.size());
+  if (table.rowCount() < rows + 1) table.resize(std::max(table.columnCount(), 2), rows + 1);
+  for (int k = 1; k <= rows; ++k) {
+    table.setCell(0, k, std::string(shown[k - 1]->name));
+    table.setCell(1, k, FormatG4(shown[k - 1]->Value()));
+  }
+  VariablesRowCount = rows;
+  return rows;
 }

@@ -260,6 +260,7 @@ TEST_F(WindowPartsTest, ShowVariablesListsTheModelsVariablesAndFindStepsThroughT
   for (const char* name : {"V[7]", "V[552]", "F[5]", "X552", "nleq[1]", "Tovan[1]", "sin", "exp"})
     EXPECT_EQ(names.count(name), 0u) << name;
   EXPECT_LT(VariablesRowCount, 40);
+  EXPECT_EQ(table->rowCount(), VariablesRowCount + 1);
   EXPECT_EQ(table->item(1, 0)->text(), "kd");
   EXPECT_EQ(table->item(1, 1)->text(), "0.5");
 
