@@ -3,6 +3,7 @@
 #include <QChartView>
 #include <algorithm>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -39,6 +40,7 @@ TfrmAllTables::TfrmAllTables(QWidget* parent) : QWidget(parent, Qt::Window) {
   grid2_->setColumnCount(size);
   grid2_->setRowCount(size);
   pages_->addTab(grid2_, "Metabolic Network");
+  grid2_->viewport()->installEventFilter(this);
 
   struct ChartTab {
     const char* name;
@@ -88,6 +90,23 @@ TfrmAllTables::TfrmAllTables(QWidget* parent) : QWidget(parent, Qt::Window) {
 
 TfrmAllTables::~TfrmAllTables() {
   if (frmAllTables == this) frmAllTables = nullptr;
+}
+
+bool TfrmAllTables::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == grid2_->viewport() && event->type() == QEvent::MouseButtonRelease && grid2_->isEnabled() &&
+      NetworkGridReleased) {
+    const QModelIndex cell = grid2_->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+    const int column = cell.isValid() ? cell.column() : -1;
+    const int row = cell.isValid() ? cell.row() : -1;
+    // The dialogs refill this grid: they open once the grid has finished with the release.
+    QMetaObject::invokeMethod(
+        this,
+        [this, column, row] {
+          if (NetworkGridReleased) NetworkGridReleased(column, row);
+        },
+        Qt::QueuedConnection);
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TfrmAllTables::ShowTabForPage(int index) {

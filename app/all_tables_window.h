@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "app/result_chart.h"
@@ -53,6 +54,13 @@ class TfrmAllTables : public QWidget {
   void FlushCharts();
   // Empties all six charts (a new model replaces the old one).
   void ClearAllCharts();
+
+  // A mouse release on the network grid, with the cell under the mouse (-1, -1 outside the cells);
+  // the main window opens the reaction and compound dialogs from the header cells.
+  std::function<void(int column, int row)> NetworkGridReleased;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QTabWidget* pages_;

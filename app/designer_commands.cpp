@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <QTimer>
+
 #include "app/form/preferences.h"
 #include "app/main_window.h"
 #include "app/qt_form_view.h"
@@ -94,6 +96,19 @@ void TfrmMain::CreateFluxModelClick() {
   RunFlags.VelmoraStep = 582;
   FreshModelPrograms();
   create_flux_model();
+  ModelToForm();
+}
+
+void TfrmMain::BitBtn56Click() {
+  if (Busy() || !ModelGuard() || FormToModel() == 1) return;
+  // The analysis can be stopped: Stop is offered while it runs.
+  SetRunActive(true);
+  Timer1->start();
+  RunFlags.VelmoraStep = 501;
+  FreshModelPrograms();
+  run_elementary_modes_task();
+  SetRunActive(false);
+  Timer1->stop();
   ModelToForm();
 }
 
@@ -221,6 +236,8 @@ void TfrmMain::BindDesignerCommands() {
   Bind("CReatemetabolicmodel1", &TfrmMain::CreateMetabolicModelClick);
   Bind("Button7", &TfrmMain::CreateFluxModelClick);
   Bind("Createfluxmodel1", &TfrmMain::CreateFluxModelClick);
+  Bind("BitBtn56", &TfrmMain::BitBtn56Click);
+  Bind("BitBtn54a", &TfrmMain::CompoundsReactionsReportClick);
   Bind("BitBtn37", &TfrmMain::BitBtn37Click);
   Bind("BitBtn24", &TfrmMain::BitBtn24Click);
   Bind("BitBtn39", &TfrmMain::BitBtn39Click);

@@ -79,6 +79,7 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   void CreateMetaboliteRHSClick();
   void CreateMetabolicModelClick();
   void CreateFluxModelClick();
+  void BitBtn56Click();  // "Elementary modes"
   void ConvertMetabolitesVariablesClick();
   void BitBtn37Click();
   void BitBtn24Click();
@@ -124,6 +125,10 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   void BitBtn51Click();
   void FillVariablesTable();
   FindDialog* FindDialogFor(int number) const { return number == 1 ? FindDialog1 : FindDialog2; }
+
+  // A mouse release on the network grid of "Edit and View": a compound header opens the compound
+  // dialog, a reaction header the reaction dialog (app/network_window_commands.cpp).
+  void StringGrid2MouseUp(int column, int row);
 
   // The Tools menu's browser and remembered-answer reset (app/tools_menu_commands.cpp).
   void InternetBrowser1Click();

@@ -4,9 +4,12 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 #include "app/form/preferences.h"
 #include "app/main_window.h"
 #include "core/store/model_settings.h"
+#include "core/store/model_store.h"
 #include "engine/tasks/model_tasks.h"
 #include "network/gui/chart_windows.h"
 #include "network/gui/element_windows.h"
@@ -64,6 +67,25 @@ void TfrmMain::BitBtn2Click() {
   SetRunActive(true);
   if (FormToModel() != 1) ShowNetworkChart(ChartKind::PathwayView);
   SetRunActive(false);
+}
+
+void TfrmMain::StringGrid2MouseUp(int column, int row) {
+  if (!Guard("Use File->Open First")) return;
+  // During a run the dialogs, which change the network in place, stay closed.
+  if (Busy()) return;
+  RunFlags.VelmoraStep = 2122;
+  const PathBlock& path = *Store().PATH;
+  const int reactions = std::clamp(path.N1, 0, kMaxDimension);
+  const int compounds = std::clamp(path.N2, 0, kMaxDimension);
+  if (row == 0 && column >= 2 && column <= compounds + 1) {
+    if (FormToModel() == 1) return;
+    ShowCompoundDialog(column - 1);
+    ModelToForm();
+  } else if (column == 0 && row >= 2 && row <= reactions + 1) {
+    if (FormToModel() == 1) return;
+    ShowReactionDialog(row - 1);
+    ModelToForm();
+  }
 }
 
 void TfrmMain::Reset1Click() {

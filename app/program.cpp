@@ -93,6 +93,9 @@ bool VelmoraProgram::Start(const std::vector<std::string>& arguments) {
   main_->View().attachGrid("StringGrid4", frmAllTables->StringGrid4());
   main_->AttachGridPopupMenu(frmAllTables->StringGrid2());
   main_->AttachGridPopupMenu(frmAllTables->StringGrid4());
+  frmAllTables->NetworkGridReleased = [window = main_.get()](int column, int row) {
+    window->StringGrid2MouseUp(column, row);
+  };
   frmElementsInfo = new TfrmElementsInfo(elements_->Lists(), main_.get());
   frmElementsInfo->setObjectName("frmElementsInfo");
   created_.push_back(frmElementsInfo->objectName().toStdString());

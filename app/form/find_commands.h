@@ -16,7 +16,10 @@ struct FindOptions {
 // without match case both texts are compared in lower case.
 bool FindTextMatches(const std::string& text, const std::string& search, const FindOptions& options);
 
-// The symbol count (from 1, newest symbol first) of the first symbol after `position` whose name
+// The model's variables are the symbols the model made (its texts, its compounds) and the
+// preregistered table entries that a compiled text uses or that hold a value; the empty table
+// entries and the built-in functions are left out of both the search and the table.
+// The count (from 1, newest symbol first) of the first model variable after `position` whose name
 // matches; 0 when there is none.
 int FindSymbol(const std::string& search, int position, const FindOptions& options);
 // The first row from position + 1 to lastReactionRow of the network grid whose column-0 label
@@ -24,7 +27,7 @@ int FindSymbol(const std::string& search, int position, const FindOptions& optio
 int FindNetworkRow(const std::string& search, int position, const FindOptions& options, const FormGrid& grid,
                    int lastReactionRow);
 
-// Writes every symbol into the variables table: row k name and value (4 significant digits).
+// Writes the model's variables into the variables table: row k name and value (4 significant digits).
 // Returns the number of rows written; rows below keep what they held.
 int FillVariablesTable(FormGrid& table);
 

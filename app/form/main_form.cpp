@@ -476,7 +476,10 @@ void ApplyTextChangeRule(FormView& view, const std::string& name) {
 }
 
 void ApplyClickRule(FormView& view, const std::string& name) {
-  if (name == "CheckBox54") {
+  if (name == "CheckBox56") {
+    // "Advanced Options ..." follows the box at once, not only at the next exchange.
+    view.setEnabled("BitBtn32", view.checked(name));
+  } else if (name == "CheckBox54") {
     RunFlags.Plotting = view.checked(name) ? 1 : 0;
   } else if (name == "CheckBox50" || name == "CheckBox51") {
     MainFormState.TecplotFileNew = 1;

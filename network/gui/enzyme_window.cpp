@@ -141,6 +141,7 @@ TfrmLigandDB::TfrmLigandDB(LigandDBHost host, QWidget* parent) : QWidget(parent)
   searches->addWidget(bitBtn1_ = named(new QPushButton("Create Model"), "BitBtn1"));
   searches->addWidget(bitBtn2_ = named(new QPushButton("ASCII Export "), "BitBtn2"));
   searches->addWidget(checkBox1_ = named(new QCheckBox("Show Matrix"), "CheckBox1"));
+  searches->addWidget(bitBtn3_ = named(new QPushButton("EnzymeDB file ..."), "BitBtn3"));
   layout->addLayout(searches, 3, 0, 1, 4);
 
   gridModel_ = new EnzymeGridModel(this);
@@ -163,6 +164,7 @@ TfrmLigandDB::TfrmLigandDB(LigandDBHost host, QWidget* parent) : QWidget(parent)
   connect(checkBox1_, &QCheckBox::toggled, this, &TfrmLigandDB::showMatrix);
   connect(bitBtn2_, &QPushButton::clicked, this, [] { EnzymeAsciiExport(); });
   connect(bitBtn1_, &QPushButton::clicked, this, &TfrmLigandDB::createModel);
+  connect(bitBtn3_, &QPushButton::clicked, this, &TfrmLigandDB::ChooseEnzymeDBFile);
   connect(grid_, &QTableView::pressed, this, [] { RunFlags.VelmoraStep = 999; });
 
   fillLists();
@@ -179,6 +181,37 @@ void TfrmLigandDB::fillLists() {
   for (const OrganismChoice& choice : LigandOrganismChoices()) listBox6_->addItem(choice.caption);
   listBox6_->addItem(QString());
   listBox6_->addItem(QString());
+}
+
+void TfrmLigandDB::clearShown() {
+  for (QListWidget* list : {listBox1_, listBox2_, listBox3_, listBox4_, listBox5_, listBox6_}) list->clear();
+  for (QLineEdit* edit : {edit1_, edit2_, edit3_, edit4_, edit5_, edit6_, edit9_, edit10_}) edit->clear();
+  for (QComboBox* combo : {combo1_, combo2_, combo3_, combo4_, combo5_, combo6_}) combo->clear();
+  checkBox1_->setChecked(false);
+  showMatrix(false);
+}
+
+void TfrmLigandDB::ChooseEnzymeDBFile() {
+  FileDialogRequest open;
+  const std::string current = EnzymeDBFilePath();
+  const size_t slash = current.find_last_of('/');
+  if (slash != std::string::npos) open.folder = current.substr(0, slash);
+  open.fileName = "enzyme.db";
+  open.filter = "EnzymeDB files|*.db|All files|*.*";
+  const std::optional<std::string> chosen = Dialogs().chooseFile(open);
+  if (!chosen) return;
+  EnzymeDBFilePathOverride = *chosen;
+  if (host_.setRunActive) host_.setRunActive(true);
+  // The quick list is read from the same file, so it goes with the database.
+  EnzymeDBReset();
+  if (QuickEnzymeListLoaded) {
+    EnzymeDBQuickFree();
+    QuickEnzymeListLoaded = 0;
+  }
+  clearShown();
+  EnzymeDBLoad();
+  fillLists();
+  if (host_.setRunActive) host_.setRunActive(false);
 }
 
 void TfrmLigandDB::EnzymeUpate(int e) {

@@ -46,6 +46,9 @@ class TfrmLigandDB : public QWidget {
   void EnzymeUpate(int e);
   // The organism code Create Model uses.
   const std::string& organismCode() const { return organism_; }
+  // "EnzymeDB file ...": the user picks the enzyme flat file; the database is read again from it
+  // (and stays read from it for this run of the program) and the window shows the new contents.
+  void ChooseEnzymeDBFile();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -59,10 +62,11 @@ class TfrmLigandDB : public QWidget {
   QTableView* grid_;
   QLineEdit *edit1_, *edit2_, *edit3_, *edit4_, *edit5_, *edit6_, *edit9_, *edit10_, *edit7_, *edit8_;
   QComboBox *combo1_, *combo2_, *combo3_, *combo4_, *combo5_, *combo6_;
-  QPushButton *button1_, *button2_, *button3_, *bitBtn1_, *bitBtn2_;
+  QPushButton *button1_, *button2_, *button3_, *bitBtn1_, *bitBtn2_, *bitBtn3_;
   QCheckBox* checkBox1_;
 
   void fillLists();
+  void clearShown();
   void selectEnzyme(int e);
   void selectCompound(int c, bool bothSigns);
   void enzymeClicked(QListWidget* list);

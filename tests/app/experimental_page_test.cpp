@@ -308,15 +308,15 @@ TEST_F(ExperimentalPageTest, FindVariableStepsThroughTheSymbolsAndWraps) {
   click("BitBtn51");
   QTableWidget* table = frmAllTables->StringGrid4();
   ASSERT_GT(VariablesRowCount, 3);
-  // Every row with a name containing "x" (no options), in table order.
+  // Every row with a name containing "f[" (no options, so "F[1]" too), in table order.
   std::vector<int> expected;
   for (int r = 1; r <= VariablesRowCount; ++r)
-    if (QString(table->item(r, 0)->text()).toLower().contains("x")) expected.push_back(r);
+    if (QString(table->item(r, 0)->text()).toLower().contains("f[")) expected.push_back(r);
   ASSERT_GE(expected.size(), 2u);
   click("BitBtn33");
   FindDialog* dialog = w().FindDialogFor(2);
   ASSERT_TRUE(dialog->isVisible());
-  dialog->findChild<QLineEdit*>("FindText")->setText("x");
+  dialog->findChild<QLineEdit*>("FindText")->setText("f[");
   auto* next = dialog->findChild<QAbstractButton*>("FindNext");
   for (int row : expected) {
     next->click();
@@ -332,13 +332,17 @@ TEST_F(ExperimentalPageTest, FindVariableStepsThroughTheSymbolsAndWraps) {
   EXPECT_EQ(FindPosition, 0);
   next->click();
   EXPECT_EQ(table->currentRow(), expected.front());
-  // Whole word and match case: "X[0]" is found, "x[0]" is not.
+  // Whole word and match case: "F[1]" is found, "f[1]" is not.
   dialog->findChild<QCheckBox*>("WholeWord")->setChecked(true);
   dialog->findChild<QCheckBox*>("MatchCase")->setChecked(true);
-  dialog->findChild<QLineEdit*>("FindText")->setText("x[0]");
+  dialog->findChild<QLineEdit*>("FindText")->setText("f[1]");
   dialogs.messages.clear();
   next->click();
   EXPECT_EQ(dialogs.messages.size(), 1u);
+  dialog->findChild<QLineEdit*>("FindText")->setText("F[1]");
+  next->click();
+  EXPECT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(table->item(table->currentRow(), 0)->text(), "F[1]");
 }
 
 TEST_F(ExperimentalPageTest, FindInNetworkReachesTheLastReactionAndWraps) {
