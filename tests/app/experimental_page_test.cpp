@@ -375,11 +375,13 @@ TEST_F(ExperimentalPageTest, InternetBrowserStartsTheNamedProgramOrTheDesktopDef
   startWith("decay_fit.vmr");
   const std::string argsFile = folder + "/browser-args.txt";
   const std::string script = folder + "/browser.sh";
-  testenv::WriteFile(script, "#!/bin/sh\necho \"$@\" > \"" + argsFile + "\"\n");
+  // The browser writes its arguments beside and renames them, so the test never reads a half-written file.
+  testenv::WriteFile(script, "#!/bin/sh\necho \"$@\" > \"" + argsFile + ".part\" && mv \"" + argsFile + ".part\" \"" +
+                                 argsFile + "\"\n");
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   Preferences.NetscapeLocation = script;
   trigger("InternetBrowser1");
-  for (int i = 0; i < 200 && !std::filesystem::exists(argsFile); ++i)
+  for (int i = 0; i < 1000 && !std::filesystem::exists(argsFile); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(testenv::ReadFile(argsFile), "https://velmora.invalid\n");
   EXPECT_TRUE(dialogs.messages.empty());
