@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPen>
 #include <QPixmap>
+#include <QRubberBand>
 #include <QScatterSeries>
 #include <QValueAxis>
 
@@ -77,14 +78,22 @@ constexpr size_t kPointsPerColumn = 4;
 // The fewest columns a line series is reduced to, whatever the plot's width.
 constexpr long long kFewestColumns = 1024;
 
-// A double click resets the zoom; the right button opens the context menu and never zooms out.
+// A double click resets the zoom; a click without a drag zooms nothing; the right button opens the
+// context menu and never zooms out.
 class ViewEvents : public QObject {
  public:
   explicit ViewEvents(ResultChart* chart) : chart_(chart) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::MouseButtonDblClick &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (event->type() == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton) {
       chart_->resetZoom();
+      return true;
+    }
+    if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton)
+      pressedAt_ = mouse->position().toPoint();
+    if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton &&
+        (mouse->position().toPoint() - pressedAt_).manhattanLength() < QApplication::startDragDistance()) {
+      if (auto* band = chart_->view()->findChild<QRubberBand*>()) band->hide();
       return true;
     }
     if ((event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonPress) &&
@@ -95,6 +104,7 @@ class ViewEvents : public QObject {
 
  private:
   ResultChart* chart_;
+  QPoint pressedAt_;
 };
 }  // namespace
 
@@ -198,7 +208,12 @@ void ResultChart::clear() {
     if (s.item) s.item->clear();
   }
   haveRange_ = false;
-  zoomed_ = false;
+  if (zoomed_) {
+    settingRange_ = true;
+    chart_->zoomReset();
+    settingRange_ = false;
+    zoomed_ = false;
+  }
   dirty_ = true;
 }
 
@@ -310,13 +325,20 @@ void ResultChart::fitAxes() {
 
 void ResultChart::axisMoved(QValueAxis* axis) {
   if (settingRange_) return;
-  // Only the rubber band moves the axes besides the fit.
-  zoomed_ = true;
   RoundTicks(axis, axis->min(), axis->max());
+  // The rubber band zooms; a series attached by others (error bars) moved the axes, and the next
+  // flush fits them again.
+  if (chart_->isZoomed())
+    zoomed_ = true;
+  else
+    dirty_ = true;
   if (axis == axisX_ && updateColumns()) showAll();
 }
 
 void ResultChart::resetZoom() {
+  settingRange_ = true;
+  chart_->zoomReset();
+  settingRange_ = false;
   zoomed_ = false;
   dirty_ = true;
   flush();
@@ -336,9 +358,12 @@ void ResultChart::flush() {
       } else {
         s.item = new QLineSeries;
       }
+      // Attaching fits the axes to the new series; the fit below decides them.
+      settingRange_ = true;
       chart_->addSeries(s.item);
       s.item->attachAxis(axisX_);
       s.item->attachAxis(axisY_);
+      settingRange_ = false;
       s.shownStale = true;
       s.titleShown = false;
     }
