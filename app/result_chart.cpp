@@ -76,7 +76,7 @@ QString Number(double v) {
 // Below this many points a line series shows every point; the reduction pays off only beyond.
 constexpr size_t kPointsPerColumn = 4;
 // The fewest columns a line series is reduced to, whatever the plot's width.
-constexpr long long kFewestColumns = 1024;
+constexpr long long kFewestColumns = 256;
 
 // A double click resets the zoom; a click without a drag zooms nothing; the right button opens the
 // context menu and never zooms out.
@@ -149,6 +149,10 @@ ResultChart::~ResultChart() = default;
 bool ResultChart::addPoint(int index, double x, double y, uint32_t colour) {
   if (index < 0 || index >= seriesCount()) return false;
   Series& s = series_[index];
+  // Growing fourfold copies fewer points into fresh memory than doubling, and pages of the
+  // capacity not yet used cost nothing.
+  if (s.points.size() == s.points.capacity())
+    s.points.reserve(std::max<size_t>(1024, s.points.capacity() * 4));
   s.points.emplace_back(x, y);
   if (s.colour != colour) s.colourShown = false;
   s.colour = colour;
