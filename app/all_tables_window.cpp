@@ -79,10 +79,10 @@ TfrmAllTables::TfrmAllTables(QWidget* parent) : QWidget(parent, Qt::Window) {
     for (auto& chart : charts_)
       if (chart->autoRepaint()) {
         chart->flush();
-        points += chart->totalPoints();
+        points += chart->shownPoints();
       }
-    // Each repaint redraws every point so far: the longer the curves, the rarer the repaints, so
-    // drawing never costs much more than the run itself.
+    // Each repaint redraws the points on screen, a few per pixel column of each curve: many
+    // curves repaint less often, so drawing never costs much more than the run itself.
     repaintTimer_->setInterval(std::min(kRunRepaintMs + points / 100, kLongestRepaintMs));
   });
   resize(800, 560);

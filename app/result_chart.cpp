@@ -1,10 +1,21 @@
 #include "app/result_chart.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QClipboard>
+#include <QEvent>
+#include <QImage>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QList>
+#include <QLocale>
+#include <QMouseEvent>
 #include <QPen>
+#include <QPixmap>
+#include <QRubberBand>
 #include <QScatterSeries>
 #include <QValueAxis>
 
@@ -16,6 +27,85 @@ QColor FromTColor(uint32_t c) {
   return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
                 static_cast<int>((c >> 16) & 0xFF));
 }
+
+// The step of 1, 2 or 5 times a power of ten that splits `span` into about `parts` parts.
+double NiceStep(double span, int parts) {
+  const double raw = span / parts;
+  if (!(raw > 0) || !std::isfinite(raw)) return 1;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  const double f = raw / power;
+  return (f <= 1 ? 1 : f <= 2 ? 2 : f <= 5 ? 5 : 10) * power;
+}
+
+// Axis bounds on round numbers around [low, high]; a flat curve still gets an axis of some length.
+void NiceBounds(double low, double high, double* from, double* to) {
+  if (!(high > low)) {
+    const double pad = std::abs(low) > 0 ? std::abs(low) * 0.05 : 1;
+    low -= pad;
+    high += pad;
+  }
+  const double step = NiceStep(high - low, 10);
+  *from = std::floor(low / step) * step;
+  *to = std::ceil(high / step) * step;
+  if (!(*to > *from)) {
+    *from = low;
+    *to = high;
+  }
+}
+
+// Tick marks on the multiples of a round step, labelled with as many decimals as the step needs.
+void RoundTicks(QValueAxis* axis, double from, double to) {
+  if (!(to > from) || !std::isfinite(to - from)) return;
+  const double step = NiceStep(to - from, 6);
+  axis->setTickType(QValueAxis::TicksDynamic);
+  axis->setTickAnchor(0);
+  axis->setTickInterval(step);
+  const double largest = std::max(std::abs(from), std::abs(to));
+  if (step >= 1e-5 && largest < 1e7) {
+    const int decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
+    axis->setLabelFormat(QString("%.%1f").arg(decimals));
+  } else {
+    axis->setLabelFormat("%g");
+  }
+}
+
+QString Number(double v) {
+  return QLocale::c().toString(v, 'g', QLocale::FloatingPointShortest);
+}
+
+// Below this many points a line series shows every point; the reduction pays off only beyond.
+constexpr size_t kPointsPerColumn = 4;
+// The fewest columns a line series is reduced to, whatever the plot's width.
+constexpr long long kFewestColumns = 256;
+
+// A double click resets the zoom; a click without a drag zooms nothing; the right button opens the
+// context menu and never zooms out.
+class ViewEvents : public QObject {
+ public:
+  explicit ViewEvents(ResultChart* chart) : chart_(chart) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (event->type() == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton) {
+      chart_->resetZoom();
+      return true;
+    }
+    if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton)
+      pressedAt_ = mouse->position().toPoint();
+    if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton &&
+        (mouse->position().toPoint() - pressedAt_).manhattanLength() < QApplication::startDragDistance()) {
+      if (auto* band = chart_->view()->findChild<QRubberBand*>()) band->hide();
+      return true;
+    }
+    if ((event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonPress) &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+      return true;
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  ResultChart* chart_;
+  QPoint pressedAt_;
+};
 }  // namespace
 
 ResultChart::ResultChart(QChartView* view, int seriesCount, std::vector<int> pointSeries)
@@ -23,16 +113,46 @@ ResultChart::ResultChart(QChartView* view, int seriesCount, std::vector<int> poi
   for (int index : pointSeries)
     if (index >= 0 && index < seriesCount) series_[index].asPoints = true;
   chart_->setAnimationOptions(QChart::NoAnimation);
+  chart_->legend()->setAlignment(Qt::AlignBottom);
   chart_->legend()->hide();
   chart_->addAxis(axisX_, Qt::AlignBottom);
   chart_->addAxis(axisY_, Qt::AlignLeft);
   setAxisTitles("Undefined", "Undefined");
   view_->setChart(chart_);
+  view_->setRubberBand(QChartView::RectangleRubberBand);
+  view_->setToolTip("Drag a rectangle to zoom in; double-click to reset the zoom");
+
+  events_ = std::make_unique<ViewEvents>(this);
+  view_->viewport()->installEventFilter(events_.get());
+  for (QValueAxis* axis : {axisX_, axisY_})
+    QObject::connect(axis, &QValueAxis::rangeChanged, events_.get(), [this, axis] { axisMoved(axis); });
+  // The plot's width decides the columns; it settles only after the axes' labels are laid out.
+  QObject::connect(chart_, &QChart::plotAreaChanged, events_.get(), [this] {
+    if (updateColumns()) showAll();
+  });
+
+  copyImage_ = new QAction("Copy image", view_);
+  copyImage_->setObjectName("CopyImage");
+  QObject::connect(copyImage_, &QAction::triggered, events_.get(),
+                   [this] { QApplication::clipboard()->setImage(image()); });
+  copyData_ = new QAction("Copy data", view_);
+  copyData_->setObjectName("CopyData");
+  QObject::connect(copyData_, &QAction::triggered, events_.get(),
+                   [this] { QApplication::clipboard()->setText(dataText()); });
+  view_->addAction(copyImage_);
+  view_->addAction(copyData_);
+  view_->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
+
+ResultChart::~ResultChart() = default;
 
 bool ResultChart::addPoint(int index, double x, double y, uint32_t colour) {
   if (index < 0 || index >= seriesCount()) return false;
   Series& s = series_[index];
+  // Growing fourfold copies fewer points into fresh memory than doubling, and pages of the
+  // capacity not yet used cost nothing.
+  if (s.points.size() == s.points.capacity())
+    s.points.reserve(std::max<size_t>(1024, s.points.capacity() * 4));
   s.points.emplace_back(x, y);
   if (s.colour != colour) s.colourShown = false;
   s.colour = colour;
@@ -58,22 +178,181 @@ int ResultChart::totalPoints() const {
   return total;
 }
 
+int ResultChart::shownPoints() const {
+  int total = 0;
+  for (const Series& s : series_) total += s.item ? static_cast<int>(s.item->count()) : 0;
+  return total;
+}
+
+void ResultChart::setSeriesTitle(int index, const QString& title) {
+  if (index < 0 || index >= seriesCount()) return;
+  Series& s = series_[index];
+  if (s.title == title) return;
+  s.title = title;
+  s.titleShown = false;
+  dirty_ = true;
+}
+
+void ResultChart::nameOnFirstPoint(int index, const char* variable, int familyMember) {
+  if (index < 0 || index >= seriesCount() || !series_[index].points.empty()) return;
+  QString title = QString::fromLocal8Bit(variable);
+  if (familyMember >= 1) title += QString(" (%1)").arg(familyMember);
+  setSeriesTitle(index, title);
+}
+
 void ResultChart::clear() {
   for (Series& s : series_) {
     s.points.clear();
     s.points.shrink_to_fit();
+    s.reduced.clear();
+    s.reduced.shrink_to_fit();
+    s.run = Run();
+    s.taken = 0;
     s.shown = 0;
     if (s.item) s.item->clear();
   }
   haveRange_ = false;
+  if (zoomed_) {
+    settingRange_ = true;
+    chart_->zoomReset();
+    settingRange_ = false;
+    zoomed_ = false;
+  }
   dirty_ = true;
+}
+
+void ResultChart::closeRun(Series& s) {
+  if (!s.run.open) return;
+  size_t order[4] = {s.run.first, s.run.low, s.run.high, s.run.last};
+  std::sort(order, order + 4);
+  for (int i = 0; i < 4; ++i)
+    if (i == 0 || order[i] != order[i - 1]) s.reduced.push_back(s.points[order[i]]);
+  s.run.open = false;
+}
+
+void ResultChart::reduce(Series& s) {
+  if (columns_ <= 0) return;
+  const double span = columnsTo_ - columnsFrom_;
+  for (size_t i = s.taken; i < s.points.size(); ++i) {
+    const QPointF& p = s.points[i];
+    if (!std::isfinite(p.x()) || !std::isfinite(p.y())) {
+      closeRun(s);
+      s.reduced.push_back(p);
+      continue;
+    }
+    // Points off the axis to either side share one column there: they are clipped anyway, and
+    // their last point still carries the line back into the plot.
+    const double at = std::floor((p.x() - columnsFrom_) / span * static_cast<double>(columns_));
+    const long long column = at < 0                                ? -1
+                             : at >= static_cast<double>(columns_) ? columns_
+                                                                   : static_cast<long long>(at);
+    Run& r = s.run;
+    if (r.open && r.column == column) {
+      if (p.y() < s.points[r.low].y()) r.low = i;
+      if (p.y() > s.points[r.high].y()) r.high = i;
+      r.last = i;
+    } else {
+      closeRun(s);
+      r.open = true;
+      r.column = column;
+      r.first = r.low = r.high = r.last = i;
+    }
+  }
+  s.taken = s.points.size();
+}
+
+bool ResultChart::updateColumns() {
+  const long long pixels = std::max<long long>(1, std::llround(chart_->plotArea().width()));
+  // Whole multiples of the pixel width, so each pixel column is made of whole reduction columns.
+  const long long columns = pixels * ((kFewestColumns + pixels - 1) / pixels);
+  const double from = axisX_->min(), to = axisX_->max();
+  if (columns == columns_ && from == columnsFrom_ && to == columnsTo_) return false;
+  columns_ = columns;
+  columnsFrom_ = from;
+  columnsTo_ = to;
+  for (Series& s : series_) {
+    if (s.asPoints || s.points.empty()) continue;
+    s.reduced.clear();
+    s.run = Run();
+    s.taken = 0;
+    s.shownStale = true;
+  }
+  return true;
+}
+
+void ResultChart::showSeries(Series& s) {
+  if (!s.item) return;
+  if (!s.asPoints) reduce(s);
+  if (!s.shownStale && s.shown == s.points.size()) return;
+  QList<QPointF> list;
+  if (s.asPoints || columns_ <= 0 || s.points.size() <= kPointsPerColumn * static_cast<size_t>(columns_)) {
+    list = QList<QPointF>(s.points.begin(), s.points.end());
+  } else {
+    list.reserve(static_cast<qsizetype>(s.reduced.size() + 4));
+    list.append(QList<QPointF>(s.reduced.begin(), s.reduced.end()));
+    if (s.run.open) {
+      size_t order[4] = {s.run.first, s.run.low, s.run.high, s.run.last};
+      std::sort(order, order + 4);
+      for (int i = 0; i < 4; ++i)
+        if (i == 0 || order[i] != order[i - 1]) list.append(s.points[order[i]]);
+    }
+  }
+  // One replace costs one redraw; appending would redraw the series once per point.
+  s.item->replace(list);
+  s.shown = s.points.size();
+  s.shownStale = false;
+}
+
+void ResultChart::showAll() {
+  for (Series& s : series_) showSeries(s);
+}
+
+void ResultChart::setRange(QValueAxis* axis, double low, double high) {
+  if (axis->min() == low && axis->max() == high) return;
+  // The axis lays out a label per tick at once: a wider range takes its wider step first.
+  const bool wider = high - low > axis->max() - axis->min();
+  if (wider) RoundTicks(axis, low, high);
+  settingRange_ = true;
+  axis->setRange(low, high);
+  settingRange_ = false;
+  if (!wider) RoundTicks(axis, low, high);
+}
+
+void ResultChart::fitAxes() {
+  if (!haveRange_) return;
+  double from, to;
+  NiceBounds(minX_, maxX_, &from, &to);
+  setRange(axisX_, from, to);
+  NiceBounds(minY_, maxY_, &from, &to);
+  setRange(axisY_, from, to);
+}
+
+void ResultChart::axisMoved(QValueAxis* axis) {
+  if (settingRange_) return;
+  RoundTicks(axis, axis->min(), axis->max());
+  // The rubber band zooms; a series attached by others (error bars) moved the axes, and the next
+  // flush fits them again.
+  if (chart_->isZoomed())
+    zoomed_ = true;
+  else
+    dirty_ = true;
+  if (axis == axisX_ && updateColumns()) showAll();
+}
+
+void ResultChart::resetZoom() {
+  settingRange_ = true;
+  chart_->zoomReset();
+  settingRange_ = false;
+  zoomed_ = false;
+  dirty_ = true;
+  flush();
 }
 
 void ResultChart::flush() {
   if (!dirty_) return;
   dirty_ = false;
+  bool legendChanged = false;
   for (Series& s : series_) {
-    if (s.points.size() == s.shown && s.colourShown) continue;
     if (!s.item) {
       if (s.points.empty()) continue;
       if (s.asPoints) {
@@ -83,14 +362,14 @@ void ResultChart::flush() {
       } else {
         s.item = new QLineSeries;
       }
+      // Attaching fits the axes to the new series; the fit below decides them.
+      settingRange_ = true;
       chart_->addSeries(s.item);
       s.item->attachAxis(axisX_);
       s.item->attachAxis(axisY_);
-    }
-    if (s.points.size() != s.shown) {
-      // One replace costs one redraw; appending would redraw the series once per point.
-      s.item->replace(QList<QPointF>(s.points.begin(), s.points.end()));
-      s.shown = s.points.size();
+      settingRange_ = false;
+      s.shownStale = true;
+      s.titleShown = false;
     }
     if (!s.colourShown) {
       if (s.asPoints) {
@@ -104,14 +383,31 @@ void ResultChart::flush() {
       }
       s.colourShown = true;
     }
+    if (!s.titleShown) {
+      s.item->setName(s.title);
+      s.titleShown = true;
+      legendChanged = true;
+    }
   }
-  if (haveRange_) {
-    // A flat curve still gets an axis of some length.
-    const double padX = maxX_ > minX_ ? 0 : (std::abs(minX_) > 0 ? std::abs(minX_) * 0.05 : 1);
-    const double padY = maxY_ > minY_ ? 0 : (std::abs(minY_) > 0 ? std::abs(minY_) * 0.05 : 1);
-    axisX_->setRange(minX_ - padX, maxX_ + padX);
-    axisY_->setRange(minY_ - padY, maxY_ + padY);
+  // The axes move at most once per flush, and only to round numbers, so the reduction above
+  // restarts a few times per run rather than at every flush.
+  if (!zoomed_) fitAxes();
+  updateColumns();
+  showAll();
+  if (legendChanged || chart_->legend()->markers().size() != legendMarkers_) updateLegend();
+}
+
+void ResultChart::updateLegend() {
+  // The legend names the series that carry a variable's name; others (error bars) stay out.
+  bool any = false;
+  const QList<QLegendMarker*> markers = chart_->legend()->markers();
+  for (QLegendMarker* marker : markers) {
+    const bool named = !marker->series()->name().isEmpty();
+    marker->setVisible(named);
+    any = any || named;
   }
+  legendMarkers_ = markers.size();
+  chart_->legend()->setVisible(any);
 }
 
 void ResultChart::setAxisTitles(const QString& x, const QString& y) {
@@ -124,4 +420,47 @@ QString ResultChart::xTitle() const {
 }
 QString ResultChart::yTitle() const {
   return axisY_->titleText();
+}
+
+QString ResultChart::dataText() const {
+  std::vector<const Series*> filled;
+  for (const Series& s : series_)
+    if (!s.points.empty()) filled.push_back(&s);
+  if (filled.empty()) return {};
+  // Series over the same X values share one X column.
+  bool sharedX = true;
+  for (const Series* s : filled) {
+    if (s->points.size() != filled[0]->points.size()) {
+      sharedX = false;
+      break;
+    }
+    for (size_t i = 0; sharedX && i < s->points.size(); ++i)
+      sharedX = s->points[i].x() == filled[0]->points[i].x();
+    if (!sharedX) break;
+  }
+  auto name = [this](const Series* s) { return s->title.isEmpty() ? yTitle() : s->title; };
+  QStringList header;
+  if (sharedX) header << xTitle();
+  for (const Series* s : filled) {
+    if (!sharedX) header << xTitle();
+    header << name(s);
+  }
+  QString text = header.join('\t') + '\n';
+  size_t rows = 0;
+  for (const Series* s : filled) rows = std::max(rows, s->points.size());
+  for (size_t r = 0; r < rows; ++r) {
+    QStringList cells;
+    if (sharedX) cells << Number(filled[0]->points[r].x());
+    for (const Series* s : filled) {
+      const bool has = r < s->points.size();
+      if (!sharedX) cells << (has ? Number(s->points[r].x()) : QString());
+      cells << (has ? Number(s->points[r].y()) : QString());
+    }
+    text += cells.join('\t') + '\n';
+  }
+  return text;
+}
+
+QImage ResultChart::image() const {
+  return view_->grab().toImage();
 }

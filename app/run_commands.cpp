@@ -403,6 +403,7 @@ void TfrmMain::PlotCurrentPoint() {
   if (code == 701) {
     showFandG();
     const double x = GetVariable(ExpPlotVariableX.c_str());
+    frmAllTables->Chart(6).nameOnFirstPoint(k, ExpPlotVariableY.c_str(), member);
     frmAllTables->Chart(6).addPoint(k, x, GetVariable(ExpPlotVariableY.c_str()), colour);
     if (RunOptions.AllVariablesToFile) AppendExpDataTecplotRow(x);
     return;
@@ -412,6 +413,7 @@ void TfrmMain::PlotCurrentPoint() {
   ResultChart& chart = frmAllTables->Chart(chartNumber);
   const double x = GetVariable(PlotSettings[set].Variable1);
   const double y = GetVariable(PlotSettings[set].Variable2);
+  chart.nameOnFirstPoint(k, PlotSettings[set].Variable2, member);
   if (chartNumber == 1 && RunOptions.ControlTimeCoefficient) {
     // Only the second pass of the control-time run is drawn, without output variables.
     if (ControlTimeHistory.Mode == 2) chart.addPoint(k, x, y, colour);
@@ -425,6 +427,8 @@ void TfrmMain::PlotOutputVariables(ResultChart& chart, int k, uint32_t colour, d
   for (int i = 1; i <= kFileOutputVariables; ++i) {
     QAbstractButton* box = includeBoxes_[i - 1];
     if (!box || !box->isChecked()) continue;
+    chart.nameOnFirstPoint(k + i, ModelOptions.FileOutputVariables[i],
+                           FamilySettings.Enabled != 0 ? FamilySettings.Member : -1);
     chart.addPoint(k + i, x, GetVariable(ModelOptions.FileOutputVariables[i]),
                    colour + static_cast<uint32_t>(i));
   }

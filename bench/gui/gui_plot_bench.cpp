@@ -1,9 +1,9 @@
-// The ODE task of a long run (about 100,000 points) two ways:
+// The ODE task of a long run (about 100,000 and about 1,000,000 points) two ways:
 //   Headless: the headless driver (what vlmrun runs), no windows;
 //   Window:   the main window's ODE command with plotting on, every point going to the Edit and
 //             View chart (run it under Xvfb: xvfb-run -a build/bin/bench_gui_plot).
-// After the runs the ratio Window / Headless is printed next to its target. The bench reports; it
-// never fails on a missed target.
+// After the runs the ratio Window / Headless of each length is printed next to its target. The
+// bench reports; it never fails on a missed target.
 #include <QApplication>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -32,11 +32,17 @@
 namespace {
 
 constexpr const char* kModel = "brusselator.vmr";
-constexpr const char* kTimeLimit = "3300";  // about 100,000 output points
+// Run lengths by their time limit: 3300 gives about 100,000 output points, 33000 ten times that.
+constexpr int kShortRun = 3300;
+constexpr int kLongRun = 33000;
 constexpr double kTargetWindowOverHeadless = 1.5;
 
 std::map<std::string, double> secondsPerRun;
 std::map<std::string, int> pointsPerRun;
+
+std::string Key(const char* kind, const benchmark::State& state) {
+  return std::string(kind) + "/" + std::to_string(state.range(0)) + "/";
+}
 
 std::string ModelCopy() {
   static std::string path;
@@ -54,7 +60,8 @@ void Headless(benchmark::State& state) {
     ElementsModelData modelData(PrivateTempFolder(), DefaultTaskFolders());
     SetModelDataHooks(&modelData);
     std::ostringstream out, err;
-    if (RunVlmrun({ModelCopy(), "--task", "ode", "--time", kTimeLimit}, out, err) != kVlmrunOk) {
+    if (RunVlmrun({ModelCopy(), "--task", "ode", "--time", std::to_string(state.range(0))}, out, err) !=
+        kVlmrunOk) {
       state.SkipWithError(err.str().c_str());
       break;
     }
@@ -66,7 +73,7 @@ void Headless(benchmark::State& state) {
     SetModelDataHooks(nullptr);
   }
   state.counters["points"] = points;
-  pointsPerRun["Headless"] = points;
+  pointsPerRun[Key("Headless", state)] = points;
 }
 
 void Window(benchmark::State& state) {
@@ -81,7 +88,7 @@ void Window(benchmark::State& state) {
   QApplication::processEvents();
   dialogs.fileAnswers.push_back(ModelCopy());
   w.Open1Click();
-  w.View().setText("Edit37777", kTimeLimit);
+  w.View().setText("Edit37777", std::to_string(state.range(0)));
   w.View().setActivePage(kPageOde);
   if (frmAllTables) frmAllTables->show();
   QApplication::processEvents();
@@ -92,7 +99,7 @@ void Window(benchmark::State& state) {
   }
   const int points = frmAllTables ? frmAllTables->Chart(1).totalPoints() : 0;
   state.counters["points"] = points;
-  pointsPerRun["Window"] = points;
+  pointsPerRun[Key("Window", state)] = points;
   dialogs.messageAnswers.push_back(MsgNo);
   w.close();
   program.Finish();
@@ -110,8 +117,10 @@ class Recorder : public benchmark::ConsoleReporter {
 
 }  // namespace
 
-BENCHMARK(Headless)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(Window)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(Headless)->Arg(kShortRun)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(Window)->Arg(kShortRun)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(Headless)->Arg(kLongRun)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(Window)->Arg(kLongRun)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv) {
   testenv::Prepare();
@@ -121,14 +130,17 @@ int main(int argc, char** argv) {
   Recorder reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  double headless = 0, window = 0;
-  for (const auto& [name, seconds] : secondsPerRun) {
-    if (name.rfind("Headless", 0) == 0) headless = seconds;
-    if (name.rfind("Window", 0) == 0) window = seconds;
+  for (int limit : {kShortRun, kLongRun}) {
+    const std::string suffix = "/" + std::to_string(limit) + "/";
+    double headless = 0, window = 0;
+    for (const auto& [name, seconds] : secondsPerRun) {
+      if (name.rfind("Headless" + suffix, 0) == 0) headless = seconds;
+      if (name.rfind("Window" + suffix, 0) == 0) window = seconds;
+    }
+    if (headless > 0 && window > 0)
+      std::printf("\npoints: headless %d, window %d\nwindow / headless: %.2f (target at most %.1f)\n",
+                  pointsPerRun["Headless" + suffix], pointsPerRun["Window" + suffix], window / headless,
+                  kTargetWindowOverHeadless);
   }
-  if (headless > 0 && window > 0)
-    std::printf("\npoints: headless %d, window %d\nwindow / headless: %.2f (target at most %.1f)\n",
-                pointsPerRun["Headless"], pointsPerRun["Window"], window / headless,
-                kTargetWindowOverHeadless);
   return 0;
 }
