@@ -212,11 +212,14 @@ TEST_F(BitmapEditorTest, ASavedBitmapReopensAndAMissingPictureKeepsItsValues) {
   EXPECT_EQ(bmp->Node.Get_Orientation(), 3);
   EXPECT_TRUE(shows(frame(), editorPixels(picture, 3), 200, 200));
 
-  // Opened from another current folder, the picture is missing: a black crossed frame of its
-  // turned size (6 x 8), and saving keeps what the document said.
-  QTemporaryDir other;
+  // A copy of the diagram in a folder without the picture, opened from another current folder:
+  // the picture is missing, a black crossed frame of its turned size (6 x 8), and saving keeps what
+  // the document said.
+  QTemporaryDir other, apart;
+  const QString moved = apart.filePath("cells.xml");
+  ASSERT_TRUE(QFile::copy(file, moved));
   window->CurrentDir = other.path();
-  dialogs.fileAnswers.push_back(file.toStdString());
+  dialogs.fileAnswers.push_back(moved.toStdString());
   tool("aOpen")->trigger();
   fitPanel();
   bmp = dynamic_cast<TglBmp*>(Diagram().GLCanvas->Figures().GetItem(0));
@@ -446,3 +449,39 @@ TEST_F(BitmapEditorTest, TheClickThatChoosesThePictureAlsoPlacesIt) {
   EXPECT_EQ(corner(), QPointF(100, 100));
 }
 
+// A diagram with a picture beside it opens with the picture from any working folder; the current
+// folder is still searched when the picture is not beside the diagram.
+TEST_F(BitmapEditorTest, PicturesAreFoundBesideTheDiagramFromAnyWorkingFolder) {
+  drawBitmap({100, 500}, {100, 500});
+  QTemporaryDir project;
+  const QString file = project.filePath("cells.xml");
+  dialogs.fileAnswers.push_back(file.toStdString());
+  tool("aSave")->trigger();
+  ASSERT_TRUE(QFile::rename(folder.filePath("pic.bmp"), project.filePath("pic.bmp")));
+  QTemporaryDir other, aside;
+  struct Case {
+    const char* name;
+    QString currentDir;
+    QString pictureAt;  // where the picture lies when the diagram opens
+    bool found;
+  };
+  const Case cases[] = {
+      {"beside the diagram", other.path(), project.filePath("pic.bmp"), true},
+      {"in the current folder only", other.path(), other.filePath("pic.bmp"), true},
+      {"in neither", folder.path(), aside.filePath("pic.bmp"), false},
+  };
+  QString at = project.filePath("pic.bmp");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.pictureAt != at) ASSERT_TRUE(QFile::rename(at, c.pictureAt));
+    at = c.pictureAt;
+    window->CurrentDir = c.currentDir;
+    dialogs.fileAnswers.push_back(file.toStdString());
+    tool("aOpen")->trigger();
+    fitPanel();
+    auto* bmp = dynamic_cast<TglBmp*>(Diagram().GLCanvas->Figures().GetItem(0));
+    ASSERT_TRUE(bmp);
+    EXPECT_EQ(bmp->NoPicture, !c.found);
+    if (c.found) EXPECT_TRUE(shows(frame(), editorPixels(picture, 1), 100, 100));
+  }
+}
