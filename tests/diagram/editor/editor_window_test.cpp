@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -527,3 +528,34 @@ TEST_F(EditorWindowTest, AClickedTextTakesTheCharactersTypedIntoTheWindow) {
   EXPECT_GT(darkAboveText(), placeholder + 15) << placeholder;
 }
 
+// A diagram the open would refuse for its size is not saved either: the save says what the open
+// would say and leaves the file as it was.
+TEST_F(EditorWindowTest, TheSaveRefusesADiagramTheOpenWouldRefuse) {
+  tool("aDrawPoint")->trigger();
+  drag({{100, 100}, {100, 100}});
+  QTemporaryDir dir;
+  const QString file = dir.filePath("many.xml");
+  dialogs.fileAnswers.push_back(file.toStdString());
+  tool("aSave")->trigger();
+  ASSERT_TRUE(dialogs.messages.empty());
+  QFile saved(file);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  const QByteArray before = saved.readAll();
+  saved.close();
+  // 100,000 copies of the point, each with its entry in the figure list.
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  QDomElement entries = root.Get_ListFigures().Element();
+  QDomElement items = root.Get_Points().Element();
+  const QDomElement entry = entries.firstChildElement();
+  const QDomElement item = items.firstChildElement();
+  for (int i = 0; i < 100000; ++i) {
+    entries.appendChild(entry.cloneNode(true));
+    items.appendChild(item.cloneNode(true));
+  }
+  dialogs.fileAnswers.push_back(file.toStdString());
+  tool("aSave")->trigger();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].request.text, "The diagram file holds more than 1000000 elements");
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(saved.readAll(), before);
+}
