@@ -528,6 +528,30 @@ TEST_F(EditorWindowTest, AClickedTextTakesTheCharactersTypedIntoTheWindow) {
   EXPECT_GT(darkAboveText(), placeholder + 15) << placeholder;
 }
 
+// Every numeric and Boolean value of every figure kind, a word or empty, and the Ids that link the
+// figures: the open says so in one message (a repair or a refusal) and the window paints its view
+// and its pick image, input enabled.
+TEST_F(EditorWindowTest, EveryBadValueOfEveryFigureOpensWithOneMessageAndPaints) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("bad.xml");
+  for (const BadDiagramFile& c : BadDiagramFiles()) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(WriteDiagramFile(file, c.bytes));
+    dialogs.messages.clear();
+    dialogs.fileAnswers.push_back(file.toStdString());
+    tool("aOpen")->trigger();
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(window->Editing.InputEnabled);
+    window->Painted = 0;
+    EXPECT_NO_THROW(glP()->grabFramebuffer());
+    EXPECT_EQ(window->Painted, 1);
+    EXPECT_NO_THROW(mouse(QEvent::MouseMove, {20, 20}, Qt::NoButton, Qt::NoButton));
+    EXPECT_NO_THROW(mouse(QEvent::MouseMove, {300, 300}, Qt::NoButton, Qt::NoButton));
+    EXPECT_NO_THROW(window->Timer1Timer());
+    EXPECT_TRUE(window->isVisible());
+  }
+}
+
 // A diagram the open would refuse for its size is not saved either: the save says what the open
 // would say and leaves the file as it was.
 TEST_F(EditorWindowTest, TheSaveRefusesADiagramTheOpenWouldRefuse) {

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -588,4 +589,32 @@ TEST_F(PlayerWindowTest, OpensASchemeWithBadValuesWithOneMessageAndPaintsIt) {
     window->glP->grabFramebuffer();  // paints at once
     EXPECT_EQ(window->Painted, 1);
   }
+}
+
+// "Open scheme" with every numeric and Boolean value of every figure kind a word or empty, and with
+// the Ids that link the figures so: one message (a repair or a refusal), the window paints, and no
+// working copy is left behind once a scheme is given up or the window closes.
+TEST_F(PlayerWindowTest, EveryBadValueOfEveryFigureOpensWithOneMessageAndLeavesNoWorkingCopy) {
+  const auto workingCopies = [this] { return QDir(dir).entryList({"*.xml_temp"}).join(' ').toStdString(); };
+  int n = 0;
+  for (const BadDiagramFile& c : BadDiagramFiles()) {
+    SCOPED_TRACE(c.name);
+    const QString file = dir + QStringLiteral("/bad-%1.xml").arg(++n);
+    ASSERT_TRUE(WriteDiagramFile(file, c.bytes));
+    dialogs.messages.clear();
+    openScheme(file);
+    EXPECT_EQ(messages().size(), 1u);
+    EXPECT_TRUE(window->Editing.InputEnabled);
+    window->Painted = 0;
+    EXPECT_NO_THROW(window->glP->grabFramebuffer());
+    EXPECT_EQ(window->Painted, 1);
+    EXPECT_NO_THROW(window->Timer1Timer());
+    EXPECT_TRUE(window->isVisible());
+    // Only the scheme that is open has its working copy.
+    const QString expected =
+        player->SchemeFileName == file ? QFileInfo(file).fileName() + "_temp" : QString();
+    EXPECT_EQ(workingCopies(), expected.toStdString());
+  }
+  closeWindow();
+  EXPECT_EQ(workingCopies(), "");
 }
