@@ -418,10 +418,10 @@ void TfrmGLMain::FormKeyDown(int key, TShiftState shift) {
 bool TfrmGLMain::EditorKey(const QKeyEvent& event) {
   const int key = EditorKeyCode(event);
   if (key) FormKeyDown(key, EditorShiftState(event.modifiers()));
-  // A character with Ctrl or Alt is a command, not text; one beyond the basic plane comes as two
-  // UTF-16 units.
+  // A character with Alt is a command, not text; one beyond the basic plane comes as two UTF-16
+  // units.
   const QList<uint> characters = event.text().toUcs4();
-  const bool typed = characters.size() == 1 && !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+  const bool typed = characters.size() == 1 && !(event.modifiers() & Qt::AltModifier);
   if (typed) FormKeyPress(characters.front());
   return key != 0 || typed;
 }
