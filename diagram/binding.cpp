@@ -320,11 +320,14 @@ QByteArray GLShemaBytes(const IxmlGLShema& root) {
 }
 
 void SaveGLShema(const IxmlGLShema& root, const QString& fileName) {
+  // What the open would refuse is not written (with the open's message), so that every saved
+  // diagram opens again; the file is left as it was.
+  const QByteArray bytes = GLShemaBytes(root);
+  checkLimits(bytes, DiagramFileLimits{});
   QSaveFile file(fileName);
   if (!file.open(QIODevice::WriteOnly))
     throw DiagramFileError(
         QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()).toStdString());
-  const QByteArray bytes = GLShemaBytes(root);
   if (file.write(bytes) != bytes.size() || !file.commit())
     throw DiagramFileError(
         QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()).toStdString());

@@ -2,6 +2,7 @@
 
 #include "diagram/font_slots.h"
 
+#include <QFileInfo>
 #include <QMap>
 #include <cmath>
 
@@ -684,6 +685,7 @@ void NewShema() {
   ClearCanvas();
   d.FreeIds.assign(1, 0);
   d.ShemaDoc = NewGLShema();
+  d.DiagramFolder.clear();
   WriteNewDiagramContent(d.ShemaDoc);
   RedrawViews();
 }
@@ -730,6 +732,7 @@ QString OpenShema(const QString& fileName) {
     throw DiagramFileError(QStringLiteral("\"%1\" is not a diagram file").arg(fileName).toStdString());
   const QString repaired = RepairedValuesMessage(RepairDiagramValues(root));
   d.ShemaDoc = root;
+  d.DiagramFolder = QFileInfo(fileName).absolutePath();
   const float savedScale = root.Get_Scale();
   root.Set_Scale(1.0f);
 

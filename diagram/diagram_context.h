@@ -72,6 +72,9 @@ struct DiagramContext {
   // The diagram window's current folder, where bitmap figures keep their pictures (null: the
   // process's current folder).
   std::function<QString()> CurrentDir;
+  // The folder of the diagram file that was opened last (empty for a new diagram): its pictures are
+  // looked up there before the current folder, so that it opens alike from any working folder.
+  QString DiagramFolder;
 
   void Reset() { *this = DiagramContext{}; }
 };

@@ -68,6 +68,8 @@ void DiagramEditing::MouseDown(MouseButton button, TShiftState shift, int X, int
   DiagramContext& d = Diagram();
   TglCanvas* canvas = d.GLCanvas;
   if (!canvas) return;
+  // A creation still under way at a press never saw its release: it ends before this press acts.
+  if (canvas->EditState & EditCreate) endCreationWithoutRelease();
   const QPoint p = snapped(X, Y, nullptr);
   host_.UpdateBmpButtons();
   if (canvas->EditState & EditSelect) {
@@ -104,6 +106,10 @@ void DiagramEditing::MouseMove(TShiftState shift, int X, int Y) {
   MouseY = Y;
   TglFigure* active = canvas->ActiveFigure;
   if (canvas->EditState & EditCreate) {
+    if (!(shift & ssLeft)) {
+      endCreationWithoutRelease();
+      return;
+    }
     if (active) {
       active->DragCreate(p.x(), p.y());
       active->Changed = true;
@@ -149,6 +155,20 @@ void DiagramEditing::MouseUp(MouseButton button, TShiftState, int X, int Y) {
   } else {
     canvas->EditState &= ~EditMove;
     canvas->MoveSelected(p.x(), p.y());
+  }
+  RedrawViews();
+}
+
+// The release of a creating press can be lost: the bitmap tool's file dialog opens while the
+// button is down and takes it. Without this the figure would follow the pointer, and the next drag
+// in select mode would reshape whatever figure it picked. The figure stays where it is, finished
+// and selected, as a release there would leave it.
+void DiagramEditing::endCreationWithoutRelease() {
+  TglCanvas* canvas = Diagram().GLCanvas;
+  canvas->EditState &= ~EditCreate;
+  if (TglFigure* active = canvas->ActiveFigure) {
+    active->Changed = true;
+    active->SetSelected(true);
   }
   RedrawViews();
 }

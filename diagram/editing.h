@@ -97,6 +97,7 @@ class DiagramEditing {
  private:
   QPoint snapped(int X, int Y, QString* status) const;
   bool deleteSelectedPass();
+  void endCreationWithoutRelease();
   void moveSelectedBy(int dx, int dy);
 
   EditorHost& host_;

@@ -139,6 +139,8 @@ TfrmGLMain::TfrmGLMain(QWidget* owner) : QMainWindow(owner) {
   glP->setObjectName("glP");
   glP->setCursor(Qt::CrossCursor);
   glP->setMouseTracking(true);
+  // The panel takes the keyboard focus at a click, so that typing reaches the selected text.
+  glP->setFocusPolicy(Qt::StrongFocus);
   glP->installEventFilter(this);
   glP->OnInit = [](TOpenGLPanel* panel) {
     glViewport(0, 0, panel->width(), panel->height());
@@ -361,7 +363,7 @@ void TfrmGLMain::ApplyStyleToSelected() {
       text->SetupFont(false);
 }
 
-void TfrmGLMain::FormKeyPress(QChar key) {
+void TfrmGLMain::FormKeyPress(char32_t key) {
   if (!Editing.InputEnabled || !canvas_) return;
   if (auto* text = dynamic_cast<TglText*>(canvas_->ActiveFigure)) TypeIntoText(*text, key);
 }
@@ -413,12 +415,20 @@ void TfrmGLMain::FormKeyDown(int key, TShiftState shift) {
   Editing.KeyDown(key, shift);
 }
 
+bool TfrmGLMain::EditorKey(const QKeyEvent& event) {
+  const int key = EditorKeyCode(event);
+  if (key) FormKeyDown(key, EditorShiftState(event.modifiers()));
+  // A character with Alt is a command, not text; one beyond the basic plane comes as two UTF-16
+  // units.
+  const QList<uint> characters = event.text().toUcs4();
+  const bool typed = characters.size() == 1 && !(event.modifiers() & Qt::AltModifier);
+  if (typed) FormKeyPress(characters.front());
+  return key != 0 || typed;
+}
+
 void TfrmGLMain::keyPressEvent(QKeyEvent* event) {
-  if (const int key = EditorKeyCode(*event)) {
-    FormKeyDown(key, EditorShiftState(event->modifiers()));
-    return;
-  }
-  QMainWindow::keyPressEvent(event);
+  // Keys the window receives itself (the panel does not have the focus) edit as well.
+  if (!EditorKey(*event)) QMainWindow::keyPressEvent(event);
 }
 
 void TfrmGLMain::resizeEvent(QResizeEvent* event) {
@@ -479,14 +489,8 @@ bool TfrmGLMain::eventFilter(QObject* watched, QEvent* event) {
       FormMouseWheel(delta.y() != 0 ? delta.y() : delta.x(), shift);
       return true;
     }
-    case QEvent::KeyPress: {
-      auto* e = static_cast<QKeyEvent*>(event);
-      // A key goes down, then its character is typed.
-      const int key = EditorKeyCode(*e);
-      if (key) FormKeyDown(key, EditorShiftState(e->modifiers()));
-      if (e->text().size() == 1) FormKeyPress(e->text().at(0));
-      return key != 0 || e->text().size() == 1;
-    }
+    case QEvent::KeyPress:
+      return EditorKey(*static_cast<QKeyEvent*>(event));
     default:
       return false;
   }

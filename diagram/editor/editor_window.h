@@ -64,7 +64,7 @@ class TfrmGLMain : public QMainWindow, public DiagramViews, public EditorHost {
   // Every selected figure takes the current style; a selected text also sets its font up again.
   void ApplyStyleToSelected();
   // A typed character for the active text.
-  void FormKeyPress(QChar key);
+  void FormKeyPress(char32_t key);
   QString StatusText(int panel) const;
   // Copy and Paste of figures through the clipboard; errors show a message.
   void aCopyExecute();
@@ -135,6 +135,8 @@ class TfrmGLMain : public QMainWindow, public DiagramViews, public EditorHost {
  private:
   void FormShow();
   void FormMouseWheel(int delta, TShiftState shift);
+  // A key goes down, then its characters are typed; false when the editor has no use for it.
+  bool EditorKey(const QKeyEvent& event);
   std::unique_ptr<TglFont> fonts_;
   std::unique_ptr<TglCanvas> canvas_;
   QLabel* panels_[5] = {};

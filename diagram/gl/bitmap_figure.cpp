@@ -113,10 +113,14 @@ QString PictureFilePath(const QString& storedPath) {
   const QString name = PictureFileName(storedPath, &hasFolder);
   if (name.isEmpty()) return {};
   if (hasFolder)
-    qWarning().noquote()
-        << QStringLiteral(
-               "The picture path \"%1\" names a folder; \"%2\" is looked up in the current folder.")
-               .arg(storedPath, name);
+    qWarning().noquote() << QStringLiteral(
+                                "The picture path \"%1\" names a folder; \"%2\" is looked up beside the "
+                                "diagram and in the current folder.")
+                                .arg(storedPath, name);
+  if (const QString& beside = Diagram().DiagramFolder; !beside.isEmpty()) {
+    const QString file = QDir(beside).filePath(name);
+    if (QFileInfo(file).isFile()) return file;
+  }
   return QDir(currentFolder()).filePath(name);
 }
 

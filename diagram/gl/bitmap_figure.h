@@ -46,9 +46,9 @@ std::optional<BmpPicture> ReadBmpPicture(const QString& fileName, QString* error
 // The picture of an image, its rows from the top as in the file, colours as TColor.
 BmpPicture PictureOfImage(const QImage& image);
 
-// The full name of a stored picture path in the diagram window's current folder; a folder part of
-// the stored path is dropped (the picture is only ever looked up there). Empty when the path names
-// no file.
+// The full name of a stored picture path: in the folder of the open diagram's file when the
+// picture is there, else in the diagram window's current folder; a folder part of the stored path
+// is dropped (the picture is only ever looked up in those two). Empty when the path names no file.
 QString PictureFilePath(const QString& storedPath);
 
 // Registers the kind with the canvas's figure factory.

@@ -303,11 +303,9 @@ int TglCanvas::AddTextBox(int& x, int y, int w, int h, const QString& caption, T
   return tw;
 }
 
-bool TypeIntoText(TglText& text, QChar key) {
-  const bool backspace = key == QChar(8);
-  if (!backspace && key != QLatin1Char(' ') && !key.isLetter() &&
-      !(key >= QLatin1Char('0') && key <= QLatin1Char('9')))
-    return false;
+bool TypeIntoText(TglText& text, char32_t key) {
+  const bool backspace = key == 8;
+  if (!backspace && key != U' ' && !QChar::isLetter(key) && !(key >= U'0' && key <= U'9')) return false;
   QString caption = text.Node.Get_Caption();
   if (caption == kNewTextCaption) {
     caption.clear();
@@ -315,10 +313,12 @@ bool TypeIntoText(TglText& text, QChar key) {
   }
   if (!text.Selected) return true;
   if (backspace) {
-    caption.chop(1);
+    // A letter beyond the basic plane is two UTF-16 units; both go.
+    const qsizetype n = caption.size();
+    caption.chop(n >= 2 && caption[n - 1].isLowSurrogate() && caption[n - 2].isHighSurrogate() ? 2 : 1);
     if (caption.isEmpty()) caption = kNewTextCaption;
   } else {
-    caption += key;
+    caption += QString::fromUcs4(&key, 1);
   }
   text.Node.Set_Caption(caption);
   text.UpdateExtent();

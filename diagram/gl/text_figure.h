@@ -57,7 +57,10 @@ inline const QString kNewTextCaption = QStringLiteral("_____");
 // A character typed while the text is the active figure: letters of any script, digits and the
 // blank are appended, Backspace removes the last one; the placeholder goes at the first key.
 // Returns whether the key was one a text takes.
-bool TypeIntoText(TglText& text, QChar key);
+bool TypeIntoText(TglText& text, char32_t key);
+inline bool TypeIntoText(TglText& text, QChar key) {
+  return TypeIntoText(text, char32_t(key.unicode()));
+}
 
 // Registers the text kind with the canvas's figure factory.
 void RegisterTextFigure();

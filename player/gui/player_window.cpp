@@ -294,6 +294,8 @@ void TfrmGLPlayer::BitBtn4Click() {
   try {
     openMessage = main_->OpenShema(work);
   } catch (const std::exception& e) {
+    // A scheme that does not open leaves no working copy behind.
+    QFile::remove(work);
     main_->Timer1->start();
     main_->Editing.InputEnabled = true;
     ErrorBox(e.what());

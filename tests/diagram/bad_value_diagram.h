@@ -189,6 +189,41 @@ inline int FigureValueFieldIndex(const std::string& item, const std::string& pat
   return -1;
 }
 
+// A diagram file a program must open, or refuse with a message, without failing later.
+struct BadDiagramFile {
+  std::string name;
+  QByteArray bytes;
+};
+
+// Every numeric and Boolean value of every figure, once a word and once empty; and the same for the
+// Ids that link the figure list to the items and a combine arrow to its arrows.
+inline std::vector<BadDiagramFile> BadDiagramFiles() {
+  std::vector<BadDiagramFile> cases;
+  const std::vector<FigureValueField>& fields = FigureValueFields();
+  for (const char* text : {"x1", ""}) {
+    const std::string quoted = std::string(" '") + text + "'";
+    for (size_t i = 0; i < fields.size(); ++i)
+      if (fields[i].fallback)
+        cases.push_back(
+            {std::string(fields[i].item) + "/" + fields[i].path + quoted, FigureValueDiagram(int(i), text)});
+    const QByteArray good = FigureValueDiagram();
+    const QByteArray t(text);
+    const auto replaced = [&good](const char* from, const QByteArray& to) {
+      return QByteArray(good).replace(from, to);
+    };
+    cases.push_back(
+        {"figure list Id" + quoted, replaced("<Figure><Id>2</Id>", "<Figure><Id>" + t + "</Id>")});
+    cases.push_back(
+        {"figure list TypeFigure" + quoted,
+         replaced("<Id>2</Id><TypeFigure>2</TypeFigure>", "<Id>2</Id><TypeFigure>" + t + "</TypeFigure>")});
+    cases.push_back({"Line/Id" + quoted, replaced("<Line>\n<Id>2</Id>", "<Line>\n<Id>" + t + "</Id>")});
+    cases.push_back({"CombineArrow/BeginArrows/OneArrow/Id" + quoted,
+                     replaced("</CombineArrow>", "<BeginArrows><OneArrow><Id>" + t +
+                                                     "</Id></OneArrow></BeginArrows>\n</CombineArrow>")});
+  }
+  return cases;
+}
+
 // The diagram with its one point figure on a canvas of this width.
 inline QByteArray WideCanvasDiagram(const char* width) {
   return FigureValueDiagram(-1, "", nullptr, {"Point"})

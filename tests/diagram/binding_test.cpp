@@ -398,3 +398,26 @@ TEST(DiagramBinding, SavedFilesAreUtf8AndWrittenWhole) {
   EXPECT_THROW(SaveGLShema(latin, dir.filePath("missing/d.xml")), DiagramFileError);
   EXPECT_FALSE(QFile::exists(dir.filePath("missing/d.xml")));
 }
+
+// The save refuses what the open would refuse, with the open's message, and writes nothing: a
+// diagram of exactly the largest element count saves and opens again, one element more does not.
+TEST(DiagramBinding, TheSaveRefusesWhatTheOpenWouldRefuse) {
+  QByteArray most = "<GLShema>";
+  most += QByteArray("<Figure/>").repeated(999999);
+  most += "</GLShema>";
+  const IxmlGLShema root = LoadGLShemaFromBytes(most);
+  QTemporaryDir dir;
+  const QString file = dir.filePath("d.xml");
+  SaveGLShema(root, file);
+  EXPECT_NO_THROW(LoadGLShema(file));
+  QDomElement element = root.Element();
+  element.appendChild(root.Document()->createElement(QStringLiteral("Figure")));
+  const QString more = dir.filePath("more.xml");
+  try {
+    SaveGLShema(root, more);
+    ADD_FAILURE() << "saved";
+  } catch (const DiagramFileError& e) {
+    EXPECT_STREQ(e.what(), "The diagram file holds more than 1000000 elements");
+  }
+  EXPECT_FALSE(QFile::exists(more));
+}

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "diagram/editor/comment_windows.h"
@@ -37,6 +39,24 @@ QImage editorPicture(int w, int h) {
 OrientedPixels editorPixels(const QImage& image, int code) {
   return OrientPicture(PictureOfImage(image), code);
 }
+
+// The user at a file dialog that is modal, as the desktop's is: while it is open the release of the
+// click that opened it reaches no window (Qt drops input to blocked windows); then OK with the
+// scripted answer.
+class ModalFileDialogs : public ScriptedDialogService {
+ public:
+  std::function<void()> whileOpen;
+  std::optional<std::string> chooseFile(const FileDialogRequest& request) override {
+    QDialog modal;
+    modal.setModal(true);
+    QTimer::singleShot(0, &modal, [&] {
+      if (whileOpen) whileOpen();
+      modal.accept();
+    });
+    modal.exec();
+    return ScriptedDialogService::chooseFile(request);
+  }
+};
 
 class BitmapEditorTest : public ::testing::Test {
  protected:
@@ -90,6 +110,13 @@ class BitmapEditorTest : public ::testing::Test {
     mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
     tool("aSelectFigure")->trigger();
     return dynamic_cast<TglBmp*>(Diagram().GLCanvas->ActiveFigure);
+  }
+  // The user's mouse: through the window system to the window, which hands it to the panel.
+  QPoint inWindow(QPoint panelPoint) const { return glP()->mapTo(window.data(), panelPoint); }
+  void userPress(QPoint at) { QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, inWindow(at)); }
+  void userMove(QPoint at) { QTest::mouseMove(window->windowHandle(), inWindow(at)); }
+  void userRelease(QPoint at) {
+    QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, inWindow(at));
   }
   QImage frame() {
     glP()->repaint();
@@ -185,11 +212,14 @@ TEST_F(BitmapEditorTest, ASavedBitmapReopensAndAMissingPictureKeepsItsValues) {
   EXPECT_EQ(bmp->Node.Get_Orientation(), 3);
   EXPECT_TRUE(shows(frame(), editorPixels(picture, 3), 200, 200));
 
-  // Opened from another current folder, the picture is missing: a black crossed frame of its
-  // turned size (6 x 8), and saving keeps what the document said.
-  QTemporaryDir other;
+  // A copy of the diagram in a folder without the picture, opened from another current folder:
+  // the picture is missing, a black crossed frame of its turned size (6 x 8), and saving keeps what
+  // the document said.
+  QTemporaryDir other, apart;
+  const QString moved = apart.filePath("cells.xml");
+  ASSERT_TRUE(QFile::copy(file, moved));
   window->CurrentDir = other.path();
-  dialogs.fileAnswers.push_back(file.toStdString());
+  dialogs.fileAnswers.push_back(moved.toStdString());
   tool("aOpen")->trigger();
   fitPanel();
   bmp = dynamic_cast<TglBmp*>(Diagram().GLCanvas->Figures().GetItem(0));
@@ -374,4 +404,84 @@ TEST_F(BitmapEditorTest, CommentsOfCombineArrowsOfLinkedArrowsAndTextsAndOfBitma
   QTest::mouseClick(frmGLComment->OKBtn, Qt::LeftButton);
   EXPECT_EQ(bmp->Node.Get_Comment(), "picture\r\n");
   EXPECT_TRUE(frmGLComment->Memo1->toPlainText().isEmpty());
+}
+
+// Placing a bitmap: the click that opens the file dialog places the picture where it was made. The
+// dialog takes the click's release; the picture must not follow the pointer afterwards, and the
+// next drag in select mode moves the figure it grabs instead of reshaping it.
+TEST_F(BitmapEditorTest, TheClickThatChoosesThePictureAlsoPlacesIt) {
+  tool("aDrawLine")->trigger();
+  window->activateWindow();
+  userPress({400, 300});
+  userMove({500, 300});
+  userRelease({600, 300});
+  const IxmlLine line = Diagram().ShemaDoc.Get_Lines().Get_Item(0);
+  ASSERT_EQ(line.Get_PointEnd().Get_x(), 600);
+
+  ModalFileDialogs modal;
+  ScopedDialogService user{&modal};
+  modal.fileAnswers.push_back(elsewhere.filePath("pic.bmp").toStdString());
+  modal.whileOpen = [this] { userRelease({100, 500}); };
+  tool("aDrawBmp")->trigger();
+  window->activateWindow();
+  userPress({100, 500});
+  ASSERT_TRUE(modal.fileAnswers.empty());
+  const IxmlBmp node = Diagram().ShemaDoc.Get_Bmps().Get_Item(0);
+  const auto corner = [&node] { return QPointF(node.Get_Point().Get_x(), node.Get_Point().Get_y()); };
+  EXPECT_EQ(corner(), QPointF(100, 100));
+  userMove({300, 400});
+  userMove({320, 380});
+  EXPECT_EQ(corner(), QPointF(100, 100));
+  auto* bmp = dynamic_cast<TglBmp*>(Diagram().GLCanvas->Figures().GetItem(1));
+  ASSERT_TRUE(bmp);
+  EXPECT_TRUE(bmp->Selected);
+  EXPECT_FALSE(Diagram().GLCanvas->EditState & EditCreate);
+
+  // Select mode: dragging the line's body moves the whole line by the snapped offset.
+  tool("aSelectFigure")->trigger();
+  window->activateWindow();
+  userMove({500, 300});
+  userPress({500, 300});
+  userMove({520, 280});
+  userRelease({540, 260});
+  EXPECT_EQ(QPointF(line.Get_PointBegin().Get_x(), line.Get_PointBegin().Get_y()), QPointF(440, 340));
+  EXPECT_EQ(QPointF(line.Get_PointEnd().Get_x(), line.Get_PointEnd().Get_y()), QPointF(640, 340));
+  EXPECT_EQ(corner(), QPointF(100, 100));
+}
+
+// A diagram with a picture beside it opens with the picture from any working folder; the current
+// folder is still searched when the picture is not beside the diagram.
+TEST_F(BitmapEditorTest, PicturesAreFoundBesideTheDiagramFromAnyWorkingFolder) {
+  drawBitmap({100, 500}, {100, 500});
+  QTemporaryDir project;
+  const QString file = project.filePath("cells.xml");
+  dialogs.fileAnswers.push_back(file.toStdString());
+  tool("aSave")->trigger();
+  ASSERT_TRUE(QFile::rename(folder.filePath("pic.bmp"), project.filePath("pic.bmp")));
+  QTemporaryDir other, aside;
+  struct Case {
+    const char* name;
+    QString currentDir;
+    QString pictureAt;  // where the picture lies when the diagram opens
+    bool found;
+  };
+  const Case cases[] = {
+      {"beside the diagram", other.path(), project.filePath("pic.bmp"), true},
+      {"in the current folder only", other.path(), other.filePath("pic.bmp"), true},
+      {"in neither", folder.path(), aside.filePath("pic.bmp"), false},
+  };
+  QString at = project.filePath("pic.bmp");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.pictureAt != at) ASSERT_TRUE(QFile::rename(at, c.pictureAt));
+    at = c.pictureAt;
+    window->CurrentDir = c.currentDir;
+    dialogs.fileAnswers.push_back(file.toStdString());
+    tool("aOpen")->trigger();
+    fitPanel();
+    auto* bmp = dynamic_cast<TglBmp*>(Diagram().GLCanvas->Figures().GetItem(0));
+    ASSERT_TRUE(bmp);
+    EXPECT_EQ(bmp->NoPicture, !c.found);
+    if (c.found) EXPECT_TRUE(shows(frame(), editorPixels(picture, 1), 100, 100));
+  }
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -23,6 +24,7 @@
 #include "diagram/gl/gl_probes.h"
 #include "diagram/gl/opengl_panel.h"
 #include "diagram/gl/point_line.h"
+#include "diagram/gl/text_figure.h"
 #include "platform/dialogs.h"
 #include "support/gl_test.h"
 
@@ -67,6 +69,22 @@ class EditorWindowTest : public ::testing::Test {
     for (++p; p + 1 < points.end(); ++p)
       mouse(QEvent::MouseMove, *p, Qt::NoButton, Qt::LeftButton, modifiers);
     mouse(QEvent::MouseButtonRelease, *(points.end() - 1), Qt::LeftButton, Qt::NoButton, modifiers);
+  }
+  // A user's click: through the window system to the window, which hands the press to the widget
+  // under the pointer (and gives it the focus its policy allows).
+  void click(QPoint panelPoint) {
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      glP()->mapTo(window.data(), panelPoint));
+  }
+  // A user's typing: each character as a key press and release to the window, which hands it to
+  // the widget with the keyboard focus.
+  void type(const QString& text) {
+    for (const char32_t c : text.toUcs4()) {
+      const QString s = QString::fromUcs4(&c, 1);
+      const int key = c == 8 ? Qt::Key_Backspace : c < 0x10000 ? QChar(char16_t(c)).toUpper().unicode() : 0;
+      QTest::simulateEvent(window->windowHandle(), true, key, Qt::NoModifier, s, false);
+      QTest::simulateEvent(window->windowHandle(), false, key, Qt::NoModifier, s, false);
+    }
   }
   QString status(int panel) const { return window->StatusText(panel); }
   IxmlLine line(int i = 0) const { return Diagram().ShemaDoc.Get_Lines().Get_Item(i); }
@@ -463,4 +481,105 @@ TEST_F(EditorWindowTest, ACanvasLargerThanAnyWindowKeepsTheWindowAndSaysSo) {
   window->Painted = 0;
   glP()->grabFramebuffer();  // paints at once
   EXPECT_EQ(window->Painted, 1);
+}
+
+// Clicking a text in the window and typing: the panel takes the keyboard focus at the click and
+// the characters, of any script, reach the selected text; Backspace takes one character back.
+// Keys the window itself receives type as well.
+TEST_F(EditorWindowTest, AClickedTextTakesTheCharactersTypedIntoTheWindow) {
+  tool("aDrawText")->trigger();
+  window->activateWindow();
+  click({100, 400});
+  ASSERT_EQ(Diagram().ShemaDoc.Get_Texts().GetCount(), 1);
+  const IxmlText text = Diagram().ShemaDoc.Get_Texts().Get_Item(0);
+  auto* figure = dynamic_cast<TglText*>(Diagram().GLCanvas->Figures().GetItem(0));
+  ASSERT_TRUE(figure);
+  EXPECT_EQ(text.Get_Caption(), "_____");
+  // Select mode: a click beside it deselects, a click on it selects it again.
+  tool("aSelectFigure")->trigger();
+  window->activateWindow();
+  click({600, 100});
+  EXPECT_FALSE(figure->Selected);
+  click({104, 398});
+  ASSERT_TRUE(figure->Selected);
+  EXPECT_EQ(QApplication::focusWidget(), glP());
+  const auto darkAboveText = [this] {
+    glP()->repaint();
+    int dark = 0;
+    for (int x = 101; x < 140; ++x)  // y from the bottom: above the baseline at canvas y 200
+      for (int y = 202; y < 216; ++y) dark += ProbePixel(*glP(), x, y).lightness() < 160;
+    return dark;
+  };
+  const int placeholder = darkAboveText();
+
+  type(QStringLiteral("Pyr") + QChar(0x416) + QString::fromUcs4(U"\U00010330"));
+  EXPECT_EQ(text.Get_Caption(), QStringLiteral("Pyr") + QChar(0x416) + QString::fromUcs4(U"\U00010330"));
+  type(QStringLiteral("\b"));
+  EXPECT_EQ(text.Get_Caption(), QStringLiteral("Pyr") + QChar(0x416));
+  // Characters a caption does not take are dropped; arrow keys still move the text.
+  type(QStringLiteral("-.,"));
+  EXPECT_EQ(text.Get_Caption(), QStringLiteral("Pyr") + QChar(0x416));
+  QTest::keyClick(window->windowHandle(), Qt::Key_Right);
+  EXPECT_EQ(text.Get_Position().Get_x(), 101.0f);
+  QTest::keyClicks(window.data(), " 2");
+  EXPECT_EQ(text.Get_Caption(), QStringLiteral("Pyr") + QChar(0x416) + QStringLiteral(" 2"));
+
+  // The caption is drawn: ink above the line where the placeholder had only its underline.
+  EXPECT_GT(darkAboveText(), placeholder + 15) << placeholder;
+}
+
+// Every numeric and Boolean value of every figure kind, a word or empty, and the Ids that link the
+// figures: the open says so in one message (a repair or a refusal) and the window paints its view
+// and its pick image, input enabled.
+TEST_F(EditorWindowTest, EveryBadValueOfEveryFigureOpensWithOneMessageAndPaints) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("bad.xml");
+  for (const BadDiagramFile& c : BadDiagramFiles()) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(WriteDiagramFile(file, c.bytes));
+    dialogs.messages.clear();
+    dialogs.fileAnswers.push_back(file.toStdString());
+    tool("aOpen")->trigger();
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(window->Editing.InputEnabled);
+    window->Painted = 0;
+    EXPECT_NO_THROW(glP()->grabFramebuffer());
+    EXPECT_EQ(window->Painted, 1);
+    EXPECT_NO_THROW(mouse(QEvent::MouseMove, {20, 20}, Qt::NoButton, Qt::NoButton));
+    EXPECT_NO_THROW(mouse(QEvent::MouseMove, {300, 300}, Qt::NoButton, Qt::NoButton));
+    EXPECT_NO_THROW(window->Timer1Timer());
+    EXPECT_TRUE(window->isVisible());
+  }
+}
+
+// A diagram the open would refuse for its size is not saved either: the save says what the open
+// would say and leaves the file as it was.
+TEST_F(EditorWindowTest, TheSaveRefusesADiagramTheOpenWouldRefuse) {
+  tool("aDrawPoint")->trigger();
+  drag({{100, 100}, {100, 100}});
+  QTemporaryDir dir;
+  const QString file = dir.filePath("many.xml");
+  dialogs.fileAnswers.push_back(file.toStdString());
+  tool("aSave")->trigger();
+  ASSERT_TRUE(dialogs.messages.empty());
+  QFile saved(file);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  const QByteArray before = saved.readAll();
+  saved.close();
+  // 100,000 copies of the point, each with its entry in the figure list.
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  QDomElement entries = root.Get_ListFigures().Element();
+  QDomElement items = root.Get_Points().Element();
+  const QDomElement entry = entries.firstChildElement();
+  const QDomElement item = items.firstChildElement();
+  for (int i = 0; i < 100000; ++i) {
+    entries.appendChild(entry.cloneNode(true));
+    items.appendChild(item.cloneNode(true));
+  }
+  dialogs.fileAnswers.push_back(file.toStdString());
+  tool("aSave")->trigger();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].request.text, "The diagram file holds more than 1000000 elements");
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(saved.readAll(), before);
 }

@@ -107,8 +107,10 @@ class PlayerExampleDiagram : public ::testing::Test {
       for (const bool begin : {true, false})
         for (const QString& name : begin ? r.substrates : r.products) {
           TglText* text = species.at(name);
-          const int px = FloatToInt(text->Node.Get_Position().Get_x());
-          const int py = FloatToInt(text->Node.Get_Position().Get_y());
+          // Dropped at the middle of the label's near side, a few units off, so that an arrow head
+          // stops beside the label instead of covering its first letter.
+          const int px = FloatToInt(text->Node.Get_Position().Get_x()) - (begin ? -text->ExtentWidth - 4 : 4);
+          const int py = FloatToInt(text->Node.Get_Position().Get_y()) + text->ExtentHeight / 2;
           (begin ? canvas.AttachTextToBegin : canvas.AttachTextToEnd)(text->Id(), px, py);
         }
     }

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <cmath>
+#include <set>
 
 #include "diagram/bad_value_diagram.h"
 #include "diagram/canvas.h"
@@ -605,4 +607,72 @@ TEST_F(PlayerWindowTest, OpensASchemeWithBadValuesWithOneMessageAndPaintsIt) {
     window->glP->grabFramebuffer();  // paints at once
     EXPECT_EQ(window->Painted, 1);
   }
+}
+
+// "Open scheme" with every numeric and Boolean value of every figure kind a word or empty, and with
+// the Ids that link the figures so: one message (a repair or a refusal), the window paints, and no
+// working copy is left behind once a scheme is given up or the window closes.
+TEST_F(PlayerWindowTest, EveryBadValueOfEveryFigureOpensWithOneMessageAndLeavesNoWorkingCopy) {
+  const auto workingCopies = [this] { return QDir(dir).entryList({"*.xml_temp"}).join(' ').toStdString(); };
+  int n = 0;
+  for (const BadDiagramFile& c : BadDiagramFiles()) {
+    SCOPED_TRACE(c.name);
+    const QString file = dir + QStringLiteral("/bad-%1.xml").arg(++n);
+    ASSERT_TRUE(WriteDiagramFile(file, c.bytes));
+    dialogs.messages.clear();
+    openScheme(file);
+    EXPECT_EQ(messages().size(), 1u);
+    EXPECT_TRUE(window->Editing.InputEnabled);
+    window->Painted = 0;
+    EXPECT_NO_THROW(window->glP->grabFramebuffer());
+    EXPECT_EQ(window->Painted, 1);
+    EXPECT_NO_THROW(window->Timer1Timer());
+    EXPECT_TRUE(window->isVisible());
+    // Only the scheme that is open has its working copy.
+    const QString expected =
+        player->SchemeFileName == file ? QFileInfo(file).fileName() + "_temp" : QString();
+    EXPECT_EQ(workingCopies(), expected.toStdString());
+  }
+  closeWindow();
+  EXPECT_EQ(workingCopies(), "");
+}
+
+// The walk-through of the README on the shipped example: its reactions are drawn thick enough that
+// "Height V" (capped at the thickest reaction unless "resize ca" is on) leaves the arrows room to
+// follow the rates, its labels are large, and no arrow ends on a label.
+TEST_F(PlayerWindowTest, TheShippedExamplePlaysWithMovingArrowsAndClearLabels) {
+  const QString copy = dir + "/shipped.xml";
+  ASSERT_TRUE(
+      QFile::copy(QString::fromStdString(testenv::SourceDir() + "/examples/Vistor/pathway.xml"), copy));
+  openScheme(copy);
+  openData(shippedData());
+  QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
+  ASSERT_TRUE(messages().empty()) << messages()[0];
+  EXPECT_EQ(edit(9)->text(), "10");
+  std::vector<TglArrow*> arrows;
+  std::vector<TglText*> labels;
+  for (int i = 0; i < figures().Count(); ++i) {
+    if (auto* arrow = dynamic_cast<TglArrow*>(figures().GetItem(i)); arrow && arrow->Node.Get_IsCombinePart())
+      arrows.push_back(arrow);
+    if (auto* text = dynamic_cast<TglText*>(figures().GetItem(i)); text && text->ArrowId > 0)
+      labels.push_back(text);
+  }
+  ASSERT_EQ(arrows.size(), 9u);
+  ASSERT_FALSE(labels.empty());
+  for (const TglText* label : labels) {
+    SCOPED_TRACE(label->Node.Get_Caption().toStdString());
+    EXPECT_GE(label->ExtentHeight, 10);
+    const float x = label->Node.Get_Position().Get_x(), y = label->Node.Get_Position().Get_y();
+    for (const TglArrow* arrow : arrows)
+      for (const IxmlPoint& end : {arrow->Node.Get_Point1(), arrow->Node.Get_Point4()})
+        EXPECT_FALSE(end.Get_x() >= x && end.Get_x() <= x + label->ExtentWidth && end.Get_y() >= y &&
+                     end.Get_y() <= y + label->ExtentHeight);
+  }
+  // Each arrow's thickness over the play: most take more than two values.
+  std::vector<std::set<int>> heights(arrows.size());
+  while (timer().Enabled() && timer().Fire())
+    for (size_t k = 0; k < arrows.size(); ++k) heights[k].insert(arrows[k]->Node.Get_Height());
+  int moving = 0;
+  for (const std::set<int>& h : heights) moving += h.size() > 2;
+  EXPECT_GE(moving, 7);
 }
