@@ -1,6 +1,8 @@
-// SBML import of a generated network of the size of large curated models: 86 species in two
-// compartments, 300 reactions with local parameters, assignment and rate rules, through
-// File/Import SBML's whole work (converters, mapping, pools designer, saves and the reopen).
+// SBML import through File/Import SBML's whole work (reading and validation, converters, mapping,
+// pools designer, saves and the reopen) of generated networks: one of the size of large curated
+// models (86 species in two compartments, 300 reactions with local parameters, assignment and rate
+// rules), a chain of 500 species (the default table size), and 100 kinetic laws nested 985 levels
+// deep (just within the import's depth limit).
 
 #include <benchmark/benchmark.h>
 
@@ -55,20 +57,78 @@ std::string generatedModel() {
   return x.str();
 }
 
-void BM_ImportLargeModel(benchmark::State& state) {
+// A chain S1 -> S2 -> ... -> Sn at k*Si.
+std::string chainModel(int species) {
+  std::ostringstream x;
+  x << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+       "<sbml xmlns=\"http://www.sbml.org/sbml/level2/version4\" level=\"2\" version=\"4\"><model "
+       "id=\"chain\"><listOfCompartments><compartment id=\"cell\" size=\"1\"/></listOfCompartments>"
+       "<listOfSpecies>";
+  for (int i = 1; i <= species; ++i)
+    x << "<species id=\"S" << i << "\" compartment=\"cell\" initialConcentration=\"" << 1 + i % 7 << "\"/>";
+  x << "</listOfSpecies><listOfParameters><parameter id=\"k\" value=\"0.1\"/></listOfParameters>"
+       "<listOfReactions>";
+  for (int i = 1; i < species; ++i)
+    x << "<reaction id=\"R" << i << "\" reversible=\"false\"><listOfReactants><speciesReference species=\"S"
+      << i << "\"/></listOfReactants><listOfProducts><speciesReference species=\"S" << i + 1
+      << "\"/></listOfProducts><kineticLaw>"
+      << math("<apply><times/><ci>k</ci><ci>S" + std::to_string(i) + "</ci></apply>")
+      << "</kineticLaw></reaction>";
+  x << "</listOfReactions></model></sbml>\n";
+  return x.str();
+}
+
+// 100 reactions whose kinetic laws are sums nested 985 levels deep.
+std::string deepLawsModel() {
+  constexpr int kLaws = 100, kDepth = 985;
+  std::string law;
+  for (int d = 0; d < kDepth; ++d) law += "<apply><plus/><ci>S1</ci>";
+  law += "<ci>k</ci>";
+  for (int d = 0; d < kDepth; ++d) law += "</apply>";
+  std::ostringstream x;
+  x << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+       "<sbml xmlns=\"http://www.sbml.org/sbml/level2/version4\" level=\"2\" version=\"4\"><model "
+       "id=\"deep\"><listOfCompartments><compartment id=\"cell\" size=\"1\"/></listOfCompartments>"
+       "<listOfSpecies><species id=\"S1\" compartment=\"cell\" initialConcentration=\"1\"/>"
+       "<species id=\"S2\" compartment=\"cell\" initialConcentration=\"0\"/></listOfSpecies>"
+       "<listOfParameters><parameter id=\"k\" value=\"0.1\"/></listOfParameters><listOfReactions>";
+  for (int j = 1; j <= kLaws; ++j)
+    x << "<reaction id=\"R" << j
+      << "\" reversible=\"false\"><listOfReactants><speciesReference species=\"S1\"/>"
+      << "</listOfReactants><listOfProducts><speciesReference species=\"S2\"/></listOfProducts><kineticLaw>"
+      << math(law) << "</kineticLaw></reaction>";
+  x << "</listOfReactions></model></sbml>\n";
+  return x.str();
+}
+
+void importRepeatedly(benchmark::State& state, const std::string& name, const std::string& model) {
   const std::string folder = PrivateTempFolder();
-  const std::string sbml = folder + "/large.xml";
-  std::ofstream(sbml) << generatedModel();
+  const std::string sbml = folder + "/" + name + ".xml";
+  std::ofstream(sbml) << model;
   for (auto _ : state) {
     std::string error;
-    if (!ImportSbmlIntoNewModel(sbml, folder + "/large.vmr", InstalledModelData()->Lists(), &error)) {
+    if (!ImportSbmlIntoNewModel(sbml, folder + "/" + name + ".vmr", InstalledModelData()->Lists(), &error)) {
       state.SkipWithError(error.c_str());
       break;
     }
     FreeModelStore();
   }
 }
+
+void BM_ImportLargeModel(benchmark::State& state) {
+  importRepeatedly(state, "large", generatedModel());
+}
 BENCHMARK(BM_ImportLargeModel)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Import500Species(benchmark::State& state) {
+  importRepeatedly(state, "chain", chainModel(500));
+}
+BENCHMARK(BM_Import500Species)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ImportDeepKineticLaws(benchmark::State& state) {
+  importRepeatedly(state, "deep", deepLawsModel());
+}
+BENCHMARK(BM_ImportDeepKineticLaws)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

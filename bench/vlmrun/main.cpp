@@ -98,6 +98,8 @@ int main(int argc, char** argv) {
     sigemptyset(&action.sa_mask);
     sigaction(signal, &action, nullptr);
   }
+  // No one answers the log's questions here: a full log is said once, not at every line.
+  SetOverrunQuestions(false);
   int status = 1;
   {
     // The solvers and the model elements behind the model file, as in the program.

@@ -14,6 +14,8 @@ int IgnoreOverrun = 0;
 namespace {
 
 MessagesWindowHooks messagesWindow;
+bool askOnOverrun = true;
+bool overrunShown = false;
 
 constexpr const char* kNoBufferCaption = "No message buffer (no opened model)";
 constexpr const char* kOverrunCaption = "Message buffer is about to overrun";
@@ -78,6 +80,21 @@ int log_message(const char* text) {
     return 0;
   }
   if (IgnoreOverrun) return 1;
+  if (!askOnOverrun) {
+    // No one answers: one box says the log is full, and the texts that do not fit are dropped
+    // quietly from then on (the designers and runs that empty the log fill it again alike).
+    if (overrunShown) return 1;
+    overrunShown = true;
+    MessageRequest request;
+    request.text = "Message can't be written to buffer";
+    request.caption = kOverrunCaption;
+    request.hasCaption = true;
+    request.icon = MsgIcon::Error;
+    request.buttons = MsgOk;
+    request.defaultButton = MsgOk;
+    Dialogs().showMessage(request);
+    return 1;
+  }
 
   if (ask("Message can't be written to buffer\nDo you wish to look at the messages?", kOverrunCaption, MsgIcon::Error,
           MsgYes) == MsgYes) {
@@ -105,6 +122,11 @@ void EmptyMessageLog() {
 }
 
 void SetMessagesWindowHooks(const MessagesWindowHooks& hooks) { messagesWindow = hooks; }
+
+void SetOverrunQuestions(bool ask) {
+  askOnOverrun = ask;
+  overrunShown = false;
+}
 
 void InstallMessageLog() {
   MessageLogHooks hooks = CurrentMessageLogHooks();

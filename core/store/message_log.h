@@ -28,6 +28,11 @@ struct MessagesWindowHooks {
 };
 void SetMessagesWindowHooks(const MessagesWindowHooks& hooks);
 
+// With false (a driver without a user), the first text a full log refuses shows one box without
+// questions; that text and every later one that does not fit are dropped without a box. True (the
+// program's way, with its questions) by default.
+void SetOverrunQuestions(bool ask);
+
 // Installs the log into the reporting helpers' hooks (LogPrintf and friends reach log_message).
 // Done when the store library starts and again by AllocateModelStore; harmless to repeat.
 void InstallMessageLog();

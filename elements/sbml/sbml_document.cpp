@@ -1,8 +1,13 @@
 #include "elements/sbml/sbml_document.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "core/store/model_store.h"
@@ -47,90 +52,105 @@ std::string FirstSbmlError(const SBMLDocument_t* document) {
   for (unsigned i = 0; i < SBMLDocument_getNumErrors(document); ++i) {
     const XMLError_t* e =
         reinterpret_cast<const XMLError_t*>(SBMLDocument_getError(const_cast<SBMLDocument_t*>(document), i));
-    if (isError(e)) return "line " + std::to_string(XMLError_getLine(e)) + ": " + XMLError_getMessage(e);
+    if (!isError(e)) continue;
+    // The library's messages end in a line break, which would split the reason's line.
+    std::string message = XMLError_getMessage(e);
+    message.erase(message.find_last_not_of(" \t\r\n") + 1);
+    return "line " + std::to_string(XMLError_getLine(e)) + ": " + message;
   }
   return {};
 }
 
 namespace {
 
-// What a look at the raw bytes tells before parsing: the number of <species> elements and how deep
+// What a look at the raw text tells before parsing: the number of <species> elements and how deep
 // the elements nest. The library builds every element and reads nested maths recursively, so a
 // file with far more species than the store holds, or nested deeper than any model needs, is
-// refused before it is parsed.
+// refused before it is parsed. Comments, CDATA sections, processing instructions, declarations
+// and quoted attribute values hold no elements, whatever tags their text shows.
 struct FileShape {
   long long species = 0;
   int depth = 0;
 };
 
-FileShape scanFile(const std::string& path) {
-  FileShape shape;
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return shape;
-  enum { Text, TagStart, Name, InTag, Skip } state = Text;
-  bool closing = false, slash = false;
+std::size_t after(const std::string& s, std::size_t from, const char* end) {
+  const std::size_t at = s.find(end, from);
+  return at == std::string::npos ? s.size() : at + std::strlen(end);
+}
+
+bool startsAt(const std::string& s, std::size_t at, const char* text) {
+  return s.compare(at, std::strlen(text), text) == 0;
+}
+
+// The end of a tag or declaration that starts at from: just after its '>' outside quotes (and, for
+// a document type, outside its internal subset, whose comments and instructions are skipped too).
+// selfClosing tells whether a '/' came last before that '>'.
+std::size_t tagEnd(const std::string& s, std::size_t from, bool declaration, bool& selfClosing) {
   char quote = 0;
-  std::string name;
-  int depth = 0;
-  std::vector<char> buffer(1 << 16);
-  std::size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
-    for (std::size_t k = 0; k < n; ++k) {
-      const char c = buffer[k];
-      switch (state) {
-        case Text:
-          if (c == '<') state = TagStart;
-          break;
-        case TagStart:
-          closing = c == '/';
-          slash = false;
-          quote = 0;
-          name.clear();
-          if (c == '?' || c == '!') {
-            state = Skip;
-          } else if (closing) {
-            --depth;
-            state = InTag;
-          } else {
-            shape.depth = std::max(shape.depth, ++depth);
-            name += c;
-            state = Name;
-          }
-          break;
-        case Name:
-          if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>') {
-            if (name == "species") ++shape.species;
-            state = InTag;
-            --k;  // the delimiter belongs to the tag
-          } else if (name.size() < 16) {
-            name += c;
-          }
-          break;
-        case InTag:
-          if (quote) {
-            if (c == quote) quote = 0;
-          } else if (c == '"' || c == '\'') {
-            quote = c;
-          } else if (c == '>') {
-            if (slash && !closing) --depth;
-            state = Text;
-          } else if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
-            slash = c == '/';
-          }
-          break;
-        case Skip:
-          if (c == '>') state = Text;
-          break;
-      }
+  int subset = 0;
+  selfClosing = false;
+  for (std::size_t k = from; k < s.size(); ++k) {
+    const char c = s[k];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (subset > 0 && startsAt(s, k, "<!--")) {
+      k = after(s, k + 4, "-->") - 1;
+    } else if (subset > 0 && startsAt(s, k, "<?")) {
+      k = after(s, k + 2, "?>") - 1;
+    } else if (c == '[' && declaration) {
+      ++subset;
+    } else if (c == ']' && subset > 0) {
+      --subset;
+    } else if (c == '>' && subset == 0) {
+      return k + 1;
+    } else if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+      selfClosing = c == '/';
     }
   }
-  std::fclose(file);
+  return s.size();
+}
+
+FileShape scanText(const std::string& s) {
+  FileShape shape;
+  int depth = 0;
+  bool selfClosing = false;
+  for (std::size_t at = s.find('<'); at != std::string::npos; at = s.find('<', at)) {
+    if (startsAt(s, at, "<!--")) {
+      at = after(s, at + 4, "-->");
+    } else if (startsAt(s, at, "<![CDATA[")) {
+      at = after(s, at + 9, "]]>");
+    } else if (startsAt(s, at, "<?")) {
+      at = after(s, at + 2, "?>");
+    } else if (startsAt(s, at, "<!")) {
+      at = tagEnd(s, at + 2, true, selfClosing);
+    } else if (startsAt(s, at, "</")) {
+      // A stray end tag never hides the depth of what follows.
+      depth = std::max(depth - 1, 0);
+      at = tagEnd(s, at + 2, false, selfClosing);
+    } else {
+      std::size_t nameEnd = at + 1;
+      while (nameEnd < s.size() && !std::strchr(" \t\r\n/>", s[nameEnd])) ++nameEnd;
+      if (s.compare(at + 1, nameEnd - at - 1, "species") == 0) ++shape.species;
+      at = tagEnd(s, nameEnd, false, selfClosing);
+      shape.depth = std::max(shape.depth, depth + 1);
+      if (!selfClosing) ++depth;
+    }
+  }
   return shape;
+}
+
+FileShape scanFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return scanText(text);
 }
 
 }  // namespace
 
-SbmlDocument LoadSbmlDocument(const std::string& path, std::string& reason) {
+SbmlDocument LoadSbmlDocument(const std::string& path, std::string& reason, int tableCapacity,
+                              bool checkUnits) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return refuse(reason, "Cannot open the SBML file " + path);
   const auto bytes = std::filesystem::file_size(path, ec);
@@ -138,8 +158,7 @@ SbmlDocument LoadSbmlDocument(const std::string& path, std::string& reason) {
   if (bytes > static_cast<std::uintmax_t>(kMaxSbmlFileBytes))
     return refuse(reason, "The SBML file " + path + " is larger than " +
                               std::to_string(kMaxSbmlFileBytes >> 20) + " MB and is not imported");
-  const int networkDim = Store().allocated() ? Store().networkDim : StoreOptions.MaxNetworkDim;
-  const unsigned capacity = static_cast<unsigned>(std::clamp(networkDim, 0, kMaxDimension));
+  const unsigned capacity = static_cast<unsigned>(std::clamp(tableCapacity, 0, kMaxDimension));
   const FileShape shape = scanFile(path);
   if (shape.species > static_cast<long long>(capacity))
     return refuse(reason, FormatText("The SBML model has %lld species; the model holds at most %u",
@@ -151,12 +170,14 @@ SbmlDocument LoadSbmlDocument(const std::string& path, std::string& reason) {
   if (!document) return refuse(reason, "Cannot read the SBML file " + path);
   unsigned errors = SbmlErrorCount(document.get());
   if (errors == 0) {
+    // The unit checks take most of the reading time of large models, and far longer on deeply
+    // nested kinetic laws; they run only when the user asks for them.
+    SBMLDocument_setConsistencyChecks(document.get(), LIBSBML_CAT_UNITS_CONSISTENCY, checkUnits);
     SBMLDocument_checkConsistency(document.get());
     errors = SbmlErrorCount(document.get());
   }
   if (errors > 0) {
     const std::string first = FirstSbmlError(document.get());
-    LogPrintf("SBML import: %s: %s\n", path.c_str(), first.c_str());
     show(FormatText("Error number %u", errors), "Error: SBML file have errors");
     reason = FormatText("Error number %u (first: %s)", errors, first.c_str());
     return nullptr;
@@ -170,4 +191,56 @@ SbmlDocument LoadSbmlDocument(const std::string& path, std::string& reason) {
     return refuse(reason, FormatText("The SBML model has %u reactions; the model holds at most %u",
                                      Model_getNumReactions(model), capacity));
   return document;
+}
+
+namespace {
+
+std::string speciesName(const Species_t* species) {
+  const char* id = Species_getId(species);
+  const char* name = Species_getName(species);
+  const std::string text = id && *id ? id : name ? name : "";
+  return text.empty() ? "(null)" : text;
+}
+
+std::string storeProblem(Model_t* model) {
+  if (!model) return {};
+  for (unsigned i = 0; i < Model_getNumSpecies(model); ++i) {
+    const std::string name = speciesName(Model_getSpecies(model, i));
+    if (name.size() >= static_cast<std::size_t>(kNameSize))
+      return FormatText("The SBML species id %s is longer than %d characters, the most a compound name holds",
+                        name.c_str(), kNameSize - 1);
+  }
+  // The stoichiometric matrix holds 16-bit entries; the import adds the references of a species in
+  // one reaction up in document order, reactants first.
+  constexpr double kLowest = std::numeric_limits<short>::min(), kHighest = std::numeric_limits<short>::max();
+  for (unsigned r = 0; r < Model_getNumReactions(model); ++r) {
+    Reaction_t* reaction = Model_getReaction(model, r);
+    const unsigned reactants = Reaction_getNumReactants(reaction);
+    std::map<std::string, double> change;
+    for (unsigned k = 0; k < reactants + Reaction_getNumProducts(reaction); ++k) {
+      SpeciesReference_t* ref =
+          k < reactants ? Reaction_getReactant(reaction, k) : Reaction_getProduct(reaction, k - reactants);
+      const double s = SpeciesReference_getStoichiometry(ref);
+      const char* species = SpeciesReference_getSpecies(ref);
+      double& sum = change[species ? species : ""];
+      sum += (k < reactants ? -1 : 1) * std::trunc(std::isfinite(s) ? s : 0.0);
+      if (sum < kLowest || sum > kHighest) {
+        const char* id = Reaction_getId(reaction);
+        return FormatText(
+            "The SBML reaction %s changes species %s by %.17g; the stoichiometric matrix holds whole numbers "
+            "from %.0f to %.0f",
+            id && *id ? id : "(no id)", species ? species : "", sum, kLowest, kHighest);
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+bool SbmlFitsStore(const SBMLDocument_t* document, std::string& reason) {
+  const std::string problem = storeProblem(SBMLDocument_getModel(const_cast<SBMLDocument_t*>(document)));
+  if (problem.empty()) return true;
+  refuse(reason, problem);
+  return false;
 }

@@ -106,16 +106,11 @@ void CollectNotes(SBase_t* element) {
   std::free(notes);
 }
 
-// A name as the 260-byte compound and reaction name fields keep it.
-std::string fieldText(const std::string& name) {
-  return name.substr(0, FieldCutLength(name.c_str(), name.size(), kNameSize));
-}
-
+// Whole names: ids longer than a compound name holds are refused before the import.
 int FindCompoundIndex(const std::string& name) {
   const PathBlock& path = *Store().PATH;
-  const std::string cut = fieldText(name);
   for (int i = 1; i <= path.N2; ++i)
-    if (cut == path.CompoundNames[i]) return i;
+    if (name == path.CompoundNames[i]) return i;
   return -1;
 }
 
@@ -1149,27 +1144,73 @@ int ParseFlowNumber(const std::string& name) {
   return value;
 }
 
-std::string CheckSbmlFile(const std::string& path) {
+namespace {
+
+// The document read once for the check and the import: validated, converted and within tables of
+// tableCapacity entries; null when refused (the reason shown and reported).
+SbmlDocument prepareDocument(const std::string& path, int tableCapacity, const SbmlImportOptions& options,
+                             std::string& reason) {
+  ImportReport.clear();
+  SbmlDocument document = LoadSbmlDocument(path, reason, tableCapacity, options.checkUnits);
+  if (document && options.checkUnits) {
+    // Asked for, the unit checks' findings are reported; as warnings they do not stop the import.
+    for (unsigned k = 0; k < SBMLDocument_getNumErrors(document.get()); ++k) {
+      const XMLError_t* e = reinterpret_cast<const XMLError_t*>(SBMLDocument_getError(document.get(), k));
+      if (XMLError_getCategory(e) != LIBSBML_CAT_UNITS_CONSISTENCY) continue;
+      std::string message = text(XMLError_getMessage(e));
+      message.erase(message.find_last_not_of(" \t\r\n") + 1);
+      std::replace(message.begin(), message.end(), '\n', ' ');
+      report("SBML import: units, line %u: %s\n", XMLError_getLine(e), message.c_str());
+    }
+  }
+  if (document) {
+    ConvertDocument(document.get());
+    if (!SbmlFitsStore(document.get(), reason)) document.reset();
+  }
+  if (!document) report("SBML import: %s: %s\n", path.c_str(), reason.c_str());
+  return document;
+}
+
+int importDocument(SBMLDocument_t* document, ElementLists& lists) {
+  Model_t* model = SBMLDocument_getModel(document);
+  const unsigned capacity = static_cast<unsigned>(std::min(Store().networkDim, kMaxDimension));
+  if (Model_getNumSpecies(model) > capacity || Model_getNumReactions(model) > capacity) {
+    report("SBML import: the model has %u species and %u reactions; the open model holds at most %u\n",
+           Model_getNumSpecies(model), Model_getNumReactions(model), capacity);
+    return -1;
+  }
+  Importer importer{model, lists};
+  try {
+    importer.run();
+  } catch (const ImportFailure&) {
+    return -1;
+  }
+  return 0;
+}
+
+// The import's lines go to the open model's log; with no model open they stay in the report.
+void logReport() {
+  if (Store().allocated() && !ImportReport.empty()) log_message(ImportReport.c_str());
+}
+
+int newModelCapacity() {
+  return std::clamp(StoreOptions.MaxNetworkDim, kMinDimension, kMaxDimension);
+}
+
+}  // namespace
+
+std::string CheckSbmlFile(const std::string& path, const SbmlImportOptions& options) {
   std::string reason;
-  SbmlDocument document = LoadSbmlDocument(path, reason);
-  return document ? std::string() : reason;
+  if (!prepareDocument(path, newModelCapacity(), options, reason)) logReport();
+  return reason;
 }
 
 int ImportSbmlModel(const std::string& path, ElementLists& lists) {
   if (!Store().allocated()) return -1;
   std::string reason;
-  SbmlDocument document = LoadSbmlDocument(path, reason);
-  if (!document) return -1;
-  ImportReport.clear();
-  ConvertDocument(document.get());
-  Importer importer{SBMLDocument_getModel(document.get()), lists};
-  int result = 0;
-  try {
-    importer.run();
-  } catch (const ImportFailure&) {
-    result = -1;
-  }
-  if (!ImportReport.empty()) log_message(ImportReport.c_str());
+  SbmlDocument document = prepareDocument(path, Store().networkDim, {}, reason);
+  const int result = document ? importDocument(document.get(), lists) : -1;
+  logReport();
   return result;
 }
 
@@ -1178,9 +1219,11 @@ const std::string& LastSbmlImportReport() {
 }
 
 bool ImportSbmlIntoNewModel(const std::string& sbmlPath, const std::string& modelPath, ElementLists& lists,
-                            std::string* error) {
-  const std::string reason = CheckSbmlFile(sbmlPath);
-  if (!reason.empty()) {
+                            std::string* error, const SbmlImportOptions& options) {
+  std::string reason;
+  SbmlDocument document = prepareDocument(sbmlPath, newModelCapacity(), options, reason);
+  if (!document) {
+    logReport();
     if (error) *error = reason;
     return false;
   }
@@ -1191,7 +1234,9 @@ bool ImportSbmlIntoNewModel(const std::string& sbmlPath, const std::string& mode
     return false;
   }
   const std::size_t logStart = std::strlen(MessageLogText());
-  const int imported = ImportSbmlModel(sbmlPath, lists);
+  const int imported = importDocument(document.get(), lists);
+  logReport();
+  document.reset();
   // The log is not part of the model file: what the import reported is carried over the reopen.
   const std::string reported = std::string(MessageLogText()).substr(logStart);
   // The model is saved and opened again whatever the import's result, as the command does.

@@ -7,6 +7,11 @@
 
 class ElementLists;
 
+struct SbmlImportOptions {
+  // libSBML's unit consistency checks as well (slow on large models; asked for by the user).
+  bool checkUnits = false;
+};
+
 // Largest file the import reads; larger files are refused before parsing.
 inline constexpr long long kMaxSbmlFileBytes = 64ll * 1024 * 1024;
 // Deepest nesting of elements the import reads (maths is read recursively).
@@ -20,15 +25,16 @@ int ImportSbmlModel(const std::string& path, ElementLists& lists);
 // What the last import reported (conversions, mapping choices, what was left out), one line each.
 const std::string& LastSbmlImportReport();
 
-// Checks that the file can be imported (readable, SBML without errors, within the store's
-// capacity) without touching the open model. Empty when it can, else the reason, already shown.
-std::string CheckSbmlFile(const std::string& path);
+// Checks that the file can be imported into a new model (readable, SBML without errors, within the
+// store's capacity) without touching the open model. Empty when it can, else the reason, already
+// shown.
+std::string CheckSbmlFile(const std::string& path, const SbmlImportOptions& options = {});
 
-// File/Import SBML after its dialogs: checks the file, creates modelPath from "bl.vmr", imports,
-// writes the model file and opens it again. On a refused file the previously open model stays
-// and the result is false with *error set. True when the new model is open.
+// File/Import SBML after its dialogs: reads and checks the file once, creates modelPath from
+// "bl.vmr", imports, writes the model file and opens it again. On a refused file the previously
+// open model stays and the result is false with *error set. True when the new model is open.
 bool ImportSbmlIntoNewModel(const std::string& sbmlPath, const std::string& modelPath, ElementLists& lists,
-                            std::string* error);
+                            std::string* error, const SbmlImportOptions& options = {});
 
 // Number texts of the import (exposed for tests).
 // Six significant digits in exponent form with "." always: 1.00000E+2, 2.50000E-3, 0.00000E+0.

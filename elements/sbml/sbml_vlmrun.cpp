@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <optional>
 
 #include "core/store/message_log.h"
 #include "core/store/model_file.h"
 #include "core/store/model_store.h"
+#include "core/util/conversion.h"
+#include "core/util/scoped_value.h"
 #include "elements/sbml/sbml_export.h"
 #include "elements/sbml/sbml_import.h"
 #include "engine/tasks/headless_run.h"
@@ -21,7 +24,9 @@ bool endsWith(std::string name, const std::string& tail) {
 
 // Options of the driver that take a value (so their value is never taken for the model file).
 bool takesValue(const std::string& option) {
-  static const char* const kOptions[] = {"--task", "--create", "--time", "--tol", "--h0", "--out", "--save"};
+  static const char* const kOptions[] = {"--task",      "--create", "--time",    "--tol",
+                                         "--h0",        "--out",    "--save",    "--control",
+                                         "--animation", "--method", "--max-dim", "--evaluations"};
   return std::any_of(std::begin(kOptions), std::end(kOptions), [&](const char* o) { return option == o; });
 }
 
@@ -36,8 +41,19 @@ int RunVlmrunWithSbml(const std::vector<std::string>& args, ElementLists& lists,
   std::vector<std::string> rest;
   std::string exportPath;
   bool hasTask = false;
+  SbmlImportOptions options;
+  bool maxDimGiven = false;
+  std::optional<int> maxDim;
   int model = -1;
   for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--check-units") {
+      options.checkUnits = true;
+      continue;
+    }
+    if (args[i] == "--max-dim") {
+      maxDimGiven = true;
+      if (i + 1 < args.size()) maxDim = TryStrToInt(args[i + 1]);
+    }
     if (args[i] == "--export-sbml") {
       if (i + 1 >= args.size()) {
         err << "vlmrun: --export-sbml needs a file name\n" << kVlmrunUsage;
@@ -56,14 +72,21 @@ int RunVlmrunWithSbml(const std::vector<std::string>& args, ElementLists& lists,
     rest.push_back(args[i]);
   }
 
-  if (model >= 0 && IsSbmlFileName(rest[model])) {
+  // A --max-dim the driver refuses is reported by it, before anything is imported.
+  const bool dimensionAccepted =
+      !maxDimGiven || (maxDim && *maxDim >= kMinDimension && *maxDim <= kMaxDimension);
+  if (model >= 0 && IsSbmlFileName(rest[model]) && dimensionAccepted) {
     const std::string sbml = rest[model];
     const std::string vmr =
         (std::filesystem::path(workFolder) / (std::filesystem::path(sbml).filename().string() + ".vmr"))
             .string();
+    // The model's tables are made as large as --max-dim asks before the file is checked against them.
+    const ScopedValue<StorePreferences> preferences(StoreOptions, StoreOptions);
+    if (maxDim) StoreOptions.MaxNetworkDim = StoreOptions.MaxSolverDim = StoreOptions.MaxEnzymeDim = *maxDim;
     std::string error;
-    if (!ImportSbmlIntoNewModel(sbml, vmr, lists, &error)) {
-      out << MessageLogText();
+    if (!ImportSbmlIntoNewModel(sbml, vmr, lists, &error, options)) {
+      // A refused file leaves no model open: its reasons are in the import's report.
+      out << (Store().allocated() ? std::string(MessageLogText()) : LastSbmlImportReport());
       err << "vlmrun: " << sbml << ": " << error << "\n";
       FreeModelStore();
       return kVlmrunBadModel;

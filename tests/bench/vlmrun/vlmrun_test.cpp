@@ -149,4 +149,35 @@ TEST_F(VlmrunProgramTest, ReaderWarningsAreKeptAndLongModelNamesRun) {
   EXPECT_NE(f.out.find(" fcn= "), std::string::npos);
 }
 
+// An SBML network of many independent pairs: the pools designer fills the message log during the
+// import. With no one to answer, a full log is said once, not asked about at every line.
+TEST_F(VlmrunProgramTest, AFullLogIsSaidOnce) {
+  std::string species, reactions;
+  for (int i = 1; i <= 200; ++i)
+    species += "<species id=\"S" + std::to_string(i) + "\" compartment=\"c\" initialConcentration=\"1\"/>";
+  for (int i = 1; i <= 100; ++i)
+    reactions += "<reaction id=\"R" + std::to_string(i) +
+                 "\" reversible=\"false\"><listOfReactants>"
+                 "<speciesReference species=\"S" +
+                 std::to_string(2 * i - 1) +
+                 "\"/></listOfReactants>"
+                 "<listOfProducts><speciesReference species=\"S" +
+                 std::to_string(2 * i) + "\"/></listOfProducts></reaction>";
+  const std::string sbml = folder + "/pairs.xml";
+  testenv::WriteFile(
+      sbml,
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sbml xmlns=\"http://www.sbml.org/sbml/level2/"
+      "version4\" level=\"2\" version=\"4\"><model id=\"pairs\"><listOfCompartments>"
+      "<compartment id=\"c\"/></listOfCompartments><listOfSpecies>" +
+          species + "</listOfSpecies><listOfReactions>" + reactions + "</listOfReactions></model></sbml>\n");
+  const Finished f = run({sbml});
+  EXPECT_EQ(f.exit, kVlmrunOk) << f.err.substr(0, 2000);
+  std::size_t boxes = 0;
+  for (std::size_t at = 0; (at = f.err.find("Message buffer is about to overrun", at)) != std::string::npos;
+       ++at)
+    ++boxes;
+  EXPECT_EQ(boxes, 1u) << f.err.substr(0, 2000);
+  EXPECT_EQ(f.err.find("Do you wish"), std::string::npos) << f.err.substr(0, 2000);
+}
+
 }  // namespace

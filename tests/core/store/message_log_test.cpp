@@ -66,6 +66,25 @@ TEST_F(MessageLogTest, FullLogAsksAndCanBeCleared) {
   EXPECT_EQ(dialogs.messages[4].request.caption, "Thrown Message");
 }
 
+// A driver without a user: the first refused text shows one box without questions, every later
+// one (also after the log was emptied and filled again) is dropped without a box.
+TEST_F(MessageLogTest, WithoutQuestionsAFullLogIsSaidOnce) {
+  SetOverrunQuestions(false);
+  fillLog(547480);
+  for (int line = 0; line < 100; ++line) EXPECT_EQ(log_message("refused line\n"), 1);
+  EmptyMessageLog();
+  EXPECT_EQ(log_message("kept\n"), 0);
+  fillLog(547480);
+  EXPECT_EQ(log_message("refused again\n"), 1);
+  SetOverrunQuestions(true);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].request.caption, "Message buffer is about to overrun");
+  EXPECT_EQ(dialogs.messages[0].request.text, "Message can't be written to buffer");
+  // The program's way again: the questions come back.
+  EXPECT_EQ(log_message("asked\n"), 1);
+  EXPECT_GT(dialogs.messages.size(), 2u);
+}
+
 TEST_F(MessageLogTest, WithoutAModelTheUserMayReadOrSilenceEachLine) {
   FreeModelStore();
   dialogs.messageAnswers = {MsgYes};

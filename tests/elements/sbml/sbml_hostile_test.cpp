@@ -98,20 +98,131 @@ TEST_F(SbmlHostileTest, MoreSpeciesThanTheStoreHoldsAreRefusedBeforeParsing) {
       "the model holds at most");
 }
 
-TEST_F(SbmlHostileTest, DeepMathIsRefused) {
+// A kinetic law whose maths nests depth levels deep, with the given text in front of the species.
+std::string deepMathModel(int depth, const std::string& before = {}) {
   std::string math;
-  const int depth = 100000;
   for (int i = 0; i < depth; ++i) math += "<apply><minus/>";
   math += "<ci>A</ci>";
   for (int i = 0; i < depth; ++i) math += "</apply>";
-  const std::string content =
+  return SbmlL2("<listOfCompartments><compartment id=\"cell\" size=\"1\"/></listOfCompartments>\n" + before +
+                "<listOfSpecies><species id=\"A\" compartment=\"cell\" initialConcentration=\"1\"/>"
+                "</listOfSpecies>\n"
+                "<listOfReactions><reaction id=\"r1\"><listOfReactants><speciesReference "
+                "species=\"A\"/></listOfReactants>"
+                "<kineticLaw><math xmlns=\"http://www.w3.org/1998/Math/MathML\">" +
+                math + "</math></kineticLaw></reaction></listOfReactions>\n");
+}
+
+std::string repeated(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// End tags inside comments, CDATA sections, processing instructions and declarations are text:
+// they do not hide the depth of the maths after them.
+TEST_F(SbmlHostileTest, DeepMathIsRefused) {
+  const int depth = 20000;
+  const std::string closings = repeated("</apply>", depth);
+  const struct {
+    const char* name;
+    std::string before;
+    int mathDepth;
+  } kCases[] = {
+      {"deep.xml", "", depth},
+      {"comment.xml", "<!-- " + closings + " -->\n", depth},
+      {"cdata.xml",
+       "<notes><body xmlns=\"http://www.w3.org/1999/xhtml\"><p><![CDATA[" + closings +
+           "]]></p></body></notes>\n",
+       depth},
+      {"instruction.xml", "<?hide " + closings + " ?>\n", depth},
+      // Deep notes whose every level ends its start tag with a quoted "/".
+      {"attribute.xml",
+       "<notes><body xmlns=\"http://www.w3.org/1999/xhtml\">" + repeated("<p title=\"/\">", depth) +
+           repeated("</p>", depth) + "</body></notes>\n",
+       1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    dialogs.messages.clear();
+    expectRefused(writeSbml(c.name, deepMathModel(c.mathDepth, c.before)), "deeper than 1000 levels");
+  }
+  dialogs.messages.clear();
+  const std::string doctype = "<!DOCTYPE sbml [<!ENTITY hidden \"" + closings + "\"><!-- ' -->]>\n";
+  std::string declared = deepMathModel(depth);
+  declared.insert(declared.find("<sbml"), doctype);
+  expectRefused(writeSbml("doctype.xml", declared), "deeper than 1000 levels");
+}
+
+// Tags inside comments, CDATA sections, instructions and quoted values are not elements: a file
+// whose text shows more species or deeper nesting than it has is read as it is.
+TEST_F(SbmlHostileTest, TagsInTextAreNotCounted) {
+  const std::string openings = repeated("<apply><species id=\"x\"/>", 2000);
+  const std::string before = "<!-- " + openings + " -->\n<?note " + openings +
+                             " ?>\n<notes><body xmlns=\"http://www.w3.org/1999/xhtml\"><p title=\"a>b\">"
+                             "<![CDATA[" +
+                             openings + "]]></p></body></notes>\n";
+  std::string error;
+  EXPECT_TRUE(importFile(writeSbml("text.xml", deepMathModel(3, before)), &error)) << error;
+  EXPECT_EQ(Store().PATH->N2, 1);
+}
+
+// Two species X and Y in one reaction, X consumed with the given references and Y produced.
+std::string twoSpecies(const std::string& x, const std::string& y, const std::string& reactants,
+                       const std::string& product) {
+  return SbmlL2(
       "<listOfCompartments><compartment id=\"cell\" size=\"1\"/></listOfCompartments>\n"
-      "<listOfSpecies><species id=\"A\" compartment=\"cell\" initialConcentration=\"1\"/></listOfSpecies>\n"
-      "<listOfReactions><reaction id=\"r1\"><listOfReactants><speciesReference "
-      "species=\"A\"/></listOfReactants>"
-      "<kineticLaw><math xmlns=\"http://www.w3.org/1998/Math/MathML\">" +
-      math + "</math></kineticLaw></reaction></listOfReactions>\n";
-  expectRefused(writeSbml("deep.xml", SbmlL2(content)), "deeper than 1000 levels");
+      "<listOfSpecies><species id=\"" +
+      x + "\" compartment=\"cell\" initialConcentration=\"1\"/><species id=\"" + y +
+      "\" compartment=\"cell\" initialConcentration=\"2\"/></listOfSpecies>\n"
+      "<listOfReactions><reaction id=\"r1\" reversible=\"false\"><listOfReactants>" +
+      reactants + "</listOfReactants><listOfProducts><speciesReference species=\"" + y +
+      "\" stoichiometry=\"" + product + "\"/></listOfProducts></reaction></listOfReactions>\n");
+}
+
+std::string reference(const std::string& species, const std::string& stoichiometry) {
+  return "<speciesReference species=\"" + species + "\" stoichiometry=\"" + stoichiometry + "\"/>";
+}
+
+// Species ids longer than a compound name holds and stoichiometries beyond the matrix's 16-bit
+// entries are refused, naming the id, rather than cut to what the store keeps.
+TEST_F(SbmlHostileTest, ValuesTheStoreCannotHoldAreRefused) {
+  const std::string prefix(259, 'S');
+  const struct {
+    const char* name;
+    std::string content;
+    std::string reason;
+  } kCases[] = {
+      {"long-ids.xml", twoSpecies(prefix + "A", prefix + "B", reference(prefix + "A", "1"), "1"),
+       "species id " + prefix + "A is longer than 259 characters"},
+      {"reactant.xml", twoSpecies("X", "Y", reference("X", "40000"), "1"),
+       "reaction r1 changes species X by -40000"},
+      {"product.xml", twoSpecies("X", "Y", reference("X", "1"), "32768"),
+       "reaction r1 changes species Y by 32768"},
+      {"sum.xml", twoSpecies("X", "Y", reference("X", "20000") + reference("X", "20000"), "1"),
+       "reaction r1 changes species X by -40000"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    dialogs.messages.clear();
+    expectRefused(writeSbml(c.name, c.content), c.reason);
+  }
+}
+
+// At the limits the ids and stoichiometries are stored whole.
+TEST_F(SbmlHostileTest, ValuesAtTheStoreLimitsAreKeptWhole) {
+  const std::string x = std::string(258, 'S') + "X", y = std::string(258, 'S') + "Y";
+  std::string error;
+  ASSERT_TRUE(importFile(writeSbml("limits.xml", twoSpecies(x, y, reference(x, "32768"), "32767")), &error))
+      << error;
+  const PathBlock& path = *Store().PATH;
+  ASSERT_EQ(path.N2, 2);
+  for (int i = 1; i <= 2; ++i) {
+    const std::string name = path.CompoundNames[i];
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(name == x || name == y);
+    EXPECT_EQ(Store().NetworkMatrices->Stoichiometric[1][i], name == x ? -32768 : 32767);
+  }
 }
 
 TEST_F(SbmlHostileTest, ExternalEntitiesAreNotRead) {

@@ -139,14 +139,13 @@ TEST_F(SbmlTest, SmallModelGivesItsTablesListsAndTexts) {
 
 namespace {
 
-TEST_F(SbmlTest, FlowRulesCutStoichiometryAndLongNames) {
-  const std::string longName(300, 'L');
+TEST_F(SbmlTest, FlowRulesAndCutStoichiometry) {
   std::string error;
   ASSERT_TRUE(importFile(writeSbml("flows.xml", SbmlL2(R"(
 <listOfCompartments><compartment id="cell" size="1"/></listOfCompartments>
 <listOfSpecies>
   <species id="A" compartment="cell" initialConcentration="1"/>
-  <species id=")" + longName + R"(" compartment="cell" initialConcentration="0"/>
+  <species id="B" compartment="cell" initialConcentration="0"/>
 </listOfSpecies>
 <listOfParameters>
   <parameter id="V_flow_1_" value="0" constant="false"/>
@@ -159,8 +158,7 @@ TEST_F(SbmlTest, FlowRulesCutStoichiometryAndLongNames) {
 </listOfRules>
 <listOfReactions><reaction id="r1" reversible="false">
   <listOfReactants><speciesReference species="A" stoichiometry="1.5"/></listOfReactants>
-  <listOfProducts><speciesReference species=")" + longName +
-                                                       R"("/></listOfProducts>
+  <listOfProducts><speciesReference species="B"/></listOfProducts>
   <kineticLaw><math xmlns="http://www.w3.org/1998/Math/MathML"><ci>V_flow_1_</ci></math></kineticLaw>
 </reaction></listOfReactions>
 )")),
@@ -172,7 +170,6 @@ TEST_F(SbmlTest, FlowRulesCutStoichiometryAndLongNames) {
   EXPECT_NE(rhs.find("V[1]=k*A;\n"), std::string::npos) << rhs;
   EXPECT_EQ(rhs.find("V[1]=V_flow_1_"), std::string::npos) << rhs;
   EXPECT_EQ(rhs.find("V[-1]"), std::string::npos) << rhs;
-  EXPECT_EQ(std::string(Store().PATH->CompoundNames[2]), longName.substr(0, kNameSize - 1));
   EXPECT_EQ(Store().NetworkMatrices->Stoichiometric[1][1], -1);
   EXPECT_EQ(Store().NetworkMatrices->Stoichiometric[1][2], 1);
   const std::string log = MessageLogText();

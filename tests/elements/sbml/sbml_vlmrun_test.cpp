@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <vector>
 #include <sstream>
 
 #include "elements/element_lists.h"
@@ -70,6 +71,124 @@ TEST_F(SbmlVlmrunTest, BadArgumentsAndRefusedFiles) {
   EXPECT_EQ(run({bad, "--task", "ode"}), kVlmrunBadModel);
   EXPECT_NE(err.str().find("Error number"), std::string::npos) << err.str();
   EXPECT_FALSE(fs::exists(folder + "/bad.xml.vmr"));
+}
+
+// A refused file leaves no model open: its reason still reaches the printed log, and no box asks
+// about a missing message buffer.
+TEST_F(SbmlVlmrunTest, RefusedFilesPrintTheirReason) {
+  std::string deep = "<!-- ";
+  for (int i = 0; i < 20000; ++i) deep += "</apply>";
+  deep += " -->";
+  for (int i = 0; i < 20000; ++i) deep += "<apply>";
+  const struct {
+    const char* name;
+    std::string content;
+    const char* reason;
+  } kCases[] = {
+      {"invalid.xml", SbmlL2("<listOfSpecies><species id=\"A\" compartment=\"nowhere\"/></listOfSpecies>"),
+       "(first: line 3: If a model defines any species"},
+      {"deep.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + deep, "deeper than 1000 levels"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    dialogs.messages.clear();
+    const std::string path = writeSbml(c.name, c.content);
+    EXPECT_EQ(run({path}), kVlmrunBadModel);
+    EXPECT_NE(out.str().find("SBML import: " + path + ": "), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find(c.reason), std::string::npos) << out.str();
+    EXPECT_NE(err.str().find(c.reason), std::string::npos) << err.str();
+    for (const auto& shown : dialogs.messages)
+      EXPECT_NE(shown.request.caption, "No message buffer (no opened model)") << shown.request.text;
+  }
+}
+
+// A chain of n species in one compartment.
+std::string chainModel(int n) {
+  std::string species, reactions;
+  for (int i = 1; i <= n; ++i)
+    species += "<species id=\"S" + std::to_string(i) + "\" compartment=\"cell\" initialConcentration=\"1\"/>";
+  for (int i = 1; i < n; ++i)
+    reactions +=
+        "<reaction id=\"R" + std::to_string(i) +
+        "\" reversible=\"false\"><listOfReactants>"
+        "<speciesReference species=\"S" +
+        std::to_string(i) +
+        "\"/></listOfReactants><listOfProducts>"
+        "<speciesReference species=\"S" +
+        std::to_string(i + 1) +
+        "\"/></listOfProducts><kineticLaw><math xmlns=\"http://www.w3.org/1998/Math/MathML\"><apply><times/>"
+        "<ci>k</ci><ci>S" +
+        std::to_string(i) + "</ci></apply></math></kineticLaw></reaction>";
+  return SbmlL2(
+      "<listOfCompartments><compartment id=\"cell\" size=\"1\"/></listOfCompartments><listOfSpecies>" +
+      species +
+      "</listOfSpecies><listOfParameters><parameter id=\"k\" value=\"0.1\"/></listOfParameters>"
+      "<listOfReactions>" +
+      reactions + "</listOfReactions>\n");
+}
+
+// --max-dim sizes the tables before the import, before or after the file's name; beyond the
+// tables' 552 entries the count and the limit are named.
+TEST_F(SbmlVlmrunTest, MaxDimHoldsForTheImport) {
+  const std::string full = writeSbml("full.xml", chainModel(kMaxDimension));
+  const std::string above = writeSbml("above.xml", chainModel(kMaxDimension + 1));
+  const std::string limit = std::to_string(kMaxDimension);
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  } kCases[] = {
+      {{full, "--max-dim", limit}, kVlmrunOk, ""},
+      {{"--max-dim", limit, full}, kVlmrunOk, ""},
+      {{full},
+       kVlmrunBadModel,
+       "The SBML model has 552 species; the model holds at most " + std::to_string(kDefaultDimension)},
+      {{above, "--max-dim", limit},
+       kVlmrunBadModel,
+       "The SBML model has 553 species; the model holds at most 552"},
+      {{full, "--max-dim", "553"}, kVlmrunBadArguments, "--max-dim must be a whole number from 6 to 552"},
+      {{full, "--max-dim", "many"}, kVlmrunBadArguments, "--max-dim must be a whole number from 6 to 552"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    EXPECT_EQ(run(c.args), c.status) << err.str();
+    EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+  }
+  // The preference holds for the command only.
+  EXPECT_EQ(StoreOptions.MaxNetworkDim, kDefaultDimension);
+}
+
+// libSBML's unit checks run when asked for (--check-units) and report what they find; a plain
+// import leaves them out.
+TEST_F(SbmlVlmrunTest, UnitsAreCheckedOnRequest) {
+  // k*A in concentration per second, with k given in seconds.
+  const std::string sbml = writeSbml("units.xml", SbmlL2(R"(
+<listOfCompartments><compartment id="cell" size="1"/></listOfCompartments>
+<listOfSpecies><species id="A" compartment="cell" initialConcentration="1"/></listOfSpecies>
+<listOfParameters><parameter id="k" value="0.5" units="second"/></listOfParameters>
+<listOfReactions><reaction id="r1" reversible="false">
+  <listOfReactants><speciesReference species="A"/></listOfReactants>
+  <kineticLaw><math xmlns="http://www.w3.org/1998/Math/MathML"><apply><times/><ci>k</ci><ci>A</ci></apply></math></kineticLaw>
+</reaction></listOfReactions>
+)"));
+  std::string reason;
+  for (bool checkUnits : {false, true}) {
+    SCOPED_TRACE(checkUnits);
+    SbmlDocument document = LoadSbmlDocument(sbml, reason, kMaxDimension, checkUnits);
+    ASSERT_TRUE(document) << reason;
+    unsigned unitReports = 0;
+    for (unsigned k = 0; k < SBMLDocument_getNumErrors(document.get()); ++k)
+      if (XMLError_getCategory(reinterpret_cast<const XMLError_t*>(
+              SBMLDocument_getError(document.get(), k))) == LIBSBML_CAT_UNITS_CONSISTENCY)
+        ++unitReports;
+    EXPECT_EQ(unitReports > 0, checkUnits);
+  }
+  ASSERT_EQ(run({sbml}), kVlmrunOk) << err.str();
+  EXPECT_EQ(out.str().find("SBML import: units"), std::string::npos) << out.str();
+  ASSERT_EQ(run({sbml, "--check-units"}), kVlmrunOk) << err.str();
+  EXPECT_NE(out.str().find("SBML import: units, line 10: The units of the 'math' formula in a <kineticLaw>"),
+            std::string::npos)
+      << out.str();
 }
 
 // A rule, an event and a delay the model language cannot hold: the driver names each with its id.
