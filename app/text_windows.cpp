@@ -42,6 +42,7 @@
 #include "core/store/model_store.h"
 #include "core/store/model_temp_files.h"
 #include "core/util/file_helpers.h"
+#include "platform/paths.h"
 #include "engine/tasks/model_tasks.h"
 #include "platform/dialogs.h"
 
@@ -153,8 +154,9 @@ TfrmTemplateTextEditors::TfrmTemplateTextEditors(QWidget* parent)
 
 TfrmTemplateTextEditors::~TfrmTemplateTextEditors() {
   // Closing any text window stores the main window's controls and writes the model file.
-  if (StoreOnDestroy && frmMain && ModelOpen && Store().allocated() && frmMain->FormToModel() == 0)
-    WriteModelFile();
+  if (StoreOnDestroy && frmMain && ModelOpen && Store().allocated() && frmMain->FormToModel() == 0 &&
+      WriteModelFile() == 0)
+    frmMain->ShowStatus("Saved " + PathFileName(ModelFilePath));
 }
 
 void TfrmTemplateTextEditors::BuildWindow() {
@@ -374,7 +376,8 @@ void TfrmTemplateTextEditors::aSaveExecute() {
   SetModifiedState(false);
   SynEdit->setModified(false);
   editedSinceStore_ = false;
-  if (WritesModelOnSave() && frmMain && frmMain->FormToModel() == 0) WriteModelFile();
+  if (WritesModelOnSave() && frmMain && frmMain->FormToModel() == 0 && WriteModelFile() == 0)
+    frmMain->ShowStatus("Saved " + PathFileName(ModelFilePath));
 }
 
 bool TfrmTemplateTextEditors::StoreIntoSlot(int slot, int wholeLimit, int kept, bool addLineEnd,
