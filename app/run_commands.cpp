@@ -354,6 +354,9 @@ void TfrmMain::RunClick() {
 void TfrmMain::StopClick() {
   RequestStop();
   runActive_ = false;
+  // The chart is brought up to date once when the run has ended; a periodic repaint between Stop
+  // and the run's end would only keep the window busy longer.
+  if (frmAllTables) frmAllTables->StopRunRepaints();
 }
 
 void TfrmMain::PauseClick() {

@@ -36,6 +36,7 @@
 #include "app/form/text_export.h"
 #include "app/main_window.h"
 #include "app/model_lexer.h"
+#include "core/lang/model_language.h"
 #include "core/lang/model_source.h"
 #include "core/store/message_log.h"
 #include "core/store/model_file.h"
@@ -807,10 +808,12 @@ TfrmMessages::TfrmMessages(QWidget* parent) : TfrmTemplateTextEditors(parent) {
   aSave->setVisible(false);
   aViewOriginal->setVisible(false);
   viewOriginalSeparator_->setVisible(false);
-  // The parser's reports of the last compilation come first, then the log.
+  // The parser's reports of the last compilation come first, then what explains the syntax errors
+  // among them, then the log.
   std::string text;
   QFile errors(Local(LanguageSource().ParserErrorFile()));
   if (errors.open(QIODevice::ReadOnly)) text = errors.readAll().toStdString();
+  text += ParserErrorDetails();
   text += MessageLogText();
   SetEditorText(QString::fromUtf8(text.c_str()));
 }

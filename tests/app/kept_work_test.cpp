@@ -231,6 +231,26 @@ TEST_F(KeptWorkTest, AnRctTextThatDoesNotParseBuildsNoNetwork) {
   }
 }
 
+TEST_F(KeptWorkTest, AParserErrorShowsTheLineAndWhatWasExpected) {
+  TfrmMain& w = start();
+  open(copyExample("enzyme.vmr"));
+  press("RightHandSide1");
+  ASSERT_NE(frmRHS, nullptr);
+  frmRHS->SetEditorText("V[1] = Vmax*S/(Km + S)\nF[1] = -V[1];\nF[2] = V[1];\n");
+  frmRHS->aSaveExecute();
+  w.ODE1Click();
+  ASSERT_FALSE(dialogs.messages.empty());
+  EXPECT_EQ(dialogs.messages.back().request.text, "Please look at messages");
+  press("BitBtn129");
+  ASSERT_NE(frmMessages, nullptr);
+  const std::string shown = frmMessages->EditorText().toStdString();
+  // The report as before, then the offending line and what the parser expected there.
+  EXPECT_NE(shown.find("[PARSER error] RHS(1): parse error <F[1]> "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("line 2: F[1] = -V[1];"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("unexpected name, expecting"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("';'"), std::string::npos) << shown;
+}
+
 TEST_F(KeptWorkTest, RunOnTheDesignerPageBuildsTheMetabolicModel) {
   TfrmMain& w = start();
   open(copyExample("pathway.vmr"));
@@ -282,6 +302,31 @@ TEST_F(KeptWorkTest, ANewModelStartsWithEmptyCharts) {
         if (shown.shownSeries(s)) EXPECT_EQ(shown.shownSeries(s)->count(), 0) << chart << " " << s;
     }
   }
+}
+
+TEST_F(KeptWorkTest, StopFreesTheWindowSoon) {
+  TfrmMain& w = start();
+  open(copyExample("brusselator.vmr"));
+  w.View().setText("Edit37777", "1e+07");
+  QElapsedTimer sinceStop;
+  // Stop is pressed once the run has drawn for a while, however long a loaded machine takes.
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (sinceStop.isValid() || !w.CommandRunning() || frmAllTables->Chart(1).totalPoints() < 200000) return;
+    control("BitBtn3")->click();
+    sinceStop.start();
+  });
+  poll.start(20);
+  w.ODE1Click();
+  poll.stop();
+  ASSERT_TRUE(sinceStop.isValid());
+  // The window has drawn the run's points and takes input again.
+  frmAllTables->show();
+  QApplication::processEvents();
+  // A hang guard, well above what a free window needs, below the seconds a slow stop took.
+  EXPECT_LT(sinceStop.elapsed(), 5000);
+  EXPECT_FALSE(w.CommandRunning());
+  EXPECT_TRUE(action("Open1")->isEnabled());
 }
 
 }  // namespace
