@@ -251,6 +251,48 @@ TEST_F(KeptWorkTest, AParserErrorShowsTheLineAndWhatWasExpected) {
   EXPECT_NE(shown.find("';'"), std::string::npos) << shown;
 }
 
+TEST_F(KeptWorkTest, BoxesAreFollowedByWhatTheyAreAbout) {
+  TfrmMain& w = start();
+  const std::string old = folder + "/old.vmr";
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    const char* box;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"a model file of an old version",
+       [&] {
+         std::string text = testenv::ReadFile(copyExample("enzyme.vmr"));
+         text.replace(text.find("VMR10.00*"), 9, "VMR10.00");
+         testenv::WriteFile(old, text);
+         open(old, {MsgNo});
+       },
+       "Warning:Check your data", "Check your data: " + old + ": its version line (line 2) has no \"*\""},
+      {"a bifurcation run without equations",
+       [&] {
+         open(copyExample("enzyme.vmr"), {MsgNo});
+         w.View().setText("Edit62", "0");
+         w.Bifurcation1Click();
+       },
+       nullptr, "Velmora-Linblf Aborted -2;\nThe system has 0 equations"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dialogs.messages.clear();
+    c.act();
+    if (c.box) {
+      bool shown = false;
+      for (const std::string& t : texts()) shown |= t == c.box;
+      EXPECT_TRUE(shown) << testing::PrintToString(texts());
+    }
+    press("BitBtn129");
+    ASSERT_NE(frmMessages, nullptr);
+    const std::string log = frmMessages->EditorText().toStdString();
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+  }
+}
+
 TEST_F(KeptWorkTest, RunOnTheDesignerPageBuildsTheMetabolicModel) {
   TfrmMain& w = start();
   open(copyExample("pathway.vmr"));
