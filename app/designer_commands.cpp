@@ -1,11 +1,15 @@
 // The designer page's commands and the Designer menu: the model texts generated from the reaction
 // network, the flux model, the text-window buttons of both model variants and the network
 // clean-up tools. Each works on the open model's store and refreshes the window afterwards.
+#include <QAbstractButton>
+#include <QTableWidget>
+#include <QTimer>
+
 #include <algorithm>
 #include <cstring>
 
-#include <QTimer>
-
+#include "app/all_tables_window.h"
+#include "app/form/main_form.h"
 #include "app/form/preferences.h"
 #include "app/main_window.h"
 #include "app/qt_form_view.h"
@@ -253,4 +257,15 @@ void TfrmMain::BindDesignerCommands() {
   Bind("UnsecureCompounds1", &TfrmMain::UnsecureCompounds1Click);
   Bind("BitBtn48", &TfrmMain::BitBtnDeleteClick);
   Bind("BitBtn6", &TfrmMain::BitBtn6Click);
+  if (auto* box = findChild<QAbstractButton*>("CheckBox47"))
+    connect(box, &QAbstractButton::toggled, this, [this] { CheckBox47Click(); });
+}
+
+void TfrmMain::CheckBox47Click() {
+  ShowStructureMatrix(*view_, view_->checked("CheckBox47"));
+  if (!frmAllTables) return;
+  QTableWidget* grid = frmAllTables->StringGrid2();
+  grid->scrollToTop();
+  grid->setCurrentCell(1, 1);
+  grid->viewport()->update();
 }

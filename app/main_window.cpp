@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -50,6 +51,7 @@
 #include "elements/sbml/sbml_export.h"
 #include "elements/sbml/sbml_import.h"
 #include "elements/string_helpers.h"
+#include "engine/lsode/lsode.h"
 #include "engine/tasks/initial_value_fit_list.h"
 #include "engine/tasks/model_tasks.h"
 #include "engine/tasks/run_state.h"
@@ -119,6 +121,7 @@ TfrmMain::TfrmMain(ElementsModelData& elements, QWidget* parent) : QMainWindow(p
 }
 
 TfrmMain::~TfrmMain() {
+  LsodeSetReporter(nullptr, nullptr);
   if (!closed_) FormDestroy();
   if (frmMain == this) frmMain = nullptr;
 }
@@ -438,7 +441,13 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 
 bool TfrmMain::FormCloseQuery() {
   if (!ModelOpen) return true;
-  const int answer = Ask("Would you like to save your work?", "Velmora6", MsgYes | MsgNo | MsgCancel,
+  // Closing text windows writes the model file too, so the question says what No leaves on disk.
+  const bool backedUp = !BackupFilePath.empty() && std::filesystem::exists(BackupFilePath);
+  const std::string name = PathFileName(ModelFilePath);
+  const std::string no = backedUp ? "No puts back " + name + " as it was before the last save (from " +
+                                        PathFileName(BackupFilePath) + ")."
+                                  : "No keeps " + name + " as it was last saved.";
+  const int answer = Ask("Would you like to save your work?\n\n" + no, "Velmora6", MsgYes | MsgNo | MsgCancel,
                          MsgCancel, MsgIcon::Question);
   if (answer == MsgCancel) return false;
   if (answer == MsgYes) return Save1Click();
@@ -518,7 +527,7 @@ bool TfrmMain::AskSaveBeforeReplacing(bool /*taskModal*/) {
 }
 
 void TfrmMain::New1Click() {
-  if (Busy() || !PrepareNewModel() || !AskSaveBeforeReplacing(true)) return;
+  if (Busy() || !PrepareNewModel() || !CloseModelTextWindows() || !AskSaveBeforeReplacing(true)) return;
   TfrmTOfM::Choose(this);
   const std::optional<std::string> chosen =
       ChooseFile(true, CurrentFolder(), "problem1", kModelFilter, "vmr");
@@ -535,7 +544,7 @@ void TfrmMain::New1Click() {
 }
 
 void TfrmMain::Open1Click() {
-  if (Busy() || !PrepareNewModel() || !AskSaveBeforeReplacing(true)) return;
+  if (Busy() || !PrepareNewModel() || !CloseModelTextWindows() || !AskSaveBeforeReplacing(true)) return;
   if (openFolder_.empty()) openFolder_ = WorkPathString() + "Examples/";
   const std::string folder = ModelFilePath.empty() ? openFolder_ : PathFolder(ModelFilePath);
   const std::string name = ModelFilePath.empty() ? "*.vmr" : PathFileName(ModelFilePath);
@@ -579,13 +588,17 @@ void TfrmMain::SaveAs1Click() {
   setWindowTitle(QString(kProgramTitle) + " - " + QString::fromLocal8Bit(SaveAsPath.c_str()));
 }
 
+void TfrmMain::ShowStatus(const std::string& text) {
+  statusBar()->showMessage(QString::fromLocal8Bit(text.c_str()));
+}
+
 void TfrmMain::ShowNotAvailable(const char* command) {
   Ask(std::string(command) + " is not available in this version.", kProgramTitle, MsgOk, MsgOk,
       MsgIcon::Information);
 }
 
 void TfrmMain::NewfromACSCII1Click() {
-  if (Busy() || !PrepareNewModel() || !AskSaveBeforeReplacing(false)) return;
+  if (Busy() || !PrepareNewModel() || !CloseModelTextWindows() || !AskSaveBeforeReplacing(false)) return;
   ModelVariant = 0;
   const std::optional<std::string> rct = ChooseFile(
       false, CurrentFolder(), "", "RCT file|*.rct|RCT file from NotePad|*.rct.txt|all files|*.*", nullptr);
@@ -604,9 +617,13 @@ void TfrmMain::NewfromACSCII1Click() {
   ResetParserErrors();
   std::string error;
   const bool imported = ImportRctIntoNewModel(*rct, modelPath, &error);
-  if (!imported) Ask(error, kProgramTitle, MsgOk, MsgOk, MsgIcon::Error);
+  // The parser's lines say where the text went wrong.
+  if (!imported)
+    Ask(CollectedParserErrors().empty() ? error : error + ":\n" + CollectedParserErrors(), kProgramTitle,
+        MsgOk, MsgOk, MsgIcon::Error);
   // A file that could not be read leaves the previous model as it was.
   if (!imported && ModelFilePath != modelPath) return;
+  if (frmAllTables) frmAllTables->ClearAllCharts();
   elements_.Lists().ClearSpecies();
   elements_.Lists().ClearCompartments();
   setWindowTitle(QString(kProgramTitle) + " - " + QString::fromLocal8Bit(ModelFilePath.c_str()));
@@ -619,7 +636,7 @@ void TfrmMain::NewfromACSCII1Click() {
 }
 
 void TfrmMain::Newfrom1Click() {
-  if (Busy() || !PrepareNewModel() || !AskSaveBeforeReplacing(false)) return;
+  if (Busy() || !PrepareNewModel() || !CloseModelTextWindows() || !AskSaveBeforeReplacing(false)) return;
   const std::optional<std::string> sbml =
       ChooseFile(false, CurrentFolder(), "", "SBML|*.xml|All files|*.*", "SBML");
   if (!sbml) return;
@@ -636,6 +653,7 @@ void TfrmMain::Newfrom1Click() {
   const bool imported = ImportSbmlIntoNewModel(*sbml, modelPath, elements_.Lists(), &error);
   // A refused file (its reason already shown) leaves the previous model as it was.
   if (!imported && ModelFilePath != modelPath) return;
+  if (frmAllTables) frmAllTables->ClearAllCharts();
   setWindowTitle(QString(kProgramTitle) + " - " + QString::fromLocal8Bit(ModelFilePath.c_str()));
   if (!ModelOpen) {
     DisableModelControls();

@@ -95,6 +95,8 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   void UnsecureCompounds1Click();
   void BitBtnDeleteClick();
   void BitBtn6Click();
+  // "Show Metabolic Structure Matrix" changed: the network grid shows or hides the matrix.
+  void CheckBox47Click();
 
   // The page "Experimental Data" and the grids' pop-up menu (app/experimental_page.cpp).
   void BitBtn1Click();
@@ -156,6 +158,11 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   FILE* AnimationFile = nullptr;
 
   bool PrepareNewModel();
+  // Closes the text windows of the open model before another replaces it, each asking to keep its
+  // changes; false when the user cancelled one.
+  bool CloseModelTextWindows();
+  // The window's status line.
+  void ShowStatus(const std::string& text);
   void LoadModelAndFill();
   void SyncElementLists();
   void RemoveTemporaryFiles();

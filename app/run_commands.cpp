@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "app/all_tables_window.h"
@@ -23,7 +24,9 @@
 #include "app/qt_form_view.h"
 #include "core/lang/model_language.h"
 #include "core/lang/model_symbols.h"
+#include "core/store/message_log.h"
 #include "core/store/model_store.h"
+#include "engine/lsode/lsode.h"
 #include "engine/tasks/model_tasks.h"
 #include "engine/tasks/output_path.h"
 #include "engine/tasks/task_runners.h"
@@ -46,6 +49,34 @@ int Ask(const std::string& text, const std::string& caption, int buttons) {
   request.buttons = buttons;
   request.defaultButton = MsgOk;
   return Dialogs().showMessage(request);
+}
+
+// The integrator's own messages of the current run: they go to the message log, and the last one
+// tells where a run that did not reach its time limit ended.
+struct EngineReports {
+  std::string text;
+  double t = 0;
+  bool haveT = false;
+} engineReports;
+
+void ReportEngineMessage(const LsodeReport& report, void*) {
+  const std::string text = LsodeFormatReport(report);
+  if (ModelOpen) log_message((text + "\n").c_str());
+  std::string words;
+  for (char c : std::string(report.message ? report.message : ""))
+    if (c != ' ' || (!words.empty() && words.back() != ' ')) words += c;
+  while (!words.empty() && words.back() == ' ') words.pop_back();
+  if (!words.empty()) engineReports.text += (engineReports.text.empty() ? "" : " ") + words;
+  if (report.realCount >= 1) {
+    engineReports.t = report.r1;
+    engineReports.haveT = true;
+  }
+}
+
+std::string FormatNumber(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
 }
 
 QElapsedTimer& EventClock() {
@@ -116,6 +147,7 @@ void TfrmMain::ConnectRunCommands() {
   valueDisplay_ = qobject_cast<QAbstractButton*>(view_->widget("BitBtn8"));
   for (int i = 0; i < kFileOutputVariables; ++i)
     includeBoxes_[i] = qobject_cast<QAbstractButton*>(view_->widget(kOutputIncludeBoxes[i]));
+  LsodeSetReporter(&ReportEngineMessage, nullptr);
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(100000);
@@ -174,15 +206,18 @@ void TfrmMain::RunSolverCommand(const SolverCommand& c) {
   if (c.intervals || c.runner == &run_fit_task) view_->setText("Panel2", "");
   RunFlags.VelmoraStep = c.taskCode;
   BeginRun();
+  ShowStatus("");
+  engineReports = {};
+  TaskResult result;
   if (check_model()) {
     const long long started = QDateTime::currentSecsSinceEpoch();
     if (c.intervals) {
       const int saved = FitterSettings.Method;
       FitterSettings.Method = 4;
-      c.runner();
+      result = c.runner();
       FitterSettings.Method = saved;
     } else {
-      c.runner();
+      result = c.runner();
     }
     const long long finished = QDateTime::currentSecsSinceEpoch();
     view_->setText(c.panel, std::to_string(finished - started) + " c");
@@ -196,6 +231,15 @@ void TfrmMain::RunSolverCommand(const SolverCommand& c) {
   EndRun();
   commandRunning_ = false;
   SetRunActive(false);
+  // A run the integrator gave up says so where the user looks, not only in the log.
+  if (result.status == TaskStatus::Failed && !engineReports.text.empty()) {
+    if (c.runner == &run_ode_task && engineReports.haveT)
+      ShowStatus("ODE run ended at t = " + FormatNumber(engineReports.t) + " before the time limit " +
+                 FormatNumber(OdeSettings.TimeLimit) + ": " + engineReports.text);
+    else
+      ShowStatus("Run ended early: " + engineReports.text);
+    Message1Click();
+  }
 }
 
 void TfrmMain::ODE1Click() {
@@ -280,6 +324,19 @@ void TfrmMain::ComboBox4Change() {
 void TfrmMain::RunClick() {
   const std::string page = view_->activePage();
   void (TfrmMain::*command)() = nullptr;
+  if (page == kPageDesigner) {
+    if (Busy()) return;
+    if (MainFormState.ShowStructureMatrix == 0 &&
+        Ask("Metabolic Matrix will not be updated", "Show Metabolic Structure Matrix is not checked",
+            MsgOk | MsgCancel) == MsgCancel)
+      return;
+    view_->setEnabled("SpeedButton7", false);
+    view_->setEnabled("SpeedButton6", true);
+    CreateMetabolicModelClick();
+    view_->setEnabled("SpeedButton7", true);
+    view_->setEnabled("SpeedButton6", false);
+    return;
+  }
   if (page == kPageOde)
     command = &TfrmMain::ODE1Click;
   else if (page == kPageExplicit)
@@ -297,6 +354,9 @@ void TfrmMain::RunClick() {
 void TfrmMain::StopClick() {
   RequestStop();
   runActive_ = false;
+  // The chart is brought up to date once when the run has ended; a periodic repaint between Stop
+  // and the run's end would only keep the window busy longer.
+  if (frmAllTables) frmAllTables->StopRunRepaints();
 }
 
 void TfrmMain::PauseClick() {

@@ -88,6 +88,25 @@ void TfrmMain::BindTextWindowCommands() {
   SetMessagesWindowHooks(hooks);
 }
 
+bool TfrmMain::CloseModelTextWindows() {
+  // A kept change goes into the model being replaced; whether that model is written is the
+  // closing question's to decide, so closing writes nothing here.
+  TfrmTemplateTextEditors::StoreOnDestroy = false;
+  bool closed = true;
+  for (QWidget* window :
+       std::initializer_list<QWidget*>{frmRHS, frmIV, frmPoolsCC, frmComments, frmFitcond, frmMessages})
+    if (window && !CloseAndDelete(window)) {
+      closed = false;
+      break;
+    }
+  if (closed)
+    for (QWidget* window :
+         std::initializer_list<QWidget*>{frmAEditor, frmAEditorVO, frmAEditorVO2, frmAEditVO3})
+      delete window;
+  TfrmTemplateTextEditors::StoreOnDestroy = true;
+  return closed;
+}
+
 void TfrmMain::CloseTextWindows() {
   // The model was stored (or deliberately not) by the closing question: nothing more is written.
   TfrmTemplateTextEditors::StoreOnDestroy = false;

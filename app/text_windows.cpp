@@ -36,12 +36,14 @@
 #include "app/form/text_export.h"
 #include "app/main_window.h"
 #include "app/model_lexer.h"
+#include "core/lang/model_language.h"
 #include "core/lang/model_source.h"
 #include "core/store/message_log.h"
 #include "core/store/model_file.h"
 #include "core/store/model_store.h"
 #include "core/store/model_temp_files.h"
 #include "core/util/file_helpers.h"
+#include "platform/paths.h"
 #include "engine/tasks/model_tasks.h"
 #include "platform/dialogs.h"
 
@@ -153,8 +155,9 @@ TfrmTemplateTextEditors::TfrmTemplateTextEditors(QWidget* parent)
 
 TfrmTemplateTextEditors::~TfrmTemplateTextEditors() {
   // Closing any text window stores the main window's controls and writes the model file.
-  if (StoreOnDestroy && frmMain && ModelOpen && Store().allocated() && frmMain->FormToModel() == 0)
-    WriteModelFile();
+  if (StoreOnDestroy && frmMain && ModelOpen && Store().allocated() && frmMain->FormToModel() == 0 &&
+      WriteModelFile() == 0)
+    frmMain->ShowStatus("Saved " + PathFileName(ModelFilePath));
 }
 
 void TfrmTemplateTextEditors::BuildWindow() {
@@ -374,7 +377,8 @@ void TfrmTemplateTextEditors::aSaveExecute() {
   SetModifiedState(false);
   SynEdit->setModified(false);
   editedSinceStore_ = false;
-  if (WritesModelOnSave() && frmMain && frmMain->FormToModel() == 0) WriteModelFile();
+  if (WritesModelOnSave() && frmMain && frmMain->FormToModel() == 0 && WriteModelFile() == 0)
+    frmMain->ShowStatus("Saved " + PathFileName(ModelFilePath));
 }
 
 bool TfrmTemplateTextEditors::StoreIntoSlot(int slot, int wholeLimit, int kept, bool addLineEnd,
@@ -804,10 +808,12 @@ TfrmMessages::TfrmMessages(QWidget* parent) : TfrmTemplateTextEditors(parent) {
   aSave->setVisible(false);
   aViewOriginal->setVisible(false);
   viewOriginalSeparator_->setVisible(false);
-  // The parser's reports of the last compilation come first, then the log.
+  // The parser's reports of the last compilation come first, then what explains the syntax errors
+  // among them, then the log.
   std::string text;
   QFile errors(Local(LanguageSource().ParserErrorFile()));
   if (errors.open(QIODevice::ReadOnly)) text = errors.readAll().toStdString();
+  text += ParserErrorDetails();
   text += MessageLogText();
   SetEditorText(QString::fromUtf8(text.c_str()));
 }

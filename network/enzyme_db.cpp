@@ -503,6 +503,7 @@ int ImportEnzymeDB() {
   }
   if (!OpenEnzymeFile()) {
     infoBox(kNotOpened, "Quick EnzymeDB Parsing");
+    LogPrintf("EnzymeDB file could not be opened: %s\n", EnzymeDBFilePath().c_str());
     return 1;
   }
   EnzymeReader reader(false);
@@ -533,6 +534,7 @@ void EnzymeDBQuickReset() {
 int EnzymeDBQuickParse() {
   if (!OpenEnzymeFile()) {
     infoBox(kNotOpened, "Quick EnzymeDB Parsing");
+    LogPrintf("EnzymeDB file could not be opened: %s\n", EnzymeDBFilePath().c_str());
     return 1;
   }
   EnzymeReader reader(true);

@@ -15,6 +15,7 @@ int RunGraphAnalysis(const GraphRequest& request, std::string& error) {
       request.cofactorFile.empty() ? ResolveDataFile("cofactors.in") : request.cofactorFile;
   if (!ReadCofactorFile(cofactors, CofactorList)) {
     ErrorBox("Unable Open Cofactors Input File");
+    LogPrintf("Unable Open Cofactors Input File: %s\n", cofactors.c_str());
     if (!request.cofactorFile.empty()) {
       error = "cannot read " + request.cofactorFile;
       return 0;

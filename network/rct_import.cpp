@@ -261,6 +261,15 @@ bool ImportRctIntoNewModel(const std::string& rctPath, const std::string& modelP
   }
   const RctImportOutcome outcome = ImportRCTText(std::move(text));
   if (outcome.refused) log_message(("RCT import refused: " + outcome.reason + "\n").c_str());
+  // The parser's recovery would keep a network that is not what the text says: a text that did not
+  // parse builds none.
+  const bool unparsed = !outcome.refused && (outcome.errorLines > 0 || outcome.parseResult != 0);
+  if (unparsed) {
+    ClearNetwork(state.capacity, state.capacity);
+    Store().PATH->N1 = 0;
+    Store().PATH->N2 = 0;
+    log_message(("RCT import: " + rctPath + " did not parse, no network was built\n").c_str());
+  }
   // The model is written and opened again whatever the text held, as the command does.
   if (WriteModelFile() != 0) {
     if (error) *error = "the imported model could not be written";
@@ -272,6 +281,10 @@ bool ImportRctIntoNewModel(const std::string& rctPath, const std::string& modelP
   }
   if (outcome.refused) {
     if (error) *error = "RCT import refused: " + outcome.reason;
+    return false;
+  }
+  if (unparsed) {
+    if (error) *error = "RCT text did not parse, no network was built";
     return false;
   }
   return true;

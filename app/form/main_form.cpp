@@ -592,7 +592,25 @@ void ReadExperimentalGrid(FormView& view) {
   *Store().ExperimentalData = data;
 }
 
+namespace {
+// True only while the network grid's coefficient cells were written from the open model's matrix;
+// a grid that never showed the matrix is never read back into it.
+bool networkGridHoldsMatrix = false;
+
+void WriteNetworkCoefficients(FormGrid& g, int n1, int n2) {
+  const ModelStore& s = Store();
+  if (!s.NetworkMatrices || !s.NetworkMatrices->Stoichiometric) return;
+  for (int i = 1; i <= n1; ++i)
+    for (int j = 1; j <= n2; ++j) {
+      const int value = s.NetworkMatrices->Stoichiometric[i][j];
+      if (value != 0) g.setCell(j + 1, i + 1, std::to_string(value));
+    }
+  networkGridHoldsMatrix = true;
+}
+}  // namespace
+
 void FillNetworkGrid(FormView& view) {
+  networkGridHoldsMatrix = false;
   FormGrid& g = view.grid("StringGrid2");
   const int size = StoreOptions.MaxNetworkDim + 2;
   if (g.columnCount() < size || g.rowCount() < size) g.resize(size, size);
@@ -608,12 +626,7 @@ void FillNetworkGrid(FormView& view) {
   const PathBlock& path = *s.PATH;
   const int n1 = std::clamp(path.N1, 0, std::min(kMaxDimension, s.networkDim));
   const int n2 = std::clamp(path.N2, 0, std::min(kMaxDimension, s.networkDim));
-  if (flag != 0 && s.NetworkMatrices && s.NetworkMatrices->Stoichiometric)
-    for (int i = 1; i <= n1; ++i)
-      for (int j = 1; j <= n2; ++j) {
-        const int value = s.NetworkMatrices->Stoichiometric[i][j];
-        if (value != 0) g.setCell(j + 1, i + 1, std::to_string(value));
-      }
+  if (flag != 0) WriteNetworkCoefficients(g, n1, n2);
   for (int i = 1; i <= n1; ++i) {
     g.setCell(1, i + 1, path.ReactionNames[i]);
     g.setCell(0, i + 1, std::to_string(i) + "-<" + path.ReactionNames[i] + ">");
@@ -634,7 +647,8 @@ void ReadNetworkGrid(FormView& view, int showStructureMatrix) {
   PathBlock& path = *s.PATH;
   const int n1 = std::clamp(path.N1, 0, std::min(kMaxDimension, s.networkDim));
   const int n2 = std::clamp(path.N2, 0, std::min(kMaxDimension, s.networkDim));
-  if (showStructureMatrix != 0 && s.NetworkMatrices && s.NetworkMatrices->Stoichiometric)
+  if (showStructureMatrix != 0 && networkGridHoldsMatrix && s.NetworkMatrices &&
+      s.NetworkMatrices->Stoichiometric)
     for (int i = 1; i <= n1; ++i)
       for (int j = 1; j <= n2; ++j) {
         const std::string cell = g.cell(j + 1, i + 1);
@@ -643,6 +657,25 @@ void ReadNetworkGrid(FormView& view, int showStructureMatrix) {
       }
   for (int i = 1; i <= n1; ++i) CopyToField(path.ReactionNames[i], g.cell(1, i + 1).c_str());
   for (int j = 1; j <= n2; ++j) CopyToField(path.CompoundNames[j], g.cell(j + 1, 1).c_str());
+}
+
+void ShowStructureMatrix(FormView& view, bool shown) {
+  FormGrid& g = view.grid("StringGrid2");
+  MainFormState.ShowStructureMatrix = shown ? 1 : 0;
+  networkGridHoldsMatrix = false;
+  const bool open = StoreOpen();
+  const int n1 = open ? std::clamp(Store().PATH->N1, 0, std::min(kMaxDimension, Store().networkDim)) : 0;
+  const int n2 = open ? std::clamp(Store().PATH->N2, 0, std::min(kMaxDimension, Store().networkDim)) : 0;
+  if (shown) {
+    if (open) WriteNetworkCoefficients(g, n1, n2);
+  } else {
+    if (n2 > 0) g.clearColumns(2, n2 + 1);
+    for (int k = 1; k <= n2; ++k) {
+      g.setCell(k + 1, 1, Store().PATH->CompoundNames[k]);
+      g.setCell(k + 1, 0, std::to_string(k) + "-<" + Store().PATH->CompoundNames[k] + ">");
+    }
+  }
+  g.setEnabled(shown);
 }
 
 // ---- The two copies ----

@@ -64,7 +64,11 @@ void CheckPlotLimits(FormView& view);
 void FillExperimentalGrid(FormView& view);
 void ReadExperimentalGrid(FormView& view);
 void FillNetworkGrid(FormView& view);
+// The coefficients are read only while the grid shows the open model's matrix.
 void ReadNetworkGrid(FormView& view, int showStructureMatrix);
+// "Show Metabolic Structure Matrix" ticked (the coefficients are written into the network grid,
+// which becomes editable) or cleared (they are emptied and the grid disabled).
+void ShowStructureMatrix(FormView& view, bool shown);
 
 void DisableModelControls(FormView& view);
 void EnableModelControls(FormView& view);

@@ -3,12 +3,18 @@
    machine code through the compiler in model_compiler.h. */
 
 %define api.prefix {mdl}
+/* The message names what was found and every token expected there; the report keeps its own first
+   part. */
+%define parse.error custom
 
 %code requires {
 #include "core/lang/model_symbols.h"
 }
 
 %{
+#include <string>
+#include <vector>
+
 #include "core/lang/model_compiler.h"
 
 #define YYINITDEPTH 200
@@ -33,11 +39,12 @@ void mdlerror(const char* message);
   int row;
 }
 
-%token <number> NUM_T
-%token <symbol> VAR_T FNCT_T
-%token LE_T GE_T EQ_T NE_T IF_T ELSE_T WHILE_T DO_T
+%token <number> NUM_T "number"
+%token <symbol> VAR_T "name"
+%token <symbol> FNCT_T "function"
+%token LE_T "<=" GE_T ">=" EQ_T "==" NE_T "!=" IF_T "if" ELSE_T "else" WHILE_T "while" DO_T "do"
 /* Tokens the scanner knows but the grammar does not use: each is a syntax error. */
-%token OTHER_T
+%token OTHER_T "unknown token"
 
 %left '-' '+'
 %left '*' '/'
@@ -122,5 +129,25 @@ int mdllex() {
 }
 
 void mdlerror(const char* message) { model_compiler::SyntaxError(message); }
+
+namespace {
+std::string TokenName(yysymbol_kind_t kind) {
+  std::string name = yysymbol_name(kind);
+  if (name.size() > 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+  return name;
+}
+}  // namespace
+
+static int yyreport_syntax_error(const yypcontext_t* context) {
+  std::string message = "syntax error";
+  const yysymbol_kind_t found = yypcontext_token(context);
+  if (found != YYSYMBOL_YYEMPTY) message += ", unexpected " + TokenName(found);
+  const int count = yypcontext_expected_tokens(context, nullptr, 0);
+  std::vector<yysymbol_kind_t> expected(count > 0 ? count : 0);
+  if (count > 0) yypcontext_expected_tokens(context, expected.data(), count);
+  for (int i = 0; i < count; ++i) message += (i == 0 ? ", expecting " : " or ") + TokenName(expected[i]);
+  mdlerror(message.c_str());
+  return 0;
+}
 
 int model_compiler::ParseModelText() { return mdlparse(); }

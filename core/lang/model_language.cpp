@@ -62,9 +62,7 @@ std::string ReportLine(const char* prefix, const char* message) {
                     static_cast<char>(lang.lookahead & 0xFF), message);
 }
 
-void WriteReport(const std::string& line) {
-  if (line.empty()) return;
-  lang.errorText += line;
+void WriteReportFile(const std::string& line) {
   if (!lang.errorFileWritable) return;
   const std::string path = LanguageSource().ParserErrorFile();
   FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "ab");
@@ -76,7 +74,24 @@ void WriteReport(const std::string& line) {
   std::fclose(file);
 }
 
+// The last report line written, and each report of a syntax error with what explains it.
+std::string lastReport;
+std::string reportDetails;
+
+void WriteReport(const std::string& line) {
+  lastReport = line;
+  if (line.empty()) return;
+  lang.errorText += line;
+  WriteReportFile(line);
+}
+
 }  // namespace
+
+void WriteReportDetail(const std::string& text) {
+  if (!PassPrefix(ParsePass)) return;
+  reportDetails += lastReport + text;
+  lastReport.clear();
+}
 
 void ReportUnreadableInput() {
   ++lang.reportCount;
@@ -95,6 +110,11 @@ void ResetParserErrors() {
   if (!path.empty())
     if (FILE* file = std::fopen(path.c_str(), "wb")) std::fclose(file);
   lang.collectedErrors.clear();
+  reportDetails.clear();
+}
+
+const std::string& ParserErrorDetails() {
+  return reportDetails;
 }
 
 void AppendParserError(const char* message) {

@@ -87,6 +87,9 @@ void ResetParserErrors();
 // The reaction-text import's collected reports.
 void AppendParserError(const char* message);
 const std::string& CollectedParserErrors();
+// Since the last ResetParserErrors: each syntax error's report line followed by the offending
+// line's text and the tokens the parser expected there.
+const std::string& ParserErrorDetails();
 
 // Writes one report line chosen by the parser's lookahead (see model_language.cpp) and counts it.
 void ReportParserError(const char* message);

@@ -169,6 +169,8 @@ extern LanguageState lang;
 int ActivePass();
 // The report prefix of a pass ("IV", "RHS", "FC"); nullptr for the pools pass, which reports nothing.
 const char* PassPrefix(int pass);
+// Explains the report just written (ParserErrorDetails); the report lines themselves stay as they are.
+void WriteReportDetail(const std::string& text);
 
 // Reports (model_language.cpp).
 void ReportUnreadableInput();

@@ -184,3 +184,17 @@ int ModelTextScanner::Next() {
   }
   return 0;
 }
+
+std::string_view ModelTextScanner::LineText(int line) const {
+  std::size_t start = 0;
+  for (int i = 0; i < line; ++i) {
+    start = text_.find('\n', start);
+    if (start == std::string::npos) return {};
+    ++start;
+  }
+  const std::size_t end = text_.find('\n', start);
+  std::string_view text(text_);
+  text = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  return text;
+}

@@ -28,6 +28,8 @@ class ModelTextScanner {
   int Line() const { return line_; }
   // Non-null after a fatal condition (a token over kMaxTokenLength characters).
   const char* Fatal() const { return fatal_; }
+  // The text of a line (0-based, without its line end); empty past the text's end.
+  std::string_view LineText(int line) const;
 
  private:
   bool ScanNumber();

@@ -353,6 +353,9 @@ bool ModelReader::readHeader() {
   if (!star) {
     std::string caption = std::string(kProgramVersionText) + " : Obsolete Version";
     InfoBox("Warning:Check your data", caption.c_str());
+    log_message(("Check your data: " + ModelFilePath +
+                 ": its version line (line 2) has no \"*\", so it is read as an obsolete version\n")
+                    .c_str());
   }
 
   const int limit = dimensionLimit();

@@ -170,12 +170,14 @@ int linlbf_main() {
   if (d.IKR >= 11 && d.IKR <= 17) return -3;
   if (d.IKR >= 21 && d.IKR <= 24) return -4;
   int result = 0;
+  std::string abortReason;  // the log line after "Aborted": what the run could not accept
   auto finish = [&]() {
     if (result >= 0) {
       repeatLastLine();
       LogPrintf("%s %d;\n", "Velmora-Linlbf Succefully finished", result);
     } else {
       LogPrintf("%s %d;\n", "Velmora-Linblf Aborted", result);
+      if (!abortReason.empty()) LogPrintf("%s\n", abortReason.c_str());
     }
     LogPrintf("%s;\n", " ");
     return 0;
@@ -183,6 +185,9 @@ int linlbf_main() {
   // The vectors have room for 552 unknowns; a larger (or empty) system cannot be continued.
   if (N < 1 || NX > kLinlbfSlots - 1) {
     result = -2;
+    abortReason = "The system has " + std::to_string(N) + " equations and " + std::to_string(d.NP) +
+                  " active parameters; a continuation needs 1 to " + std::to_string(kLinlbfSlots - 1) +
+                  " unknowns in all (set the system dimension on the Bifurcation page)";
     return finish();
   }
   // 6.

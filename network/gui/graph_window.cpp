@@ -245,6 +245,7 @@ int TGraphForm::LoadCofactors() {
   // A work folder's own list is read before the program folder's.
   if (!ReadCofactorFile(ResolveDataFile("cofactors.in"), patterns)) {
     ErrorBox("Unable Open Cofactors Input File");
+    LogPrintf("Unable Open Cofactors Input File: %s\n", ResolveDataFile("cofactors.in").c_str());
     return 0;
   }
   for (const std::string& pattern : patterns) ComboBox1->addItem(QString::fromUtf8(pattern.c_str()));

@@ -214,6 +214,9 @@ int MTParseXML() {
     if (MTStopReason == 1) MTMessage("User interruption...");
   } else {
     ErrorBox(FormatText("Parsing error %u\nSee messages", result).c_str());
+    MTMessage(FormatText("Parsing error %u: %s: %s\n", result, MTFilePath().c_str(),
+                         errorText.toStdString().c_str())
+                  .c_str());
   }
   MTMessage("Parsing terminated.\n");
   return 1;

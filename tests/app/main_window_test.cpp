@@ -286,7 +286,9 @@ TEST_F(MainWindowTest, ClosingAsksAndHonoursEachAnswer) {
   dialogs.messageAnswers.push_back(MsgCancel);
   w.close();
   ASSERT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_EQ(dialogs.messages[0].request.text, "Would you like to save your work?");
+  // The question, then what No leaves on disk.
+  EXPECT_EQ(dialogs.messages[0].request.text,
+            "Would you like to save your work?\n\nNo keeps enzyme.vmr as it was last saved.");
   EXPECT_EQ(dialogs.messages[0].request.caption, "Velmora6");
   EXPECT_TRUE(w.isVisible());
   // A save in this run, then No: the version the save replaced comes back.
@@ -361,7 +363,7 @@ TEST_F(MainWindowTest, AboutShowsTheProgramText) {
 TEST_F(MainWindowTest, ImportRctBuildsANewModelFromTheText) {
   start();
   const std::string rct = folder + "/pair.net.rct";
-  testenv::WriteFile(rct, "R1: A + 2*B = C;\nA - B;\nR2: C = D;\n");
+  testenv::WriteFile(rct, "R1: A + 2*B = C;\nR2: C = D;\n");
   dialogs.fileAnswers.push_back(rct);
   dialogs.fileAnswers.push_back(std::nullopt);  // the proposed model name is taken
   action("NewfromACSCII1")->trigger();

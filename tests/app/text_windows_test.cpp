@@ -23,6 +23,7 @@
 #include "app/model_lexer.h"
 #include "app/program.h"
 #include "app/text_windows.h"
+#include "core/lang/model_language.h"
 #include "core/lang/model_source.h"
 #include "core/store/experimental_data.h"
 #include "core/store/message_log.h"
@@ -415,7 +416,11 @@ TEST_F(TextWindowsTest, MessagesListParserErrorsThenTheLog) {
   ASSERT_FALSE(errors.empty());
   EXPECT_EQ(shown.substr(0, errors.size()), errors);
   EXPECT_NE(shown.find("after the run\n", errors.size()), std::string::npos);
-  EXPECT_EQ(shown.substr(errors.size()), std::string(MessageLogText()));
+  // Between them, the syntax error again with its line and what the parser expected there.
+  const std::string details = ParserErrorDetails();
+  EXPECT_NE(details.find("parse error \n  line 5: x = = 1;\n  unexpected '=', expecting "), std::string::npos)
+      << details;
+  EXPECT_EQ(shown.substr(errors.size()), details + MessageLogText());
   EXPECT_FALSE(frmMessages->findChild<QAction*>("aSave")->isVisible());
   EXPECT_FALSE(frmMessages->findChild<QAction*>("aViewOriginal")->isVisible());
   // Its close asks nothing, even after an edit.
