@@ -5,11 +5,11 @@
 #include <QPair>
 #include <algorithm>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <string>
 
 #include "diagram/number_text.h"
+#include "platform/safe_save.h"
 
 ListIndexError::ListIndexError(int index)
     : std::out_of_range("List index out of bounds (" + std::to_string(index) + ")") {}
@@ -320,14 +320,16 @@ QByteArray GLShemaBytes(const IxmlGLShema& root) {
 }
 
 void SaveGLShema(const IxmlGLShema& root, const QString& fileName) {
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly))
-    throw DiagramFileError(
-        QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()).toStdString());
+  SafeSave file(fileName.toStdString());
+  if (!file.open())
+    throw DiagramFileError(QStringLiteral("Cannot create file \"%1\". %2")
+                               .arg(fileName, QString::fromStdString(file.error()))
+                               .toStdString());
   const QByteArray bytes = GLShemaBytes(root);
-  if (file.write(bytes) != bytes.size() || !file.commit())
-    throw DiagramFileError(
-        QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()).toStdString());
+  if (!file.write(std::string_view(bytes.constData(), std::size_t(bytes.size()))) || !file.commit())
+    throw DiagramFileError(QStringLiteral("Cannot write file \"%1\". %2")
+                               .arg(fileName, QString::fromStdString(file.error()))
+                               .toStdString());
 }
 
 namespace {
