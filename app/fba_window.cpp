@@ -23,6 +23,7 @@
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
+#include "platform/safe_save.h"
 #include "platform/text_encoding.h"
 
 TfrmFBAForm* frmFBAForm = nullptr;
@@ -266,10 +267,9 @@ void TfrmFBAForm::Button1Click() {
 }
 
 bool TfrmFBAForm::SaveMemo(const std::string& path) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  for (const std::string& line : MemoLines()) out << line << '\n';
-  return static_cast<bool>(out);
+  std::string text;
+  for (const std::string& line : MemoLines()) text += line + '\n';
+  return SafeSaveBytes(path, text);
 }
 
 void TfrmFBAForm::SaveClick() {

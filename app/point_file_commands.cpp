@@ -5,6 +5,7 @@
 #include <QComboBox>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/all_tables_window.h"
@@ -19,6 +20,7 @@
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
+#include "platform/safe_save.h"
 
 namespace {
 double FloatOrZero(const std::string& text) {
@@ -39,12 +41,16 @@ void AppendSlice(ResultChart* chart, double x0, double x1, int Q, double sliceVa
   const double step = Q > 0 ? (x1 - x0) / Q : 0.0;
   for (int k = 0; k <= std::max(Q, 0); ++k) slice.AddGridPoint(x0 + step * k, sliceValue);
   slice.Interpolate();
-  const std::string path = PathJoin(CurrentFolder(), kSurfaceFile);
-  FILE* file = std::fopen(path.c_str(), "a");
-  if (!file) return;
-  slice.SetOutputFile(file);
+  // The rows are gathered in memory and appended in one checked write.
+  char* rows = nullptr;
+  std::size_t length = 0;
+  FILE* memory = ::open_memstream(&rows, &length);
+  if (!memory) return;
+  slice.SetOutputFile(memory);
   slice.WriteRows();
-  std::fclose(file);
+  std::fclose(memory);
+  AppendSurfaceRows(std::string(rows, length));
+  std::free(rows);
 }
 
 void SetSliceVariable(const std::string& name) {
@@ -125,15 +131,17 @@ void TfrmMain::Button15Click() {
   const std::optional<std::string> chosen = Dialogs().chooseFile(request);
   if (chosen) {
     SetCurrentFolderFromFile(*chosen);
-    AnimationFile = std::fopen(chosen->c_str(), "wb");
-    if (AnimationFile) {
+    // Written beside the chosen file and put in its place when the run is over.
+    SafeSave save(*chosen);
+    if (save.open()) {
+      AnimationFile = save.stream();
       WriteVisualizationDataLine(AnimationFile, 0, 0.0);
       if (ode)
         ODE1Click();
       else
         ImplicitSolver1Click();
-      std::fclose(AnimationFile);
       AnimationFile = nullptr;
+      if (!save.commit()) ErrorBox(save.error().c_str());
     }
   }
   AnimationOutput = 0;

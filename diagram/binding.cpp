@@ -5,11 +5,11 @@
 #include <QPair>
 #include <algorithm>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <string>
 
 #include "diagram/number_text.h"
+#include "platform/safe_save.h"
 
 ListIndexError::ListIndexError(int index)
     : std::out_of_range("List index out of bounds (" + std::to_string(index) + ")") {}
@@ -324,13 +324,15 @@ void SaveGLShema(const IxmlGLShema& root, const QString& fileName) {
   // diagram opens again; the file is left as it was.
   const QByteArray bytes = GLShemaBytes(root);
   checkLimits(bytes, DiagramFileLimits{});
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly))
-    throw DiagramFileError(
-        QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()).toStdString());
-  if (file.write(bytes) != bytes.size() || !file.commit())
-    throw DiagramFileError(
-        QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()).toStdString());
+  SafeSave file(fileName.toStdString());
+  if (!file.open())
+    throw DiagramFileError(QStringLiteral("Cannot create file \"%1\". %2")
+                               .arg(fileName, QString::fromStdString(file.error()))
+                               .toStdString());
+  if (!file.write(std::string_view(bytes.constData(), std::size_t(bytes.size()))) || !file.commit())
+    throw DiagramFileError(QStringLiteral("Cannot write file \"%1\". %2")
+                               .arg(fileName, QString::fromStdString(file.error()))
+                               .toStdString());
 }
 
 namespace {

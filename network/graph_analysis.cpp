@@ -15,6 +15,7 @@
 #include "core/util/vectors.h"
 #include "network/enzyme_quick_list.h"
 #include "platform/dialogs.h"
+#include "platform/safe_save.h"
 
 GraphAnalysisOptions GraphOptions;
 std::vector<std::string> CofactorList;
@@ -817,31 +818,33 @@ int AnalyzeGraph() {
     ErrorBox("Nothing to analyze");
     return 0;
   }
-  FILE* out = nullptr;
-  if (GraphOptions.PlainFile) {
-    out = std::fopen(GraphOptions.OutputFile.c_str(), "w");
-    if (!out) {
-      ErrorBox("Unable Open Graph Output File");
-      return 0;
-    }
+  // The report replaces an older one only once it is complete.
+  SafeSave out(GraphOptions.OutputFile);
+  if (GraphOptions.PlainFile && !out.open("w")) {
+    ErrorBox("Unable Open Graph Output File");
+    return 0;
   }
-  SetReportOutput(out, GraphOptions.Window, 1);
+  SetReportOutput(out.stream(), GraphOptions.Window, 1);
   int result;
   {
     GraphRun run;
     result = run.run();
   }
   SetReportOutput(nullptr, 0);
-  if (out) std::fclose(out);
+  if (out.isOpen() && !out.commit()) {
+    ErrorBox(out.error().c_str());
+    return 0;
+  }
   return result ? GraphProcessing : 0;
 }
 
 int WriteMatrixFile(int n, int** matrix, const std::string& path, const char* title) {
-  FILE* file = std::fopen(path.c_str(), "w");
-  if (!file) {
+  SafeSave save(path);
+  if (!save.open("w")) {
     ErrorBox("Unable Open Matrix Output File");
     return 0;
   }
+  FILE* file = save.stream();
   progressReset(title, 0, n);
   std::fprintf(file, "%d\n", n);
   int rows = 0;
@@ -852,9 +855,8 @@ int WriteMatrixFile(int n, int** matrix, const std::string& path, const char* ti
     std::fputc('\n', file);
     ++rows;
   }
-  const bool failed = std::ferror(file) != 0;
-  if (std::fclose(file) != 0 || failed) return 0;
-  return rows == n ? 1 : 0;
+  if (rows != n) return 0;  // a stopped save keeps the older file
+  return save.commit() ? 1 : 0;
 }
 
 int ReadMatrixFile(int n, int** matrix, const std::string& path, const char* title) {

@@ -12,6 +12,7 @@
 #include "core/util/vectors.h"
 #include "network/enzyme_quick_list.h"
 #include "platform/dialogs.h"
+#include "platform/safe_save.h"
 
 CompoundReactionReportOptions ReportOptions;
 int ReportRunning = 0;
@@ -39,25 +40,25 @@ int compoundCount() {
 }
 
 // Opens a report's file (with plain file output) and selects the output; false when the file
-// cannot be opened (the run is then stopped).
-bool beginReport(const std::string& path, const char* failure, FILE*& file) {
-  file = nullptr;
-  if (ReportOptions.PlainFile) {
-    file = std::fopen(path.c_str(), "w");
-    if (!file) {
-      ErrorBox(failure);
-      ReportRunning = 0;
-      return false;
-    }
+// cannot be opened (the run is then stopped). The file replaces an older report only when complete.
+bool beginReport(SafeSave& file, const char* failure) {
+  if (ReportOptions.PlainFile && !file.open("w")) {
+    ErrorBox(failure);
+    ReportRunning = 0;
+    return false;
   }
-  SetReportOutput(file, ReportOptions.Window, 1);
+  SetReportOutput(file.stream(), ReportOptions.Window, 1);
   return true;
 }
 
-void endReport(FILE*& file) {
+// A report that could not be written completely is said so and stops the run, as one that could
+// not be opened.
+void endReport(SafeSave& file) {
   SetReportOutput(nullptr, 0);
-  if (file) std::fclose(file);
-  file = nullptr;
+  if (file.isOpen() && !file.commit()) {
+    ErrorBox(file.error().c_str());
+    ReportRunning = 0;
+  }
 }
 
 bool networkReady() {
@@ -125,8 +126,8 @@ void PrintCompoundReactions(int compound) {
 }
 
 void CompoundsReport() {
-  FILE* file;
-  if (!beginReport(ReportOptions.CompoundsFile, "Unable Open Compounds Report Output File", file)) return;
+  SafeSave file(ReportOptions.CompoundsFile);
+  if (!beginReport(file, "Unable Open Compounds Report Output File")) return;
   PathBlock& path = *Store().PATH;
   const int n = compoundCount();
   progressReset(0, n);
@@ -150,9 +151,8 @@ void CompoundsReport() {
 }
 
 void MissingIdReport() {
-  FILE* file;
-  if (!beginReport(ReportOptions.MissingIdFile, "Unable Open MT Missing Compounds Report Output File", file))
-    return;
+  SafeSave file(ReportOptions.MissingIdFile);
+  if (!beginReport(file, "Unable Open MT Missing Compounds Report Output File")) return;
   PathBlock& path = *Store().PATH;
   const int n = compoundCount();
   int* missing = NewIntVector(n, "sMTmiss");
@@ -186,8 +186,8 @@ void MissingIdReport() {
 }
 
 void ReactionsReport() {
-  FILE* file;
-  if (!beginReport(ReportOptions.ReactionsFile, "Unable Open Reactions Report Output File", file)) return;
+  SafeSave file(ReportOptions.ReactionsFile);
+  if (!beginReport(file, "Unable Open Reactions Report Output File")) return;
   const int n = reactionCount();
   progressReset(0, n);
   if (ReportOptions.OldStyle) {

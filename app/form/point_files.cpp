@@ -1,15 +1,18 @@
 #include "app/form/point_files.h"
 
 #include <algorithm>
+#include <set>
 
 #include "app/form/main_form.h"
 #include "core/lang/model_symbols.h"
+#include "core/store/message_log.h"
 #include "core/store/model_file.h"
 #include "core/store/model_store.h"
 #include "engine/tasks/run_state.h"
 #include "engine/tasks/visualization_data.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
+#include "platform/safe_save.h"
 
 namespace {
 std::string Number(const char* format, double value) {
@@ -26,11 +29,25 @@ std::string CurrentFolderFile(const char* name) {
   return PathJoin(CurrentFolder(), name);
 }
 
+// Files that failed since they were last started: one line in the message log for each, not one
+// per point.
+std::set<std::string>& failedFiles() {
+  static std::set<std::string> files;
+  return files;
+}
+
+// Mode "w" starts the file in one safe save (a failure keeps the older file); "a" appends a row to
+// the file so started. Neither ever writes into a pipe or device put at the name.
 void Write(const std::string& path, const char* mode, const std::string& text) {
-  FILE* file = std::fopen(path.c_str(), mode);
-  if (!file) return;
-  std::fwrite(text.data(), 1, text.size(), file);
-  std::fclose(file);
+  const bool start = mode[0] == 'w';
+  if (start)
+    failedFiles().erase(path);
+  else if (failedFiles().count(path))
+    return;  // a file that could not be started gets no rows: they would go after an older file's
+  std::string error;
+  const bool written = start ? SafeSaveBytes(path, text, &error) : AppendToRegularFile(path, text, &error);
+  if (written || !failedFiles().insert(path).second) return;
+  log_message((error + "\n").c_str());
 }
 }  // namespace
 
@@ -148,6 +165,10 @@ std::string SurfaceZoneLine(int gridPoints, int slices) {
 
 void StartSurfaceFile(int gridPoints, int slices) {
   Write(CurrentFolderFile(kSurfaceFile), "w", SurfaceZoneLine(gridPoints, slices));
+}
+
+void AppendSurfaceRows(const std::string& rows) {
+  Write(CurrentFolderFile(kSurfaceFile), "a", rows);
 }
 
 void SurfaceSlice::AddCurvePoint(double x, double y) {

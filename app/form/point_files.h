@@ -16,7 +16,8 @@ std::string TecplotVariablesLine();
 // x, every compound's value and every reaction rate, each "%f" and a tab, then a line end.
 std::string TecplotPointRow(double x);
 // Appends the point to the current folder's "velmora.plt", first creating it with its header when
-// MainFormState.TecplotFileNew is 1. A file that cannot be written is skipped silently.
+// MainFormState.TecplotFileNew is 1. A file that cannot be written is skipped; its first failure
+// goes to the message log.
 void AppendTecplotPoint(double x);
 
 // The visualization data file: the header (rowFlag 0: the two counts and the names line) or one
@@ -48,6 +49,8 @@ inline constexpr const char* kSurfaceFile = "result.plt";
 std::string SurfaceZoneLine(int gridPoints, int slices);
 // Creates the current folder's "result.plt" holding only the zone line.
 void StartSurfaceFile(int gridPoints, int slices);
+// Appends a slice's rows to the current folder's "result.plt".
+void AppendSurfaceRows(const std::string& rows);
 
 // One slice of a surface: the curve a run drew, interpolated onto a regular grid of x values at
 // the slice's swept value, and written as rows "x slice z 1".

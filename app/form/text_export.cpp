@@ -5,6 +5,7 @@
 
 #include "core/util/file_helpers.h"
 #include "platform/paths.h"
+#include "platform/safe_save.h"
 
 TextFileTarget SaveToFileTarget(const std::string& chosen, TextFileFilter filter) {
   switch (filter) {
@@ -75,9 +76,5 @@ std::string TextToRtf(const std::string& text) {
 }
 
 bool WriteTextFile(const TextFileTarget& target, const std::string& text) {
-  FILE* file = std::fopen(target.path.c_str(), "wb");
-  if (!file) return false;
-  const std::string body = target.rtf ? TextToRtf(text) : text;
-  const bool written = std::fwrite(body.data(), 1, body.size(), file) == body.size();
-  return std::fclose(file) == 0 && written;
+  return SafeSaveBytes(target.path, target.rtf ? TextToRtf(text) : text);
 }

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/store/file_operations.h"
 #include "core/store/message_log.h"
 #include "core/store/model_file.h"
 #include "core/store/model_file_format.h"
@@ -19,6 +18,7 @@
 #include "core/store/model_temp_files.h"
 #include "core/store/text_scanner.h"
 #include "platform/dialogs.h"
+#include "platform/safe_save.h"
 
 int ReportMissingExpData = 0;
 int ExpDataMissing = 0;
@@ -325,10 +325,9 @@ bool WriteExperimentalDataFile(const std::string& path, std::string* error) {
 
   const std::string targetProblem = SaveTargetProblem(path);
   if (!targetProblem.empty()) return fail(targetProblem);
-  FileOperations& ops = FileOps();
-  std::string tmpPath;
-  FILE* file = ops.createTemporary(FolderOfPath(path), tmpPath);
-  if (!file) return fail("Unable to create a temporary file beside " + path + ".");
+  SafeSave save(path);
+  if (!save.open("w")) return fail("Unable to create a temporary file beside " + path + ".");
+  FILE* file = save.stream();
   bool ok = true;
   {
     ScopedCLocale cLocale;
@@ -355,10 +354,10 @@ bool WriteExperimentalDataFile(const std::string& path, std::string* error) {
       }
     }
   }
-  ok = ops.finishWriting(file) && ok;
-  if (!ok || !ops.rename(tmpPath, path)) {
-    ops.remove(tmpPath);
-    return fail("Unable to write " + path + ".");
+  if (!ok) save.setFailed("Unable to write " + path + ".");
+  if (!save.commit()) {
+    // Another save that replaced the file at the same moment is named as such.
+    return fail(save.replacedByAnotherSave() ? save.error() : "Unable to write " + path + ".");
   }
   return true;
 }

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <string>
 
+// The checks and names shared with every other save.
+#include "platform/safe_save.h"
+
 class FileOperations {
  public:
   virtual ~FileOperations() = default;
@@ -25,24 +28,6 @@ class FileOperations {
   // Replaces target by source in one step.
   virtual bool rename(const std::string& source, const std::string& target);
 };
-
-// Why path cannot be the target of a save, or empty: a save replaces only a regular file (or
-// creates a new one), and the name must fit the file system.
-std::string SaveTargetProblem(const std::string& path);
-
-// The folder part of a path ("." when it has none).
-std::string FolderOfPath(const std::string& path);
-
-// The identity of an open file and whether path names that same file now.
-struct FileIdentity {
-  unsigned long long device = 0, inode = 0;
-  bool valid = false;
-};
-FileIdentity IdentityOf(FILE* file);
-bool PathIsFile(const std::string& path, const FileIdentity& identity);
-
-// A name in folder that no file had when it was chosen: prefix, random letters, suffix.
-std::string UniqueNameIn(const std::string& folder, const char* prefix, const char* suffix);
 
 // The operations in force; SetFileOperations(nullptr) restores the real ones.
 FileOperations& FileOps();

@@ -18,6 +18,7 @@
 #include "diagram/gl/text_figure.h"
 #include "platform/dialogs.h"
 #include "platform/numeric.h"
+#include "platform/safe_save.h"
 
 namespace {
 
@@ -55,11 +56,14 @@ void TfrmGLMain::ExportVector(const QString& format, const QString& fileName) {
   const qreal ratio = glP->devicePixelRatioF();
   GLint page[4] = {0, 0, qRound(glP->width() * ratio), qRound(glP->height() * ratio)};
   const QByteArray name = QFile::encodeName(fileName);
-  FILE* file = std::fopen(name.constData(), "wb");
-  if (!file) {
+  // Written beside the target and put in its place when complete; a pipe or device at the name is
+  // refused.
+  SafeSave save(name.toStdString());
+  if (!save.open("w+b")) {
     glP->MakeOpenGLPanelNotCurrent();
     return;
   }
+  FILE* file = save.stream();
   const QByteArray title = textString(fileName);
   const GLint kind = format == QLatin1String("pdf")   ? GL2PS_PDF
                      : format == QLatin1String("ps")  ? GL2PS_PS
@@ -96,8 +100,9 @@ void TfrmGLMain::ExportVector(const QString& format, const QString& fileName) {
     }
   }
   Exporting = false;
-  std::fclose(file);
+  const bool saved = save.commit();
   glP->MakeOpenGLPanelNotCurrent();
+  if (!saved) ErrorBox(save.error().c_str());
   // The feedback passes drew nothing into the panel's image.
   glP->update();
 }

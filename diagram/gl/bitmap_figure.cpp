@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QSaveFile>
 #include <QtDebug>
 #include <algorithm>
 
@@ -15,6 +14,7 @@
 #include "diagram/gl/figure_gl.h"
 #include "diagram/gl/gl_routines.h"
 #include "platform/dialogs.h"
+#include "platform/safe_save.h"
 
 namespace {
 
@@ -34,17 +34,16 @@ void copyIntoCurrentFolder(const QString& source, const QString& name) {
   if (sourceCanonical.isEmpty() || sourceCanonical == QFileInfo(target).canonicalFilePath()) return;
   QFile in(source);
   if (!in.open(QIODevice::ReadOnly)) return;
-  QSaveFile out(target);
-  if (!out.open(QIODevice::WriteOnly)) return;
+  SafeSave out(target.toStdString());
+  bool ok = out.open();
   char buffer[1 << 16];
   qint64 n = 0;
-  while ((n = in.read(buffer, sizeof buffer)) > 0)
-    if (out.write(buffer, n) != n) break;
-  if (n != 0) {
-    out.cancelWriting();
-    return;
-  }
-  out.commit();
+  while (ok && (n = in.read(buffer, sizeof buffer)) > 0)
+    ok = out.write(std::string_view(buffer, std::size_t(n)));
+  if (ok && n != 0) out.setFailed("Cannot read " + source.toStdString() + ".");
+  if (!out.commit())
+    ErrorBox(
+        ("Cannot copy " + source.toStdString() + " to " + target.toStdString() + ". " + out.error()).c_str());
 }
 
 // The rectangle (0, 0)-(w, h) as an outline, in the current colour and line width.

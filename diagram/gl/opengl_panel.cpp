@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -11,6 +12,7 @@
 
 #include "diagram/canvas.h"
 #include "diagram/gl/gl_routines.h"
+#include "platform/safe_save.h"
 
 namespace {
 
@@ -86,7 +88,11 @@ bool TOpenGLPanel::QueryOpenGLExtention(const QString& name) {
 
 void TOpenGLPanel::SaveOpenGLPanelToFile(const QString& fileName) {
   const QImage image = grabFramebuffer().convertToFormat(QImage::Format_RGB888);
-  if (image.isNull() || !image.save(fileName, "BMP"))
+  // Encoded in memory and saved safely: a failed write keeps an older picture of the name.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP") ||
+      !SafeSaveBytes(fileName.toStdString(), std::string_view(bytes.constData(), std::size_t(bytes.size()))))
     throw DiagramFileError(QStringLiteral("Cannot write the picture \"%1\"").arg(fileName).toStdString());
 }
 

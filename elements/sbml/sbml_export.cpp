@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <cstring>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "elements/sbml/sbml_math.h"
 #include "elements/sbml/sbml_names.h"
 #include "engine/tasks/model_tasks.h"
+#include "platform/safe_save.h"
 
 namespace {
 
@@ -513,7 +515,12 @@ bool ExportSbmlModel(const std::string& path, const ElementLists& lists, std::st
   } catch (const ExportFailure& failure) {
     return fail(failure.reason);
   }
-  if (writeSBML(document.get(), path.c_str()) != 1) return fail("cannot write " + path);
+  // The document is written whole into memory and saved beside the target before replacing it, so
+  // a full disk keeps the older file and two exports never mix.
+  std::unique_ptr<char, void (*)(void*)> text(writeSBMLToString(document.get()), std::free);
+  if (!text) return fail("cannot write " + path);
+  std::string reason;
+  if (!SafeSaveBytes(path, text.get(), &reason)) return fail("cannot write " + path + ": " + reason);
   return true;
 }
 

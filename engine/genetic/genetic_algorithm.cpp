@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -11,6 +12,7 @@
 
 #include "core/store/message_log.h"
 #include "platform/folders.h"
+#include "platform/safe_save.h"
 
 namespace {
 
@@ -56,11 +58,70 @@ class FileHandle {
   FILE* f_ = nullptr;
 };
 
+// A file the run writes. A named file is saved safely: it replaces an older one only once it is
+// complete, and never through a pipe or device at its name. Without a name it is a work file of a
+// unique name in the private folder, which no planted link can redirect, removed with this object.
+class RunFile {
+ public:
+  RunFile() = default;
+  ~RunFile() { discard(); }
+  RunFile(const RunFile&) = delete;
+  RunFile& operator=(const RunFile&) = delete;
+  bool create(const std::string& path, const char* workPrefix) {
+    discard();
+    if (path.empty()) {
+      file_ = CreatePrivateWorkFile(workPrefix, "", workPath_);
+      return file_ != nullptr;
+    }
+    save_ = std::make_unique<SafeSave>(path);
+    if (!save_->open("w")) {
+      save_.reset();
+      return false;
+    }
+    file_ = save_->stream();
+    return true;
+  }
+  FILE* get() const { return file_; }
+  // The file's name to read it back: the named file, or the work file.
+  std::string path() const { return save_ ? save_->target() : workPath_; }
+  // Closes the file (a named one is put in place); false, with error(), when it could not be written.
+  bool finish() {
+    bool ok = true;
+    if (save_) {
+      ok = save_->commit();
+      if (!ok) error_ = save_->error();
+    } else if (file_) {
+      ok = FinishWritingFile(file_);
+      if (!ok) error_ = "Unable to write " + workPath_ + ".";
+    }
+    file_ = nullptr;
+    return ok;
+  }
+  const std::string& error() const { return error_; }
+  void discard() {
+    if (save_) {
+      save_->discard();
+      file_ = nullptr;
+    } else if (file_) {
+      std::fclose(file_);
+      file_ = nullptr;
+    }
+    if (!workPath_.empty()) ::unlink(workPath_.c_str());
+    workPath_.clear();
+  }
+
+ private:
+  std::unique_ptr<SafeSave> save_;
+  std::string workPath_, error_;
+  FILE* file_ = nullptr;
+};
+
 // Copies the parameter file without its '#' lines, each kept line followed by an extra line end.
-void stripComments(const std::string& input, const std::string& temp) {
-  FileHandle in, out;
+void stripComments(const std::string& input, const std::string& temp, RunFile& out) {
+  FileHandle in;
   if (!in.open(input, "r")) throw GeneticError("Input file open failure. function: strip_comments()");
-  if (!out.open(temp, "w")) throw GeneticError("Temporary file open failure. function: strip_comments()");
+  if (!out.create(temp, "TEMPFILE."))
+    throw GeneticError("Temporary file open failure. function: strip_comments()");
   char line[255];
   while (std::fgets(line, sizeof line, in.get())) {
     if (line[0] == '#') {
@@ -72,6 +133,7 @@ void stripComments(const std::string& input, const std::string& temp) {
     std::fputs(line, out.get());
     std::fputs("\n", out.get());
   }
+  if (!out.finish()) throw GeneticError("Temporary file open failure. function: strip_comments()");
 }
 
 class Optimiser {
@@ -87,7 +149,8 @@ class Optimiser {
   const GeneticFiles& files_;
   std::function<void(const char*)> log_;
   GeneticParameters p_;
-  FileHandle temp_, out_, freq_;
+  FileHandle temp_;
+  RunFile stripped_, out_, freq_;
   Ranmar rng_;
   Matrix search_, reference_;
   std::vector<double> rankR_, rankS_;
@@ -592,7 +655,7 @@ void Optimiser::adaptWeights(int op, bool success) {
 
 void Optimiser::optimize() {
   const int n = p_.n, R = p_.referenceSize, S = p_.searchSize;
-  if (p_.frequencyControl == 1 && !freq_.open(files_.frequency, "w"))
+  if (p_.frequencyControl == 1 && !freq_.create(files_.frequency, "FREQ.DAT."))
     throw GeneticError("Frequency output file open failure. function: optimize()");
   for (int i = 1; i <= R; ++i) {
     evaluate(reference_[i]);
@@ -673,15 +736,16 @@ void Optimiser::optimize() {
     logf("Operator #%d was used %ld times\n", k, use_[k]);
     outf("Operator #%d was used %ld times\n", k, use_[k]);
   }
-  freq_.close();
+  if (!freq_.finish()) throw GeneticError(freq_.error().c_str());
 }
 
 GeneticResult Optimiser::run() {
   GeneticResult result;
   try {
-    stripComments(files_.input, files_.tempFile);
-    if (!temp_.open(files_.tempFile, "r")) throw GeneticError("Input file open failure. function: main()");
-    if (!out_.open(files_.output, "w")) throw GeneticError("Output file open failure. function: main()");
+    stripComments(files_.input, files_.tempFile, stripped_);
+    if (!temp_.open(stripped_.path(), "r")) throw GeneticError("Input file open failure. function: main()");
+    if (!out_.create(files_.output, "my.out."))
+      throw GeneticError("Output file open failure. function: main()");
     readParameters();
     result.parameters = p_;
     reportParameters();
@@ -712,8 +776,14 @@ GeneticResult Optimiser::run() {
     result.error = kMatrixAllocationFailure;
   }
   temp_.close();
-  out_.close();
-  freq_.close();
+  stripped_.discard();
+  freq_.discard();
+  // The report is put in place also after an error, with what the run wrote before it.
+  if (!out_.finish()) {
+    logf("\nERROR!\n%s\n", out_.error().c_str());
+    result.ok = false;
+    if (result.error.empty()) result.error = out_.error();
+  }
   result.best = best_;
   result.bestVector = bestVector_;
   result.operatorUse = use_;
@@ -769,8 +839,7 @@ GeneticFiles DefaultGeneticFiles() {
   GeneticFiles f;
   f.input = ResolveDataFile("my.in");
   f.output = joinPath(WorkFolder(), "my.out");
-  f.tempFile = joinPath(CurrentFolder(), "TEMPFILE");
-  f.frequency = joinPath(CurrentFolder(), "FREQ.DAT");
+  // "TEMPFILE" and "FREQ.DAT" are work files in the private folder (empty names).
   return f;
 }
 

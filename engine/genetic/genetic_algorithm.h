@@ -69,11 +69,12 @@ struct GeneticProblem {
 struct GeneticFiles {
   std::string input;      // "my.in"
   std::string output;     // "my.out"
-  std::string tempFile;   // "TEMPFILE"
-  std::string frequency;  // "FREQ.DAT"
+  std::string tempFile;   // "TEMPFILE"; empty: a work file in the private folder, removed after the run
+  std::string frequency;  // "FREQ.DAT"; empty: as "TEMPFILE"
 };
 // The folders the program uses: "my.in" looked up in the work folder, then the program folder;
-// "my.out" in the work folder; "TEMPFILE" and "FREQ.DAT" in the current folder.
+// "my.out" in the work folder; "TEMPFILE" and "FREQ.DAT" as work files of unique names in the
+// private folder (named files are saved safely, as "my.out" is).
 GeneticFiles DefaultGeneticFiles();
 
 struct GeneticResult {

@@ -25,6 +25,7 @@
 #include "engine/tasks/solver_registry.h"
 #include "engine/tasks/task_runners.h"
 #include "engine/tasks/visualization_data.h"
+#include "platform/safe_save.h"
 
 const char* const kVlmrunUsage =
     "usage: vlmrun MODEL.vmr [--create metabolic|flux] --task "
@@ -430,21 +431,25 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
     out << MessageLogText();
     return kVlmrunCheckFailed;
   }
-  std::unique_ptr<FILE, int (*)(FILE*)> animation(nullptr, std::fclose);
+  // The visualization data go to a file beside the target during the run and replace it at the end,
+  // so a failed run of the disk keeps the older file and a pipe is refused, not opened.
+  SafeSave animation(o.animationFile);
   if (!o.animationFile.empty()) {
-    animation.reset(std::fopen(o.animationFile.c_str(), "wb"));
-    if (!animation) {
-      err << "vlmrun: cannot write " << o.animationFile << "\n";
+    if (!animation.open()) {
+      err << "vlmrun: cannot write " << o.animationFile << ": " << animation.error() << "\n";
       return kVlmrunBadArguments;
     }
-    const std::string header = VisualizationDataHeader();
-    std::fwrite(header.data(), 1, header.size(), animation.get());
+    animation.write(VisualizationDataHeader());
     host.onPoint = [&](int) {
       const auto& values = host.points.back().values;
-      const std::string row = VisualizationDataRow(values.empty() ? 0.0 : values[0]);
-      std::fwrite(row.data(), 1, row.size(), animation.get());
+      animation.write(VisualizationDataRow(values.empty() ? 0.0 : values[0]));
     };
   }
+  const auto finishAnimation = [&] {
+    if (!animation.isOpen() || animation.commit()) return true;
+    err << "vlmrun: cannot write " << o.animationFile << ": " << animation.error() << "\n";
+    return false;
+  };
   TaskResult result;
   if (o.task.empty() && o.create.empty()) {
     // Open, check and print; --save writes the model as it was opened.
@@ -454,6 +459,7 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     out << MessageLogText();
     FreeModelProgram();
+    if (!finishAnimation()) return kVlmrunFailed;
     if (o.save) {
       SaveAsPath = std::filesystem::absolute(o.saveFile, ec).string();
       if (ec || save_model_as() != 0) {
@@ -467,7 +473,7 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
   double runSeconds = 0;
   if (!o.task.empty()) result = runTask(o.task, out, err, checkFailed, runSeconds);
   host.onPoint = nullptr;
-  animation.reset();
+  const bool animationWritten = finishAnimation();
   if (checkFailed) {
     FreeModelProgram();
     return kVlmrunCheckFailed;
@@ -498,5 +504,6 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
       return kVlmrunSaveFailed;
     }
   }
+  if (!animationWritten && exitFor(result.status) == kVlmrunOk) return kVlmrunFailed;
   return exitFor(result.status);
 }

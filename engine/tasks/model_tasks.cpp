@@ -21,6 +21,7 @@
 #include "engine/tasks/task_runners.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
+#include "platform/safe_save.h"
 
 int DesignerAction = 0;
 int ModelVariant = 0;
@@ -419,22 +420,17 @@ bool new_model_from_template() {
     open_model();
     return true;
   }
-  FILE* target = std::fopen(ModelFilePath.c_str(), "wb");
-  if (!target) {
-    std::fclose(source);
-    box(ModelFilePath, "Unable Open VMR File", MsgOk | MsgCancel);
-    return false;
-  }
+  // Written beside the target and renamed over it only when complete: a failed copy keeps the
+  // file that was there, and a pipe or device under the name is refused, not opened.
+  SafeSave target(ModelFilePath);
+  bool written = target.open();
   char buffer[8192];
   size_t count;
-  bool written = true;
-  while ((count = std::fread(buffer, 1, sizeof buffer, source)) > 0)
-    if (std::fwrite(buffer, 1, count, target) != count) written = false;
+  while (written && (count = std::fread(buffer, 1, sizeof buffer, source)) > 0)
+    written = target.write(std::string_view(buffer, count));
+  if (written && std::ferror(source)) target.setFailed("Unable to read " + templatePath + ".");
   std::fclose(source);
-  if (std::fclose(target) != 0) written = false;
-  if (!written) {
-    // A half-written copy would open as a damaged model: remove it and say so.
-    std::remove(ModelFilePath.c_str());
+  if (!target.commit()) {
     box(ModelFilePath, "Unable Open VMR File", MsgOk | MsgCancel);
     return false;
   }

@@ -8,6 +8,7 @@
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
+#include "platform/safe_save.h"
 
 namespace {
 
@@ -93,13 +94,18 @@ int ThesaurusReportProcessing() {
     ErrorBox("Unable Open Thesaurus File");
     return 0;
   }
-  File output(std::fopen(PathJoin(CurrentFolder(), "thesaurus.out").c_str(), "wb"));
-  if (!output) {
+  // The report replaces an older one only once it is written; a run that ends on bad input keeps
+  // what it wrote up to there, as a report of the queries read so far.
+  SafeSave output(PathJoin(CurrentFolder(), "thesaurus.out"));
+  if (!output.open()) {
     ErrorBox("Unable Open Thesaurus No Names File");
     return 0;
   }
   AbbreviationList list;
-  if (!LoadAbbreviations(ResolveDataFile("tembrel.abb"), list)) return 0;
+  if (!LoadAbbreviations(ResolveDataFile("tembrel.abb"), list)) {
+    output.commit();
+    return 0;
+  }
 
   static constexpr char kQueryLine[] = "Results from your query ";
   std::string line;
@@ -108,7 +114,7 @@ int ThesaurusReportProcessing() {
   for (;;) {
     switch (readLine(transcript.get(), line)) {
       case LineResult::End: {
-        if (std::fflush(output.get()) != 0) {
+        if (!output.commit()) {
           ErrorBox("Write Error Thesaurus No Names File)");
           return 0;
         }
@@ -116,9 +122,11 @@ int ThesaurusReportProcessing() {
         return 1;
       }
       case LineResult::TooLong:
+        output.commit();
         ErrorBox("Too long lines (Thesaurus File)");
         return 0;
       case LineResult::ReadError:
+        output.commit();
         ErrorBox("Read Error Thesaurus File");
         return 0;
       case LineResult::Line:
@@ -132,7 +140,7 @@ int ThesaurusReportProcessing() {
       if (!haveQuery) continue;
       const std::string* abbreviation = FindAbbreviation(query, list);
       const std::string entry = (abbreviation ? *abbreviation : std::string()) + query + "\n";
-      if (std::fwrite(entry.data(), 1, entry.size(), output.get()) != entry.size()) {
+      if (std::fwrite(entry.data(), 1, entry.size(), output.stream()) != entry.size()) {
         ErrorBox("Write Error Thesaurus No Names File)");
         return 0;
       }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/folders.h"
+#include "platform/safe_save.h"
 
 namespace {
 
@@ -228,9 +229,8 @@ void TAviMaker::Finish() {
   if (SaveProgress) SaveProgress(50);
   std::fclose(work_);
   work_ = nullptr;
-  std::error_code ec;
-  if (ok && !FileName.empty())
-    std::filesystem::copy_file(WorkFileName, FileName, std::filesystem::copy_options::overwrite_existing, ec);
-  if (!ok || ec) throw std::runtime_error("Could not create Video Stream");
+  // The finished work file replaces the user's file in one step; a failed copy keeps the old one.
+  if (ok && !FileName.empty()) ok = SafeSaveCopy(WorkFileName, FileName);
+  if (!ok) throw std::runtime_error("Could not create Video Stream");
   if (SaveProgress) SaveProgress(100);
 }

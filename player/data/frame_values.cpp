@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "platform/safe_save.h"
+
 namespace {
 
 // Fills the frames whose time lies in [t0, t1] from rows n and n + 1; firstFrame is where the scan
@@ -77,9 +79,5 @@ std::string FrameValuesText(const std::vector<std::vector<double>>& frames, int 
 
 bool WriteFrameValuesFile(const std::string& path, const std::vector<std::vector<double>>& frames,
                           int frameCount, double timeStep) {
-  FILE* file = std::fopen(path.c_str(), "w");
-  if (!file) return false;
-  const std::string text = FrameValuesText(frames, frameCount, timeStep);
-  const bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  return std::fclose(file) == 0 && ok;
+  return SafeSaveBytes(path, FrameValuesText(frames, frameCount, timeStep));
 }

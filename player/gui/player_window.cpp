@@ -14,7 +14,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -29,6 +28,7 @@
 #include "diagram/gl/text_figure.h"
 #include "platform/dialogs.h"
 #include "platform/numeric.h"
+#include "platform/safe_save.h"
 #include "player/gui/avi_save_progress.h"
 #include "player/gui/player_common.h"
 
@@ -230,6 +230,7 @@ TfrmGLPlayer::~TfrmGLPlayer() {
   Timer1->SetEnabled(false);
   Timer1->OnTimer = nullptr;
   clearData();
+  removeWorkingCopy();
   if (frmGLPlayer == this) frmGLPlayer = nullptr;
   Diagram().ResizeCombineArrows = nullptr;
 }
@@ -278,12 +279,10 @@ void TfrmGLPlayer::BitBtn4Click() {
   if (!SchemeFileName.isEmpty()) StoreOptions();
   BitBtn1->setEnabled(true);
   clearData();
-  const QString work = path + TempSuffix;
-  QFile::remove(work);
-  if (!QFile::copy(path, work)) {
-    ErrorBox(("Cannot copy " + path.toStdString() + " to " + work.toStdString()).c_str());
-    return;
-  }
+  // The working copy lives in the private folder under a name of its own: the diagram's folder
+  // may be read-only, and a file of the user's named like the copy must not be touched.
+  const QString work = makeWorkingCopy(path);
+  if (work.isEmpty()) return;
   DiagramContext& d = Diagram();
   main_->Timer1->stop();
   main_->Editing.InputEnabled = false;
@@ -326,7 +325,7 @@ void TfrmGLPlayer::StoreOptions() {
     if (main_) main_->OpenShema(SchemeFileName);
   } catch (const std::exception&) {
   }
-  QFile::remove(SchemeFileName + TempSuffix);
+  removeWorkingCopy();
 
   // Only the "Player" element of the user's file is rewritten; every other byte stays as read.
   QFile in(SchemeFileName);
@@ -412,10 +411,37 @@ void TfrmGLPlayer::StoreOptions() {
     if (from < 0) return;
   }
   out.replace(from, to - from, element);
-  QSaveFile file(SchemeFileName);
-  if (!file.open(QIODevice::WriteOnly)) return;
-  file.write(out);
-  file.commit();
+  std::string error;
+  if (!SafeSaveBytes(SchemeFileName.toStdString(), std::string_view(out.constData(), std::size_t(out.size())),
+                     &error))
+    ErrorBox(("Cannot write file \"" + SchemeFileName.toStdString() + "\". " + error).c_str());
+}
+
+QString TfrmGLPlayer::makeWorkingCopy(const QString& path) {
+  removeWorkingCopy();
+  const std::string name = QFileInfo(path).fileName().toStdString() + TempSuffix.toStdString() + ".";
+  std::string work, error;
+  FILE* copy = CreatePrivateWorkFile(name.c_str(), "", work, &error, "wb");
+  QFile in(path);
+  bool ok = copy && in.open(QIODevice::ReadOnly);
+  if (ok) {
+    const QByteArray bytes = in.readAll();
+    ok = in.error() == QFileDevice::NoError &&
+         std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), copy) == std::size_t(bytes.size());
+  }
+  if (copy) ok = FinishWritingFile(copy) && ok;
+  if (!ok) {
+    if (!work.empty()) QFile::remove(QString::fromStdString(work));
+    ErrorBox(("Cannot copy " + path.toStdString() + " to " + (work.empty() ? error : work)).c_str());
+    return QString();
+  }
+  WorkingCopyName = QString::fromStdString(work);
+  return WorkingCopyName;
+}
+
+void TfrmGLPlayer::removeWorkingCopy() {
+  if (!WorkingCopyName.isEmpty()) QFile::remove(WorkingCopyName);
+  WorkingCopyName.clear();
 }
 
 void TfrmGLPlayer::LoadOptions() {

@@ -89,6 +89,10 @@ class TfrmGLPlayer : public QWidget {
   void Edit17Exit();
 
   void StoreOptions();
+  // A private working copy of the diagram path (its name and TempSuffix, then unique letters);
+  // empty, after the message, when it cannot be made.
+  QString makeWorkingCopy(const QString& path);
+  void removeWorkingCopy();
   void LoadOptions();
   void ShowScaleLabels(int mode);
   // The visible part of the canvas in the diagram panel's pixels (y from the top).
@@ -113,6 +117,7 @@ class TfrmGLPlayer : public QWidget {
   // Window state.
   QString SchemeFileName;
   QString TempSuffix = QStringLiteral("_temp");
+  QString WorkingCopyName;  // the working copy in the private folder, empty when none
   VisualizationData Data;  // Series, SeriesNames, SpeciesCount, ReactionCount, RowCount
   std::vector<bool> SeriesFlags;
   std::vector<std::vector<double>> FrameValues;

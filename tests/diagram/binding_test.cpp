@@ -5,6 +5,8 @@
 #include <functional>
 
 #include "diagram/binding.h"
+#include "support/save_targets.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -420,4 +422,38 @@ TEST(DiagramBinding, TheSaveRefusesWhatTheOpenWouldRefuse) {
     EXPECT_STREQ(e.what(), "The diagram file holds more than 1000000 elements");
   }
   EXPECT_FALSE(QFile::exists(more));
+}
+
+// A diagram is saved only over a regular file: a pipe fails at once and stays, as does a device
+// (root only); a link is replaced by the diagram and the file it named keeps its bytes; on a full
+// disk the save fails and the older diagram keeps every byte.
+TEST(DiagramBinding, SavesKeepWhatIsAtTheName) {
+  const IxmlGLShema diagram = newDiagram();
+  const std::string folder = testenv::MakeTempDir("diagram-targets");
+  const std::string fifo = folder + "/pipe.xml", device = folder + "/full.xml";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_THROW(SaveGLShema(diagram, QString::fromStdString(fifo)), DiagramFileError);
+  EXPECT_TRUE(testenv::IsFifo(fifo));
+  if (testenv::MakeFullDevice(device)) {
+    EXPECT_THROW(SaveGLShema(diagram, QString::fromStdString(device)), DiagramFileError);
+    EXPECT_TRUE(testenv::IsCharDevice(device));
+  }
+  const std::string named = folder + "/named.xml", link = folder + "/link.xml";
+  testenv::WriteFile(named, "named\n");
+  ASSERT_EQ(::symlink(named.c_str(), link.c_str()), 0);
+  SaveGLShema(diagram, QString::fromStdString(link));
+  EXPECT_EQ(QByteArray::fromStdString(testenv::ReadFile(link)), GLShemaBytes(diagram));
+  EXPECT_EQ(testenv::ReadFile(named), "named\n");
+  EXPECT_EQ(testenv::LeftTemporaryFiles(folder), 0);
+
+  testenv::SmallDisk disk(folder);
+  if (!disk.mounted()) GTEST_SKIP() << "a small disk cannot be mounted here";
+  const std::string old = disk.folder() + "/old.xml";
+  const std::string oldBytes = GLShemaBytes(diagram).toStdString();
+  testenv::WriteFile(old, oldBytes);
+  disk.fill();
+  diagram.Set_Caption(QString(20000, QLatin1Char('c')));
+  EXPECT_THROW(SaveGLShema(diagram, QString::fromStdString(old)), DiagramFileError);
+  EXPECT_EQ(testenv::ReadFile(old), oldBytes);
+  EXPECT_EQ(testenv::LeftTemporaryFiles(disk.folder()), 0);
 }

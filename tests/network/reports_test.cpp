@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core/util/file_helpers.h"
 #include "core/util/messages.h"
 #include "graph_fixture.h"
 #include "network/reports.h"
+#include "support/save_targets.h"
 
 namespace {
 
@@ -114,6 +116,65 @@ TEST_F(ReportsTest, OutputChoicesAndUnwritableFiles) {
   EXPECT_TRUE(shown("Unable Open Compounds Report Output File"));
   EXPECT_EQ(ReportRunning, 0);  // the run stops: the reactions report is not tried
   EXPECT_FALSE(shown("Unable Open Reactions Report Output File"));
+}
+
+// A report's file is replaced only when it is complete: a pipe or device at its name is refused at
+// once and stays, and on a full disk the older report keeps every byte; either way the user is told
+// and the run stops.
+TEST_F(ReportsTest, ReportsKeepWhatIsAtTheirNames) {
+  setReactionTwoAToBAndC();
+  ReportOptions.PlainFile = 1;
+  ReportOptions.CompoundsDetailed = 1;
+  struct Report {
+    std::string CompoundReactionReportOptions::*file;
+    void (*run)();
+    const char* failure;
+  } reports[] = {
+      {&CompoundReactionReportOptions::CompoundsFile, CompoundsReport,
+       "Unable Open Compounds Report Output File"},
+      {&CompoundReactionReportOptions::ReactionsFile, ReactionsReport,
+       "Unable Open Reactions Report Output File"},
+      {&CompoundReactionReportOptions::MissingIdFile, MissingIdReport,
+       "Unable Open MT Missing Compounds Report Output File"},
+  };
+  testenv::SmallDisk disk(folder);
+  for (const Report& r : reports) {
+    SCOPED_TRACE(r.failure);
+    const std::string pipe = folder + "pipe.out", device = folder + "device.out";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ReportOptions.*r.file = pipe;
+    dialogs.messages.clear();
+    ReportRunning = 1;
+    r.run();
+    EXPECT_TRUE(shown(r.failure));
+    EXPECT_EQ(ReportRunning, 0);
+    EXPECT_TRUE(testenv::IsFifo(pipe));
+    std::filesystem::remove(pipe);
+    if (testenv::MakeFullDevice(device)) {
+      ReportOptions.*r.file = device;
+      dialogs.messages.clear();
+      r.run();
+      EXPECT_TRUE(shown(r.failure));
+      EXPECT_TRUE(testenv::IsCharDevice(device));
+      std::filesystem::remove(device);
+    }
+    if (!disk.mounted()) continue;
+    const std::string old = disk.folder() + "/report.out";
+    testenv::WriteFile(old, "older report\n");
+    disk.fill();
+    ReportOptions.*r.file = old;
+    dialogs.messages.clear();
+    ReportRunning = 1;
+    r.run();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].request.text.find(old), std::string::npos)
+        << dialogs.messages[0].request.text;
+    EXPECT_EQ(ReportRunning, 0);
+    EXPECT_EQ(testenv::ReadFile(old), "older report\n");
+    EXPECT_EQ(testenv::LeftTemporaryFiles(disk.folder()), 0);
+    std::filesystem::remove(disk.folder() + "/filler");
+  }
+  if (!disk.mounted()) GTEST_SKIP() << "the full-disk rows need a small disk, which cannot be mounted here";
 }
 
 TEST_F(ReportsTest, StopEndsTheLoopAndProgressCounts) {

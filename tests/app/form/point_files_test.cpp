@@ -2,6 +2,7 @@
 // against hand-checked files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -17,6 +18,9 @@
 #include "engine/tasks/run_state.h"
 #include "engine/tasks/model_tasks.h"
 #include "platform/folders.h"
+#include "core/store/message_log.h"
+#include "core/util/messages.h"
+#include "support/save_targets.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -87,6 +91,38 @@ TEST_F(PointFilesTest, AModelWithoutReactionsNamesNoRate) {
   MainFormState.TecplotFileNew = 1;
   AppendTecplotPoint(1.0);
   EXPECT_TRUE(std::filesystem::is_directory(folder + "/velmora.plt"));
+}
+
+// The point files never write into a pipe or device at their names, and never wait on one; on a
+// full disk the older file keeps every byte. The first failure of each file goes to the log once.
+TEST_F(PointFilesTest, PointFilesKeepWhatIsAtTheirNames) {
+  const std::string plt = folder + "/velmora.plt", surface = folder + "/result.plt";
+  ASSERT_EQ(::mkfifo(plt.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(surface.c_str(), 0600), 0);
+  ClearMessageLog();
+  MainFormState.TecplotFileNew = 1;
+  for (int n = 0; n < 3; ++n) AppendTecplotPoint(n);
+  StartSurfaceFile(5, 3);
+  AppendSurfaceRows("1 2 3 1 \n");
+  EXPECT_TRUE(testenv::IsFifo(plt));
+  EXPECT_TRUE(testenv::IsFifo(surface));
+  const std::string log = MessageLogText();
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+  EXPECT_NE(log.find(plt + " is not a regular file"), std::string::npos) << log;
+  std::filesystem::remove(plt);
+
+  testenv::SmallDisk disk(folder);
+  if (!disk.mounted()) GTEST_SKIP() << "a small disk cannot be mounted here";
+  ASSERT_TRUE(SetCurrentFolder(disk.folder()));
+  testenv::WriteFile(disk.folder() + "/velmora.plt", "older points\n");
+  disk.fill();
+  ClearMessageLog();
+  MainFormState.TecplotFileNew = 1;
+  for (int n = 0; n < 3; ++n) AppendTecplotPoint(n);
+  EXPECT_EQ(testenv::ReadFile(disk.folder() + "/velmora.plt"), "older points\n");
+  EXPECT_NE(std::string(MessageLogText()).find("velmora.plt"), std::string::npos);
+  EXPECT_EQ(testenv::LeftTemporaryFiles(disk.folder()), 0);
+  ASSERT_TRUE(SetCurrentFolder(folder));
 }
 
 // Experiment 2 of the model: x "t", title "S", two points.

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "engine/tasks/engine_fixture.h"
 #include "engine/tasks/headless_run.h"
+#include "support/save_targets.h"
 
 namespace fs = std::filesystem;
 
@@ -44,7 +46,12 @@ class VlmrunProgramTest : public EngineTest {
   }
 
   static Finished collect(QProcess& process) {
+    // A writer blocked on a pipe would never end: it fails here instead of holding the test.
     EXPECT_TRUE(process.waitForFinished(120000));
+    if (process.state() != QProcess::NotRunning) {
+      process.kill();
+      process.waitForFinished();
+    }
     Finished f;
     f.crashed = process.exitStatus() == QProcess::CrashExit;
     f.exit = process.exitCode();
@@ -53,8 +60,9 @@ class VlmrunProgramTest : public EngineTest {
     return f;
   }
 
-  static Finished run(const std::vector<std::string>& args) {
+  static Finished run(const std::vector<std::string>& args, const std::string& workingFolder = {}) {
     QProcess process;
+    if (!workingFolder.empty()) process.setWorkingDirectory(QString::fromStdString(workingFolder));
     process.start(VLMRUN_PATH, arguments(args));
     EXPECT_TRUE(process.waitForStarted());
     return collect(process);
@@ -178,6 +186,133 @@ TEST_F(VlmrunProgramTest, AFullLogIsSaidOnce) {
     ++boxes;
   EXPECT_EQ(boxes, 1u) << f.err.substr(0, 2000);
   EXPECT_EQ(f.err.find("Do you wish"), std::string::npos) << f.err.substr(0, 2000);
+}
+
+// Every file vlmrun writes, on targets a save must not damage: a pipe (the writer fails at once and
+// the pipe stays), a device (root only), a link to another file (the link is replaced by the
+// written file; the file it named keeps its bytes, as with the model file) and a full disk (the
+// older file keeps every byte). A failure ends with a non-zero exit.
+TEST_F(VlmrunProgramTest, WritersRefuseOtherTargetsAndKeepOlderFiles) {
+  const std::string pathway = folder + "/p.vmr";
+  testenv::WriteFile(pathway, testenv::ReadFile(testenv::ProgramHome() + "/Examples/pathway.vmr"));
+  const std::string enzymes = testenv::ProgramHome() + "/Examples/enzyme_example.db";
+  struct Writer {
+    const char* name;
+    const char* file;  // the written file's name; the graph report's is fixed in the current folder
+    std::function<std::vector<std::string>(const std::string&)> arguments;
+  };
+  const Writer writers[] = {
+      {"save", "s.vmr",
+       [&](const std::string& t) {
+         return std::vector<std::string>{pathway, "--task", "ode", "--save", t};
+       }},
+      {"animation", "a.plt",
+       [&](const std::string& t) {
+         return std::vector<std::string>{pathway, "--task", "ode", "--animation", t};
+       }},
+      {"sbml", "e.xml",
+       [&](const std::string& t) {
+         return std::vector<std::string>{pathway, "--export-sbml", t};
+       }},
+      {"graph", "graph.p.out",
+       [&](const std::string&) {
+         return std::vector<std::string>{pathway, "--graph"};
+       }},
+      {"enzyme", "exa.vmr",
+       [&](const std::string& t) {
+         return std::vector<std::string>{"--enzyme-db", enzymes, "--organism", "EXA", "--save", t};
+       }},
+  };
+  testenv::SmallDisk disk(folder);
+  for (const Writer& w : writers) {
+    SCOPED_TRACE(w.name);
+    const std::string place = folder + "/" + w.name;
+    fs::create_directory(place);
+    const std::string target = place + "/" + w.file;
+
+    ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+    Finished f = run(w.arguments(target), place);
+    EXPECT_NE(f.exit, kVlmrunOk) << f.err;
+    EXPECT_FALSE(f.crashed);
+    EXPECT_TRUE(testenv::IsFifo(target));
+    fs::remove(target);
+
+    if (testenv::MakeFullDevice(target)) {
+      f = run(w.arguments(target), place);
+      EXPECT_NE(f.exit, kVlmrunOk) << f.err;
+      EXPECT_TRUE(testenv::IsCharDevice(target));
+      fs::remove(target);
+    }
+
+    const std::string named = place + "/named";
+    testenv::WriteFile(named, "named\n");
+    ASSERT_EQ(::symlink(named.c_str(), target.c_str()), 0);
+    f = run(w.arguments(target), place);
+    EXPECT_EQ(f.exit, kVlmrunOk) << f.err;
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_GT(fs::file_size(target), 0u);
+    EXPECT_EQ(testenv::ReadFile(named), "named\n");
+    EXPECT_EQ(testenv::LeftTemporaryFiles(place), 0);
+
+    if (!disk.mounted()) continue;  // a small disk needs the right to mount one
+    const std::string full = disk.folder() + "/" + w.name;
+    fs::create_directory(full);
+    const std::string old = full + "/" + w.file;
+    testenv::WriteFile(old, "the older file\n");
+    disk.fill();
+    f = run(w.arguments(old), full);
+    EXPECT_NE(f.exit, kVlmrunOk) << f.err;
+    EXPECT_FALSE(f.crashed);
+    EXPECT_EQ(testenv::ReadFile(old), "the older file\n");
+    EXPECT_EQ(testenv::LeftTemporaryFiles(full), 0);
+    fs::remove(disk.folder() + "/filler");
+  }
+  if (!disk.mounted()) GTEST_SKIP() << "the full-disk rows need a small disk, which cannot be mounted here";
+}
+
+// Two processes export to one name at once: each ends with its own complete file or says that
+// another save replaced it, and the file is always one complete export.
+TEST_F(VlmrunProgramTest, ConcurrentExportsEndCompleteOrSaySo) {
+  const std::string models[2] = {folder + "/p.vmr", folder + "/e.vmr"};
+  testenv::WriteFile(models[0], testenv::ReadFile(testenv::ProgramHome() + "/Examples/pathway.vmr"));
+  testenv::WriteFile(models[1], testenv::ReadFile(testenv::ProgramHome() + "/Examples/enzyme.vmr"));
+  struct Writer {
+    const char* name;
+    std::function<std::vector<std::string>(const std::string&, const std::string&)> arguments;
+  };
+  const Writer writers[] = {
+      {"sbml",
+       [](const std::string& m, const std::string& t) {
+         return std::vector<std::string>{m, "--export-sbml", t};
+       }},
+      {"animation",
+       [](const std::string& m, const std::string& t) {
+         return std::vector<std::string>{m, "--task", "ode", "--animation", t};
+       }},
+  };
+  for (const Writer& w : writers) {
+    SCOPED_TRACE(w.name);
+    std::string alone[2];
+    for (int i = 0; i < 2; ++i) {
+      const std::string reference = folder + "/" + w.name + std::to_string(i);
+      ASSERT_EQ(run(w.arguments(models[i], reference)).exit, kVlmrunOk);
+      alone[i] = testenv::ReadFile(reference);
+    }
+    ASSERT_NE(alone[0], alone[1]);
+    const std::string shared = folder + "/" + w.name + "-shared";
+    for (int round = 0; round < 4; ++round) {
+      QProcess processes[2];
+      for (int i = 0; i < 2; ++i) processes[i].start(VLMRUN_PATH, arguments(w.arguments(models[i], shared)));
+      for (QProcess& process : processes) {
+        const Finished f = collect(process);
+        if (f.exit != kVlmrunOk)
+          EXPECT_NE(f.err.find("replaced by another save"), std::string::npos) << f.err;
+      }
+      const std::string result = testenv::ReadFile(shared);
+      EXPECT_TRUE(result == alone[0] || result == alone[1]) << result.size();
+    }
+  }
+  EXPECT_EQ(testenv::LeftTemporaryFiles(folder), 0);
 }
 
 }  // namespace

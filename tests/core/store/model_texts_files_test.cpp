@@ -1,6 +1,8 @@
 // The temporary model text files and the experimental data file.
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include "core/store/experimental_data.h"
 #include "core/util/file_helpers.h"
 #include "store_fixture.h"
+#include "support/save_targets.h"
 
 namespace {
 
@@ -148,6 +151,60 @@ TEST_F(ExperimentalDataTest, MissingFileAndLimits) {
   EXPECT_FALSE(WriteExperimentalDataFile(path, &error));
   EXPECT_NE(error.find("Value name 3 of experiment 1"), std::string::npos);
   EXPECT_EQ(testenv::ReadFile(path), "kept\n");
+}
+
+// The data file is replaced only by a complete file: a pipe or device at its name is refused at
+// once and stays, on a full disk the older file keeps every byte, and two processes saving one name
+// each end with their own complete file or say that another save replaced it.
+TEST_F(ExperimentalDataTest, SavesKeepWhatIsAtTheName) {
+  setExperiment(1, 200, "X[3]", "X[1]");
+  const std::string pipe = folder + "/pipe.dat", device = folder + "/device.dat";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::string error;
+  EXPECT_FALSE(WriteExperimentalDataFile(pipe, &error));
+  EXPECT_NE(error.find("is not a regular file"), std::string::npos) << error;
+  EXPECT_TRUE(testenv::IsFifo(pipe));
+  if (testenv::MakeFullDevice(device)) {
+    EXPECT_FALSE(WriteExperimentalDataFile(device, &error));
+    EXPECT_TRUE(testenv::IsCharDevice(device));
+  }
+
+  const std::string shared = folder + "/shared.dat";
+  std::vector<pid_t> children;
+  for (int who = 0; who < 2; ++who) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      setExperiment(1, who == 0 ? 200 : 100, "X[3]", "X[1]");
+      int wrong = 0;
+      for (int i = 0; i < 100; ++i) {
+        std::string message;
+        if (!WriteExperimentalDataFile(shared, &message) &&
+            message.find("replaced by another save") == std::string::npos)
+          ++wrong;
+      }
+      ::_exit(wrong);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  ASSERT_EQ(ReadExperimentalDataFrom(shared), 0);
+  const int points = Store().ExperimentalData->PointCount[1];
+  EXPECT_TRUE(points == 200 || points == 100) << points;
+  EXPECT_EQ(testenv::LeftTemporaryFiles(folder), 0);
+
+  testenv::SmallDisk disk(folder);
+  if (!disk.mounted()) GTEST_SKIP() << "a small disk cannot be mounted here";
+  const std::string old = disk.folder() + "/old.dat";
+  testenv::WriteFile(old, "older data\n");
+  disk.fill();
+  EXPECT_FALSE(WriteExperimentalDataFile(old, &error));
+  EXPECT_EQ(testenv::ReadFile(old), "older data\n");
+  EXPECT_EQ(testenv::LeftTemporaryFiles(disk.folder()), 0);
 }
 
 // A small file as the writer writes it: empty fit conditions (lines 1-2), two points (3-4), the

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/genetic/genetic_algorithm.h"
+#include "support/save_targets.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -337,6 +338,41 @@ TEST(RanmarGenerator, RefusesSeedsOutOfRangeAndRepeats) {
   for (int i = 0; i < 20000; ++i) c.next();
   for (double expected : {6533892.0, 14220222.0, 7275067.0, 6172232.0, 8354498.0, 10633180.0})
     EXPECT_EQ(c.next() * 4096.0 * 4096.0, expected);
+}
+
+}  // namespace
+
+namespace {
+
+// The report files are saved safely: on a full disk the run fails and names the file, and the older
+// "my.out" and "FREQ.DAT" keep every byte; a pipe at "my.out" fails the run at once and stays.
+TEST_F(GeneticAlgorithmTest, ReportFilesOnAFullDiskOrAPipeKeepWhatWasThere) {
+  GaParameterFile parameters;
+  parameters.frequency = 1;
+  const std::string pipe = folder + "/pipe.out";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  GeneticFiles toPipe = files;
+  toPipe.output = pipe;
+  testenv::WriteFile(files.input, parameters.text(2));
+  GeneticResult r = RunGeneticAlgorithm(rastriginProblem(2, 200), toPipe, [](const char*) {});
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, "Output file open failure. function: main()");
+  EXPECT_TRUE(testenv::IsFifo(pipe));
+
+  testenv::SmallDisk disk(folder);
+  if (!disk.mounted()) GTEST_SKIP() << "a small disk cannot be mounted here";
+  GeneticFiles onDisk = files;
+  onDisk.output = disk.folder() + "/my.out";
+  onDisk.frequency = disk.folder() + "/FREQ.DAT";
+  testenv::WriteFile(onDisk.output, "older report\n");
+  testenv::WriteFile(onDisk.frequency, "older weights\n");
+  disk.fill();
+  r = RunGeneticAlgorithm(rastriginProblem(2, 4000), onDisk, [](const char*) {});
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find(disk.folder()), std::string::npos) << r.error;
+  EXPECT_EQ(testenv::ReadFile(onDisk.output), "older report\n");
+  EXPECT_EQ(testenv::ReadFile(onDisk.frequency), "older weights\n");
+  EXPECT_EQ(testenv::LeftTemporaryFiles(disk.folder()), 0);
 }
 
 }  // namespace

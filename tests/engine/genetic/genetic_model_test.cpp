@@ -3,6 +3,8 @@
 // the task runner with the program's files, and vlmrun's genetic task.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -67,6 +69,10 @@ TEST_F(GeneticModelTest, FindsRastriginsMinimumAsAModelObjective) {
     int n;
     int budget;
   };
+  // Links planted at the old fixed names of the work files in the current folder are not followed.
+  testenv::WriteFile(folder + "/victim", "keep\n");
+  for (const char* name : {"/TEMPFILE", "/FREQ.DAT"})
+    ASSERT_EQ(::symlink((folder + "/victim").c_str(), (folder + name).c_str()), 0);
   for (const Case c : {Case{2, 4000}, Case{5, 20000}}) {
     SCOPED_TRACE(c.n);
     rastriginModel(c.n);
@@ -82,8 +88,13 @@ TEST_F(GeneticModelTest, FindsRastriginsMinimumAsAModelObjective) {
     // The files where the program keeps them; the same seed writes the same report again.
     const std::string out = testenv::ReadFile(WorkFolder() + "/my.out");
     EXPECT_NE(out.find("-- BEST VECTOR FOUND"), std::string::npos);
-    EXPECT_TRUE(std::filesystem::exists(folder + "/TEMPFILE"));
-    EXPECT_TRUE(std::filesystem::exists(folder + "/FREQ.DAT"));
+    // The work files were private and are gone.
+    EXPECT_EQ(testenv::ReadFile(folder + "/victim"), "keep\n");
+    for (const auto& entry : std::filesystem::directory_iterator(PrivateTempFolder())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_NE(name.rfind("TEMPFILE", 0), 0u) << name;
+      EXPECT_NE(name.rfind("FREQ.DAT", 0), 0u) << name;
+    }
     EXPECT_NE(log().find("Variable # 1; Lower Limit -5.120000e+00; Upper Limit 5.120000e+00.\n"),
               std::string::npos);
     ASSERT_EQ(run_genetic_fit_task().status, TaskStatus::Done);

@@ -31,7 +31,9 @@
 #include "diagram/gl/text_figure.h"
 #include "platform/dialogs.h"
 #include "player/data/frame_values.h"
+#include "platform/folders.h"
 #include "player/gui/player_fixture.h"
+#include "support/save_targets.h"
 #include "support/gl_test.h"
 #include "support/test_environment.h"
 
@@ -108,7 +110,10 @@ class PlayerWindowTest : public PlayerFixture {
 TEST_F(PlayerWindowTest, OpensTheSchemeThroughAWorkingCopyAndBindsTheShippedData) {
   EXPECT_FALSE(button("BitBtn1")->isEnabled());
   openScheme(scheme);
-  EXPECT_TRUE(QFile::exists(scheme + "_temp"));
+  // The working copy is private: nothing is made beside the scheme, whose folder may be read-only.
+  EXPECT_FALSE(QFile::exists(scheme + "_temp"));
+  EXPECT_TRUE(QFile::exists(player->WorkingCopyName));
+  EXPECT_TRUE(player->WorkingCopyName.startsWith(QString::fromStdString(PrivateTempFolder() + "/")));
   EXPECT_TRUE(button("BitBtn1")->isEnabled());
   EXPECT_FALSE(button("BitBtn2")->isEnabled());
   EXPECT_EQ(player->SchemeFileName, scheme);
@@ -375,8 +380,11 @@ TEST_F(PlayerWindowTest, StoreOptionsRewritesOnlyThePlayerElement) {
   edit(7)->setText("0.1");
   edit(10)->setText("7");
   edit(14)->setText("x");  // stops the writing here: csec and later keep their values
+  const QString workingCopy = player->WorkingCopyName;
+  EXPECT_TRUE(QFile::exists(workingCopy));
   window->close();
   QTRY_VERIFY(!window);
+  EXPECT_FALSE(QFile::exists(workingCopy));
   EXPECT_FALSE(QFile::exists(scheme + "_temp"));
   const QByteArray after = QByteArray::fromStdString(testenv::ReadFile(scheme.toStdString()));
   const qsizetype from = before.indexOf("<Player");
@@ -402,11 +410,39 @@ TEST_F(PlayerWindowTest, OpeningASecondSchemeStoresTheFirstsParameters) {
   QFile::copy(scheme, second);
   openScheme(scheme);
   edit(13)->setText("44");
+  const QString firstCopy = player->WorkingCopyName;
   openScheme(second);
-  EXPECT_FALSE(QFile::exists(scheme + "_temp"));
-  EXPECT_TRUE(QFile::exists(second + "_temp"));
+  EXPECT_FALSE(QFile::exists(firstCopy));
+  EXPECT_TRUE(QFile::exists(player->WorkingCopyName));
+  EXPECT_NE(player->WorkingCopyName, firstCopy);
   EXPECT_EQ(LoadGLShema(scheme).Get_Player().Get_RC(), 44u);
   EXPECT_EQ(edit(13)->text(), "50");
+}
+
+// A scheme in a read-only folder opens, and a file of the user's named like the old working copy
+// is left alone; the play parameters that cannot be written back are reported, and the scheme
+// keeps its bytes.
+TEST_F(PlayerWindowTest, ASchemeInAReadOnlyFolderOpensAndNeighboursStay) {
+  testenv::WriteFile(scheme.toStdString() + "_temp", "the user's file\n");
+  const std::string base = testenv::MakeTempDir("readonly");
+  testenv::SmallDisk disk(base);
+  if (!disk.mounted()) GTEST_SKIP() << "a read-only folder needs a small disk, which cannot be mounted here";
+  const QString readOnly = QString::fromStdString(disk.folder()) + "/scheme.xml";
+  ASSERT_TRUE(QFile::copy(scheme, readOnly));
+  const std::string bytes = testenv::ReadFile(readOnly.toStdString());
+  ASSERT_EQ(::mount(nullptr, disk.folder().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  openScheme(readOnly);
+  EXPECT_TRUE(messages().empty());
+  EXPECT_EQ(player->SchemeFileName, readOnly);
+  EXPECT_TRUE(button("BitBtn1")->isEnabled());
+  EXPECT_EQ(testenv::ReadFile(scheme.toStdString() + "_temp"), "the user's file\n");
+  edit(13)->setText("44");
+  openScheme(scheme);
+  EXPECT_EQ(testenv::ReadFile(scheme.toStdString() + "_temp"), "the user's file\n");
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0].rfind("Cannot write file \"" + readOnly.toStdString() + "\".", 0), 0u)
+      << messages()[0];
+  EXPECT_EQ(testenv::ReadFile(readOnly.toStdString()), bytes);
 }
 
 TEST_F(PlayerWindowTest, ResizeCaLetsCombineArrowsFollowTheRates) {

@@ -1,0 +1,268 @@
+#include "platform/safe_save.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <random>
+
+#include "platform/folders.h"
+
+std::string FolderOfPath(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string SaveTargetProblem(const std::string& path) {
+  if (path.empty()) return "No file name was given; nothing was saved.";
+  const std::string base = path.substr(path.find_last_of('/') + 1);
+  if (base.empty()) return path + " names a folder, not a file; nothing was saved.";
+  const std::string folder = FolderOfPath(path);
+  long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (nameMax <= 0) nameMax = NAME_MAX;
+  if (static_cast<long>(base.size()) > nameMax || path.size() >= PATH_MAX)
+    return "The file name " + path + " is too long for the file system; nothing was saved.";
+  struct stat info;
+  // A device, pipe or socket would be replaced by a plain file; stat never opens it, so a pipe
+  // without a reader cannot block the save.
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    return path + " is not a regular file; nothing was saved.";
+  return {};
+}
+
+FileIdentity IdentityOfDescriptor(int fd) {
+  FileIdentity id;
+  struct stat info;
+  if (fd >= 0 && ::fstat(fd, &info) == 0) {
+    id.device = info.st_dev;
+    id.inode = info.st_ino;
+    id.valid = true;
+  }
+  return id;
+}
+
+FileIdentity IdentityOf(FILE* file) {
+  return file ? IdentityOfDescriptor(::fileno(file)) : FileIdentity{};
+}
+
+bool PathIsFile(const std::string& path, const FileIdentity& identity) {
+  struct stat info;
+  return identity.valid && ::lstat(path.c_str(), &info) == 0 && info.st_dev == identity.device &&
+         info.st_ino == identity.inode;
+}
+
+std::string UniqueNameIn(const std::string& folder, const char* prefix, const char* suffix) {
+  static std::mt19937_64 generator{std::random_device{}() ^
+                                   (static_cast<unsigned long long>(::getpid()) << 32)};
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string name;
+  struct stat info;
+  do {
+    name = folder + "/" + prefix;
+    for (int i = 0; i < 10; ++i) name += kLetters[generator() % (sizeof kLetters - 1)];
+    name += suffix;
+  } while (::lstat(name.c_str(), &info) == 0);
+  return name;
+}
+
+FILE* CreateFileForWriting(const std::string& path, const char* mode) {
+  const bool readToo = std::strchr(mode, '+') != nullptr;
+  int fd =
+      ::open(path.c_str(), (readToo ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  FILE* file = ::fdopen(fd, mode);
+  if (!file) {
+    const int reason = errno;
+    ::close(fd);
+    ::unlink(path.c_str());
+    errno = reason;
+  }
+  return file;
+}
+
+FILE* CreateUniqueFile(const std::string& folder, const char* prefix, const char* suffix, std::string& path,
+                       const char* mode) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = UniqueNameIn(folder, prefix, suffix);
+    if (FILE* file = CreateFileForWriting(path, mode)) return file;
+    if (errno != EEXIST) break;  // another process took the name between the test and the creation
+  }
+  path.clear();
+  return nullptr;
+}
+
+bool FinishWritingFile(FILE* file) {
+  bool ok = std::fflush(file) == 0 && !std::ferror(file);
+  int reason = ok ? 0 : (errno ? errno : EIO);
+  if (::fsync(::fileno(file)) != 0 && ok) {
+    ok = false;
+    reason = errno;
+  }
+  if (std::fclose(file) != 0 && ok) {
+    ok = false;
+    reason = errno;
+  }
+  if (!ok) errno = reason;
+  return ok;
+}
+
+FILE* CreatePrivateWorkFile(const char* prefix, const char* suffix, std::string& path, std::string* error,
+                            const char* mode) {
+  std::string folder;
+  try {
+    folder = PrivateTempFolder();
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return nullptr;
+  }
+  FILE* file = CreateUniqueFile(folder, prefix, suffix, path, mode);
+  if (!file && error) *error = "Unable to create a work file in " + folder + ": " + std::strerror(errno);
+  return file;
+}
+
+// ---- SafeSave --------------------------------------------------------------------------------
+
+SafeSave::SafeSave(std::string target) : target_(std::move(target)) {}
+
+SafeSave::~SafeSave() {
+  discard();
+}
+
+bool SafeSave::open(const char* mode) {
+  discard();
+  failed_ = replaced_ = false;
+  error_ = SaveTargetProblem(target_);
+  if (!error_.empty()) {
+    failed_ = true;
+    return false;
+  }
+  const std::string folder = FolderOfPath(target_);
+  file_ = CreateUniqueFile(folder, "tmp", ".tmp", temporary_, mode);
+  if (!file_) {
+    error_ = "Unable to create a temporary file in " + folder + ": " + std::strerror(errno) + "; " + target_ +
+             " was not saved.";
+    failed_ = true;
+    return false;
+  }
+  // The new file keeps the permissions of the one it replaces.
+  struct stat info;
+  if (::stat(target_.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+    ::fchmod(::fileno(file_), info.st_mode & 07777);
+  return true;
+}
+
+bool SafeSave::write(std::string_view bytes) {
+  if (!file_ || failed_) return false;
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+    setFailed(std::string("Unable to write ") + target_ + ": " + std::strerror(errno) +
+              "; the file was not replaced.");
+  return !failed_;
+}
+
+void SafeSave::setFailed(const std::string& reason) {
+  if (!failed_) error_ = reason;
+  failed_ = true;
+}
+
+bool SafeSave::commit() {
+  if (!file_) {
+    if (error_.empty()) error_ = target_ + " was not opened for saving; nothing was saved.";
+    return false;
+  }
+  const FileIdentity written = IdentityOf(file_);
+  FILE* file = file_;
+  file_ = nullptr;
+  const bool finished = FinishWritingFile(file);
+  if (!finished && !failed_)
+    setFailed("Unable to write " + target_ + ": " + std::strerror(errno) + "; the file was not replaced.");
+  // A pipe or device may have been put at the name while the file was written.
+  if (!failed_) {
+    const std::string problem = SaveTargetProblem(target_);
+    if (!problem.empty()) setFailed(problem);
+  }
+  if (!failed_ && std::rename(temporary_.c_str(), target_.c_str()) != 0)
+    setFailed("Unable to replace " + target_ + ": " + std::strerror(errno) + "; the file was not replaced.");
+  if (failed_) {
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+    return false;
+  }
+  temporary_.clear();
+  // Another save of the same file may have put its own file in place right after ours.
+  if (!PathIsFile(target_, written)) {
+    error_ = target_ + " was replaced by another save at the same time; this save is not in it.";
+    failed_ = replaced_ = true;
+    return false;
+  }
+  return true;
+}
+
+void SafeSave::discard() {
+  if (file_) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  if (!temporary_.empty()) {
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+  }
+}
+
+bool SafeSaveBytes(const std::string& path, std::string_view bytes, std::string* error) {
+  SafeSave save(path);
+  const bool ok = save.open() && save.write(bytes) && save.commit();
+  if (!ok && error) *error = save.error();
+  return ok;
+}
+
+bool SafeSaveCopy(const std::string& source, const std::string& target, std::string* error) {
+  SafeSave save(target);
+  FILE* in = std::fopen(source.c_str(), "rb");
+  bool ok = in != nullptr;
+  if (!ok) save.setFailed("Unable to read " + source + ": " + std::strerror(errno) + ".");
+  ok = ok && save.open();
+  char buffer[1 << 16];
+  std::size_t n = 0;
+  while (ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+    ok = save.write(std::string_view(buffer, n));
+  if (ok && std::ferror(in)) save.setFailed("Unable to read " + source + ".");
+  if (in) std::fclose(in);
+  ok = save.commit();
+  if (!ok && error) *error = save.error();
+  return ok;
+}
+
+bool AppendToRegularFile(const std::string& path, std::string_view bytes, std::string* error) {
+  const auto fail = [&](const std::string& reason) {
+    if (error) *error = reason;
+    return false;
+  };
+  struct stat info;
+  if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    return fail(path + " is not a regular file; nothing was written.");
+  // O_NONBLOCK: a pipe put at the name after the test is opened without waiting for a reader, then
+  // refused.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail("Unable to write " + path + ": " + std::strerror(errno) + ".");
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return fail(path + " is not a regular file; nothing was written.");
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int reason = n < 0 ? errno : ENOSPC;
+      ::close(fd);
+      return fail("Unable to write " + path + ": " + std::strerror(reason) + ".");
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) return fail("Unable to write " + path + ": " + std::strerror(errno) + ".");
+  return true;
+}

@@ -1,0 +1,180 @@
+// The one save routine behind every file the programs write: only a regular file is replaced, a
+// pipe never blocks it, a link is not written through, a full disk keeps the older file, and two
+// saves of one name each end with their own complete file or say that another save replaced it.
+#include "platform/safe_save.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/folders.h"
+#include "support/save_targets.h"
+#include "support/test_environment.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SafeSaveTest : public ::testing::Test {
+ protected:
+  std::string folder = testenv::MakeTempDir("safesave");
+};
+
+// The ways a file is written: whole, streamed through the stream, copied from another file, and
+// appended point by point.
+enum class Way { Bytes, Stream, Copy, Append };
+
+bool saveBy(Way way, const std::string& folder, const std::string& target, const std::string& text,
+            std::string* error) {
+  switch (way) {
+    case Way::Bytes:
+      return SafeSaveBytes(target, text, error);
+    case Way::Stream: {
+      SafeSave save(target);
+      if (save.open()) std::fputs(text.c_str(), save.stream());
+      const bool ok = save.commit();
+      if (!ok) *error = save.error();
+      return ok;
+    }
+    case Way::Copy: {
+      const std::string source = folder + "/copy-source";
+      testenv::WriteFile(source, text);
+      return SafeSaveCopy(source, target, error);
+    }
+    case Way::Append:
+      return AppendToRegularFile(target, text, error);
+  }
+  return false;
+}
+
+constexpr Way kWays[] = {Way::Bytes, Way::Stream, Way::Copy, Way::Append};
+
+// A pipe without a reader, a device and a link to a pipe are refused at once and stay; a link to a
+// regular file is replaced by the saved file and the file it named keeps its bytes (the model
+// file's save does the same), while an append never follows it.
+TEST_F(SafeSaveTest, OnlyARegularFileIsReplaced) {
+  const std::string fifo = folder + "/pipe", device = folder + "/full", linkToFifo = folder + "/to-pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(fifo.c_str(), linkToFifo.c_str()), 0);
+  const bool haveDevice = testenv::MakeFullDevice(device);
+  for (Way way : kWays) {
+    SCOPED_TRACE(static_cast<int>(way));
+    for (const std::string& target : {fifo, linkToFifo, device}) {
+      if (target == device && !haveDevice) continue;  // device nodes need the right to make them
+      SCOPED_TRACE(target);
+      std::string error;
+      EXPECT_FALSE(saveBy(way, folder, target, "text\n", &error));
+      EXPECT_NE(error.find("is not a regular file"), std::string::npos) << error;
+      EXPECT_TRUE(target == device ? testenv::IsCharDevice(device) : testenv::IsFifo(fifo));
+    }
+    EXPECT_EQ(testenv::LeftTemporaryFiles(folder), 0);
+  }
+  struct stat info;
+  ASSERT_EQ(::lstat(linkToFifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+
+  for (Way way : {Way::Bytes, Way::Stream, Way::Copy}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    const std::string named = folder + "/named", link = folder + "/link";
+    testenv::WriteFile(named, "the named file\n");
+    fs::remove(link);
+    ASSERT_EQ(::symlink(named.c_str(), link.c_str()), 0);
+    std::string error;
+    EXPECT_TRUE(saveBy(way, folder, link, "saved\n", &error)) << error;
+    EXPECT_EQ(testenv::ReadFile(link), "saved\n");
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(testenv::ReadFile(named), "the named file\n");
+  }
+  const std::string named = folder + "/named", link = folder + "/append-link";
+  ASSERT_EQ(::symlink(named.c_str(), link.c_str()), 0);
+  std::string error;
+  EXPECT_FALSE(AppendToRegularFile(link, "more\n", &error));
+  EXPECT_EQ(testenv::ReadFile(named), "the named file\n");
+}
+
+// A save keeps the permissions of the file it replaces; a new file gets the usual ones.
+TEST_F(SafeSaveTest, AReplacedFileKeepsItsPermissions) {
+  const std::string target = folder + "/private";
+  testenv::WriteFile(target, "old\n");
+  ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+  ASSERT_TRUE(SafeSaveBytes(target, "new\n"));
+  struct stat info;
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(testenv::ReadFile(target), "new\n");
+}
+
+// On a full disk every way of writing fails and says so; the older file keeps every byte (an append
+// only adds to it) and no temporary file is left.
+TEST_F(SafeSaveTest, AFullDiskKeepsTheOlderFile) {
+  testenv::SmallDisk disk(folder);
+  if (!disk.mounted()) GTEST_SKIP() << "a small disk cannot be mounted here";
+  const std::string target = disk.folder() + "/old.txt";
+  const std::string old = "the older file\n";
+  testenv::WriteFile(target, old);
+  disk.fill();
+  const std::string text(20000, 'x');
+  for (Way way : kWays) {
+    SCOPED_TRACE(static_cast<int>(way));
+    std::string error;
+    EXPECT_FALSE(saveBy(way, folder, target, text, &error));
+    EXPECT_FALSE(error.empty());
+    if (way == Way::Append)
+      EXPECT_EQ(testenv::ReadFile(target).rfind(old, 0), 0u);
+    else
+      EXPECT_EQ(testenv::ReadFile(target), old);
+    EXPECT_EQ(testenv::LeftTemporaryFiles(disk.folder()), 0);
+  }
+}
+
+// Two threads save one name 200 times each: every save either succeeds or says that another save
+// replaced the file, and the file always ends as one complete text of one of them.
+TEST_F(SafeSaveTest, ConcurrentSavesEndCompleteOrSaySo) {
+  const std::string target = folder + "/shared.txt";
+  const std::string texts[2] = {std::string(30000, 'a') + "\n", std::string(20000, 'b') + "\n"};
+  std::atomic<int> wrongMessages{0};
+  auto saver = [&](int who) {
+    for (int i = 0; i < 200; ++i) {
+      std::string error;
+      if (!SafeSaveBytes(target, texts[who], &error) &&
+          error.find("replaced by another save") == std::string::npos)
+        ++wrongMessages;
+    }
+  };
+  std::thread first(saver, 0), second(saver, 1);
+  first.join();
+  second.join();
+  EXPECT_EQ(wrongMessages, 0);
+  const std::string result = testenv::ReadFile(target);
+  EXPECT_TRUE(result == texts[0] || result == texts[1]) << result.size();
+  EXPECT_EQ(testenv::LeftTemporaryFiles(folder), 0);
+}
+
+// Work files are made in the private folder under names of their own, never through a link
+// planted at the name.
+TEST_F(SafeSaveTest, WorkFilesAreUniqueAndPrivate) {
+  std::string first, second;
+  FILE* a = CreatePrivateWorkFile("TEMPFILE.", "", first);
+  FILE* b = CreatePrivateWorkFile("TEMPFILE.", "", second);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(FolderOfPath(first), PrivateTempFolder());
+  EXPECT_TRUE(FinishWritingFile(a));
+  EXPECT_TRUE(FinishWritingFile(b));
+  fs::remove(first);
+  fs::remove(second);
+
+  const std::string victim = folder + "/victim", planted = folder + "/planted";
+  testenv::WriteFile(victim, "keep\n");
+  ASSERT_EQ(::symlink(victim.c_str(), planted.c_str()), 0);
+  EXPECT_EQ(CreateFileForWriting(planted), nullptr);
+  EXPECT_EQ(testenv::ReadFile(victim), "keep\n");
+}
+
+}  // namespace
