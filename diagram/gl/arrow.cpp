@@ -203,9 +203,9 @@ void TglArrow::Draw(bool pick, float lineScale, float drawScale) {
         SetColorAlpha(pen.Get_Color(), 100);
       }
       const float lw = float(pen.Get_Width()) * lineScale * drawScale;
-      glLineWidth(lw);
+      SetLineWidth(lw);
       glLineStipple(pen.Get_Stripple_Factor(), pen.Get_Stripple_Pattern());
-      glEnable(GL_LINE_STIPPLE);
+      EnableLineStipple();
       if (a.hasHead) {
         glBegin(GL_LINE_STRIP);
         for (const ArrowVec& v : {bandLeft, o.headLeft, o.tip, o.headRight, bandRight}) vertex(v);
@@ -223,7 +223,7 @@ void TglArrow::Draw(bool pick, float lineScale, float drawScale) {
       for (const ArrowVec& v : o.left) vertex(v);
       vertex(bandLeft);
       glEnd();
-      glPointSize(std::min(lw, float(FloatToInt(GetLineWidthMax()))));
+      SetPointSize(std::min(lw, float(FloatToInt(GetLineWidthMax()))));
       if (a.hasHead) {
         glBegin(GL_POINTS);
         for (const ArrowVec& v :
@@ -231,7 +231,7 @@ void TglArrow::Draw(bool pick, float lineScale, float drawScale) {
           vertex(v);
         glEnd();
       }
-      glDisable(GL_LINE_STIPPLE);
+      DisableLineStipple();
     }
     glPopMatrix();
   };
@@ -429,7 +429,7 @@ void TglCombineArrow::Draw(bool pick, float lineScale, float drawScale) {
         }
         glEnd();
       }
-      glDisable(GL_LINE_STIPPLE);
+      DisableLineStipple();
       glPopMatrix();
     };
     DrawThroughLists(*this, pick, lineScale, drawScale, false, disc, [](bool) {});
@@ -454,21 +454,21 @@ void TglCombineArrow::DrawBar(bool pick, float drawScale) {
     }
   };
   colour();
-  glLineWidth(2);
+  SetLineWidth(2);
   glBegin(GL_LINES);
   glVertex2f(cx, cy - b);
   glVertex2f(cx, cy + b);
   glEnd();
   glLineStipple(2, 0x00FF);
   if (Selected) {
-    glEnable(GL_LINE_STIPPLE);
+    EnableLineStipple();
     glBegin(GL_LINES);
     glVertex2f(cx - b, cy);
     glVertex2f(cx + b, cy);
     glEnd();
-    glDisable(GL_LINE_STIPPLE);
+    DisableLineStipple();
   }
-  glLineWidth(1);
+  SetLineWidth(1);
   glBegin(GL_TRIANGLE_FAN);
   for (int i = 0; i < 100; ++i) {
     const float theta = static_cast<float>(i * 6.283185307179586 * 0.01);

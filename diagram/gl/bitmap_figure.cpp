@@ -59,7 +59,7 @@ void outlineRect(float w, float h) {
 void drawOutline(float x, float y, float w, float h, bool crossed) {
   glPushMatrix();
   glTranslatef(x, y, 0);
-  glLineWidth(2);
+  SetLineWidth(2);
   outlineRect(w, h);
   if (crossed) {
     glBegin(GL_LINES);
@@ -228,10 +228,7 @@ void TglBmp::Draw(bool pick, float lineScale, float drawScale) {
       const int dh = std::min(int(h), PixelBuffer.height);
       if (dw > 0 && dh > 0) {
         glRasterPos2f(x, y);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, PixelBuffer.width);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glDrawPixels(dw, dh, GL_RGBA, GL_UNSIGNED_BYTE, PixelBuffer.rgba.data());
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        DrawPixelsRgba(dw, dh, PixelBuffer.width, PixelBuffer.rgba.data());
       }
     }
   };

@@ -64,7 +64,7 @@ void DrawThroughLists(TglFigure& figure, bool pick, float lineScale, float drawS
 
 void DrawHandle(const TglFigure& figure, int x, int y, double angle, float drawScale, bool pick, int pickCode,
                 TColor fill) {
-  glLineWidth(1);
+  SetLineWidth(1);
   const float h = 3.0f / drawScale;
   glPushMatrix();
   glTranslatef(float(x), float(y), 0);
@@ -87,15 +87,15 @@ void DrawHandle(const TglFigure& figure, int x, int y, double angle, float drawS
 }
 
 void DrawDashedLine(float x1, float y1, float x2, float y2, TColor colour) {
-  glLineWidth(1);
+  SetLineWidth(1);
   SetColorAlpha(colour, 100);
   glLineStipple(1, 0x00FF);
-  glEnable(GL_LINE_STIPPLE);
+  EnableLineStipple();
   glBegin(GL_LINES);
   glVertex2f(x1, y1);
   glVertex2f(x2, y2);
   glEnd();
-  glDisable(GL_LINE_STIPPLE);
+  DisableLineStipple();
 }
 
 float ShiftedBy(float value, int64_t by) {

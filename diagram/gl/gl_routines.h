@@ -10,6 +10,18 @@
 #include "diagram/binding.h"
 #include "diagram/figure.h"
 
+// Line width, point size and line stipple for the GL, and while a vector export records its page
+// also for GL2PS: the feedback stream carries no widths, sizes or stipples, so without these the
+// file would draw every line one unit wide, solid, and every point one unit across.
+void SetLineWidth(float width);
+void SetPointSize(float size);
+// Enables the stipple set by glLineStipple (which must come first).
+void EnableLineStipple();
+void DisableLineStipple();
+// A block of RGBA bytes, rows of rowLength pixels, width x height of them drawn at the current
+// raster position; in a vector export as a picture of the page (GL2PS takes tight rows of float RGB).
+void DrawPixelsRgba(int width, int height, int rowLength, const uint8_t* rgba);
+
 void TColorToBytes(TColor colour, uint8_t& red, uint8_t& green, uint8_t& blue);
 void SetClearColor(TColor colour);
 // The colour of a figure part in the pick rendering: red and blue carry the Id, green the part.

@@ -37,7 +37,7 @@ void TglPoint::DragCreate(int x, int y) {
 
 void TglPoint::Draw(bool pick, float lineScale, float drawScale) {
   const TxmlPen pen = Node.Get_Pen();
-  glPointSize(float(pen.Get_Width()) + 2 * lineScale * drawScale);
+  SetPointSize(float(pen.Get_Width()) + 2 * lineScale * drawScale);
   if (pick) {
     SetPickColor(Id(), 0);
   } else {
@@ -126,7 +126,7 @@ Segment segmentOf(const TxmlLine& node) {
 void TglLine::Draw(bool pick, float lineScale, float drawScale) {
   const auto body = [&](bool pickMode) {
     const TxmlPen pen = Node.Get_Pen();
-    glLineWidth(float(pen.Get_Width()) * lineScale * drawScale);
+    SetLineWidth(float(pen.Get_Width()) * lineScale * drawScale);
     if (pickMode) {
       SetPickColor(Id(), 0);
     } else {
@@ -138,12 +138,12 @@ void TglLine::Draw(bool pick, float lineScale, float drawScale) {
     glRotatef(s.angle, 0, 0, 1);
     // Stippled in both modes, so the gaps of a dashed line are not pickable either.
     glLineStipple(pen.Get_Stripple_Factor(), pen.Get_Stripple_Pattern());
-    glEnable(GL_LINE_STIPPLE);
+    EnableLineStipple();
     glBegin(GL_LINES);
     glVertex2f(0, 0);
     glVertex2f(s.length, 0);
     glEnd();
-    glDisable(GL_LINE_STIPPLE);
+    DisableLineStipple();
     glPopMatrix();
   };
   const auto handles = [&](bool pickMode) {

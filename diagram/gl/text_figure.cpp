@@ -108,7 +108,7 @@ void TglText::Draw(bool pick, float, float) {
   }
   if (!Selected && !pick) return;
   // The outline: filled in the pick colour when picking, a dark green frame otherwise.
-  glLineWidth(1);
+  SetLineWidth(1);
   if (pick) {
     SetPickColor(Id(), 0);
   } else {
