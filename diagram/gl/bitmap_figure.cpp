@@ -207,8 +207,8 @@ void TglBmp::MoveTo(int x, int y, bool) {
 }
 
 void TglBmp::Draw(bool pick, float lineScale, float drawScale) {
-  const float w = float(DrawnWidth()), h = float(DrawnHeight());
   const auto body = [&](bool pickMode) {
+    const float w = float(DrawnWidth()), h = float(DrawnHeight());
     const TxmlPoint corner = Node.Get_Point();
     const float x = corner.Get_x(), y = corner.Get_y();
     if (pickMode) {
@@ -235,6 +235,7 @@ void TglBmp::Draw(bool pick, float lineScale, float drawScale) {
   // Selected, the figure is framed in green on the view; its pick area is the body's.
   const auto handles = [&](bool pickMode) {
     if (pickMode) return;
+    const float w = float(DrawnWidth()), h = float(DrawnHeight());
     const TxmlPoint corner = Node.Get_Point();
     SetColorAlpha(kHandleGreen, 100);
     drawOutline(corner.Get_x(), corner.Get_y(), w, h, false);

@@ -73,12 +73,17 @@ void SetColorAlpha(TColor colour, uint16_t percent) {
 }
 
 void DrawBezier(const float points[12], int steps) {
-  glEnable(GL_MAP1_VERTEX_3);
-  glMap1f(GL_MAP1_VERTEX_3, 0.0f, 1.0f, 3, 4, points);
+  // The Bernstein sums of the vertex evaluator, computed here: Mesa crashes on evaluator
+  // coordinates in a display list that is compiled without being executed.
   glBegin(GL_LINE_STRIP);
-  for (int i = 0; i <= steps; ++i) glEvalCoord1f(float(i) / float(steps));
+  for (int i = 0; i <= steps; ++i) {
+    const float t = float(i) / float(steps), u = 1 - t;
+    const float b[4] = {u * u * u, 3 * t * u * u, 3 * t * t * u, t * t * t};
+    glVertex3f(b[0] * points[0] + b[1] * points[3] + b[2] * points[6] + b[3] * points[9],
+               b[0] * points[1] + b[1] * points[4] + b[2] * points[7] + b[3] * points[10],
+               b[0] * points[2] + b[1] * points[5] + b[2] * points[8] + b[3] * points[11]);
+  }
   glEnd();
-  glDisable(GL_MAP1_VERTEX_3);
 }
 
 namespace {

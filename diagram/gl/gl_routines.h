@@ -28,8 +28,8 @@ void SetClearColor(TColor colour);
 void SetPickColor(uint32_t id, uint32_t part);
 // The colour with an alpha of percent (truncated: 50 gives 127).
 void SetColorAlpha(TColor colour, uint16_t percent);
-// A cubic Bezier curve through the vertex evaluator: steps + 1 points from the first control point
-// to the fourth (12 floats: x, y, z per point).
+// A cubic Bezier curve as the vertex evaluator draws it: steps + 1 points from the first control
+// point to the fourth (12 floats: x, y, z per point), evenly spaced in the parameter.
 void DrawBezier(const float points[12], int steps);
 float GetLineWidthMin();
 float GetLineWidthMax();

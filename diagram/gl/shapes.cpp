@@ -100,7 +100,7 @@ void TglProgressBar::DragCreate(int x, int y) {
 void TglProgressBar::Draw(bool pick, float lineScale, float drawScale) {
   const auto body = [&](bool pickMode) {
     Thickness = kProgressBarThickness;
-    const float w = float(Node.Get_Pen().Get_Width()) * lineScale * drawScale;
+    const float w = float(Node.Get_Pen().Get_Width()) * lineScale;
     const BarLayout l = ProgressBarLayout(Points());
     const float m = float(FloatToInt(GetLineWidthMax()));
     const FPoint begin = pointOf(Node.Get_PointBegin());
@@ -120,7 +120,7 @@ void TglProgressBar::Draw(bool pick, float lineScale, float drawScale) {
         rect(0, 0, a, Thickness);
       }
     };
-    SetLineWidth(w);
+    SetScaledLineWidth(w, drawScale);
     glPushMatrix();
     glTranslatef(begin.x, begin.y, 0);
     colour(0xFFFFFF);
@@ -130,7 +130,7 @@ void TglProgressBar::Draw(bool pick, float lineScale, float drawScale) {
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     colour(0);
     box(l.length);
-    SetPointSize(std::min(w, m));
+    SetScaledPointSize(w, drawScale, 0, m);
     glBegin(GL_POINTS);
     if (vertical) {
       glVertex2f(0, 0);
@@ -158,7 +158,7 @@ void TglProgressBar::Draw(bool pick, float lineScale, float drawScale) {
       }
     }
     glEnd();
-    SetLineWidth(w);
+    SetScaledLineWidth(w, drawScale);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glPopMatrix();
   };
@@ -221,7 +221,8 @@ void TglCircle::Draw(bool pick, float lineScale, float drawScale) {
   const auto body = [&](bool pickMode) {
     const TxmlPen pen = Node.Get_Pen();
     const CircleShape c = CircleOf(pointOf(Node.Get_PointCenter()), pointOf(Node.Get_PointRadius()));
-    SetLineWidth(float(pen.Get_Width()) * lineScale * drawScale);
+    ListRadius = c.r;
+    SetScaledLineWidth(float(pen.Get_Width()) * lineScale, drawScale);
     glPushMatrix();
     glTranslatef(float(c.cx), float(c.cy), 0);
     const int n = CircleSegments(c.r, lineScale, drawScale);
@@ -254,7 +255,9 @@ void TglCircle::Draw(bool pick, float lineScale, float drawScale) {
     DrawHandle(*this, c.dx, c.dy, 0, drawScale, pickMode, GetPickCode(2), kHandleGreen);
     glPopMatrix();
   };
-  DrawThroughLists(*this, pick, lineScale, drawScale, true, body, handles);
+  // The rim's segments follow the radius on screen.
+  DrawThroughLists(*this, pick, lineScale, drawScale, true, body, handles,
+                   [&] { return CircleSegments(ListRadius, lineScale, drawScale); });
 }
 
 void TglCircle::DragTo(int x, int y, TShiftState, bool) {
@@ -321,7 +324,7 @@ void TglCurveBesje::DragCreate(int x, int y) {
 void TglCurveBesje::Draw(bool pick, float lineScale, float drawScale) {
   const auto body = [&](bool pickMode) {
     const TxmlPen pen = Node.Get_Pen();
-    SetLineWidth(float(pen.Get_Width()) * lineScale * drawScale);
+    SetScaledLineWidth(float(pen.Get_Width()) * lineScale, drawScale);
     if (pickMode) {
       SetPickColor(Id(), 0);
     } else {
@@ -454,8 +457,8 @@ void boxColour(const TglFigure& figure, const Item& node, bool pick, bool outlin
 void TglRectangle::Draw(bool pick, float lineScale, float drawScale) {
   const auto body = [&](bool pickMode) {
     const TxmlPen pen = Node.Get_Pen();
-    const float lw = float(pen.Get_Width()) * lineScale * drawScale;
-    SetLineWidth(lw);
+    const float lw = float(pen.Get_Width()) * lineScale;
+    SetScaledLineWidth(lw, drawScale);
     const FPoint p1 = pointOf(Node.Get_Point1());
     const IPoint s = BoxSize(p1, pointOf(Node.Get_Point2()));
     const float w = float(s.x), h = float(s.y);
@@ -471,7 +474,7 @@ void TglRectangle::Draw(bool pick, float lineScale, float drawScale) {
       rect(0, 0, w, h);
       glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
       // Wide lines leave notches at the corners.
-      SetPointSize(std::min(float(FloatToInt(GetLineWidthMax())), lw));
+      SetScaledPointSize(lw, drawScale, 0, float(FloatToInt(GetLineWidthMax())));
       glBegin(GL_POINTS);
       glVertex2f(0, 0);
       glVertex2f(w, 0);
@@ -528,7 +531,7 @@ void TglEllipse::Draw(bool pick, float lineScale, float drawScale) {
   };
   const auto body = [&](bool pickMode) {
     const TxmlPen pen = Node.Get_Pen();
-    SetLineWidth(float(pen.Get_Width()) * lineScale * drawScale);
+    SetScaledLineWidth(float(pen.Get_Width()) * lineScale, drawScale);
     const IPoint s = BoxSize(pointOf(Node.Get_Point1()), pointOf(Node.Get_Point2()));
     const FPoint c = centre(s);
     const std::vector<FPoint> rim = EllipseRim(s);
