@@ -16,7 +16,18 @@
 
 namespace {
 bool drawingWithoutLists = false;
+// Set by the feedback capture: asking the GL for its render mode at every compile costs more than
+// the compile.
+bool capturingFeedback = false;
 }  // namespace
+
+ScopedFeedbackCapture::ScopedFeedbackCapture() : previous_(capturingFeedback) {
+  capturingFeedback = true;
+}
+
+ScopedFeedbackCapture::~ScopedFeedbackCapture() {
+  capturingFeedback = previous_;
+}
 
 bool DrawingWithoutLists() {
   return drawingWithoutLists;
@@ -122,9 +133,7 @@ void setScaled(const ScaledValue& v, float scale) {
 // of a replayed list that mixes primitive kinds there, and crashes on a list called while one is
 // compiled and executed. Returns whether the list may be replayed.
 bool compileAndExecute(GLuint list, const std::function<void(bool)>& body, bool pick, float scale) {
-  GLint mode = GL_RENDER;
-  glGetIntegerv(GL_RENDER_MODE, &mode);
-  if (mode != GL_RENDER) {
+  if (capturingFeedback) {
     glNewList(list, GL_COMPILE_AND_EXECUTE);
     body(pick);
     glEndList();

@@ -47,6 +47,19 @@ class ScopedDrawingWithoutLists {
   bool previous_;
 };
 
+// While set (a drawing captured in feedback mode), a figure's list is compiled and executed at
+// once and not kept for replays.
+class ScopedFeedbackCapture {
+ public:
+  ScopedFeedbackCapture();
+  ~ScopedFeedbackCapture();
+  ScopedFeedbackCapture(const ScopedFeedbackCapture&) = delete;
+  ScopedFeedbackCapture& operator=(const ScopedFeedbackCapture&) = delete;
+
+ private:
+  bool previous_;
+};
+
 // Handles are drawn only on the main view (a line scale that truncates to 1).
 bool DrawsHandles(float lineScale);
 
