@@ -18,6 +18,9 @@ void TglFigure::SetAnchor(int x, int y) {
 void TglFigure::SetSelected(bool value) {
   if (value == Selected) return;
   Selected = value;
+  // A selected figure is edited without marks (its lists are compiled at every draw): what was
+  // edited since its last draw reaches its lists now.
+  PickListStale = ViewListStale = true;
   RedrawViews();
 }
 

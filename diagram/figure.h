@@ -84,6 +84,16 @@ class TglFigure {
   bool ListCompiled = false;
   bool RebuildLists = false;
   bool Changed = false;
+  // Whether the pick list (2*Id) and the view list (2*Id + 1) no longer match the figure: set for
+  // both when a draw finds Changed or RebuildLists (which it then clears) and when the selection
+  // changes; cleared by compiling the list. Each list is compiled once per change, not per paint.
+  bool PickListStale = true;
+  bool ViewListStale = true;
+  // The Id the lists were compiled under (a replay names them without reading the document).
+  uint32_t ListId = 0;
+  // What of the view's scale each list was compiled for (a circle's number of rim segments).
+  int PickListScaleKey = 0;
+  int ViewListScaleKey = 0;
   int32_t AnchorX = 0;
   int32_t AnchorY = 0;
 };

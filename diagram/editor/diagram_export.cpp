@@ -36,6 +36,30 @@ QByteArray textString(const QString& caption) {
   return escaped;
 }
 
+// PostScript is printed on the printer's default sheet unless the file asks for its own: the page
+// takes the view's size, as the EPS and PDF boxes do. The device change resets the graphics state,
+// so the page's and the viewport's saved states are closed around it and opened again. GL2PS
+// writes the text where a valid raster position puts it in draw order, here first.
+void askForViewSizedSheet(const GLint page[4]) {
+  const QByteArray setup =
+      QStringLiteral("grestore grestore\n<< /PageSize [%1 %2] >> setpagedevice\ngsave gsave")
+          .arg(page[2])
+          .arg(page[3])
+          .toLatin1();
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glRasterPos2f(0, 0);
+  gl2psSpecial(GL2PS_PS, setup.constData());
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+}
+
 }  // namespace
 
 void EmitTextsForExport(TglCanvas& canvas) {
@@ -82,6 +106,7 @@ void TfrmGLMain::ExportVector(const QString& format, const QString& fileName) {
       GLint viewport[4];
       glGetIntegerv(GL_VIEWPORT, viewport);
       gl2psBeginViewport(viewport);
+      if (kind == GL2PS_PS) askForViewSizedSheet(page);
       glPPaint();
       // The viewport's end already writes the page's primitives, so an overflow shows there
       // first; the page's end then writes an empty page, which the next pass replaces.

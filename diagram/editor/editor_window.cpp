@@ -339,7 +339,7 @@ void TfrmGLMain::glPPaint() {
     glEnd();
   }
   SetColorAlpha(0, 100);
-  glLineWidth(1);
+  SetLineWidth(1);
   glBegin(GL_LINE_LOOP);
   glVertex2f(0, 0);
   glVertex2f(0, h);

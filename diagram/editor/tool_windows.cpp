@@ -603,11 +603,9 @@ void TfrmGLUserToolBar::aZoomExecute(int tag) {
     return;
   }
   canvas->SetZoomScale(scale);
-  for (int i = 0; i < canvas->Figures().Count(); ++i) {
-    TglFigure* figure = canvas->Figures().GetItem(i);
-    figure->RebuildLists = true;
-    figure->ListCompiled = false;
-  }
+  // The figures' lists hold model coordinates and follow the scale by themselves; only the texts'
+  // glyphs are made for a scale.
+  canvas->InvalidateTexts();
 }
 
 void TfrmGLUserToolBar::aMoveExecute(int tag) {

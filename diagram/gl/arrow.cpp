@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/util/conversion.h"
 #include "diagram/canvas.h"
@@ -165,11 +166,22 @@ void TglArrow::DragCreate(int x, int y) {
 }
 
 void TglArrow::Draw(bool pick, float lineScale, float drawScale) {
-  const ArrowState a = State();
-  const ArrowOutline o = ComputeArrowOutline(a, DocumentHeadShape(), canvas() ? canvas()->ArrowSegments : 31,
-                                             canvas() ? canvas()->ArrowStep : 4);
-  const double degrees = o.angle * 180 / M_PI;
+  // The geometry is read from the document only when a list is compiled or handles are drawn: a
+  // replay needs none of it.
+  std::optional<ArrowState> state;
+  std::optional<ArrowOutline> outline;
+  const auto geometry = [&] {
+    if (!state) {
+      state = State();
+      outline = ComputeArrowOutline(*state, DocumentHeadShape(), canvas() ? canvas()->ArrowSegments : 31,
+                                    canvas() ? canvas()->ArrowStep : 4);
+    }
+  };
   const auto body = [&](bool pickMode) {
+    geometry();
+    const ArrowState& a = *state;
+    const ArrowOutline& o = *outline;
+    const double degrees = o.angle * 180 / M_PI;
     glPushMatrix();
     glTranslatef(a.p1x, a.p1y, 0);
     glRotated(degrees, 0, 0, 1);
@@ -202,10 +214,10 @@ void TglArrow::Draw(bool pick, float lineScale, float drawScale) {
       } else {
         SetColorAlpha(pen.Get_Color(), 100);
       }
-      const float lw = float(pen.Get_Width()) * lineScale * drawScale;
-      glLineWidth(lw);
+      const float lw = float(pen.Get_Width()) * lineScale;
+      SetScaledLineWidth(lw, drawScale);
       glLineStipple(pen.Get_Stripple_Factor(), pen.Get_Stripple_Pattern());
-      glEnable(GL_LINE_STIPPLE);
+      EnableLineStipple();
       if (a.hasHead) {
         glBegin(GL_LINE_STRIP);
         for (const ArrowVec& v : {bandLeft, o.headLeft, o.tip, o.headRight, bandRight}) vertex(v);
@@ -223,7 +235,7 @@ void TglArrow::Draw(bool pick, float lineScale, float drawScale) {
       for (const ArrowVec& v : o.left) vertex(v);
       vertex(bandLeft);
       glEnd();
-      glPointSize(std::min(lw, float(FloatToInt(GetLineWidthMax()))));
+      SetScaledPointSize(lw, drawScale, 0, float(FloatToInt(GetLineWidthMax())));
       if (a.hasHead) {
         glBegin(GL_POINTS);
         for (const ArrowVec& v :
@@ -231,14 +243,19 @@ void TglArrow::Draw(bool pick, float lineScale, float drawScale) {
           vertex(v);
         glEnd();
       }
-      glDisable(GL_LINE_STIPPLE);
+      DisableLineStipple();
     }
     glPopMatrix();
   };
   DrawThroughLists(*this, pick, lineScale, drawScale, true, body, [](bool) {});
 
+  if (!Selected) return;
   const bool member = IsCombinePart();
-  if (!Selected || !(member || DrawsHandles(lineScale))) return;
+  if (!(member || DrawsHandles(lineScale))) return;
+  geometry();
+  const ArrowState& a = *state;
+  const ArrowOutline& o = *outline;
+  const double degrees = o.angle * 180 / M_PI;
   glPushMatrix();
   glTranslatef(a.p1x, a.p1y, 0);
   glRotated(degrees, 0, 0, 1);
@@ -429,10 +446,13 @@ void TglCombineArrow::Draw(bool pick, float lineScale, float drawScale) {
         }
         glEnd();
       }
-      glDisable(GL_LINE_STIPPLE);
+      DisableLineStipple();
       glPopMatrix();
     };
-    DrawThroughLists(*this, pick, lineScale, drawScale, false, disc, [](bool) {});
+    // The disc's segments follow its radius on screen.
+    DrawThroughLists(
+        *this, pick, lineScale, drawScale, false, disc, [](bool) {},
+        [&] { return CombineDiscSegments(height / 2, lineScale, drawScale); });
   }
   if (Selected || !hasMembers) DrawBar(pick, drawScale);
   if (Selected && (d.AttachToBegin || d.AttachToEnd)) {
@@ -454,21 +474,21 @@ void TglCombineArrow::DrawBar(bool pick, float drawScale) {
     }
   };
   colour();
-  glLineWidth(2);
+  SetLineWidth(2);
   glBegin(GL_LINES);
   glVertex2f(cx, cy - b);
   glVertex2f(cx, cy + b);
   glEnd();
   glLineStipple(2, 0x00FF);
   if (Selected) {
-    glEnable(GL_LINE_STIPPLE);
+    EnableLineStipple();
     glBegin(GL_LINES);
     glVertex2f(cx - b, cy);
     glVertex2f(cx + b, cy);
     glEnd();
-    glDisable(GL_LINE_STIPPLE);
+    DisableLineStipple();
   }
-  glLineWidth(1);
+  SetLineWidth(1);
   glBegin(GL_TRIANGLE_FAN);
   for (int i = 0; i < 100; ++i) {
     const float theta = static_cast<float>(i * 6.283185307179586 * 0.01);

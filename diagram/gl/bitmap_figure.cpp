@@ -58,7 +58,7 @@ void outlineRect(float w, float h) {
 void drawOutline(float x, float y, float w, float h, bool crossed) {
   glPushMatrix();
   glTranslatef(x, y, 0);
-  glLineWidth(2);
+  SetLineWidth(2);
   outlineRect(w, h);
   if (crossed) {
     glBegin(GL_LINES);
@@ -210,8 +210,8 @@ void TglBmp::MoveTo(int x, int y, bool) {
 }
 
 void TglBmp::Draw(bool pick, float lineScale, float drawScale) {
-  const float w = float(DrawnWidth()), h = float(DrawnHeight());
   const auto body = [&](bool pickMode) {
+    const float w = float(DrawnWidth()), h = float(DrawnHeight());
     const TxmlPoint corner = Node.Get_Point();
     const float x = corner.Get_x(), y = corner.Get_y();
     if (pickMode) {
@@ -231,16 +231,14 @@ void TglBmp::Draw(bool pick, float lineScale, float drawScale) {
       const int dh = std::min(int(h), PixelBuffer.height);
       if (dw > 0 && dh > 0) {
         glRasterPos2f(x, y);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, PixelBuffer.width);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glDrawPixels(dw, dh, GL_RGBA, GL_UNSIGNED_BYTE, PixelBuffer.rgba.data());
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        DrawPixelsRgba(dw, dh, PixelBuffer.width, PixelBuffer.rgba.data());
       }
     }
   };
   // Selected, the figure is framed in green on the view; its pick area is the body's.
   const auto handles = [&](bool pickMode) {
     if (pickMode) return;
+    const float w = float(DrawnWidth()), h = float(DrawnHeight());
     const TxmlPoint corner = Node.Get_Point();
     SetColorAlpha(kHandleGreen, 100);
     drawOutline(corner.Get_x(), corner.Get_y(), w, h, false);

@@ -9,10 +9,22 @@
 
 // Draws through the figure's two display lists. body(pick) draws the figure (inside the list);
 // handles(pick) its selection handles (outside any list). storeStyleWhenPicked: the kinds whose
-// picking while selected copies their style into the document's current style.
+// picking while selected copies their style into the document's current style. A list is
+// replayed while it is not stale and scaleKey (what of the scale its geometry depends on, read
+// from what the last compile kept) gives what it gave then; widths and sizes set through SetScaledLineWidth
+// and SetScaledPointSize follow the scale without a recompile.
 void DrawThroughLists(TglFigure& figure, bool pick, float lineScale, float drawScale,
                       bool storeStyleWhenPicked, const std::function<void(bool pick)>& body,
-                      const std::function<void(bool pick)>& handles);
+                      const std::function<void(bool pick)>& handles,
+                      const std::function<int()>& scaleKey = nullptr);
+
+// A line width or point size in pixels that follows the view's scale: min(base + perScale x
+// scale, cap). Inside a figure's display list it is a call of a small list of the context that
+// holds the value for the scale of the paint, so the figure's own list keeps model coordinates
+// and a zoom replays it; elsewhere the value is set at once.
+constexpr float kNoCap = 1e30f;
+void SetScaledLineWidth(float perScale, float scale, float cap = kNoCap);
+void SetScaledPointSize(float perScale, float scale, float base = 0, float cap = kNoCap);
 
 // One selection handle: a square 6 screen pixels wide at (x, y), kept parallel to the screen in a
 // frame rotated by angle degrees; in pick mode in the pick colour of the part (pickCode >> 8).
@@ -30,6 +42,19 @@ class ScopedDrawingWithoutLists {
   ~ScopedDrawingWithoutLists();
   ScopedDrawingWithoutLists(const ScopedDrawingWithoutLists&) = delete;
   ScopedDrawingWithoutLists& operator=(const ScopedDrawingWithoutLists&) = delete;
+
+ private:
+  bool previous_;
+};
+
+// While set (a drawing captured in feedback mode), a figure's list is compiled and executed at
+// once and not kept for replays.
+class ScopedFeedbackCapture {
+ public:
+  ScopedFeedbackCapture();
+  ~ScopedFeedbackCapture();
+  ScopedFeedbackCapture(const ScopedFeedbackCapture&) = delete;
+  ScopedFeedbackCapture& operator=(const ScopedFeedbackCapture&) = delete;
 
  private:
   bool previous_;

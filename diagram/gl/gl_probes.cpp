@@ -2,13 +2,17 @@
 
 #include <QImage>
 
+#include "diagram/gl/figure_gl.h"
 #include "diagram/gl/opengl_panel.h"
 
 std::vector<FeedbackPrimitive> CaptureFeedback2D(const std::function<void()>& draw, int maxValues) {
   std::vector<GLfloat> buffer(static_cast<size_t>(maxValues));
   glFeedbackBuffer(maxValues, GL_2D, buffer.data());
   glRenderMode(GL_FEEDBACK);
-  draw();
+  {
+    const ScopedFeedbackCapture capturing;
+    draw();
+  }
   const GLint used = glRenderMode(GL_RENDER);
   std::vector<FeedbackPrimitive> primitives;
   if (used < 0) return primitives;

@@ -1,8 +1,51 @@
 #include "diagram/gl/gl_routines.h"
 
-#include <cmath>
+#include <gl2ps.h>
 
+#include <cmath>
+#include <vector>
+
+#include "diagram/gl/figure_gl.h"
 #include "platform/numeric.h"
+
+void SetLineWidth(float width) {
+  glLineWidth(width);
+  if (DrawingWithoutLists()) gl2psLineWidth(width);
+}
+
+void SetPointSize(float size) {
+  glPointSize(size);
+  if (DrawingWithoutLists()) gl2psPointSize(size);
+}
+
+void EnableLineStipple() {
+  glEnable(GL_LINE_STIPPLE);
+  if (DrawingWithoutLists()) gl2psEnable(GL2PS_LINE_STIPPLE);
+}
+
+void DisableLineStipple() {
+  glDisable(GL_LINE_STIPPLE);
+  if (DrawingWithoutLists()) gl2psDisable(GL2PS_LINE_STIPPLE);
+}
+
+void DrawPixelsRgba(int width, int height, int rowLength, const uint8_t* rgba) {
+  if (width <= 0 || height <= 0) return;
+  if (DrawingWithoutLists()) {
+    std::vector<GLfloat> rgb;
+    rgb.reserve(size_t(width) * size_t(height) * 3);
+    for (int y = 0; y < height; ++y) {
+      const uint8_t* row = rgba + size_t(y) * size_t(rowLength) * 4;
+      for (int x = 0; x < width * 4; x += 4)
+        for (int c = 0; c < 3; ++c) rgb.push_back(GLfloat(row[x + c]) / 255.0f);
+    }
+    gl2psDrawPixels(width, height, 0, 0, GL_RGB, GL_FLOAT, rgb.data());
+    return;
+  }
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glDrawPixels(width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
 
 void TColorToBytes(TColor colour, uint8_t& red, uint8_t& green, uint8_t& blue) {
   red = colour & 0xFF;
@@ -30,12 +73,17 @@ void SetColorAlpha(TColor colour, uint16_t percent) {
 }
 
 void DrawBezier(const float points[12], int steps) {
-  glEnable(GL_MAP1_VERTEX_3);
-  glMap1f(GL_MAP1_VERTEX_3, 0.0f, 1.0f, 3, 4, points);
+  // The Bernstein sums of the vertex evaluator, computed here: Mesa crashes on evaluator
+  // coordinates in a display list that is compiled without being executed.
   glBegin(GL_LINE_STRIP);
-  for (int i = 0; i <= steps; ++i) glEvalCoord1f(float(i) / float(steps));
+  for (int i = 0; i <= steps; ++i) {
+    const float t = float(i) / float(steps), u = 1 - t;
+    const float b[4] = {u * u * u, 3 * t * u * u, 3 * t * t * u, t * t * t};
+    glVertex3f(b[0] * points[0] + b[1] * points[3] + b[2] * points[6] + b[3] * points[9],
+               b[0] * points[1] + b[1] * points[4] + b[2] * points[7] + b[3] * points[10],
+               b[0] * points[2] + b[1] * points[5] + b[2] * points[8] + b[3] * points[11]);
+  }
   glEnd();
-  glDisable(GL_MAP1_VERTEX_3);
 }
 
 namespace {
@@ -81,7 +129,7 @@ void DrawGrid(const IxmlGLShema& root) {
   // A bound on the lines of one direction: a page of billions of units, or a step too small to
   // advance a float, must not stall the paint.
   constexpr int kMaxLines = 65536;
-  glLineWidth(1);
+  SetLineWidth(1);
   glLineStipple(1, 0xAAAA);
   for (int axis = 0; axis < 2; ++axis) {
     const float extent = axis == 0 ? W : H;
@@ -103,7 +151,7 @@ void DrawGrid(const IxmlGLShema& root) {
         line(x, 0, across);
         ++lines;
       }
-      glEnable(GL_LINE_STIPPLE);
+      EnableLineStipple();
       for (float y = x + d; x + E > y && lines < kMaxLines; y += d) {
         if (extent >= y) {
           line(y, 1, across);
@@ -111,7 +159,7 @@ void DrawGrid(const IxmlGLShema& root) {
         }
         if (y + d == y) break;
       }
-      glDisable(GL_LINE_STIPPLE);
+      DisableLineStipple();
       if (x + E == x) break;
     }
   }

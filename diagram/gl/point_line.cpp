@@ -36,19 +36,24 @@ void TglPoint::DragCreate(int x, int y) {
 }
 
 void TglPoint::Draw(bool pick, float lineScale, float drawScale) {
-  const TxmlPen pen = Node.Get_Pen();
-  glPointSize(float(pen.Get_Width()) + 2 * lineScale * drawScale);
-  if (pick) {
-    SetPickColor(Id(), 0);
-  } else {
-    SetColorAlpha(pen.Get_Color(), 100);
-  }
-  const float x = Node.Get_x(), y = Node.Get_y();
-  glBegin(GL_POINTS);
-  glVertex2f(x, y);
-  glEnd();
-  if (Selected && DrawsHandles(lineScale))
-    DrawHandle(*this, FloatToInt(x), FloatToInt(y), 0, drawScale, pick, GetPickCode(1), kHandleGreen);
+  // Through display lists like the other kinds: a diagram of many points replays them.
+  const auto body = [&](bool pickMode) {
+    const TxmlPen pen = Node.Get_Pen();
+    SetScaledPointSize(2 * lineScale, drawScale, float(pen.Get_Width()));
+    if (pickMode) {
+      SetPickColor(Id(), 0);
+    } else {
+      SetColorAlpha(pen.Get_Color(), 100);
+    }
+    glBegin(GL_POINTS);
+    glVertex2f(Node.Get_x(), Node.Get_y());
+    glEnd();
+  };
+  const auto handles = [&](bool pickMode) {
+    DrawHandle(*this, FloatToInt(Node.Get_x()), FloatToInt(Node.Get_y()), 0, drawScale, pickMode,
+               GetPickCode(1), kHandleGreen);
+  };
+  DrawThroughLists(*this, pick, lineScale, drawScale, false, body, handles);
 }
 
 void TglPoint::MoveTo(int x, int y, bool) {
@@ -126,7 +131,7 @@ Segment segmentOf(const TxmlLine& node) {
 void TglLine::Draw(bool pick, float lineScale, float drawScale) {
   const auto body = [&](bool pickMode) {
     const TxmlPen pen = Node.Get_Pen();
-    glLineWidth(float(pen.Get_Width()) * lineScale * drawScale);
+    SetScaledLineWidth(float(pen.Get_Width()) * lineScale, drawScale);
     if (pickMode) {
       SetPickColor(Id(), 0);
     } else {
@@ -138,12 +143,12 @@ void TglLine::Draw(bool pick, float lineScale, float drawScale) {
     glRotatef(s.angle, 0, 0, 1);
     // Stippled in both modes, so the gaps of a dashed line are not pickable either.
     glLineStipple(pen.Get_Stripple_Factor(), pen.Get_Stripple_Pattern());
-    glEnable(GL_LINE_STIPPLE);
+    EnableLineStipple();
     glBegin(GL_LINES);
     glVertex2f(0, 0);
     glVertex2f(s.length, 0);
     glEnd();
-    glDisable(GL_LINE_STIPPLE);
+    DisableLineStipple();
     glPopMatrix();
   };
   const auto handles = [&](bool pickMode) {

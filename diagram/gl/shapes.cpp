@@ -100,7 +100,7 @@ void TglProgressBar::DragCreate(int x, int y) {
 void TglProgressBar::Draw(bool pick, float lineScale, float drawScale) {
   const auto body = [&](bool pickMode) {
     Thickness = kProgressBarThickness;
-    const float w = float(Node.Get_Pen().Get_Width()) * lineScale * drawScale;
+    const float w = float(Node.Get_Pen().Get_Width()) * lineScale;
     const BarLayout l = ProgressBarLayout(Points());
     const float m = float(FloatToInt(GetLineWidthMax()));
     const FPoint begin = pointOf(Node.Get_PointBegin());
@@ -120,7 +120,7 @@ void TglProgressBar::Draw(bool pick, float lineScale, float drawScale) {
         rect(0, 0, a, Thickness);
       }
     };
-    glLineWidth(w);
+    SetScaledLineWidth(w, drawScale);
     glPushMatrix();
     glTranslatef(begin.x, begin.y, 0);
     colour(0xFFFFFF);
@@ -130,7 +130,7 @@ void TglProgressBar::Draw(bool pick, float lineScale, float drawScale) {
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     colour(0);
     box(l.length);
-    glPointSize(std::min(w, m));
+    SetScaledPointSize(w, drawScale, 0, m);
     glBegin(GL_POINTS);
     if (vertical) {
       glVertex2f(0, 0);
@@ -144,7 +144,7 @@ void TglProgressBar::Draw(bool pick, float lineScale, float drawScale) {
       glVertex2f(0, Thickness);
     }
     glEnd();
-    glLineWidth(1);
+    SetLineWidth(1);
     const float tick = Thickness * 2 / 7;
     glBegin(GL_LINES);
     for (int i = 1; i <= 10; ++i) {
@@ -158,7 +158,7 @@ void TglProgressBar::Draw(bool pick, float lineScale, float drawScale) {
       }
     }
     glEnd();
-    glLineWidth(w);
+    SetScaledLineWidth(w, drawScale);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glPopMatrix();
   };
@@ -221,7 +221,8 @@ void TglCircle::Draw(bool pick, float lineScale, float drawScale) {
   const auto body = [&](bool pickMode) {
     const TxmlPen pen = Node.Get_Pen();
     const CircleShape c = CircleOf(pointOf(Node.Get_PointCenter()), pointOf(Node.Get_PointRadius()));
-    glLineWidth(float(pen.Get_Width()) * lineScale * drawScale);
+    ListRadius = c.r;
+    SetScaledLineWidth(float(pen.Get_Width()) * lineScale, drawScale);
     glPushMatrix();
     glTranslatef(float(c.cx), float(c.cy), 0);
     const int n = CircleSegments(c.r, lineScale, drawScale);
@@ -237,11 +238,11 @@ void TglCircle::Draw(bool pick, float lineScale, float drawScale) {
     if (pickMode || pen.Get_Visible()) {
       if (!pickMode) SetColorAlpha(pen.Get_Color(), 100);
       glLineStipple(pen.Get_Stripple_Factor(), pen.Get_Stripple_Pattern());
-      glEnable(GL_LINE_STIPPLE);
+      EnableLineStipple();
       glBegin(GL_LINE_LOOP);
       for (const FPoint& v : CircleOutlineRim(c.r, n)) glVertex2f(v.x, v.y);
       glEnd();
-      glDisable(GL_LINE_STIPPLE);
+      DisableLineStipple();
     }
     glPopMatrix();
   };
@@ -254,7 +255,9 @@ void TglCircle::Draw(bool pick, float lineScale, float drawScale) {
     DrawHandle(*this, c.dx, c.dy, 0, drawScale, pickMode, GetPickCode(2), kHandleGreen);
     glPopMatrix();
   };
-  DrawThroughLists(*this, pick, lineScale, drawScale, true, body, handles);
+  // The rim's segments follow the radius on screen.
+  DrawThroughLists(*this, pick, lineScale, drawScale, true, body, handles,
+                   [&] { return CircleSegments(ListRadius, lineScale, drawScale); });
 }
 
 void TglCircle::DragTo(int x, int y, TShiftState, bool) {
@@ -321,19 +324,19 @@ void TglCurveBesje::DragCreate(int x, int y) {
 void TglCurveBesje::Draw(bool pick, float lineScale, float drawScale) {
   const auto body = [&](bool pickMode) {
     const TxmlPen pen = Node.Get_Pen();
-    glLineWidth(float(pen.Get_Width()) * lineScale * drawScale);
+    SetScaledLineWidth(float(pen.Get_Width()) * lineScale, drawScale);
     if (pickMode) {
       SetPickColor(Id(), 0);
     } else {
       SetColorAlpha(pen.Get_Color(), 100);
     }
-    glPointSize(float(pen.Get_Width()) * lineScale);
+    SetPointSize(float(pen.Get_Width()) * lineScale);
     const BezierPoints p = Points();
     const float control[12] = {p[0].x, p[0].y, 0, p[1].x, p[1].y, 0, p[2].x, p[2].y, 0, p[3].x, p[3].y, 0};
     glLineStipple(pen.Get_Stripple_Factor(), pen.Get_Stripple_Pattern());
-    glEnable(GL_LINE_STIPPLE);
+    EnableLineStipple();
     DrawBezier(control, kBezierSteps);
-    glDisable(GL_LINE_STIPPLE);
+    DisableLineStipple();
   };
   const auto handles = [&](bool pickMode) {
     const BezierPoints p = Points();
@@ -454,13 +457,13 @@ void boxColour(const TglFigure& figure, const Item& node, bool pick, bool outlin
 void TglRectangle::Draw(bool pick, float lineScale, float drawScale) {
   const auto body = [&](bool pickMode) {
     const TxmlPen pen = Node.Get_Pen();
-    const float lw = float(pen.Get_Width()) * lineScale * drawScale;
-    glLineWidth(lw);
+    const float lw = float(pen.Get_Width()) * lineScale;
+    SetScaledLineWidth(lw, drawScale);
     const FPoint p1 = pointOf(Node.Get_Point1());
     const IPoint s = BoxSize(p1, pointOf(Node.Get_Point2()));
     const float w = float(s.x), h = float(s.y);
     glLineStipple(pen.Get_Stripple_Factor(), pen.Get_Stripple_Pattern());
-    glEnable(GL_LINE_STIPPLE);
+    EnableLineStipple();
     glPushMatrix();
     glTranslatef(p1.x, p1.y, 0);
     boxColour(*this, Node, pickMode, false);
@@ -471,7 +474,7 @@ void TglRectangle::Draw(bool pick, float lineScale, float drawScale) {
       rect(0, 0, w, h);
       glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
       // Wide lines leave notches at the corners.
-      glPointSize(std::min(float(FloatToInt(GetLineWidthMax())), lw));
+      SetScaledPointSize(lw, drawScale, 0, float(FloatToInt(GetLineWidthMax())));
       glBegin(GL_POINTS);
       glVertex2f(0, 0);
       glVertex2f(w, 0);
@@ -479,7 +482,7 @@ void TglRectangle::Draw(bool pick, float lineScale, float drawScale) {
       glVertex2f(0, h);
       glEnd();
     }
-    glDisable(GL_LINE_STIPPLE);
+    DisableLineStipple();
     glPopMatrix();
   };
   const auto handles = [&](bool pickMode) {
@@ -528,7 +531,7 @@ void TglEllipse::Draw(bool pick, float lineScale, float drawScale) {
   };
   const auto body = [&](bool pickMode) {
     const TxmlPen pen = Node.Get_Pen();
-    glLineWidth(float(pen.Get_Width()) * lineScale * drawScale);
+    SetScaledLineWidth(float(pen.Get_Width()) * lineScale, drawScale);
     const IPoint s = BoxSize(pointOf(Node.Get_Point1()), pointOf(Node.Get_Point2()));
     const FPoint c = centre(s);
     const std::vector<FPoint> rim = EllipseRim(s);
@@ -542,11 +545,11 @@ void TglEllipse::Draw(bool pick, float lineScale, float drawScale) {
     if (pickMode || pen.Get_Visible()) {
       boxColour(*this, Node, pickMode, true);
       glLineStipple(pen.Get_Stripple_Factor(), pen.Get_Stripple_Pattern());
-      glEnable(GL_LINE_STIPPLE);
+      EnableLineStipple();
       glBegin(GL_LINE_LOOP);
       for (int i = 0; i < kEllipseSegments; ++i) glVertex2f(rim[size_t(i)].x, rim[size_t(i)].y);
       glEnd();
-      glDisable(GL_LINE_STIPPLE);
+      DisableLineStipple();
     }
     glPopMatrix();
   };
@@ -556,14 +559,14 @@ void TglEllipse::Draw(bool pick, float lineScale, float drawScale) {
     glPushMatrix();
     glTranslatef(c.x, c.y, 0);
     if (!pickMode) {
-      glLineWidth(1);
+      SetLineWidth(1);
       SetColorAlpha(kHandleGreen, 100);
       glLineStipple(1, 0x00FF);
-      glEnable(GL_LINE_STIPPLE);
+      EnableLineStipple();
       glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
       rect(-s.x / 2.0f, -s.y / 2.0f, s.x / 2.0f, s.y / 2.0f);
       glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-      glDisable(GL_LINE_STIPPLE);
+      DisableLineStipple();
     }
     const auto at = EllipseHandles(s);
     for (uint8_t k = 1; k <= 8; ++k)

@@ -92,10 +92,11 @@ void TglText::Draw(bool pick, float, float) {
     SetColorAlpha(Node.Get_Font().Get_Color(), 100);
     if (DrawingWithoutLists()) {
       // Glyph bitmaps do not reach a vector file; the export writes the caption as text.
-    } else if (Selected || RebuildLists || Changed) {
+    } else if (Selected || RebuildLists || Changed || ViewListStale) {
       RebuildLists = false;
       ListCompiled = true;
       Changed = false;
+      ViewListStale = false;
       glNewList(viewList, GL_COMPILE_AND_EXECUTE);
       const TxmlPoint position = Node.Get_Position();
       glRasterPos2f(float(FloatToInt(position.Get_x())), float(FloatToInt(position.Get_y())));
@@ -108,7 +109,7 @@ void TglText::Draw(bool pick, float, float) {
   }
   if (!Selected && !pick) return;
   // The outline: filled in the pick colour when picking, a dark green frame otherwise.
-  glLineWidth(1);
+  SetLineWidth(1);
   if (pick) {
     SetPickColor(Id(), 0);
   } else {

@@ -114,6 +114,24 @@ QByteArray ReadWholeFile(const QString& name) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A vector file rendered to pixels at 72 dpi (one pixel per point), as a viewer or printer shows
+// it: a PDF through poppler, PostScript through ghostscript on the page the file asks for, EPS on
+// its bounding box. A null image when the renderer fails.
+QImage RenderVectorFile(const QString& file, const QString& format) {
+  const QString png = file + QStringLiteral(".png");
+  QProcess process;
+  if (format == QLatin1String("pdf")) {
+    process.start("pdftoppm", {"-r", "72", "-png", "-singlefile", file, file});
+  } else {
+    QStringList arguments{
+        "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m", "-r72", "-sOutputFile=" + png};
+    if (format == QLatin1String("eps")) arguments << "-dEPSCrop";
+    process.start("gs", arguments << file);
+  }
+  if (!process.waitForFinished(60000) || process.exitCode() != 0) return QImage();
+  return QImage(png, "PNG");
+}
+
 // The editor window at 800 x 600 panel pixels (canvas point = panel pixel at scale 1) over a
 // fixture diagram: a red rectangle, a green ellipse, a blue arrow and two texts.
 class DiagramExportTest : public ::testing::Test {
@@ -379,4 +397,79 @@ TEST_F(DiagramExportTest, ABitmapWhosePictureIsMissingIsExportedAsItsCrossedFram
   window->glP->repaint();
   EXPECT_FALSE(bmp->Changed);
   EXPECT_EQ(ProbePixel(*window->glP, 670, 104), QColor(255, 255, 255));
+}
+
+TEST_F(DiagramExportTest, VectorFilesShowWidthsDashesPointsAndPicturesWhereTheBmpDoes) {
+  // A wide dashed red line across the page, a big blue point and a two-coloured picture near the
+  // right edge, beyond the width of a sheet of A4.
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  root.Get_Grid().Set_Visible(false);
+  root.Get_CurPen().Set_Color(0x0000FF);
+  root.Get_CurPen().Set_Width(8);
+  root.Get_CurPen().Set_Stripple_Factor(4);
+  root.Get_CurPen().Set_Stripple_Pattern(0x00FF);
+  add(2, 60, 540, 780, 540);
+  root.Get_CurPen().Set_Color(0xFF0000);
+  root.Get_CurPen().Set_Width(10);
+  add(1, 740, 480, 740, 480);
+  QImage picture(60, 40, QImage::Format_RGB32);
+  picture.fill(QColor(0, 160, 0));
+  for (int y = 0; y < 40; ++y)
+    for (int x = 30; x < 60; ++x) picture.setPixelColor(x, y, QColor(200, 0, 200));
+  window->CurrentDir = dir.path();
+  ASSERT_TRUE(picture.save(path("picture.bmp"), "BMP"));
+  dialogs.fileAnswers.push_back(path("picture.bmp").toStdString());
+  auto* bmp = static_cast<TglBmp*>(canvas().AddFigure(14));
+  ASSERT_TRUE(bmp && !bmp->NoPicture);
+  bmp->BeginCreate(660, 40);
+  bmp->Changed = true;
+  window->glP->repaint();
+  window->glP->SaveOpenGLPanelToFile(path("view.bmp"));
+  const QImage shot(path("view.bmp"), "BMP");
+  ASSERT_EQ(shot.size(), QSize(800, 600));
+
+  struct Probe {
+    int x, y;
+    bool inked;  // drawn on in the BMP
+    const char* what;
+  };
+  // The dashes are 32 units on, 32 off from x = 60; the line is 8 units wide, the point 12.
+  const Probe probes[] = {{76, 540, true, "dash"},
+                          {76, 537, true, "dash, above its axis"},
+                          {76, 542, true, "dash, below its axis"},
+                          {108, 540, false, "gap"},
+                          {716, 540, true, "dash beyond A4"},
+                          {748, 540, false, "gap beyond A4"},
+                          {740, 480, true, "point"},
+                          {744, 480, true, "point, off its centre"},
+                          {736, 483, true, "point, off its centre"},
+                          {670, 60, true, "picture, left half"},
+                          {705, 60, true, "picture, right half"},
+                          {740, 440, false, "white page"}};
+  const auto differs = [](QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) > 60 || std::abs(a.green() - b.green()) > 60 ||
+           std::abs(a.blue() - b.blue()) > 60;
+  };
+  // Image rows count from the top: canvas (x, y) is pixel (x, 599 - y).
+  for (const Probe& p : probes)
+    EXPECT_EQ(differs(shot.pixelColor(p.x, 599 - p.y), Qt::white), p.inked) << p.what << " in the BMP";
+  for (const char* format : {"pdf", "ps", "eps"}) {
+    SCOPED_TRACE(format);
+    const QString file = path(QStringLiteral("view.") + format);
+    window->ExportVector(format, file);
+    const QImage page = RenderVectorFile(file, format);
+    ASSERT_FALSE(page.isNull());
+    // The page is the view, whole.
+    EXPECT_EQ(page.size(), QSize(800, 600));
+    for (const Probe& p : probes) {
+      if (p.x >= page.width() || 599 - p.y >= page.height()) {
+        ADD_FAILURE() << p.what << " is cut off the page";
+        continue;
+      }
+      const QColor want = shot.pixelColor(p.x, 599 - p.y), got = page.pixelColor(p.x, 599 - p.y);
+      EXPECT_FALSE(differs(want, got))
+          << p.what << " at " << p.x << ", " << p.y << ": BMP " << want.name().toStdString() << ", " << format
+          << ' ' << got.name().toStdString();
+    }
+  }
 }

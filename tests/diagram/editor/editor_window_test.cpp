@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "diagram/bad_value_diagram.h"
 #include "diagram/editor/editor_window.h"
@@ -24,6 +25,7 @@
 #include "diagram/gl/gl_probes.h"
 #include "diagram/gl/opengl_panel.h"
 #include "diagram/gl/point_line.h"
+#include "diagram/gl/shapes.h"
 #include "diagram/gl/text_figure.h"
 #include "platform/dialogs.h"
 #include "support/gl_test.h"
@@ -582,4 +584,76 @@ TEST_F(EditorWindowTest, TheSaveRefusesADiagramTheOpenWouldRefuse) {
   EXPECT_EQ(dialogs.messages[0].request.text, "The diagram file holds more than 1000000 elements");
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   EXPECT_EQ(saved.readAll(), before);
+}
+
+// The figures' display lists are compiled once per change and replayed by the paints after it: a
+// change made after a paint shows in the next paint exactly as a paint that compiles every list
+// anew shows it, also when the figure was edited while selected and deselected before that paint.
+TEST_F(EditorWindowTest, AChangeAfterAPaintShowsInTheNextPaintAsAFullRebuildDrawsIt) {
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  root.Get_Grid().Set_Visible(false);
+  TglCanvas& canvas = *Diagram().GLCanvas;
+  root.Get_CurBrush().Set_Color(0x0000FF);
+  root.Get_CurPen().Set_Width(3);
+  auto* rectangle = static_cast<TglRectangle*>(canvas.AddFigure(7));
+  rectangle->BeginCreate(100, 100);
+  rectangle->DragCreate(200, 200);
+  rectangle->Changed = true;
+  auto* text = static_cast<TglText*>(canvas.AddFigure(5));
+  text->Node.Get_Position().Set_x(400);
+  text->Node.Get_Position().Set_y(300);
+  text->SetupFont(false);
+  const auto frame = [&] { return glP()->grabFramebuffer(); };
+  const auto rebuilt = [&] {
+    for (int i = 0; i < canvas.Figures().Count(); ++i) canvas.Figures().GetItem(i)->RebuildLists = true;
+    return frame();
+  };
+  const auto editSelected = [&](TglFigure* figure, const std::function<void()>& edit) {
+    figure->SetSelected(true);
+    canvas.ActiveFigure = figure;
+    edit();
+    figure->SetSelected(false);
+    canvas.ActiveFigure = nullptr;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"move while selected",
+       [&] {
+         editSelected(rectangle, [&] {
+           rectangle->SetAnchor(150, 150);
+           canvas.MoveSelected(450, 120);
+         });
+       }},
+      {"pen of the selection",
+       [&] {
+         editSelected(rectangle, [&] {
+           root.Get_CurPen().Set_Color(0xFF0000);
+           root.Get_CurPen().Set_Width(7);
+           window->ApplyStyleToSelected();
+         });
+       }},
+      {"typed text", [&] { editSelected(text, [&] { window->FormKeyPress(QChar('W')); }); }},
+      {"pen set from outside",
+       [&] {
+         rectangle->Node.Get_Pen().Set_Color(0x00FF00);
+         rectangle->RebuildLists = true;
+       }},
+      {"zoom step", [&] { frmGLUserToolBar->aZoomExecute(1); }},
+  };
+  frame();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Painted twice: the second paint replays the lists.
+    frame();
+    const QImage before = frame();
+    c.change();
+    const QImage after = frame();
+    EXPECT_TRUE(after != before) << "the change does not show";
+    EXPECT_TRUE(after == rebuilt()) << "the paint differs from a paint of lists compiled anew";
+  }
+  EXPECT_EQ(text->Node.Get_Caption(), "W");
+  EXPECT_EQ(rectangle->Node.Get_Point1().Get_x(), 400);
 }
