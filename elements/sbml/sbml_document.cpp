@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -210,6 +210,23 @@ std::string storeProblem(Model_t* model) {
       return FormatText("The SBML species id %s is longer than %d characters, the most a compound name holds",
                         name.c_str(), kNameSize - 1);
   }
+  // Parameter names become names of the model text, held in fields of the same size: a cut name
+  // would no longer be the name the kinetic laws use.
+  auto longParameter = [](const Parameter_t* p) {
+    const char* id = Parameter_getId(p);
+    return id && std::strlen(id) >= static_cast<std::size_t>(kNameSize) ? std::string(id) : std::string();
+  };
+  std::string tooLong;
+  for (unsigned i = 0; i < Model_getNumParameters(model) && tooLong.empty(); ++i)
+    tooLong = longParameter(Model_getParameter(model, i));
+  for (unsigned r = 0; r < Model_getNumReactions(model) && tooLong.empty(); ++r) {
+    KineticLaw_t* law = Reaction_getKineticLaw(Model_getReaction(model, r));
+    for (unsigned k = 0; law && k < KineticLaw_getNumParameters(law) && tooLong.empty(); ++k)
+      tooLong = longParameter(KineticLaw_getParameter(law, k));
+  }
+  if (!tooLong.empty())
+    return FormatText("The SBML parameter id %s is longer than %d characters, the most a name holds",
+                      tooLong.c_str(), kNameSize - 1);
   // The stoichiometric matrix holds 16-bit entries; the import adds the references of a species in
   // one reaction up in document order, reactants first.
   constexpr double kLowest = std::numeric_limits<short>::min(), kHighest = std::numeric_limits<short>::max();

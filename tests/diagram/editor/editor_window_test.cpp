@@ -635,7 +635,7 @@ TEST_F(EditorWindowTest, AChangeAfterAPaintShowsInTheNextPaintAsAFullRebuildDraw
            window->ApplyStyleToSelected();
          });
        }},
-      {"typed text", [&] { editSelected(text, [&] { window->FormKeyPress(QChar('W')); }); }},
+      {"typed text", [&] { editSelected(text, [&] { window->FormKeyPress(U'W'); }); }},
       {"pen set from outside",
        [&] {
          rectangle->Node.Get_Pen().Set_Color(0x00FF00);

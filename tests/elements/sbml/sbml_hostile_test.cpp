@@ -184,7 +184,7 @@ std::string reference(const std::string& species, const std::string& stoichiomet
   return "<speciesReference species=\"" + species + "\" stoichiometry=\"" + stoichiometry + "\"/>";
 }
 
-// Species ids longer than a compound name holds and stoichiometries beyond the matrix's 16-bit
+// Species and parameter ids longer than a name field holds and stoichiometries beyond the matrix's 16-bit
 // entries are refused, naming the id, rather than cut to what the store keeps.
 TEST_F(SbmlHostileTest, ValuesTheStoreCannotHoldAreRefused) {
   const std::string prefix(259, 'S');
@@ -195,6 +195,12 @@ TEST_F(SbmlHostileTest, ValuesTheStoreCannotHoldAreRefused) {
   } kCases[] = {
       {"long-ids.xml", twoSpecies(prefix + "A", prefix + "B", reference(prefix + "A", "1"), "1"),
        "species id " + prefix + "A is longer than 259 characters"},
+      {"long-parameter.xml",
+       SbmlL2("<listOfCompartments><compartment id=\"cell\" size=\"1\"/></listOfCompartments>\n"
+              "<listOfParameters><parameter id=\"" +
+              prefix + "K\" value=\"2\"/><parameter id=\"" + prefix +
+              "L\" value=\"3\"/></listOfParameters>\n"),
+       "parameter id " + prefix + "K is longer than 259 characters"},
       {"reactant.xml", twoSpecies("X", "Y", reference("X", "40000"), "1"),
        "reaction r1 changes species X by -40000"},
       {"product.xml", twoSpecies("X", "Y", reference("X", "1"), "32768"),
