@@ -649,7 +649,14 @@ TEST_F(PlayerWindowTest, OpensASchemeWithBadValuesWithOneMessageAndPaintsIt) {
 // the Ids that link the figures so: one message (a repair or a refusal), the window paints, and no
 // working copy is left behind once a scheme is given up or the window closes.
 TEST_F(PlayerWindowTest, EveryBadValueOfEveryFigureOpensWithOneMessageAndLeavesNoWorkingCopy) {
-  const auto workingCopies = [this] { return QDir(dir).entryList({"*.xml_temp"}).join(' ').toStdString(); };
+  // Working copies live in the private folder; none is ever made beside the scheme.
+  const auto workingCopies = [this] {
+    EXPECT_TRUE(QDir(dir).entryList({"*_temp*"}).isEmpty());
+    return QDir(QString::fromStdString(PrivateTempFolder()))
+        .entryList({"bad-*.xml_temp*"})
+        .join(' ')
+        .toStdString();
+  };
   int n = 0;
   for (const BadDiagramFile& c : BadDiagramFiles()) {
     SCOPED_TRACE(c.name);
@@ -666,7 +673,7 @@ TEST_F(PlayerWindowTest, EveryBadValueOfEveryFigureOpensWithOneMessageAndLeavesN
     EXPECT_TRUE(window->isVisible());
     // Only the scheme that is open has its working copy.
     const QString expected =
-        player->SchemeFileName == file ? QFileInfo(file).fileName() + "_temp" : QString();
+        player->SchemeFileName == file ? QFileInfo(player->WorkingCopyName).fileName() : QString();
     EXPECT_EQ(workingCopies(), expected.toStdString());
   }
   closeWindow();
