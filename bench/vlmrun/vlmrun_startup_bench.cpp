@@ -5,8 +5,8 @@
 //              (vlmrun and the lp_solve it starts),
 //   lp_solve   lp_solve alone on the linear program vlmrun writes for that network,
 // and, through the library entry point the tests use, the CPU time of the first and of the third
-// ODE run in one fresh process ("in_process"). The models are generated at start in a child process,
-// so that this process has made no column or store when it forks the in-process runs.
+// ODE run in one fresh process, with the page faults of each. The models are generated at start in a child
+// process, so that this process has made no column or store when it forks the in-process runs.
 // VLMRUN=/path/to/vlmrun measures another build of the program (an older one, for comparison).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -138,7 +138,8 @@ bool generateModels() {
 
 // The ODE model: the 30-compound network with the texts the metabolic designer writes.
 bool designOdeModel() {
-  return childCpu({vlmrunPath(), workFolder + "/net30.vmr", "--create", "metabolic", "--save", odeModel}) >= 0;
+  return childCpu({vlmrunPath(), workFolder + "/net30.vmr", "--create", "metabolic", "--save", odeModel}) >=
+         0;
 }
 
 void BM_Process(benchmark::State& state) {
@@ -159,7 +160,7 @@ void BM_Process(benchmark::State& state) {
 
 // In a fresh child: the CPU seconds of three ODE runs one after another, through RunVlmrun.
 void BM_FirstAndThirdRun(benchmark::State& state) {
-  double first = 0, third = 0;
+  double first = 0, third = 0, firstFaults = 0, thirdFaults = 0;
   for (auto _ : state) {
     int fds[2];
     if (pipe(fds) != 0) {
@@ -169,10 +170,11 @@ void BM_FirstAndThirdRun(benchmark::State& state) {
     const pid_t child = fork();
     if (child == 0) {
       close(fds[0]);
-      double runs[3] = {-1, -1, -1};
+      double runs[6] = {-1, -1, -1, 0, 0, 0};
       {
         ScopedEngineServices services;
-        for (double& cpu : runs) {
+        for (int run = 0; run < 3; ++run) {
+          double& cpu = runs[run];
           rusage before{}, after{};
           getrusage(RUSAGE_SELF, &before);
           std::ostringstream out, err;
@@ -181,13 +183,14 @@ void BM_FirstAndThirdRun(benchmark::State& state) {
           cpu = status == kVlmrunOk ? seconds(after.ru_utime) - seconds(before.ru_utime) +
                                           seconds(after.ru_stime) - seconds(before.ru_stime)
                                     : -1;
+          runs[3 + run] = static_cast<double>(after.ru_minflt - before.ru_minflt);
         }
       }
       const bool written = write(fds[1], runs, sizeof runs) == static_cast<ssize_t>(sizeof runs);
       _exit(written ? 0 : 1);
     }
     close(fds[1]);
-    double runs[3] = {-1, -1, -1};
+    double runs[6] = {-1, -1, -1, 0, 0, 0};
     const bool read = ::read(fds[0], runs, sizeof runs) == static_cast<ssize_t>(sizeof runs);
     close(fds[0]);
     int status = 0;
@@ -198,11 +201,15 @@ void BM_FirstAndThirdRun(benchmark::State& state) {
     }
     first += runs[0];
     third += runs[2];
+    firstFaults += runs[3];
+    thirdFaults += runs[5];
     state.SetIterationTime(runs[0]);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["first_ms"] = first / n * 1e3;
   state.counters["third_ms"] = third / n * 1e3;
+  state.counters["first_page_faults"] = firstFaults / n;
+  state.counters["third_page_faults"] = thirdFaults / n;
 }
 
 }  // namespace
@@ -243,7 +250,8 @@ int main(int argc, char** argv) {
   int status = 0;
   waitpid(generator, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !designOdeModel()) {
-    std::fprintf(stderr, "bench_vlmrun_startup: the models could not be generated in %s\n", workFolder.c_str());
+    std::fprintf(stderr, "bench_vlmrun_startup: the models could not be generated in %s\n",
+                 workFolder.c_str());
     RemovePrivateTempFolder();
     return 1;
   }

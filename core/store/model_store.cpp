@@ -13,6 +13,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <pthread.h>
 #include <unistd.h>
 
@@ -355,7 +358,23 @@ void SetEnzymeStoreHooks(const EnzymeStoreHooks& hooks) {
 
 // The blocks and matrices of a closed model are recycled (see SpareStores): an open reads them exactly
 // as fresh ones.
+namespace {
+
+// glibc raises its mmap threshold to the size of each mapped block that is freed; after the first
+// model the store's large blocks (and the solvers' work arrays) would then come from the heap, and
+// calloc would clear them in full at every open. A fixed threshold keeps every large block a
+// mapping of fresh zero pages, faulted in only where a model touches it.
+void keepLargeBlocksMapped() {
+#ifdef __GLIBC__
+  static const bool fixed = mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1;
+  (void)fixed;
+#endif
+}
+
+}  // namespace
+
 int AllocateModelStore() {
+  keepLargeBlocksMapped();
   InstallMessageLog();
   ModelStore& s = theStore;
   // A store left from an earlier model is released first, so nothing leaks and nothing is made twice.
