@@ -356,7 +356,7 @@ void BuildReduced(int k) {
   std::size_t rows = 0;
   for (std::size_t s = 0; s < statementCount; ++s)
     if (chosen[s]) rows += static_cast<std::size_t>(plan.statements[s].end - plan.statements[s].first);
-  r.program.cells = std::make_unique<ModelInstruction[]>(rows + 1);
+  r.program.cells = MakeCells(rows + 1);
   std::vector<char> writes(count, 0);
   int at = 0;
   for (std::size_t s = 0; s < statementCount; ++s) {

@@ -5,9 +5,11 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/lang/model_language.h"
@@ -127,8 +129,19 @@ struct RunOp {
   RunOp() : constant(0.0), constant2(0.0) {}
 };
 
+// A column's cells come zero-filled from calloc, which is what a default ModelInstruction holds:
+// a full column is large, and its pages are only faulted in as far as a compiled program reaches.
+struct CellsRelease {
+  void operator()(ModelInstruction* cells) const noexcept { std::free(cells); }
+};
+using CellBlock = std::unique_ptr<ModelInstruction[], CellsRelease>;
+static_assert(std::is_trivially_copyable_v<ModelInstruction> &&
+              std::is_trivially_destructible_v<ModelInstruction>);
+// Count default cells (opcode 0, number 0.0); throws std::bad_alloc when memory runs out.
+CellBlock MakeCells(std::size_t count);
+
 struct Column {
-  std::unique_ptr<ModelInstruction[]> cells;
+  CellBlock cells;
   std::vector<RunOp> run;
   std::vector<const double*> factors;  // operands of R_PRODV
   std::vector<SumTerm> terms;          // operands of R_SUMV

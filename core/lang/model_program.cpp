@@ -1,6 +1,8 @@
 // The program store: the compiled columns of the passes and their evaluator form, with operands
 // resolved to addresses, common operand runs fused and jump targets turned into indexes.
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "core/lang/model_language_state.h"
@@ -9,9 +11,16 @@ namespace model_language {
 
 using namespace model_token;
 
+CellBlock MakeCells(std::size_t count) {
+  // All bits zero is the default instruction, so calloc's fresh pages need no constructor pass.
+  void* memory = std::calloc(count ? count : 1, sizeof(ModelInstruction));
+  if (!memory) throw std::bad_alloc();
+  return CellBlock(static_cast<ModelInstruction*>(memory));
+}
+
 void EnsureColumns() {
   for (Column& c : lang.columns)
-    if (!c.cells) c.cells = std::make_unique<ModelInstruction[]>(kParserCodeRows);
+    if (!c.cells) c.cells = MakeCells(kParserCodeRows);
 }
 
 namespace {

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <pthread.h>
 #include <unistd.h>
 
@@ -200,13 +203,12 @@ class TouchedPages {
   std::vector<unsigned char> touched_;
 };
 
-// Zero-fills a 1-based n-by-n matrix (rows of n + 1 cells, as the numerical library makes them).
-// Every row is cleared: rows are small heap blocks, and each page holding one also holds a heap
-// header, so no page of a row ever reads as untouched.
+// Zero-fills a 1-based n-by-n matrix (n rows of n + 1 cells in one block, as the numerical library
+// makes them): only the pages that were touched, so a large matrix that a model hardly used costs
+// little and stays unmapped where it was never written.
 template <typename T>
-void clearMatrix(T** m, int n) {
-  const std::size_t rowSize = static_cast<std::size_t>(n + 1) * sizeof(T);
-  for (int r = 1; r <= n; ++r) std::memset(m[r], 0, rowSize);
+void clearMatrix(T** m, int n, TouchedPages& pages) {
+  pages.clear(matrix_cells(m, 1), static_cast<std::size_t>(n) * static_cast<std::size_t>(n + 1) * sizeof(T));
 }
 
 // Zero-fills a whole store as a fresh allocation reads, keeping the matrices the blocks hold.
@@ -215,17 +217,17 @@ void clearStore(ModelStore& s) {
   const int n = s.networkDim;
   const int m = s.solverDim;
   NetworkMatricesBlock& nm = *s.NetworkMatrices;
-  clearMatrix(nm.ClelandIndexes, n);
-  clearMatrix(nm.DesignerMatrix1, n);
-  clearMatrix(nm.Stoichiometric, n);
-  clearMatrix(nm.DesignerMatrix2, n);
-  clearMatrix(nm.DesignerMatrix3, n);
+  clearMatrix(nm.ClelandIndexes, n, pages);
+  clearMatrix(nm.DesignerMatrix1, n, pages);
+  clearMatrix(nm.Stoichiometric, n, pages);
+  clearMatrix(nm.DesignerMatrix2, n, pages);
+  clearMatrix(nm.DesignerMatrix3, n, pages);
   signed char** const structures[] = {s.TCN->StructureMatrix, s.PON->StructureMatrix, s.PIN->StructureMatrix};
-  for (signed char** structure : structures) clearMatrix(structure, n);
+  for (signed char** structure : structures) clearMatrix(structure, n, pages);
   double** const a = s.SolverVectors->A;
   double** const b = s.SolverVectors->B;
-  clearMatrix(a, m);
-  clearMatrix(b, m);
+  clearMatrix(a, m, pages);
+  clearMatrix(b, m, pages);
   forEachBlock(s, [&](auto& block) {
     if (static_cast<const void*>(block.get()) != &nm) pages.clear(block.get(), sizeof(*block));
   });
@@ -356,7 +358,23 @@ void SetEnzymeStoreHooks(const EnzymeStoreHooks& hooks) {
 
 // The blocks and matrices of a closed model are recycled (see SpareStores): an open reads them exactly
 // as fresh ones.
+namespace {
+
+// glibc raises its mmap threshold to the size of each mapped block that is freed; after the first
+// model the store's large blocks (and the solvers' work arrays) would then come from the heap, and
+// calloc would clear them in full at every open. A fixed threshold keeps every large block a
+// mapping of fresh zero pages, faulted in only where a model touches it.
+void keepLargeBlocksMapped() {
+#ifdef __GLIBC__
+  static const bool fixed = mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1;
+  (void)fixed;
+#endif
+}
+
+}  // namespace
+
 int AllocateModelStore() {
+  keepLargeBlocksMapped();
   InstallMessageLog();
   ModelStore& s = theStore;
   // A store left from an earlier model is released first, so nothing leaks and nothing is made twice.

@@ -48,27 +48,35 @@ void releaseVector(T* v, long lo) {
   if (v) std::free(v - frontCells(lo));
 }
 
+// A matrix is one block of cells with a table of row pointers into it: two allocations whatever
+// its size, and a large block comes from calloc as fresh zero pages that are only faulted in when
+// touched. The row table has one hidden cell in front of its first row that holds the block, so
+// the release does not depend on the row pointers (callers may exchange rows).
 template <typename T>
 T** allocateMatrix(long rlo, long rhi, long clo, long chi, const char* rowTableMessage,
                    const char* rowMessage) {
-  T** rows = allocateVector<T*>(rlo, rhi, rowTableMessage);
+  if (rhi < rlo) rhi = rlo;
+  if (chi < clo) chi = clo;
+  T** rows = allocateVector<T*>(rlo - 1, rhi, rowTableMessage);
   if (!rows) return nullptr;
-  for (long r = rlo; r <= rhi; ++r) {
-    rows[r] = allocateVector<T>(clo, chi, rowMessage);
-    if (!rows[r]) {
-      for (long done = rlo; done < r; ++done) releaseVector(rows[done], clo);
-      releaseVector(rows, rlo);
-      return nullptr;
-    }
+  const long rowCells = chi + frontCells(clo) + 1;
+  const std::size_t cells = static_cast<std::size_t>(rhi - rlo + 1) * static_cast<std::size_t>(rowCells);
+  T* block = static_cast<T*>(TryAllocateBlock(cells * sizeof(T)));
+  if (!block) {
+    numerical_error(rowMessage);
+    releaseVector(rows, rlo - 1);
+    return nullptr;
   }
+  rows[rlo - 1] = block;
+  for (long r = rlo; r <= rhi; ++r) rows[r] = block + (r - rlo) * rowCells + frontCells(clo);
   return rows;
 }
 
 template <typename T>
-void releaseMatrix(T** m, long rlo, long rhi, long clo) {
+void releaseMatrix(T** m, long rlo) {
   if (!m) return;
-  for (long r = rlo; r <= rhi; ++r) releaseVector(m[r], clo);
-  releaseVector(m, rlo);
+  std::free(m[rlo - 1]);
+  releaseVector(m, rlo - 1);
 }
 
 }  // namespace
@@ -111,20 +119,20 @@ short** smatrix0(long rlo, long rhi, long clo, long chi) {
                                "allocation failure 2 in smatrix0()");
 }
 
-void free_matrix(double** m, long rlo, long rhi, long clo, long) {
-  releaseMatrix(m, rlo, rhi, clo);
+void free_matrix(double** m, long rlo, long, long, long) {
+  releaseMatrix(m, rlo);
 }
-void free_fmatrix0(float** m, long rlo, long rhi, long clo, long) {
-  releaseMatrix(m, rlo, rhi, clo);
+void free_fmatrix0(float** m, long rlo, long, long, long) {
+  releaseMatrix(m, rlo);
 }
-void free_dmatrix0(double** m, long rlo, long rhi, long clo, long) {
-  releaseMatrix(m, rlo, rhi, clo);
+void free_dmatrix0(double** m, long rlo, long, long, long) {
+  releaseMatrix(m, rlo);
 }
-void free_cmatrix(signed char** m, long rlo, long rhi, long clo, long) {
-  releaseMatrix(m, rlo, rhi, clo);
+void free_cmatrix(signed char** m, long rlo, long, long, long) {
+  releaseMatrix(m, rlo);
 }
-void free_smatrix0(short** m, long rlo, long rhi, long clo, long) {
-  releaseMatrix(m, rlo, rhi, clo);
+void free_smatrix0(short** m, long rlo, long, long, long) {
+  releaseMatrix(m, rlo);
 }
 
 double random_uniform(int& seed) {

@@ -29,6 +29,12 @@ void free_fmatrix0(float** m, long rlo, long rhi, long clo, long chi);
 void free_dmatrix0(double** m, long rlo, long rhi, long clo, long chi);
 void free_cmatrix(signed char** m, long rlo, long rhi, long clo, long chi);
 void free_smatrix0(short** m, long rlo, long rhi, long clo, long chi);
+// The cells of a matrix made above: one block holding its rows one after another, each row of
+// chi + 1 cells (plus -clo in front when clo < 0); the row table keeps it in front of row rlo.
+template <typename T>
+T* matrix_cells(T** m, long rlo) {
+  return m[rlo - 1];
+}
 
 // The three-generator uniform random number generator with a 97-entry shuffle table: a value in
 // (0, 1) of float precision. The first call, and every call with a negative seed, initialises the

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -197,9 +199,21 @@ void controlTimeCoefficientHook() {
   SetVariable("Tovan[1]", (f - r) * p / (0.001 * r));
 }
 
+// The work arrays are sized for the largest system; calloc hands the large one out as fresh zero
+// pages, so a small model pays for the part LSODE touches rather than for clearing all of it.
+struct FreeRelease {
+  void operator()(void* block) const noexcept { std::free(block); }
+};
+template <typename T>
+std::unique_ptr<T[], FreeRelease> zeroedWork(std::size_t count) {
+  void* block = std::calloc(count, sizeof(T));
+  if (!block) throw std::bad_alloc();
+  return std::unique_ptr<T[], FreeRelease>(static_cast<T*>(block));
+}
+
 struct LsodeWork {
-  std::unique_ptr<double[]> rwork{new double[kLrw]()};
-  std::unique_ptr<int[]> iwork{new int[kLiw]()};
+  std::unique_ptr<double[], FreeRelease> rwork = zeroedWork<double>(kLrw);
+  std::unique_ptr<int[], FreeRelease> iwork = zeroedWork<int>(kLiw);
 };
 
 }  // namespace

@@ -162,6 +162,33 @@ TEST_F(ModelStoreTest, ANewModelsStoreReadsZeroFilledWhateverTheLastOneWrote) {
       StoreMatrixWasZeroThenFill(Store().NetworkMatrices->ClelandIndexes, 12, static_cast<signed char>(1)));
 }
 
+// At the full capacity the matrices are large blocks of fresh pages; a reopened store clears only
+// the pages the last model touched, so cells written far apart in every matrix must all read as
+// zeros again, whichever page they fell on.
+TEST_F(ModelStoreTest, FullCapacityMatricesReadZeroAfterSparseWrites) {
+  StoreOptions.MaxNetworkDim = 552;
+  StoreOptions.MaxSolverDim = 552;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    FreeModelStore();
+    ASSERT_EQ(AllocateModelStore(), 1);
+    ModelStore& s = Store();
+    ASSERT_EQ(s.networkDim, 552);
+    NetworkMatricesBlock& nm = *s.NetworkMatrices;
+    const int r = 1 + round * 137, c = 552 - round * 101;
+    EXPECT_TRUE(StoreMatrixWasZeroThenFill(nm.Stoichiometric, 552, short{0}));
+    EXPECT_TRUE(StoreMatrixWasZeroThenFill(nm.DesignerMatrix1, 552, 0.0f));
+    EXPECT_TRUE(StoreMatrixWasZeroThenFill(s.SolverVectors->A, 552, 0.0));
+    EXPECT_TRUE(StoreMatrixWasZeroThenFill(s.SolverVectors->B, 552, 0.0));
+    EXPECT_TRUE(StoreMatrixWasZeroThenFill(s.TCN->StructureMatrix, 552, static_cast<signed char>(0)));
+    nm.Stoichiometric[r][c] = nm.Stoichiometric[552][552] = -1;
+    nm.DesignerMatrix1[c][r] = 3.5f;
+    s.SolverVectors->A[r][0] = s.SolverVectors->A[552][c] = 1.0;
+    s.SolverVectors->B[c][c] = 2.0;
+    s.TCN->StructureMatrix[r][r] = 1;
+  }
+}
+
 // A forked child (a program started from this one) reopens models without waiting on the parent's
 // clearing, and still reads zero-filled stores.
 TEST_F(ModelStoreTest, AForkedChildReopensZeroFilledStores) {
@@ -195,8 +222,8 @@ TEST_F(ModelStoreTest, AnAllocationFailureLeavesNoModelAndTheNextOpenWorks) {
   counting.created = counting.freed = 0;
   StoreOptions.MaxNetworkDim = 6;
   StoreOptions.MaxSolverDim = 6;
-  // Blocks, then matrix row tables and rows: fail each kind of allocation once.
-  for (int nth : {1, 5, 12, 15, 16, 17, 40, 70}) {
+  // Blocks, then the matrices (a row table and one block of cells each): fail each kind once.
+  for (int nth : {1, 5, 12, 15, 16, 17, 22, 31, 35}) {
     SCOPED_TRACE(nth);
     {
       ScopedAllocationFailure failure(nth);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/util/memory_blocks.h"
@@ -31,6 +32,38 @@ TEST_F(NumericalLibraryTest, IndexRangesAreUsableAndZeroed) {
   free_fmatrix0(f, 0, 2, 0, 2);
 }
 
+// A matrix is one block: its rows must not overlap, a large one (fresh pages, never cleared by
+// hand) must read as zeros in every cell, and the release must not depend on the row pointers.
+TEST_F(NumericalLibraryTest, RowsOfOneBlockAreDisjointZeroedAndFreedWhateverTheirOrder) {
+  constexpr long n = 552;
+  double** d = dmatrix0(1, n, 1, n);
+  ASSERT_NE(d, nullptr);
+  bool zero = true;
+  for (long r = 1; r <= n; ++r)
+    for (long c = 1; c <= n; ++c) zero = zero && d[r][c] == 0.0;
+  EXPECT_TRUE(zero);
+  for (long r = 1; r <= n; ++r) d[r][1] = d[r][n] = static_cast<double>(r);
+  for (long r = 1; r <= n; ++r) {
+    EXPECT_EQ(d[r][1], static_cast<double>(r));
+    EXPECT_EQ(d[r][n], static_cast<double>(r));
+    if (r < n) EXPECT_EQ(d[r][2], 0.0);
+  }
+  EXPECT_EQ(matrix_cells(d, 1), &d[1][0]);
+  std::swap(d[1], d[n]);  // callers may exchange rows; the block is still released as a whole
+  free_dmatrix0(d, 1, n, 1, n);
+
+  signed char** c = cmatrix0(-2, 3, -4, 5);
+  ASSERT_NE(c, nullptr);
+  for (long r = -2; r <= 3; ++r)
+    for (long k = -4; k <= 5; ++k) {
+      EXPECT_EQ(c[r][k], 0);
+      c[r][k] = static_cast<signed char>(r * 10 + k);
+    }
+  for (long r = -2; r <= 3; ++r)
+    for (long k = -4; k <= 5; ++k) EXPECT_EQ(c[r][k], static_cast<signed char>(r * 10 + k));
+  free_cmatrix(c, -2, 3, -4, 5);
+}
+
 TEST_F(NumericalLibraryTest, FailuresReportTheRoutineAndLeaveNothingAllocated) {
   struct Case {
     int nth;
@@ -40,8 +73,8 @@ TEST_F(NumericalLibraryTest, FailuresReportTheRoutineAndLeaveNothingAllocated) {
       {1, [] { EXPECT_EQ(vector(1, 3), nullptr); }, "allocation failure in vector()"},
       {1, [] { EXPECT_EQ(ivector(1, 3), nullptr); }, "allocation failure in ivector()"},
       {1, [] { EXPECT_EQ(matrix(1, 3, 1, 3), nullptr); }, "allocation failure 1 in matrix()"},
-      {3, [] { EXPECT_EQ(dmatrix0(1, 3, 1, 3), nullptr); }, "allocation failure 2 in dmatrix0()"},
-      {4, [] { EXPECT_EQ(cmatrix0(1, 3, 1, 3), nullptr); }, "allocation failure 2 in cmatrix0()"},
+      {2, [] { EXPECT_EQ(dmatrix0(1, 3, 1, 3), nullptr); }, "allocation failure 2 in dmatrix0()"},
+      {2, [] { EXPECT_EQ(cmatrix0(1, 300, 1, 3), nullptr); }, "allocation failure 2 in cmatrix0()"},
       {2, [] { EXPECT_EQ(smatrix0(1, 3, 1, 3), nullptr); }, "allocation failure 2 in smatrix0()"},
       {1, [] { EXPECT_EQ(fmatrix0(1, 3, 1, 3), nullptr); }, "allocation failure 1 in fmatrix0()"},
   };

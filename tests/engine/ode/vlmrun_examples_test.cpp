@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/lang/model_language.h"
 #include "engine/tasks/headless_run.h"
 #include "ode_test_fixture.h"
 
@@ -51,6 +52,52 @@ TEST_F(VlmrunExampleTest, EveryShippedModelRunsToItsEnd) {
     EXPECT_NE(text.find("\nsteps="), std::string::npos);
     EXPECT_NE(text.find("wall time"), std::string::npos);
     EXPECT_TRUE(dialogs.messages.empty());
+  }
+}
+
+// The language's columns and the solver's work arrays come as fresh zero pages at a process's first
+// run and are reused after it: the first run (ctest runs each test in a process of its own) must
+// print what the third prints, and the compiled columns must read as zeros past their end marker.
+TEST_F(VlmrunExampleTest, TheFirstRunInAProcessPrintsWhatTheThirdPrints) {
+  auto result = [](const std::string& text) {
+    std::istringstream lines(text);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("date:") == std::string::npos && line.find("wall time") == std::string::npos)
+        kept += line + "\n";
+    return kept;
+  };
+  // Columns that do not exist yet are made by the first run (always so when the test has its process).
+  bool fresh[kParsePasses];
+  for (int pass = 0; pass < kParsePasses; ++pass) fresh[pass] = ParserCodeColumn(pass) == nullptr;
+  bool first = true;
+  for (const char* model : {"Examples/brusselator.vmr", "Examples/pathway.vmr"}) {
+    SCOPED_TRACE(model);
+    const std::string name = std::string(model).substr(std::string(model).find_last_of('/') + 1);
+    const std::string copy = folder + "/" + name;
+    testenv::WriteFile(copy, testenv::ReadFile(testenv::ProgramHome() + "/" + model));
+    std::vector<std::string> outputs;
+    for (int run = 0; run < 3; ++run) {
+      std::ostringstream out, err;
+      EXPECT_EQ(RunVlmrun({copy, "--task", "ode"}, out, err), kVlmrunOk) << err.str();
+      outputs.push_back(result(out.str()));
+      if (first) {
+        first = false;
+        for (int pass = 0; pass < kParsePasses; ++pass) {
+          const ModelInstruction* cells = ParserCodeColumn(pass);
+          if (!cells || !fresh[pass]) continue;
+          int end = 0;
+          while (end < kParserCodeRows && cells[end].opcode != 0) ++end;
+          bool zero = true;
+          for (int row = end; row < kParserCodeRows; ++row)
+            zero = zero && cells[row].opcode == 0 && cells[row].statement == 0 && cells[row].number == 0.0;
+          EXPECT_TRUE(zero) << "pass " << pass;
+        }
+      }
+    }
+    EXPECT_NE(outputs[0].find("\nsteps="), std::string::npos) << outputs[0];
+    EXPECT_EQ(outputs[0], outputs[2]);
+    EXPECT_EQ(outputs[1], outputs[2]);
   }
 }
 
