@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QMap>
+#include <QSet>
 #include <cmath>
 
 #include "diagram/number_text.h"
@@ -429,8 +430,18 @@ void TglCanvas::DrawFigures(bool pick) {
   if (pick && Diagram().PlayerProgram) return;
   for (int i = 0; i < Figures().Count(); ++i) {
     TglFigure* figure = Figures().GetItem(i);
-    if (!figure || figure->IsCombinePart()) continue;
-    figure->Draw(pick, LineScale, DrawScale);
+    // A figure whose file left out a value it draws with is not drawn: painting runs outside every
+    // command, where a conversion error would end the program; the document keeps what it read.
+    try {
+      if (!figure || figure->IsCombinePart()) continue;
+      figure->Draw(pick, LineScale, DrawScale);
+    } catch (const ConversionError& e) {
+      // Once per figure, not at every paint.
+      static QSet<uint32_t> warned;
+      const uint32_t id = figure->Id();
+      if (!warned.contains(id)) qWarning("Figure %u is not drawn: %s", static_cast<unsigned>(id), e.what());
+      warned.insert(id);
+    }
   }
 }
 

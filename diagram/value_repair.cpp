@@ -126,14 +126,19 @@ class Repairer {
   }
 
   void Run() {
-    const QDomElement page = root_.Element();
+    QDomElement page = root_.Element();
     const QString where = QStringLiteral("GLShema");
-    checkFields(page, where, kPageFields, fresh_.Element());
+    checkFields(page, where, kPageFields, fresh_.Element(), true);
     for (const Style& style : kStyles) {
-      const QDomElement child = page.firstChildElement(QLatin1String(style.pageTag));
-      if (!child.isNull())
-        checkFields(child, where + QLatin1Char('/') + QLatin1String(style.pageTag), style.fields,
-                    freshStyle(style));
+      QDomElement child = page.firstChildElement(QLatin1String(style.pageTag));
+      // Every paint reads the page's styles: a missing one is the new diagram's, as a new
+      // diagram would have written it (nothing the file held is replaced, so nothing is named).
+      if (child.isNull()) {
+        page.appendChild(root_.Document()->importNode(freshStyle(style), true));
+        continue;
+      }
+      checkFields(child, where + QLatin1Char('/') + QLatin1String(style.pageTag), style.fields,
+                  freshStyle(style), true);
     }
     for (const ItemKind& kind : kItemKinds) {
       const QDomElement collection = page.firstChildElement(QLatin1String(kind.collection));
@@ -170,16 +175,26 @@ class Repairer {
     }
   }
 
+  // fillMissing: the page's values, which every paint reads before any figure; a figure that
+  // misses a value is left out of the paint instead (TglCanvas::DrawFigures).
   template <class Fields>
   void checkFields(const QDomElement& parent, const QString& where, const Fields& fields,
-                   const QDomElement& freshParent) {
+                   const QDomElement& freshParent, bool fillMissing = false) {
     for (const Field& field : fields) {
       QDomElement value = parent.firstChildElement(QLatin1String(field.tag));
-      if (value.isNull()) continue;  // a missing value is not the file's to answer for here
-      if (holdsPlainText(value) && converts(field.kind, value.text().toStdString())) continue;
       const QString fallback = field.fallback
                                    ? QLatin1String(field.fallback)
                                    : freshParent.firstChildElement(QLatin1String(field.tag)).text();
+      // A missing value would be made empty by its first read and fail there, in a paint; it
+      // gets the default a new diagram writes (nothing the file held is replaced or named).
+      if (value.isNull() && !fillMissing) continue;
+      if (value.isNull()) {
+        QDomElement added = root_.Document()->createElement(QLatin1String(field.tag));
+        added.appendChild(root_.Document()->createTextNode(fallback));
+        QDomElement(parent).appendChild(added);
+        continue;
+      }
+      if (holdsPlainText(value) && converts(field.kind, value.text().toStdString())) continue;
       repaired << QStringLiteral("%1 %2, line %3: \"%4\" is not a valid value, %5 used")
                       .arg(where, QLatin1String(field.tag))
                       .arg(value.lineNumber())

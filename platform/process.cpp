@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <utility>
 
 namespace {
 
@@ -42,9 +43,19 @@ std::string startError(const ProcessRequest& request, const QProcess& process) {
   return "Cannot start the program \"" + request.program + "\": " + process.errorString().toStdString();
 }
 
+ProcessLauncher& launcher() {
+  static ProcessLauncher installed;
+  return installed;
+}
+
 }  // namespace
 
+void SetProcessLauncher(ProcessLauncher replacement) {
+  launcher() = std::move(replacement);
+}
+
 ProcessResult RunProgram(const ProcessRequest& request) {
+  if (launcher().run) return launcher().run(request);
   ProcessResult result;
   QProcess process;
   if (!prepare(process, request, &result.error)) return result;
@@ -68,6 +79,7 @@ ProcessResult RunProgram(const ProcessRequest& request) {
 }
 
 bool StartProgramDetached(const ProcessRequest& request, std::string* error) {
+  if (launcher().startDetached) return launcher().startDetached(request, error);
   std::string message;
   QProcess process;
   if (!prepare(process, request, &message)) {

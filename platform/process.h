@@ -2,6 +2,7 @@
 // Starting outside programs: always a program with an argument list, never a shell, so no name or
 // argument can change what runs.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,3 +28,11 @@ ProcessResult RunProgram(const ProcessRequest& request);
 
 // Starts the program and returns at once; false with a message when it cannot be started.
 bool StartProgramDetached(const ProcessRequest& request, std::string* error = nullptr);
+
+// How programs start. A test installs a launcher that records the requests, so that nothing
+// outside the test runs; an empty member keeps the real way for that call.
+struct ProcessLauncher {
+  std::function<ProcessResult(const ProcessRequest&)> run;
+  std::function<bool(const ProcessRequest&, std::string* error)> startDetached;
+};
+void SetProcessLauncher(ProcessLauncher launcher);

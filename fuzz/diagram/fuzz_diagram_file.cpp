@@ -1,20 +1,105 @@
 // Any bytes as a diagram file: loading either refuses them with a message or gives a document;
 // every value then reads or fails with a conversion error, the document's bytes read back to the
-// same bytes, and opening the file on a canvas builds or skips each figure entry.
+// same bytes, and opening the file on a canvas builds or skips each figure entry. What opened is
+// then painted as the editor's main view paints it, and in pick colours, into an offscreen
+// framebuffer: a value that reached a figure must not fail there, where no command catches it.
+
+#include <GL/gl.h>
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QSurfaceFormat>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
 #include "diagram/canvas.h"
+#include "diagram/gl/arrow.h"
+#include "diagram/gl/bitmap_figure.h"
+#include "diagram/gl/font_cache.h"
+#include "diagram/gl/gl_routines.h"
+#include "diagram/gl/point_line.h"
+#include "diagram/gl/shapes.h"
+#include "diagram/gl/text_figure.h"
 
 namespace {
 
 QTemporaryDir* scratch = nullptr;
 TglCanvas* canvas = nullptr;
+QOffscreenSurface* surface = nullptr;
+QOpenGLContext* context = nullptr;
+QOpenGLFramebufferObject* framebuffer = nullptr;
+constexpr int kViewWidth = 640, kViewHeight = 480;
+
+// The compatibility context the diagram windows ask for.
+QSurfaceFormat compatFormat() {
+  QSurfaceFormat f;
+  f.setRenderableType(QSurfaceFormat::OpenGL);
+  f.setVersion(2, 1);
+  f.setProfile(QSurfaceFormat::CompatibilityProfile);
+  f.setOption(QSurfaceFormat::DeprecatedFunctions);
+  f.setDepthBufferSize(24);
+  f.setSamples(0);
+  return f;
+}
+
+void startGL() {
+  static int argc = 1;
+  static char name[] = "fuzz_diagram_file";
+  static char* argv[] = {name, nullptr};
+  QSurfaceFormat::setDefaultFormat(compatFormat());
+  new QGuiApplication(argc, argv);
+  surface = new QOffscreenSurface;
+  surface->setFormat(compatFormat());
+  surface->create();
+  context = new QOpenGLContext;
+  context->setFormat(compatFormat());
+  if (!context->create() || !context->makeCurrent(surface)) {
+    std::fprintf(stderr,
+                 "fuzz_diagram_file: no OpenGL context (run under Xvfb, see fuzz/diagram/README.md)\n");
+    std::exit(1);
+  }
+  framebuffer =
+      new QOpenGLFramebufferObject(kViewWidth, kViewHeight, QOpenGLFramebufferObject::CombinedDepthStencil);
+  framebuffer->bind();
+  new ScopedFontCache;
+  RegisterPointAndLineFigures();
+  RegisterArrowFigures();
+  RegisterShapeFigures();
+  RegisterTextFigure();
+  RegisterBitmapFigure();
+}
+
+// The editor's main-view paint (grid, page frame, figures), then the pick rendering.
+void paint() {
+  DiagramContext& d = Diagram();
+  if (!d.ShemaDoc) return;
+  const IxmlGLShema& root = d.ShemaDoc;
+  const float s = root.Get_Scale();
+  glViewport(0, 0, kViewWidth, kViewHeight);
+  for (const bool pick : {false, true}) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    canvas->SetProjection();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    SetClearColor(pick ? 0xFFFFFF : 0x808080);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glScalef(s, s, 1);
+    canvas->LineScale = 1;
+    canvas->DrawScale = s;
+    canvas->MainView = true;
+    if (!pick) DrawGrid(root);
+    canvas->DrawFigures(pick);
+  }
+  glFinish();
+}
 
 void attempt(const std::function<void()>& read) {
   try {
@@ -80,6 +165,7 @@ void readEverything(const IxmlGLShema& r) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  startGL();
   scratch = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/velmora-fuzz-diagram-XXXXXX"));
   canvas = new TglCanvas;
   Diagram().GLCanvas = canvas;
@@ -110,7 +196,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     OpenShema(path);
   } catch (const ConversionError&) {
+    return 0;
   } catch (const DiagramFileError&) {
+    return 0;
   }
+  // No catch here: the windows paint outside every command's catch.
+  paint();
+  canvas->Clear();
   return 0;
 }

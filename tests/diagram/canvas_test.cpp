@@ -371,3 +371,36 @@ TEST_F(CanvasTest, AMemberArrowIsPickedThroughItsCombineArrow) {
   canvas.DrawFigures(true);
   EXPECT_EQ(StandInFigure::log.size(), 2);
 }
+
+// A figure that draws with its item's first point, as arrows do.
+class PointReadingFigure : public StandInFigure {
+ public:
+  PointReadingFigure(const TxmlNode& item, int8_t code) : StandInFigure(item, code), node_(item) {}
+  void Draw(bool pick, float scale, float drawScale) override {
+    TxmlArrow(node_.Document(), node_.Element()).Get_Point1().Get_x();
+    StandInFigure::Draw(pick, scale, drawScale);
+  }
+
+ private:
+  TxmlNode node_;
+};
+
+// An opened file whose figure leaves out a value the figure draws with: that figure is not drawn and
+// the others are, where the paint used to end the program with a conversion error.
+TEST_F(CanvasTest, AFigureMissingAValueItDrawsWithIsLeftOutOfThePaint) {
+  RegisterFigureKind(
+      6, [](const TxmlNode& item, int8_t c) { return std::make_unique<PointReadingFigure>(item, c); });
+  OpenShema(writeFile(
+      "<GLShema><ListFigures>"
+      "<Figure><Id>1</Id><TypeFigure>6</TypeFigure><Name>Arrow 1</Name></Figure>"
+      "<Figure><Id>2</Id><TypeFigure>3</TypeFigure><Name>Circle 2</Name></Figure>"
+      "<Figure><Id>3</Id><TypeFigure>6</TypeFigure><Name>Arrow 3</Name></Figure></ListFigures>"
+      "<Arrows><Arrow><Id>1</Id><IsCombinePart>False</IsCombinePart></Arrow>"
+      "<Arrow><Id>3</Id><IsCombinePart>False</IsCombinePart><Point1><x>5</x><y>6</y></Point1></Arrow>"
+      "</Arrows><Circles><Circle><Id>2</Id></Circle></Circles></GLShema>"));
+  ASSERT_EQ(canvas.Figures().Count(), 3);
+  StandInFigure::log.clear();
+  EXPECT_NO_THROW(canvas.DrawFigures(false));
+  EXPECT_EQ(StandInFigure::log, QStringList({"draw 2 0", "draw 3 0"}));
+  EXPECT_NO_THROW(canvas.DrawFigures(true));
+}

@@ -115,3 +115,25 @@ TEST(CanvasWindowSize, SumsInSixtyFourBitsAndRefusesWhatNoWindowCanBe) {
     if (!c.size) EXPECT_TRUE(CanvasTooLargeMessage(c.w, c.h).contains(QString::number(c.w)));
   }
 }
+
+// A file that leaves page values or styles out opened, and then failed at the first paint that read
+// them (found by the diagram fuzz target).
+TEST(ValueRepair, MissingPageValuesAndStylesGetTheNewDiagramsValuesWithoutAMessage) {
+  const IxmlGLShema root = LoadGLShemaFromBytes(
+      "<GLShema Name=\"seed\"><Scale>2</Scale><CurPen><Color>255</Color></CurPen></GLShema>");
+  EXPECT_TRUE(RepairDiagramValues(root).isEmpty());
+  const IxmlGLShema fresh = NewGLShema();
+  WriteNewDiagramContent(fresh);
+  EXPECT_EQ(root.Get_Scale(), 2.0f);
+  EXPECT_EQ(root.Get_CurPen().Get_Color(), 255u);
+  EXPECT_EQ(root.Get_DisplaceX(), fresh.Get_DisplaceX());
+  EXPECT_EQ(root.Get_DisplaceY(), fresh.Get_DisplaceY());
+  EXPECT_EQ(root.Get_WidthCanvas(), fresh.Get_WidthCanvas());
+  EXPECT_EQ(root.Get_HeightCanvas(), fresh.Get_HeightCanvas());
+  EXPECT_EQ(root.Get_angle1(), fresh.Get_angle1());
+  EXPECT_EQ(root.Get_CurPen().Get_Width(), fresh.Get_CurPen().Get_Width());
+  EXPECT_EQ(root.Get_CurBrush().Get_KTransparent(), fresh.Get_CurBrush().Get_KTransparent());
+  EXPECT_EQ(root.Get_CurFont().Get_Size(), fresh.Get_CurFont().Get_Size());
+  EXPECT_EQ(root.Get_Grid().Get_LineEvery(), fresh.Get_Grid().Get_LineEvery());
+  EXPECT_EQ(root.Get_Grid().Get_Visible(), fresh.Get_Grid().Get_Visible());
+}

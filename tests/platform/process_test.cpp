@@ -85,3 +85,33 @@ TEST(Process, DetachedProgramRunsOnItsOwn) {
   ASSERT_TRUE(std::filesystem::exists(target));
   EXPECT_EQ(testenv::ReadFile(target), "a b");
 }
+
+TEST(Process, AnInstalledLauncherTakesEveryStartAndNothingRuns) {
+  const std::string folder = testenv::MakeTempDir("launcher");
+  std::vector<std::string> seen;
+  ProcessLauncher recorder;
+  recorder.run = [&](const ProcessRequest& r) {
+    seen.push_back("run " + r.program);
+    ProcessResult result;
+    result.error = "recorded";
+    return result;
+  };
+  recorder.startDetached = [&](const ProcessRequest& r, std::string* error) {
+    seen.push_back("detached " + r.program);
+    if (error) *error = "recorded";
+    return false;
+  };
+  SetProcessLauncher(recorder);
+  const ProcessResult waited = RunProgram(shell("touch " + folder + "/ran"));
+  std::string error;
+  const bool started = StartProgramDetached(shell("touch " + folder + "/ran2"), &error);
+  SetProcessLauncher({});
+  EXPECT_FALSE(waited.started);
+  EXPECT_EQ(waited.error, "recorded");
+  EXPECT_FALSE(started);
+  EXPECT_EQ(error, "recorded");
+  EXPECT_EQ(seen, (std::vector<std::string>{"run /bin/sh", "detached /bin/sh"}));
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  // Without a launcher the programs start again.
+  EXPECT_TRUE(RunProgram(shell("exit 0")).started);
+}
