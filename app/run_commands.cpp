@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "app/all_tables_window.h"
@@ -80,10 +81,17 @@ std::string FormatNumber(double value) {
   return text;
 }
 
-QElapsedTimer& EventClock() {
+// Milliseconds for the pending-events check, which runs at every plotted point: the coarse clock is
+// a plain read where the precise one may cost a good part of a point under a virtual machine.
+long long EventClockMs() {
+#if defined(CLOCK_MONOTONIC_COARSE)
+  timespec now;
+  if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) == 0)
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+#endif
   static QElapsedTimer clock;
   if (!clock.isValid()) clock.start();
-  return clock;
+  return clock.elapsed();
 }
 
 // The symbols of the plotted variables, looked up by name only when the name or the symbol table
@@ -440,12 +448,12 @@ void TfrmMain::ShowPendingValue() {
 }
 
 void TfrmMain::ProcessPendingMessages() {
-  const long long now = EventClock().elapsed();
+  const long long now = EventClockMs();
   if (lastEventsMs_ >= 0 && now - lastEventsMs_ < kEventIntervalMs) return;
   ShowPendingValue();
   QApplication::processEvents();
   // Time spent inside a handler (a Pause box) does not count against the next pass.
-  lastEventsMs_ = EventClock().elapsed();
+  lastEventsMs_ = EventClockMs();
 }
 
 void TfrmMain::PlotCurrentPoint() {
