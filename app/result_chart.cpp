@@ -21,6 +21,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace {
 QColor FromTColor(uint32_t c) {
@@ -71,6 +76,22 @@ void RoundTicks(QValueAxis* axis, double from, double to) {
 
 QString Number(double v) {
   return QLocale::c().toString(v, 'g', QLocale::FloatingPointShortest);
+}
+
+// Asks for large pages under the part of a series' data not yet touched: a long run fills its
+// fresh memory page by page, and a fault per small page costs more than the points it makes room
+// for. Where the system does not offer them nothing changes.
+void PreferLargePages(const void* data, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t from = (start + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t to = (start + bytes) & ~(kLargePage - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
 }
 
 // Below this many points a line series shows every point; the reduction pays off only beyond.
@@ -150,9 +171,14 @@ bool ResultChart::addPoint(int index, double x, double y, uint32_t colour) {
   if (index < 0 || index >= seriesCount()) return false;
   Series& s = series_[index];
   // Growing fourfold copies fewer points into fresh memory than doubling, and pages of the
-  // capacity not yet used cost nothing.
-  if (s.points.size() == s.points.capacity())
-    s.points.reserve(std::max<size_t>(1024, s.points.capacity() * 4));
+  // capacity not yet used cost nothing. The large pages are asked for before the copy touches any.
+  if (s.points.size() == s.points.capacity()) {
+    std::vector<QPointF> grown;
+    grown.reserve(std::max<size_t>(1024, s.points.capacity() * 4));
+    PreferLargePages(grown.data(), grown.capacity() * sizeof(QPointF));
+    grown.insert(grown.end(), s.points.begin(), s.points.end());
+    s.points.swap(grown);
+  }
   s.points.emplace_back(x, y);
   if (s.colour != colour) s.colourShown = false;
   s.colour = colour;

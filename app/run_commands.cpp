@@ -12,7 +12,9 @@
 #include <QTimer>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "app/all_tables_window.h"
@@ -37,8 +39,8 @@ constexpr const char* kNoModelCaption = "No Velmora file opened";
 
 // Pending events are let through at most this often during a run: each pass costs a round trip to
 // the display server, which would otherwise dominate a run of many short steps. Stop and Pause are
-// still seen within a few milliseconds and every point still passes the solver's stop test.
-constexpr long long kEventIntervalMs = 10;
+// still seen well within a tenth of a second and every point still passes the solver's stop test.
+constexpr long long kEventIntervalMs = 30;
 
 int Ask(const std::string& text, const std::string& caption, int buttons) {
   MessageRequest request;
@@ -79,11 +81,47 @@ std::string FormatNumber(double value) {
   return text;
 }
 
-QElapsedTimer& EventClock() {
+// Milliseconds for the pending-events check, which runs at every plotted point: the coarse clock is
+// a plain read where the precise one may cost a good part of a point under a virtual machine.
+long long EventClockMs() {
+#if defined(CLOCK_MONOTONIC_COARSE)
+  timespec now;
+  if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) == 0)
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+#endif
   static QElapsedTimer clock;
   if (!clock.isValid()) clock.start();
-  return clock;
+  return clock.elapsed();
 }
+
+// The symbols of the plotted variables, looked up by name only when the name or the symbol table
+// changed: a run plots the same few names at every point, and the table keeps its symbols in place
+// until it is emptied or a name is added (which may hide an older symbol of that name).
+class PlottedSymbol {
+ public:
+  double value(const char* name) {
+    const ModelSymbolTableType& table = ModelSymbolTable();
+    if (table.Generation() != generation_ || table.Size() != size_ || name_ != name) {
+      name_ = name;
+      symbol_ = table.Find(name);
+      generation_ = table.Generation();
+      size_ = table.Size();
+    }
+    return symbol_ ? *symbol_->slot : 0.0;
+  }
+
+ private:
+  std::string name_;
+  const ModelSymbol* symbol_ = nullptr;
+  std::uint64_t generation_ = 0;
+  std::size_t size_ = 0;
+};
+
+// One per plotted quantity, so each keeps its name from point to point.
+struct PlottedSymbols {
+  PlottedSymbol x, y, first, f0, g0, expX, expY;
+  PlottedSymbol outputs[kFileOutputVariables + 1];
+} plotted;
 
 const char* const kOutputIncludeBoxes[kFileOutputVariables] = {
     "CheckBox30", "CheckBox31", "CheckBox32", "CheckBox33", "CheckBox34", "CheckBox35",
@@ -410,12 +448,12 @@ void TfrmMain::ShowPendingValue() {
 }
 
 void TfrmMain::ProcessPendingMessages() {
-  const long long now = EventClock().elapsed();
+  const long long now = EventClockMs();
   if (lastEventsMs_ >= 0 && now - lastEventsMs_ < kEventIntervalMs) return;
   ShowPendingValue();
   QApplication::processEvents();
   // Time spent inside a handler (a Pause box) does not count against the next pass.
-  lastEventsMs_ = EventClock().elapsed();
+  lastEventsMs_ = EventClockMs();
 }
 
 void TfrmMain::PlotCurrentPoint() {
@@ -426,7 +464,7 @@ void TfrmMain::PlotCurrentPoint() {
   int set = -1;
   int chartNumber = 0;
   if (code == 701 || (code >= 600 && code <= 699)) {
-    show(GetVariable("F[0]"));
+    show(plotted.f0.value("F[0]"));
   } else if (code < 200) {
     set = kPlotOde;
     chartNumber = 1;
@@ -440,7 +478,7 @@ void TfrmMain::PlotCurrentPoint() {
     set = kPlotBif;
     chartNumber = 5;
   }
-  if (set >= 0) show(GetVariable(PlotSettings[set].Variable1));
+  if (set >= 0) show(plotted.first.value(PlotSettings[set].Variable1));
   if (code >= 600 && code <= 699) {
     set = kPlotFit;
     chartNumber = 4;
@@ -459,20 +497,20 @@ void TfrmMain::PlotCurrentPoint() {
   if (RunFlags.Plotting == 0 || !frmAllTables) return;
   const int k = FamilySettings.Member + MainFormState.StartSeriesNumber;
   const uint32_t colour = SeriesColour(k);
-  auto showFandG = [this] { pendingDisplay_ = {2, GetVariable("F[0]"), GetVariable("G[0]")}; };
+  auto showFandG = [this] { pendingDisplay_ = {2, plotted.f0.value("F[0]"), plotted.g0.value("G[0]")}; };
   if (code == 701) {
     showFandG();
-    const double x = GetVariable(ExpPlotVariableX.c_str());
+    const double x = plotted.expX.value(ExpPlotVariableX.c_str());
     frmAllTables->Chart(6).nameOnFirstPoint(k, ExpPlotVariableY.c_str(), member);
-    frmAllTables->Chart(6).addPoint(k, x, GetVariable(ExpPlotVariableY.c_str()), colour);
+    frmAllTables->Chart(6).addPoint(k, x, plotted.expY.value(ExpPlotVariableY.c_str()), colour);
     if (RunOptions.AllVariablesToFile) AppendExpDataTecplotRow(x);
     return;
   }
   if (chartNumber == 0) return;
   if (chartNumber == 4) showFandG();
   ResultChart& chart = frmAllTables->Chart(chartNumber);
-  const double x = GetVariable(PlotSettings[set].Variable1);
-  const double y = GetVariable(PlotSettings[set].Variable2);
+  const double x = plotted.x.value(PlotSettings[set].Variable1);
+  const double y = plotted.y.value(PlotSettings[set].Variable2);
   chart.nameOnFirstPoint(k, PlotSettings[set].Variable2, member);
   if (chartNumber == 1 && RunOptions.ControlTimeCoefficient) {
     // Only the second pass of the control-time run is drawn, without output variables.
@@ -489,7 +527,7 @@ void TfrmMain::PlotOutputVariables(ResultChart& chart, int k, uint32_t colour, d
     if (!box || !box->isChecked()) continue;
     chart.nameOnFirstPoint(k + i, ModelOptions.FileOutputVariables[i],
                            FamilySettings.Enabled != 0 ? FamilySettings.Member : -1);
-    chart.addPoint(k + i, x, GetVariable(ModelOptions.FileOutputVariables[i]),
+    chart.addPoint(k + i, x, plotted.outputs[i].value(ModelOptions.FileOutputVariables[i]),
                    colour + static_cast<uint32_t>(i));
   }
   // "TechPlot 9.0 ": every plotted point also goes to the current folder's Tecplot file.

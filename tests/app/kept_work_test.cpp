@@ -365,8 +365,8 @@ TEST_F(KeptWorkTest, StopFreesTheWindowSoon) {
   // The window has drawn the run's points and takes input again.
   frmAllTables->show();
   QApplication::processEvents();
-  // A hang guard, well above what a free window needs, below the seconds a slow stop took.
-  EXPECT_LT(sinceStop.elapsed(), 5000);
+  // A hang guard, well above the tenth of a second a free window needs under load.
+  EXPECT_LT(sinceStop.elapsed(), 500);
   EXPECT_FALSE(w.CommandRunning());
   EXPECT_TRUE(action("Open1")->isEnabled());
 }
