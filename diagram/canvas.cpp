@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QMap>
+#include <algorithm>
 #include <cmath>
 
 #include "diagram/number_text.h"
@@ -78,6 +79,8 @@ int TglListFigures::IndexOf(const TglFigure* figure) const {
 void TglListFigures::Delete(int index) {
   if (index < 0 || index >= Count()) throw ListIndexError(index);
   items_.erase(items_.begin() + index);
+  idsRead_ = 0;
+  maxId_ = 0;
 }
 
 void TglListFigures::Remove(TglFigure* figure) {
@@ -87,6 +90,13 @@ void TglListFigures::Remove(TglFigure* figure) {
 
 void TglListFigures::Clear() {
   while (!items_.empty()) items_.pop_back();
+  idsRead_ = 0;
+  maxId_ = 0;
+}
+
+uint32_t TglListFigures::MaxEntryId() const {
+  for (; idsRead_ < items_.size(); ++idsRead_) maxId_ = std::max(maxId_, items_[idsRead_]->Entry.Get_Id());
+  return maxId_;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -285,11 +295,7 @@ void TglCanvas::Clear() {
 }
 
 uint32_t TglCanvas::NextFigureId() const {
-  uint32_t m = 0;
-  for (int i = 0; i < Figures().Count(); ++i) {
-    const uint32_t id = Figures().GetItem(i)->Entry.Get_Id();
-    if (id > m) m = id;
-  }
+  const uint32_t m = Figures().MaxEntryId();
   std::vector<int32_t>& freeIds = Diagram().FreeIds;
   if (freeIds.size() > 1) {
     const int32_t id = freeIds.back();
