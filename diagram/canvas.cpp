@@ -312,17 +312,23 @@ std::unique_ptr<TglFigure> TglCanvas::CreateFigure(int8_t code, uint32_t& id) {
   if (kind && maker != makers().end()) {
     const IxmlGLShema& root = Diagram().ShemaDoc;
     const bool isNew = id == 0;
-    const TxmlCollection<AnyItem> collection = collectionOf(root, *kind);
     QDomElement item;
+    // An indexed item needs no search of the root for its collection (which the index was built
+    // from, so it exists).
+    if (const auto* index = openIndex_.get(); !isNew && index) {
+      const auto items = index->constFind(QLatin1String(kind->collection));
+      if (items != index->constEnd()) {
+        const auto found = items->constFind(id);
+        if (found != items->constEnd()) item = *found;
+      }
+    }
     if (isNew) {
+      const TxmlCollection<AnyItem> collection = collectionOf(root, *kind);
       id = NextFigureId();
       item = collection.Add().Element();
       writeNewItem(item, code, id);
-    } else if (const auto* index = openIndex_.get(); index &&
-                                                     index->contains(QLatin1String(kind->collection)) &&
-                                                     (*index)[QLatin1String(kind->collection)].contains(id)) {
-      item = (*index)[QLatin1String(kind->collection)][id];
-    } else {
+    } else if (item.isNull()) {
+      const TxmlCollection<AnyItem> collection = collectionOf(root, *kind);
       for (QDomElement e = collection.Element().firstChildElement(QLatin1String(kind->item)); !e.isNull();
            e = e.nextSiblingElement(QLatin1String(kind->item)))
         if (AnyItem(root.Document(), e).Get_Id() == id) {
@@ -722,6 +728,14 @@ std::shared_ptr<QHash<QString, QHash<uint32_t, QDomElement>>> buildOpenIndex(con
   return index;
 }
 
+// Whether the entry's "Id" already holds the text a write of the Id would leave (the open then
+// leaves it as it is without a write per figure).
+bool holdsIdText(const IxmlFigure& entry, uint32_t id) {
+  const QDomNode text = entry.Element().firstChildElement(QStringLiteral("Id")).firstChild();
+  return !text.isNull() && text.isText() && text.nextSibling().isNull() &&
+         text.toText().data() == QString::number(id);
+}
+
 }  // namespace
 
 QString OpenShema(const QString& fileName) {
@@ -753,7 +767,7 @@ QString OpenShema(const QString& fileName) {
     const int8_t code = static_cast<int8_t>(entry.Get_TypeFigure() & 0xFF);
     std::unique_ptr<TglFigure> figure = canvas->CreateFigure(code, id);
     if (!figure) continue;
-    entry.Set_Id(id);
+    if (!holdsIdText(entry, id)) entry.Set_Id(id);
     figure->RebuildLists = true;
     figure->Entry = entry;
     canvas->Figures().Add(std::move(figure));
