@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QSet>
+
+#include <algorithm>
 #include <cmath>
 
 #include "diagram/number_text.h"
@@ -79,6 +81,8 @@ int TglListFigures::IndexOf(const TglFigure* figure) const {
 void TglListFigures::Delete(int index) {
   if (index < 0 || index >= Count()) throw ListIndexError(index);
   items_.erase(items_.begin() + index);
+  idsRead_ = 0;
+  maxId_ = 0;
 }
 
 void TglListFigures::Remove(TglFigure* figure) {
@@ -88,6 +92,13 @@ void TglListFigures::Remove(TglFigure* figure) {
 
 void TglListFigures::Clear() {
   while (!items_.empty()) items_.pop_back();
+  idsRead_ = 0;
+  maxId_ = 0;
+}
+
+uint32_t TglListFigures::MaxEntryId() const {
+  for (; idsRead_ < items_.size(); ++idsRead_) maxId_ = std::max(maxId_, items_[idsRead_]->Entry.Get_Id());
+  return maxId_;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -286,11 +297,7 @@ void TglCanvas::Clear() {
 }
 
 uint32_t TglCanvas::NextFigureId() const {
-  uint32_t m = 0;
-  for (int i = 0; i < Figures().Count(); ++i) {
-    const uint32_t id = Figures().GetItem(i)->Entry.Get_Id();
-    if (id > m) m = id;
-  }
+  const uint32_t m = Figures().MaxEntryId();
   std::vector<int32_t>& freeIds = Diagram().FreeIds;
   if (freeIds.size() > 1) {
     const int32_t id = freeIds.back();
@@ -307,17 +314,23 @@ std::unique_ptr<TglFigure> TglCanvas::CreateFigure(int8_t code, uint32_t& id) {
   if (kind && maker != makers().end()) {
     const IxmlGLShema& root = Diagram().ShemaDoc;
     const bool isNew = id == 0;
-    const TxmlCollection<AnyItem> collection = collectionOf(root, *kind);
     QDomElement item;
+    // An indexed item needs no search of the root for its collection (which the index was built
+    // from, so it exists).
+    if (const auto* index = openIndex_.get(); !isNew && index) {
+      const auto items = index->constFind(QLatin1String(kind->collection));
+      if (items != index->constEnd()) {
+        const auto found = items->constFind(id);
+        if (found != items->constEnd()) item = *found;
+      }
+    }
     if (isNew) {
+      const TxmlCollection<AnyItem> collection = collectionOf(root, *kind);
       id = NextFigureId();
       item = collection.Add().Element();
       writeNewItem(item, code, id);
-    } else if (const auto* index = openIndex_.get(); index &&
-                                                     index->contains(QLatin1String(kind->collection)) &&
-                                                     (*index)[QLatin1String(kind->collection)].contains(id)) {
-      item = (*index)[QLatin1String(kind->collection)][id];
-    } else {
+    } else if (item.isNull()) {
+      const TxmlCollection<AnyItem> collection = collectionOf(root, *kind);
       for (QDomElement e = collection.Element().firstChildElement(QLatin1String(kind->item)); !e.isNull();
            e = e.nextSiblingElement(QLatin1String(kind->item)))
         if (AnyItem(root.Document(), e).Get_Id() == id) {
@@ -727,6 +740,14 @@ std::shared_ptr<QHash<QString, QHash<uint32_t, QDomElement>>> buildOpenIndex(con
   return index;
 }
 
+// Whether the entry's "Id" already holds the text a write of the Id would leave (the open then
+// leaves it as it is without a write per figure).
+bool holdsIdText(const IxmlFigure& entry, uint32_t id) {
+  const QDomNode text = entry.Element().firstChildElement(QStringLiteral("Id")).firstChild();
+  return !text.isNull() && text.isText() && text.nextSibling().isNull() &&
+         text.toText().data() == QString::number(id);
+}
+
 }  // namespace
 
 QString OpenShema(const QString& fileName) {
@@ -758,7 +779,7 @@ QString OpenShema(const QString& fileName) {
     const int8_t code = static_cast<int8_t>(entry.Get_TypeFigure() & 0xFF);
     std::unique_ptr<TglFigure> figure = canvas->CreateFigure(code, id);
     if (!figure) continue;
-    entry.Set_Id(id);
+    if (!holdsIdText(entry, id)) entry.Set_Id(id);
     figure->RebuildLists = true;
     figure->Entry = entry;
     canvas->Figures().Add(std::move(figure));

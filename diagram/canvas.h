@@ -26,9 +26,15 @@ class TglListFigures {
   void Remove(TglFigure* figure);
   void Clear();
   ~TglListFigures() { Clear(); }
+  // The largest entry Id of the figures (0 for none). Each figure's Id is read once, at the first
+  // call after it was added, and a removal has all read again: adding figures one by one stays
+  // linear in their number.
+  uint32_t MaxEntryId() const;
 
  private:
   std::vector<std::unique_ptr<TglFigure>> items_;
+  mutable size_t idsRead_ = 0;
+  mutable uint32_t maxId_ = 0;
 };
 
 // The figure class of a kind code, built on its typed item; the GL layer and the editor register

@@ -147,7 +147,9 @@ TfrmGLMain::TfrmGLMain(QWidget* owner) : QMainWindow(owner) {
     InitGL();
   };
   glP->OnResize = [this](TOpenGLPanel*) { glPResize(); };
-  glP->OnPaint = [this](TOpenGLPanel*) { glPPaint(); };
+  glP->OnPaint = [this](TOpenGLPanel*) {
+    if (!fittingWindow_) glPPaint();
+  };
   setCentralWidget(glP);
 
   QStatusBar* sb = statusBar();
@@ -284,7 +286,11 @@ QString TfrmGLMain::FitWindowToCanvas() {
   const IxmlGLShema& root = Diagram().ShemaDoc;
   const std::optional<QSize> size = CanvasWindowSize(root.Get_WidthCanvas(), root.Get_HeightCanvas());
   if (!size) return CanvasTooLargeMessage(root.Get_WidthCanvas(), root.Get_HeightCanvas());
+  // Painted once, by the repaint requested here, and not by the resize as well.
+  fittingWindow_ = true;
   resize(*size);
+  fittingWindow_ = false;
+  glP->update();
   return QString();
 }
 

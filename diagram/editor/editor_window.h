@@ -138,6 +138,9 @@ class TfrmGLMain : public QMainWindow, public DiagramViews, public EditorHost {
   // A key goes down, then its characters are typed; false when the editor has no use for it.
   bool EditorKey(const QKeyEvent& event);
   std::unique_ptr<TglFont> fonts_;
+  // Set while the window takes the canvas's size: the panel's resize would paint the whole
+  // diagram at once, and the repaint requested after it paints it again.
+  bool fittingWindow_ = false;
   std::unique_ptr<TglCanvas> canvas_;
   QLabel* panels_[5] = {};
 };

@@ -411,6 +411,19 @@ void TglCombineArrow::BeginCreate(int x, int y) {
   BeginHandleColour = EndHandleColour = kHandleGreen;
 }
 
+namespace {
+
+// Whether the arrow's "Height" already holds the text a write of the value would leave: the paint
+// then leaves the document untouched.
+bool holdsHeight(const IxmlArrow& arrow, int32_t height) {
+  const QDomElement e = arrow.Element().firstChildElement(QStringLiteral("Height"));
+  const QDomNode text = e.firstChild();
+  return !text.isNull() && text.isText() && text.nextSibling().isNull() &&
+         text.toText().data() == QString::number(height);
+}
+
+}  // namespace
+
 void TglCombineArrow::Draw(bool pick, float lineScale, float drawScale) {
   DiagramContext& d = Diagram();
   if (pick && Selected) StoreCurrentStyle();
@@ -418,7 +431,7 @@ void TglCombineArrow::Draw(bool pick, float lineScale, float drawScale) {
   for (const QList<TglArrow*>* list : {&BeginArrowList, &EndArrowList})
     for (TglArrow* arrow : *list) {
       if (!arrow) continue;
-      if (!d.PlayerProgram) arrow->Node.Set_Height(height);
+      if (!d.PlayerProgram && !holdsHeight(arrow->Node, height)) arrow->Node.Set_Height(height);
       arrow->Draw(pick, lineScale, drawScale);
     }
   const bool hasMembers = Node.Get_BeginArrows().GetCount() > 0 || Node.Get_EndArrows().GetCount() > 0;

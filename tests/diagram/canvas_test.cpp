@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "diagram/canvas.h"
 #include "diagram_fakes.h"
@@ -268,6 +269,34 @@ TEST_F(CanvasTest, OpenBuildsFiguresAtScaleOneAndRelinksInPasses) {
   EXPECT_THROW(OpenShema(writeFile("<GLShema>")), DiagramFileError);
   EXPECT_EQ(Diagram().ShemaDoc, root);
   EXPECT_FALSE(Diagram().Loading);
+}
+
+TEST_F(CanvasTest, IdsAddedOneByOneStayUniqueAndFollowTheLargestLeft) {
+  const auto largest = [&] {
+    uint32_t m = 0;
+    for (uint32_t id : ids()) m = std::max(m, id);
+    return m;
+  };
+  for (int i = 0; i < 300; ++i) EXPECT_EQ(add(i % 2 ? 3 : 7)->Id(), uint32_t(i + 1));
+  // Deleting the largest with the freed Ids forgotten: the next Id is one past the largest left.
+  canvas.DeleteFigure(canvas.Figures().GetItem(299));
+  canvas.DeleteFigure(canvas.Figures().GetItem(298));
+  Diagram().FreeIds.assign(1, 0);
+  EXPECT_EQ(add(3)->Id(), 299u);
+  canvas.DeleteFigure(canvas.Figures().GetItem(10));  // Id 11, freed
+  EXPECT_EQ(add(3)->Id(), 11u);
+  for (int i = 0; i < 50; ++i) {
+    const uint32_t expected = largest() + 1;
+    EXPECT_EQ(add(7)->Id(), expected);
+  }
+  QList<uint32_t> sorted = ids();
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+  EXPECT_EQ(sorted.size(), 349);
+  EXPECT_EQ(largest(), 349u);
+  // An emptied canvas starts again at 1.
+  NewShema();
+  EXPECT_EQ(add(3)->Id(), 1u);
 }
 
 TEST_F(CanvasTest, PickColoursTellApartIdsUpTo1024WithinTwoLevels) {
