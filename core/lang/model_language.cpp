@@ -3,6 +3,7 @@
 #include "core/lang/model_language.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "core/lang/model_language_state.h"
 #include "core/lang/model_source.h"
@@ -66,8 +67,12 @@ std::string ReportLine(const char* prefix, const char* message) {
 void WriteReportFile(const std::string& line) {
   if (!lang.errorFileWritable) return;
   const std::string path = LanguageSource().ParserErrorFile();
-  // The report grows line by line as errors are found; a pipe or a device at its name is refused.
-  if (path.empty() || !AppendToRegularFile(path, line)) lang.errorFileWritable = false;
+  // The report grows line by line as errors are found; its first line makes it. A pipe or a device
+  // at its name is refused.
+  std::error_code ec;
+  const bool exists = !path.empty() && std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+  const bool written = exists ? AppendToRegularFile(path, line) : !path.empty() && SafeSaveBytes(path, line);
+  if (!written) lang.errorFileWritable = false;
 }
 
 // The last report line written, and each report of a syntax error with what explains it.
