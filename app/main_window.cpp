@@ -58,6 +58,7 @@
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
+#include "platform/safe_save.h"
 
 TfrmMain* frmMain = nullptr;
 
@@ -505,8 +506,9 @@ void TfrmMain::mPreferencesClick() {
 // ---- Model file commands ----
 
 bool TfrmMain::PrepareNewModel() {
-  const std::string probe = WorkPathString() + "temp.tmp";
-  FILE* file = std::fopen(probe.c_str(), "w");
+  // The probe has a name of its own, so no file of the work folder is opened or removed.
+  std::string probe;
+  FILE* file = CreateUniqueFile(WorkPathString(), "temp", ".tmp", probe);
   if (!file) {
     Ask("This drive is read only. Go to the Preferences and change work path.", "Please change work path",
         MsgOk, MsgOk, MsgIcon::None);

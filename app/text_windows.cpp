@@ -46,6 +46,8 @@
 #include "platform/paths.h"
 #include "engine/tasks/model_tasks.h"
 #include "platform/dialogs.h"
+#include "platform/folders.h"
+#include "platform/safe_save.h"
 
 TfrmRHS* frmRHS = nullptr;
 TfrmIV* frmIV = nullptr;
@@ -398,13 +400,10 @@ bool TfrmTemplateTextEditors::StoreIntoSlot(int slot, int wholeLimit, int kept, 
   std::memcpy(target, text.data(), text.size());
   target[text.size()] = '\0';
   if (tempFile.empty()) return true;
-  FILE* file = std::fopen(tempFile.c_str(), "w");
-  if (!file) {
+  if (!SafeSaveBytes(tempFile, text)) {
     Ask(tempFile, "Unable Open Temporary File", true, MsgOk | MsgCancel, MsgOk, MsgIcon::None);
     return false;
   }
-  std::fwrite(text.data(), 1, text.size(), file);
-  std::fclose(file);
   return true;
 }
 
@@ -749,13 +748,12 @@ void TfrmComments::ShowComments(const std::string& text) {
   if (text.find('<') != std::string::npos && text.find("</") != std::string::npos) {
     wbComments->show();
     Editor()->hide();
-    htmlFile_ = MakeProgramPath("Commets.~htm");
-    if (FILE* file = std::fopen(htmlFile_.c_str(), "wb")) {
-      std::fwrite(text.data(), 1, text.size(), file);
-      std::fclose(file);
+    // A file the program folder would hold is written in the work folder.
+    htmlFile_ = JoinPath("Commets.~htm", WorkFolder());
+    if (SafeSaveBytes(htmlFile_, text)) {
       wbComments->setSource(QUrl::fromLocalFile(Local(htmlFile_)));
     } else {
-      // A program folder without write access: the page is shown from memory.
+      // A work folder without write access: the page is shown from memory.
       wbComments->setHtml(QString::fromUtf8(text.c_str()));
       htmlFile_.clear();
     }

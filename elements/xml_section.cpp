@@ -5,6 +5,7 @@
 #include <tinyxml.h>
 
 #include "elements/string_helpers.h"
+#include "platform/safe_save.h"
 
 namespace {
 
@@ -161,7 +162,9 @@ XmlSection ReadXmlSection(FILE* file, const char* section, const std::string& wo
   }
 
   const std::string tempPath = JoinFolder(workPath, kSectionTempFile);
-  FILE* temp = std::fopen(tempPath.c_str(), "w");
+  // Saved safely under its fixed name: a pipe or a device there is refused, not opened.
+  SafeSave save(tempPath);
+  FILE* temp = save.open("w") ? save.stream() : nullptr;
   if (temp == nullptr) {
     result.status = SectionStatus::TempFailed;
     return result;
@@ -190,11 +193,13 @@ XmlSection ReadXmlSection(FILE* file, const char* section, const std::string& wo
       std::fseek(file, body, SEEK_SET);
     }
   }
-  if (std::fclose(temp) != 0) written = false;
+  if (!written) save.setFailed("write failed");
+  const bool committed = save.commit();
+  if (!committed) written = false;
   if (!check.Problem().empty()) {
     // The parser recurses per level and compares every attribute with the others: such a
     // section could exhaust the stack or take minutes.
-    std::remove(tempPath.c_str());
+    if (committed) std::remove(tempPath.c_str());
     const std::string message = "WARNING: XML section <" + name + "> refused: " + check.Problem() + "\n";
     log_message(message.c_str());
     result.status = SectionStatus::Refused;
@@ -205,7 +210,7 @@ XmlSection ReadXmlSection(FILE* file, const char* section, const std::string& wo
   // swallows the end tag); the byte-wise parse passes UTF-8 and Latin-1 through unchanged.
   auto document = std::make_unique<TiXmlDocument>();
   const bool parsed = written && document->LoadFile(tempPath.c_str(), TIXML_ENCODING_LEGACY);
-  std::remove(tempPath.c_str());
+  if (committed) std::remove(tempPath.c_str());
   TiXmlElement* root = parsed ? document->FirstChildElement(section) : nullptr;
   if (root == nullptr) {
     result.status = SectionStatus::Unreadable;

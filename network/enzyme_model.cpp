@@ -1,6 +1,7 @@
 #include "network/enzyme_model.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 
@@ -14,6 +15,7 @@
 #include "engine/tasks/model_tasks.h"
 #include "network/enzyme_db.h"
 #include "platform/dialogs.h"
+#include "platform/safe_save.h"
 
 namespace {
 
@@ -186,11 +188,11 @@ int CreateLigandModel(const std::string& organism) {
   return p.N1;
 }
 
-bool BuildLigandModel(const std::string& organism, const std::string& path) {
+bool BuildLigandModel(const std::string& organism, const std::string& path, const std::string& workPath) {
   RunFlags.VelmoraStep = 509;
   ModelVariant = 0;
-  ModelFilePath = path;
-  if (!new_model_from_template()) return false;
+  ModelFilePath = workPath.empty() ? path : workPath;
+  if (!new_model_from_template(path)) return false;
   CreateLigandModel(organism);
   if (WriteModelFile() != 0 || open_model() != 0) {
     ModelOpen = 0;
@@ -239,11 +241,23 @@ int RunEnzymeModelCommand(const std::vector<std::string>& args, std::ostream& ou
     err << "vlmrun: the enzyme database could not be allocated\n";
     return kVlmrunFailed;
   }
-  if (!BuildLigandModel(organism, save)) {
+  // The model is built in a private work file and saved as NAME once, at the end: a build or save
+  // that fails leaves NAME as it was, and a pipe or a device at NAME is refused before any work.
+  std::string work;
+  FILE* workFile = SaveTargetProblem(save).empty() ? CreatePrivateWorkFile("ligand", ".vmr", work) : nullptr;
+  if (workFile) std::fclose(workFile);
+  const auto removeWork = [&work] {
+    std::remove(work.c_str());
+    std::remove(BackupPathFor(work).c_str());
+  };
+  if (!workFile || !BuildLigandModel(organism, save, work)) {
+    if (workFile) removeWork();
     err << "vlmrun: the model " << save << " could not be created\n";
     return kVlmrunSaveFailed;
   }
+  ModelFilePath = save;
   const bool saved = WriteModelFile() == 0;
+  removeWork();
   out << MessageLogText();
   out << "reactions " << Store().PATH->N1 << ", compounds " << Store().PATH->N2 << "\n";
   if (!saved) {

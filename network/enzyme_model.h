@@ -40,7 +40,10 @@ int CreateLigandModel(const std::string& organism);
 // "Create Model" after its question and file choice: a new model at path from the blank template,
 // filled for the organism, saved, reopened and its texts generated (initial values, pools and
 // right-hand sides). False when the saved model could not be read back (no model is open then).
-bool BuildLigandModel(const std::string& organism, const std::string& path);
+// With a workPath the model is built and saved there instead (its boxes name path), so that path
+// is written only by the caller's one save of the finished model.
+bool BuildLigandModel(const std::string& organism, const std::string& path,
+                      const std::string& workPath = std::string());
 
 // vlmrun --enzyme-db FILE --organism CODE --save OUT.vmr: imports FILE and builds the organism's
 // model as "Create Model" does. Exit codes as RunVlmrun's.

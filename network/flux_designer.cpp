@@ -19,6 +19,7 @@
 #include "network/network_edit.h"
 #include "network/rate_law_catalogue.h"
 #include "platform/dialogs.h"
+#include "platform/safe_save.h"
 
 namespace {
 
@@ -33,12 +34,10 @@ int box(const std::string& text, const std::string& caption, int buttons, int de
 }
 
 bool createWorkFile(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "w");
-  if (!file) {
+  if (!SafeSaveBytes(path, "")) {
     DebugLogPrintf("Error opening %s \n", path.c_str());
     return false;
   }
-  std::fclose(file);
   return true;
 }
 
@@ -250,16 +249,13 @@ int CreateFluxModel() {
     else
       DebugLogPrintf("X%d=%e;Has been changed to dependent variable\n", f, V[f]);
   }
-  FILE* file = std::fopen(workPath.c_str(), "w");
-  if (!file || std::fwrite(w.work.data(), 1, w.work.size(), file) != w.work.size()) {
-    if (file) std::fclose(file);
+  if (!SafeSaveBytes(workPath, w.work)) {
     box(workPath, "Unable Open Temporary File", MsgOk | MsgCancel, MsgOk);
     return 1;
   }
-  std::fclose(file);
   char* rhs = Store().text(RhsSlot(ModelContext));
   rhs[0] = '\0';
-  file = std::fopen(workPath.c_str(), "r");
+  FILE* file = std::fopen(workPath.c_str(), "r");
   if (!file) {
     box(workPath, "Unable Open Temporary File", MsgOk | MsgCancel, MsgOk);
     return 1;
@@ -271,13 +267,10 @@ int CreateFluxModel() {
       full = !AppendToModelText(RhsSlot(ModelContext), line, "Empty Buffer for RHS");
   std::fclose(file);
   if (full) return 1;
-  file = std::fopen(workPath.c_str(), "w");
-  if (!file) {
+  if (!SafeSaveBytes(workPath, rhs)) {
     box(workPath, "Unable Open Temporary File", MsgOk | MsgCancel, MsgOk);
     return 1;
   }
-  std::fputs(rhs, file);
-  std::fclose(file);
 
   int dimension = IndependentCount;
   if (ModelVariant == 4) {

@@ -18,6 +18,7 @@
 #include "network/network_edit.h"
 #include "network/rate_law_catalogue.h"
 #include "platform/dialogs.h"
+#include "platform/safe_save.h"
 
 namespace {
 
@@ -46,19 +47,14 @@ bool networkFits() {
 }
 
 bool writeWorkFile(const std::string& path, const std::string& text) {
-  FILE* file = std::fopen(path.c_str(), "w");
-  if (!file) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  return std::fclose(file) == 0 && written;
+  return SafeSaveBytes(path, text);
 }
 
 bool createWorkFile(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "w");
-  if (!file) {
+  if (!SafeSaveBytes(path, "")) {
     DebugLogPrintf("Error opening %s \n", path.c_str());
     return false;
   }
-  std::fclose(file);
   return true;
 }
 

@@ -23,6 +23,7 @@
 #include <QStandardPaths>
 
 #include "platform/paths.h"
+#include "platform/safe_save.h"
 
 namespace fs = std::filesystem;
 
@@ -234,10 +235,7 @@ bool CreatePrivateTempFolder(std::string* error) {
     if (error) *error = "Cannot create a temporary folder in \"" + base + "\"";
     return false;
   }
-  {
-    std::ofstream owner(PathJoin(pattern, kOwnerFile));
-    owner << ::getpid() << "\n";
-  }
+  SafeSaveBytes(PathJoin(pattern, kOwnerFile), std::to_string(::getpid()) + "\n");
   privateTemp.path = pattern;
   privateTemp.owner = ::getpid();
   if (pattern.size() < sizeof signalPath) std::memcpy(signalPath, pattern.c_str(), pattern.size() + 1);

@@ -3,10 +3,12 @@
 #include "core/lang/model_language.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "core/lang/model_language_state.h"
 #include "core/lang/model_source.h"
 #include "core/util/messages.h"
+#include "platform/safe_save.h"
 
 ModelTokenValue ModelLexValue;
 
@@ -65,13 +67,12 @@ std::string ReportLine(const char* prefix, const char* message) {
 void WriteReportFile(const std::string& line) {
   if (!lang.errorFileWritable) return;
   const std::string path = LanguageSource().ParserErrorFile();
-  FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "ab");
-  if (!file) {
-    lang.errorFileWritable = false;
-    return;
-  }
-  std::fwrite(line.data(), 1, line.size(), file);
-  std::fclose(file);
+  // The report grows line by line as errors are found; its first line makes it. A pipe or a device
+  // at its name is refused.
+  std::error_code ec;
+  const bool exists = !path.empty() && std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+  const bool written = exists ? AppendToRegularFile(path, line) : !path.empty() && SafeSaveBytes(path, line);
+  if (!written) lang.errorFileWritable = false;
 }
 
 // The last report line written, and each report of a syntax error with what explains it.
@@ -107,8 +108,7 @@ using namespace model_language;
 
 void ResetParserErrors() {
   const std::string path = LanguageSource().ParserErrorFile();
-  if (!path.empty())
-    if (FILE* file = std::fopen(path.c_str(), "wb")) std::fclose(file);
+  if (!path.empty()) SafeSaveBytes(path, "");
   lang.collectedErrors.clear();
   reportDetails.clear();
 }

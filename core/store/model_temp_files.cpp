@@ -8,6 +8,7 @@
 #include "core/util/file_helpers.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
+#include "platform/safe_save.h"
 
 std::string TempDir;
 
@@ -31,12 +32,7 @@ int slotOf(int context, int pass) {
 }
 
 bool writeFile(const std::string& path, const char* text) {
-  FILE* file = std::fopen(path.c_str(), "w");
-  if (!file) return false;
-  std::size_t length = std::strlen(text);
-  bool ok = std::fwrite(text, 1, length, file) == length;
-  ok = std::fclose(file) == 0 && ok;
-  return ok;
+  return SafeSaveBytes(path, text);
 }
 
 }  // namespace

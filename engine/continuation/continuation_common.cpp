@@ -10,6 +10,7 @@
 #include "engine/tasks/output_path.h"
 #include "engine/tasks/run_files.h"
 #include "engine/tasks/run_state.h"
+#include "platform/safe_save.h"
 
 namespace continuation_detail {
 
@@ -44,7 +45,7 @@ bool OpenContinuationOutput() {
   CloseContinuationOutput();
   const std::string path = OdeSettings.OutputFileName;
   if (path.empty() || !OutputPathAllowed(path)) return false;
-  OutputFile = std::fopen(path.c_str(), "w");
+  OutputFile = OpenOutputFileSafely(path);
   return OutputFile != nullptr;
 }
 
@@ -66,10 +67,7 @@ bool AppendInitialValues(const std::string& lines) {
 bool WriteInitialValuesFile(std::string& path) {
   path = ModelTextTempFileName(ModelContext, 0);
   if (!Store().ModelTexts) return false;
-  FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "w");
-  bool written = file && std::fputs(Store().text(IniSlot(ModelContext)), file) >= 0;
-  if (file && std::fclose(file) != 0) written = false;
-  return written;
+  return !path.empty() && SafeSaveBytes(path, Store().text(IniSlot(ModelContext)));
 }
 
 }  // namespace continuation_detail

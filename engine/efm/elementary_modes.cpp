@@ -10,6 +10,7 @@
 #include "core/store/model_store.h"
 #include "engine/tasks/run_state.h"
 #include "engine/tasks/solver_registry.h"
+#include "platform/safe_save.h"
 
 namespace {
 
@@ -19,18 +20,23 @@ std::string listedName(const char* name) {
   return std::string(name, FieldCutLength(name, std::strlen(name), kListedNameSize));
 }
 
-// Writes a section once into the report file and once into the message log.
+// Writes a section once into the report file and once into the message log. The report is saved
+// safely: it replaces the file only once it is complete, and a pipe or a device is refused.
 class Report {
  public:
-  explicit Report(const std::string& path) : file_(std::fopen(path.c_str(), "w")) {}
+  explicit Report(const std::string& path) : save_(path) {
+    file_ = save_.open("w") ? save_.stream() : nullptr;
+  }
   ~Report() { close(); }
   Report(const Report&) = delete;
   Report& operator=(const Report&) = delete;
 
   bool open() const { return file_ != nullptr; }
-  void close() {
-    if (file_) std::fclose(file_);
+  // False when the report could not be written in full.
+  bool close() {
+    if (!file_) return false;
     file_ = nullptr;
+    return save_.commit();
   }
 
   void write(const std::string& text) {
@@ -45,6 +51,7 @@ class Report {
   }
 
  private:
+  SafeSave save_;
   FILE* file_;
 };
 
@@ -210,7 +217,7 @@ ElementaryModesResult AnalyseElementaryModes(const StoichiometricNetwork& net,
     return result;
   }
   Report::log("modes saved \n");
-  report.close();
+  result.reportWritten = report.close();
   Report::log("program terminated \n");
   return result;
 }

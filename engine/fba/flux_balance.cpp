@@ -15,6 +15,7 @@
 #include "engine/tasks/solver_registry.h"
 #include "platform/dialogs.h"
 #include "platform/process.h"
+#include "platform/safe_save.h"
 
 FbaNamesBlock FbaNames;
 std::string LpSolverProgram = "lp_solve";
@@ -29,12 +30,6 @@ constexpr int kMemoPieceSize = 260;  // lines are read in pieces of up to 259 ch
 bool fileExists(const std::string& path) {
   std::error_code ec;
   return std::filesystem::exists(path, ec);
-}
-
-bool removeIfPresent(const std::string& path) {
-  if (!fileExists(path)) return true;
-  std::error_code ec;
-  return std::filesystem::remove(path, ec) && !ec;
 }
 
 // ---- Identifiers ------------------------------------------------------------------------------
@@ -249,11 +244,10 @@ std::string FormatLpNumber(double value) {
 int write_fba_equations(FbaFiles files) {
   ModelStore& s = Store();
   if (!s.allocated() || !s.NetworkMatrices || !s.NetworkMatrices->Stoichiometric) return -1;
-  if (!removeIfPresent(files.lpFile)) {
-    ErrorBox("Old equations file could not be deleted");
-    return -1;
-  }
-  FILE* file = std::fopen(files.lpFile.c_str(), "w");
+  // The old file is not deleted first: the safe save replaces it only once the new one is complete,
+  // and refuses a pipe or a device at the name.
+  SafeSave save(files.lpFile);
+  FILE* file = save.open("w") ? save.stream() : nullptr;
   if (!file) {
     ErrorBox("Unable to open LP equations file");
     return -1;
@@ -270,14 +264,14 @@ int write_fba_equations(FbaFiles files) {
   else if (!NamesAreDistinct(s.PATH->CompoundNames, n2))
     problem = "Please ensure all compound names are different for FBA analysis equations to be generated";
   if (problem) {
-    std::fclose(file);
+    // The equations file is left empty, as a refused generation always left it.
+    save.commit();
     ErrorBox(problem);
     return -1;
   }
   buildNames(n1, n2);
   const std::string text = LpWriter(n1, n2).text();
-  const bool written = std::fputs(text.c_str(), file) >= 0;
-  if (std::fclose(file) != 0 || !written) {
+  if (!save.write(text) || !save.commit()) {
     ErrorBox("Unable to open LP equations file");
     return -1;
   }
@@ -286,8 +280,10 @@ int write_fba_equations(FbaFiles files) {
 
 int run_lp_solve(LpSolveSettings settings) {
   const FbaFiles& files = settings.files;
-  if (!removeIfPresent(files.reportFile)) {
-    ErrorBox("Old results file could not be deleted");
+  // The old report is kept until the new one replaces it; a pipe or a device at its name is refused
+  // before the solver runs.
+  if (!SaveTargetProblem(files.reportFile).empty()) {
+    ErrorBox("Unable Open LP solver results file");
     return -1;
   }
   if (!fileExists(files.lpFile)) {
@@ -297,18 +293,29 @@ int run_lp_solve(LpSolveSettings settings) {
   ProcessRequest request;
   request.program = settings.program;
   request.inputFile = absolute(files.lpFile);
-  request.outputFile = absolute(files.reportFile);
+  // The solver writes its report into a private work file, which is saved as the report once the
+  // solver is done: the report's name never receives a half-written file.
+  std::string work;
+  FILE* workFile = CreatePrivateWorkFile("fba", ".out", work);
+  if (!workFile) {
+    ErrorBox("Unable Open LP solver results file");
+    return -1;
+  }
+  std::fclose(workFile);
+  request.outputFile = work;
   const ProcessResult result = RunProgram(request);
   if (!result.started) {
+    std::remove(work.c_str());
     ErrorBox(("The LP solver could not be run: " + result.error).c_str());
     return -1;
   }
   // The solver names what it could not read on its error stream; the report keeps it for the user.
-  if (!result.errorOutput.empty()) {
-    if (FILE* report = std::fopen(request.outputFile.c_str(), "a")) {
-      std::fputs(result.errorOutput.c_str(), report);
-      std::fclose(report);
-    }
+  bool saved = result.errorOutput.empty() || AppendToRegularFile(work, result.errorOutput);
+  saved = saved && SafeSaveCopy(work, files.reportFile);
+  std::remove(work.c_str());
+  if (!saved) {
+    ErrorBox("Unable Open LP solver results file");
+    return -1;
   }
   if (result.crashed || result.exitCode != 0) {
     ErrorBox("Error executing LP solver");

@@ -30,6 +30,7 @@
 #include "engine/tasks/solver_registry.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
+#include "platform/safe_save.h"
 
 namespace {
 
@@ -77,13 +78,10 @@ bool transferValue(const char* name, double value) {
   }
   std::memcpy(text + length, line, std::strlen(line) + 1);
   const std::string path = CurrentFolder() + "/ini.c";
-  FILE* file = std::fopen(path.c_str(), "w");
-  if (!file) {
+  if (!SafeSaveBytes(path, text)) {
     askBox("ini.c", "Unable Open Temporary File");
     return false;
   }
-  std::fputs(text, file);
-  std::fclose(file);
   return true;
 }
 
@@ -205,7 +203,7 @@ int fit_output() {
   }
   if (s.ProgressFile) {
     std::fprintf(s.ProgressFile, "END OF FITTING\n");
-    std::fclose(s.ProgressFile);
+    CloseOutputFile(s.ProgressFile, OdeSettings.OutputFileName);
     s.ProgressFile = nullptr;
   }
   return 0;
@@ -231,12 +229,12 @@ int run_fitting() {
   for (int i = 0; i < kTableSize; ++i) t.IndexMap[i] = i;
 
   if (s.ProgressFile) {
-    std::fclose(s.ProgressFile);
+    CloseOutputFile(s.ProgressFile, OdeSettings.OutputFileName);
     s.ProgressFile = nullptr;
   }
   if (RunFlags.FileOutput) {
     const std::string path = OdeSettings.OutputFileName;
-    FILE* file = OutputPathAllowed(path) ? std::fopen(path.c_str(), "w") : nullptr;
+    FILE* file = OutputPathAllowed(path) ? OpenOutputFileSafely(path) : nullptr;
     if (!file) {
       askBox(path.c_str(), "Unable Open OutPut File");
       return -1;

@@ -256,8 +256,9 @@ int solve_ode_adaptive(AdaptiveRunSettings settings, int dimension) {
   QuietModeGuard quiet;
   bool openedOutput = false;
   if (RunFlags.FileOutput) {
-    OutputFile =
-        OutputPathAllowed(OdeSettings.OutputFileName) ? std::fopen(OdeSettings.OutputFileName, "w") : nullptr;
+    OutputFile = OutputPathAllowed(OdeSettings.OutputFileName)
+                     ? OpenOutputFileSafely(OdeSettings.OutputFileName)
+                     : nullptr;
     if (!OutputFile) {
       return 1;
     }

@@ -24,6 +24,7 @@
 #include "engine/ode/fit_hooks.h"
 #include "engine/ode/quiet_flags.h"
 #include "platform/dialogs.h"
+#include "platform/safe_save.h"
 
 StateVector FinalX{};
 
@@ -173,10 +174,7 @@ int transferLastPoint(int n) {
   }
   std::memcpy(text + length, lines.c_str(), lines.size() + 1);
   const std::string path = ModelTextTempFileName(ModelContext, 0);
-  FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "w");
-  bool written = file && std::fputs(text, file) >= 0;
-  if (file && std::fclose(file) != 0) written = false;
-  if (!written) {
+  if (path.empty() || !SafeSaveBytes(path, text)) {
     InfoBox(path.c_str(), "Unable Open Temporary File");
     return kOdeFileError;
   }

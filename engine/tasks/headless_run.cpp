@@ -471,6 +471,7 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   bool checkFailed = false;
   double runSeconds = 0;
+  OutputFileWriteFailed = false;
   if (!o.task.empty()) result = runTask(o.task, out, err, checkFailed, runSeconds);
   host.onPoint = nullptr;
   const bool animationWritten = finishAnimation();
@@ -504,6 +505,7 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
       return kVlmrunSaveFailed;
     }
   }
-  if (!animationWritten && exitFor(result.status) == kVlmrunOk) return kVlmrunFailed;
+  if ((!animationWritten || OutputFileWriteFailed) && exitFor(result.status) == kVlmrunOk)
+    return kVlmrunFailed;
   return exitFor(result.status);
 }

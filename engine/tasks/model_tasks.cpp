@@ -89,13 +89,10 @@ void clearForDesigner() {
 }
 
 bool writeTextFile(const std::string& path, const char* text) {
-  FILE* file = std::fopen(path.c_str(), "w");
-  if (!file) {
+  if (!SafeSaveBytes(path, text)) {
     box(path, "Unable Open Temporary File", MsgOk | MsgCancel);
     return false;
   }
-  std::fputs(text, file);
-  std::fclose(file);
   return true;
 }
 
@@ -404,7 +401,8 @@ const char* TemplateFileName(int variant) {
   }
 }
 
-bool new_model_from_template() {
+bool new_model_from_template(const std::string& shownName) {
+  const std::string& shown = shownName.empty() ? ModelFilePath : shownName;
   const std::string templatePath = ResolveDataFile(TemplateFileName(ModelVariant));
   FILE* source = std::fopen(templatePath.c_str(), "rb");
   if (!source) {
@@ -416,7 +414,7 @@ bool new_model_from_template() {
   std::error_code sameError;
   if (std::filesystem::equivalent(templatePath, ModelFilePath, sameError)) {
     std::fclose(source);
-    box("New file has been created", ModelFilePath.c_str());
+    box("New file has been created", shown.c_str());
     open_model();
     return true;
   }
@@ -434,7 +432,7 @@ bool new_model_from_template() {
     box(ModelFilePath, "Unable Open VMR File", MsgOk | MsgCancel);
     return false;
   }
-  box("New file has been created", ModelFilePath.c_str());
+  box("New file has been created", shown.c_str());
   open_model();
   return true;
 }

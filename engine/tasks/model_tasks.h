@@ -75,7 +75,8 @@ int open_model();
 // The template file of a model type ("bl.vmr", "un.vmr", ...).
 const char* TemplateFileName(int variant);
 // Copies the template of ModelVariant to ModelFilePath and opens it. False when nothing was
-// created (after its message box).
-bool new_model_from_template();
+// created (after its message box). The box names shownName when one is given (a model built in a
+// work file for the file it will be saved as).
+bool new_model_from_template(const std::string& shownName = std::string());
 // 1 when SaveAsPath is empty (nothing saved); 0 after saving; -1 when the save failed.
 int save_model_as();

@@ -1,6 +1,8 @@
 #include "engine/tasks/run_files.h"
 
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <system_error>
 
 #include "core/store/model_file.h"
@@ -9,10 +11,12 @@
 #include "engine/tasks/run_state.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
+#include "platform/safe_save.h"
 
 namespace fs = std::filesystem;
 
 bool OutputFileNamedByUser = false;
+bool OutputFileWriteFailed = false;
 
 namespace {
 
@@ -55,6 +59,42 @@ std::string TabReportPath() {
 
 namespace {
 
+// The saves behind the streams OpenOutputFileSafely handed out, until CloseOutputFile ends them.
+std::map<FILE*, std::unique_ptr<SafeSave>>& openSaves() {
+  static std::map<FILE*, std::unique_ptr<SafeSave>> saves;
+  return saves;
+}
+
+}  // namespace
+
+FILE* OpenOutputFileSafely(const std::string& path) {
+  auto save = std::make_unique<SafeSave>(path);
+  if (!save->open("w")) return nullptr;
+  FILE* file = save->stream();
+  openSaves()[file] = std::move(save);
+  return file;
+}
+
+namespace {
+
+// Ends a save that OpenOutputFileSafely began without touching its target.
+void discardOutputFile(FILE* file) {
+  auto& saves = openSaves();
+  if (const auto found = saves.find(file); found != saves.end()) {
+    found->second->discard();
+    saves.erase(found);
+  }
+}
+
+// A run that cannot open all its files writes none of them: the files already begun are dropped.
+void discardRunFiles(RunFiles& files) {
+  if (files.output && OutputFile) discardOutputFile(OutputFile);
+  if (files.output) OutputFile = nullptr;
+  if (files.html) discardOutputFile(files.html);
+  if (files.tab) discardOutputFile(files.tab);
+  files = RunFiles();
+}
+
 FILE* openOrSay(const std::string& path, const char* caption) {
   if (!OutputPathAllowed(path)) {
     const std::string text =
@@ -63,7 +103,7 @@ FILE* openOrSay(const std::string& path, const char* caption) {
     InfoBox(text.c_str(), caption);
     return nullptr;
   }
-  FILE* file = std::fopen(path.c_str(), "w");
+  FILE* file = OpenOutputFileSafely(path);
   if (!file) InfoBox(path.c_str(), caption);
   return file;
 }
@@ -80,14 +120,14 @@ bool OpenRunFiles(RunFiles& files) {
   if (RunOptions.HtmlReport || RunFlags.ZeroesReport) {
     files.html = openOrSay(HtmlReportPath(), "Error opening HTML output file");
     if (!files.html) {
-      CloseRunFiles(files);
+      discardRunFiles(files);
       return false;
     }
   }
   if (RunOptions.TabReport) {
     files.tab = openOrSay(TabReportPath(), "Error opening ASCII output file");
     if (!files.tab) {
-      CloseRunFiles(files);
+      discardRunFiles(files);
       return false;
     }
   }
@@ -96,9 +136,21 @@ bool OpenRunFiles(RunFiles& files) {
 
 bool CloseOutputFile(FILE* file, const std::string& path) {
   if (!file) return true;
-  bool ok = std::fflush(file) == 0 && !std::ferror(file);
-  ok = std::fclose(file) == 0 && ok;
-  if (!ok) InfoBox(path.c_str(), "Error writing output file");
+  bool ok = false;
+  auto& saves = openSaves();
+  if (const auto found = saves.find(file); found != saves.end()) {
+    const std::unique_ptr<SafeSave> save = std::move(found->second);
+    saves.erase(found);
+    if (std::ferror(file)) save->setFailed("write failed");
+    ok = save->commit();
+  } else {
+    ok = std::fflush(file) == 0 && !std::ferror(file);
+    ok = std::fclose(file) == 0 && ok;
+  }
+  if (!ok) {
+    OutputFileWriteFailed = true;
+    InfoBox(path.c_str(), "Error writing output file");
+  }
   return ok;
 }
 

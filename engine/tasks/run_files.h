@@ -34,3 +34,12 @@ bool OpenRunFiles(RunFiles& files);
 bool CloseRunFiles(RunFiles& files);
 // The same for one file: closes it; false (after the box) when a write or the close failed.
 bool CloseOutputFile(FILE* file, const std::string& path);
+// Set by CloseOutputFile when a file could not be written, for solvers whose result does not say
+// so (vlmrun then ends with a failure); the caller clears it before a run.
+extern bool OutputFileWriteFailed;
+
+// Opens a run's file for writing through a safe save: the points go to a temporary file beside
+// path, which CloseOutputFile renames over path once everything was written (a pipe or a device is
+// refused at once, a failed run leaves the file that was there). Null when it cannot be opened.
+// Nothing reads the file while the run goes on, so it only has to be complete at the end.
+FILE* OpenOutputFileSafely(const std::string& path);

@@ -136,9 +136,10 @@ TEST_F(VlmrunProgramTest, FailedSavesAndOutputFilesAreReported) {
   EXPECT_NE(f.err.find("/dev/null is not a regular file"), std::string::npos) << f.err;
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
 
+  // A device is refused before the run writes anything.
   f = run({decay, "--task", "ode", "--out", "/dev/full"});
   EXPECT_EQ(f.exit, kVlmrunFailed);
-  EXPECT_NE(f.err.find("Error writing output file"), std::string::npos) << f.err;
+  EXPECT_NE(f.err.find("Error opening output file"), std::string::npos) << f.err;
 }
 
 // The reader's warnings are printed before the run (which clears the log), and a model with a long
@@ -196,6 +197,7 @@ TEST_F(VlmrunProgramTest, WritersRefuseOtherTargetsAndKeepOlderFiles) {
   const std::string pathway = folder + "/p.vmr";
   testenv::WriteFile(pathway, testenv::ReadFile(testenv::ProgramHome() + "/Examples/pathway.vmr"));
   const std::string enzymes = testenv::ProgramHome() + "/Examples/enzyme_example.db";
+  const std::string examples = testenv::ProgramHome() + "/Examples/";
   struct Writer {
     const char* name;
     const char* file;  // the written file's name; the graph report's is fixed in the current folder
@@ -221,6 +223,33 @@ TEST_F(VlmrunProgramTest, WritersRefuseOtherTargetsAndKeepOlderFiles) {
       {"enzyme", "exa.vmr",
        [&](const std::string& t) {
          return std::vector<std::string>{"--enzyme-db", enzymes, "--organism", "EXA", "--save", t};
+       }},
+      // The run's points, the fitter's and the continuation's output files, and the files the
+      // network analyses write in the current folder under the names they always have.
+      {"out", "o.txt",
+       [&](const std::string& t) {
+         return std::vector<std::string>{pathway, "--task", "ode", "--out", t};
+       }},
+      {"fit", "f.txt",
+       [&](const std::string& t) {
+         return std::vector<std::string>{examples + "decay_fit.vmr", "--task", "fit", "--out", t};
+       }},
+      {"explicit", "x.txt",
+       [&](const std::string& t) {
+         return std::vector<std::string>{examples + "schlogl.vmr", "--task", "explicit", "--control",
+                                         "Parameter to change=k4", "--out",  t};
+       }},
+      {"efm", "example.out",
+       [&](const std::string&) {
+         return std::vector<std::string>{pathway, "--task", "efm"};
+       }},
+      {"lp", "fba.lp",
+       [&](const std::string&) {
+         return std::vector<std::string>{examples + "pathway_fba.vmr", "--task", "fba"};
+       }},
+      {"lp report", "fba.out",
+       [&](const std::string&) {
+         return std::vector<std::string>{examples + "pathway_fba.vmr", "--task", "fba"};
        }},
   };
   testenv::SmallDisk disk(folder);
@@ -268,6 +297,33 @@ TEST_F(VlmrunProgramTest, WritersRefuseOtherTargetsAndKeepOlderFiles) {
     fs::remove(disk.folder() + "/filler");
   }
   if (!disk.mounted()) GTEST_SKIP() << "the full-disk rows need a small disk, which cannot be mounted here";
+}
+
+// The ligand model is built in a work file and saved as the named file once, at the end: on a disk
+// with room for the blank template but hardly for the finished model, the file ends as it was (the
+// save failed) or as the whole model, never as the template or a model saved half-way.
+TEST_F(VlmrunProgramTest, ALigandModelThatCannotBeSavedLeavesTheFileAsItWas) {
+  testenv::SmallDisk disk(folder);
+  if (!disk.mounted()) GTEST_SKIP() << "a nearly full disk needs the right to mount one";
+  const std::string enzymes = testenv::ProgramHome() + "/Examples/enzyme_example.db";
+  const std::string target = disk.folder() + "/exa.vmr";
+  testenv::WriteFile(target, "the older file\n");
+  // Five free pages: enough for a copy of the template beside the older file, not for much more.
+  const std::string reserve = disk.folder() + "/reserve";
+  testenv::WriteFile(reserve, std::string(5 * 4096, 'r'));
+  disk.fill();
+  fs::remove(reserve);
+  const Finished f = run({"--enzyme-db", enzymes, "--organism", "EXA", "--save", target}, disk.folder());
+  EXPECT_FALSE(f.crashed);
+  const std::string saved = testenv::ReadFile(target);
+  if (f.exit == kVlmrunOk) {
+    EXPECT_NE(saved.find("V[3]=k3*ATP*D_fructose_6_phosphate;"), std::string::npos);
+    EXPECT_NE(saved.find("</listcontent>"), std::string::npos);
+  } else {
+    EXPECT_EQ(f.exit, kVlmrunSaveFailed) << f.err;
+    EXPECT_EQ(saved, "the older file\n");
+  }
+  EXPECT_EQ(testenv::LeftTemporaryFiles(disk.folder()), 0);
 }
 
 // Two processes export to one name at once: each ends with its own complete file or says that

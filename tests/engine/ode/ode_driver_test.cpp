@@ -16,6 +16,7 @@
 #include "engine/tasks/task_runners.h"
 #include "engine/lsode/lsode.h"
 #include "ode_test_fixture.h"
+#include "support/save_targets.h"
 
 namespace {
 
@@ -435,17 +436,34 @@ TEST_F(OdeDriverTest, EndlessLoopInAModelTextEndsAtStop) {
   host.stopAtPendingCall = 0;
 }
 
-// A write failure of the output file (a full disk) is reported and fails the run.
+// A write failure of the output file (a full disk) is reported and fails the run, and the older
+// file keeps its bytes; a device is refused before anything is written.
 TEST_F(OdeDriverTest, OutputFileOnAFullDiskFailsTheRun) {
   OutputFileNamedByUser = true;
-  CopyToField(OdeSettings.OutputFileName, "/dev/full");
   RunFlags.FileOutput = 1;
   RunOptions.AllVariablesToFile = 1;
-  const TaskResult result = run_ode_task();
+  CopyToField(OdeSettings.OutputFileName, "/dev/full");
+  TaskResult result = run_ode_task();
   EXPECT_EQ(result.status, TaskStatus::Failed);
   EXPECT_EQ(result.solverCode, kOdeFileError);
-  ASSERT_EQ(captions(), std::vector<std::string>{"Error writing output file"});
+  ASSERT_EQ(captions(), std::vector<std::string>{"Error opening output file"});
   EXPECT_EQ(dialogs.messages[0].request.text, "/dev/full");
+
+  testenv::SmallDisk disk(folder);
+  if (disk.mounted()) {
+    dialogs.messages.clear();
+    const std::string old = disk.folder() + "/decay.out";
+    testenv::WriteFile(old, "the older file\n");
+    disk.fill();
+    CopyToField(OdeSettings.OutputFileName, old.c_str());
+    result = run_ode_task();
+    EXPECT_EQ(result.status, TaskStatus::Failed);
+    EXPECT_EQ(result.solverCode, kOdeFileError);
+    ASSERT_EQ(captions(), std::vector<std::string>{"Error writing output file"});
+    EXPECT_EQ(dialogs.messages[0].request.text, old);
+    EXPECT_EQ(testenv::ReadFile(old), "the older file\n");
+    EXPECT_EQ(testenv::LeftTemporaryFiles(disk.folder()), 0);
+  }
   OutputFileNamedByUser = false;
 }
 
