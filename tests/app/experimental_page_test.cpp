@@ -376,8 +376,8 @@ TEST_F(ExperimentalPageTest, InternetBrowserStartsTheNamedProgramOrTheDesktopDef
   const std::string argsFile = folder + "/browser-args.txt";
   const std::string script = folder + "/browser.sh";
   // The browser writes its arguments beside and renames them, so the test never reads a half-written file.
-  testenv::WriteFile(script, "#!/bin/sh\necho \"$@\" > \"" + argsFile + ".part\" && mv \"" + argsFile + ".part\" \"" +
-                                 argsFile + "\"\n");
+  testenv::WriteFile(script, "#!/bin/sh\necho \"$@\" > \"" + argsFile + ".part\" && mv \"" + argsFile +
+                                 ".part\" \"" + argsFile + "\"\n");
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   Preferences.NetscapeLocation = script;
   trigger("InternetBrowser1");

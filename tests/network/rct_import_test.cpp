@@ -225,7 +225,8 @@ TEST_F(RctHostileTest, NewModelFromTheTemplateIsWrittenAndOpened) {
   EXPECT_FALSE(ReplaceRctArgument(missing, folder, err));
   EXPECT_NE(err.str().find("cannot be read"), std::string::npos);
   // Values of the other options (a number, an SBML file name) are never taken for the model file.
-  std::vector<std::string> valued{"--max-dim", "552", "--export-sbml", "out.xml", "--control", "Edit1=2", rct};
+  std::vector<std::string> valued{"--max-dim", "552", "--export-sbml", "out.xml", "--control",
+                                  "Edit1=2",   rct};
   ASSERT_TRUE(ReplaceRctArgument(valued, folder, err)) << err.str();
   EXPECT_EQ(valued[6], folder + "/chain.vmr");
   std::vector<std::string> other{"model.vmr"};

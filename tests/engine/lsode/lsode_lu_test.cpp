@@ -134,7 +134,8 @@ TEST(LsodeLu, FactorsAndSolvesAgreeBitForBitWithTheDenseElimination) {
     ASSERT_EQ(ourInfo, referenceInfo);
     ASSERT_EQ(ourPivots, referencePivots);
     for (size_t i = 0; i < ours.size(); ++i) {
-      ASSERT_TRUE(SameValue(ours[i], reference[i])) << "element " << i << ": " << ours[i] << " vs " << reference[i];
+      ASSERT_TRUE(SameValue(ours[i], reference[i]))
+          << "element " << i << ": " << ours[i] << " vs " << reference[i];
     }
     if (ourInfo != 0) continue;
     std::vector<double> b(c.n);
