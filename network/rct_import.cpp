@@ -19,6 +19,7 @@
 #include "core/store/model_file.h"
 #include "core/store/model_store.h"
 #include "core/util/messages.h"
+#include "engine/tasks/headless_run.h"
 #include "engine/tasks/model_tasks.h"
 
 namespace {
@@ -291,12 +292,8 @@ bool ImportRctIntoNewModel(const std::string& rctPath, const std::string& modelP
 }
 
 bool ReplaceRctArgument(std::vector<std::string>& args, const std::string& workFolder, std::ostream& err) {
-  // Every option of the driver that takes a value, so that no value is taken for the model file.
-  static const char* const kValued[] = {
-      "--task",    "--create",    "--time",   "--tol",     "--h0",          "--out",        "--save",
-      "--control", "--animation", "--method", "--max-dim", "--evaluations", "--export-sbml"};
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (std::any_of(std::begin(kValued), std::end(kValued), [&](const char* o) { return args[i] == o; })) {
+    if (VlmrunOptionTakesValue(args[i])) {
       ++i;
       continue;
     }

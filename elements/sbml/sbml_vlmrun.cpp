@@ -22,14 +22,6 @@ bool endsWith(std::string name, const std::string& tail) {
   return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// Options of the driver that take a value (so their value is never taken for the model file).
-bool takesValue(const std::string& option) {
-  static const char* const kOptions[] = {"--task",      "--create", "--time",    "--tol",
-                                         "--h0",        "--out",    "--save",    "--control",
-                                         "--animation", "--method", "--max-dim", "--evaluations"};
-  return std::any_of(std::begin(kOptions), std::end(kOptions), [&](const char* o) { return option == o; });
-}
-
 }  // namespace
 
 bool IsSbmlFileName(const std::string& name) {
@@ -63,7 +55,7 @@ int RunVlmrunWithSbml(const std::vector<std::string>& args, ElementLists& lists,
       continue;
     }
     if (args[i] == "--task") hasTask = true;
-    if (takesValue(args[i]) && i + 1 < args.size()) {
+    if (VlmrunOptionTakesValue(args[i]) && i + 1 < args.size()) {
       rest.push_back(args[i]);
       rest.push_back(args[++i]);
       continue;

@@ -1,5 +1,6 @@
 #include "engine/tasks/headless_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +53,13 @@ const char* const kVlmrunUsage =
     "--evaluations sets the genetic algorithm's total number of evaluations.\n";
 
 volatile std::sig_atomic_t VlmrunStopSignal = 0;
+
+bool VlmrunOptionTakesValue(const std::string& option) {
+  static const char* const kOptions[] = {
+      "--task",    "--create",    "--time",   "--tol",     "--h0",          "--out",        "--save",
+      "--control", "--animation", "--method", "--max-dim", "--evaluations", "--export-sbml"};
+  return std::any_of(std::begin(kOptions), std::end(kOptions), [&](const char* o) { return option == o; });
+}
 
 namespace {
 

@@ -44,3 +44,7 @@ void SetVlmrunForm(const VlmrunForm* form);
 int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 extern const char* const kVlmrunUsage;
+
+// True for an option of vlmrun that takes the next argument as its value, so that the value is
+// never taken for the model file by the steps that look for it before the run.
+bool VlmrunOptionTakesValue(const std::string& option);
