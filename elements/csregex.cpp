@@ -52,14 +52,22 @@ int HexValue(char c) {
 
 int ControlEscape(char c) {
   switch (c) {
-    case 'a': return 7;
-    case 'b': return 8;
-    case 'f': return 12;
-    case 'n': return 10;
-    case 'r': return 13;
-    case 't': return 9;
-    case 'v': return 11;
-    default: return -1;
+    case 'a':
+      return 7;
+    case 'b':
+      return 8;
+    case 'f':
+      return 12;
+    case 'n':
+      return 10;
+    case 'r':
+      return 13;
+    case 't':
+      return 9;
+    case 'v':
+      return 11;
+    default:
+      return -1;
   }
 }
 
@@ -70,11 +78,11 @@ struct CSRegEx::Node {
   using Sequence = std::vector<std::unique_ptr<Node>>;
 
   Kind kind = Run;
-  std::string text;                                   // Run, Char
+  std::string text;                                             // Run, Char
   std::vector<std::pair<unsigned char, unsigned char>> ranges;  // Class
-  bool negate = false;                                // Class
-  int group = -1;                                     // Group: 0..9 capturing, -1 not capturing; BackRef
-  std::vector<Sequence> alternatives;                 // Group
+  bool negate = false;                                          // Class
+  int group = -1;                      // Group: 0..9 capturing, -1 not capturing; BackRef
+  std::vector<Sequence> alternatives;  // Group
   int min = 1;
   int max = 1;
   bool lazy = false;
@@ -98,7 +106,7 @@ struct CSRegEx::Compiler {
   const char* p;
   int len;
   int i = 0;
-  int length = 0;      // program bytes so far
+  int length = 0;  // program bytes so far
   int groupCount = 0;
   int errorCode = 0;
   int errorPosition = -1;
@@ -295,9 +303,11 @@ struct CSRegEx::Compiler {
         const int hi = ClassChar();
         if (hi < 0) return false;
         if (lo >= hi) return Fail(10, at);
-        if (!AddClassInterval(*node, static_cast<unsigned char>(lo), static_cast<unsigned char>(hi), at)) return false;
+        if (!AddClassInterval(*node, static_cast<unsigned char>(lo), static_cast<unsigned char>(hi), at))
+          return false;
       } else {
-        if (!AddClassInterval(*node, static_cast<unsigned char>(lo), static_cast<unsigned char>(lo), at)) return false;
+        if (!AddClassInterval(*node, static_cast<unsigned char>(lo), static_cast<unsigned char>(lo), at))
+          return false;
       }
     }
     int singles = 0;
@@ -422,7 +432,8 @@ struct CSRegEx::Matcher {
     switch (node.kind) {
       case Node::Run: {
         const int l = static_cast<int>(node.text.size());
-        if (pos + l > n || std::memcmp(text + pos, node.text.data(), static_cast<size_t>(l)) != 0) return false;
+        if (pos + l > n || std::memcmp(text + pos, node.text.data(), static_cast<size_t>(l)) != 0)
+          return false;
         return cont(pos + l);
       }
       case Node::Char:
@@ -498,8 +509,12 @@ const char* CSRegEx::ErrorText() const {
   return (errorCode_ >= 0 && errorCode_ <= 12) ? kErrorTexts[errorCode_] : kErrorTexts[0];
 }
 
-int CSRegEx::GroupStart(int n) const { return (n >= 0 && n <= kMaxGroups) ? groups_[2 * n] : 0; }
-int CSRegEx::GroupEnd(int n) const { return (n >= 0 && n <= kMaxGroups) ? groups_[2 * n + 1] : 0; }
+int CSRegEx::GroupStart(int n) const {
+  return (n >= 0 && n <= kMaxGroups) ? groups_[2 * n] : 0;
+}
+int CSRegEx::GroupEnd(int n) const {
+  return (n >= 0 && n <= kMaxGroups) ? groups_[2 * n + 1] : 0;
+}
 
 bool CSRegEx::Compile(const char* pattern) {
   compiled_ = false;

@@ -6,14 +6,20 @@
 namespace {
 
 // Species grid columns 1 to 11 and the lists they show.
-const ElementLists::Species kSpeciesColumns[] = {
-    ElementLists::sName, ElementLists::sCompartment, ElementLists::sInitialAmount,
-    ElementLists::sInitialConcentration, ElementLists::sSubstanceUnits, ElementLists::sSpatialSizeUnits,
-    ElementLists::sHasOnlySubstanceUnits, ElementLists::sBoundaryCondition, ElementLists::sCharge,
-    ElementLists::sConstant, ElementLists::sAlias};
+const ElementLists::Species kSpeciesColumns[] = {ElementLists::sName,
+                                                 ElementLists::sCompartment,
+                                                 ElementLists::sInitialAmount,
+                                                 ElementLists::sInitialConcentration,
+                                                 ElementLists::sSubstanceUnits,
+                                                 ElementLists::sSpatialSizeUnits,
+                                                 ElementLists::sHasOnlySubstanceUnits,
+                                                 ElementLists::sBoundaryCondition,
+                                                 ElementLists::sCharge,
+                                                 ElementLists::sConstant,
+                                                 ElementLists::sAlias};
 // Compartment grid columns 1 to 8.
 const ElementLists::Compartment kCompartmentColumns[] = {
-    ElementLists::cName, ElementLists::cId, ElementLists::cOutside, ElementLists::cConst,
+    ElementLists::cName,  ElementLists::cId,   ElementLists::cOutside,          ElementLists::cConst,
     ElementLists::cUnits, ElementLists::cSize, ElementLists::cSpatialDimension, ElementLists::cAlias};
 
 const char* const kBlockStart = "0";
@@ -129,7 +135,9 @@ void ElementLists::ClearFunctions() {
   functionNames.clear();
   functionFormulas.clear();
 }
-void ElementLists::ClearUnitDefinitions() { unitDefinitions.clear(); }
+void ElementLists::ClearUnitDefinitions() {
+  unitDefinitions.clear();
+}
 void ElementLists::ClearSpecies() {
   for (auto& list : species) list.clear();
 }
@@ -151,7 +159,9 @@ void ElementLists::ClearReactions() {
   reactionNames.clear();
   reactionExtras.clear();
 }
-void ElementLists::ClearEvents() { events.clear(); }
+void ElementLists::ClearEvents() {
+  events.clear();
+}
 
 void ElementLists::AddReactionExtras(int n) {
   for (int k = 0; k < n; ++k) reactionExtras.push_back(SBMLReactionMore());
@@ -216,7 +226,8 @@ bool ElementLists::LoadFromFile(FILE* file) {
   BlockReader r(file);
   // The rest of the marker line (empty when the caller already read it), then the line "0".
   std::string line = r.Entry();
-  if (line.find_first_not_of(" \t") == std::string::npos || line.find("#vlm#") != std::string::npos) line = r.Entry();
+  if (line.find_first_not_of(" \t") == std::string::npos || line.find("#vlm#") != std::string::npos)
+    line = r.Entry();
   if (line != kBlockStart) return false;
 
   r.List(functionNames);
@@ -231,7 +242,8 @@ bool ElementLists::LoadFromFile(FILE* file) {
       SBMLUnitStructure unit;
       unit.kind = r.Entry();
       const std::string numbers = r.Entry();
-      std::sscanf(numbers.c_str(), "%d %d %lf %lf", &unit.exponent, &unit.scale, &unit.multiplier, &unit.offset);
+      std::sscanf(numbers.c_str(), "%d %d %lf %lf", &unit.exponent, &unit.scale, &unit.multiplier,
+                  &unit.offset);
       definition.units.push_back(unit);
     }
     unitDefinitions.push_back(definition);
@@ -280,13 +292,22 @@ bool ElementLists::LoadFromFile(FILE* file) {
 }
 
 const StringList& ElementLists::SpeciesHeaders() {
-  static const StringList headers{"Name", "Compartment", "Initial amount", "Initial concentration",
-                                  "substance Units", "spatial size Units", "has only substance units",
-                                  "boundary condition", "charge", "constant", "Alias"};
+  static const StringList headers{"Name",
+                                  "Compartment",
+                                  "Initial amount",
+                                  "Initial concentration",
+                                  "substance Units",
+                                  "spatial size Units",
+                                  "has only substance units",
+                                  "boundary condition",
+                                  "charge",
+                                  "constant",
+                                  "Alias"};
   return headers;
 }
 const StringList& ElementLists::CompartmentHeaders() {
-  static const StringList headers{"Name", "Id", "Outside", "Const", "Units", "Size", "Spatial Dimension", "Alias"};
+  static const StringList headers{"Name",  "Id",   "Outside",           "Const",
+                                  "Units", "Size", "Spatial Dimension", "Alias"};
   return headers;
 }
 const StringList& ElementLists::ParameterHeaders() {

@@ -45,11 +45,31 @@ using GridCells = std::vector<StringList>;
 class ElementLists {
  public:
   // Compartment lists, in the order of the text block.
-  enum Compartment { cName, cAlias, cId, cOutside, cConst, cUnits, cSize, cSpatialDimension, kCompartmentLists };
+  enum Compartment {
+    cName,
+    cAlias,
+    cId,
+    cOutside,
+    cConst,
+    cUnits,
+    cSize,
+    cSpatialDimension,
+    kCompartmentLists
+  };
   // Species lists, in the order of the text block.
   enum Species {
-    sName, sAlias, sCompartment, sInitialAmount, sInitialConcentration, sSubstanceUnits, sSpatialSizeUnits,
-    sHasOnlySubstanceUnits, sBoundaryCondition, sCharge, sConstant, kSpeciesLists
+    sName,
+    sAlias,
+    sCompartment,
+    sInitialAmount,
+    sInitialConcentration,
+    sSubstanceUnits,
+    sSpatialSizeUnits,
+    sHasOnlySubstanceUnits,
+    sBoundaryCondition,
+    sCharge,
+    sConstant,
+    kSpeciesLists
   };
   enum Parameter { pName, pValue, pUnits, pConstant, kParameterLists };
 

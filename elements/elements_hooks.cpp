@@ -2,7 +2,9 @@
 
 #include "platform/folders.h"
 
-StringList DefaultTaskFolders() { return StringList{WorkFolder(), ProgramFolder()}; }
+StringList DefaultTaskFolders() {
+  return StringList{WorkFolder(), ProgramFolder()};
+}
 
 ElementsModelData::ElementsModelData(std::string workPath, StringList taskFolders)
     : workPath_(std::move(workPath)), taskFolders_(std::move(taskFolders)) {
@@ -16,7 +18,9 @@ void ElementsModelData::createModelData() {
   model_ = std::make_unique<SBMLModelData>(workPath_, &units_, taskFolders_);
 }
 
-void ElementsModelData::freeModelData() { model_.reset(); }
+void ElementsModelData::freeModelData() {
+  model_.reset();
+}
 
 void ElementsModelData::SetWorkPath(const std::string& path) {
   workPath_ = path;
@@ -24,7 +28,9 @@ void ElementsModelData::SetWorkPath(const std::string& path) {
   if (model_) model_->SetWorkPath(path);
 }
 
-bool ElementsModelData::saveModelDataBlock(FILE* file) { return lists_.SaveToFile(file); }
+bool ElementsModelData::saveModelDataBlock(FILE* file) {
+  return lists_.SaveToFile(file);
+}
 
 bool ElementsModelData::loadModelDataBlock(FILE* file) {
   const bool ok = lists_.LoadFromFile(file);

@@ -33,7 +33,8 @@ std::string FindTaskFile(const StringList& folders, const std::string& name) {
   return folders.empty() ? name : JoinFolder(folders.front(), name);
 }
 
-SBMLModelData::SBMLModelData(const std::string& workPath, CvlmUnitsEngine* units, const StringList& taskFolders)
+SBMLModelData::SBMLModelData(const std::string& workPath, CvlmUnitsEngine* units,
+                             const StringList& taskFolders)
     : units_(units) {
   compartments_ = std::make_unique<SBMLCompartmentEngine>();
   reactions_ = std::make_unique<SBMLReactionsEngine>();

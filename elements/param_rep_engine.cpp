@@ -15,32 +15,52 @@ constexpr int kReadFields = 6;  // rrule and cdown are not read
 
 std::string SBMLParameters::FieldText(int code) const {
   switch (code) {
-    case kName: return name;
-    case kComment: return comment;
-    case kSizes: return DoubleToString(sizes);
-    case kUnit: return unit;
-    case kConsts: return IntToString(consts);
-    case kVar: return var;
-    case kRrule: return rrule;
-    case kCdown: return cdown;
-    default: return std::string();
+    case kName:
+      return name;
+    case kComment:
+      return comment;
+    case kSizes:
+      return DoubleToString(sizes);
+    case kUnit:
+      return unit;
+    case kConsts:
+      return IntToString(consts);
+    case kVar:
+      return var;
+    case kRrule:
+      return rrule;
+    case kCdown:
+      return cdown;
+    default:
+      return std::string();
   }
 }
 
 void SBMLParameters::SetFieldText(int code, const std::string& text) {
   bool ok = false;
   switch (code) {
-    case kName: name = text; break;
-    case kComment: comment = text; break;
+    case kName:
+      name = text;
+      break;
+    case kComment:
+      comment = text;
+      break;
     case kSizes: {
       const double v = StringToDouble(text, ok);
       if (ok) sizes = v;
       break;
     }
-    case kUnit: unit = text; break;
-    case kConsts: consts = StringToBool(text); break;
-    case kVar: var = text; break;
-    default: break;
+    case kUnit:
+      unit = text;
+      break;
+    case kConsts:
+      consts = StringToBool(text);
+      break;
+    case kVar:
+      var = text;
+      break;
+    default:
+      break;
   }
 }
 
@@ -150,7 +170,8 @@ bool ParamRepEngine::ReadXml(FILE* file) {
          p = p->NextSiblingElement("item")) {
       const std::vector<std::string> t = PositionalTexts(p, "name", kReadFields, true);
       SBMLParameters parameter;
-      for (int code = 1; code <= kReadFields; ++code) parameter.SetFieldText(code, t[static_cast<size_t>(code) - 1]);
+      for (int code = 1; code <= kReadFields; ++code)
+        parameter.SetFieldText(code, t[static_cast<size_t>(code) - 1]);
       store->Add(parameter);
     }
     AddList(NodeText(name), NodeText(comment), std::move(store));

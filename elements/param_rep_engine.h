@@ -61,7 +61,8 @@ class ParamRepEngine {
 
   std::string NewListName() const;
   // Appends a list; the repository takes the store.
-  void AddList(const std::string& name, const std::string& comment, std::unique_ptr<SBMLParametersEngine> store);
+  void AddList(const std::string& name, const std::string& comment,
+               std::unique_ptr<SBMLParametersEngine> store);
   int Count() const { return static_cast<int>(lists_.size()); }
   const Paramrepdata& List(int index) const { return lists_.at(static_cast<size_t>(index)); }
   const std::string& DefaultName() const { return defaultName_; }

@@ -6,31 +6,50 @@
 
 namespace {
 const char* const kSection = "listComp";
-const char* const kElementNames[] = {"name", "comment", "unit", "outside", "spdim", "sizes", "const", "rrule", "cdown"};
+const char* const kElementNames[] = {"name",  "comment", "unit",  "outside", "spdim",
+                                     "sizes", "const",   "rrule", "cdown"};
 }  // namespace
 
 std::string SBMLCompartment::FieldText(int code) const {
   switch (code) {
-    case kName: return name;
-    case kComment: return comment;
-    case kUnit: return unit;
-    case kOutside: return outside;
-    case kSpdim: return IntToString(spdim);
-    case kSizes: return DoubleToString(sizes == 0 ? 1.0 : sizes);
-    case kConst: return IntToString(const_);
-    case kRrule: return rrule;
-    case kCdown: return cdown;
-    default: return std::string();
+    case kName:
+      return name;
+    case kComment:
+      return comment;
+    case kUnit:
+      return unit;
+    case kOutside:
+      return outside;
+    case kSpdim:
+      return IntToString(spdim);
+    case kSizes:
+      return DoubleToString(sizes == 0 ? 1.0 : sizes);
+    case kConst:
+      return IntToString(const_);
+    case kRrule:
+      return rrule;
+    case kCdown:
+      return cdown;
+    default:
+      return std::string();
   }
 }
 
 void SBMLCompartment::SetFieldText(int code, const std::string& text) {
   bool ok = false;
   switch (code) {
-    case kName: name = text; break;
-    case kComment: comment = text; break;
-    case kUnit: unit = text; break;
-    case kOutside: outside = text; break;
+    case kName:
+      name = text;
+      break;
+    case kComment:
+      comment = text;
+      break;
+    case kUnit:
+      unit = text;
+      break;
+    case kOutside:
+      outside = text;
+      break;
     case kSpdim: {
       const int v = StringToInt(text, ok);
       if (ok) spdim = v;
@@ -41,10 +60,17 @@ void SBMLCompartment::SetFieldText(int code, const std::string& text) {
       if (ok) sizes = v;
       break;
     }
-    case kConst: const_ = StringToBool(text); break;
-    case kRrule: rrule = text; break;
-    case kCdown: cdown = text; break;
-    default: break;
+    case kConst:
+      const_ = StringToBool(text);
+      break;
+    case kRrule:
+      rrule = text;
+      break;
+    case kCdown:
+      cdown = text;
+      break;
+    default:
+      break;
   }
 }
 

@@ -12,7 +12,18 @@ inline constexpr const char* kDefaultCompartmentName = "Default_qz";
 
 struct SBMLCompartment {
   // Field codes: the positions of the elements in an item of the section.
-  enum Field { kName = 1, kComment, kUnit, kOutside, kSpdim, kSizes, kConst, kRrule, kCdown, kFieldCount = kCdown };
+  enum Field {
+    kName = 1,
+    kComment,
+    kUnit,
+    kOutside,
+    kSpdim,
+    kSizes,
+    kConst,
+    kRrule,
+    kCdown,
+    kFieldCount = kCdown
+  };
 
   std::string name = kDefaultCompartmentName;
   std::string comment;

@@ -44,7 +44,8 @@ void WriteParticipants(SectionWriter& w, const Participants& kind, const std::ma
 
 // Reads a count element and, when it is above 0, the list after it; returns the element after
 // what was read (the next count element).
-const TiXmlElement* ReadParticipants(const TiXmlElement* countElement, SBMLReactions& reaction, bool modifiers) {
+const TiXmlElement* ReadParticipants(const TiXmlElement* countElement, SBMLReactions& reaction,
+                                     bool modifiers) {
   if (countElement == nullptr) return nullptr;
   bool ok = false;
   const int count = StringToInt(NodeText(countElement), ok);
@@ -86,9 +87,15 @@ void SBMLReactions::SetRiModelS(const std::string& text) {
   if (ok && v != 0) RiModelS = FloatToInt(v);
 }
 
-bool SBMLReactions::GetSubstrate(int n, std::string& species, int& value) const { return NthEntry(substrates, n, species, value); }
-bool SBMLReactions::GetProduct(int n, std::string& species, int& value) const { return NthEntry(products, n, species, value); }
-bool SBMLReactions::GetModifier(int n, std::string& species, int& value) const { return NthEntry(modifiers, n, species, value); }
+bool SBMLReactions::GetSubstrate(int n, std::string& species, int& value) const {
+  return NthEntry(substrates, n, species, value);
+}
+bool SBMLReactions::GetProduct(int n, std::string& species, int& value) const {
+  return NthEntry(products, n, species, value);
+}
+bool SBMLReactions::GetModifier(int n, std::string& species, int& value) const {
+  return NthEntry(modifiers, n, species, value);
+}
 
 bool SBMLReactionsEngine::WriteXml(FILE* file) const {
   SectionWriter w(file);

@@ -7,49 +7,80 @@
 
 namespace {
 const char* const kSection = "listSpecies";
-const char* const kElementNames[] = {
-    "id", "ECcode", "Name", "Alias", "Compartment", "Concentration", "SubstanceUnits",
-    "SpatialSizeUnits", "ChargeS", "Const", "OnlySubUnits", "BouCond", "Amount", "rrule", "comment",
-    "commentdown"};
+const char* const kElementNames[] = {"id",          "ECcode",        "Name",           "Alias",
+                                     "Compartment", "Concentration", "SubstanceUnits", "SpatialSizeUnits",
+                                     "ChargeS",     "Const",         "OnlySubUnits",   "BouCond",
+                                     "Amount",      "rrule",         "comment",        "commentdown"};
 }  // namespace
 
 std::string SBMLSpecies::FieldText(int code) const {
   switch (code) {
-    case kId: return id;
-    case kECcode: return ECcode;
-    case kName: return Name;
-    case kAlias: return Alias;
-    case kCompartment: return Compartment;
-    case kConcentration: return DoubleToString(Concentration);
-    case kSubstanceUnits: return SubstanceUnits;
-    case kSpatialSizeUnits: return SpatialSizeUnits;
-    case kChargeS: return ChargeSet ? IntToString(ChargeS) : std::string();
-    case kConst: return BoolToString(Const);
-    case kOnlySubUnits: return BoolToString(OnlySubUnits);
-    case kBouCond: return BoolToString(BouCond);
-    case kAmount: return DoubleToString(Amount);
-    case kRrule: return rrule;
-    case kComment: return comment;
-    case kCommentdown: return commentdown;
-    default: return std::string();
+    case kId:
+      return id;
+    case kECcode:
+      return ECcode;
+    case kName:
+      return Name;
+    case kAlias:
+      return Alias;
+    case kCompartment:
+      return Compartment;
+    case kConcentration:
+      return DoubleToString(Concentration);
+    case kSubstanceUnits:
+      return SubstanceUnits;
+    case kSpatialSizeUnits:
+      return SpatialSizeUnits;
+    case kChargeS:
+      return ChargeSet ? IntToString(ChargeS) : std::string();
+    case kConst:
+      return BoolToString(Const);
+    case kOnlySubUnits:
+      return BoolToString(OnlySubUnits);
+    case kBouCond:
+      return BoolToString(BouCond);
+    case kAmount:
+      return DoubleToString(Amount);
+    case kRrule:
+      return rrule;
+    case kComment:
+      return comment;
+    case kCommentdown:
+      return commentdown;
+    default:
+      return std::string();
   }
 }
 
 void SBMLSpecies::SetFieldText(int code, const std::string& text) {
   bool ok = false;
   switch (code) {
-    case kId: id = text; break;
-    case kECcode: ECcode = text; break;
-    case kName: Name = text; break;
-    case kAlias: Alias = text; break;
-    case kCompartment: Compartment = text; break;
+    case kId:
+      id = text;
+      break;
+    case kECcode:
+      ECcode = text;
+      break;
+    case kName:
+      Name = text;
+      break;
+    case kAlias:
+      Alias = text;
+      break;
+    case kCompartment:
+      Compartment = text;
+      break;
     case kConcentration: {
       const double v = StringToDouble(text, ok);
       if (ok) Concentration = v;
       break;
     }
-    case kSubstanceUnits: SubstanceUnits = text; break;
-    case kSpatialSizeUnits: SpatialSizeUnits = text; break;
+    case kSubstanceUnits:
+      SubstanceUnits = text;
+      break;
+    case kSpatialSizeUnits:
+      SpatialSizeUnits = text;
+      break;
     case kChargeS: {
       const double v = StringToDouble(text, ok);
       if (ok && v != 0) {
@@ -58,18 +89,31 @@ void SBMLSpecies::SetFieldText(int code, const std::string& text) {
       }
       break;
     }
-    case kConst: Const = StringToBool(text); break;
-    case kOnlySubUnits: OnlySubUnits = StringToBool(text); break;
-    case kBouCond: BouCond = StringToBool(text); break;
+    case kConst:
+      Const = StringToBool(text);
+      break;
+    case kOnlySubUnits:
+      OnlySubUnits = StringToBool(text);
+      break;
+    case kBouCond:
+      BouCond = StringToBool(text);
+      break;
     case kAmount: {
       const double v = StringToDouble(text, ok);
       if (ok) Amount = v;
       break;
     }
-    case kRrule: rrule = text; break;
-    case kComment: comment = text; break;
-    case kCommentdown: commentdown = text; break;
-    default: break;
+    case kRrule:
+      rrule = text;
+      break;
+    case kComment:
+      comment = text;
+      break;
+    case kCommentdown:
+      commentdown = text;
+      break;
+    default:
+      break;
   }
 }
 
@@ -106,7 +150,8 @@ bool SBMLSpeciesEngine::ReadXml(FILE* file) {
     std::vector<std::string> texts = PositionalTexts(item, "id", SBMLSpecies::kFieldCount, false);
     texts[SBMLSpecies::kCommentdown - 1] = DecodeLineBreaks(texts[SBMLSpecies::kCommentdown - 1]);
     SBMLSpecies species;
-    for (int code = 1; code <= SBMLSpecies::kFieldCount; ++code) species.SetFieldText(code, texts[static_cast<size_t>(code) - 1]);
+    for (int code = 1; code <= SBMLSpecies::kFieldCount; ++code)
+      species.SetFieldText(code, texts[static_cast<size_t>(code) - 1]);
     Add(species);
   }
   return true;

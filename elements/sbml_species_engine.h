@@ -11,9 +11,23 @@
 struct SBMLSpecies {
   // Field codes: the positions of the elements in an item of the section.
   enum Field {
-    kId = 1, kECcode, kName, kAlias, kCompartment, kConcentration, kSubstanceUnits,
-    kSpatialSizeUnits, kChargeS, kConst, kOnlySubUnits, kBouCond, kAmount, kRrule, kComment,
-    kCommentdown, kFieldCount = kCommentdown
+    kId = 1,
+    kECcode,
+    kName,
+    kAlias,
+    kCompartment,
+    kConcentration,
+    kSubstanceUnits,
+    kSpatialSizeUnits,
+    kChargeS,
+    kConst,
+    kOnlySubUnits,
+    kBouCond,
+    kAmount,
+    kRrule,
+    kComment,
+    kCommentdown,
+    kFieldCount = kCommentdown
   };
 
   std::string id;

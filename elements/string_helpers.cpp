@@ -21,7 +21,9 @@ bool MatchesWhole(const char* pattern, const std::string& text) {
   return regex.MatchStart() == 0 && regex.MatchEnd() == static_cast<int>(text.size());
 }
 
-size_t LastSeparator(const std::string& path) { return path.find_last_of("\\/"); }
+size_t LastSeparator(const std::string& path) {
+  return path.find_last_of("\\/");
+}
 
 }  // namespace
 
@@ -37,9 +39,13 @@ std::string DoubleToString(double value) {
   return buffer;
 }
 
-std::string BoolToString(int value) { return value >= 1 ? "true" : "false"; }
+std::string BoolToString(int value) {
+  return value >= 1 ? "true" : "false";
+}
 
-int StringToBool(const std::string& text) { return (text == "true" || text == "1") ? 1 : 0; }
+int StringToBool(const std::string& text) {
+  return (text == "true" || text == "1") ? 1 : 0;
+}
 
 int StringToInt(const std::string& text, bool& valid) {
   valid = false;
@@ -59,8 +65,12 @@ double StringToDouble(const std::string& text, bool& valid) {
   return std::strtod(text.c_str(), nullptr);
 }
 
-bool IsIntegerNumber(const std::string& text) { return MatchesWhole(kIntegerPattern, text); }
-bool IsRealNumber(const std::string& text) { return MatchesWhole(kRealPattern, text); }
+bool IsIntegerNumber(const std::string& text) {
+  return MatchesWhole(kIntegerPattern, text);
+}
+bool IsRealNumber(const std::string& text) {
+  return MatchesWhole(kRealPattern, text);
+}
 
 void SplitLines(StringList& list, const std::string& text) {
   size_t start = 0;

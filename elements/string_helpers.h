@@ -12,9 +12,9 @@ using StringList = std::vector<std::string>;
 inline constexpr const char* kLineBreakEscape = "\\char{13}";
 
 std::string IntToString(int value);
-std::string DoubleToString(double value);  // six significant digits, as "%g"
-std::string BoolToString(int value);       // "true" for 1 or more
-int StringToBool(const std::string& text); // 1 for exactly "true" or "1"
+std::string DoubleToString(double value);   // six significant digits, as "%g"
+std::string BoolToString(int value);        // "true" for 1 or more
+int StringToBool(const std::string& text);  // 1 for exactly "true" or "1"
 // The value as atol reads it when the text passes IsIntegerNumber (clamped to 32 bits), else 0.
 int StringToInt(const std::string& text, bool& valid);
 // The value as strtod reads it when the text passes IsRealNumber, else 0.

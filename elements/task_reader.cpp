@@ -105,15 +105,24 @@ int VlmINIReader::Read(const std::string& fileName) {
           for (size_t k = 0; k < typeNames_.size(); ++k)
             if (typeNames_[k] == value) parameter.type = kTypeCodes[k];
           break;
-        case kName: parameter.name = value; break;
-        case kDefault: parameter.defaultValue = value; break;
-        case kVal: parameter.choices.push_back(value); break;
-        case kId: parameter.id = LeadingInteger(value); break;
+        case kName:
+          parameter.name = value;
+          break;
+        case kDefault:
+          parameter.defaultValue = value;
+          break;
+        case kVal:
+          parameter.choices.push_back(value);
+          break;
+        case kId:
+          parameter.id = LeadingInteger(value);
+          break;
         case kEnd:
           sections_.push_back(section);
           section = VlmSECdata();
           break;
-        default: break;
+        default:
+          break;
       }
       if (code != kSection && code != kEnd) ++entries;
     }

@@ -25,7 +25,8 @@ const T* FindById(const std::vector<T>& list, const std::string& id) {
 }  // namespace
 
 std::string SBMLUnit::TextForm() const {
-  return kind + IntToString(exponent) + IntToString(scale) + DoubleToString(multiplier) + DoubleToString(offset);
+  return kind + IntToString(exponent) + IntToString(scale) + DoubleToString(multiplier) +
+         DoubleToString(offset);
 }
 
 CvlmUnitsEngine::~CvlmUnitsEngine() {
@@ -33,9 +34,15 @@ CvlmUnitsEngine::~CvlmUnitsEngine() {
   connection_.reset();
 }
 
-const SBMLUnit* CvlmUnitsEngine::FindUnit(const std::string& id) const { return FindById(units_, id); }
-const SBMLUnit* CvlmUnitsEngine::FindKindlessUnit(const std::string& id) const { return FindById(kindless_, id); }
-const SBMLUnitDefinition* CvlmUnitsEngine::FindDefinition(const std::string& id) const { return FindById(definitions_, id); }
+const SBMLUnit* CvlmUnitsEngine::FindUnit(const std::string& id) const {
+  return FindById(units_, id);
+}
+const SBMLUnit* CvlmUnitsEngine::FindKindlessUnit(const std::string& id) const {
+  return FindById(kindless_, id);
+}
+const SBMLUnitDefinition* CvlmUnitsEngine::FindDefinition(const std::string& id) const {
+  return FindById(definitions_, id);
+}
 
 void CvlmUnitsEngine::AddUnit(SBMLUnit& unit) {
   if (unit.id.empty() || FindKindlessUnit(unit.id)) return;

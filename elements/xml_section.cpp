@@ -16,16 +16,23 @@ std::string Escape(const std::string& value, bool attribute) {
   out.reserve(value.size());
   for (char c : value) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
       case '"':
         if (attribute) {
           out += "&quot;";
           break;
         }
         [[fallthrough]];
-      default: out += c;
+      default:
+        out += c;
     }
   }
   return out;
@@ -57,8 +64,12 @@ bool IsSelfClosing(const std::string& line) {
 
 }  // namespace
 
-std::string XmlEscape(const std::string& value) { return Escape(value, false); }
-std::string XmlAttributeEscape(const std::string& value) { return Escape(value, true); }
+std::string XmlEscape(const std::string& value) {
+  return Escape(value, false);
+}
+std::string XmlAttributeEscape(const std::string& value) {
+  return Escape(value, true);
+}
 
 void SectionWriter::Line(int indent, const std::string& text) {
   if (std::fprintf(file_, "%*s%s\n", indent, "", text.c_str()) < 0) ok_ = false;
@@ -68,9 +79,13 @@ void SectionWriter::Open(int indent, const char* name, int size, const std::stri
   Line(indent, std::string("<") + name + " size=\"" + IntToString(size) + "\"" + moreAttributes + ">");
 }
 
-void SectionWriter::OpenPlain(int indent, const char* name) { Line(indent, std::string("<") + name + ">"); }
+void SectionWriter::OpenPlain(int indent, const char* name) {
+  Line(indent, std::string("<") + name + ">");
+}
 
-void SectionWriter::Close(int indent, const char* name) { Line(indent, std::string("</") + name + ">"); }
+void SectionWriter::Close(int indent, const char* name) {
+  Line(indent, std::string("</") + name + ">");
+}
 
 void SectionWriter::Field(int indent, const char* name, const std::string& value) {
   Line(indent, std::string("<") + name + ">" + XmlEscape(value) + "</" + name + ">");

@@ -15,7 +15,9 @@ class ConsoleDialogService : public DialogService {
   }
   std::optional<std::string> chooseFile(const FileDialogRequest&) override { return std::nullopt; }
   std::optional<uint32_t> chooseColour(uint32_t, const std::string&) override { return std::nullopt; }
-  std::optional<FontChoice> chooseFont(const FontChoice&, const std::string&) override { return std::nullopt; }
+  std::optional<FontChoice> chooseFont(const FontChoice&, const std::string&) override {
+    return std::nullopt;
+  }
 };
 
 ConsoleDialogService consoleService;
@@ -44,9 +46,13 @@ int ask(const char* text, const char* caption, MsgIcon icon, int buttons, int de
 
 }  // namespace
 
-DialogService& Dialogs() { return *current; }
+DialogService& Dialogs() {
+  return *current;
+}
 
-void SetDialogService(DialogService* service) { current = service ? service : &consoleService; }
+void SetDialogService(DialogService* service) {
+  current = service ? service : &consoleService;
+}
 
 int ScriptedDialogService::showMessage(const MessageRequest& request) {
   int answer = takeFront(messageAnswers, request.defaultButton);
@@ -71,13 +77,17 @@ ScopedDialogService::ScopedDialogService(DialogService* service) : previous_(&Di
   SetDialogService(service);
 }
 
-ScopedDialogService::~ScopedDialogService() { SetDialogService(previous_); }
+ScopedDialogService::~ScopedDialogService() {
+  SetDialogService(previous_);
+}
 
 void ErrorBox(const char* text) {
   if (text) ask(text, nullptr, MsgIcon::Error, MsgOk, MsgOk);
 }
 
-bool ErrorYesNoBox(const char* text) { return ask(text, nullptr, MsgIcon::Error, MsgYes | MsgNo, MsgYes) == MsgYes; }
+bool ErrorYesNoBox(const char* text) {
+  return ask(text, nullptr, MsgIcon::Error, MsgYes | MsgNo, MsgYes) == MsgYes;
+}
 
 void WarningBox(const char* text) {
   if (text) ask(text, "Warning", MsgIcon::Information, MsgOk, MsgOk);
@@ -97,9 +107,8 @@ int AskSuppressMessages(int* flag, int* allFlag, const char* caption, const char
   if (answer == MsgCancel) return 0;
   if (answer == MsgYes) {
     if (flag) *flag = 1;
-    if (allFlag &&
-        ask("Do you wish to disable such messages for ALL OTHER models as well?", caption, MsgIcon::Question,
-            MsgYes | MsgNo, MsgNo) == MsgYes)
+    if (allFlag && ask("Do you wish to disable such messages for ALL OTHER models as well?", caption,
+                       MsgIcon::Question, MsgYes | MsgNo, MsgNo) == MsgYes)
       *allFlag = 1;
   }
   return 1;

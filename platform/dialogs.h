@@ -24,7 +24,7 @@ enum MsgButton : int {
 
 struct MessageRequest {
   std::string text;
-  std::string caption;      // empty with hasCaption false: the platform's default caption
+  std::string caption;  // empty with hasCaption false: the platform's default caption
   bool hasCaption = false;
   MsgIcon icon = MsgIcon::None;
   int buttons = MsgOk;
@@ -33,9 +33,9 @@ struct MessageRequest {
 
 struct FileDialogRequest {
   std::string caption;
-  std::string folder;       // starting folder
-  std::string fileName;     // proposed name
-  std::string filter;       // "XML files|*.xml|All files|*.*"
+  std::string folder;    // starting folder
+  std::string fileName;  // proposed name
+  std::string filter;    // "XML files|*.xml|All files|*.*"
   bool save = false;
 };
 

@@ -143,12 +143,12 @@ CellBlock MakeCells(std::size_t count);
 struct Column {
   CellBlock cells;
   std::vector<RunOp> run;
-  std::vector<const double*> factors;  // operands of R_PRODV
-  std::vector<SumTerm> terms;          // operands of R_SUMV
-  std::deque<double> constants;        // constant operands of the fused runs (stable addresses)
+  std::vector<const double*> factors;               // operands of R_PRODV
+  std::vector<SumTerm> terms;                       // operands of R_SUMV
+  std::deque<double> constants;                     // constant operands of the fused runs (stable addresses)
   mutable const void* const* handlersOf = nullptr;  // the dispatch table the handlers come from
-  std::uint64_t generation = 0;        // symbol table the program was compiled against
-  std::uint64_t twinChanges = 0;       // links the stores were resolved against
+  std::uint64_t generation = 0;                     // symbol table the program was compiled against
+  std::uint64_t twinChanges = 0;                    // links the stores were resolved against
 };
 
 // Everything the language keeps between calls.

@@ -144,18 +144,18 @@ void LinkCompoundVariables();
 void LinkCompoundTwins();
 
 // Value copies between 0-based arrays and the families (X means V in the flux contexts 4..7).
-void GetFValues(double* f);                // 1..N2
-void GetXValues(double* x);                // 0..N2
-void GetXValues(double* x, int last);      // 0..last
-void GetFValues(double* f, int last);      // 0..last
-void GetAllFValues(double* f);             // 0..552
-int GetAllXValues(double* x);              // 0..552, returns 552
-void SetXValues(const double* x);          // 0..N2
+void GetFValues(double* f);                  // 1..N2
+void GetXValues(double* x);                  // 0..N2
+void GetXValues(double* x, int last);        // 0..last
+void GetFValues(double* f, int last);        // 0..last
+void GetAllFValues(double* f);               // 0..552
+int GetAllXValues(double* x);                // 0..552, returns 552
+void SetXValues(const double* x);            // 0..N2
 void SetXValues(const double* x, int last);  // 0..last
-void SetX550(const double* x);             // entry 550 of the X table
-void SetVValues(const double* v);          // 0..552
-void GetVValues(double* v);                // 0..N1
-int GetJAndVValues(double* j, double* v);  // 0..n, returns n + 1
+void SetX550(const double* x);               // entry 550 of the X table
+void SetVValues(const double* v);            // 0..552
+void GetVValues(double* v);                  // 0..N1
+int GetJAndVValues(double* j, double* v);    // 0..n, returns n + 1
 void SetRjValues();
 void SetRxValues();
 void SetCjValues();

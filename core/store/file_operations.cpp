@@ -32,7 +32,9 @@ bool FileOperations::exists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-bool FileOperations::remove(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+bool FileOperations::remove(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
 
 bool FileOperations::linkOrCopy(const std::string& source, const std::string& target) {
   if (::link(source.c_str(), target.c_str()) == 0) return true;
@@ -63,5 +65,9 @@ FileOperations realOperations;
 FileOperations* current = nullptr;
 }  // namespace
 
-FileOperations& FileOps() { return current ? *current : realOperations; }
-void SetFileOperations(FileOperations* operations) { current = operations; }
+FileOperations& FileOps() {
+  return current ? *current : realOperations;
+}
+void SetFileOperations(FileOperations* operations) {
+  current = operations;
+}

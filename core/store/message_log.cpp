@@ -47,7 +47,9 @@ char* logSlot() {
   return store.ModelTexts ? store.text(kMessageLogSlot) : nullptr;
 }
 
-bool loggingOn() { return RunFlags.Logging != 0; }
+bool loggingOn() {
+  return RunFlags.Logging != 0;
+}
 
 struct Installer {
   Installer() { InstallMessageLog(); }
@@ -65,8 +67,8 @@ int log_message(const char* text) {
       showThrownMessage(text);
       return 0;
     }
-    if (ask("Do you wish to ignore future \"no buffer\" messages?", kNoBufferCaption, MsgIcon::Question, MsgNo) ==
-        MsgYes)
+    if (ask("Do you wish to ignore future \"no buffer\" messages?", kNoBufferCaption, MsgIcon::Question,
+            MsgNo) == MsgYes)
       IgnoreNoBuffer = 1;
     return 0;
   }
@@ -74,7 +76,8 @@ int log_message(const char* text) {
 
   std::size_t length = strnlen(log, kTextSlotSize - 1);
   std::size_t added = std::strlen(text);
-  if (length < static_cast<std::size_t>(kLogAppendLimit) && length + added < static_cast<std::size_t>(kLogTotalLimit)) {
+  if (length < static_cast<std::size_t>(kLogAppendLimit) &&
+      length + added < static_cast<std::size_t>(kLogTotalLimit)) {
     std::memcpy(log + length, text, added + 1);
     IgnoreOverrun = 0;
     return 0;
@@ -96,8 +99,8 @@ int log_message(const char* text) {
     return 1;
   }
 
-  if (ask("Message can't be written to buffer\nDo you wish to look at the messages?", kOverrunCaption, MsgIcon::Error,
-          MsgYes) == MsgYes) {
+  if (ask("Message can't be written to buffer\nDo you wish to look at the messages?", kOverrunCaption,
+          MsgIcon::Error, MsgYes) == MsgYes) {
     if (messagesWindow.show) messagesWindow.show();
     showThrownMessage(text);
     if (messagesWindow.isOpen && messagesWindow.isOpen() && messagesWindow.close) messagesWindow.close();
@@ -106,8 +109,8 @@ int log_message(const char* text) {
     EmptyMessageLog();
     return log_message(text);
   }
-  if (ask("Do you wish to ignore future \"buffer overrun\" messages?", kOverrunCaption, MsgIcon::Question, MsgNo) ==
-      MsgYes)
+  if (ask("Do you wish to ignore future \"buffer overrun\" messages?", kOverrunCaption, MsgIcon::Question,
+          MsgNo) == MsgYes)
     IgnoreOverrun = 1;
   return 1;
 }
@@ -121,7 +124,9 @@ void EmptyMessageLog() {
   if (char* log = logSlot()) log[0] = '\0';
 }
 
-void SetMessagesWindowHooks(const MessagesWindowHooks& hooks) { messagesWindow = hooks; }
+void SetMessagesWindowHooks(const MessagesWindowHooks& hooks) {
+  messagesWindow = hooks;
+}
 
 void SetOverrunQuestions(bool ask) {
   askOnOverrun = ask;

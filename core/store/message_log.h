@@ -22,7 +22,7 @@ void EmptyMessageLog();
 
 // The main window's messages window, used when the user wants to look at a full log.
 struct MessagesWindowHooks {
-  void (*show)() = nullptr;      // TfrmMain::Message1Click
+  void (*show)() = nullptr;  // TfrmMain::Message1Click
   bool (*isOpen)() = nullptr;
   void (*close)() = nullptr;
 };

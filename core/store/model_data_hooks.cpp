@@ -116,9 +116,9 @@ class OpaqueModelData : public ModelDataHooks {
     }
     for (int list = 0; list < 8 + 11 + 4 + 5; ++list) scan.textList();
     for (int reactions = scan.count(); reactions > 0 && !scan.atEnd(); --reactions) {
-      scan.entry();  // id
-      scan.entry();  // name
-      scan.entry();  // flags
+      scan.entry();     // id
+      scan.entry();     // name
+      scan.entry();     // flags
       scan.textList();  // modifiers
     }
     for (int events = scan.count(); events > 0 && !scan.atEnd(); --events) {
@@ -138,8 +138,8 @@ class OpaqueModelData : public ModelDataHooks {
         "<listModelData>\n   <item>\n      <name></name>\n      <organizm></organizm>\n"
         "      <modeltype>0</modeltype>\n      <expdata></expdata>\n   </item>\n</listModelData>\n";
     if (std::fputs(kEmpty, file) == EOF) return false;
-    for (const char* section :
-         {"listUnits", "listComp", "listSpecies", "listRepository", "listRules", "listReactions", "listcontent"})
+    for (const char* section : {"listUnits", "listComp", "listSpecies", "listRepository", "listRules",
+                                "listReactions", "listcontent"})
       if (std::fprintf(file, "<%s size=\"0\">\n</%s>\n", section, section) < 0) return false;
     return true;
   }
@@ -177,6 +177,10 @@ ModelDataHooks* installed = nullptr;
 
 }  // namespace
 
-ModelDataHooks& ModelData() { return installed ? *installed : defaultHooks; }
+ModelDataHooks& ModelData() {
+  return installed ? *installed : defaultHooks;
+}
 
-void SetModelDataHooks(ModelDataHooks* hooks) { installed = hooks; }
+void SetModelDataHooks(ModelDataHooks* hooks) {
+  installed = hooks;
+}

@@ -9,9 +9,9 @@
 #include "core/util/version.h"
 
 // Paths kept by the model core.
-extern std::string ModelFilePath;   // the open model file
-extern std::string BackupFilePath;  // set by a save that made a backup of the open model file
-extern std::string ImportModelPath; // the file of "Add RHS and IV from VMR"
+extern std::string ModelFilePath;    // the open model file
+extern std::string BackupFilePath;   // set by a save that made a backup of the open model file
+extern std::string ImportModelPath;  // the file of "Add RHS and IV from VMR"
 
 // kProgramVersionText heads every model file.
 
@@ -36,12 +36,12 @@ int ReadModelFile();
 
 // How the last ReadModelFile ended (its line in the message log says the same).
 enum class ModelReadVerdict {
-  NotRead,        // not opened, or the header was refused
-  Success,        // "VMR file has been read successfully"
-  PrematureEnd,   // "WARNING: Premature end of VMR file"
-  EndedEarly,     // an old file that ended early (not reported in the log)
-  TrailingData,   // "ERROR: End of VMR file has not been reached"
-  BadEndMarker,   // "WARNING: VMR10 bad file"
+  NotRead,       // not opened, or the header was refused
+  Success,       // "VMR file has been read successfully"
+  PrematureEnd,  // "WARNING: Premature end of VMR file"
+  EndedEarly,    // an old file that ended early (not reported in the log)
+  TrailingData,  // "ERROR: End of VMR file has not been reached"
+  BadEndMarker,  // "WARNING: VMR10 bad file"
 };
 ModelReadVerdict LastModelReadVerdict();
 // Number of values the last read had to cut or skip because they exceeded the store.

@@ -13,9 +13,15 @@ struct TextGroup {
   int firstContext;
   int (*slot)(int context);
 };
-inline int PoolsSlotOf(int k) { return PoolsSlot(k); }
-inline int RhsSlotOf(int k) { return RhsSlot(k); }
-inline int IniSlotOf(int k) { return IniSlot(k); }
+inline int PoolsSlotOf(int k) {
+  return PoolsSlot(k);
+}
+inline int RhsSlotOf(int k) {
+  return RhsSlot(k);
+}
+inline int IniSlotOf(int k) {
+  return IniSlot(k);
+}
 inline constexpr TextGroup kSavedTextGroups[] = {
     {"POOLS", 0, PoolsSlotOf}, {"RHS", 0, RhsSlotOf}, {"INI", 0, IniSlotOf},
     {"POOLS", 4, PoolsSlotOf}, {"RHS", 4, RhsSlotOf}, {"INI", 4, IniSlotOf},

@@ -88,7 +88,8 @@ class ModelWriter {
   bool ok_ = true;
 };
 
-void writeUserLaws(ModelWriter& w, const char* network, int processes, const int32_t* useUserLaw, const UserLaw* laws) {
+void writeUserLaws(ModelWriter& w, const char* network, int processes, const int32_t* useUserLaw,
+                   const UserLaw* laws) {
   w.print("\n%s->UserLaws\n", network);
   w.put("<P Use User's mechanisms\n");
   w.intList(useUserLaw, processes, " ");
@@ -297,7 +298,8 @@ void writeItems(ModelWriter& w) {
   w.print("Bifurcation Initial Step\n#%f\n", b.InitialStep);
   w.print("Bifurcation Tolerance\n#%e\n", b.Tolerance);
 
-  for (int page = 0; page < kPlotPageCount; ++page) writePlotSet(w, kPlotPagePrefix[page], PlotSettings[page]);
+  for (int page = 0; page < kPlotPageCount; ++page)
+    writePlotSet(w, kPlotPagePrefix[page], PlotSettings[page]);
 
   // Names and parameter lists
   w.put(">Reaction Names\n");
@@ -421,7 +423,8 @@ void writeItems(ModelWriter& w) {
       w.text(s.text(group.slot(k)));
     }
   }
-  for (int i = 1; i <= 4; ++i) w.print("%sUseUsersPools[%d] \n#%d\n", i == 1 ? "\n" : "", i, o.UseUsersPools[i]);
+  for (int i = 1; i <= 4; ++i)
+    w.print("%sUseUsersPools[%d] \n#%d\n", i == 1 ? "\n" : "", i, o.UseUsersPools[i]);
   w.put("\n");
   w.put("<NetworkID \n");
   w.intList(FitParameterTable.NetworkID, fitCount, " ");
@@ -463,7 +466,8 @@ void writeItems(ModelWriter& w) {
   w.put("Maintenance energy requirements constraint\n");
   w.constraint(fba.Maintenance);
   w.print("Biomass objective function contribution\n#%e \n", fba.BiomassObjective);
-  w.print("Maintenance energy requirements objective function contribution\n#%e \n", fba.MaintenanceObjective);
+  w.print("Maintenance energy requirements objective function contribution\n#%e \n",
+          fba.MaintenanceObjective);
   w.put("Internal fluxes objective function contribution\n");
   w.realList(fba.InternalObjective, n1, "  ");
   w.put("Exchange fluxes objective function contribution\n");
@@ -485,7 +489,9 @@ void writeTail(ModelWriter& w, FILE* file, bool& hooksOk) {
   w.print("%s\n         \n", kEndMarker);
 }
 
-void report(const std::string& text) { ErrorBox(text.c_str()); }
+void report(const std::string& text) {
+  ErrorBox(text.c_str());
+}
 
 }  // namespace
 
@@ -607,7 +613,8 @@ class WritabilityCheck {
 
   void count(const char* field, int value, int maximum) {
     if (failed() || (value >= 0 && value <= maximum)) return;
-    problem = std::string(field) + " (" + std::to_string(value) + ") is outside 0.." + std::to_string(maximum) + ".";
+    problem = std::string(field) + " (" + std::to_string(value) + ") is outside 0.." +
+              std::to_string(maximum) + ".";
   }
   // A value written as the rest of a line.
   void lineValue(const std::string& field, const char* value) {
@@ -623,8 +630,10 @@ class WritabilityCheck {
     if (failed()) return;
     bool blank = false;
     for (const char* c = value; *c; ++c) blank = blank || std::isspace(static_cast<unsigned char>(*c));
-    if (blank) problem = field + " holds a blank, which the model file cannot keep in this value.";
-    else if (!mayBeEmpty && !*value) problem = field + " is empty, which the model file cannot keep.";
+    if (blank)
+      problem = field + " holds a blank, which the model file cannot keep in this value.";
+    else if (!mayBeEmpty && !*value)
+      problem = field + " is empty, which the model file cannot keep.";
   }
   // A text between two '#' lines.
   void text(const std::string& field, const char* value) {
@@ -645,7 +654,8 @@ class WritabilityCheck {
   }
 };
 
-void checkUserLaws(WritabilityCheck& check, const char* network, int processes, const int32_t* use, const UserLaw* laws) {
+void checkUserLaws(WritabilityCheck& check, const char* network, int processes, const int32_t* use,
+                   const UserLaw* laws) {
   for (int r = 1; r <= processes && !check.failed(); ++r) {
     if (!use[r]) continue;
     const UserLaw& law = laws[r];

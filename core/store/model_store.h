@@ -13,22 +13,22 @@
 #include <type_traits>
 
 // ---- Capacities (one place for each; the model file reader and writer use these too) ----------
-inline constexpr int kTableSize = 553;          // per-reaction / per-compound tables, entry 0 unused
-inline constexpr int kMaxDimension = 552;       // largest usable index of a table
-inline constexpr int kMinDimension = 6;         // smallest dimension preference
-inline constexpr int kDefaultDimension = 500;   // default of the dimension preferences
-inline constexpr int kNameSize = 260;           // name or text field, terminating zero included
-inline constexpr int kShortNameSize = 40;       // parameter names, regulator variable names, ...
-inline constexpr int kTextSlotSize = 548000;    // one model text, terminating zero included
+inline constexpr int kTableSize = 553;         // per-reaction / per-compound tables, entry 0 unused
+inline constexpr int kMaxDimension = 552;      // largest usable index of a table
+inline constexpr int kMinDimension = 6;        // smallest dimension preference
+inline constexpr int kDefaultDimension = 500;  // default of the dimension preferences
+inline constexpr int kNameSize = 260;          // name or text field, terminating zero included
+inline constexpr int kShortNameSize = 40;      // parameter names, regulator variable names, ...
+inline constexpr int kTextSlotSize = 548000;   // one model text, terminating zero included
 inline constexpr int kTextSlotCount = 42;
-inline constexpr int kModelContextCount = 8;    // ModelContext 0..7
-inline constexpr int kConstantsPerReaction = 53;  // elementary and kinetic constants, numbered 1..53
-inline constexpr int kUserLawRecords = 10;      // parameters, fits and regulators of a user rate law
-inline constexpr int kUserLawParameters = 9;    // parameters 1..9 are used
-inline constexpr int kUserLawRegulators = 9;    // regulators 0..9 are used (count 9, read count + 1)
-inline constexpr int kUserLawFits = 9;          // fits 1..9 may be read; fit 1 is written
-inline constexpr int kUserLawSlots = 4;         // laws per process a file may name; only slot 1 is kept
-inline constexpr int kExpDataFileSize = 100;    // exp data file text of one (fit, parameter) entry
+inline constexpr int kModelContextCount = 8;       // ModelContext 0..7
+inline constexpr int kConstantsPerReaction = 53;   // elementary and kinetic constants, numbered 1..53
+inline constexpr int kUserLawRecords = 10;         // parameters, fits and regulators of a user rate law
+inline constexpr int kUserLawParameters = 9;       // parameters 1..9 are used
+inline constexpr int kUserLawRegulators = 9;       // regulators 0..9 are used (count 9, read count + 1)
+inline constexpr int kUserLawFits = 9;             // fits 1..9 may be read; fit 1 is written
+inline constexpr int kUserLawSlots = 4;            // laws per process a file may name; only slot 1 is kept
+inline constexpr int kExpDataFileSize = 100;       // exp data file text of one (fit, parameter) entry
 inline constexpr int kFitParameterCapacity = 152;  // entries 1..152 of the fit-parameter lists
 inline constexpr int kFileOutputVariables = 12;
 
@@ -38,10 +38,18 @@ using ShortName = char[kShortNameSize];
 // ---- Model texts ---------------------------------------------------------------------------------
 // Slots: 0-9 right-hand sides of ModelContext k, 10-19 initial values, 20-29 comments, 30-39 pools,
 // 40 the message log, 41 the fit conditions. Each slot holds one zero-terminated text.
-constexpr int RhsSlot(int context) { return context; }
-constexpr int IniSlot(int context) { return 10 + context; }
-constexpr int CommentsSlot(int context) { return 20 + context; }
-constexpr int PoolsSlot(int context) { return 30 + context; }
+constexpr int RhsSlot(int context) {
+  return context;
+}
+constexpr int IniSlot(int context) {
+  return 10 + context;
+}
+constexpr int CommentsSlot(int context) {
+  return 20 + context;
+}
+constexpr int PoolsSlot(int context) {
+  return 30 + context;
+}
 inline constexpr int kMessageLogSlot = 40;
 inline constexpr int kFitConditionsSlot = 41;
 
@@ -62,7 +70,7 @@ struct UserLaw {
   float ParameterValue[kUserLawRecords][kUserLawRecords];  // [fit][parameter], fit 1 used
   float QualityOfFit[kUserLawRecords][kUserLawRecords];
   char ExpDataFile[kUserLawRecords][kUserLawRecords][kExpDataFileSize];
-  int32_t RegulatorID[kUserLawRecords];                    // entries 0..9
+  int32_t RegulatorID[kUserLawRecords];  // entries 0..9
   int16_t RegulatorType[kUserLawRecords];
   Name RegulatorName[kUserLawRecords];
   ShortName RegulatorVariableName[kUserLawRecords];
@@ -86,15 +94,15 @@ struct PathBlock {
   Name ChartFileName;
   float ElementaryConstants[kTableSize][kConstantsPerReaction + 1];  // [reaction][1..53]
   float KineticConstants[kTableSize][kConstantsPerReaction + 1];
-  double XConcentration[kTableSize];         // per compound
-  int32_t OrganismIndex[kTableSize];         // per reaction
-  Name TigrSequenceIDs[kTableSize];          // per reaction
-  Name EColiIDs[kTableSize];                 // per reaction
-  Name CompoundVariableNames[kTableSize];    // per compound (ConvertCompoundNamesToVariables)
-  UserLaw UserLaws[kTableSize];              // per reaction, slot 1
-  int32_t UseUserLaw[kTableSize];            // per reaction
+  double XConcentration[kTableSize];       // per compound
+  int32_t OrganismIndex[kTableSize];       // per reaction
+  Name TigrSequenceIDs[kTableSize];        // per reaction
+  Name EColiIDs[kTableSize];               // per reaction
+  Name CompoundVariableNames[kTableSize];  // per compound (ConvertCompoundNamesToVariables)
+  UserLaw UserLaws[kTableSize];            // per reaction, slot 1
+  int32_t UseUserLaw[kTableSize];          // per reaction
   Name CompoundNames[kTableSize];
-  Name ShortCompoundNames[kTableSize];       // MakeShortCompoundNames
+  Name ShortCompoundNames[kTableSize];  // MakeShortCompoundNames
   Name VarnelCompoundNames[kTableSize];
   Name VarnelReactionNames[kTableSize];
   Name VarnelLocations[kTableSize];
@@ -119,9 +127,9 @@ struct TcnBlock {
   int32_t LinkToProtein[kTableSize];    // per entity: index in PIN
   Name EntityNames[kTableSize];
   Name ProcessNames[kTableSize];
-  signed char** StructureMatrix;        // MaxNetworkDim square, 1-based
-  int32_t EIndexTotal[kTableSize];      // per entity
-  int32_t PIndexTotal[kTableSize];      // per process
+  signed char** StructureMatrix;    // MaxNetworkDim square, 1-based
+  int32_t EIndexTotal[kTableSize];  // per entity
+  int32_t PIndexTotal[kTableSize];  // per process
   UserLaw UserLaws[kTableSize];
   int32_t UseUserLaw[kTableSize];
 };
@@ -183,11 +191,11 @@ struct FbaDataBlock {
   FluxConstraint Biomass;
   int32_t UseMaintenanceFlux;
   FluxConstraint Maintenance;
-  double InternalObjective[kTableSize];    // per reaction
-  double ExchangeObjective[kTableSize];    // per compound
+  double InternalObjective[kTableSize];  // per reaction
+  double ExchangeObjective[kTableSize];  // per compound
   double BiomassObjective;
   double MaintenanceObjective;
-  int32_t Maximize;                        // 1 maximise, 0 minimise
+  int32_t Maximize;  // 1 maximise, 0 minimise
 };
 
 // ---- Experimental data ---------------------------------------------------------------------------
@@ -197,7 +205,9 @@ inline constexpr int kNamedValues = 52;
 inline constexpr int kPointTableSize = kExperimentCapacity * kPointsPerExperiment + 1;
 
 // Points of experiment n (1..52), point p (1..300) are at PointIndex(n, p).
-constexpr int PointIndex(int experiment, int point) { return (experiment - 1) * kPointsPerExperiment + point; }
+constexpr int PointIndex(int experiment, int point) {
+  return (experiment - 1) * kPointsPerExperiment + point;
+}
 
 struct ExperimentalDataBlock {
   int32_t ExperimentCount;
@@ -217,8 +227,8 @@ struct ExperimentalDataBlock {
 
 // ---- Other blocks --------------------------------------------------------------------------------
 struct BifurcationDataBlock {
-  int32_t IKR;                               // curve code
-  int32_t ActiveParameters[kTableSize];      // entries 1..2 saved
+  int32_t IKR;                           // curve code
+  int32_t ActiveParameters[kTableSize];  // entries 1..2 saved
   double ParameterMinimum[kTableSize];
   double ParameterMaximum[kTableSize];
   double ParameterInitialStep[kTableSize];
@@ -313,7 +323,7 @@ struct StorePreferences {
   int MaxNetworkDim = kDefaultDimension;
   int MaxSolverDim = kDefaultDimension;
   int MaxEnzymeDim = kDefaultDimension;
-  int TotalZeroInitializing = 0;   // every block is zero-filled either way; on adds a full clearing pass
+  int TotalZeroInitializing = 0;  // every block is zero-filled either way; on adds a full clearing pass
   int PreallocateEnzymeStore = 0;
 };
 extern StorePreferences StoreOptions;
@@ -337,10 +347,10 @@ struct EnzymeStoreHooks {
 };
 void SetEnzymeStoreHooks(const EnzymeStoreHooks& hooks);
 
-extern void* EnzymeStore;              // the database block, or nullptr
-extern signed char** EnzymeMatrix;     // MaxEnzymeDim square, 1-based, or nullptr
-extern int EnzymeStoreState;           // 0 none, 1 made by AllocateEnzymeStore, 2 by AllocateModelStore
-extern int EnzymeMatrixDim;            // dimension EnzymeMatrix was made with
+extern void* EnzymeStore;           // the database block, or nullptr
+extern signed char** EnzymeMatrix;  // MaxEnzymeDim square, 1-based, or nullptr
+extern int EnzymeStoreState;        // 0 none, 1 made by AllocateEnzymeStore, 2 by AllocateModelStore
+extern int EnzymeMatrixDim;         // dimension EnzymeMatrix was made with
 
 int AllocateEnzymeStore();
 void FreeEnzymeStore();

@@ -24,10 +24,14 @@ std::string temporaryFolder() {
 
 int slotOf(int context, int pass) {
   switch (pass) {
-    case 0: return IniSlot(context);
-    case 1: return RhsSlot(context);
-    case 2: return PoolsSlot(context);
-    default: return kFitConditionsSlot;
+    case 0:
+      return IniSlot(context);
+    case 1:
+      return RhsSlot(context);
+    case 2:
+      return PoolsSlot(context);
+    default:
+      return kFitConditionsSlot;
   }
 }
 

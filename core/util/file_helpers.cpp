@@ -32,14 +32,17 @@ std::string ReplaceExtension(const std::string& name, int keepFolder, const char
                              const char* newExtension) {
   const std::size_t separator = LastPathSeparator(name);
   std::string copy;
-  if (separator == std::string::npos) copy = name;
-  else if (keepFolder) copy = ToLocalSeparators(name.substr(0, separator + 1)) + name.substr(separator + 1);
-  else copy = name.substr(separator + 1);
+  if (separator == std::string::npos)
+    copy = name;
+  else if (keepFolder)
+    copy = ToLocalSeparators(name.substr(0, separator + 1)) + name.substr(separator + 1);
+  else
+    copy = name.substr(separator + 1);
   return applyExtension(std::move(copy), oldExtension, newExtension);
 }
 
-std::string BuildFileName(const std::string& name, int keepFolder, const char* oldExtension, const std::string& folder,
-                          const char* newExtension) {
+std::string BuildFileName(const std::string& name, int keepFolder, const char* oldExtension,
+                          const std::string& folder, const char* newExtension) {
   const std::size_t separator = LastPathSeparator(name);
   const std::string filePart = separator == std::string::npos ? name : name.substr(separator + 1);
   std::string target = folder + filePart;
@@ -52,21 +55,35 @@ void StripDirectoryPrefix(std::string& path, const std::string& reference) {
   const std::size_t referenceSeparator = LastPathSeparator(reference);
   const std::size_t pathSeparator = LastPathSeparator(path);
   if (referenceSeparator == std::string::npos || pathSeparator != referenceSeparator) return;
-  if (ToLocalSeparators(path.substr(0, pathSeparator)) != ToLocalSeparators(reference.substr(0, referenceSeparator))) return;
+  if (ToLocalSeparators(path.substr(0, pathSeparator)) !=
+      ToLocalSeparators(reference.substr(0, referenceSeparator)))
+    return;
   path.erase(0, pathSeparator + 1);
 }
 
-std::string JoinPath(const std::string& name, const std::string& folder) { return folder + "/" + name; }
+std::string JoinPath(const std::string& name, const std::string& folder) {
+  return folder + "/" + name;
+}
 
-std::string MakeProgramPath(const std::string& name) { return JoinPath(name, ProgramDir); }
+std::string MakeProgramPath(const std::string& name) {
+  return JoinPath(name, ProgramDir);
+}
 
-std::string ProgramPath(const std::string& name) { return MakeProgramPath(name); }
+std::string ProgramPath(const std::string& name) {
+  return MakeProgramPath(name);
+}
 
-bool FileExists(const std::string& path) { return !path.empty() && ::access(path.c_str(), F_OK) == 0; }
+bool FileExists(const std::string& path) {
+  return !path.empty() && ::access(path.c_str(), F_OK) == 0;
+}
 
-std::string GetCurrentDriveDir() { return CurrentFolder(); }
+std::string GetCurrentDriveDir() {
+  return CurrentFolder();
+}
 
-bool SetCurrentDriveDir(const std::string& path) { return SetCurrentFolder(path); }
+bool SetCurrentDriveDir(const std::string& path) {
+  return SetCurrentFolder(path);
+}
 
 void CloseFileIfOpen(FILE*& file) {
   if (file) std::fclose(file);

@@ -17,8 +17,8 @@ std::string ReplaceExtension(const std::string& name, int keepFolder, const char
                              const char* newExtension);
 // folder followed by the file part of name (with keepFolder set, name's own folder comes first),
 // then the extension rule of ReplaceExtension. folder is used as given (usually ending with "/").
-std::string BuildFileName(const std::string& name, int keepFolder, const char* oldExtension, const std::string& folder,
-                          const char* newExtension);
+std::string BuildFileName(const std::string& name, int keepFolder, const char* oldExtension,
+                          const std::string& folder, const char* newExtension);
 // When path lies directly in the folder of reference, removes that folder and its separator from
 // path. Folders are compared as written (file names on this system are case-sensitive).
 void StripDirectoryPrefix(std::string& path, const std::string& reference);

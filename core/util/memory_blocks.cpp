@@ -26,8 +26,12 @@ void* TryReallocateBlock(void* block, std::size_t size) {
   return std::realloc(block, size ? size : 1);
 }
 
-ScopedAllocationFailure::ScopedAllocationFailure(int nth) { allocationsUntilFailure = nth; }
-ScopedAllocationFailure::~ScopedAllocationFailure() { allocationsUntilFailure = 0; }
+ScopedAllocationFailure::ScopedAllocationFailure(int nth) {
+  allocationsUntilFailure = nth;
+}
+ScopedAllocationFailure::~ScopedAllocationFailure() {
+  allocationsUntilFailure = 0;
+}
 bool AllocationFailurePlanned() {
   return allocationsUntilFailure > 0;
 }

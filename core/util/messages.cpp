@@ -33,17 +33,27 @@ void formatInto(std::string& target, const char* format, va_list args) {
   std::vsnprintf(target.data(), target.size() + 1, format, args);
 }
 
-const char* orEmpty(const char* text) { return text ? text : ""; }
+const char* orEmpty(const char* text) {
+  return text ? text : "";
+}
 
 }  // namespace
 
-void SetMessageLogHooks(const MessageLogHooks& installed) { hooks = installed; }
+void SetMessageLogHooks(const MessageLogHooks& installed) {
+  hooks = installed;
+}
 
-const MessageLogHooks& CurrentMessageLogHooks() { return hooks; }
+const MessageLogHooks& CurrentMessageLogHooks() {
+  return hooks;
+}
 
-int AppendToMessageLog(const char* text) { return hooks.logMessage ? hooks.logMessage(orEmpty(text)) : 0; }
+int AppendToMessageLog(const char* text) {
+  return hooks.logMessage ? hooks.logMessage(orEmpty(text)) : 0;
+}
 
-bool MessageLoggingOn() { return hooks.loggingOn && hooks.loggingOn(); }
+bool MessageLoggingOn() {
+  return hooks.loggingOn && hooks.loggingOn();
+}
 
 void LogPrintf(const char* format, ...) {
   va_list args;
@@ -110,7 +120,9 @@ std::string FormatText(const char* format, ...) {
   return text;
 }
 
-std::string FormatNameNumber(const char* name, int number) { return FormatText("%s %d", orEmpty(name), number); }
+std::string FormatNameNumber(const char* name, int number) {
+  return FormatText("%s %d", orEmpty(name), number);
+}
 
 void RemoveNewlines(char* text) {
   if (!text) return;
@@ -174,10 +186,12 @@ int AppendTwoGrowing(char*& buffer, const char* first, const char* second, std::
   if (!buffer || joined >= capacity) {
     if (!ReallocOrWarn(buffer, joined + 1, nullptr)) {
       LogPrintf("%s overrun reallocation problem (%s)\n", orEmpty(field), orEmpty(owner));
-      const std::string caption = std::string(orEmpty(owner)) + " is about to overrun (memory reallocation problem)";
+      const std::string caption =
+          std::string(orEmpty(owner)) + " is about to overrun (memory reallocation problem)";
       const std::string text =
           std::string("Do you wish to ignore future \"") + orEmpty(field) + "\" reallocation messages?";
-      return AskSuppressMessages(flag, &IgnoreWarningFlags.IgnoreOverrunsAllModels, caption.c_str(), text.c_str()) == 0
+      return AskSuppressMessages(flag, &IgnoreWarningFlags.IgnoreOverrunsAllModels, caption.c_str(),
+                                 text.c_str()) == 0
                  ? 0
                  : -1;
     }

@@ -9,9 +9,13 @@
 
 namespace {
 
-const char* orEmpty(const char* text) { return text ? text : ""; }
+const char* orEmpty(const char* text) {
+  return text ? text : "";
+}
 
-bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool isSpace(char c) {
+  return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 
 int lowerAscii(char c) {
   const unsigned char u = static_cast<unsigned char>(c);
@@ -53,7 +57,9 @@ int CompareNoCase(const char* a, const char* b) {
   }
 }
 
-bool IsNullOrEmpty(const char* text) { return !text || *text == '\0'; }
+bool IsNullOrEmpty(const char* text) {
+  return !text || *text == '\0';
+}
 
 bool IsBlank(const char* text) {
   for (const char* p = orEmpty(text); *p; ++p)
@@ -61,7 +67,9 @@ bool IsBlank(const char* text) {
   return true;
 }
 
-bool IsUnsetName(const char* text) { return IsBlank(text) || std::strcmp(text, "tmp") == 0; }
+bool IsUnsetName(const char* text) {
+  return IsBlank(text) || std::strcmp(text, "tmp") == 0;
+}
 
 bool StartsWith(const char* text, const char* prefix) {
   prefix = orEmpty(prefix);
@@ -202,12 +210,21 @@ std::string NormalizeName(const char* name) {
     }
     char c = *in++;
     switch (c) {
-      case '_': c = '-'; break;
+      case '_':
+        c = '-';
+        break;
       case '"':
-      case '`': c = '\''; break;
-      case '[': c = '('; break;
-      case ']': c = ')'; break;
-      default: break;
+      case '`':
+        c = '\'';
+        break;
+      case '[':
+        c = '(';
+        break;
+      case ']':
+        c = ')';
+        break;
+      default:
+        break;
     }
     normalized += c;
   }

@@ -24,7 +24,7 @@ bool CopyToField(char (&field)[N], std::string_view text) {
 int CompareNoCase(const char* a, const char* b);
 
 bool IsNullOrEmpty(const char* text);
-bool IsBlank(const char* text);  // only white space (true for the empty text)
+bool IsBlank(const char* text);      // only white space (true for the empty text)
 bool IsUnsetName(const char* text);  // blank, or the placeholder "tmp"
 bool StartsWith(const char* text, const char* prefix);
 bool StartsWithNoCase(const char* text, const char* prefix);  // ASCII case ignored
@@ -37,9 +37,9 @@ int ContainsNoCase(const char* part, const char* text);
 char LastChar(const char* text);
 
 // In-place edits (the text only ever gets shorter).
-void TrimSpaces(char* text);  // trailing, then leading white space removed
-void CollapseSpaces(char* text);  // leading white space removed, inner runs one blank, no blank at the end
-void ChopNewline(char* text);  // one line end ("\n", "\r\n" or "\r") removed from the end
+void TrimSpaces(char* text);         // trailing, then leading white space removed
+void CollapseSpaces(char* text);     // leading white space removed, inner runs one blank, no blank at the end
+void ChopNewline(char* text);        // one line end ("\n", "\r\n" or "\r") removed from the end
 void DropPrefix(char* text, int n);  // the first n characters removed (all of them when n exceeds the length)
 
 // Reads one line of at most size - 1 characters and removes its line end; nullptr at end of file.

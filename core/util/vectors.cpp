@@ -35,7 +35,8 @@ int** newRows(int n, RowLength rowLength, const char* message) {
   auto** table = static_cast<int**>(newCells(n, sizeof(int*), message));
   if (!table) return nullptr;
   for (int i = 1; i <= n; ++i) {
-    table[i] = static_cast<int*>(TryAllocateBlock((static_cast<std::size_t>(rowLength(i)) + 1) * sizeof(int)));
+    table[i] =
+        static_cast<int*>(TryAllocateBlock((static_cast<std::size_t>(rowLength(i)) + 1) * sizeof(int)));
     if (!table[i]) {
       ErrorBox(message);
       FreeIntMatrix(table, i - 1);
@@ -47,16 +48,29 @@ int** newRows(int n, RowLength rowLength, const char* message) {
 
 }  // namespace
 
-int* NewIntVector(int n, const char* message) { return static_cast<int*>(newCells(n, sizeof(int), message)); }
-int* NewZeroIntVector(int n, const char* message) { return NewIntVector(n, message); }
-int* NewClearedIntVector(int n, const char* message) { return NewIntVector(n, message); }
-char* NewCharVector(int n, const char* message) { return static_cast<char*>(newCells(n, 1, message)); }
+int* NewIntVector(int n, const char* message) {
+  return static_cast<int*>(newCells(n, sizeof(int), message));
+}
+int* NewZeroIntVector(int n, const char* message) {
+  return NewIntVector(n, message);
+}
+int* NewClearedIntVector(int n, const char* message) {
+  return NewIntVector(n, message);
+}
+char* NewCharVector(int n, const char* message) {
+  return static_cast<char*>(newCells(n, 1, message));
+}
 
-void FreeVector(void* vector) { std::free(vector); }
-void FreeIntVector(int* vector) { std::free(vector); }
+void FreeVector(void* vector) {
+  std::free(vector);
+}
+void FreeIntVector(int* vector) {
+  std::free(vector);
+}
 
 int** NewIntMatrix(int n, int m, const char* message) {
-  return newRows(n, [m](int) { return m; }, message);
+  return newRows(
+      n, [m](int) { return m; }, message);
 }
 
 int** NewRaggedIntMatrix(int n, const int* lengths, const char* message) {
@@ -64,7 +78,8 @@ int** NewRaggedIntMatrix(int n, const int* lengths, const char* message) {
     ErrorBox(message);
     return nullptr;
   }
-  return newRows(n, [lengths](int i) { return lengths[i]; }, message);
+  return newRows(
+      n, [lengths](int i) { return lengths[i]; }, message);
 }
 
 void FreeIntMatrix(int** matrix, int n) {

@@ -18,7 +18,9 @@ constexpr int kEncodingRole = Qt::UserRole;
 constexpr int kMinimumColumnWidth = 10;
 constexpr int kColumnMargin = 5;
 
-QString Show(const std::string& bytes) { return DecodeText(bytes); }
+QString Show(const std::string& bytes) {
+  return DecodeText(bytes);
+}
 
 std::string Bytes(const QString& text, TextEncoding encoding) {
   // A character Latin-1 cannot hold makes the cell UTF-8 rather than losing the edit.
@@ -29,7 +31,8 @@ std::string Bytes(const QString& text, TextEncoding encoding) {
 std::string CellBytes(const QTableWidgetItem* item) {
   if (item == nullptr) return std::string();
   const QVariant encoding = item->data(kEncodingRole);
-  return Bytes(item->text(), encoding.isValid() ? static_cast<TextEncoding>(encoding.toInt()) : TextEncoding::Utf8);
+  return Bytes(item->text(),
+               encoding.isValid() ? static_cast<TextEncoding>(encoding.toInt()) : TextEncoding::Utf8);
 }
 
 void SetCell(QTableWidget* grid, int row, int column, const std::string& bytes) {
@@ -44,17 +47,20 @@ void SetCell(QTableWidget* grid, int row, int column, const std::string& bytes) 
 
 // Columns are widened to fit their texts, never narrowed.
 void WidenColumn(QTableWidget* grid, int column, const QString& text) {
-  const int wanted = std::max(kMinimumColumnWidth, grid->fontMetrics().horizontalAdvance(text) + kColumnMargin);
+  const int wanted =
+      std::max(kMinimumColumnWidth, grid->fontMetrics().horizontalAdvance(text) + kColumnMargin);
   if (grid->columnWidth(column) < wanted) grid->setColumnWidth(column, wanted);
 }
 
 // Row 0 of the cells is the header row, column 0 the row numbers.
 GridCells ToCells(const QTableWidget* grid) {
-  GridCells cells(static_cast<size_t>(grid->rowCount()) + 1, StringList(static_cast<size_t>(grid->columnCount())));
+  GridCells cells(static_cast<size_t>(grid->rowCount()) + 1,
+                  StringList(static_cast<size_t>(grid->columnCount())));
   for (int c = 0; c < grid->columnCount(); ++c) {
     const QTableWidgetItem* header = grid->horizontalHeaderItem(c);
     cells[0][static_cast<size_t>(c)] = header ? header->text().toStdString() : std::string();
-    for (int r = 0; r < grid->rowCount(); ++r) cells[static_cast<size_t>(r) + 1][static_cast<size_t>(c)] = CellBytes(grid->item(r, c));
+    for (int r = 0; r < grid->rowCount(); ++r)
+      cells[static_cast<size_t>(r) + 1][static_cast<size_t>(c)] = CellBytes(grid->item(r, c));
   }
   return cells;
 }
@@ -106,7 +112,9 @@ QComboBox* MakeBox(const char* name, QWidget* over, const StringList& items = {}
 
 // The header of a grid column (1-based), or nothing for the row-number column.
 const std::string* HeaderOf(int column, const StringList& headers) {
-  return column >= 1 && static_cast<size_t>(column) <= headers.size() ? &headers[static_cast<size_t>(column) - 1] : nullptr;
+  return column >= 1 && static_cast<size_t>(column) <= headers.size()
+             ? &headers[static_cast<size_t>(column) - 1]
+             : nullptr;
 }
 
 }  // namespace
@@ -269,7 +277,9 @@ void TfrmElementsInfo::FormShow() {
   RefreshCompartmentBoxes();
 }
 
-void TfrmElementsInfo::FormClose() { StoreGrids(); }
+void TfrmElementsInfo::FormClose() {
+  StoreGrids();
+}
 
 void TfrmElementsInfo::PageControl1Change() {
   const bool compartments = OnPage("Compartments");
@@ -348,7 +358,8 @@ void TfrmElementsInfo::ShowOverCell(QWidget* box, QTableWidget* grid) {
   const QRect cell = grid->visualRect(grid->currentIndex());
   const QPoint topLeft = grid->viewport()->mapTo(box->parentWidget(), cell.topLeft());
   box->setGeometry(topLeft.x(), topLeft.y(), cell.width() + 1, cell.height() + 1);
-  if (auto* combo = qobject_cast<QComboBox*>(box)) combo->setCurrentIndex(combo->findText(item ? item->text() : QString(), Qt::MatchExactly));
+  if (auto* combo = qobject_cast<QComboBox*>(box))
+    combo->setCurrentIndex(combo->findText(item ? item->text() : QString(), Qt::MatchExactly));
   box->raise();
   box->show();
   box->setFocus();

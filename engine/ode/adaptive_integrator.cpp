@@ -74,9 +74,13 @@ void solve(const std::vector<double>& a, const std::vector<int>& pivot, int n, d
   }
 }
 
-bool pointsShown() { return !RunFlags.Quiet || RunFlags.ShowPointsWhenQuiet; }
+bool pointsShown() {
+  return !RunFlags.Quiet || RunFlags.ShowPointsWhenQuiet;
+}
 
-bool comparesPoints() { return RunFlags.Quiet && FitterSettings.UseExperimentalData && !RunFlags.ShowPointsWhenQuiet; }
+bool comparesPoints() {
+  return RunFlags.Quiet && FitterSettings.UseExperimentalData && !RunFlags.ShowPointsWhenQuiet;
+}
 
 // Hands a point to the output path (nothing while the bifurcation package evaluates); true to stop.
 bool outputStops(double t, double* y, double* F, int n) {
@@ -159,7 +163,8 @@ int adaptive_fit_hook(int n, const double* start, double tStart, double tEnd, bo
     moved[0] = tStart;
     if (x != tStart) {
       cells.Acceptance = 1.0;
-      if (rosenbrock_step(n, start, moved.data(), x - tStart, c, kFirstHalfStep, cells) != 0 || cells.Acceptance <= 0) {
+      if (rosenbrock_step(n, start, moved.data(), x - tStart, c, kFirstHalfStep, cells) != 0 ||
+          cells.Acceptance <= 0) {
         FitResiduals.Objective += 1e20;
         continue;
       }
@@ -206,7 +211,8 @@ int adaptive_step_doubling(AdaptiveRunSettings& s, double* y, double* F, int n) 
       s.Acceptance = 1.0;
       if (rosenbrock_step(n, y, half1.data(), h / 2, c, kFirstHalfStep, s) != 0) return kAdaptiveStepFailed;
       half1[0] = t + h / 2;
-      if (rosenbrock_step(n, half1.data(), half2.data(), h / 2, c, kSecondHalfStep, s) != 0) return kAdaptiveStepFailed;
+      if (rosenbrock_step(n, half1.data(), half2.data(), h / 2, c, kSecondHalfStep, s) != 0)
+        return kAdaptiveStepFailed;
       err = 0.0;
       for (int i = 1; i <= n; ++i) err = std::max(err, std::fabs(full[i] - half2[i]));
       if (s.Acceptance <= 0 || !std::isfinite(err)) err = std::numeric_limits<double>::infinity();
@@ -219,7 +225,8 @@ int adaptive_step_doubling(AdaptiveRunSettings& s, double* y, double* F, int n) 
     std::copy(y, y + kStateEntries, start.begin());
     start[0] = t;
     t += h;
-    for (int i = 1; i <= n; ++i) y[i] = (kExtrapolationFactor * half2[i] - full[i]) / (kExtrapolationFactor - 1);
+    for (int i = 1; i <= n; ++i)
+      y[i] = (kExtrapolationFactor * half2[i] - full[i]) / (kExtrapolationFactor - 1);
     y[0] = t;
     evaluate_model_rhs(y, F);
     if (comparesPoints()) adaptive_fit_hook(n, start.data(), start[0], t, firstStep);
@@ -232,7 +239,8 @@ int adaptive_step_doubling(AdaptiveRunSettings& s, double* y, double* F, int n) 
   std::copy(y, y + kStateEntries, start.begin());
   start[0] = t;
   s.Acceptance = 1.0;
-  if (rosenbrock_step(n, start.data(), y, s.TimeLimit - t, c, kFirstHalfStep, s) != 0) return kAdaptiveStepFailed;
+  if (rosenbrock_step(n, start.data(), y, s.TimeLimit - t, c, kFirstHalfStep, s) != 0)
+    return kAdaptiveStepFailed;
   y[0] = s.TimeLimit;
   evaluate_model_rhs(y, F);
   if (comparesPoints()) adaptive_fit_hook(n, start.data(), t, s.TimeLimit, firstStep);

@@ -31,7 +31,8 @@ constexpr double kAdaptiveMinimumStep = 1e-15;
 // quotient step (relative to max(|y_j|, 1); a c <= 0 takes the square root of the unit roundoff).
 // Non-zero when the linear system is singular; a result that is not finite rejects the step
 // through the acceptance cell.
-int rosenbrock_step(int n, const double* in, double* out, double h, double c, int stage, AdaptiveRunSettings& settings);
+int rosenbrock_step(int n, const double* in, double* out, double h, double c, int stage,
+                    AdaptiveRunSettings& settings);
 
 // The step-doubling driver over rosenbrock_step on y (kStateEntries values, entry 0 ignored), F the
 // right-hand-side vector. On return y holds the point reached. kAdaptive* result.

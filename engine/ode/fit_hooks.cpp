@@ -32,8 +32,8 @@ PointResidual ComputePointResidual(double y, double m, double w, bool absoluteEr
 
 bool FitHookActive() {
   return RunFlags.Quiet && FitterSettings.UseExperimentalData && !RunFlags.ShowPointsWhenQuiet &&
-         !FitResiduals.Suspended && FitResiduals.Experiment >= 1 && FitResiduals.Experiment <= kExperimentCapacity &&
-         Store().ExperimentalData;
+         !FitResiduals.Suspended && FitResiduals.Experiment >= 1 &&
+         FitResiduals.Experiment <= kExperimentCapacity && Store().ExperimentalData;
 }
 
 int lsode_fit_hook(int n, double tStart, double tEnd, double* yh, int nyh) {

@@ -10,13 +10,13 @@
 // 0 meaning "not yet compared in this integration") is the deviation table of the experimental
 // data; the model value and signed residual of each point are kept here.
 struct FitResidualState {
-  int Experiment = 0;         // current experiment, 1..52 (0: none)
-  int Suspended = 0;          // the objective integrates to a steady state: compare nothing
-  double Objective = 0;       // the experiment's sum of contributions (D)
+  int Experiment = 0;              // current experiment, 1..52 (0: none)
+  int Suspended = 0;               // the objective integrates to a steady state: compare nothing
+  double Objective = 0;            // the experiment's sum of contributions (D)
   double SumSquaredResiduals = 0;  // sum of (y - m)^2
   double SumSquaredValues = 0;     // sum of y^2
-  int ComparedPoints = 0;     // points compared in this objective evaluation (R)
-  int Evaluations = 0;        // points compared over all evaluations
+  int ComparedPoints = 0;          // points compared in this objective evaluation (R)
+  int Evaluations = 0;             // points compared over all evaluations
   double ModelValue[kPointTableSize] = {};
   double Residual[kPointTableSize] = {};
 };

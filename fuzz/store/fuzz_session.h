@@ -20,7 +20,9 @@ class SilentDialogs : public DialogService {
   int showMessage(const MessageRequest& request) override { return request.defaultButton; }
   std::optional<std::string> chooseFile(const FileDialogRequest&) override { return std::nullopt; }
   std::optional<uint32_t> chooseColour(uint32_t, const std::string&) override { return std::nullopt; }
-  std::optional<FontChoice> chooseFont(const FontChoice&, const std::string&) override { return std::nullopt; }
+  std::optional<FontChoice> chooseFont(const FontChoice&, const std::string&) override {
+    return std::nullopt;
+  }
 };
 
 inline const std::string& FuzzFolder() {

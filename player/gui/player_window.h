@@ -118,7 +118,7 @@ class TfrmGLPlayer : public QWidget {
   QString SchemeFileName;
   QString TempSuffix = QStringLiteral("_temp");
   QString WorkingCopyName;  // the working copy in the private folder, empty when none
-  VisualizationData Data;  // Series, SeriesNames, SpeciesCount, ReactionCount, RowCount
+  VisualizationData Data;   // Series, SeriesNames, SpeciesCount, ReactionCount, RowCount
   std::vector<bool> SeriesFlags;
   std::vector<std::vector<double>> FrameValues;
   int FrameCount = 0;

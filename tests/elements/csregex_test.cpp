@@ -19,8 +19,8 @@ TEST(CSRegExTest, SearchFindsTheFirstBacktrackingMatch) {
       {"[ ]*[-+]?([0-9]*)[ ]*", " 12 ", true, 0, 4},
       {"[ ]*[-+]?([0-9]*)[ ]*", "12a", true, 0, 2},
       {"a|b", "b", true, 0, 1},
-      {"a|ab", "ab", true, 0, 1},           // first alternative wins, not the longest
-      {"x{3}", "x{3}", true, 0, 4},         // "{" after an ordinary character is ordinary
+      {"a|ab", "ab", true, 0, 1},    // first alternative wins, not the longest
+      {"x{3}", "x{3}", true, 0, 4},  // "{" after an ordinary character is ordinary
       {"x{3}", "xxx", false, 0, 0},
       {"(x){3}", "axxxx", true, 1, 4},
       {"(x){2,}", "xxxxx", true, 0, 5},
@@ -39,10 +39,10 @@ TEST(CSRegExTest, SearchFindsTheFirstBacktrackingMatch) {
       {".*?", "abc", true, 0, 0},
       {"(a)\\1", "xaa", true, 1, 3},
       {"(?:ab)+", "ababx", true, 0, 4},
-      {"a*", "", false, 0, 0},              // an empty text is never searched
+      {"a*", "", false, 0, 0},  // an empty text is never searched
       {"b*", "a", true, 0, 0},
-      {"A", "a", false, 0, 0},              // no case folding
-      {"*a", "*a", true, 0, 2},             // a repetition that follows no item is ordinary
+      {"A", "a", false, 0, 0},   // no case folding
+      {"*a", "*a", true, 0, 2},  // a repetition that follows no item is ordinary
   };
   for (const auto& c : cases) {
     CSRegEx re;

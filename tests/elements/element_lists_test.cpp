@@ -18,7 +18,8 @@ ElementLists Filled() {
   l.unitDefinitions = {{"mM", "millimolar", {{"mole", 2, -3, 1.0, 0.0}, {"litre", -1, 0, 0.1, 0.5}}}};
   const char* const compartment[] = {"cell", "Cell", "1", "", "true", "l", "2", "3"};
   for (int k = 0; k < ElementLists::kCompartmentLists; ++k) l.compartments[k] = {compartment[k]};
-  for (int k = 0; k < ElementLists::kSpeciesLists; ++k) l.species[k] = {"A" + IntToString(k), "B" + IntToString(k)};
+  for (int k = 0; k < ElementLists::kSpeciesLists; ++k)
+    l.species[k] = {"A" + IntToString(k), "B" + IntToString(k)};
   for (int k = 0; k < ElementLists::kParameterLists; ++k) l.parameters[k] = {"p" + IntToString(k)};
   l.algebraicFormulas = {"x-y", "y-z"};
   l.assignmentVariables = {"v"};
@@ -47,7 +48,8 @@ class ElementListsTest : public ::testing::Test {
     return testenv::ReadFile(path);
   }
   // Loads from a file that starts with the marker line, as the model file reader leaves it.
-  bool Load(ElementLists& lists, const std::string& block, std::string* rest = nullptr, bool markerRead = false) {
+  bool Load(ElementLists& lists, const std::string& block, std::string* rest = nullptr,
+            bool markerRead = false) {
     const std::string path = dir + "/in.txt";
     testenv::WriteFile(path, "#vlm#\n" + block);
     FILE* f = std::fopen(path.c_str(), "r");

@@ -238,7 +238,8 @@ TEST_F(SectionsTest, NewModelWritesTheSectionsOfAnEmptySubsystem) {
 TEST_F(SectionsTest, GoldenFileLoadsToExpectedValues) {
   ElementsModelData hooks = Hooks();
   hooks.createModelData();
-  const std::string golden = testenv::ReadFile(testenv::SourceDir() + "/tests/elements/data/golden_sections.txt");
+  const std::string golden =
+      testenv::ReadFile(testenv::SourceDir() + "/tests/elements/data/golden_sections.txt");
   EXPECT_EQ(Read(hooks, golden), "22jun2007\n         \n");
   SBMLModelData& m = *hooks.Model();
   EXPECT_EQ(m.ModelName(), "Toy model");
@@ -255,12 +256,12 @@ TEST_F(SectionsTest, GoldenFileLoadsToExpectedValues) {
 
   ASSERT_EQ(m.Compartments().Count(), 2);
   EXPECT_EQ(m.Compartments().At(0).name, "cytosol");
-  EXPECT_EQ(m.Compartments().At(0).const_, 1);   // "true"
-  EXPECT_EQ(m.Compartments().At(1).sizes, 0);    // written back as 1
+  EXPECT_EQ(m.Compartments().At(0).const_, 1);  // "true"
+  EXPECT_EQ(m.Compartments().At(1).sizes, 0);   // written back as 1
   EXPECT_EQ(m.Compartments().At(1).FieldText(SBMLCompartment::kSizes), "1");
-  EXPECT_EQ(m.Compartments().At(1).const_, 0);   // empty element
+  EXPECT_EQ(m.Compartments().At(1).const_, 0);  // empty element
 
-  ASSERT_EQ(m.Species().Count(), 3);           // size 1 does not limit the items
+  ASSERT_EQ(m.Species().Count(), 3);  // size 1 does not limit the items
   const SBMLSpecies& s = m.Species().At(0);
   EXPECT_EQ(s.Name, "S & T");
   EXPECT_EQ(s.Compartment, "cytosol");
@@ -270,27 +271,27 @@ TEST_F(SectionsTest, GoldenFileLoadsToExpectedValues) {
   EXPECT_EQ(s.OnlySubUnits, 0);  // "TRUE"
   EXPECT_EQ(s.comment, "a b");   // a line break became a blank
   EXPECT_EQ(s.commentdown, "x\ny");
-  EXPECT_EQ(m.Species().At(1).Alias, "");       // missing element: empty, not the default
+  EXPECT_EQ(m.Species().At(1).Alias, "");  // missing element: empty, not the default
   EXPECT_EQ(m.Species().At(1).FieldText(SBMLSpecies::kChargeS), "");
-  EXPECT_EQ(m.Species().At(2).id, "");          // item without id: all texts empty
+  EXPECT_EQ(m.Species().At(2).id, "");  // item without id: all texts empty
   EXPECT_EQ(m.Species().At(2).Compartment, "");
 
   ASSERT_EQ(m.Repository().Count(), 1);
   EXPECT_EQ(m.Repository().DefaultName(), "Nowhere");
   const SBMLParametersEngine& p = *m.Repository().List(0).store;
   ASSERT_EQ(p.Count(), 2);
-  EXPECT_EQ(p.At(0).consts, 0);   // "TRUE"
-  EXPECT_EQ(p.At(0).rrule, "");   // never read
+  EXPECT_EQ(p.At(0).consts, 0);  // "TRUE"
+  EXPECT_EQ(p.At(0).rrule, "");  // never read
   EXPECT_EQ(p.At(1).consts, 1);
-  EXPECT_EQ(p.At(1).sizes, 0);    // not a number
+  EXPECT_EQ(p.At(1).sizes, 0);  // not a number
 
-  ASSERT_EQ(m.Rules().Count(), 2);  // size 0 is not consulted
-  EXPECT_EQ(m.Rules().At(0).TypeName(), "");   // "Assignment" is not a type name
+  ASSERT_EQ(m.Rules().Count(), 2);            // size 0 is not consulted
+  EXPECT_EQ(m.Rules().At(0).TypeName(), "");  // "Assignment" is not a type name
   EXPECT_EQ(m.Rules().At(1).type, 3);
 
   ASSERT_EQ(m.Reactions().Count(), 1);
   const SBMLReactions& r = m.Reactions().At(0);
-  EXPECT_EQ(r.Reversible, 0);  // "TRUE"
+  EXPECT_EQ(r.Reversible, 0);          // "TRUE"
   EXPECT_EQ(r.substrates.size(), 1u);  // -1 kept, 1.5 dropped
   EXPECT_EQ(r.products.size(), 2u);    // the positive value listed as substrate, and the product
   EXPECT_EQ(r.products.at("P"), 2);
@@ -361,8 +362,8 @@ TEST_F(SectionsTest, MissingSectionsAreSkippedAndLaterOnesStillRead) {
 TEST_F(SectionsTest, ValuesAreBytesInEitherEncoding) {
   contentEngine store;
   content record;
-  record.id = "M\xfcller";                     // Latin-1
-  record.author = "\xe9";                      // a lone Latin-1 byte right before the end tag
+  record.id = "M\xfcller";                    // Latin-1
+  record.author = "\xe9";                     // a lone Latin-1 byte right before the end tag
   record.title = "caf\xc3\xa9 \xe2\x82\xac";  // UTF-8
   store.Add(record);
   const std::string text = WriteOne(store);
@@ -380,7 +381,8 @@ TEST_F(SectionsTest, UnwritableTemporaryFolderReadsNothingAndKeepsTheStore) {
   kept.id = "kept";
   store.Add(kept);
   const std::string path = dir + "/one.txt";
-  testenv::WriteFile(path, "<listSpecies size=\"1\">\n   <item>\n      <id>new</id>\n   </item>\n</listSpecies>\n");
+  testenv::WriteFile(path,
+                     "<listSpecies size=\"1\">\n   <item>\n      <id>new</id>\n   </item>\n</listSpecies>\n");
   FILE* f = std::fopen(path.c_str(), "r");
   store.SetWorkPath(dir + "/no/such/folder");
   EXPECT_FALSE(store.ReadXml(f));
@@ -420,16 +422,17 @@ TEST_F(SectionsTest, UnitsClashingIdsAndKindlessParts) {
   units.AddUnit(u1);
   units.AddDefinition({"conc", "stored", {u1}});
   // A second model: u1 with another scale, a different "conc", and a part without data.
-  ASSERT_TRUE(ReadOne(units,
-                      "<listUnits size=\"2\">\n"
-                      "   <item>\n      <id>mM</id>\n      <name>mm</name>\n      <unitList size=\"2\">\n"
-                      "         <item><id>u1</id><kind>mole</kind><exponent>1</exponent><scale>-3</scale>"
-                      "<multiplier>1</multiplier><offset>0</offset></item>\n"
-                      "         <item><id>bare</id><kind></kind><exponent></exponent></item>\n"
-                      "      </unitList>\n   </item>\n"
-                      "   <item>\n      <id>conc</id>\n      <name>other</name>\n      <unitList size=\"0\">\n"
-                      "      </unitList>\n   </item>\n"
-                      "</listUnits>\n"));
+  ASSERT_TRUE(
+      ReadOne(units,
+              "<listUnits size=\"2\">\n"
+              "   <item>\n      <id>mM</id>\n      <name>mm</name>\n      <unitList size=\"2\">\n"
+              "         <item><id>u1</id><kind>mole</kind><exponent>1</exponent><scale>-3</scale>"
+              "<multiplier>1</multiplier><offset>0</offset></item>\n"
+              "         <item><id>bare</id><kind></kind><exponent></exponent></item>\n"
+              "      </unitList>\n   </item>\n"
+              "   <item>\n      <id>conc</id>\n      <name>other</name>\n      <unitList size=\"0\">\n"
+              "      </unitList>\n   </item>\n"
+              "</listUnits>\n"));
   ASSERT_NE(units.FindUnit("unit1"), nullptr);
   EXPECT_EQ(units.FindUnit("unit1")->scale, -3);
   EXPECT_EQ(units.FindUnit("u1")->scale, 0);
@@ -482,15 +485,15 @@ TEST_F(SectionsTest, SizeAttributesThatStopReading) {
   EXPECT_EQ(compartments.At(0).name, "Default_qz");
 
   SBMLReactionsEngine reactions;
-  ASSERT_TRUE(ReadOne(reactions,
-                      "<listReactions size=\"x\">\n<item><id>x</id></item>\n</listReactions>\n"));
+  ASSERT_TRUE(ReadOne(reactions, "<listReactions size=\"x\">\n<item><id>x</id></item>\n</listReactions>\n"));
   EXPECT_EQ(reactions.Count(), 0);
-  ASSERT_TRUE(ReadOne(reactions,
-                      "<listReactions size=\"1\">\n<item><id>R</id><a/><b/><c/><d/><e/><f/><g/><h/><i/>"
-                      "<j/><k/><l/><SubsSize>0</SubsSize><ProdSize>3</ProdSize><listProducts>"
-                      "<product><id>P</id><value>1</value></product><product><id>Q</id><value>2</value></product>"
-                      "</listProducts><ModSize>1</ModSize><listModifiers><modifier><id>M</id><value>-1</value>"
-                      "</modifier></listModifiers></item>\n</listReactions>\n"));
+  ASSERT_TRUE(
+      ReadOne(reactions,
+              "<listReactions size=\"1\">\n<item><id>R</id><a/><b/><c/><d/><e/><f/><g/><h/><i/>"
+              "<j/><k/><l/><SubsSize>0</SubsSize><ProdSize>3</ProdSize><listProducts>"
+              "<product><id>P</id><value>1</value></product><product><id>Q</id><value>2</value></product>"
+              "</listProducts><ModSize>1</ModSize><listModifiers><modifier><id>M</id><value>-1</value>"
+              "</modifier></listModifiers></item>\n</listReactions>\n"));
   ASSERT_EQ(reactions.Count(), 1);
   EXPECT_EQ(reactions.At(0).products.size(), 2u);
   EXPECT_EQ(reactions.At(0).modifiers.at("M"), -1);

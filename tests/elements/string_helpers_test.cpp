@@ -16,9 +16,17 @@ TEST(StringHelpersTest, NumberChecksAndConversions) {
     int value;
   };
   const IntCase ints[] = {
-      {" 42 ", true, 42}, {"4 2", false, 0}, {"", false, 0}, {"+", true, 0}, {"   ", true, 0},
-      {"-7", true, -7},   {"1.0", false, 0}, {"1e3", false, 0}, {"12a", false, 0},
-      {"99999999999", true, 2147483647}, {"-99999999999", true, -2147483647 - 1},
+      {" 42 ", true, 42},
+      {"4 2", false, 0},
+      {"", false, 0},
+      {"+", true, 0},
+      {"   ", true, 0},
+      {"-7", true, -7},
+      {"1.0", false, 0},
+      {"1e3", false, 0},
+      {"12a", false, 0},
+      {"99999999999", true, 2147483647},
+      {"-99999999999", true, -2147483647 - 1},
   };
   for (const auto& c : ints) {
     bool valid = !c.valid;
@@ -31,9 +39,9 @@ TEST(StringHelpersTest, NumberChecksAndConversions) {
     double value;
   };
   const RealCase reals[] = {
-      {"2.5E+3", true, 2500}, {"abc", false, 0}, {"x5", true, 0}, {"1,5", true, 1},
+      {"2.5E+3", true, 2500}, {"abc", false, 0}, {"x5", true, 0},        {"1,5", true, 1},
       {"-0.25", true, -0.25}, {".5", true, 0.5}, {" 3e-2 ", true, 0.03}, {"7", true, 7},
-      {"", false, 0},        {"1.", false, 0},  {"1.5e", false, 0},
+      {"", false, 0},         {"1.", false, 0},  {"1.5e", false, 0},
   };
   for (const auto& c : reals) {
     bool valid = !c.valid;

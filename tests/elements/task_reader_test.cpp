@@ -46,11 +46,13 @@ TEST(TaskReaderTest, SectionsAndParameters) {
   EXPECT_TRUE(sections[0].parameters[2].choices.empty());
   EXPECT_EQ(sections[1].name, "Second");
   ASSERT_EQ(sections[1].parameters.size(), 1u);
-  EXPECT_EQ(sections[1].parameters[0].name, "unclosed TYPE=IN");  // an unclosed quote loses its last character
+  EXPECT_EQ(sections[1].parameters[0].name,
+            "unclosed TYPE=IN");  // an unclosed quote loses its last character
 }
 
 TEST(TaskReaderTest, SectionsWithoutEndAreDropped) {
-  const auto sections = ReadText("NAME=a TYPE=INT\nSECTION=A\nNAME=b\nSECTION=B\nNAME=c\nEND\nSECTION=C\nNAME=d\n");
+  const auto sections =
+      ReadText("NAME=a TYPE=INT\nSECTION=A\nNAME=b\nSECTION=B\nNAME=c\nEND\nSECTION=C\nNAME=d\n");
   ASSERT_EQ(sections.size(), 1u);
   EXPECT_EQ(sections[0].name, "B");
   ASSERT_EQ(sections[0].parameters.size(), 1u);

@@ -49,7 +49,8 @@ TEST(Dialogs, AskSuppressMessagesDialogue) {
   EXPECT_EQ(AskSuppressMessages(&flag, &all, "Cap", "Text"), 1);
   EXPECT_EQ(flag, 1);
   EXPECT_EQ(all, 1);
-  EXPECT_EQ(script.messages.back().request.text, "Do you wish to disable such messages for ALL OTHER models as well?");
+  EXPECT_EQ(script.messages.back().request.text,
+            "Do you wish to disable such messages for ALL OTHER models as well?");
 
   const size_t shown = script.messages.size();
   EXPECT_EQ(AskSuppressMessages(&flag, &all, "Cap", "Text"), 1);  // flag set: no question

@@ -14,7 +14,9 @@ namespace {
 
 QTemporaryDir* root = nullptr;
 
-void setEnv(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
+void setEnv(const char* name, const std::string& value) {
+  ::setenv(name, value.c_str(), 1);
+}
 
 }  // namespace
 
@@ -28,8 +30,10 @@ void Prepare() {
     root = nullptr;
   });
   const std::string base = root->path().toStdString();
-  for (const char* sub : {"config", "runtime", "home", "home/Documents"}) QDir().mkpath(QString::fromStdString(base + "/" + sub));
-  QFile::setPermissions(QString::fromStdString(base + "/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  for (const char* sub : {"config", "runtime", "home", "home/Documents"})
+    QDir().mkpath(QString::fromStdString(base + "/" + sub));
+  QFile::setPermissions(QString::fromStdString(base + "/runtime"),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   setEnv("XDG_CONFIG_HOME", base + "/config");
   setEnv("XDG_RUNTIME_DIR", base + "/runtime");
   setEnv("HOME", base + "/home");

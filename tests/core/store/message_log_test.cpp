@@ -20,11 +20,9 @@ TEST_F(MessageLogTest, CapacityBoundaries) {
     std::size_t added;
     int result;
   } cases[] = {
-      {547479, 518, 0},  // 547,997 in all: accepted
-      {547479, 519, 1},
-      {547480, 0, 1},    // the lower threshold refuses even an empty text
-      {0, 547997, 0},
-      {0, 547998, 1},
+      {547479, 518, 0},                  // 547,997 in all: accepted
+      {547479, 519, 1}, {547480, 0, 1},  // the lower threshold refuses even an empty text
+      {0, 547997, 0},   {0, 547998, 1},
   };
   IgnoreOverrun = 1;  // refusals without questions here
   for (const Case& c : cases) {
@@ -44,7 +42,8 @@ TEST_F(MessageLogTest, FullLogAsksAndCanBeCleared) {
   EXPECT_EQ(log_message("refused line\n"), 0);
   EXPECT_STREQ(MessageLogText(), "refused line\n");
   ASSERT_EQ(dialogs.messages.size(), 2u);
-  EXPECT_EQ(dialogs.messages[0].request.text, "Message can't be written to buffer\nDo you wish to look at the messages?");
+  EXPECT_EQ(dialogs.messages[0].request.text,
+            "Message can't be written to buffer\nDo you wish to look at the messages?");
   EXPECT_EQ(dialogs.messages[0].request.caption, "Message buffer is about to overrun");
   EXPECT_EQ(dialogs.messages[1].request.text, "Do you wish to clear the message buffer?");
   EXPECT_EQ(dialogs.messages[1].request.defaultButton, MsgNo);

@@ -18,7 +18,8 @@ using GoldenTest = StoreTest;
 TEST_F(GoldenTest, SmallModelLoadsIntoTheStore) {
   ASSERT_EQ(readModelText(golden("small_v10.vmr")), 1);
   EXPECT_EQ(LastModelReadVerdict(), ModelReadVerdict::Success);
-  EXPECT_TRUE(std::string(MessageLogText()).find("VMR file has been read successfully\n") != std::string::npos);
+  EXPECT_TRUE(std::string(MessageLogText()).find("VMR file has been read successfully\n") !=
+              std::string::npos);
   ModelStore& s = Store();
   const PathBlock& path = *s.PATH;
   EXPECT_EQ(path.N1, 2);

@@ -12,7 +12,9 @@ class Filler {
   explicit Filler(unsigned seed) : random_(seed) {}
 
   int integer(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random_); }
-  double real() { return std::uniform_real_distribution<double>(-1e6, 1e6)(random_) * (integer(0, 1) ? 1 : 1e-9); }
+  double real() {
+    return std::uniform_real_distribution<double>(-1e6, 1e6)(random_) * (integer(0, 1) ? 1 : 1e-9);
+  }
   // Floats that survive seven significant digits exactly.
   float single() { return static_cast<float>(integer(-4096, 4096)) / 16.0f; }
 
@@ -86,28 +88,64 @@ void fillStore(Filler& f) {
   const int n1 = path.N1 = f.integer(1, 40);
   const int n2 = path.N2 = f.integer(1, 40);
   ModelOptions.OdeDimension = f.integer(0, 500);
-  for (double* d : {&OdeSettings.TimeLimit, &OdeSettings.InitialStep, &OdeSettings.Tolerance, &ContinuationSettings.Minimum,
-                    &ContinuationSettings.Maximum, &ContinuationSettings.Tolerance, &ContinuationSettings.ExplicitMinimum,
-                    &ContinuationSettings.ExplicitMaximum, &BifurcationPageSettings.Minimum,
-                    &BifurcationPageSettings.Maximum, &BifurcationPageSettings.Tolerance, &ModelOptions.PlotMaximum1,
-                    &ModelOptions.PlotMinimum1, &ModelOptions.PlotMaximum2, &ModelOptions.PlotMinimum2,
-                    &ModelOptions.PlotPointDistance, &ModelOptions.NumericalDerivationStep, &FamilySettings.Step,
-                    &FamilySettings.Start, &FitParameterTable.MinimumDesired, &FitParameterTable.MinimumStep,
-                    &Plot3DSettings.OdeMaximum, &Plot3DSettings.OdeMinimum, &Plot3DSettings.ImplicitValue})
+  for (double* d : {&OdeSettings.TimeLimit,
+                    &OdeSettings.InitialStep,
+                    &OdeSettings.Tolerance,
+                    &ContinuationSettings.Minimum,
+                    &ContinuationSettings.Maximum,
+                    &ContinuationSettings.Tolerance,
+                    &ContinuationSettings.ExplicitMinimum,
+                    &ContinuationSettings.ExplicitMaximum,
+                    &BifurcationPageSettings.Minimum,
+                    &BifurcationPageSettings.Maximum,
+                    &BifurcationPageSettings.Tolerance,
+                    &ModelOptions.PlotMaximum1,
+                    &ModelOptions.PlotMinimum1,
+                    &ModelOptions.PlotMaximum2,
+                    &ModelOptions.PlotMinimum2,
+                    &ModelOptions.PlotPointDistance,
+                    &ModelOptions.NumericalDerivationStep,
+                    &FamilySettings.Step,
+                    &FamilySettings.Start,
+                    &FitParameterTable.MinimumDesired,
+                    &FitParameterTable.MinimumStep,
+                    &Plot3DSettings.OdeMaximum,
+                    &Plot3DSettings.OdeMinimum,
+                    &Plot3DSettings.ImplicitValue})
     *d = f.real();
   ContinuationSettings.InitialStep = f.integer(-9999, 9999) / 1000.0;
   ContinuationSettings.ExplicitStep = f.integer(-9999, 9999) / 1000.0;
   BifurcationPageSettings.InitialStep = f.integer(-9999, 9999) / 1000.0;
-  for (int* i : {&ContinuationSettings.SelectedIndex, &ContinuationSettings.MaximumSteps, &ContinuationSettings.SystemDimension,
-                 &ContinuationSettings.ExplicitIndex, &BifurcationPageSettings.SystemDimension,
-                 &BifurcationPageSettings.SelectedIndex, &BifurcationPageSettings.StepsNumber, &RunFlags.VelmoraStep,
-                 &RunFlags.FileOutput, &RunFlags.Logging, &RunFlags.Plotting, &RunFlags.TransferLastPoint,
-                 &ModelOptions.ElementaryConstant, &ModelOptions.TemporaryPrintOption, &ModelOptions.RedrawPlotWindow,
-                 &FitterSettings.AbsoluteFitting, &FitterSettings.LeastSquares, &FitterSettings.UseImplicitSolver,
-                 &FitterSettings.UseExperimentalData, &FitterSettings.UseOdeSolver, &FitterSettings.UseSensitivity,
-                 &FitterSettings.UseLinlbfSolver, &FamilySettings.Enabled, &FamilySettings.Count,
-                 &FitParameterTable.ActiveCount, &Plot3DSettings.OdeQuality, &Plot3DSettings.OdeDivisions,
-                 &Plot3DSettings.ImplicitDivisions, &Plot3DSettings.ImplicitQuality, &s.BifurcationData->IKR})
+  for (int* i : {&ContinuationSettings.SelectedIndex,
+                 &ContinuationSettings.MaximumSteps,
+                 &ContinuationSettings.SystemDimension,
+                 &ContinuationSettings.ExplicitIndex,
+                 &BifurcationPageSettings.SystemDimension,
+                 &BifurcationPageSettings.SelectedIndex,
+                 &BifurcationPageSettings.StepsNumber,
+                 &RunFlags.VelmoraStep,
+                 &RunFlags.FileOutput,
+                 &RunFlags.Logging,
+                 &RunFlags.Plotting,
+                 &RunFlags.TransferLastPoint,
+                 &ModelOptions.ElementaryConstant,
+                 &ModelOptions.TemporaryPrintOption,
+                 &ModelOptions.RedrawPlotWindow,
+                 &FitterSettings.AbsoluteFitting,
+                 &FitterSettings.LeastSquares,
+                 &FitterSettings.UseImplicitSolver,
+                 &FitterSettings.UseExperimentalData,
+                 &FitterSettings.UseOdeSolver,
+                 &FitterSettings.UseSensitivity,
+                 &FitterSettings.UseLinlbfSolver,
+                 &FamilySettings.Enabled,
+                 &FamilySettings.Count,
+                 &FitParameterTable.ActiveCount,
+                 &Plot3DSettings.OdeQuality,
+                 &Plot3DSettings.OdeDivisions,
+                 &Plot3DSettings.ImplicitDivisions,
+                 &Plot3DSettings.ImplicitQuality,
+                 &s.BifurcationData->IKR})
     *i = f.integer(-100, 100000);
   for (int i = 1; i <= 4; ++i) ModelOptions.UseUsersPools[i] = f.integer(0, 1);
   f.name(ModelOptions.PlotVariable1);

@@ -281,8 +281,10 @@ TEST_F(ModelStoreTest, FieldCopiesTruncateWithoutSplittingCharacters) {
       {"abc", 4, "abc", true},
       {"abcd", 4, "abc", false},
       {"", 1, "", true},
-      {"ab\xC3\xA9", 4, "ab", false},             // a 2-byte character would be cut
-      {"a\xE2\x82\xAC" "b", 5, "a\xE2\x82\xAC", false},  // fits exactly before 'b'
+      {"ab\xC3\xA9", 4, "ab", false},  // a 2-byte character would be cut
+      {"a\xE2\x82\xAC"
+       "b",
+       5, "a\xE2\x82\xAC", false},  // fits exactly before 'b'
       {"a\xE2\x82\xAC", 4, "a", false},
       {"\xE9\xE9\xE9\xE9", 3, "\xE9\xE9", false},  // Latin-1 bytes are cut as they are
   };
@@ -338,7 +340,8 @@ TEST_F(ModelStoreTest, CompoundNameDerivations) {
   ConvertCompoundNamesToVariables();
   EXPECT_STREQ(path.CompoundVariableNames[1], "NAD___ox_");
   EXPECT_STREQ(path.CompoundVariableNames[2], "ATP");
-  EXPECT_EQ(std::string(MessageLogText()), "NAD+ (ox) -> NAD___ox_\nGlucose from medium -> Glucose_from_medium\n");
+  EXPECT_EQ(std::string(MessageLogText()),
+            "NAD+ (ox) -> NAD___ox_\nGlucose from medium -> Glucose_from_medium\n");
   MakeShortCompoundNames();
   EXPECT_STREQ(path.ShortCompoundNames[3], "Glucose ");
   EXPECT_STREQ(path.ShortCompoundNames[2], "ATP");

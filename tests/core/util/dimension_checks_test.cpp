@@ -55,9 +55,10 @@ TEST(DimensionChecks, CheckMaxDimensionReducesAndShowsTheValue) {
   EXPECT_EQ(setting, 500);
   EXPECT_EQ(shown, 500);
   ASSERT_EQ(script.messages.size(), 1u);
-  EXPECT_EQ(script.messages[0].request.text,
-            "Number of rows (600) exceeded max dimension (500)\nNumber of rows has been reduced to the max limit.\n"
-            "Further work may result in a crash of the software...");
+  EXPECT_EQ(
+      script.messages[0].request.text,
+      "Number of rows (600) exceeded max dimension (500)\nNumber of rows has been reduced to the max limit.\n"
+      "Further work may result in a crash of the software...");
 
   shown = -1;
   CheckMaxDimension(setting, 500, "Number of rows", [&](int value) { shown = value; });

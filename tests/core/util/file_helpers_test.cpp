@@ -53,7 +53,7 @@ TEST(FileHelpers, StripDirectoryPrefix) {
       {"/data/m/exp.dat", "/data/m/glyc.vmr", "exp.dat"},
       {"C:\\m\\exp.dat", "C:/m/glyc.vmr", "exp.dat"},
       {"/data/m/sub/exp.dat", "/data/m/glyc.vmr", "/data/m/sub/exp.dat"},  // not directly in it
-      {"/data/M/exp.dat", "/data/m/glyc.vmr", "/data/M/exp.dat"},  // another folder here
+      {"/data/M/exp.dat", "/data/m/glyc.vmr", "/data/M/exp.dat"},          // another folder here
       {"/data/mm/exp.dat", "/data/m/glyc.vmr", "/data/mm/exp.dat"},
       {"exp.dat", "glyc.vmr", "exp.dat"},
   };

@@ -29,7 +29,8 @@ TEST_F(MessagesTest, FormattingHelpersFollowTheCRules) {
   struct Case {
     std::string got, expected;
   } cases[] = {
-      {FormatText("%s (%d) exceeded %e", "Solver max dimension", 800, 0.5), "Solver max dimension (800) exceeded 5.000000e-01"},
+      {FormatText("%s (%d) exceeded %e", "Solver max dimension", 800, 0.5),
+       "Solver max dimension (800) exceeded 5.000000e-01"},
       {FormatText("%s", ""), ""},
       {FormatNameNumber("Compound", 12), "Compound 12"},
       {FormatNameNumber(nullptr, -3), " -3"},
@@ -149,7 +150,7 @@ TEST_F(MessagesTest, AppendCheckedRefusesWhatWouldReachTheCapacity) {
     int answer;  // 0: no question expected
     int result;
   } cases[] = {
-      {"123456789", 0, 1},          // 250 + 9 = 259 < 260
+      {"123456789", 0, 1},           // 250 + 9 = 259 < 260
       {"1234567890", MsgCancel, 0},  // 260: refused, user stops
       {"1234567890", MsgNo, -1},     // refused, user goes on
   };
@@ -203,13 +204,16 @@ TEST_F(MessagesTest, AppendGrowingGrowsTheBlockAndAsksWhenItCannot) {
   {
     ScopedAllocationFailure failing(1);
     script.messageAnswers = {MsgYes, MsgYes};
-    EXPECT_EQ(AppendGrowing(block, std::string(100, 'x').c_str(), 17, &flag, "EC 2.7.1.1", "ENZYME->COMMENT"), -1);
+    EXPECT_EQ(AppendGrowing(block, std::string(100, 'x').c_str(), 17, &flag, "EC 2.7.1.1", "ENZYME->COMMENT"),
+              -1);
   }
   EXPECT_STREQ(block, "abcdefghijklmnop");  // the old block and its text are kept
   EXPECT_EQ(FakeMessageLog::text, "ENZYME->COMMENT overrun reallocation problem (EC 2.7.1.1)\n");
   ASSERT_EQ(script.messages.size(), 2u);  // no error box: the reallocation carries no message
-  EXPECT_EQ(script.messages[0].request.caption, "EC 2.7.1.1 is about to overrun (memory reallocation problem)");
-  EXPECT_EQ(script.messages[0].request.text, "Do you wish to ignore future \"ENZYME->COMMENT\" reallocation messages?");
+  EXPECT_EQ(script.messages[0].request.caption,
+            "EC 2.7.1.1 is about to overrun (memory reallocation problem)");
+  EXPECT_EQ(script.messages[0].request.text,
+            "Do you wish to ignore future \"ENZYME->COMMENT\" reallocation messages?");
   EXPECT_EQ(flag, 1);
   EXPECT_EQ(IgnoreWarningFlags.IgnoreOverrunsAllModels, 1);
 

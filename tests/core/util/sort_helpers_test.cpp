@@ -18,7 +18,7 @@ std::vector<int> identity(int n) {
 }
 
 TEST(ShellSorts, FirstGapFollowsTheSequence) {
-  const std::pair<int, int> cases[] = {{0, 1},   {8, 1},   {9, 4},    {35, 4},
+  const std::pair<int, int> cases[] = {{0, 1},   {8, 1},    {9, 4},    {35, 4},
                                        {36, 13}, {116, 13}, {117, 40}, {360, 121}};
   for (auto [n, gap] : cases) EXPECT_EQ(ShellSortFirstGap(n), gap) << "n = " << n;
 }

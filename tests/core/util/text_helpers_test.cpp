@@ -138,15 +138,16 @@ TEST(TextHelpers, StrictConversions) {
   struct IntCase {
     const char* text;
     std::optional<int> value;
-  } ints[] = {{"42", 42},     {" -17 ", -17}, {"+5", 5},           {"2147483647", 2147483647},
-              {"2147483648", {}}, {"1.5", {}}, {"12a", {}}, {"", {}}, {"+-3", {}}, {"0x10", {}}};
+  } ints[] = {{"42", 42},         {" -17 ", -17}, {"+5", 5},   {"2147483647", 2147483647},
+              {"2147483648", {}}, {"1.5", {}},    {"12a", {}}, {"", {}},
+              {"+-3", {}},        {"0x10", {}}};
   for (const IntCase& c : ints) EXPECT_EQ(TryStrToInt(c.text), c.value) << c.text;
 
   struct FloatCase {
     const char* text;
     std::optional<double> value;
-  } floats[] = {{"1.5", 1.5}, {" -2e3 ", -2000.0}, {".25", 0.25}, {"+1E-2", 0.01}, {"7", 7.0},
-                {"1,5", {}},  {"inf", {}},         {"nan", {}},   {"1e999", {}},   {"-", {}}, {"abc", {}}};
+  } floats[] = {{"1.5", 1.5}, {" -2e3 ", -2000.0}, {".25", 0.25}, {"+1E-2", 0.01}, {"7", 7.0}, {"1,5", {}},
+                {"inf", {}},  {"nan", {}},         {"1e999", {}}, {"-", {}},       {"abc", {}}};
   for (const FloatCase& c : floats) EXPECT_EQ(TryStrToFloat(c.text), c.value) << c.text;
 
   EXPECT_THROW(

@@ -21,7 +21,8 @@ ElementLists ModelWithElements() {
   l.compartments[ElementLists::cUnits] = {"l", "l"};
   l.compartments[ElementLists::cSize] = {"1", "0.1"};
   l.compartments[ElementLists::cSpatialDimension] = {"3", "3"};
-  const char* const glucose[] = {"glucose", "GLC", "cell", "0", "5", "mM", "", "false", "false", "0", "false"};
+  const char* const glucose[] = {"glucose", "GLC",   "cell",  "0", "5",    "mM",
+                                 "",        "false", "false", "0", "false"};
   const char* const atp[] = {"ATP", "ATP", "mito", "0", "2.5", "mM", "", "false", "true", "-4", "false"};
   for (int k = 0; k < ElementLists::kSpeciesLists; ++k) l.species[k] = {glucose[k], atp[k]};
   l.parameters[ElementLists::pName] = {"k1"};

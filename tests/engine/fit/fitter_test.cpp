@@ -341,7 +341,8 @@ TEST_F(FitterTest, LevenbergMarquardtNearAndAtABound) {
     EXPECT_NEAR(value("k"), c.k, 1e-6);
     const bool atBound = c.status != TaskStatus::Done;
     EXPECT_EQ(log().find("ended at a parameter bound: k") != std::string::npos, atBound) << log();
-    EXPECT_EQ(log().find("//WARNING: Parameter seemed to reach its minimum limit!") != std::string::npos, atBound);
+    EXPECT_EQ(log().find("//WARNING: Parameter seemed to reach its minimum limit!") != std::string::npos,
+              atBound);
     EXPECT_EQ(captions().size(), atBound ? 2u : 0u);  // the end, then the limits' warning
   }
 }

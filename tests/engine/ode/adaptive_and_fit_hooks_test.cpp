@@ -52,7 +52,9 @@ class AdaptiveTest : public DecayModelTest {
     StateVector in{}, out{};
     in[1] = a0;
     AdaptiveRunSettings cells;
-    EXPECT_EQ(rosenbrock_step(2, in.data(), out.data(), h, ModelOptions.NumericalDerivationStep, kFullStep, cells), 0);
+    EXPECT_EQ(
+        rosenbrock_step(2, in.data(), out.data(), h, ModelOptions.NumericalDerivationStep, kFullStep, cells),
+        0);
     EXPECT_GT(cells.Acceptance, 0);
     EXPECT_EQ(out[0], h);
     return out[1];
