@@ -281,8 +281,7 @@ void TfrmMain::BitBtn15Click() {
   const int count = static_cast<int>(chosen.size());
   const bool errorBars = view_->checked("CheckBox60");
 
-  commandRunning_ = true;
-  UpdateRunGuard();
+  session_->SetCommandRunning(true);
   MainFormState.StartSeriesNumber = 0;
   if (count > 1) {
     FamilySettings.Member = 1;
@@ -354,8 +353,7 @@ void TfrmMain::BitBtn15Click() {
   ExpPlotSelection.clear();
   for (const char* button : {"BitBtn15", "BitBtn1", "BitBtn12"}) view_->setEnabled(button, true);
   MainFormState.TecplotFileNew = 1;
-  commandRunning_ = false;
-  UpdateRunGuard();
+  session_->SetCommandRunning(false);
   if (frmAllTables) frmAllTables->FlushCharts();
 }
 
@@ -365,14 +363,12 @@ void TfrmMain::Button10Click() {
   if (Busy() || !Guard("Use File->Open First")) return;
   // The test reads the stored experiments, so the grid's edits are taken first.
   if (FormToModel() == 1) return;
-  commandRunning_ = true;
-  UpdateRunGuard();
+  session_->SetCommandRunning(true);
   BeginRun();
   if (check_model())
     test_expdata();
   else
     Ask("Please look at messages", "Warning: In RHS or Initial Values or Fiter conditions", MsgOk);
   EndRun();
-  commandRunning_ = false;
-  UpdateRunGuard();
+  session_->SetCommandRunning(false);
 }

@@ -34,8 +34,7 @@ std::string Trimmed(const std::string& text) {
 
 void TfrmMain::OpenParameterWindow(int mode) {
   if (Busy() || !Guard("Use File->Open First")) return;
-  commandRunning_ = true;
-  UpdateRunGuard();
+  session_->SetCommandRunning(true);
   BeginRun();
   if (check_model()) {
     if (FormToModel() == 0) {
@@ -51,8 +50,7 @@ void TfrmMain::OpenParameterWindow(int mode) {
     ShowCheckFailedMessage();
   }
   EndRun();
-  commandRunning_ = false;
-  UpdateRunGuard();
+  session_->SetCommandRunning(false);
 }
 
 void TfrmMain::BitBtn18Click() {

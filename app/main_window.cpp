@@ -27,6 +27,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 
 #include "app/about_window.h"
 #include "app/all_tables_window.h"
@@ -98,7 +99,13 @@ std::optional<std::string> ChooseFile(bool save, const std::string& folder, cons
 TfrmMain::TfrmMain(ElementsModelData& elements, QWidget* parent) : QMainWindow(parent), elements_(elements) {
   setObjectName("frmMain");
   setWindowTitle(kProgramTitle);
+  session_ = new RunSession(this);
   BuildWindow();
+  connect(session_, &RunSession::runActiveChanged, this, [this](bool active) {
+    view_->setEnabled("BitBtn3", active);
+    view_->setEnabled("SpeedButton6", active);
+  });
+  connect(session_, &RunSession::busyChanged, this, [this] { UpdateRunGuard(); });
   frmMain = this;
   // Constructor steps: the window's own defaults, the first page, the no-model state, the
   // preferences (which also set the work folder), the settings record.
@@ -137,11 +144,35 @@ QAction* TfrmMain::ActionFor(const char* name) {
   return actions_.value(name);
 }
 
+FeatureContext TfrmMain::MakeFeatureContext() {
+  FeatureContext context;
+  context.window = this;
+  context.view = view_.get();
+  context.session = session_;
+  context.elements = &elements_;
+  context.dialogs = &Dialogs();
+  context.modelToForm = [this] { ModelToForm(); };
+  context.formToModel = [this] { return FormToModel(); };
+  context.syncElementLists = [this] { SyncElementLists(); };
+  context.showStatus = [this](const std::string& text) { ShowStatus(text); };
+  context.bind = [this](const char* name, std::function<void()> command) {
+    BindCommand(name, std::move(command));
+  };
+  return context;
+}
+
 void TfrmMain::Bind(const char* name, void (TfrmMain::*handler)()) {
+  BindCommand(name, [this, handler] { (this->*handler)(); });
+}
+
+void TfrmMain::BindCommand(const char* name, std::function<void()> handler) {
   if (QAction* action = actions_.value(name)) {
-    connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    connect(action, &QAction::triggered, this, std::move(handler));
   } else if (auto* button = findChild<QAbstractButton*>(name)) {
-    connect(button, &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(); });
+    connect(button, &QAbstractButton::clicked, this, std::move(handler));
+  } else {
+    // A command bound to a name the window does not build would never run: a programming error.
+    throw std::logic_error(std::string("No menu item or button is named ") + name);
   }
 }
 
@@ -351,10 +382,7 @@ int TfrmMain::FormToModel() {
 }
 
 void TfrmMain::SetRunActive(bool active) {
-  runActive_ = active;
-  view_->setEnabled("BitBtn3", active);
-  view_->setEnabled("SpeedButton6", active);
-  UpdateRunGuard();
+  session_->SetRunActive(active);
 }
 
 void TfrmMain::UpdateRunGuard() {

@@ -7,10 +7,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "app/form/form_view.h"
+#include "app/feature_context.h"
+#include "app/form/run_session.h"
 #include "core/store/model_data_hooks.h"
 #include "engine/tasks/engine_host.h"
 
@@ -22,6 +25,7 @@ class QAbstractButton;
 class QAction;
 class QTimer;
 class ResultChart;
+class RunSession;
 class QTabWidget;
 class QtFormView;
 class TfrmElementsInfo;
@@ -36,6 +40,7 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   ~TfrmMain() override;
 
   FormView& Form();
+  RunSession& Session() { return *session_; }
   QtFormView& View() { return *view_; }
 
   // The model-file commands.
@@ -178,7 +183,7 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   // While a computation runs, the commands that replace or free the model or start another
   // computation are disabled and refuse to act.
   void SetRunActive(bool active);
-  bool RunActive() const { return runActive_; }
+  bool RunActive() const { return session_->RunActive(); }
 
   // Run commands (run_commands.cpp).
   void ODE1Click();
@@ -203,7 +208,7 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   void PlotCurrentPoint();
   void ProcessPendingMessages();
   // True from the start to the end of a solver command.
-  bool CommandRunning() const { return commandRunning_; }
+  bool CommandRunning() const { return session_->CommandRunning(); }
   // The names the experimental-data plot draws (X and Y).
   std::string ExpPlotVariableX, ExpPlotVariableY;
 
@@ -255,6 +260,10 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   void CloseTextWindows();
   QAction* ActionFor(const char* name);
   void Bind(const char* name, void (TfrmMain::*handler)());
+  // Connects the menu item or button of that name; throws std::logic_error when there is none.
+  void BindCommand(const char* name, std::function<void()> handler);
+  // What the feature controllers receive of this window.
+  FeatureContext MakeFeatureContext();
   void FormActivate();
   bool FormCloseQuery();
   void FormClose();
@@ -263,7 +272,7 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   bool AskSaveBeforeReplacing(bool taskModal);
   void ShowNotAvailable(const char* command);
   bool Guard(const char* text);
-  bool Busy() const { return runActive_ || commandRunning_; }
+  bool Busy() const { return session_->Busy(); }
   void UpdateRunGuard();
   struct SolverCommand;
   void RunSolverCommand(const SolverCommand& command);
@@ -279,8 +288,7 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   std::string commandLineModel_;
   bool firstActivation_ = true;
   bool closed_ = false;
-  bool runActive_ = false;
-  bool commandRunning_ = false;
+  RunSession* session_ = nullptr;  // owned as a child of the window
   long long lastEventsMs_ = -1;
   // The value display's next caption: kind 1 a value, 2 the fitter's "F=...; G=...;" text.
   struct PendingDisplay {

@@ -238,7 +238,7 @@ void TfrmMain::RunSolverCommand(const SolverCommand& c) {
     if (MainFormState.StartSeriesNumber == 0 || c.alwaysClearChart) ClearChartSeries(*chart);
     chart->flush();
   }
-  commandRunning_ = true;
+  session_->SetCommandRunning(true);
   SetRunActive(true);
   view_->setEnabled(c.solveButton, false);
   if (c.intervals || c.runner == &run_fit_task) view_->setText("Panel2", "");
@@ -267,7 +267,7 @@ void TfrmMain::RunSolverCommand(const SolverCommand& c) {
     chart->flush();
   }
   EndRun();
-  commandRunning_ = false;
+  session_->SetCommandRunning(false);
   SetRunActive(false);
   // A run the integrator gave up says so where the user looks, not only in the log.
   if (result.status == TaskStatus::Failed && !engineReports.text.empty()) {
@@ -325,11 +325,9 @@ void TfrmMain::GeneticAlgorithm1Click() {
   if (FormToModel() == 1) return;
   const std::string started = QTime::currentTime().toString("hh:mm:ss").toStdString();
   // The pages and Stop stay as they are; only the commands that would disturb the run are refused.
-  commandRunning_ = true;
-  UpdateRunGuard();
+  session_->SetCommandRunning(true);
   run_genetic_fit_task();
-  commandRunning_ = false;
-  UpdateRunGuard();
+  session_->SetCommandRunning(false);
   const std::string finished = QTime::currentTime().toString("hh:mm:ss").toStdString();
   Ask(started + "  " + finished, "GA has finished", MsgOk);
 }
@@ -343,14 +341,14 @@ void TfrmMain::BitBtn34Click() {
   if (FormToModel() == 1) return;
   // The short report until the next exchange of the controls copies the box back.
   RunFlags.ZeroesReport = 1;
-  commandRunning_ = true;
+  session_->SetCommandRunning(true);
   SetRunActive(true);
   Timer1->start();
   RunFlags.VelmoraStep = 101;
   run_ode_task();
   ShowPendingValue();
   Timer1->stop();
-  commandRunning_ = false;
+  session_->SetCommandRunning(false);
   SetRunActive(false);
   if (frmAllTables) frmAllTables->FlushCharts();
 }
@@ -391,7 +389,7 @@ void TfrmMain::RunClick() {
 
 void TfrmMain::StopClick() {
   RequestStop();
-  runActive_ = false;
+  session_->MarkStopped();
   // The chart is brought up to date once when the run has ended; a periodic repaint between Stop
   // and the run's end would only keep the window busy longer.
   if (frmAllTables) frmAllTables->StopRunRepaints();

@@ -1,0 +1,30 @@
+#pragma once
+// What a feature's commands need of the window around them: the controls by name, the run in
+// progress, the model's elements and the window's model refresh. Controllers receive this instead
+// of the main window, so no feature reaches into another or into the window's own code.
+
+#include <functional>
+#include <string>
+
+class DialogService;
+class ElementsModelData;
+class QWidget;
+class QtFormView;
+class RunSession;
+
+struct FeatureContext {
+  QWidget* window = nullptr;  // the parent of the windows and dialogs a command opens
+  QtFormView* view = nullptr;
+  RunSession* session = nullptr;
+  ElementsModelData* elements = nullptr;
+  DialogService* dialogs = nullptr;
+  // The window's copies between the model and the controls (FormToModel: 1 when a control could not
+  // be converted, after its message).
+  std::function<void()> modelToForm;
+  std::function<int()> formToModel;
+  std::function<void()> syncElementLists;
+  std::function<void(const std::string&)> showStatus;
+  // Connects the window's menu item or button of that objectName to a command; an unknown name
+  // throws std::logic_error.
+  std::function<void(const char* name, std::function<void()> command)> bind;
+};
