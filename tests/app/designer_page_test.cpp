@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/main_window_fixture.h"
 #include "app/program.h"
 #include "app/text_windows.h"
 #include "core/store/message_log.h"
@@ -25,38 +26,14 @@
 
 namespace {
 
-class DesignerPageTest : public ::testing::Test {
+class DesignerPageTest : public MainWindowFixture<> {
  protected:
-  ScriptedDialogService dialogs;
-  ScopedDialogService dialogScope{&dialogs};
-  VelmoraProgram program;
-  std::string folder = testenv::MakeTempDir("designer");
-
-  void SetUp() override { ResetModelSettings(); }
-  void TearDown() override {
-    if (TfrmMain* w = program.MainWindow()) {
-      dialogs.messageAnswers.clear();
-      dialogs.messageAnswers.push_back(MsgNo);
-      w->close();
-    }
-    program.Finish();
-    ModelContext = 1;
-  }
-
   void startWith(const std::string& name) {
-    ASSERT_TRUE(program.Start({}));
-    QApplication::processEvents();
-    const std::string path = folder + "/" + name;
-    testenv::WriteFile(path, testenv::ReadFile(testenv::ProgramHome() + "/Examples/" + name));
-    dialogs.fileAnswers.push_back(path);
-    action("Open1")->trigger();
+    start();
+    openFile(copyExample(name));
     dialogs.messages.clear();
   }
-  QAction* action(const char* name) { return program.MainWindow()->findChild<QAction*>(name); }
-  void click(const char* name) { program.MainWindow()->findChild<QAbstractButton*>(name)->click(); }
-  std::string edit(const char* name) {
-    return program.MainWindow()->findChild<QLineEdit*>(name)->text().toStdString();
-  }
+  std::string edit(const char* name) { return control<QLineEdit>(name)->text().toStdString(); }
   static std::string slot(int index) { return Store().text(index); }
 };
 

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/main_window.h"
+#include "app/main_window_fixture.h"
 #include "app/program.h"
 #include "core/lang/model_language.h"
 #include "core/store/model_settings.h"
@@ -58,16 +59,11 @@ TEST(DiagramCommands, RunVisualizerOpensOnePaintedEditorAndANewOneAfterClosing) 
 namespace {
 
 // The open model laid out on the diagram, and a drawn diagram made into the model's network.
-class DiagramLayoutCommandsTest : public ::testing::Test {
+class DiagramLayoutCommandsTest : public MainWindowFixture<> {
  protected:
-  ScriptedDialogService dialogs;
-  ScopedDialogService dialogScope{&dialogs};
-  VelmoraProgram program;
-  std::string folder = testenv::MakeTempDir("diagram_layout");
-
   void SetUp() override {
     if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
-    ResetModelSettings();
+    MainWindowFixture::SetUp();
     Diagram().Reset();
   }
   void TearDown() override {
@@ -76,23 +72,14 @@ class DiagramLayoutCommandsTest : public ::testing::Test {
       editor->close();
       QTRY_VERIFY(!editor);
     }
-    if (TfrmMain* w = program.MainWindow()) {
-      dialogs.messageAnswers.clear();
-      dialogs.messageAnswers.push_back(MsgNo);
-      w->close();
-    }
-    program.Finish();
+    MainWindowFixture::TearDown();
     Diagram().Reset();
   }
   TfrmMain& startWith(const std::string& name) {
-    EXPECT_TRUE(program.Start({}));
-    QApplication::processEvents();
-    const std::string path = folder + "/" + name;
-    testenv::WriteFile(path, testenv::ReadFile(testenv::ProgramHome() + "/Examples/" + name));
-    dialogs.fileAnswers.push_back(path);
-    program.MainWindow()->findChild<QAction*>("Open1")->trigger();
+    start();
+    openFile(copyExample(name));
     dialogs.messages.clear();
-    return *program.MainWindow();
+    return w();
   }
   std::vector<TglCombineArrow*> combineArrows() const {
     std::vector<TglCombineArrow*> found;

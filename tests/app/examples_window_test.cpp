@@ -29,6 +29,7 @@
 #include "app/all_tables_window.h"
 #include "app/form/form_controls.h"
 #include "app/main_window.h"
+#include "app/main_window_fixture.h"
 #include "app/program.h"
 #include "app/qt_form_view.h"
 #include "core/lang/model_symbols.h"
@@ -66,24 +67,8 @@ const Example kExamples[] = {
     {"schlogl.vmr", kPageImplicit, "BitBtn21", 3, "Edit50", "implicit", {{"Edit9", "k4"}}},
 };
 
-class ExamplesWindowTest : public ::testing::TestWithParam<Example> {
+class ExamplesWindowTest : public MainWindowFixture<ScriptedDialogService, ::testing::TestWithParam<Example>> {
  protected:
-  ScriptedDialogService dialogs;
-  ScopedDialogService dialogScope{&dialogs};
-  VelmoraProgram program;
-  std::string folder = testenv::MakeTempDir("walk");
-
-  void SetUp() override { ResetModelSettings(); }
-  void TearDown() override {
-    if (TfrmMain* w = program.MainWindow()) {
-      dialogs.messageAnswers.clear();
-      dialogs.messageAnswers.push_back(MsgNo);
-      w->close();
-    }
-    program.Finish();
-  }
-  QAction* action(const char* name) { return program.MainWindow()->findChild<QAction*>(name); }
-
   void open(const std::string& path) {
     dialogs.fileAnswers.push_back(path);
     action("Open1")->trigger();

@@ -35,6 +35,7 @@
 #include "app/form/main_form.h"
 #include "app/form/preferences.h"
 #include "app/main_window.h"
+#include "app/main_window_fixture.h"
 #include "app/program.h"
 #include "app/qt_form_view.h"
 #include "core/store/model_settings.h"
@@ -60,56 +61,24 @@ class UrlRecorder : public QObject {
   void open(const QUrl& url) { opened.push_back(url); }
 };
 
-class ExperimentalPageTest : public ::testing::Test {
+class ExperimentalPageTest : public MainWindowFixture<> {
  protected:
-  ScriptedDialogService dialogs;
-  ScopedDialogService dialogScope{&dialogs};
-  VelmoraProgram program;
-  std::string folder = testenv::MakeTempDir("exppage");
-
-  void SetUp() override { ResetModelSettings(); }
-  void TearDown() override {
-    if (TfrmMain* w = program.MainWindow()) {
-      dialogs.messageAnswers.clear();
-      dialogs.messageAnswers.push_back(MsgNo);
-      w->close();
-    }
-    program.Finish();
-  }
-
-  std::string copyExample(const std::string& name) {
-    const std::string target = folder + "/" + name;
-    testenv::WriteFile(target, testenv::ReadFile(testenv::ProgramHome() + "/Examples/" + name));
-    return target;
-  }
-
   TfrmMain& startWith(const std::string& name) {
     if (name == "decay_fit.vmr") copyExample("decay_fit.dat");
     const std::string path = copyExample(name);
-    EXPECT_TRUE(program.Start({}));
-    TfrmMain& w = *program.MainWindow();
-    QApplication::processEvents();
-    dialogs.messages.clear();
-    dialogs.fileAnswers.push_back(path);
-    w.findChild<QAction*>("Open1")->trigger();
+    start();
+    openFile(path);
     EXPECT_EQ(ModelOpen, 1);
-    w.View().setActivePage(kPageExperimental);
-    return w;
+    w().View().setActivePage(kPageExperimental);
+    return w();
   }
 
-  TfrmMain& w() { return *program.MainWindow(); }
   QTableView* grid() { return w().findChild<QTableView*>("StringGrid1"); }
   FormGrid& cells() { return w().View().grid("StringGrid1"); }
-  void click(const char* name) { w().findChild<QAbstractButton*>(name)->click(); }
-  void trigger(const char* name) { w().findChild<QAction*>(name)->trigger(); }
+  void trigger(const char* name) { action(name)->trigger(); }
   // Makes grid cell (column, row) the view's current cell.
   void setCurrent(int column, int row) {
     grid()->setCurrentIndex(grid()->model()->index(row - 1, column - 1));
-  }
-  std::vector<std::string> texts() const {
-    std::vector<std::string> result;
-    for (const auto& shown : dialogs.messages) result.push_back(shown.request.text);
-    return result;
   }
 };
 

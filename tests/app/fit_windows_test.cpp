@@ -20,6 +20,7 @@
 #include "app/form/form_controls.h"
 #include "app/form/general_format.h"
 #include "app/main_window.h"
+#include "app/main_window_fixture.h"
 #include "app/optimization_options_window.h"
 #include "app/pfilter_window.h"
 #include "app/program.h"
@@ -37,52 +38,22 @@
 
 namespace {
 
-class FitWindowsTest : public ::testing::Test {
+class FitWindowsTest : public MainWindowFixture<> {
  protected:
-  ScriptedDialogService dialogs;
-  ScopedDialogService dialogScope{&dialogs};
-  VelmoraProgram program;
-  std::string folder = testenv::MakeTempDir("fitwin");
-
-  void SetUp() override { ResetModelSettings(); }
-  void TearDown() override {
-    if (TfrmMain* w = program.MainWindow()) {
-      dialogs.messageAnswers.clear();
-      dialogs.messageAnswers.push_back(MsgNo);
-      w->close();
-    }
-    program.Finish();
-  }
-
-  TfrmMain& start() {
-    EXPECT_TRUE(program.Start({}));
-    QApplication::processEvents();
-    dialogs.messages.clear();
-    return *program.MainWindow();
-  }
-
   TfrmMain& startWith(const std::string& example) {
-    const std::string target = folder + "/" + example;
-    testenv::WriteFile(target, testenv::ReadFile(testenv::ProgramHome() + "/Examples/" + example));
-    TfrmMain& w = start();
-    dialogs.fileAnswers.push_back(target);
-    action("Open1")->trigger();
+    const std::string target = copyExample(example);
+    TfrmMain& window = start();
+    openFile(target);
     EXPECT_EQ(ModelOpen, 1);
     dialogs.messages.clear();
-    return w;
+    return window;
   }
 
-  QAction* action(const char* name) { return program.MainWindow()->findChild<QAction*>(name); }
   template <class T = QAbstractButton>
   static T* in(QWidget* window, const char* name) {
     T* found = window->findChild<T*>(name);
     EXPECT_NE(found, nullptr) << name;
     return found;
-  }
-  std::vector<std::string> texts() const {
-    std::vector<std::string> result;
-    for (const auto& shown : dialogs.messages) result.push_back(shown.request.text);
-    return result;
   }
   // Runs `act` on the parameter window once the command has shown it modally, then closes it.
   void whileParameterWindowOpen(const std::function<void(TfrmPFilter&)>& act) {

@@ -26,6 +26,7 @@
 #include "app/form/form_controls.h"
 #include "app/form/main_form.h"
 #include "app/main_window.h"
+#include "app/main_window_fixture.h"
 #include "app/program.h"
 #include "app/qt_form_view.h"
 #include "app/result_chart.h"
@@ -41,55 +42,12 @@
 namespace {
 
 // Records every box like the scripted service and lets a test act while one is open.
-class WatchingDialogs : public ScriptedDialogService {
- public:
-  std::function<void(const MessageRequest&)> whileShown;
-  int showMessage(const MessageRequest& request) override {
-    if (whileShown) whileShown(request);
-    return ScriptedDialogService::showMessage(request);
-  }
-};
-
-class KeptWorkTest : public ::testing::Test {
+class KeptWorkTest : public MainWindowFixture<WatchingDialogs> {
  protected:
-  WatchingDialogs dialogs;
-  ScopedDialogService dialogScope{&dialogs};
-  VelmoraProgram program;
-  std::string folder = testenv::MakeTempDir("kept");
-
-  void SetUp() override { ResetModelSettings(); }
-  void TearDown() override {
-    if (TfrmMain* w = program.MainWindow()) {
-      dialogs.whileShown = nullptr;
-      dialogs.messageAnswers.clear();
-      dialogs.messageAnswers.push_back(MsgNo);
-      w->close();
-    }
-    program.Finish();
-    ModelContext = 1;
-  }
-
-  TfrmMain& start() {
-    EXPECT_TRUE(program.Start({}));
-    QApplication::processEvents();
-    dialogs.messages.clear();
-    return *program.MainWindow();
-  }
-  std::string copyExample(const std::string& name) {
-    const std::string target = folder + "/" + name;
-    testenv::WriteFile(target, testenv::ReadFile(testenv::ProgramHome() + "/Examples/" + name));
-    return target;
-  }
   // File/Open as the user does it; answers for the closing question come first.
   void open(const std::string& path, std::vector<int> answers = {}) {
     dialogs.messageAnswers.assign(answers.begin(), answers.end());
-    dialogs.fileAnswers.push_back(path);
-    action("Open1")->trigger();
-  }
-  QAction* action(const char* name) { return program.MainWindow()->findChild<QAction*>(name); }
-  template <class T = QAbstractButton>
-  T* control(const char* name) {
-    return program.MainWindow()->findChild<T*>(name);
+    openFile(path);
   }
   void press(const char* name) {
     if (QAction* a = action(name))
@@ -97,12 +55,7 @@ class KeptWorkTest : public ::testing::Test {
     else
       control(name)->click();
   }
-  std::string status() { return program.MainWindow()->statusBar()->currentMessage().toStdString(); }
-  std::vector<std::string> texts() const {
-    std::vector<std::string> result;
-    for (const auto& shown : dialogs.messages) result.push_back(shown.request.text);
-    return result;
-  }
+  std::string status() { return w().statusBar()->currentMessage().toStdString(); }
   // The stoichiometric matrix block of a model file.
   static std::string matrixBlock(const std::string& path) {
     const std::string text = testenv::ReadFile(path);

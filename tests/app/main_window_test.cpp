@@ -22,6 +22,7 @@
 #include "app/form/preferences.h"
 #include "app/experimental_grid.h"
 #include "app/main_window.h"
+#include "app/main_window_fixture.h"
 #include "app/program.h"
 #include "app/qt_form_view.h"
 #include "app/tofm_window.h"
@@ -37,45 +38,14 @@
 
 namespace {
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public MainWindowFixture<> {
  protected:
-  ScriptedDialogService dialogs;
-  ScopedDialogService dialogScope{&dialogs};
-  VelmoraProgram program;
-  std::string folder = testenv::MakeTempDir("window");
-
-  void SetUp() override { ResetModelSettings(); }
-  void TearDown() override {
-    if (TfrmMain* w = program.MainWindow()) {
-      dialogs.messageAnswers.clear();
-      dialogs.messageAnswers.push_back(MsgNo);
-      w->close();
-    }
-    program.Finish();
-  }
-
-  TfrmMain& start(const std::vector<std::string>& arguments = {}) {
-    EXPECT_TRUE(program.Start(arguments));
-    TfrmMain* w = program.MainWindow();
-    QApplication::processEvents();
-    // A first start in a fresh settings folder reports the missing preferences.
-    dialogs.messages.clear();
-    return *w;
-  }
-
-  QAction* action(const char* name) { return program.MainWindow()->findChild<QAction*>(name); }
-  QLineEdit* edit(const char* name) { return program.MainWindow()->findChild<QLineEdit*>(name); }
-
-  std::string copyExample(const std::string& relative) {
-    const std::string target = folder + "/" + relative.substr(relative.find_last_of('/') + 1);
-    testenv::WriteFile(target, testenv::ReadFile(testenv::ProgramHome() + "/" + relative));
-    return target;
-  }
-
+  QLineEdit* edit(const char* name) { return control<QLineEdit>(name); }
+  // Paths relative to the program folder ("Examples/enzyme.vmr").
+  std::string copyExample(const std::string& relative) { return copyProgramFile(relative); }
   std::string openExample(const std::string& relative) {
     const std::string path = copyExample(relative);
-    dialogs.fileAnswers.push_back(path);
-    action("Open1")->trigger();
+    openFile(path);
     return path;
   }
 
@@ -86,12 +56,6 @@ class MainWindowTest : public ::testing::Test {
     if (at == std::string::npos) return "";
     const size_t hash = text.find('#', at + key.size());
     return text.substr(hash + 1, text.find('\n', hash) - hash - 1);
-  }
-
-  std::vector<std::string> texts() const {
-    std::vector<std::string> result;
-    for (const auto& shown : dialogs.messages) result.push_back(shown.request.text);
-    return result;
   }
 };
 

@@ -15,6 +15,7 @@
 #include "app/all_tables_window.h"
 #include "app/form/form_controls.h"
 #include "app/main_window.h"
+#include "app/main_window_fixture.h"
 #include "app/program.h"
 #include "app/qt_form_view.h"
 #include "core/store/model_settings.h"
@@ -27,42 +28,17 @@
 
 namespace {
 
-class PointFileCommandsTest : public ::testing::Test {
+class PointFileCommandsTest : public MainWindowFixture<> {
  protected:
-  ScriptedDialogService dialogs;
-  ScopedDialogService dialogScope{&dialogs};
-  VelmoraProgram program;
-  std::string folder = testenv::MakeTempDir("pointcmd");
-
-  void SetUp() override { ResetModelSettings(); }
-  void TearDown() override {
-    if (TfrmMain* w = program.MainWindow()) {
-      dialogs.messageAnswers.clear();
-      dialogs.messageAnswers.push_back(MsgNo);
-      w->close();
-    }
-    program.Finish();
-  }
-
   TfrmMain& startWith(const std::string& example) {
-    const std::string target = folder + "/" + example;
-    testenv::WriteFile(target, testenv::ReadFile(testenv::ProgramHome() + "/Examples/" + example));
-    EXPECT_TRUE(program.Start({}));
-    QApplication::processEvents();
-    dialogs.fileAnswers.push_back(target);
-    program.MainWindow()->findChild<QAction*>("Open1")->trigger();
+    const std::string target = copyExample(example);
+    start();
+    openFile(target);
     EXPECT_EQ(ModelOpen, 1);
     dialogs.messages.clear();
-    return *program.MainWindow();
+    return w();
   }
-  QAbstractButton* button(const char* name) {
-    return program.MainWindow()->findChild<QAbstractButton*>(name);
-  }
-  std::vector<std::string> texts() const {
-    std::vector<std::string> result;
-    for (const auto& shown : dialogs.messages) result.push_back(shown.request.text);
-    return result;
-  }
+  QAbstractButton* button(const char* name) { return control(name); }
 };
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -10,6 +10,7 @@
 
 #include "app/form/preferences.h"
 #include "app/main_window.h"
+#include "app/main_window_fixture.h"
 #include "app/preferences_window.h"
 #include "app/program.h"
 #include "core/store/model_file.h"
@@ -22,30 +23,21 @@
 
 namespace {
 
-class PreferencesWindowTest : public ::testing::Test {
+class PreferencesWindowTest : public MainWindowFixture<> {
  protected:
-  ScriptedDialogService dialogs;
-  ScopedDialogService dialogScope{&dialogs};
-  VelmoraProgram program;
-  std::string folder = testenv::MakeTempDir("prefs-window");
-
   void SetUp() override {
-    ResetModelSettings();
+    MainWindowFixture::SetUp();
     DeleteRegistryKey(kPreferencesKey);
     ASSERT_TRUE(program.Start({}));
     dialogs.messages.clear();
   }
   void TearDown() override {
-    dialogs.messageAnswers.clear();
-    dialogs.messageAnswers.push_back(MsgNo);
-    if (program.MainWindow()) program.MainWindow()->close();
-    program.Finish();
+    MainWindowFixture::TearDown();
     DeleteRegistryKey(kPreferencesKey);
     SetDefaultPreferences();
   }
   void openExample() {
-    const std::string target = folder + "/enzyme.vmr";
-    testenv::WriteFile(target, testenv::ReadFile(testenv::ProgramHome() + "/Examples/enzyme.vmr"));
+    const std::string target = copyExample("enzyme.vmr");
     dialogs.fileAnswers.push_back(target);
     program.MainWindow()->Open1Click();
     ASSERT_EQ(ModelOpen, 1);

@@ -25,6 +25,7 @@
 #include "app/all_tables_window.h"
 #include "app/form/form_controls.h"
 #include "app/main_window.h"
+#include "app/main_window_fixture.h"
 #include "app/program.h"
 #include "app/qt_form_view.h"
 #include "core/store/model_settings.h"
@@ -33,23 +34,8 @@
 
 namespace {
 
-class ResultChartTest : public ::testing::Test {
+class ResultChartTest : public MainWindowFixture<> {
  protected:
-  ScriptedDialogService dialogs;
-  ScopedDialogService dialogScope{&dialogs};
-  VelmoraProgram program;
-  std::string folder = testenv::MakeTempDir("charts");
-
-  void SetUp() override { ResetModelSettings(); }
-  void TearDown() override {
-    if (TfrmMain* w = program.MainWindow()) {
-      dialogs.messageAnswers.clear();
-      dialogs.messageAnswers.push_back(MsgNo);
-      w->close();
-    }
-    program.Finish();
-  }
-
   // Opens a copy of an example and shows Edit and View beside the main window on the ODE page.
   TfrmMain& openExample(const std::string& name) {
     const std::string path = folder + "/" + name;

@@ -29,6 +29,7 @@
 #include "app/form/form_controls.h"
 #include "app/form/main_form.h"
 #include "app/main_window.h"
+#include "app/main_window_fixture.h"
 #include "app/program.h"
 #include "app/qt_form_view.h"
 #include "core/lang/model_symbols.h"
@@ -49,44 +50,13 @@
 namespace {
 
 // Records every box like the scripted service and lets a test act while one is open.
-class PausingDialogs : public ScriptedDialogService {
- public:
-  std::function<void(const MessageRequest&)> whileShown;
-  int showMessage(const MessageRequest& request) override {
-    if (whileShown) whileShown(request);
-    return ScriptedDialogService::showMessage(request);
-  }
-};
-
 struct HeadlessResult {
   int points = 0;
   double x = 0, y = 0;  // the last point's plot variables
 };
 
-class RunCommandsTest : public ::testing::Test {
+class RunCommandsTest : public MainWindowFixture<WatchingDialogs> {
  protected:
-  PausingDialogs dialogs;
-  ScopedDialogService dialogScope{&dialogs};
-  VelmoraProgram program;
-  std::string folder = testenv::MakeTempDir("runs");
-
-  void SetUp() override { ResetModelSettings(); }
-  void TearDown() override {
-    if (TfrmMain* w = program.MainWindow()) {
-      dialogs.whileShown = nullptr;
-      dialogs.messageAnswers.clear();
-      dialogs.messageAnswers.push_back(MsgNo);
-      w->close();
-    }
-    program.Finish();
-  }
-
-  std::string copyExample(const std::string& name) {
-    const std::string target = folder + "/" + name;
-    testenv::WriteFile(target, testenv::ReadFile(testenv::ProgramHome() + "/Examples/" + name));
-    return target;
-  }
-
   // The ODE task of the model through the headless driver, as vlmrun runs it.
   HeadlessResult runHeadless(const std::string& path, const std::string& xName, const std::string& yName) {
     std::ostringstream out, err;

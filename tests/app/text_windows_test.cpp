@@ -20,6 +20,7 @@
 
 #include "app/form/text_export.h"
 #include "app/main_window.h"
+#include "app/main_window_fixture.h"
 #include "app/model_lexer.h"
 #include "app/program.h"
 #include "app/text_windows.h"
@@ -38,42 +39,12 @@
 
 namespace {
 
-class TextWindowsTest : public ::testing::Test {
+class TextWindowsTest : public MainWindowFixture<> {
  protected:
-  ScriptedDialogService dialogs;
-  ScopedDialogService dialogScope{&dialogs};
-  VelmoraProgram program;
-  std::string folder = testenv::MakeTempDir("textwin");
-
-  void SetUp() override { ResetModelSettings(); }
-  void TearDown() override {
-    if (TfrmMain* w = program.MainWindow()) {
-      dialogs.messageAnswers.clear();
-      dialogs.messageAnswers.push_back(MsgNo);
-      w->close();
-    }
-    program.Finish();
-    ModelContext = 1;
-  }
-
-  TfrmMain& start() {
-    EXPECT_TRUE(program.Start({}));
-    QApplication::processEvents();
-    dialogs.messages.clear();
-    return *program.MainWindow();
-  }
-
-  QAction* action(const char* name) { return program.MainWindow()->findChild<QAction*>(name); }
-  void click(const char* name) { program.MainWindow()->findChild<QAbstractButton*>(name)->click(); }
-
   std::string openExample(const std::string& name) {
-    const std::string path = folder + "/" + name;
-    testenv::WriteFile(path, testenv::ReadFile(testenv::ProgramHome() + "/Examples/" + name));
-    if (name == "decay_fit.vmr")
-      testenv::WriteFile(folder + "/decay_fit.dat",
-                         testenv::ReadFile(testenv::ProgramHome() + "/Examples/decay_fit.dat"));
-    dialogs.fileAnswers.push_back(path);
-    action("Open1")->trigger();
+    const std::string path = copyExample(name);
+    if (name == "decay_fit.vmr") copyExample("decay_fit.dat");
+    openFile(path);
     dialogs.messages.clear();
     return path;
   }
@@ -93,11 +64,6 @@ class TextWindowsTest : public ::testing::Test {
     e->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, e->length());
     e->setModified(true);
     QApplication::processEvents();
-  }
-  std::vector<std::string> texts() const {
-    std::vector<std::string> result;
-    for (const auto& shown : dialogs.messages) result.push_back(shown.request.text);
-    return result;
   }
 };
 

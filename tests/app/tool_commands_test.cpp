@@ -11,6 +11,7 @@
 
 #include "app/form/preferences.h"
 #include "app/main_window.h"
+#include "app/main_window_fixture.h"
 #include "app/program.h"
 #include "core/store/model_settings.h"
 #include "engine/tasks/model_tasks.h"
@@ -32,30 +33,8 @@ constexpr const char* kNoModelQuestion =
     "It is recommended to use this option when a model is loaded or created (in order to be able to see "
     "Message window)\nAre you sure to continue?";
 
-class ToolCommandsTest : public ::testing::Test {
+class ToolCommandsTest : public MainWindowFixture<> {
  protected:
-  ScriptedDialogService dialogs;
-  ScopedDialogService dialogScope{&dialogs};
-  VelmoraProgram program;
-  std::string folder = testenv::MakeTempDir("tools");
-
-  void SetUp() override { ResetModelSettings(); }
-  void TearDown() override {
-    if (TfrmMain* w = program.MainWindow()) {
-      dialogs.messageAnswers.clear();
-      dialogs.messageAnswers.push_back(MsgNo);
-      w->close();
-    }
-    program.Finish();
-  }
-
-  TfrmMain& start() {
-    EXPECT_TRUE(program.Start({}));
-    QApplication::processEvents();
-    dialogs.messages.clear();
-    return *program.MainWindow();
-  }
-
   void trigger(const char* name) {
     QAction* item = program.MainWindow()->findChild<QAction*>(name);
     ASSERT_NE(item, nullptr) << name;
@@ -65,8 +44,7 @@ class ToolCommandsTest : public ::testing::Test {
   }
 
   std::string openExample(const std::string& relative) {
-    const std::string target = folder + "/" + relative.substr(relative.find_last_of('/') + 1);
-    testenv::WriteFile(target, testenv::ReadFile(testenv::ProgramHome() + "/" + relative));
+    const std::string target = copyProgramFile(relative);
     dialogs.fileAnswers.push_back(target);
     trigger("Open1");
     dialogs.messages.clear();

@@ -27,6 +27,7 @@
 #include "app/form/find_commands.h"
 #include "app/form/form_controls.h"
 #include "app/main_window.h"
+#include "app/main_window_fixture.h"
 #include "app/optimization_options_window.h"
 #include "app/program.h"
 #include "app/qt_form_view.h"
@@ -43,57 +44,29 @@
 
 namespace {
 
-class WindowPartsTest : public ::testing::Test {
+class WindowPartsTest : public MainWindowFixture<> {
  protected:
-  ScriptedDialogService dialogs;
-  ScopedDialogService dialogScope{&dialogs};
-  VelmoraProgram program;
-  std::string folder = testenv::MakeTempDir("winparts");
-
-  void SetUp() override { ResetModelSettings(); }
   void TearDown() override {
     for (QWidget* widget : QApplication::topLevelWidgets())
       if (qobject_cast<TfrmEnzyme*>(widget) || qobject_cast<TfrmCompound*>(widget) ||
           qobject_cast<TfrmMechanism*>(widget))
         widget->close();
-    if (TfrmMain* w = program.MainWindow()) {
-      dialogs.messageAnswers.clear();
-      dialogs.messageAnswers.push_back(MsgNo);
-      w->close();
-    }
-    program.Finish();
+    MainWindowFixture::TearDown();
     EnzymeDBFilePathOverride.clear();
-    ModelContext = 1;
   }
 
-  TfrmMain& w() { return *program.MainWindow(); }
-
-  void start() {
-    ASSERT_TRUE(program.Start({}));
-    QApplication::processEvents();
-    dialogs.messages.clear();
-  }
   void startWith(const std::string& name) {
     start();
-    const std::string path = folder + "/" + name;
-    testenv::WriteFile(path, testenv::ReadFile(testenv::ProgramHome() + "/Examples/" + name));
-    dialogs.fileAnswers.push_back(path);
-    action("Open1")->trigger();
+    openFile(copyExample(name));
     QApplication::processEvents();
     dialogs.messages.clear();
   }
-  QAction* action(const char* name) { return w().findChild<QAction*>(name); }
-  QAbstractButton* control(const char* name) { return w().findChild<QAbstractButton*>(name); }
+  QAbstractButton* control(const char* name) { return MainWindowFixture::control(name); }
   void click(const char* name) {
     QAbstractButton* button = control(name);
     ASSERT_NE(button, nullptr) << name;
     button->click();
     QApplication::processEvents();
-  }
-  std::vector<std::string> texts() const {
-    std::vector<std::string> out;
-    for (const auto& m : dialogs.messages) out.push_back(m.request.text);
-    return out;
   }
 
   // "Edit and View" on screen at its network tab, as the speed button shows it.
