@@ -756,24 +756,3 @@ void TfrmMain::showExperimentCheck(int experiment, bool passed) {
 void TfrmMain::showActiveParameterCount(int count) {
   view_->setText("Edit68", std::to_string(count));
 }
-
-// ---- Model-data hooks ----
-
-void TfrmMain::createModelData() {
-  elements_.createModelData();
-}
-void TfrmMain::freeModelData() {
-  elements_.freeModelData();
-}
-bool TfrmMain::saveModelDataBlock(FILE* file) {
-  return elements_.saveModelDataBlock(file);
-}
-bool TfrmMain::loadModelDataBlock(FILE* file) {
-  return elements_.loadModelDataBlock(file);
-}
-bool TfrmMain::writeElementSections(FILE* file) {
-  return elements_.writeElementSections(file);
-}
-bool TfrmMain::readElementSections(FILE* file) {
-  return elements_.readElementSections(file);
-}

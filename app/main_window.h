@@ -14,7 +14,6 @@
 #include "app/form/form_view.h"
 #include "app/feature_context.h"
 #include "app/form/run_session.h"
-#include "core/store/model_data_hooks.h"
 #include "engine/tasks/engine_host.h"
 
 class ElementsModelData;
@@ -31,7 +30,7 @@ class QtFormView;
 class TfrmElementsInfo;
 class RegSettings;
 
-class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
+class TfrmMain : public QMainWindow, public EngineHost {
   Q_OBJECT
 
  public:
@@ -219,14 +218,6 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   void showEvaluationCount(int count) override;
   void showExperimentCheck(int experiment, bool passed) override;
   void showActiveParameterCount(int count) override;
-
-  // ModelDataHooks: delegated to the model elements.
-  void createModelData() override;
-  void freeModelData() override;
-  bool saveModelDataBlock(FILE* file) override;
-  bool loadModelDataBlock(FILE* file) override;
-  bool writeElementSections(FILE* file) override;
-  bool readElementSections(FILE* file) override;
 
   void SetElementsWindow(TfrmElementsInfo* window) { elementsWindow_ = window; }
 

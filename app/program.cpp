@@ -79,7 +79,6 @@ bool VelmoraProgram::Start(const std::vector<std::string>& arguments) {
   // The application's windows, in their order; the main window first.
   main_ = std::make_unique<TfrmMain>(*elements_);
   created_.push_back(main_->objectName().toStdString());
-  SetModelDataHooks(main_.get());
   SetEngineHost(main_.get());
   frmTOfM = new TfrmTOfM(main_.get());
   created_.push_back(frmTOfM->objectName().toStdString());
