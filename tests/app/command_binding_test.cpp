@@ -4,38 +4,25 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QApplication>
 #include <QMenuBar>
 
 #include <algorithm>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/main_window.h"
-#include "app/program.h"
-#include "core/store/model_settings.h"
-#include "platform/dialogs.h"
-#include "support/test_environment.h"
+#include "app/main_window_fixture.h"
 
 namespace {
 
-class CommandBindingTest : public ::testing::Test {
+class CommandBindingTest : public MainWindowFixture<> {
  protected:
-  ScriptedDialogService dialogs;
-  ScopedDialogService dialogScope{&dialogs};
-  VelmoraProgram program;
-
   void SetUp() override {
-    ResetModelSettings();
-    ASSERT_TRUE(program.Start({}));
-    QApplication::processEvents();
+    MainWindowFixture::SetUp();
+    start();
   }
-  void TearDown() override {
-    if (TfrmMain* w = program.MainWindow()) w->close();
-    program.Finish();
-  }
-  TfrmMain& w() { return *program.MainWindow(); }
 };
 
 TEST_F(CommandBindingTest, EveryBoundNameIsExactlyOneMenuItemOrButton) {
