@@ -251,10 +251,7 @@ void TfrmMain::RunSolverCommand(const SolverCommand& c) {
   if (check_model()) {
     const long long started = QDateTime::currentSecsSinceEpoch();
     if (c.intervals) {
-      const int saved = FitterSettings.Method;
-      FitterSettings.Method = 4;
-      result = c.runner();
-      FitterSettings.Method = saved;
+      result = run_fit_intervals_task();
     } else {
       result = c.runner();
     }

@@ -12,6 +12,7 @@
 #include "core/util/messages.h"
 #include "engine/tasks/model_evaluator.h"
 #include "engine/tasks/output_path.h"
+#include "engine/tasks/run_inputs.h"
 #include "engine/tasks/run_state.h"
 #include "engine/tasks/solver_registry.h"
 
@@ -144,17 +145,21 @@ int linlbf_output_point(double x0, double* X, double* F) {
   return output_point(x0, X, F, ContinuationSettings.SystemDimension, nullptr) == 1 ? 1 : 0;
 }
 
-int linlbf_main() {
+int linlbf_main(const RunInputs& inputs) {
   LinlbfData& d = Linlbf();
   BifurcationDataBlock& block = *Store().BifurcationData;
+  // The continuation follows the curve with the page's numbers over the continuation settings.
+  RunInputs curveInputs = inputs;
+  ContinuationSettingsRecord& c = curveInputs.continuation;
+  c = BifurcationContinuationSettings(inputs.continuation, inputs.bifurcation);
   // 1, 2.
   RunFlags.Logging = 1;
   d.IPRINT = 2;
   GetBifurcationParameters(d.P);
   SetBifurcationRhs(&linlbf_rhs);
   BifurcationRhsSwitch = 1;
-  ContinuationSettings.MaximumSteps = 60000;
-  const int N = ContinuationSettings.SystemDimension;
+  c.MaximumSteps = 60000;
+  const int N = c.SystemDimension;
   // 3.
   d.IKR = block.IKR;
   d.NP = d.IKR <= 0 ? 1 : 2;
@@ -163,8 +168,12 @@ int linlbf_main() {
   d.JacobianStep = 1e-7;
   d.ExtraEquationsOnly = 0;
   const int NX = N + d.NP;
+  c.SystemDimension = NX;
+  // The point hooks and the evaluator read the extended dimension from the record.
+  ContinuationSettings.MaximumSteps = c.MaximumSteps;
   ContinuationSettings.SystemDimension = NX;
-  lastRun = SolverOutcome{TaskStatus::Failed, 0, {}};
+  lastRun = SolverOutcome{};
+  lastRun.status = TaskStatus::Failed;
   // 4, 5.
   LogPrintf("%s;\n", "Velmora-Linlbf (Bifurcation Analisys by Torlev)");
   if (d.IKR >= 11 && d.IKR <= 17) return -3;
@@ -217,8 +226,8 @@ int linlbf_main() {
     LogPrintf("%d ;", i);
   }
   LogPrintf(" \n");
-  LogPrintf("%s %e;\n", "Initial Step", ContinuationSettings.InitialStep);
-  LogPrintf("%s %e;\n", "Tolerance: E=", ContinuationSettings.Tolerance);
+  LogPrintf("%s %e;\n", "Initial Step", c.InitialStep);
+  LogPrintf("%s %e;\n", "Tolerance: E=", c.Tolerance);
   // 8.
   d.Y0.assign(kLinlbfSlots, 0.0);
   d.F0.assign(kLinlbfSlots, 0.0);
@@ -250,7 +259,7 @@ int linlbf_main() {
   }
   // 12. The continuation solver follows the curve; it ends by its own rules and logs its end.
   linlbf_reset_monitor();
-  lastRun = RunSolver(SolverId::Implicit);
+  lastRun = RunSolver(SolverId::Implicit, curveInputs);
   return finish();
 }
 
@@ -260,8 +269,8 @@ void RegisterBifurcationSolver() {
     RegisterSolver(SolverId::Bifurcation, {});
     return;
   }
-  RegisterSolver(SolverId::Bifurcation, [] {
-    const int code = linlbf_main();
+  RegisterSolver(SolverId::Bifurcation, [](const RunInputs& inputs) {
+    const int code = linlbf_main(inputs);
     SolverOutcome outcome = lastRun;
     outcome.code = code;
     return outcome;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/bifurcation/linlbf_algebra.h"
+#include "engine/tasks/run_inputs.h"
 
 inline constexpr int kLinlbfSlots = 553;  // indices 1..552
 inline constexpr double kLinlbfSentinel = -6.66e35;
@@ -75,8 +76,10 @@ void linlbf_reset_monitor();
 // The output hook of the continuation solver: logs the last formatted line again and passes the
 // point to the output path; 1 asks the solver to stop.
 int linlbf_output_point(double x0, double* X, double* F);
-// One bifurcation run from the model's initial point: -3 or -4 for refused curve codes, else 0.
-int linlbf_main();
+// One bifurcation run from the model's initial point: -3 or -4 for refused curve codes, else 0. It
+// reads the bifurcation page's settings over the continuation settings of the inputs and hands the
+// continuation solver the inputs with those numbers.
+int linlbf_main(const RunInputs& inputs);
 
 // Installs the package in the solver registry (SolverId::Bifurcation) when the continuation
 // solver (SolverId::Implicit) is installed, else removes it: install the continuation solver first.

@@ -213,10 +213,16 @@ constexpr int kStepIterations = 7;
 
 class ContinuationRun {
  public:
+  ContinuationRun(const ContinuationSettingsRecord& settings, const OdeRunSettings& ode,
+                  const RunSwitches& switches)
+      : c(settings), ode(ode), family(switches.family), options(switches.options) {}
   int run();
 
  private:
-  ContinuationSettingsRecord& c = ContinuationSettings;
+  ContinuationSettingsRecord c;
+  const OdeRunSettings ode;
+  const FamilySettingsRecord family;
+  const RunOptionsRecord options;
   SolverVectorsRecord& v = SolverVectors;
   int n = 1;
   int s = 1;  // the selected index
@@ -269,20 +275,22 @@ bool ContinuationRun::findInitialPoint() {
     FILE* const ownFile = OutputFile;
     RunFlags.FileOutput = 0;
     OutputFile = nullptr;
-    const double timeLimit = OdeSettings.TimeLimit;
     const int savedDimension = RunSystemDimension;
-    OdeSettings.TimeLimit = 100000;
-    OdeSettings.OdeMethodCode = 129;
-    RunSystemDimension = ModelOptions.OdeDimension;
-    solve_ode();
+    OdeRunSettings toSteadyState = ode;
+    toSteadyState.TimeLimit = 100000;
+    toSteadyState.MethodCode = kOdeMethodStiffFullJacobian;
+    // The stored method code is left as every caller of the ODE solver leaves it.
+    OdeSettings.OdeMethodCode = kOdeMethodStiffFullJacobian;
+    RunSystemDimension = toSteadyState.Dimension;
+    solve_ode(toSteadyState);
     RunSystemDimension = savedDimension;
-    OdeSettings.TimeLimit = timeLimit;
     RunFlags.FileOutput = fileOutput;
     OutputFile = ownFile;
   }
   // The second search starts where the integration ended, the parameter held where it was.
   const double parameter = v.X[n];
-  for (int i = 1; i < n; ++i) v.X[i] = FinalX[i];
+  const StateVector& reached = LastOdeFinalPoint();
+  for (int i = 1; i < n; ++i) v.X[i] = reached[i];
   v.X[n] = parameter;
   for (int i = 1; i <= n; ++i) StateX[i] = v.X[i];
   if (searchInitialPoint()) return true;
@@ -374,22 +382,22 @@ int ContinuationRun::transfer() {
   if (!RunFlags.TransferLastPoint || !haveCurvePoint) return kBeetleDone;
   std::string lines;
   char line[512];
-  const bool family = FamilySettings.Enabled != 0;
-  if (family && (!LastFamilyMember() || RunOptions.OutputAllVariables)) return kBeetleDone;
+  const bool inFamily = family.Enabled != 0;
+  if (inFamily && (!LastFamilyMember(family) || options.OutputAllVariables)) return kBeetleDone;
   const double* point = v.X0.data();
-  if (family) point = fit && ContinuationFit.warmStart ? ContinuationFit.warmStart : StartX.data();
+  if (inFamily) point = fit && ContinuationFit.warmStart ? ContinuationFit.warmStart : StartX.data();
   // Statements in the language's current syntax, so the model still compiles on its next run.
   for (int i = 1; i <= n; ++i) {
     if (i < n)
       std::snprintf(line, sizeof line, "X[%d]=%e;\n", i, point[i]);
     else
       std::snprintf(line, sizeof line, "%s=%e;\n", c.ParameterName, point[i]);
-    if (family && runLogging) LogPrintf("%s", line);
+    if (inFamily && runLogging) LogPrintf("%s", line);
     lines += line;
   }
   if (!AppendInitialValues(lines)) {
     InfoBox("Empty Buffer for Initial Data", "Velmora Memory");
-    if (!family) RunFlags.TransferLastPoint = 0;
+    if (!inFamily) RunFlags.TransferLastPoint = 0;
     return kBeetleTransferFailed;
   }
   std::string path;
@@ -406,9 +414,9 @@ int ContinuationRun::finish(int code) {
     result = kBeetleStopped;
   } else if (code == -2 || code == -3 || code == -4) {
     result = code;
-    NumericalProblemBox("BEETLE numerical problem", code, RunOptions.ShowNumProblems);
+    NumericalProblemBox("BEETLE numerical problem", code, options.ShowNumProblems);
   }
-  if (LastFamilyMember() || result == kBeetleStopped) CloseContinuationOutput();
+  if (LastFamilyMember(family) || result == kBeetleStopped) CloseContinuationOutput();
   if (runLogging) {
     LogPrintf("Total Steps %d\n", q);
     LogPrintf("Last Step %e\n", h);
@@ -425,7 +433,7 @@ int ContinuationRun::run() {
   const FitFlagsGuard kept(fit, true);
   runLogging = !fit && RunFlags.Logging;
   if (RunFlags.ShowPointsWhenQuiet == 1) RunFlags.Plotting = 1;
-  if (RunFlags.FileOutput && !OpenContinuationOutput()) {
+  if (RunFlags.FileOutput && !OpenContinuationOutput(family)) {
     InfoBox(OdeSettings.OutputFileName, "Unable Open Output File");
     return kBeetleOutputFileError;
   }
@@ -463,7 +471,7 @@ int ContinuationRun::run() {
   v.X[0] = StateX[0];
   if (!fit)
     for (int i = 1; i <= n; ++i) v.X[i] = StateX[i];
-  if (FamilySettings.Enabled && FamilySettings.Member >= 2)
+  if (family.Enabled && family.Member >= 2)
     for (int i = 1; i <= n; ++i) v.X[i] = StartX[i];
   if (fit && ContinuationFit.warmStart) {
     for (int i = 1; i < n; ++i) v.X[i] = ContinuationFit.warmStart[i];
@@ -486,7 +494,7 @@ int ContinuationRun::run() {
   if (runLogging) LogPrintf("Initial Point has been  Found:\n");
   previous.fill(0.0);
   for (int i = 1; i <= n; ++i) {
-    if (FamilySettings.Enabled) StartX[i] = v.X[i];
+    if (family.Enabled) StartX[i] = v.X[i];
     if (fit && ContinuationFit.warmStart) ContinuationFit.warmStart[i] = v.X[i];
   }
   logPoint(v.X.data(), "X[%d]=%e\n", "%s=%e\n");
@@ -516,7 +524,8 @@ int ContinuationRun::run() {
 
 }  // namespace
 
-int BEETLE() {
-  ContinuationRun run;
+int BEETLE(const ContinuationSettingsRecord& settings, const OdeRunSettings& ode,
+           const RunSwitches& switches) {
+  ContinuationRun run(settings, ode, switches);
   return run.run();
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/tasks/run_inputs.h"
 #include "engine/tasks/run_state.h"
 
 // Result codes of BEETLE.
@@ -70,8 +71,12 @@ int continuation_corrector(int k, double* z, int n, double tolerance, int maxIte
 int continuation_tangent(int k, double* z, int n, double* t);
 
 // ---- The solvers. ----
-int BEETLE();
-int explicit_solve();
+// Each reads the settings it is handed: the continuation's, the ODE run's for the integration
+// towards a steady state when no initial point is found, and the family member and run options of
+// the switches.
+int BEETLE(const ContinuationSettingsRecord& settings, const OdeRunSettings& ode,
+           const RunSwitches& switches);
+int explicit_solve(const ContinuationSettingsRecord& settings, const RunSwitches& switches);
 
 // The steady-state check of the implicit solver: the globally convergent Newton method on
 // Y[1..n-1] with Y[n] held; logs its outcome; returns its check value. The model keeps Y.

@@ -32,16 +32,16 @@ FitFlagsGuard::~FitFlagsGuard() {
   if (withLogging_) RunFlags.Logging = logging_;
 }
 
-bool FirstFamilyMember() {
-  return !FamilySettings.Enabled || FamilySettings.Member <= 1;
+bool FirstFamilyMember(const FamilySettingsRecord& family) {
+  return !family.Enabled || family.Member <= 1;
 }
 
-bool LastFamilyMember() {
-  return !FamilySettings.Enabled || FamilySettings.Member >= FamilySettings.EffectiveCount;
+bool LastFamilyMember(const FamilySettingsRecord& family) {
+  return !family.Enabled || family.Member >= family.EffectiveCount;
 }
 
-bool OpenContinuationOutput() {
-  if (OutputFile && !FirstFamilyMember()) return true;
+bool OpenContinuationOutput(const FamilySettingsRecord& family) {
+  if (OutputFile && !FirstFamilyMember(family)) return true;
   CloseContinuationOutput();
   const std::string path = OdeSettings.OutputFileName;
   if (path.empty() || !OutputPathAllowed(path)) return false;

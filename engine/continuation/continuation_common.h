@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "core/store/model_settings.h"
+
 namespace continuation_detail {
 
 // In a fit the run's display flags are kept, cleared for the run and put back at its end.
@@ -21,12 +23,12 @@ class FitFlagsGuard {
 };
 
 // Whether this run is the first or the last member of the family loop (both without a family).
-bool FirstFamilyMember();
-bool LastFamilyMember();
+bool FirstFamilyMember(const FamilySettingsRecord& family);
+bool LastFamilyMember(const FamilySettingsRecord& family);
 
 // Opens OutputFile for writing unless it is open already (a family keeps one file for all its
 // members, so every member's curve is in it); false when it cannot be opened.
-bool OpenContinuationOutput();
+bool OpenContinuationOutput(const FamilySettingsRecord& family);
 // Closes OutputFile, if open.
 void CloseContinuationOutput();
 

@@ -26,10 +26,9 @@ int okCancelBox(const char* text, const char* caption) {
 
 // The last point (or, at a family's last member, the start point with the swept value) appended
 // to the initial values.
-int transferExplicitPoint(const double* x, int c) {
-  const bool family = FamilySettings.Enabled != 0;
-  if (family && !LastFamilyMember()) return kExplicitDone;
-  const char* name = ContinuationSettings.ExplicitParameterName;
+int transferExplicitPoint(const double* x, int c, const char* name, const FamilySettingsRecord& members) {
+  const bool family = members.Enabled != 0;
+  if (family && !LastFamilyMember(members)) return kExplicitDone;
   std::string lines;
   char line[512];
   for (int j = 0; j <= c; ++j) {
@@ -51,14 +50,15 @@ int transferExplicitPoint(const double* x, int c) {
 
 }  // namespace
 
-int explicit_solve() {
-  ContinuationSettingsRecord& s = ContinuationSettings;
+int explicit_solve(const ContinuationSettingsRecord& settings, const RunSwitches& switches) {
+  ContinuationSettingsRecord s = settings;
+  const FamilySettingsRecord& family = switches.family;
   ControlTimeHistory.Mode = 0;
   const bool fit = RunFlags.Quiet != 0;
   const FitFlagsGuard kept(fit, false);
   const bool logging = !fit && RunFlags.Logging;
   if (RunFlags.ShowPointsWhenQuiet == 1) RunFlags.Plotting = 1;
-  if (RunFlags.FileOutput && !OpenContinuationOutput()) return kExplicitOutputFileError;
+  if (RunFlags.FileOutput && !OpenContinuationOutput(family)) return kExplicitOutputFileError;
   const int n = std::clamp(s.SystemDimension, 1, kMaxDimension);
   s.EquationCount = n - 1;
   if (logging) {
@@ -71,6 +71,8 @@ int explicit_solve() {
   }
   const int c = std::clamp(std::max(n, s.ExplicitIndex), 1, kMaxDimension);
   s.ExplicitIndex = c;
+  // The evaluator sets the swept variable from the stored index, and the page shows the one used.
+  ContinuationSettings.ExplicitIndex = c;
   // The model state copies cover every swept entry.
   const int savedDimension = RunSystemDimension;
   RunSystemDimension = c;
@@ -111,13 +113,13 @@ int explicit_solve() {
       break;
     }
   }
-  if (LastFamilyMember() || result == kExplicitStopped) CloseContinuationOutput();
+  if (LastFamilyMember(family) || result == kExplicitStopped) CloseContinuationOutput();
   if (logging) {
     LogPrintf("Total Steps %d\n", step);
     LogPrintf("Last Point\n");
     logPoint("X[%d]=%e;\n", "%s=%e;\n");
   }
-  if (RunFlags.TransferLastPoint) transferExplicitPoint(x.data(), c);
+  if (RunFlags.TransferLastPoint) transferExplicitPoint(x.data(), c, s.ExplicitParameterName, family);
   RunSystemDimension = savedDimension;
   return result;
 }

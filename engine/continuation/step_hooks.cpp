@@ -73,18 +73,18 @@ int control_coefficient_hook(double* P, double tolerance, int maxIterations) {
 }
 
 void RegisterContinuationSolvers() {
-  RegisterSolver(SolverId::Implicit, [] {
+  RegisterSolver(SolverId::Implicit, [](const RunInputs& inputs) {
     SolverOutcome outcome;
-    outcome.code = BEETLE();
+    outcome.code = BEETLE(inputs.continuation, inputs.ode, inputs.switches);
     if (outcome.code == kBeetleStopped)
       outcome.status = TaskStatus::Stopped;
     else if (outcome.code != kBeetleDone)
       outcome.status = TaskStatus::Failed;
     return outcome;
   });
-  RegisterSolver(SolverId::Explicit, [] {
+  RegisterSolver(SolverId::Explicit, [](const RunInputs& inputs) {
     SolverOutcome outcome;
-    outcome.code = explicit_solve();
+    outcome.code = explicit_solve(inputs.continuation, inputs.switches);
     if (outcome.code == kExplicitStopped)
       outcome.status = TaskStatus::Stopped;
     else if (outcome.code != kExplicitDone)

@@ -232,7 +232,7 @@ int elementary_modes(ElementaryModesSettings settings) {
 }
 
 void RegisterElementaryModesSolver() {
-  RegisterSolver(SolverId::ElementaryModes, [] {
+  RegisterSolver(SolverId::ElementaryModes, [](const RunInputs&) {
     SolverOutcome outcome;
     outcome.code = elementary_modes(ElementaryModesSettings{});
     if (outcome.code != kElementaryModesDone || !lastRun.reportWritten) outcome.status = TaskStatus::Failed;

@@ -418,7 +418,7 @@ LpSolution ReadLpSolution(const std::string& reportFile) {
 }
 
 void RegisterFluxBalanceSolver() {
-  RegisterSolver(SolverId::FluxBalance, [] {
+  RegisterSolver(SolverId::FluxBalance, [](const RunInputs&) {
     SolverOutcome outcome;
     outcome.status = TaskStatus::Failed;
     LpSolveSettings settings;

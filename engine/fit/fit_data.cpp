@@ -6,6 +6,7 @@
 #include "core/store/experimental_data.h"
 #include "core/store/model_store.h"
 #include "core/util/messages.h"
+#include "engine/fit/fit_state.h"
 #include "engine/fit/fitter.h"
 #include "engine/tasks/optimization_options.h"
 #include "engine/tasks/run_state.h"
@@ -16,10 +17,11 @@ namespace {
 // The genetic algorithm and the nested fit follow the fitter page's switch; the other methods go
 // through the fit objective, where the combined optimisation has a switch of its own.
 bool fitComparesWithData() {
-  const int method = FitterSettings.Method;
+  const FitterSettingsRecord& settings = FitInputs().fit.settings;
+  const int method = settings.Method;
   if (method != kFitGenetic && method != kFitNested && OptimizationOptions.Combined)
     return OptimizationOptions.UseExperimentalData != 0;
-  return FitterSettings.UseExperimentalData != 0;
+  return settings.UseExperimentalData != 0;
 }
 
 bool hasExperimentInUseWithPoints() {

@@ -47,7 +47,7 @@ void clearDeviations(ExperimentalDataBlock& data, int e) {
 }
 
 bool outsideBounds(const double* a) {
-  const FitParameterTableRecord& t = FitParameterTable;
+  const FitParameterTableRecord& t = FitInputs().fit.parameters;
   const int m = std::clamp(static_cast<int>(t.ActiveCount), 0, kFitParameterCapacity);
   for (int i = 1; i <= m; ++i)
     if (a[i] < t.Lower[i] || a[i] > t.Upper[i]) return true;
@@ -69,7 +69,7 @@ void recordPoint(ExperimentalDataBlock& data, int p, double m, double s, double&
 // The model's variables at the state the last ODE run ended in, its right-hand sides run there.
 void settleAtFinalPoint(int n) {
   StateVector f{};
-  ModelEvaluator(n).evaluate(FinalX.data(), f.data());
+  ModelEvaluator(n).evaluate(LastOdeFinalPoint().data(), f.data());
 }
 
 // Points the simulation did not reach: the experiment's sum is inflated by `factor` of itself per
@@ -79,11 +79,11 @@ void inflateForMissing(const ExperimentalDataBlock& data, int e, int reached, do
                        bool listPoints, bool failurePenalty) {
   const int count = pointCount(data, e);
   if (reached == count) return;
-  if (FitterSettings.CalculateStd) DebugLogPrintf("S#%d R=%d D=%d-%e\n", e, reached, count, D);
+  if (FitInputs().fit.settings.CalculateStd) DebugLogPrintf("S#%d R=%d D=%d-%e\n", e, reached, count, D);
   const int missing = std::abs(reached - count);
   D = D + missing * factor * D;
   if (D == 0.0 && failurePenalty) D = missing * kFitFailurePenalty;
-  if (!FitterSettings.CalculateStd) return;
+  if (!FitInputs().fit.settings.CalculateStd) return;
   for (int k = 1; k <= count; ++k) {
     const int p = PointIndex(e, k);
     if (data.Deviation[p] != 0.0) continue;
@@ -170,7 +170,7 @@ double steadyStateByOde(ExperimentalDataBlock& data, int e, const double* a) {
     OdeSettings.OdeMethodCode = kOdeMethodStiffFullJacobian;  // as every other caller of solve_ode
     {
       const ScopedValue<int> suspended(FitResiduals.Suspended, 1);
-      const ScopedValue<double> limit(OdeSettings.TimeLimit, FitterSettings.TimeToSteadyState);
+      const ScopedValue<double> limit(OdeSettings.TimeLimit, FitInputs().fit.settings.TimeToSteadyState);
       runOde();
     }
     settleAtFinalPoint(n);
@@ -179,7 +179,8 @@ double steadyStateByOde(ExperimentalDataBlock& data, int e, const double* a) {
   return D;
 }
 
-// The implicit solver's name-keeping swap of the continuation parameter for one run.
+// The implicit solver's name-keeping swap of the continuation parameter for one run: the solver
+// takes the name from its inputs, the evaluator from the record.
 class SelectedVariableSwap {
  public:
   explicit SelectedVariableSwap(const char* name) {
@@ -200,7 +201,8 @@ using ExperimentPointHook = std::function<bool(double* x0, double* previous, dou
 // kept warm-start point with the continuation parameter at parameterStart, so that no evaluation
 // depends on where the previous one left the parameter; experimentPoint, when given, alone sees
 // the curve's points. Its result (-1 when it is not part of the build).
-int runImplicit(double parameterStart, const ExperimentPointHook& experimentPoint = {}) {
+int runImplicit(double parameterStart, const ExperimentPointHook& experimentPoint = {},
+                const char* parameterName = nullptr) {
   ContinuationFitLink link;
   link.warmStart = FitRunState.WarmStart;
   link.parameterValue = parameterStart;
@@ -209,14 +211,16 @@ int runImplicit(double parameterStart, const ExperimentPointHook& experimentPoin
   const ScopedValue<ContinuationFitLink> linked(ContinuationFit, link);
   const ScopedValue<int> inTask(RunFlags.InImplicitTask, 1);
   if (!SolverAvailable(SolverId::Implicit)) return -1;
-  return RunSolver(SolverId::Implicit).code;
+  RunInputs inputs = FitInputs();
+  if (parameterName) CopyToField(inputs.continuation.ParameterName, parameterName);
+  return RunSolver(SolverId::Implicit, inputs).code;
 }
 
 // Compares the points of experiment e that the continuation passed between the previous compared
 // point and x0 (ends included): the curve is corrected to each point's independent value and the
 // observed variable read there. x0 is put back; true once every point has been compared.
 bool compareCurvePoints(ExperimentalDataBlock& data, int e, double* x0, double* previous, double tolerance) {
-  const int n = std::clamp(ContinuationSettings.SystemDimension, 1, kMaxDimension);
+  const int n = std::clamp(FitInputs().continuation.SystemDimension, 1, kMaxDimension);
   const int count = pointCount(data, e);
   const double low = std::min(previous[n], x0[n]), high = std::max(previous[n], x0[n]);
   const ModelEvaluator model(n);
@@ -247,7 +251,7 @@ bool compareCurvePoints(ExperimentalDataBlock& data, int e, double* x0, double* 
 
 double steadyStateByImplicit(ExperimentalDataBlock& data, int e, const double* a,
                              const ExperimentTermOptions& o) {
-  const int n = std::clamp(ContinuationSettings.SystemDimension, 1, kMaxDimension);
+  const int n = std::clamp(FitInputs().continuation.SystemDimension, 1, kMaxDimension);
   clearDeviations(data, e);
   SetFitParameters(a);
   set_experiment_parameters(e);
@@ -260,10 +264,12 @@ double steadyStateByImplicit(ExperimentalDataBlock& data, int e, const double* a
     const SelectedVariableSwap swap(data.VariableName[e]);
     // An integration towards the initial point compares no time-course points.
     const ScopedValue<int> suspended(FitResiduals.Suspended, 1);
-    result = runImplicit(FitRunState.ContinuationStart[e],
-                         [&data, e](double* x0, double* previous, double tolerance) {
-                           return compareCurvePoints(data, e, x0, previous, tolerance);
-                         });
+    result = runImplicit(
+        FitRunState.ContinuationStart[e],
+        [&data, e](double* x0, double* previous, double tolerance) {
+          return compareCurvePoints(data, e, x0, previous, tolerance);
+        },
+        data.VariableName[e]);
   }
   FitRunState.LastExitCode = result;
   double D = FitResiduals.Objective;
@@ -298,8 +304,8 @@ double experimental_data_term(const double* a, const ExperimentTermOptions& o) {
           D = algebraic(data, e, a, o);
           break;
         case 2:
-          D = FitterSettings.SteadyStateViaOde ? steadyStateByOde(data, e, a)
-                                               : steadyStateByImplicit(data, e, a, o);
+          D = FitInputs().fit.settings.SteadyStateViaOde ? steadyStateByOde(data, e, a)
+                                                         : steadyStateByImplicit(data, e, a, o);
           break;
         default:
           break;
@@ -319,14 +325,15 @@ double fit_user_function_value() {
 }
 
 double plain_user_function_term(const double* a) {
-  const bool implicit = FitterSettings.UseImplicitSolver != 0, ode = FitterSettings.UseOdeSolver != 0;
+  const bool implicit = FitInputs().fit.settings.UseImplicitSolver != 0,
+             ode = FitInputs().fit.settings.UseOdeSolver != 0;
   const double u = fit_user_function_value();
   if (implicit && ode) return 0;
   SetFitParameters(a);
   if (!implicit && !ode) {
     ModelEvaluator().run();
   } else if (implicit) {
-    RunSystemDimension = ContinuationSettings.SystemDimension;
+    RunSystemDimension = FitInputs().continuation.SystemDimension;
     FitRunState.LastExitCode = runImplicit(FitRunState.ContinuationStart[0]);
   } else {
     RunSystemDimension = ModelOptions.OdeDimension;
@@ -340,7 +347,8 @@ namespace {
 // The user's function: element 0 of the copy of the right-hand-side values, which the copy does
 // not fill, so only the implicit solver's penalty counts.
 double userFunctionTerm(const double* a) {
-  const bool implicit = FitterSettings.UseImplicitSolver != 0, ode = FitterSettings.UseOdeSolver != 0;
+  const bool implicit = FitInputs().fit.settings.UseImplicitSolver != 0,
+             ode = FitInputs().fit.settings.UseOdeSolver != 0;
   const double u = fit_user_function_value();
   if (!implicit && !ode) {
     SetFitParameters(a);
@@ -349,7 +357,7 @@ double userFunctionTerm(const double* a) {
   }
   if (implicit && !ode) {
     SetFitParameters(a);
-    RunSystemDimension = ContinuationSettings.SystemDimension;
+    RunSystemDimension = FitInputs().continuation.SystemDimension;
     const int result = runImplicit(FitRunState.ContinuationStart[0]);
     FitRunState.LastExitCode = result;
     double penalty = 0;
@@ -423,7 +431,7 @@ void fluxTerms(const double* a, bool odeJustRun) {
   if (o.UseFbaConstraints && Store().FbaData) {
     double penalty = 0;
     for (int j = 1; j <= n1; ++j)
-      if (IsOutsideLimits(v[j], Store().FbaData->Internal[j], FitParameterTable.MinimumDesired))
+      if (IsOutsideLimits(v[j], Store().FbaData->Internal[j], FitInputs().fit.parameters.MinimumDesired))
         penalty += o.FbaConstraintPenalty;
     state.Terms[3] = penalty;
   }
@@ -439,10 +447,10 @@ void fluxTerms(const double* a, bool odeJustRun) {
 
 FitPointResult fit_point_result(double y, double m, double w, double s) {
   FitPointResult r;
-  const bool absolute = FitterSettings.AbsoluteFitting != 0;
+  const bool absolute = FitInputs().fit.settings.AbsoluteFitting != 0;
   const double scale = absolute ? 1.0 : std::fabs(s);
   r.residual = w * (y - m) / scale;
-  if (FitterSettings.LeastSquares)
+  if (FitInputs().fit.settings.LeastSquares)
     r.deviation = w * (m - y) * (m - y) / (absolute ? 1.0 : s * s);
   else
     r.deviation = w * std::fabs(m - y) / scale;
@@ -452,7 +460,7 @@ FitPointResult fit_point_result(double y, double m, double w, double s) {
 void keep_continuation_start() {
   FitRunStateRecord& s = FitRunState;
   GetAllXValues(s.WarmStart);
-  s.ContinuationStart[0] = GetVariable(ContinuationSettings.ParameterName);
+  s.ContinuationStart[0] = GetVariable(FitInputs().continuation.ParameterName);
   for (int e = 1; e <= kExperimentCapacity; ++e)
     s.ContinuationStart[e] =
         Store().ExperimentalData ? GetVariable(Store().ExperimentalData->VariableName[e]) : 0.0;
@@ -494,8 +502,8 @@ double fit_objective(const double* a) {
   total += state.WeightedTerms[1];
 
   if (combined && (o.UseSteadyStateControl || o.UseFbaConstraints || o.UseFbaObjective)) {
-    const bool odeJustRun =
-        o.UseUserFunction && FitterSettings.UseOdeSolver && !FitterSettings.UseImplicitSolver;
+    const bool odeJustRun = o.UseUserFunction && FitInputs().fit.settings.UseOdeSolver &&
+                            !FitInputs().fit.settings.UseImplicitSolver;
     fluxTerms(a, odeJustRun);
     state.WeightedTerms[2] = state.Terms[2] * o.SteadyStateWeight;
     state.WeightedTerms[3] = state.Terms[3] * o.FbaConstraintsWeight;

@@ -6,6 +6,25 @@
 FitRunStateRecord FitRunState;
 FitWorkColumnsRecord FitWork;
 
+namespace {
+const RunInputs* fitInputs = nullptr;
+}  // namespace
+
+const RunInputs& FitInputs() {
+  if (fitInputs) return *fitInputs;
+  static RunInputs outsideRun;
+  outsideRun = RunInputsFromRecords();
+  return outsideRun;
+}
+
+FitInputsScope::FitInputsScope(const RunInputs& inputs) : previous_(fitInputs) {
+  fitInputs = &inputs;
+}
+
+FitInputsScope::~FitInputsScope() {
+  fitInputs = previous_;
+}
+
 void FitWorkColumnsRecord::ensure() {
   if (SavedModelValue.empty()) SavedModelValue.assign(kPointTableSize, 0.0);
   if (SavedResidual.empty()) SavedResidual.assign(kPointTableSize, 0.0);

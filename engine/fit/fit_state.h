@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/store/model_store.h"
+#include "engine/tasks/run_inputs.h"
 
 inline constexpr int kFitEvaluationLimit = 512000;
 // Row length of the sensitivity rows and of the sensitivity matrix M (entry [j][k] at j * 153 + k).
@@ -91,6 +92,22 @@ struct FitWorkColumnsRecord {
   void ensure();
 };
 extern FitWorkColumnsRecord FitWork;
+
+// The inputs of the fit in progress, which the fitter, its objective and its methods read: those
+// handed to the fitter's or the genetic algorithm's entry for their run; outside a run (a caller
+// evaluating the objective on its own) those of the stored records.
+const RunInputs& FitInputs();
+// Makes inputs the fit's for its life; the previous ones are back after.
+class FitInputsScope {
+ public:
+  explicit FitInputsScope(const RunInputs& inputs);
+  ~FitInputsScope();
+  FitInputsScope(const FitInputsScope&) = delete;
+  FitInputsScope& operator=(const FitInputsScope&) = delete;
+
+ private:
+  const RunInputs* previous_;
+};
 
 // Resets the counters and statistics for a new fit (the standard errors stay until recomputed).
 void ResetFitCounters();

@@ -40,16 +40,24 @@ constexpr size_t kInitialValueTextLimit = 548000;
 double fittedValues[kTableSize] = {};
 int fittedCount = 0;
 
+const FitParameterTableRecord& parameterTable() {
+  return FitInputs().fit.parameters;
+}
+
+const FitterSettingsRecord& fitterSettings() {
+  return FitInputs().fit.settings;
+}
+
 int activeCount() {
-  return std::clamp(static_cast<int>(FitParameterTable.ActiveCount), 0, kFitParameterCapacity);
+  return std::clamp(static_cast<int>(parameterTable().ActiveCount), 0, kFitParameterCapacity);
 }
 
 int parameterCount() {
-  return std::clamp(static_cast<int>(FitParameterTable.Count), 0, kFitParameterCapacity);
+  return std::clamp(static_cast<int>(parameterTable().Count), 0, kFitParameterCapacity);
 }
 
 const char* parameterName(int i) {
-  return FitParameterTable.Names[i];
+  return parameterTable().Names[i];
 }
 
 int askBox(const char* text, const char* caption) {
@@ -137,7 +145,7 @@ int fit_progress_output(double f, const double* a) {
 
 int fit_evaluate(const double* a, double& f) {
   f = 0;
-  const FitParameterTableRecord& t = FitParameterTable;
+  const FitParameterTableRecord& t = parameterTable();
   bool violated = false;
   for (int i = 1; i <= activeCount(); ++i) {
     Host().processPendingMessages();
@@ -179,14 +187,14 @@ int fit_output() {
   FitRunStateRecord& s = FitRunState;
   std::vector<double> p(kTableSize, 0.0);
   GetFitParameterValues(p.data());
-  if (FitterSettings.CalculateStd) fit_standard_errors(p.data());
+  if (fitterSettings().CalculateStd) fit_standard_errors(p.data());
   s.IntervalFactor = 2.0;
   for (int i = 1; i <= m; ++i) {
     const double v = GetVariable(parameterName(i));
     const double e = s.StandardErrors[i];
     DebugLogPrintf("%s=%e; +/-%e  CI %e %e\n", parameterName(i), v, e, v - 2 * e, v + 2 * e);
   }
-  if (FitterSettings.UseExperimentalData && Store().ExperimentalData) {
+  if (fitterSettings().UseExperimentalData && Store().ExperimentalData) {
     const ExperimentalDataBlock& data = *Store().ExperimentalData;
     const bool columns = !FitWork.Sensitivity.empty();
     for (int e = 1; e <= kExperimentCapacity; ++e) {
@@ -209,12 +217,17 @@ int fit_output() {
   return 0;
 }
 
-int run_fitting() {
-  FitParameterTableRecord& t = FitParameterTable;
+int run_fitting(const RunInputs& inputs) {
+  // The run works on its own copy of the inputs, which its objective and methods read: the
+  // parameter table's map becomes the identity there and the methods change its steps.
+  RunInputs run = inputs;
+  const FitInputsScope scope(run);
+  FitParameterTableRecord& t = run.fit.parameters;
+  const FitterSettingsRecord& settings = run.fit.settings;
   FitRunStateRecord& s = FitRunState;
   ResetFitCounters();
   // A search level without coordinates would never end: refuse before anything is written.
-  if (FitterSettings.Method == kFitNested) {
+  if (settings.Method == kFitNested) {
     const std::string refusal = NestedFitRefusal();
     if (!refusal.empty()) {
       DebugLogPrintf("%s\n", refusal.c_str());
@@ -226,7 +239,8 @@ int run_fitting() {
   if (!read_fit_experimental_data()) return -3;
   const int n = parameterCount();
   const int m = activeCount();
-  for (int i = 0; i < kTableSize; ++i) t.IndexMap[i] = i;
+  // The stored map as well: the model file carries it.
+  for (int i = 0; i < kTableSize; ++i) t.IndexMap[i] = FitParameterTable.IndexMap[i] = i;
 
   if (s.ProgressFile) {
     CloseOutputFile(s.ProgressFile, OdeSettings.OutputFileName);
@@ -254,11 +268,9 @@ int run_fitting() {
   DebugLogPrintf("Fitting Started: File:%s\n Number of Active Parameters=%d \n",
                  ModelOptions.ExperimentalDataFileName, m);
   for (int i = 1; i <= m; ++i) DebugLogPrintf("%s=%e;\n", parameterName(i), a[i]);
-  std::vector<double> steps(t.Steps, t.Steps + kTableSize);
-
   int result = 0;
   std::optional<FittedInitialValues> fittedInitialValues;
-  switch (FitterSettings.Method) {
+  switch (settings.Method) {
     case kFitHookeJeeves:
       result = fit_hooke_jeeves(a.data(), t.Steps);
       if (result == 0) fit_objective(a.data());
@@ -268,7 +280,7 @@ int run_fitting() {
       break;
     case kFitGenetic:
       // The genetic algorithm is a solver of its own; the fitter closes its run as for the others.
-      if (SolverAvailable(SolverId::GeneticFit)) RunSolver(SolverId::GeneticFit);
+      if (SolverAvailable(SolverId::GeneticFit)) RunSolver(SolverId::GeneticFit, run);
       break;
     case kFitNested: {
       std::vector<double> initialValues(static_cast<size_t>(InitialValueFitList.Count) + 1, 0.0);
@@ -291,19 +303,20 @@ int run_fitting() {
     default:
       break;
   }
-  std::copy(steps.begin(), steps.begin() + std::max(n + 1, 1), t.Steps);
+  // The stored steps past the parameter count keep what the method left in them, as they always
+  // have; those of the parameters stay as the page has them.
+  std::copy(t.Steps + n + 1, t.Steps + kTableSize, FitParameterTable.Steps + n + 1);
   // The direct searches end at the evaluation limit as on a stop; say that it was not one.
   if (s.End == FitEnd::None && s.EvaluationCount > s.EvaluationLimit)
     EndFit(FitEnd::EvaluationLimit,
            FormatText("The fit did not converge: the evaluation limit of %d was reached", s.EvaluationLimit));
   // The closing lines, the statistics and the model are those of the fitted point, never of the
   // last probe or rejected trial.
-  if (m > 0 && FitterSettings.Method != kFitIntervals && lastEvaluationElsewhere(a.data()))
-    fit_objective(a.data());
+  if (m > 0 && settings.Method != kFitIntervals && lastEvaluationElsewhere(a.data())) fit_objective(a.data());
 
   DebugLogPrintf("Fitting Finished: Last call exit code=%d \n", s.LastExitCode);
   log_objective_components();
-  if (FitterSettings.UseExperimentalData) logStatistics(m);
+  if (settings.UseExperimentalData) logStatistics(m);
   fit_output();
 
   bool limitReached = false;
@@ -331,10 +344,11 @@ int run_fitting() {
 
 std::string FitSummaryText() {
   const FitRunStateRecord& s = FitRunState;
+  const FitParameterTableRecord& t = parameterTable();
   std::string text;
   char line[320];
   for (int i = 1; i <= fittedCount; ++i) {
-    std::snprintf(line, sizeof line, "fit: %s = %.17g +/- %.17g\n", parameterName(i), fittedValues[i],
+    std::snprintf(line, sizeof line, "fit: %s = %.17g +/- %.17g\n", t.Names[i], fittedValues[i],
                   s.StandardErrors[i]);
     text += line;
   }
@@ -350,9 +364,9 @@ std::string FitSummaryText() {
 }
 
 void RegisterFittingSolver() {
-  RegisterSolver(SolverId::Fitting, [] {
+  RegisterSolver(SolverId::Fitting, [](const RunInputs& inputs) {
     SolverOutcome outcome;
-    outcome.code = run_fitting();
+    outcome.code = run_fitting(inputs);
     if (outcome.code != 0 || FitRunState.End == FitEnd::OutOfBounds)
       outcome.status = TaskStatus::Failed;
     else if (RunFlags.StopRequested || FitRunState.End == FitEnd::Stopped)
@@ -360,6 +374,7 @@ void RegisterFittingSolver() {
     else if (!FitEndConverged(FitRunState.End))
       outcome.status = TaskStatus::NotConverged;
     outcome.counters = FitSummaryText();
+    outcome.fittedValues.assign(fittedValues, fittedValues + fittedCount + 1);
     return outcome;
   });
 }

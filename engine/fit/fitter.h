@@ -7,10 +7,12 @@
 #include <string>
 
 #include "core/store/model_settings.h"  // FitMethod
+#include "engine/tasks/run_inputs.h"
 
-// 0 when the fit ran, -1 when the progress file could not be created, -2 when a nested fit has
-// nothing to vary, -3 when the experimental data file cannot be used.
-int run_fitting();
+// The fit with the inputs' fitter settings (its method among them) and parameter table. 0 when the
+// fit ran, -1 when the progress file could not be created, -2 when a nested fit has nothing to
+// vary, -3 when the experimental data file cannot be used.
+int run_fitting(const RunInputs& inputs);
 // The closing standard errors, parameter lines, per-point lines and the end of the progress file.
 int fit_output();
 // Bound check, counting, the evaluation limit, progress output and the stop test around one

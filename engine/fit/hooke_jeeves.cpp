@@ -14,16 +14,16 @@
 namespace {
 
 int activeCount() {
-  return std::clamp(static_cast<int>(FitParameterTable.ActiveCount), 0, kFitParameterCapacity);
+  return std::clamp(static_cast<int>(FitInputs().fit.parameters.ActiveCount), 0, kFitParameterCapacity);
 }
 
 int totalCount() {
-  return std::max(std::clamp(static_cast<int>(FitParameterTable.Count), 0, kFitParameterCapacity),
+  return std::max(std::clamp(static_cast<int>(FitInputs().fit.parameters.Count), 0, kFitParameterCapacity),
                   activeCount());
 }
 
 int mapped(int i) {
-  return std::clamp(static_cast<int>(FitParameterTable.IndexMap[i]), 1, kFitParameterCapacity);
+  return std::clamp(static_cast<int>(FitInputs().fit.parameters.IndexMap[i]), 1, kFitParameterCapacity);
 }
 
 bool stopRequested() {
@@ -54,7 +54,7 @@ void keepZeroPoint(double* a) {
 int hooke_jeeves_explore(const double* x, double* steps, double fx, double* point, double& f,
                          int& improvement, int& exhausted) {
   const int m = activeCount(), n = totalCount();
-  const double minimum = FitParameterTable.MinimumDesired;
+  const double minimum = FitInputs().fit.parameters.MinimumDesired;
   std::copy(x + 1, x + n + 1, point + 1);
   f = fx;
   exhausted = 0;
@@ -94,7 +94,7 @@ int hooke_jeeves_explore(const double* x, double* steps, double fx, double* poin
 
 int hooke_jeeves_pattern_move(double* b, double* previous, double* steps, double& fb, int& stalled) {
   const int m = activeCount(), n = totalCount();
-  const double minimum = FitParameterTable.MinimumDesired;
+  const double minimum = FitInputs().fit.parameters.MinimumDesired;
   const Vec saved(steps, steps + kTableSize);
   Vec trial(kTableSize, 0.0), explored(kTableSize, 0.0);
   for (;;) {
@@ -132,7 +132,7 @@ int hooke_jeeves_pattern_move(double* b, double* previous, double* steps, double
 
 int fit_hooke_jeeves(double* a, double* steps) {
   const int m = activeCount(), n = totalCount();
-  const FitParameterTableRecord& t = FitParameterTable;
+  const FitParameterTableRecord& t = FitInputs().fit.parameters;
   double f0 = 0;
   Host().processPendingMessages();
   if (stopRequested()) return 1;

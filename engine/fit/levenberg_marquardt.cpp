@@ -29,7 +29,7 @@ constexpr double kLambdaCeiling = 1e16;
 constexpr double kDefaultLambda = 1e-3;
 
 int activeCount() {
-  return std::clamp(static_cast<int>(FitParameterTable.ActiveCount), 0, kFitParameterCapacity);
+  return std::clamp(static_cast<int>(FitInputs().fit.parameters.ActiveCount), 0, kFitParameterCapacity);
 }
 
 // Calls fn(p) for every point position of every experiment in use.
@@ -48,7 +48,7 @@ void forEachPoint(Fn fn) {
 // step vanishes) relative to the parameter's search step; backwards where a forward step would
 // leave the upper bound.
 double differenceStep(int j, double v) {
-  const FitParameterTableRecord& t = FitParameterTable;
+  const FitParameterTableRecord& t = FitInputs().fit.parameters;
   double h = kDifferenceStep * v;
   if (h == 0.0) h = kDifferenceStep * (t.Steps[j] != 0.0 ? std::fabs(t.Steps[j]) : 1.0);
   if (v + h > t.Upper[j] && v - h >= t.Lower[j]) h = -h;
@@ -72,7 +72,7 @@ namespace {
 // deviations there is no such value and the point's weighted residual stands in.
 double leastSquaresResidual(int p) {
   const double r = FitResiduals.Residual[p];
-  if (!FitterSettings.LeastSquares) return r;
+  if (!FitInputs().fit.settings.LeastSquares) return r;
   const double w = std::fabs(Store().ExperimentalData->Weight[p]);
   return w > 0 ? r / std::sqrt(w) : r;
 }
@@ -203,7 +203,7 @@ struct NormalEquations {
 // True when parameter j sits on a bound that the descent direction points out of: it stays there
 // for the step.
 bool heldAtBound(const double* a, int j, double direction) {
-  const FitParameterTableRecord& t = FitParameterTable;
+  const FitParameterTableRecord& t = FitInputs().fit.parameters;
   return (a[j] <= t.Lower[j] && direction < 0) || (a[j] >= t.Upper[j] && direction > 0);
 }
 
@@ -212,7 +212,7 @@ bool heldAtBound(const double* a, int j, double direction) {
 bool dampedStep(const NormalEquations& eq, const std::vector<double>& scale, double lambda, const double* a,
                 std::vector<double>& d) {
   const int m = eq.m;
-  const FitParameterTableRecord& t = FitParameterTable;
+  const FitParameterTableRecord& t = FitInputs().fit.parameters;
   std::vector<int> free;
   for (int j = 1; j <= m; ++j)
     if (!heldAtBound(a, j, eq.beta[j])) free.push_back(j);
@@ -268,7 +268,7 @@ std::string boundParameters(const NormalEquations& eq, const double* a) {
   std::string names;
   for (int j = 1; j <= eq.m; ++j)
     if (heldAtBound(a, j, eq.beta[j]))
-      names += std::string(names.empty() ? "" : ", ") + FitParameterTable.Names[j];
+      names += std::string(names.empty() ? "" : ", ") + FitInputs().fit.parameters.Names[j];
   return names;
 }
 
@@ -295,7 +295,7 @@ void closingErrors(double* a) {
   s.IntervalFactor = 2.0;
   for (int i = 1; i <= m; ++i) {
     const double e = s.StandardErrors[i];
-    DebugLogPrintf("%s=%e; +/-%e CI %e %e\n", FitParameterTable.Names[i], a[i], e, a[i] - 2 * e,
+    DebugLogPrintf("%s=%e; +/-%e CI %e %e\n", FitInputs().fit.parameters.Names[i], a[i], e, a[i] - 2 * e,
                    a[i] + 2 * e);
   }
 }
@@ -312,8 +312,8 @@ void logBreak(const NormalEquations& eq, const double* a, double f) {
   const double sd = std::sqrt(f);
   for (int i = 1; i <= m; ++i) {
     const double e = std::sqrt(std::fabs(covariance[static_cast<size_t>(i) * kSensitivityStride + i]));
-    DebugLogPrintf("%s=%e; Err %e %eCI %e %e\n", FitParameterTable.Names[i], a[i], e, sd, a[i] - e * sd,
-                   a[i] + e * sd);
+    DebugLogPrintf("%s=%e; Err %e %eCI %e %e\n", FitInputs().fit.parameters.Names[i], a[i], e, sd,
+                   a[i] - e * sd, a[i] + e * sd);
   }
 }
 
@@ -479,7 +479,7 @@ struct Search {
 
 int fit_levenberg_marquardt(double* a) {
   const int m = activeCount();
-  const FitParameterTableRecord& t = FitParameterTable;
+  const FitParameterTableRecord& t = FitInputs().fit.parameters;
   const OptimizationOptionsRecord& o = OptimizationOptions;
   for (int j = 1; j <= m; ++j)
     if (a[j] < t.Lower[j] || a[j] > t.Upper[j]) {
@@ -489,7 +489,7 @@ int fit_levenberg_marquardt(double* a) {
       return 0;
     }
   Search search{a, m};
-  search.lambda = FitterSettings.Lambda;
+  search.lambda = FitInputs().fit.settings.Lambda;
   if (!(search.lambda > 0) || !std::isfinite(search.lambda)) search.lambda = kDefaultLambda;
   search.scale.assign(static_cast<size_t>(m) + 1, 0.0);
   search.trial.assign(a, a + kTableSize);

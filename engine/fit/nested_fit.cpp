@@ -46,11 +46,11 @@ struct FitParameterSet {
 double* fitterValues = nullptr;
 
 int activeCount() {
-  return std::clamp(static_cast<int>(FitParameterTable.ActiveCount), 0, kFitParameterCapacity);
+  return std::clamp(static_cast<int>(FitInputs().fit.parameters.ActiveCount), 0, kFitParameterCapacity);
 }
 
 int mapped(int i) {
-  return std::clamp(static_cast<int>(FitParameterTable.IndexMap[i]), 1, kFitParameterCapacity);
+  return std::clamp(static_cast<int>(FitInputs().fit.parameters.IndexMap[i]), 1, kFitParameterCapacity);
 }
 
 bool stopRequested() {
@@ -87,7 +87,7 @@ void apply_set_points(const FitParameterSet& set, const double* point) {
 
 double nested_fit_objective(const FitParameterSet& set, const double* point) {
   const Vec full = fullVector(set, point);
-  if (!FitterSettings.UseExperimentalData) return plain_user_function_term(full.data());
+  if (!FitInputs().fit.settings.UseExperimentalData) return plain_user_function_term(full.data());
   ExperimentTermOptions o;
   o.relativeToModel = true;
   o.algebraicInitialValues = false;
@@ -146,7 +146,7 @@ int evaluate_set_point(FitParameterSet& set, const Vec& point, double& f) {
 // The exploration ends when every step is small in magnitude, whatever direction it remembers.
 bool allStepsSmall(const FitParameterSet& set, const Vec& steps) {
   for (int j = 1; j <= set.count; ++j)
-    if (std::fabs(steps[j]) > FitParameterTable.MinimumDesired) return false;
+    if (std::fabs(steps[j]) > FitInputs().fit.parameters.MinimumDesired) return false;
   return true;
 }
 
@@ -202,7 +202,7 @@ int pattern_move(FitParameterSet& set, Vec& base, Vec& previousBase, Vec& steps,
     }
     bool moved = false;
     for (int j = 1; j <= set.count; ++j)
-      if (std::fabs(trial[j] - base[j]) > FitParameterTable.MinimumDesired) moved = true;
+      if (std::fabs(trial[j] - base[j]) > FitInputs().fit.parameters.MinimumDesired) moved = true;
     if (!moved) {
       stalled = 1;
       break;
@@ -236,7 +236,7 @@ int pattern_search(FitParameterSet& set) {
     if (top) logText(checkBreak);
     return 1;
   }
-  const double minimumDesired = FitParameterTable.MinimumDesired;
+  const double minimumDesired = FitInputs().fit.parameters.MinimumDesired;
   for (;;) {
     const double fPrevious = fNew;
     set.minimum = fNew;
@@ -251,7 +251,7 @@ int pattern_search(FitParameterSet& set) {
     }
     double s = set.steps[1];
     for (int j = 2; j <= set.count; ++j) s = std::max(s, set.steps[j]);
-    if (std::fabs(fNew - fPrevious) > std::fabs(s) * FitParameterTable.MinimumStep) {
+    if (std::fabs(fNew - fPrevious) > std::fabs(s) * FitInputs().fit.parameters.MinimumStep) {
       if (stalled) {
         endMessage(set, " Functional Value is too small \n", "Fitting: OK");
         return 1;
@@ -290,7 +290,7 @@ std::string NestedFitRefusal() {
 
 int run_nested_fit(double* a, const double* steps, double* results) {
   fitterValues = a;
-  const FitParameterTableRecord& t = FitParameterTable;
+  const FitParameterTableRecord& t = FitInputs().fit.parameters;
   const int m = activeCount();
   FitParameterSet parameters(m + 1);
   for (int i = 1; i <= m; ++i) {

@@ -18,11 +18,11 @@ constexpr double kNoSensitivity = 1e-12;
 ProfileIntervalResult results[kTableSize];
 
 int activeCount() {
-  return std::clamp(static_cast<int>(FitParameterTable.ActiveCount), 0, kFitParameterCapacity);
+  return std::clamp(static_cast<int>(FitInputs().fit.parameters.ActiveCount), 0, kFitParameterCapacity);
 }
 
 int totalCount() {
-  return std::max(std::clamp(static_cast<int>(FitParameterTable.Count), 0, kFitParameterCapacity),
+  return std::max(std::clamp(static_cast<int>(FitInputs().fit.parameters.Count), 0, kFitParameterCapacity),
                   activeCount());
 }
 

@@ -31,13 +31,13 @@ ExperimentTermOptions geneticTermOptions() {
 }
 
 int activeCount() {
-  return std::clamp(static_cast<int>(FitParameterTable.ActiveCount), 0, kFitParameterCapacity);
+  return std::clamp(static_cast<int>(FitInputs().fit.parameters.ActiveCount), 0, kFitParameterCapacity);
 }
 
 }  // namespace
 
 double genetic_objective(const double* x) {
-  if (FitterSettings.UseExperimentalData) {
+  if (FitInputs().fit.settings.UseExperimentalData) {
     FitRunState.UsedPoints = 0;
     return experimental_data_term(x, geneticTermOptions());
   }
@@ -52,8 +52,9 @@ bool genetic_nonlinear_feasible(const double* x, double precision) {
   double inequalities[kGeneticMaxNonlinear + 1] = {};
   double equalities[kGeneticMaxNonlinear + 1] = {};
   GetNonlinearConstraints(inequalities, equalities);
-  const int I = std::clamp(RunOptions.NonlinearInequalities, 0, kGeneticMaxNonlinear);
-  const int E = std::clamp(RunOptions.NonlinearEqualities, 0, kGeneticMaxNonlinear);
+  const RunOptionsRecord& options = FitInputs().switches.options;
+  const int I = std::clamp(options.NonlinearInequalities, 0, kGeneticMaxNonlinear);
+  const int E = std::clamp(options.NonlinearEqualities, 0, kGeneticMaxNonlinear);
   for (int k = 1; k <= I; ++k)
     if (!(inequalities[k] >= 0.0)) return false;
   for (int k = 1; k <= E; ++k)
@@ -61,7 +62,10 @@ bool genetic_nonlinear_feasible(const double* x, double precision) {
   return true;
 }
 
-int run_genetic_algorithm() {
+int run_genetic_algorithm(const RunInputs& inputs) {
+  const FitInputsScope scope(inputs);
+  const FitParameterTableRecord& table = inputs.fit.parameters;
+  const RunOptionsRecord& options = inputs.switches.options;
   keep_continuation_start();
   GeneticProblem problem;
   const int n = activeCount();
@@ -69,13 +73,13 @@ int run_genetic_algorithm() {
   problem.lower.assign(n + 1, 0.0);
   problem.upper.assign(n + 1, 0.0);
   for (int i = 1; i <= n; ++i) {
-    problem.lower[i] = FitParameterTable.Lower[i];
-    problem.upper[i] = FitParameterTable.Upper[i];
+    problem.lower[i] = table.Lower[i];
+    problem.upper[i] = table.Upper[i];
   }
   // Counts outside 0..10 are handed on as they are, so that the optimiser refuses them.
-  problem.inequalities = RunOptions.NonlinearInequalities;
-  problem.equalities = RunOptions.NonlinearEqualities;
-  problem.evaluations = RunOptions.TotalEvaluations;
+  problem.inequalities = options.NonlinearInequalities;
+  problem.equalities = options.NonlinearEqualities;
+  problem.evaluations = options.TotalEvaluations;
   problem.objective = [](const double* x) {
     ++FitRunState.ObjectiveEvaluations;
     return genetic_objective(x);
@@ -95,16 +99,17 @@ const GeneticResult& LastGeneticResult() {
 }
 
 void RegisterGeneticSolver() {
-  RegisterSolver(SolverId::GeneticFit, [] {
+  RegisterSolver(SolverId::GeneticFit, [](const RunInputs& inputs) {
     SolverOutcome outcome;
-    outcome.code = run_genetic_algorithm();
+    outcome.code = run_genetic_algorithm(inputs);
     if (!lastResult.ok) outcome.status = TaskStatus::Failed;
     char line[128];
     std::snprintf(line, sizeof line, "genetic: best = %.17g  evaluations = %ld", lastResult.best,
                   lastResult.evaluationCount);
     outcome.counters = line;
+    outcome.fittedValues = lastResult.bestVector;
     for (size_t i = 1; i < lastResult.bestVector.size(); ++i) {
-      std::snprintf(line, sizeof line, "\ngenetic: %s = %.17g", FitParameterTable.Names[i],
+      std::snprintf(line, sizeof line, "\ngenetic: %s = %.17g", inputs.fit.parameters.Names[i],
                     lastResult.bestVector[i]);
       outcome.counters += line;
     }

@@ -26,8 +26,6 @@
 #include "platform/dialogs.h"
 #include "platform/safe_save.h"
 
-StateVector FinalX{};
-
 namespace {
 
 // LSODE's work arrays for every model up to 553 equations with BDF and a full matrix
@@ -61,6 +59,7 @@ struct OdeRun {
   StateVector cacheF{};
   std::vector<double> cacheY;
   double cacheTime = kNoCacheTime;
+  StateVector reached{};  // the point last reached (the initial point before the integration)
   int n = 0;
   OdeRunCounts counts;
   bool nonFiniteLogged = false;
@@ -163,7 +162,7 @@ int transferLastPoint(int n) {
   std::string lines;
   for (int i = 1; i <= n; ++i) {
     char line[96];
-    std::snprintf(line, sizeof line, flux ? "V[%d]=%e;\n" : "X[%d]=%e;\n", i, FinalX[i]);
+    std::snprintf(line, sizeof line, flux ? "V[%d]=%e;\n" : "X[%d]=%e;\n", i, run.reached[i]);
     lines += line;
   }
   char* text = Store().text(IniSlot(ModelContext));
@@ -264,13 +263,11 @@ int ode_step_output(int mode, int n, double tn, double tout, double hu, double* 
 void ode_jacobian_none(int*, double, double*, int, int, double*, int) {}
 
 OdeRunSettings OdeRunSettingsFromRecords() {
-  OdeRunSettings settings;
-  settings.Dimension = std::clamp(ModelOptions.OdeDimension, 0, kMaxDimension);
-  settings.TimeLimit = OdeSettings.TimeLimit;
-  settings.InitialStep = OdeSettings.InitialStep;
-  settings.Tolerance = OdeSettings.Tolerance;
-  settings.MethodCode = OdeSettings.OdeMethodCode;
-  return settings;
+  return RunInputsFromRecords().ode;
+}
+
+const StateVector& LastOdeFinalPoint() {
+  return run.reached;
 }
 
 LsodeState& OdeIntegrationState() {
@@ -301,7 +298,7 @@ int solve_ode(OdeRunSettings settings) {
   // writes keep the model's values.
   run.y = StateX;
   run.y[0] = 0.0;
-  FinalX = run.y;
+  run.reached = run.y;
   double t = 0.0;
   run.cacheTime = kNoCacheTime;
   run.cacheY.clear();
@@ -329,8 +326,8 @@ int solve_ode(OdeRunSettings settings) {
     LogPrintf("Method =%s\n ", OdeMethodName(code));
   }
 
-  evaluateAt(FinalX.data(), StateF.data());
-  fillCache(0.0, FinalX.data() + 1, StateF.data());
+  evaluateAt(run.reached.data(), StateF.data());
+  fillCache(0.0, run.reached.data() + 1, StateF.data());
   noteNonFinite(0.0, StateF.data() + 1, n);
   if (run.nonFiniteLogged) {
     RunFlags.StopRequested = 0;
@@ -340,7 +337,7 @@ int solve_ode(OdeRunSettings settings) {
 
   if (!RunFlags.Quiet) logInitialPoint();
   if ((!RunFlags.Quiet || RunFlags.ShowPointsWhenQuiet) && !BifurcationRhsSwitch) {
-    if (output_point(0.0, FinalX.data(), StateF.data(), n, nullptr) != 0) {
+    if (output_point(0.0, run.reached.data(), StateF.data(), n, nullptr) != 0) {
       CloseRunFiles(files);
       return kOdeUserBreak;
     }
@@ -368,13 +365,13 @@ int solve_ode(OdeRunSettings settings) {
   run.counts.functionEvaluations = iwork[kIworkNfe - 1];
   run.counts.jacobianEvaluations = iwork[kIworkNje - 1];
 
-  std::copy(y.begin(), y.begin() + n, FinalX.begin() + 1);
-  FinalX[0] = t;
+  std::copy(y.begin(), y.begin() + n, run.reached.begin() + 1);
+  run.reached[0] = t;
   if (n > 0) {
     // A failed step leaves the model's variables at its last trial point (even when the cache
     // still holds the point reached); the listings, reports and printed state are of the point
     // reached, the last accepted one.
-    evaluateAt(FinalX.data(), StateF.data());
+    evaluateAt(run.reached.data(), StateF.data());
   }
 
   // ISTATE comes back as passed in (1) in two cases: a time limit of 0 (nothing to integrate, a
@@ -418,9 +415,9 @@ int solve_ode(OdeRunSettings settings) {
 }
 
 void RegisterOdeSolvers() {
-  RegisterSolver(SolverId::Ode, [] {
+  RegisterSolver(SolverId::Ode, [](const RunInputs& inputs) {
     SolverOutcome outcome;
-    outcome.code = solve_ode(OdeRunSettingsFromRecords());
+    outcome.code = solve_ode(inputs.ode);
     if (outcome.code == kOdeUserBreak)
       outcome.status = TaskStatus::Stopped;
     else if (outcome.code != kOdeSuccess)
@@ -430,6 +427,8 @@ void RegisterOdeSolvers() {
     std::snprintf(counters, sizeof counters, "steps=%d fcn=%d jac=%d", c.steps, c.functionEvaluations,
                   c.jacobianEvaluations);
     outcome.counters = counters;
+    outcome.hasFinalState = true;
+    outcome.finalState = run.reached;
     return outcome;
   });
 }

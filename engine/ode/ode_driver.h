@@ -8,18 +8,16 @@
 
 #include "engine/lsode/lsode.h"
 #include "engine/tasks/model_evaluator.h"
+#include "engine/tasks/run_inputs.h"
 #include "engine/tasks/run_state.h"
-
-// The point last reached by solve_ode (the initial point before the integration).
-extern StateVector FinalX;
 
 // ---- Method codes ---------------------------------------------------------------------------------
 // The method codes 121..132 of OdeSettings map to LSODE's method flag
 // MF = ((code - 121) div 6 + 1) * 10 + (code - 121) mod 6. Every caller sets 129 (MF 22) before
-// a run: BDF, chord iteration, full Jacobian by difference quotients.
+// a run: BDF, chord iteration, full Jacobian by difference quotients (kOdeMethodStiffFullJacobian,
+// engine/tasks/run_inputs.h).
 constexpr int kOdeMethodFirst = 121;
 constexpr int kOdeMethodLast = 132;
-constexpr int kOdeMethodStiffFullJacobian = 129;
 // MF of a method code; 0 for a code outside 121..132 (LSODE refuses it as illegal input).
 int OdeMethodFlag(int code);
 // The name logged for a method code ("" for the codes without one).
@@ -33,16 +31,10 @@ constexpr int kOdeUserBreak = 100;   // stopped (Stop, the overflow guard, or at
 constexpr int kOdeBadTolerance = 2;  // the tolerance is not a number below 1: nothing was integrated
 constexpr int kOdeNonFinite = 3;     // a right-hand side was not a finite number: the run ended there
 
-// The numbers an ODE run integrates with, filled from the stored records (OdeSettings, the ODE
-// dimension) when the run starts. The run flags, run options and the output path stay the runners'
+// The numbers an ODE run integrates with (OdeRunSettings, engine/tasks/run_inputs.h) are the ODE
+// part of the run's inputs. The run flags, run options and the output path stay the runners'
 // process-wide records.
-struct OdeRunSettings {
-  int Dimension = 0;  // n, 0..kMaxDimension
-  double TimeLimit = 0;
-  double InitialStep = 0;
-  double Tolerance = 0;  // relative and absolute
-  int MethodCode = kOdeMethodStiffFullJacobian;
-};
+// The ODE part of RunInputsFromRecords().
 OdeRunSettings OdeRunSettingsFromRecords();
 
 // Integrates StateX[1..n] from 0 to settings.TimeLimit. 0 success, kOdeUserBreak when stopped,
@@ -53,6 +45,10 @@ int solve_ode();
 
 // The LSODE state of the run in progress (the fit hook interpolates in its history).
 LsodeState& OdeIntegrationState();
+
+// The point the last solve_ode reached (the initial point when it ended before integrating); the
+// registry entry hands it back in its outcome, and the runners copy it into FinalX.
+const StateVector& LastOdeFinalPoint();
 
 // LSODE's counts of the last solve_ode (steps, function and Jacobian evaluations).
 struct OdeRunCounts {

@@ -294,9 +294,9 @@ TaskResult runTask(const std::string& task, std::ostream& out, std::ostream& err
     // The interval button runs the fitter with method 4 for this run only; the nested fit is the
     // fitter's "MSM" over the list that "IV fit" builds.
     if (!checked(601)) return failedCheck;
-    const ScopedValue<int> method(FitterSettings.Method, task == "intervals" ? kFitIntervals : kFitNested);
-    if (task == "nested") PrepareNestedFitList();
-    return timed(run_fit_task);
+    if (task == "intervals") return timed(run_fit_intervals_task);
+    PrepareNestedFitList();
+    return timed([] { return run_fit_task_with_method(kFitNested); });
   }
   if (task == "genetic") {
     // The window has the experimental data loaded by the time its command runs; the fitter reads
@@ -316,7 +316,7 @@ TaskResult runTask(const std::string& task, std::ostream& out, std::ostream& err
     result.status = LastElementaryModesStatus();
     return result;
   }
-  const SolverOutcome outcome = RunSolver(id);
+  const SolverOutcome outcome = RunSolver(id, RunInputsFromRecords());
   result.status = outcome.status;
   result.solverCode = outcome.code;
   result.counters = outcome.counters;

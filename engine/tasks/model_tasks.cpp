@@ -339,7 +339,7 @@ int run_elementary_modes_task() {
     ModelEvaluator().useRightHandSides();
     clearForDesigner();
     if (RunFlags.Logging) ClearMessageLog();
-    lastElementaryModesStatus = RunSolver(SolverId::ElementaryModes).status;
+    lastElementaryModesStatus = RunSolver(SolverId::ElementaryModes, RunInputsFromRecords()).status;
   }
   WriteModelTextTempFiles();
   return 1;

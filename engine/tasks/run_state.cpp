@@ -9,6 +9,7 @@ StateVector StateF{};
 StateVector WorkX{};
 StateVector InitialX{};
 StateVector InitialF{};
+StateVector FinalX{};
 int BifurcationRhsSwitch = 0;
 int RunSystemDimension = 0;
 

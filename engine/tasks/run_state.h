@@ -33,6 +33,9 @@ extern StateVector StateF;    // right-hand sides
 extern StateVector WorkX;     // adaptive integrator state; explicit task and experiment sweeps
 extern StateVector InitialX;  // the ODE task's own compile targets
 extern StateVector InitialF;
+// The point the last solver run reached, as its outcome reported it; a copy the window, the reports
+// and the tests read, set by the runners after each run.
+extern StateVector FinalX;
 
 // The runners' system dimension: the number of unknowns of the solver about to run (the ODE
 // dimension for the ODE solver, the implicit dimension for the continuation solvers).

@@ -20,10 +20,14 @@ bool SolverAvailable(SolverId id) {
   return static_cast<bool>(entries()[static_cast<size_t>(id)]);
 }
 
-SolverOutcome RunSolver(SolverId id) {
+SolverOutcome RunSolver(SolverId id, const RunInputs& inputs) {
   const SolverEntry& entry = entries()[static_cast<size_t>(id)];
-  if (!entry) return {TaskStatus::SolverMissing, 0, {}};
-  return entry();
+  if (!entry) {
+    SolverOutcome missing;
+    missing.status = TaskStatus::SolverMissing;
+    return missing;
+  }
+  return entry(inputs);
 }
 
 const char* SolverName(SolverId id) {

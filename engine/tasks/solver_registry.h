@@ -1,18 +1,26 @@
 #pragma once
 // The solvers are separate libraries; each offers a registration call that the programs (velmora,
 // vlmrun) make at start, since a static library's self-registering objects would be dropped by the
-// linker. A runner whose solver is absent says so and runs nothing. Each entry returns the solver's
-// own result code and how the run ended.
+// linker. A runner whose solver is absent says so and runs nothing. Each entry takes the run's
+// inputs as a value and returns the solver's own result code, how the run ended and what it reached.
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "engine/tasks/run_inputs.h"
 #include "engine/tasks/run_state.h"
 
 struct SolverOutcome {
   TaskStatus status = TaskStatus::Done;
   int code = 0;          // the solver's own result code
   std::string counters;  // the solver's own counters as text ("steps=120 fcn=310 jac=12"), if any
+  // The point the run ended at (entry 0 the independent variable), when the solver reports one;
+  // the runners copy it into FinalX.
+  bool hasFinalState = false;
+  StateVector finalState{};
+  // The fitted parameter values (1-based, the active entries), when the solver fits.
+  std::vector<double> fittedValues;
 };
 
 enum class SolverId {
@@ -27,12 +35,12 @@ enum class SolverId {
   Count
 };
 
-using SolverEntry = std::function<SolverOutcome()>;
+using SolverEntry = std::function<SolverOutcome(const RunInputs&)>;
 
 // Installs (or with an empty function removes) the entry point of a solver.
 void RegisterSolver(SolverId id, SolverEntry entry);
 bool SolverAvailable(SolverId id);
-// Runs the solver; SolverMissing without running anything when it is not registered.
-SolverOutcome RunSolver(SolverId id);
+// Runs the solver with the inputs; SolverMissing without running anything when it is not registered.
+SolverOutcome RunSolver(SolverId id, const RunInputs& inputs);
 // A short name for messages ("ODE solver (LSODE)", ...).
 const char* SolverName(SolverId id);

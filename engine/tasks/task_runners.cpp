@@ -15,6 +15,7 @@
 #include "core/util/text_helpers.h"
 #include "engine/tasks/model_evaluator.h"
 #include "engine/tasks/output_path.h"
+#include "engine/tasks/run_inputs.h"
 #include "engine/tasks/solver_registry.h"
 #include "platform/dialogs.h"
 
@@ -131,7 +132,9 @@ bool loopLimitEnds(TaskResult& result) {
   return true;
 }
 
-bool runSolver(SolverId id, TaskResult& result) {
+// The inputs are taken from the records when the solver starts, after the runner's own settings
+// (the method code, the member, a swapped parameter name) are in place.
+bool runSolver(SolverId id, TaskResult& result, const RunInputs& inputs) {
   if (loopLimitEnds(result)) return false;
   // Stop pressed inside a model text's loop while the texts were run: the run ends there.
   if (TakeProgramStop()) {
@@ -139,7 +142,9 @@ bool runSolver(SolverId id, TaskResult& result) {
     result.solverCode = 100;  // a user break, as the solvers report it
     return false;
   }
-  const SolverOutcome outcome = RunSolver(id);
+  const SolverOutcome outcome = RunSolver(id, inputs);
+  // The one place the run's results become the shared copies the window and the reports read.
+  if (outcome.hasFinalState) FinalX = outcome.finalState;
   result.solverCode = outcome.code;
   result.counters = outcome.counters;
   if (loopLimitEnds(result)) return false;
@@ -156,20 +161,18 @@ bool runSolver(SolverId id, TaskResult& result) {
   return true;
 }
 
+bool runSolver(SolverId id, TaskResult& result) {
+  return runSolver(id, result, RunInputsFromRecords());
+}
+
 // The bifurcation page keeps its own numeric continuation settings; they stand in for the
 // continuation settings while the bifurcation solver runs and the page's own are back after.
 class BifurcationSettingsSwap {
  public:
+  // The solvers' own readers of the record (the evaluator, the steady-state check, the point hooks)
+  // see the page's numbers as the inputs do.
   BifurcationSettingsSwap() : saved_(ContinuationSettings) {
-    ContinuationSettingsRecord& c = ContinuationSettings;
-    const BifurcationPageSettingsRecord& page = BifurcationPageSettings;
-    c.SystemDimension = page.SystemDimension;
-    c.Minimum = page.Minimum;
-    c.Maximum = page.Maximum;
-    c.InitialStep = page.InitialStep;
-    c.MaximumSteps = page.StepsNumber;
-    c.SelectedIndex = page.SelectedIndex;
-    c.Tolerance = page.Tolerance;
+    ContinuationSettings = BifurcationContinuationSettings(ContinuationSettings, BifurcationPageSettings);
   }
   // Only the swapped fields return; what the solver changed elsewhere in the record stays.
   ~BifurcationSettingsSwap() {
@@ -433,7 +436,10 @@ bool prepareFitRun(TaskResult& result) {
 
 }  // namespace
 
-TaskResult run_fit_task() {
+namespace {
+
+// The fit task, with the stored method or the one given.
+TaskResult runFitTask(std::optional<int> method) {
   const RepeatedMessageRun messageRun;
   TaskResult result;
   if (cannotRun(SolverId::Fitting, result)) return result;
@@ -441,13 +447,29 @@ TaskResult run_fit_task() {
     ModelEvaluator().compileFitConditions();
     if (!compileFailed(kCaptionFitConditions)) {
       armSolver(true);
-      runSolver(SolverId::Fitting, result);
+      RunInputs inputs = RunInputsFromRecords();
+      if (method) inputs.fit.settings.Method = *method;
+      runSolver(SolverId::Fitting, result, inputs);
     } else {
       compileError(result, 0);
     }
   }
   closeFit();
   return result;
+}
+
+}  // namespace
+
+TaskResult run_fit_task() {
+  return runFitTask(std::nullopt);
+}
+
+TaskResult run_fit_task_with_method(int method) {
+  return runFitTask(method);
+}
+
+TaskResult run_fit_intervals_task() {
+  return runFitTask(kFitIntervals);
 }
 
 TaskResult run_genetic_fit_task() {

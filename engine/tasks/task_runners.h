@@ -30,6 +30,10 @@ TaskResult run_implicit_task();
 TaskResult run_explicit_task();
 TaskResult run_bifurcation_task();
 TaskResult run_fit_task();
+// The fitter with another method for this run only (the stored method stays): the intervals button
+// runs method 4, vlmrun's "nested" task method 3.
+TaskResult run_fit_task_with_method(int method);
+TaskResult run_fit_intervals_task();
 TaskResult run_genetic_fit_task();
 // The initial-value pass for the fit parameter window; 0, or 1 on an error.
 int prepare_fit_parameters();

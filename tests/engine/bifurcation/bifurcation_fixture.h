@@ -106,7 +106,7 @@ inline SolverOutcome FollowCurve(int maxPoints) {
 class BifurcationRunTest : public EngineTest {
  protected:
   void SetUp() override {
-    RegisterSolver(SolverId::Implicit, [this] { return FollowCurve(maxPoints); });
+    RegisterSolver(SolverId::Implicit, [this](const RunInputs&) { return FollowCurve(maxPoints); });
     RegisterBifurcationSolver();
     openShipped("Examples/decay_fit.vmr");
     RunFlags.FileOutput = 0;

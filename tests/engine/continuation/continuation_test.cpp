@@ -9,6 +9,7 @@
 #include "continuation_fixture.h"
 #include "core/lang/model_language.h"
 #include "core/store/model_temp_files.h"
+#include "core/util/scoped_value.h"
 
 namespace {
 
@@ -29,6 +30,29 @@ TEST_F(SteadyStateTest, ReversibleReactionWithConservationMatchesClosedForm) {
   // Steps of 0.5 along the unit tangent (1/3, 1)/|(1/3, 1)|.
   EXPECT_NEAR(curve.back()[2], 3.0 + 5 * 0.5 * 3.0 / std::sqrt(10.0), 1e-8);
   EXPECT_NE(log().find("Initial Point has been  Found:\n"), std::string::npos);
+}
+
+TEST_F(SteadyStateTest, TheSolverFollowsTheInputsItIsHandedNotTheStoredSettings) {
+  // The reversible reaction above, stored with steps of 0.5 and 6 points, run with 0.25 and 4.
+  setTexts("X[1]=0.3;\nk1=2;\nk2=1;\nT=3;\n", "F[1]=-k1*X[1]+k2*(T-X[1]);\n");
+  continuation(2, "T", 2, 0.5);
+  ContinuationSettings.MaximumSteps = 6;
+  ASSERT_EQ(compile_model_texts(), 0);
+  RunInputs inputs = RunInputsFromRecords();
+  inputs.continuation.InitialStep = 0.25;
+  inputs.continuation.MaximumSteps = 4;
+  SolverOutcome outcome;
+  {
+    const ScopedValue<int> inTask(RunFlags.InImplicitTask, 1);
+    outcome = RunSolver(SolverId::Implicit, inputs);
+  }
+  ASSERT_EQ(outcome.status, TaskStatus::Done) << log();
+  const auto curve = points();
+  ASSERT_EQ(curve.size(), 4u) << log();
+  EXPECT_NEAR(curve.back()[2], 3.0 + 3 * 0.25 * 3.0 / std::sqrt(10.0), 1e-8);
+  EXPECT_NE(log().find("Initial Step = 0.250000\n"), std::string::npos) << log();
+  EXPECT_EQ(ContinuationSettings.InitialStep, 0.5);
+  EXPECT_EQ(ContinuationSettings.MaximumSteps, 6);
 }
 
 TEST_F(SteadyStateTest, MichaelisMentenSupplyAndConsumptionAlongTheSupply) {

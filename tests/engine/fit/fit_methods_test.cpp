@@ -98,6 +98,31 @@ TEST_F(FitMethodsTest, ParameterWithoutInfluenceHasNoSensitivity) {
   EXPECT_EQ(LastProfileInterval(1).right, 1.0);
 }
 
+TEST_F(FitMethodsTest, TheFitterRunsTheMethodOfItsInputsNotTheStoredOne) {
+  // The intervals report is written by method 4 alone; the stored method stays as it was.
+  struct Case {
+    int stored;
+    TaskResult (*run)();
+    bool intervals;
+  } cases[] = {
+      {kFitHookeJeeves, &run_fit_intervals_task, true},
+      {kFitIntervals, [] { return run_fit_task_with_method(kFitHookeJeeves); }, false},
+      {kFitIntervals, &run_fit_task, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    setTexts("A = 1;\nB = 0;\nS = 0;\nc = 1.2;\nv = 0;\n", "v = c;\nF[1] = 0;\nF[2] = 0;\n");
+    setExperiment(1, 0, "S", "v", {1, 2, 3}, {1.0, 1.5, 0.75});
+    setParameters({{"c", -10.0, 10.0, 1e-3}});
+    saveData();
+    FitterSettings.Method = c.stored;
+    EXPECT_EQ(c.run().status, TaskStatus::Done) << log();
+    EXPECT_EQ(log().find("Calculated intervals: total parameters = 1") != std::string::npos, c.intervals)
+        << log();
+    EXPECT_EQ(FitterSettings.Method, c.stored);
+  }
+}
+
 TEST_F(FitMethodsTest, ExperimentalDataTestComparesInitialAndRightHandSideValues) {
   struct Case {
     const char* rhs;

@@ -196,8 +196,8 @@ TEST_F(OdeDriverTest, StopRequestedInsideLsodeEndsAsStoppedNotAsSuccess) {
   RunFlags.ShowPointsWhenQuiet = 0;
   RunFlags.StopRequested = 1;
   EXPECT_EQ(solve_ode(), kOdeUserBreak);
-  EXPECT_EQ(FinalX[0], 0.0);
-  EXPECT_EQ(FinalX[1], 1.0);
+  EXPECT_EQ(LastOdeFinalPoint()[0], 0.0);
+  EXPECT_EQ(LastOdeFinalPoint()[1], 1.0);
 }
 
 TEST_F(OdeDriverTest, ControlTimeCoefficientComparesTheTwoPassesStepByStep) {
@@ -345,7 +345,7 @@ TEST_F(OdeDriverTest, QuietRunRestoresItsFlagsAndShowsOnlyPoints) {
   EXPECT_EQ(RunFlags.Plotting, 1);
   EXPECT_EQ(RunFlags.TransferLastPoint, 1);
   EXPECT_EQ(std::string(Store().text(IniSlot(1))), initialValues);
-  EXPECT_NEAR(FinalX[1], exactA(1), 1e-8);
+  EXPECT_NEAR(LastOdeFinalPoint()[1], exactA(1), 1e-8);
 }
 
 }  // namespace
@@ -531,8 +531,8 @@ TEST_F(OdeDriverTest, ARunIntegratesWithTheSettingsHandedToIt) {
   settings.MethodCode = kOdeMethodStiffFullJacobian;
   settings.Dimension = 1;  // B is not integrated: it keeps its start value
   ASSERT_EQ(solve_ode(settings), kOdeSuccess) << log();
-  EXPECT_EQ(FinalX[0], 0.5);
-  EXPECT_NEAR(FinalX[1], exactA(0.5), 1e-8);
-  EXPECT_EQ(FinalX[2], 0.0);
+  EXPECT_EQ(LastOdeFinalPoint()[0], 0.5);
+  EXPECT_NEAR(LastOdeFinalPoint()[1], exactA(0.5), 1e-8);
+  EXPECT_EQ(LastOdeFinalPoint()[2], 0.0);
   EXPECT_EQ(OdeSettings.TimeLimit, 1.0);
 }

@@ -42,14 +42,14 @@ TEST(FamilyRule, EffectiveCountIsAtLeastOne) {
 TEST(SolverRegistry, AnAbsentSolverRunsNothingAndSaysSo) {
   RegisterSolver(SolverId::Bifurcation, {});
   EXPECT_FALSE(SolverAvailable(SolverId::Bifurcation));
-  EXPECT_EQ(RunSolver(SolverId::Bifurcation).status, TaskStatus::SolverMissing);
+  EXPECT_EQ(RunSolver(SolverId::Bifurcation, RunInputsFromRecords()).status, TaskStatus::SolverMissing);
 
   int calls = 0;
-  RegisterSolver(SolverId::Bifurcation, [&] {
+  RegisterSolver(SolverId::Bifurcation, [&](const RunInputs&) {
     ++calls;
     return SolverOutcome{TaskStatus::Stopped, 100, {}};
   });
-  const SolverOutcome outcome = RunSolver(SolverId::Bifurcation);
+  const SolverOutcome outcome = RunSolver(SolverId::Bifurcation, RunInputsFromRecords());
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(outcome.status, TaskStatus::Stopped);
   EXPECT_EQ(outcome.code, 100);

@@ -21,7 +21,7 @@ struct FakeSolver {
   int points = 3;
   std::function<void(int call)> during;
   explicit FakeSolver(SolverId solver) : id(solver) {
-    RegisterSolver(id, [this] {
+    RegisterSolver(id, [this](const RunInputs&) {
       seen.push_back(GetVariable(watched));
       if (during) during(static_cast<int>(seen.size()));
       double values[kStateEntries] = {};

@@ -1,0 +1,37 @@
+#include "engine/tasks/run_inputs.h"
+
+#include <algorithm>
+
+#include "core/store/model_store.h"
+
+RunInputs RunInputsFromRecords() {
+  RunInputs inputs;
+  inputs.task = RunFlags.VelmoraStep;
+  inputs.context = ModelContext;
+  inputs.ode.Dimension = std::clamp(ModelOptions.OdeDimension, 0, kMaxDimension);
+  inputs.ode.TimeLimit = OdeSettings.TimeLimit;
+  inputs.ode.InitialStep = OdeSettings.InitialStep;
+  inputs.ode.Tolerance = OdeSettings.Tolerance;
+  inputs.ode.MethodCode = OdeSettings.OdeMethodCode;
+  inputs.continuation = ContinuationSettings;
+  inputs.fit.settings = FitterSettings;
+  inputs.fit.parameters = FitParameterTable;
+  inputs.bifurcation = BifurcationPageSettings;
+  inputs.switches.flags = RunFlags;
+  inputs.switches.options = RunOptions;
+  inputs.switches.family = FamilySettings;
+  return inputs;
+}
+
+ContinuationSettingsRecord BifurcationContinuationSettings(const ContinuationSettingsRecord& continuation,
+                                                           const BifurcationPageSettingsRecord& page) {
+  ContinuationSettingsRecord c = continuation;
+  c.SystemDimension = page.SystemDimension;
+  c.Minimum = page.Minimum;
+  c.Maximum = page.Maximum;
+  c.InitialStep = page.InitialStep;
+  c.MaximumSteps = page.StepsNumber;
+  c.SelectedIndex = page.SelectedIndex;
+  c.Tolerance = page.Tolerance;
+  return c;
+}

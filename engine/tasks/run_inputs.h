@@ -1,0 +1,53 @@
+#pragma once
+// What one solver run reads from the settings the model carries, taken as a value when the run
+// starts. RunInputsFromRecords() is the one reader of the stored settings records for a run; a
+// solver entry reads its part of the value it is handed, so a caller can run a solver with other
+// settings (the fitter with method 4, the continuation with the bifurcation page's numbers) without
+// touching the records the window and the model file share.
+
+#include "core/store/model_settings.h"
+#include "engine/tasks/run_state.h"
+
+// The ODE method every runner asks for (LSODE's MF 22; see engine/ode/ode_driver.h).
+constexpr int kOdeMethodStiffFullJacobian = 129;
+
+// The numbers an ODE run integrates with: OdeSettings and the ODE dimension.
+struct OdeRunSettings {
+  int Dimension = 0;  // n, 0..kMaxDimension
+  double TimeLimit = 0;
+  double InitialStep = 0;
+  double Tolerance = 0;  // relative and absolute
+  int MethodCode = kOdeMethodStiffFullJacobian;
+};
+
+// The fitter's part: its page's settings and the fit-parameter table.
+struct FitRunSettings {
+  FitterSettingsRecord settings;
+  FitParameterTableRecord parameters;
+};
+
+// The switches a run is started with: the run flags, the window's run options and the family loop's
+// member. The flags a run changes as it goes (stop requests, quiet mode, the display flags a fit
+// clears) stay live in RunFlags; this is what they were when the run started.
+struct RunSwitches {
+  RunFlagsRecord flags;
+  RunOptionsRecord options;
+  FamilySettingsRecord family;
+};
+
+struct RunInputs {
+  int task = 0;     // the task code of the computation (RunFlags.VelmoraStep)
+  int context = 0;  // the model context whose texts the run compiled (ModelContext)
+  OdeRunSettings ode;
+  ContinuationSettingsRecord continuation;
+  FitRunSettings fit;
+  BifurcationPageSettingsRecord bifurcation;
+  RunSwitches switches;
+};
+
+// The inputs of a run from the stored records as they are now.
+RunInputs RunInputsFromRecords();
+
+// The continuation settings of a bifurcation run: the page's numeric fields over the continuation's.
+ContinuationSettingsRecord BifurcationContinuationSettings(const ContinuationSettingsRecord& continuation,
+                                                           const BifurcationPageSettingsRecord& page);
