@@ -18,6 +18,7 @@
 
 class ElementsModelData;
 class FindDialog;
+class ModelFileController;
 class QAbstractItemView;
 class QMenu;
 class QAbstractButton;
@@ -43,15 +44,8 @@ class TfrmMain : public QMainWindow, public EngineHost {
   QtFormView& View() { return *view_; }
 
   // The model-file commands.
-  void New1Click();
-  void Open1Click();
-  bool Save1Click();
-  void SaveAs1Click();
-  void NewfromACSCII1Click();
+  ModelFileController& ModelFile() { return *modelFile_; }
   void Button4Click();  // "Create Models Options"
-  void Newfrom1Click();
-  void ExportSBML1Click();
-  void AddRHSandIVfromanotherVMR1Click();
   void Exit1Click();
   void About1Click();
   void mPreferencesClick();
@@ -161,15 +155,12 @@ class TfrmMain : public QMainWindow, public EngineHost {
   int AnimationOutput = 0;
   FILE* AnimationFile = nullptr;
 
-  bool PrepareNewModel();
   // Closes the text windows of the open model before another replaces it, each asking to keep its
   // changes; false when the user cancelled one.
   bool CloseModelTextWindows();
   // The window's status line.
   void ShowStatus(const std::string& text);
-  void LoadModelAndFill();
   void SyncElementLists();
-  void RemoveTemporaryFiles();
   void ModelToForm();
   // 0 when the controls were stored; 1 when a control could not be converted (after its message).
   int FormToModel();
@@ -259,8 +250,6 @@ class TfrmMain : public QMainWindow, public EngineHost {
   bool FormCloseQuery();
   void FormClose();
   void FormDestroy();
-  // "Would you like to save your work?" before a model is replaced; false on Cancel or a failed save.
-  bool AskSaveBeforeReplacing(bool taskModal);
   void ShowNotAvailable(const char* command);
   bool Guard(const char* text);
   bool Busy() const { return session_->Busy(); }
@@ -280,6 +269,7 @@ class TfrmMain : public QMainWindow, public EngineHost {
   bool firstActivation_ = true;
   bool closed_ = false;
   RunSession* session_ = nullptr;  // owned as a child of the window
+  ModelFileController* modelFile_ = nullptr;
   long long lastEventsMs_ = -1;
   // The value display's next caption: kind 1 a value, 2 the fitter's "F=...; G=...;" text.
   struct PendingDisplay {
@@ -292,7 +282,6 @@ class TfrmMain : public QMainWindow, public EngineHost {
   QAbstractButton* valueDisplay_ = nullptr;
   QAbstractButton* includeBoxes_[12] = {};  // the report's "Include to Chart" boxes
   long long runStartTime_ = 0;
-  std::string openFolder_;            // the Open dialog's folder, empty until the first use
   FindDialog* FindDialog1 = nullptr;  // Find in Network
   FindDialog* FindDialog2 = nullptr;  // Find Variable
   QMenu* PopupMenu1 = nullptr;
