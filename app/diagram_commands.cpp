@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/main_window.h"
 #include "core/store/model_store.h"
 #include "core/util/conversion.h"
 #include "diagram/canvas.h"
@@ -20,6 +19,7 @@
 namespace {
 
 QWidget* mainWindowOf = nullptr;
+DiagramCommandHooks mainWindowHooks;
 
 bool networkOpen() {
   return ModelOpen && Store().allocated();
@@ -32,14 +32,21 @@ bool editorCurrent() {
 
 }  // namespace
 
-void ConnectDiagramCommands(QWidget& mainWindow) {
+void ConnectDiagramCommands(QWidget& mainWindow, DiagramCommandHooks hooks) {
   mainWindowOf = &mainWindow;
+  const bool extracts = hooks.modelToForm && hooks.createMetaboliteTexts;
+  mainWindowHooks = std::move(hooks);
   if (auto* button = mainWindow.findChild<QAbstractButton*>("btnViewOpenGLExample"))
     QObject::connect(button, &QAbstractButton::clicked, &mainWindow, [] { btnViewOpenGLExampleClick(); });
-  if (auto* main = qobject_cast<TfrmMain*>(&mainWindow))
-    if (auto* button = mainWindow.findChild<QAbstractButton*>("Button13"))
+  if (extracts)
+    if (auto* button = mainWindow.findChild<QAbstractButton*>("Button13")) {
+      QWidget* main = &mainWindow;
       QObject::connect(button, &QAbstractButton::clicked, main, [main] { ExtractMatrixFromCanvas(*main); });
-  QObject::connect(&mainWindow, &QObject::destroyed, [] { mainWindowOf = nullptr; });
+    }
+  QObject::connect(&mainWindow, &QObject::destroyed, [] {
+    mainWindowOf = nullptr;
+    mainWindowHooks = {};
+  });
 }
 
 void btnViewOpenGLExampleClick() {
@@ -119,7 +126,7 @@ void LayoutReactionArrows(const DiagramLayoutSettings& settings) {
   }
 }
 
-void ExtractMatrixFromCanvas(TfrmMain& main) {
+void ExtractMatrixFromCanvas(QWidget& main) {
   if (!networkOpen() || !frmGLMain || !Diagram().GLCanvas) return;
   PathBlock& path = *Store().PATH;
   if (path.N1 != 0 || path.N2 != 0) return;
@@ -137,10 +144,8 @@ void ExtractMatrixFromCanvas(TfrmMain& main) {
     std::snprintf(path.CompoundNames[c], kNameSize, "%s", network.compounds[c - 1].toLatin1().constData());
   path.N1 = n1;
   path.N2 = n2;
-  main.ModelToForm();
+  if (mainWindowHooks.modelToForm) mainWindowHooks.modelToForm();
   for (const char* name : {"Edit47777", "Edit60", "Edit66", "Edit67", "Edit73"})
     if (auto* edit = main.findChild<QLineEdit*>(name)) edit->setText(QStringLiteral("1"));
-  main.CreateMetaboliteRHSClick();
-  main.CreateMetabolitePoolsClick();
-  main.CreateMetaboliteInitialClick();
+  if (mainWindowHooks.createMetaboliteTexts) mainWindowHooks.createMetaboliteTexts();
 }

@@ -3,12 +3,20 @@
 // the open model out on it; "Extract matrix from canvas" builds the network of an empty model from
 // the diagram's combine arrows and generates the model texts.
 
-class QWidget;
-class TfrmMain;
+#include <functional>
 
-// Connects "Run visualizer" (btnViewOpenGLExample) and "Extract matrix from canvas" (Button13)
-// below the window, when it has them.
-void ConnectDiagramCommands(QWidget& mainWindow);
+class QWidget;
+
+// What "Extract matrix from canvas" needs of the main window: the model shown on its controls, and
+// the metabolic model's texts generated from the new network.
+struct DiagramCommandHooks {
+  std::function<void()> modelToForm;
+  std::function<void()> createMetaboliteTexts;  // right-hand sides, pools, initial values
+};
+
+// Connects "Run visualizer" (btnViewOpenGLExample) below the window, when it has it, and "Extract
+// matrix from canvas" (Button13) when the hooks are given too.
+void ConnectDiagramCommands(QWidget& mainWindow, DiagramCommandHooks hooks = {});
 // "Run visualizer": the editor window, made when there is none, shown and painted once; then the
 // open model's layout by the page's choice.
 void btnViewOpenGLExampleClick();
@@ -29,6 +37,6 @@ DiagramLayoutSettings ReadDiagramLayoutSettings(const QWidget* mainWindow);
 void LayoutTextBoxes(const DiagramLayoutSettings& settings);
 void LayoutReactionArrows(const DiagramLayoutSettings& settings);
 
-// "Extract matrix from canvas": nothing when the model's network is not empty or there is no
-// editor window.
-void ExtractMatrixFromCanvas(TfrmMain& main);
+// "Extract matrix from canvas" on the window connected last: nothing when the model's network is not
+// empty or there is no editor window.
+void ExtractMatrixFromCanvas(QWidget& main);

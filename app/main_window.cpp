@@ -21,6 +21,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -31,15 +32,19 @@
 
 #include "app/about_window.h"
 #include "app/all_tables_window.h"
+#include "app/designer_controller.h"
 #include "app/diagram_commands.h"
 #include "app/experimental_grid.h"
+#include "app/find_controller.h"
 #include "app/form/form_controls.h"
 #include "app/form/main_form.h"
 #include "app/form/preferences.h"
 #include "app/model_file_controller.h"
+#include "app/network_windows_controller.h"
 #include "app/preferences_window.h"
 #include "app/qt_form_view.h"
 #include "app/tofm_window.h"
+#include "app/tools_controller.h"
 #include "core/lang/model_language.h"
 #include "core/store/model_file.h"
 #include "core/store/model_store.h"
@@ -92,6 +97,17 @@ TfrmMain::TfrmMain(ElementsModelData& elements, QWidget* parent) : QMainWindow(p
   fileHooks.beginRun = [this] { BeginRun(); };
   fileHooks.endRun = [this] { EndRun(); };
   modelFile_ = new ModelFileController(MakeFeatureContext(), std::move(fileHooks), this);
+  DesignerHooks designerHooks;
+  designerHooks.openInitialValues = [this] { InitialValues1Click(); };
+  designerHooks.openConservationEquations = [this] { ConservationEquations1Click(); };
+  designerHooks.openRightHandSide = [this] { RightHandSide1Click(); };
+  designerHooks.runTimer = [this](bool running) { running ? Timer1->start() : Timer1->stop(); };
+  designer_ = new DesignerController(MakeFeatureContext(), std::move(designerHooks), this);
+  tools_ = new ToolsController(MakeFeatureContext(), {[this] { DisableModelControls(); }}, this);
+  networkWindows_ = new NetworkWindowsController(MakeFeatureContext(), this);
+  find_ = new FindController(MakeFeatureContext(), this);
+  SetPreferencesModelHooks(
+      {[this] { return FormToModel(); }, [this] { ModelToForm(); }, [this] { DisableModelControls(); }});
   connect(session_, &RunSession::runActiveChanged, this, [this](bool active) {
     view_->setEnabled("BitBtn3", active);
     view_->setEnabled("SpeedButton6", active);
@@ -122,7 +138,10 @@ TfrmMain::TfrmMain(ElementsModelData& elements, QWidget* parent) : QMainWindow(p
 TfrmMain::~TfrmMain() {
   LsodeSetReporter(nullptr, nullptr);
   if (!closed_) FormDestroy();
-  if (frmMain == this) frmMain = nullptr;
+  if (frmMain == this) {
+    frmMain = nullptr;
+    SetPreferencesModelHooks({});
+  }
 }
 
 FormView& TfrmMain::Form() {
@@ -165,6 +184,7 @@ void TfrmMain::BindCommand(const char* name, std::function<void()> handler) {
     // A command bound to a name the window does not build would never run: a programming error.
     throw std::logic_error(std::string("No menu item or button is named ") + name);
   }
+  boundNames_.push_back(name);
 }
 
 void TfrmMain::BuildWindow() {
@@ -305,12 +325,7 @@ void TfrmMain::BuildWindow() {
   Bind("About1", &TfrmMain::About1Click);
   Bind("mPreferences", &TfrmMain::mPreferencesClick);
   BindTextWindowCommands();
-  BindDesignerCommands();
-  BindToolCommands();
   BindExperimentalCommands();
-  BindFindCommands();
-  BindMoreToolCommands();
-  BindNetworkWindowCommands();
   BindFitCommands();
   const std::pair<const char*, const char*> goTo[] = {
       {"GotoODEpage1", kPageOde},
@@ -333,7 +348,12 @@ void TfrmMain::BuildWindow() {
   for (const auto& [item, page] : goTo)
     connect(actions_.value(item), &QAction::triggered, this,
             [this, p = std::string(page)] { view_->setActivePage(p); });
-  ConnectDiagramCommands(*this);
+  ConnectDiagramCommands(*this, {[this] { ModelToForm(); },
+                                 [this] {
+                                   designer_->CreateMetaboliteRHS();
+                                   designer_->CreateMetabolitePools();
+                                   designer_->CreateMetaboliteInitialValues();
+                                 }});
   resize(1200, 760);
 }
 

@@ -10,15 +10,18 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/form/form_view.h"
 #include "app/feature_context.h"
 #include "app/form/run_session.h"
 #include "engine/tasks/engine_host.h"
 
+class DesignerController;
 class ElementsModelData;
-class FindDialog;
+class FindController;
 class ModelFileController;
+class NetworkWindowsController;
 class QAbstractItemView;
 class QMenu;
 class QAbstractButton;
@@ -29,6 +32,7 @@ class RunSession;
 class QTabWidget;
 class QtFormView;
 class TfrmElementsInfo;
+class ToolsController;
 class RegSettings;
 
 class TfrmMain : public QMainWindow, public EngineHost {
@@ -45,7 +49,6 @@ class TfrmMain : public QMainWindow, public EngineHost {
 
   // The model-file commands.
   ModelFileController& ModelFile() { return *modelFile_; }
-  void Button4Click();  // "Create Models Options"
   void Exit1Click();
   void About1Click();
   void mPreferencesClick();
@@ -60,41 +63,14 @@ class TfrmMain : public QMainWindow, public EngineHost {
   // Writes the experimental data file; false after the message when it cannot be written.
   bool WriteExperimentalData();
 
-  // The Tools menu's network, enzyme database and thesaurus commands (app/tool_commands.cpp).
-  void LaunchCompoundClient1Click();
-  void GraphAnalyzer1Click();
-  void LoadEnzymesClick();
-  void CompoundsReactionsReportClick();
-  void QuickLoadEnzymeDB1Click();
-  void ThesaurusReportProcessing1Click();
-  void ResetMTXMLstatus1Click();
-  void ResetEnzymeDBstatus1Click();
-  void ResetEnzymeDBStatus();
-
-  // The designer page and the Designer menu (app/designer_commands.cpp).
-  void CreateMetaboliteInitialClick();
-  void CreateMetabolitePoolsClick();
-  void CreateMetaboliteRHSClick();
-  void CreateMetabolicModelClick();
-  void CreateFluxModelClick();
-  void BitBtn56Click();  // "Elementary modes"
-  void ConvertMetabolitesVariablesClick();
-  void BitBtn37Click();
-  void BitBtn24Click();
-  void BitBtn39Click();
-  void Button7Click();
-  void Button8Click();
-  void Button6Click();
-  void CompressKRXIndexClick();
-  void CompressNamesClick();
-  void BitBtn57Click();
-  void BitBtn29Click();
-  void SecureCompounds1Click();
-  void UnsecureCompounds1Click();
-  void BitBtnDeleteClick();
-  void BitBtn6Click();
-  // "Show Metabolic Structure Matrix" changed: the network grid shows or hides the matrix.
-  void CheckBox47Click();
+  // The feature controllers the tests and the program reach.
+  DesignerController& Designer() { return *designer_; }
+  FindController& Find() { return *find_; }
+  NetworkWindowsController& NetworkWindows() { return *networkWindows_; }
+  // Every name a command was bound to, in binding order.
+  const std::vector<std::string>& BoundCommandNames() const { return boundNames_; }
+  // What the feature controllers receive of this window.
+  FeatureContext MakeFeatureContext();
 
   // The page "Experimental Data" and the grids' pop-up menu (app/experimental_page.cpp).
   void BitBtn1Click();
@@ -115,24 +91,6 @@ class TfrmMain : public QMainWindow, public EngineHost {
   void SelectExperimentBlock();
   // Gives a grid of "Edit and View" the window's pop-up menu.
   void AttachGridPopupMenu(QAbstractItemView* grid);
-
-  // The find commands and the variables table (app/find_window_commands.cpp).
-  void FindVariableClick();
-  void FindVariable();
-  void FindInNetworkClick();
-  void Find_in_Networks();
-  void SpeedButton8Click();
-  void BitBtn51Click();
-  void FillVariablesTable();
-  FindDialog* FindDialogFor(int number) const { return number == 1 ? FindDialog1 : FindDialog2; }
-
-  // A mouse release on the network grid of "Edit and View": a compound header opens the compound
-  // dialog, a reaction header the reaction dialog (app/network_window_commands.cpp).
-  void StringGrid2MouseUp(int column, int row);
-
-  // The Tools menu's browser and remembered-answer reset (app/tools_menu_commands.cpp).
-  void InternetBrowser1Click();
-  void ResetIgnoreOverrunWarningsFlags1Click();
 
   // The fitter and options pages' commands and the flux-balance window (app/fit_commands.cpp).
   void BitBtn18Click();
@@ -220,32 +178,15 @@ class TfrmMain : public QMainWindow, public EngineHost {
  private:
   void BuildWindow();
   void BindTextWindowCommands();
-  void BindDesignerCommands();
-  void BindToolCommands();
   void BindExperimentalCommands();
-  void BindFindCommands();
-  void BindMoreToolCommands();
-  void BindNetworkWindowCommands();
-  // The network windows of the Tools tab and the Tools menu (app/network_window_commands.cpp).
-  void BitBtn26Click();
-  void FindPathwayClick();
-  void Button2Click();
-  void BitBtn28Click();
-  void BitBtn2Click();
-  void Reset1Click();
   void BindFitCommands();
   // The parameter window on the fit parameters (mode 1) or the initial-value list (mode 2).
   void OpenParameterWindow(int mode);
-  // One generator of the metabolic model: DesignerAction 3 initial values, 1 pools, 0 RHS.
-  void RunMetaboliteDesigner(int action);
-  void RunNetworkTool(int (*tool)(), int (*then)() = nullptr);
   void CloseTextWindows();
   QAction* ActionFor(const char* name);
   void Bind(const char* name, void (TfrmMain::*handler)());
   // Connects the menu item or button of that name; throws std::logic_error when there is none.
   void BindCommand(const char* name, std::function<void()> handler);
-  // What the feature controllers receive of this window.
-  FeatureContext MakeFeatureContext();
   void FormActivate();
   bool FormCloseQuery();
   void FormClose();
@@ -282,8 +223,11 @@ class TfrmMain : public QMainWindow, public EngineHost {
   QAbstractButton* valueDisplay_ = nullptr;
   QAbstractButton* includeBoxes_[12] = {};  // the report's "Include to Chart" boxes
   long long runStartTime_ = 0;
-  FindDialog* FindDialog1 = nullptr;  // Find in Network
-  FindDialog* FindDialog2 = nullptr;  // Find Variable
+  std::vector<std::string> boundNames_;
+  DesignerController* designer_ = nullptr;  // the controllers are children of the window
+  ToolsController* tools_ = nullptr;
+  NetworkWindowsController* networkWindows_ = nullptr;
+  FindController* find_ = nullptr;
   QMenu* PopupMenu1 = nullptr;
 };
 

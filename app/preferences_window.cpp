@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 
 #include "app/form/preferences.h"
-#include "app/main_window.h"
 #include "core/store/model_file.h"
 #include "core/store/model_store.h"
 #include "core/util/conversion.h"
@@ -25,6 +24,7 @@ TfrmPreferences* frmPreferences = nullptr;
 
 namespace {
 constexpr const char* kProgramTitle = "Velmora7.47";
+PreferencesModelHooks modelHooks;
 using P = PreferencesRecord;
 
 struct EditSpec {
@@ -119,6 +119,10 @@ QString FontText(const std::string& name, int size) {
   return QString("%1, %2").arg(QString::fromStdString(name)).arg(size);
 }
 }  // namespace
+
+void SetPreferencesModelHooks(PreferencesModelHooks hooks) {
+  modelHooks = std::move(hooks);
+}
 
 TfrmPreferences::TfrmPreferences(QWidget* parent) : QDialog(parent) {
   setObjectName("frmPreferences");
@@ -348,7 +352,8 @@ bool TfrmPreferences::StorePreferences() {
           apply = false;
         } else if (answer == MsgYes) {
           // A save that fails or is refused keeps the model and the old sizes.
-          if (!frmMain || frmMain->FormToModel() != 0 || WriteModelFile() != 0) apply = false;
+          if (!modelHooks.formToModel || modelHooks.formToModel() != 0 || WriteModelFile() != 0)
+            apply = false;
         }
       }
     }
@@ -358,11 +363,11 @@ bool TfrmPreferences::StorePreferences() {
       DerivePreferences();
       if (reopen) {
         if (open_model() != 0) {
-          if (frmMain) frmMain->DisableModelControls();
+          if (modelHooks.disableModelControls) modelHooks.disableModelControls();
           return true;
         }
         reopened = true;
-        if (frmMain) frmMain->ModelToForm();
+        if (modelHooks.modelToForm) modelHooks.modelToForm();
       }
     } else {
       edits_.value("Max Dim for networks")->setText(QString::number(p.MaxNetworkDim));

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QHash>
 
+#include <functional>
 #include <string>
 
 class QAbstractButton;
@@ -13,6 +14,15 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QTabWidget;
+
+// What the dialog needs of the window that shows the open model, for a memory change that saves
+// and reopens it. The main window sets them for its lifetime; without them the model is not saved.
+struct PreferencesModelHooks {
+  std::function<int()> formToModel;  // 0 when the controls were stored
+  std::function<void()> modelToForm;
+  std::function<void()> disableModelControls;
+};
+void SetPreferencesModelHooks(PreferencesModelHooks hooks);
 
 class TfrmPreferences : public QDialog {
   Q_OBJECT

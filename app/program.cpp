@@ -8,6 +8,7 @@
 #include "app/all_tables_window.h"
 #include "app/fba_window.h"
 #include "app/main_window.h"
+#include "app/network_windows_controller.h"
 #include "app/optimization_options_window.h"
 #include "app/qt_form_view.h"
 #include "app/tofm_window.h"
@@ -92,8 +93,8 @@ bool VelmoraProgram::Start(const std::vector<std::string>& arguments) {
   main_->View().attachGrid("StringGrid4", frmAllTables->StringGrid4());
   main_->AttachGridPopupMenu(frmAllTables->StringGrid2());
   main_->AttachGridPopupMenu(frmAllTables->StringGrid4());
-  frmAllTables->NetworkGridReleased = [window = main_.get()](int column, int row) {
-    window->StringGrid2MouseUp(column, row);
+  frmAllTables->NetworkGridReleased = [networkWindows = &main_->NetworkWindows()](int column, int row) {
+    networkWindows->NetworkGridReleased(column, row);
   };
   frmElementsInfo = new TfrmElementsInfo(elements_->Lists(), main_.get());
   frmElementsInfo->setObjectName("frmElementsInfo");

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/all_tables_window.h"
+#include "app/designer_controller.h"
 #include "app/form/form_controls.h"
 #include "app/form/general_format.h"
 #include "app/form/main_form.h"
@@ -368,7 +369,7 @@ void TfrmMain::RunClick() {
       return;
     view_->setEnabled("SpeedButton7", false);
     view_->setEnabled("SpeedButton6", true);
-    CreateMetabolicModelClick();
+    designer_->CreateMetabolicModel();
     view_->setEnabled("SpeedButton7", true);
     view_->setEnabled("SpeedButton6", false);
     return;

@@ -101,10 +101,10 @@ void ClearNetwork(int reactions, int compounds) {
 
 // Runs the parser over the scanner's current input with fresh state; returns 0.
 int ParseRCTFile() {
-  FreeModelProgram();
   // The names read after "=" are new symbols; the right-hand-side pass would report each of them
-  // as an uninitialised variable, so the lexing runs in a pass that reports nothing of the kind.
-  ParsePass = 2;
+  // as an uninitialised variable, so the lexing runs in the pools pass, which reports nothing of
+  // the kind and in which FreeModelProgram leaves the language.
+  FreeModelProgram();
   const int capacity = std::min(Store().networkDim, kMaxDimension);
   state = RctState();
   state.capacity = capacity;

@@ -6,6 +6,11 @@
 #     base with main, or the previous commit on main itself). Older code is reformatted as it is
 #     touched, so the check looks at changed lines only. CHECK_FORMAT=0 skips it; it is skipped with
 #     a note when git or git-clang-format is missing.
+#  3. One door into the model language: a source file (.h, .cpp, .y) outside core/lang/ that names
+#     ParsePass or RecompileFlag as a word, or includes core/lang/model_language_internal.h, fails,
+#     unless it is engine/tasks/model_evaluator.h or .cpp or lies in the language's own tests,
+#     benches or fuzz targets (tests/core/lang/, bench/lang/, fuzz/lang/). Everything else drives
+#     the language's passes through ModelEvaluator.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
@@ -56,6 +61,24 @@ elif command -v git >/dev/null && command -v git-clang-format >/dev/null && git 
 else
   echo "check-sources: git-clang-format not found; format check skipped" >&2
 fi
+
+# ---- 3. The model language's pass selectors outside the language and ModelEvaluator
+door_allowed='^(core/lang/|engine/tasks/model_evaluator\.(h|cpp):|tests/core/lang/|bench/lang/|fuzz/lang/)'
+door_pattern='(^|[^[:alnum:]_])(ParsePass|RecompileFlag)([^[:alnum:]_]|$)'
+door_pattern+='|^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]core/lang/model_language_internal\.h[">]'
+door_folders=()
+for d in platform core engine elements network services diagram player app tests bench fuzz; do
+  if [ -d "$d" ]; then door_folders+=("$d"); fi
+done
+while IFS= read -r hit; do
+  if [[ $hit =~ $door_allowed ]]; then continue; fi
+  file=${hit%%:*}
+  rest=${hit#*:}
+  echo "check-sources: $file:${rest%%:*} reaches the model language's pass selectors past ModelEvaluator" >&2
+  status=1
+done < <(if [ ${#door_folders[@]} -gt 0 ]; then
+           grep -rnE --include='*.h' --include='*.cpp' --include='*.y' "$door_pattern" "${door_folders[@]}" || true
+         fi)
 
 [ $status -eq 0 ] && echo "check-sources: ok"
 exit $status

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/lang/model_language.h"
+#include "core/lang/model_language_internal.h"
 #include "core/lang/model_source.h"
 
 namespace {

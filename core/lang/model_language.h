@@ -5,8 +5,9 @@
 //
 // Usual sequence: RegisterModelVariables; for each pass: ParsePass := p, RecompileFlag := 1,
 // OpenModelInput, RunModelPass, CloseModelInput; then RecompileFlag := 0 and RunModelPass with
-// ParsePass 1 at every right-hand-side evaluation. The engine and its solvers do not write this out:
-// they go through ModelEvaluator (engine/tasks/model_evaluator.h).
+// ParsePass 1 at every right-hand-side evaluation. The selectors are internal to the language
+// (model_language_internal.h): the rest of the program does not write this out but goes through
+// ModelEvaluator (engine/tasks/model_evaluator.h).
 
 #include <cstdint>
 #include <string>

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/lang/model_language.h"
+#include "core/lang/model_language_internal.h"
 #include "core/lang/model_scanner.h"
 
 namespace model_language {

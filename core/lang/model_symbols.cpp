@@ -7,6 +7,7 @@
 #include <iterator>
 #include <vector>
 
+#include "core/lang/model_language_internal.h"
 #include "core/lang/model_source.h"
 
 int ParsePass = 0;

@@ -22,10 +22,8 @@ constexpr int kConstraintNames = 10;
 // Parameter name tables 0..152.
 constexpr int kParameterNameLast = kFitParameterCapacity;
 
-// The interpreter selectors, set by the callers before a pass.
-// ModelContext (0..7; 4..7 are the flux models) is the store's.
-extern int ParsePass;      // 0 IV, 1 RHS, 2 pools, 3 fit conditions
-extern int RecompileFlag;  // 1: compile before running
+// The pass selectors are internal to the language (model_language_internal.h); ModelEvaluator sets
+// them. ModelContext (0..7; 4..7 are the flux models) is the store's.
 
 using ModelFunction1 = double (*)(double);
 using ModelFunction4 = double (*)(double, double, double, double);

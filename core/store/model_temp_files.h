@@ -1,6 +1,6 @@
 #pragma once
 // The temporary model text files: the model language compiles each text from a file of its own in
-// the temporary folder, named after the model file with a suffix per ModelContext and ParsePass.
+// the temporary folder, named after the model file with a suffix per ModelContext and pass.
 
 #include <string>
 
@@ -8,7 +8,7 @@
 // folder.
 extern std::string TempDir;
 
-// ParsePass values: 0 initial values, 1 right-hand sides, 2 pools, 3 fit conditions.
+// Passes: 0 initial values, 1 right-hand sides, 2 pools, 3 fit conditions.
 // The suffix of a text's file: ".fun.tmp", ".inig.Flux.tmp", ".fic.tmp" ...
 std::string ModelTextTempSuffix(int context, int pass);
 

@@ -22,6 +22,7 @@
 #include "elements/sbml/sbml_document.h"
 #include "elements/sbml/sbml_math.h"
 #include "elements/sbml/sbml_names.h"
+#include "engine/tasks/model_evaluator.h"
 #include "engine/tasks/model_tasks.h"
 #include "platform/safe_save.h"
 
@@ -153,18 +154,9 @@ struct Exporter {
   }
 
   void initialValues() {
-    FreeModelProgram();
-    ResetParserErrors();
-    ModelContext = kContext;
-    WriteModelTextTempFiles();
-    ConvertCompoundNamesToVariables();
-    RegisterModelVariables();
-    ParsePass = 0;
-    RecompileFlag = 1;
-    OpenModelInput();
-    RunModelPass();
-    CloseModelInput();
-    RecompileFlag = 0;
+    const ModelEvaluator model;
+    model.compileInitialValuesOf(kContext);
+    model.keepCompiled();
   }
 
   void species() {

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/lang/model_language.h"
-#include "core/lang/model_symbols.h"
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
 #include "core/util/messages.h"
@@ -185,17 +183,14 @@ int linlbf_model_rhs(const double* Y, double* F) {
   const ModelEvaluator model(d.N);
   double state[kStateEntries] = {};
   for (int i = 1; i <= d.N; ++i) state[i] = Y[i];
-  SetXValues(state, model.lastStateEntry());
   double p[3] = {0.0, d.P[1], d.P[2]};
   if (LinlbfPerturbationFlag && LinlbfPerturbationIndex >= 1 && LinlbfPerturbationIndex <= 2) {
     double& v = p[LinlbfPerturbationIndex];
     const double delta = ContinuationSettings.DerivationStep;
     v += v == 0.0 ? delta : std::fabs(v) * delta;
   }
-  SetBifurcationParameters(p);
-  model.run();
   double all[kStateEntries] = {};
-  GetAllFValues(all);
+  model.evaluateWith(state, ModelParameters::Bifurcation, p, all);
   for (int i = 1; i <= d.N; ++i) F[i] = all[i];
   return 0;
 }

@@ -1,8 +1,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/lang/model_language.h"
-#include "core/lang/model_source.h"
 #include "core/lang/model_symbols.h"
 #include "core/store/model_settings.h"
 #include "engine/bifurcation/linlbf.h"
@@ -29,13 +27,12 @@ int control_coefficient_hook(double* P, double tolerance, int maxIterations) {
   const int last = std::max(d, n);
   StateVector kept{};
   std::copy(P, P + last + 1, kept.begin());
+  ModelEvaluator model;
   double parameters[kSensitivityParameters] = {};
-  for (int i = 0; i < kSensitivityParameters; ++i)
-    parameters[i] = GetVariable(LanguageSource().SensitivityParameterName(i));
+  model.readParameters(ModelParameters::Sensitivity, parameters);
   // The model holds the values of the solver's last evaluation, a perturbed Jacobian column: the
   // baseline is read at the accepted point itself.
   StateVector f{}, j0{}, v0{}, j1{}, v1{};
-  ModelEvaluator model;
   evaluate_model_rhs(P, f.data());
   model.readJacobianAndRates(j0.data(), v0.data());
   SensitivityValueTables& tables = SensitivityValues();
@@ -45,7 +42,7 @@ int control_coefficient_hook(double* P, double tolerance, int maxIterations) {
     if (p == 0.0) continue;
     const double delta = std::fabs(p) * epsilon;
     parameters[m] = p + delta;
-    SetSensitivityParameters(parameters);
+    model.setParameters(ModelParameters::Sensitivity, parameters);
     // The shifted steady state at the same value of the continuation parameter: held fixed, the
     // state variables alone move. The bifurcation package's right-hand side perturbs its own copy
     // of parameter m meanwhile.
@@ -66,14 +63,11 @@ int control_coefficient_hook(double* P, double tolerance, int maxIterations) {
       tables.CJ[i][m] = e != 0.0 ? rj / e : 0.0;
       tables.CX[i][m] = e != 0.0 ? rx / e : 0.0;
     }
-    SetRjValues();
-    SetRxValues();
-    SetCjValues();
-    SetCxValues();
+    model.writeSensitivities();
     parameters[m] = p;
-    SetSensitivityParameters(parameters);
+    model.setParameters(ModelParameters::Sensitivity, parameters);
     std::copy(kept.begin(), kept.begin() + last + 1, P);
-    SetXValues(P, d);
+    model.setStateEntries(P, d);
   }
   return 0;
 }

@@ -8,9 +8,12 @@
 
 #include "core/lang/model_dependencies.h"
 #include "core/lang/model_language.h"
+#include "core/lang/model_language_internal.h"
+#include "core/lang/model_source.h"
 #include "core/lang/model_symbols.h"
 #include "core/store/model_helpers.h"
 #include "core/store/model_settings.h"
+#include "core/store/model_temp_files.h"
 
 namespace {
 
@@ -154,6 +157,14 @@ bool ModelEvaluator::compileInitialValues(const std::function<void()>& afterRun)
   return compiled();
 }
 
+bool ModelEvaluator::compileInitialValuesOf(int context) const {
+  FreeModelProgram();
+  ResetParserErrors();
+  ModelContext = context;
+  WriteModelTextTempFiles();
+  return compileInitialValues();
+}
+
 bool ModelEvaluator::compileRightHandSides(bool clearRecompile) const {
   ParsePass = kRightHandSidePass;
   OpenModelInput();
@@ -174,6 +185,14 @@ bool ModelEvaluator::compileFitConditions() const {
 
 void ModelEvaluator::useRightHandSides() const {
   ParsePass = kRightHandSidePass;
+}
+
+void ModelEvaluator::useInitialValues() const {
+  ParsePass = kInitialValuePass;
+}
+
+ModelPass ModelEvaluator::pass() const {
+  return static_cast<ModelPass>(ParsePass);
 }
 
 void ModelEvaluator::keepCompiled() const {
@@ -200,6 +219,25 @@ void ModelEvaluator::setState(const double* y) const {
     const int k = std::clamp(ContinuationSettings.ExplicitIndex, 0, kMaxDimension);
     SetVariable(ContinuationSettings.ExplicitParameterName, y[k]);
   }
+}
+
+void ModelEvaluator::setStateEntries(const double* x, int last) const {
+  SetXValues(x, last);
+}
+
+void ModelEvaluator::setParameters(ModelParameters which, const double* values) const {
+  if (which == ModelParameters::Bifurcation)
+    SetBifurcationParameters(values);
+  else
+    SetSensitivityParameters(values);
+}
+
+void ModelEvaluator::evaluateWith(const double* x, ModelParameters which, const double* parameters,
+                                  double* F) const {
+  setStateEntries(x, lastStateEntry());
+  setParameters(which, parameters);
+  run();
+  GetAllFValues(F);
 }
 
 void ModelEvaluator::run() const {
@@ -236,6 +274,14 @@ void ModelEvaluator::readState(double* x) const {
 void ModelEvaluator::readAllState(double* x) const {
   GetAllXValues(x);
 }
+void ModelEvaluator::readParameters(ModelParameters which, double* values) const {
+  if (which == ModelParameters::Bifurcation) {
+    GetBifurcationParameters(values);
+    return;
+  }
+  for (int i = 0; i <= kParameterNameLast; ++i)
+    values[i] = GetVariable(LanguageSource().SensitivityParameterName(i));
+}
 void ModelEvaluator::readRightHandSides(double* f) const {
   GetFValues(f);
 }
@@ -250,6 +296,12 @@ int ModelEvaluator::readJacobianAndRates(double* j, double* v) const {
 }
 void ModelEvaluator::writeSpareEntry(const double* x) const {
   SetX550(x);
+}
+void ModelEvaluator::writeSensitivities() const {
+  SetRjValues();
+  SetRxValues();
+  SetCjValues();
+  SetCxValues();
 }
 
 void SetPartialRunCheck(bool on) {

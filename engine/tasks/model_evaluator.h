@@ -23,6 +23,15 @@
 
 #include "engine/tasks/run_state.h"
 
+// The passes of the model language, for the callers that ask which one later runs are of.
+enum class ModelPass { InitialValues = 0, RightHandSides = 1, Pools = 2, FitConditions = 3 };
+
+// Named parameters a caller varies around runs, by their names in the language's source.
+enum class ModelParameters {
+  Bifurcation,  // the bifurcation package's two free parameters, entries 1..2
+  Sensitivity,  // the control-coefficient parameters, entries 0..152
+};
+
 class ModelEvaluator {
  public:
   // The solver about to run: RunSystemDimension.
@@ -38,12 +47,20 @@ class ModelEvaluator {
   // stale), compiles and runs the initial values. `afterRun` runs after the program, before its
   // input closes (values a caller sets over the text's: overrides, family or experiment values).
   bool compileInitialValues(const std::function<void()>& afterRun = {}) const;
+  // The same for a given model context outside a run (the SBML export reads the initial values so):
+  // empties the programs and the parser reports, makes `context` the model context and writes the
+  // model's texts to its temporary files first. Later passes compile afresh until keepCompiled.
+  bool compileInitialValuesOf(int context) const;
   // The right-hand-side pass, compiled and run once. With clearRecompile, later runs reuse it.
   bool compileRightHandSides(bool clearRecompile = false) const;
   // The fit-condition pass, compiled and run once; the right-hand sides stay the pass that runs.
   bool compileFitConditions() const;
   // Later runs and reads are of the right-hand-side pass, as compiled last.
   void useRightHandSides() const;
+  // Later runs and reads are of the initial-value pass, as compiled last.
+  void useInitialValues() const;
+  // The pass later runs and reads are of.
+  ModelPass pass() const;
   // Later runs reuse the compiled programs.
   void keepCompiled() const;
   // Runs the initial-value program as last compiled (no recompilation, the variables stay
@@ -65,7 +82,17 @@ class ModelEvaluator {
   // statements that entry reaches run; every variable ends as a full run would leave it.
   void evaluateState(const double* y, double* F) const;
 
+  // The state x into X[0..last] alone: no flux-context V, no continuation parameter.
+  void setStateEntries(const double* x, int last) const;
+  // Writes named parameters (entries as ModelParameters gives them).
+  void setParameters(ModelParameters which, const double* values) const;
+  // setStateEntries(x, lastStateEntry), setParameters, run, and F[0..552] out: the bifurcation
+  // package's evaluation at a state with its free parameters.
+  void evaluateWith(const double* x, ModelParameters which, const double* parameters, double* F) const;
+
   // ---- Reading.
+  // Reads named parameters (entries as ModelParameters gives them).
+  void readParameters(ModelParameters which, double* values) const;
   void readState(double* x) const;                       // 0..lastStateEntry
   void readAllState(double* x) const;                    // 0..552
   void readRightHandSides(double* f) const;              // 1..N2
@@ -74,6 +101,8 @@ class ModelEvaluator {
   int readJacobianAndRates(double* j, double* v) const;  // J and V 0..n; returns n + 1
   // Entry 550 of the X table from x (the explicit task's spare entry).
   void writeSpareEntry(const double* x) const;
+  // The control-coefficient tables (SensitivityValues) into the RJ, RX, CJ and CX variables.
+  void writeSensitivities() const;
 
  private:
   bool runPartially(const double* y) const;

@@ -16,9 +16,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/lang/model_symbols.h"
 #include "core/store/model_file.h"
 #include "core/store/model_settings.h"
+#include "engine/tasks/model_evaluator.h"
 #include "engine/tasks/model_tasks.h"
 #include "network/enzyme_db.h"
 #include "network/enzyme_model.h"
@@ -350,7 +350,7 @@ TfrmLigandDB* LoadEnzymesLigandDB(const LigandDBHost& host) {
   if (host.setRunActive) host.setRunActive(true);
   RunFlags.VelmoraStep = 506;
   ModelVariant = 7;
-  ParsePass = 0;
+  ModelEvaluator().useInitialValues();
   if (!EnzymeDBLoaded) {
     EnzymeDBLoad();
     if (frmLigandDB) frmLigandDB->close();

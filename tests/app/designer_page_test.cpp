@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/designer_controller.h"
 #include "app/main_window.h"
 #include "app/main_window_fixture.h"
 #include "app/program.h"
@@ -129,8 +130,8 @@ TEST_F(DesignerPageTest, GeneratorsNeedAModel) {
   ASSERT_TRUE(program.Start({}));
   QApplication::processEvents();
   dialogs.messages.clear();
-  program.MainWindow()->CreateMetabolicModelClick();
-  program.MainWindow()->CreateFluxModelClick();
+  program.MainWindow()->Designer().CreateMetabolicModel();
+  program.MainWindow()->Designer().CreateFluxModel();
   ASSERT_EQ(dialogs.messages.size(), 2u);
   EXPECT_EQ(dialogs.messages[0].request.text, "Use File->Open First");
   EXPECT_EQ(dialogs.messages[0].request.caption, "No Velmora file opened");

@@ -34,6 +34,7 @@
 #include "app/form/grid_clipboard.h"
 #include "app/form/main_form.h"
 #include "app/form/preferences.h"
+#include "app/find_controller.h"
 #include "app/main_window.h"
 #include "app/main_window_fixture.h"
 #include "app/program.h"
@@ -283,7 +284,7 @@ TEST_F(ExperimentalPageTest, FindVariableStepsThroughTheSymbolsAndWraps) {
     if (QString(table->item(r, 0)->text()).toLower().contains("f[")) expected.push_back(r);
   ASSERT_GE(expected.size(), 2u);
   click("BitBtn33");
-  FindDialog* dialog = w().FindDialogFor(2);
+  FindDialog* dialog = w().Find().FindDialogFor(2);
   ASSERT_TRUE(dialog->isVisible());
   dialog->findChild<QLineEdit*>("FindText")->setText("f[");
   auto* next = dialog->findChild<QAbstractButton*>("FindNext");
@@ -320,7 +321,7 @@ TEST_F(ExperimentalPageTest, FindInNetworkReachesTheLastReactionAndWraps) {
   ASSERT_GT(reactions, 1);
   QTableWidget* network = frmAllTables->StringGrid2();
   w().findChild<QAbstractButton*>("SpeedButton8")->click();
-  FindDialog* dialog = w().FindDialogFor(1);
+  FindDialog* dialog = w().Find().FindDialogFor(1);
   ASSERT_TRUE(dialog->isVisible());
   dialog->findChild<QLineEdit*>("FindText")->setText("-<");
   auto* next = dialog->findChild<QAbstractButton*>("FindNext");
@@ -334,7 +335,7 @@ TEST_F(ExperimentalPageTest, FindInNetworkReachesTheLastReactionAndWraps) {
   next->click();
   EXPECT_EQ(network->currentRow(), 2);
   // "act" without options finds the "Reaction" row first.
-  w().FindInNetworkClick();
+  w().Find().ShowFindInNetwork();
   dialog->findChild<QLineEdit*>("FindText")->setText("act");
   next->click();
   EXPECT_EQ(network->currentRow(), 1);

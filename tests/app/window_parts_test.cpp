@@ -26,6 +26,8 @@
 #include "app/find_dialog.h"
 #include "app/form/find_commands.h"
 #include "app/form/form_controls.h"
+#include "app/designer_controller.h"
+#include "app/find_controller.h"
 #include "app/main_window.h"
 #include "app/main_window_fixture.h"
 #include "app/optimization_options_window.h"
@@ -111,7 +113,7 @@ TEST_F(WindowPartsTest, ElementaryModesAndReportFromTheDesignerPage) {
   for (const char* name : {"BitBtn56", "BitBtn54a"}) ASSERT_NE(control(name), nullptr) << name;
   EXPECT_EQ(control("BitBtn56")->text(), "Elementary modes");
   EXPECT_EQ(control("BitBtn54a")->text(), "Report");
-  w().BitBtn56Click();
+  w().Designer().RunElementaryModes();
   EXPECT_EQ(texts(), std::vector<std::string>{"Use File->Open First"});
 
   startWith("pathway.vmr");
@@ -243,7 +245,7 @@ TEST_F(WindowPartsTest, ShowVariablesListsTheModelsVariablesAndFindStepsThroughT
     if (table->item(r, 0)->text().startsWith("V[")) expected.push_back(r);
   ASSERT_EQ(expected.size(), 6u);
   click("BitBtn33");
-  FindDialog* dialog = w().FindDialogFor(2);
+  FindDialog* dialog = w().Find().FindDialogFor(2);
   dialog->findChild<QLineEdit*>("FindText")->setText("V[");
   for (int row : expected) {
     dialog->findChild<QAbstractButton*>("FindNext")->click();

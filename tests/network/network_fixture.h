@@ -13,6 +13,7 @@
 #include "core/store/model_store.h"
 #include "core/store/model_temp_files.h"
 #include "engine/tasks/engine_host.h"
+#include "engine/tasks/model_evaluator.h"
 #include "engine/tasks/model_tasks.h"
 #include "network/designer_work.h"
 #include "network/model_designers.h"
@@ -103,19 +104,12 @@ class NetworkTest : public ::testing::Test {
   int compileTexts(int context = 1) {
     ModelContext = context;
     EXPECT_TRUE(WriteModelTextTempFiles());
-    FreeModelProgram();
-    ResetParserErrors();
-    RegisterModelVariables();
-    int reports = 0;
-    for (int pass : {0, 1}) {
-      ParsePass = pass;
-      RecompileFlag = 1;
-      OpenModelInput();
-      RunModelPass();
-      CloseModelInput();
-      reports += ParserErrorCount() + ParserSyntaxErrorCount();
-    }
-    RecompileFlag = 0;
+    const ModelEvaluator model;
+    model.compileInitialValuesOf(context);
+    int reports = ParserErrorCount() + ParserSyntaxErrorCount();
+    model.compileRightHandSides();
+    reports += ParserErrorCount() + ParserSyntaxErrorCount();
+    model.keepCompiled();
     if (reports) ADD_FAILURE() << ParserErrorText();
     return reports;
   }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/lang/model_language.h"
+#include "core/lang/model_language_internal.h"
 #include "core/lang/model_source.h"
 #include "support/test_environment.h"
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/lang/model_language.h"
+#include "core/lang/model_language_internal.h"
 #include "core/lang/model_source.h"
 #include "core/store/model_file.h"
 #include "core/store/model_store.h"

@@ -15,6 +15,7 @@
 #include "elements/elements_hooks.h"
 #include "elements/sbml/sbml_import.h"
 #include "engine/tasks/engine_host.h"
+#include "engine/tasks/model_evaluator.h"
 #include "engine/tasks/model_tasks.h"
 #include "network/model_designers.h"
 #include "platform/dialogs.h"
@@ -60,19 +61,12 @@ class SbmlTest : public ::testing::Test {
   int compileTexts() {
     ModelContext = 1;
     EXPECT_TRUE(WriteModelTextTempFiles());
-    FreeModelProgram();
-    ResetParserErrors();
-    RegisterModelVariables();
-    int reports = 0;
-    for (int pass : {0, 1}) {
-      ParsePass = pass;
-      RecompileFlag = 1;
-      OpenModelInput();
-      RunModelPass();
-      CloseModelInput();
-      reports += ParserErrorCount() + ParserSyntaxErrorCount();
-    }
-    RecompileFlag = 0;
+    const ModelEvaluator model;
+    model.compileInitialValuesOf(1);
+    int reports = ParserErrorCount() + ParserSyntaxErrorCount();
+    model.compileRightHandSides();
+    reports += ParserErrorCount() + ParserSyntaxErrorCount();
+    model.keepCompiled();
     if (reports) ADD_FAILURE() << ParserErrorText();
     return reports;
   }

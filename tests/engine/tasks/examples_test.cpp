@@ -6,6 +6,7 @@
 
 #include "core/lang/model_language.h"
 #include "core/lang/model_symbols.h"
+#include "engine/tasks/model_evaluator.h"
 #include "engine/tasks/task_runners.h"
 #include "engine_fixture.h"
 
@@ -18,11 +19,12 @@ class ExampleTest : public EngineTest {
     double state[kStateEntries] = {};
     for (size_t i = 0; i < x.size(); ++i) state[i + 1] = x[i];
     SetXValues(state);
-    ParsePass = 1;
-    RecompileFlag = 0;
-    RunModelPass();
+    const ModelEvaluator model;
+    model.useRightHandSides();
+    model.keepCompiled();
+    model.run();
     double f[kStateEntries] = {};
-    GetFValues(f);
+    model.readRightHandSides(f);
     return std::vector<double>(f + 1, f + 1 + x.size());
   }
 };

@@ -4,6 +4,7 @@
 #include "core/lang/model_language.h"
 #include "core/lang/model_symbols.h"
 #include "core/util/messages.h"
+#include "engine/tasks/model_evaluator.h"
 #include "engine/tasks/output_path.h"
 #include "engine/tasks/solver_registry.h"
 #include "engine/tasks/task_runners.h"
@@ -140,7 +141,7 @@ TEST_F(RunnerTest, FitConditionErrorsStillRestoreTheFlags) {
   EXPECT_EQ(RunFlags.Plotting, 1);
   EXPECT_EQ(RunFlags.Logging, 1);
   EXPECT_EQ(RunFlags.FileOutput, 0);
-  EXPECT_EQ(ParsePass, 1);
+  EXPECT_EQ(ModelEvaluator().pass(), ModelPass::RightHandSides);
 }
 
 TEST_F(RunnerTest, TheBifurcationPageSettingsAreSwappedInForTheRunOnly) {

@@ -1,9 +1,7 @@
-// The designer page's commands and the Designer menu: the model texts generated from the reaction
-// network, the flux model, the text-window buttons of both model variants and the network
-// clean-up tools. Each works on the open model's store and refreshes the window afterwards.
+#include "app/designer_controller.h"
+
 #include <QAbstractButton>
 #include <QTableWidget>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -11,7 +9,7 @@
 #include "app/all_tables_window.h"
 #include "app/form/main_form.h"
 #include "app/form/preferences.h"
-#include "app/main_window.h"
+#include "app/form/run_session.h"
 #include "app/qt_form_view.h"
 #include "core/lang/model_language.h"
 #include "core/store/message_log.h"
@@ -20,6 +18,7 @@
 #include "core/util/text_helpers.h"
 #include "elements/elements_hooks.h"
 #include "engine/tasks/model_tasks.h"
+#include "network/gui/reports_window.h"
 #include "network/model_designers.h"
 #include "network/network_edit.h"
 #include "platform/dialogs.h"
@@ -60,63 +59,100 @@ void AppendToSlot(int slot, const char* text) {
 constexpr const char* kGeneratorButtons[] = {"Button3", "Button1", "BitBtn31"};
 }  // namespace
 
-void TfrmMain::RunMetaboliteDesigner(int action) {
-  if (!ModelGuard() || FormToModel() == 1) return;
-  if (action == 0) ConvertMetabolitesVariablesClick();
+DesignerController::DesignerController(FeatureContext context, DesignerHooks hooks, QObject* parent)
+    : QObject(parent), context_(std::move(context)), hooks_(std::move(hooks)) {
+  const std::pair<const char*, void (DesignerController::*)()> commands[] = {
+      {"Button3", &DesignerController::CreateMetaboliteInitialValues},
+      {"Button1", &DesignerController::CreateMetabolitePools},
+      {"BitBtn31", &DesignerController::CreateMetaboliteRHS},
+      {"CReatemetabolicmodel1", &DesignerController::CreateMetabolicModel},
+      {"Button7", &DesignerController::CreateFluxModel},
+      {"Createfluxmodel1", &DesignerController::CreateFluxModel},
+      {"BitBtn56", &DesignerController::RunElementaryModes},
+      {"BitBtn54a", &DesignerController::ShowReport},
+      {"BitBtn37", &DesignerController::OpenMetaboliteInitialValues},
+      {"BitBtn24", &DesignerController::OpenMetabolitePools},
+      {"BitBtn39", &DesignerController::OpenMetaboliteRHS},
+      {"Button6", &DesignerController::OpenFluxInitialValues},
+      {"Button9", &DesignerController::OpenFluxPools},
+      {"Button8", &DesignerController::OpenFluxRHS},
+      {"Button5", &DesignerController::ConvertMetabolitesToVariables},
+      {"CompressKRXIndex", &DesignerController::CompressMetabolitesById},
+      {"CompressNames", &DesignerController::CompressAllByNames},
+      {"BitBtn57", &DesignerController::MergeAmbiguousReactions},
+      {"BitBtn29", &DesignerController::RemoveDuplicateReactions},
+      {"SecureCompounds1", &DesignerController::SecureNetworkCompounds},
+      {"UnsecureCompounds1", &DesignerController::UnsecureNetworkCompounds},
+      {"BitBtn48", &DesignerController::DeleteReactionsWithoutOrfs},
+      {"BitBtn6", &DesignerController::ReversePathway},
+  };
+  for (const auto& [name, command] : commands) context_.bind(name, [this, command] { (this->*command)(); });
+  if (auto* box = qobject_cast<QAbstractButton*>(context_.view->widget("CheckBox47")))
+    connect(box, &QAbstractButton::toggled, this, [this] { ShowStructureMatrixChanged(); });
+}
+
+void DesignerController::RunMetaboliteDesigner(int action) {
+  if (!ModelGuard() || context_.formToModel() == 1) return;
+  if (action == 0) ConvertMetabolitesToVariables();
   DesignerAction = action;
   RunFlags.VelmoraStep = action == 3 ? 503 : action == 1 ? 502 : 501;
   if (action == 1) Store().text(PoolsSlot(ModelContext))[0] = '\0';
-  for (const char* name : kGeneratorButtons) view_->setEnabled(name, false);
+  for (const char* name : kGeneratorButtons) context_.view->setEnabled(name, false);
   FreshModelPrograms();
   if (action == 3 && Store().text(IniSlot(ModelContext))[0] == '\0')
     AppendToSlot(IniSlot(ModelContext), "<?NB?><?Data comments?>\n<?NE?><?Data comments?>\n");
   if (action == 0) {
-    elements_.Lists().ClearSpecies();
-    elements_.Lists().ClearCompartments();
+    context_.elements->Lists().ClearSpecies();
+    context_.elements->Lists().ClearCompartments();
   }
   create_network_model();
-  if (action == 0) SyncElementLists();
-  ModelToForm();
-  for (const char* name : kGeneratorButtons) view_->setEnabled(name, true);
+  if (action == 0) context_.syncElementLists();
+  context_.modelToForm();
+  for (const char* name : kGeneratorButtons) context_.view->setEnabled(name, true);
 }
 
-void TfrmMain::CreateMetaboliteInitialClick() {
+void DesignerController::CreateMetaboliteInitialValues() {
   RunMetaboliteDesigner(3);
 }
-void TfrmMain::CreateMetabolitePoolsClick() {
+void DesignerController::CreateMetabolitePools() {
   RunMetaboliteDesigner(1);
 }
-void TfrmMain::CreateMetaboliteRHSClick() {
+void DesignerController::CreateMetaboliteRHS() {
   RunMetaboliteDesigner(0);
 }
 
-void TfrmMain::CreateMetabolicModelClick() {
+void DesignerController::CreateMetabolicModel() {
   if (!ModelGuard()) return;
   for (int action : {3, 1, 0}) RunMetaboliteDesigner(action);
 }
 
-void TfrmMain::CreateFluxModelClick() {
-  if (!ModelGuard() || FormToModel() == 1) return;
+void DesignerController::CreateFluxModel() {
+  if (!ModelGuard() || context_.formToModel() == 1) return;
   RunFlags.VelmoraStep = 582;
   FreshModelPrograms();
   create_flux_model();
-  ModelToForm();
+  context_.modelToForm();
 }
 
-void TfrmMain::BitBtn56Click() {
-  if (Busy() || !ModelGuard() || FormToModel() == 1) return;
+void DesignerController::RunElementaryModes() {
+  if (context_.session->Busy() || !ModelGuard() || context_.formToModel() == 1) return;
   // The analysis can be stopped: Stop is offered while it runs.
-  SetRunActive(true);
-  Timer1->start();
+  context_.session->SetRunActive(true);
+  hooks_.runTimer(true);
   RunFlags.VelmoraStep = 501;
   FreshModelPrograms();
   run_elementary_modes_task();
-  SetRunActive(false);
-  Timer1->stop();
-  ModelToForm();
+  context_.session->SetRunActive(false);
+  hooks_.runTimer(false);
+  context_.modelToForm();
 }
 
-void TfrmMain::ConvertMetabolitesVariablesClick() {
+void DesignerController::ShowReport() {
+  if (!ModelGuard()) return;
+  ShowReportsWindow();
+}
+
+void DesignerController::ConvertMetabolitesToVariables() {
   if (!Store().allocated()) return;
   PathBlock& path = *Store().PATH;
   const int n2 = std::clamp(path.N2, 0, kMaxDimension);
@@ -134,53 +170,53 @@ void TfrmMain::ConvertMetabolitesVariablesClick() {
 
 // ---- Text-window buttons of the two model variants ----
 
-void TfrmMain::BitBtn37Click() {
+void DesignerController::OpenMetaboliteInitialValues() {
   ModelContext = 1;
-  InitialValues1Click();
+  hooks_.openInitialValues();
 }
-void TfrmMain::BitBtn24Click() {
+void DesignerController::OpenMetabolitePools() {
   ModelContext = 1;
-  ConservationEquations1Click();
+  hooks_.openConservationEquations();
 }
-void TfrmMain::BitBtn39Click() {
+void DesignerController::OpenMetaboliteRHS() {
   ModelContext = 1;
-  RightHandSide1Click();
+  hooks_.openRightHandSide();
 }
-void TfrmMain::Button7Click() {
+void DesignerController::OpenFluxInitialValues() {
   ModelContext = 5;
-  InitialValues1Click();
+  hooks_.openInitialValues();
 }
-void TfrmMain::Button8Click() {
+void DesignerController::OpenFluxPools() {
   ModelContext = 5;
-  ConservationEquations1Click();
+  hooks_.openConservationEquations();
 }
-void TfrmMain::Button6Click() {
+void DesignerController::OpenFluxRHS() {
   ModelContext = 5;
-  RightHandSide1Click();
+  hooks_.openRightHandSide();
 }
 
 // ---- Network clean-up ----
 
-void TfrmMain::RunNetworkTool(int (*tool)(), int (*then)()) {
+void DesignerController::RunNetworkTool(int (*tool)(), int (*then)()) {
   if (!ModelGuard()) return;
   FillNetworkToolOptions();
   CompressFromCompound = 0;
   CompressFromReaction = 0;
   tool();
   if (then) then();
-  ModelToForm();
+  context_.modelToForm();
 }
 
-void TfrmMain::CompressKRXIndexClick() {
+void DesignerController::CompressMetabolitesById() {
   RunNetworkTool(CompoundKRXCompressor);
 }
-void TfrmMain::CompressNamesClick() {
+void DesignerController::CompressAllByNames() {
   RunNetworkTool(CompoundCompressor, CompressReactions);
 }
-void TfrmMain::BitBtn29Click() {
+void DesignerController::RemoveDuplicateReactions() {
   RunNetworkTool(DeleteDuplicateReactions);
 }
-void TfrmMain::BitBtn57Click() {
+void DesignerController::MergeAmbiguousReactions() {
   MessageRequest request;
   request.text = "This is additional experimental ambiguity reaction compressor!\nAre you sure to continue?";
   request.caption = "Deletion of reactions is possible";
@@ -191,16 +227,16 @@ void TfrmMain::BitBtn57Click() {
   if (Dialogs().showMessage(request) != MsgYes) return;
   RunNetworkTool(MergeSameNameReactions);
 }
-void TfrmMain::SecureCompounds1Click() {
+void DesignerController::SecureNetworkCompounds() {
   if (!ModelGuard()) return;
   SecureCompounds();
 }
-void TfrmMain::UnsecureCompounds1Click() {
+void DesignerController::UnsecureNetworkCompounds() {
   if (!ModelGuard()) return;
   UnsecureCompounds();
 }
 
-void TfrmMain::BitBtnDeleteClick() {
+void DesignerController::DeleteReactionsWithoutOrfs() {
   if (!ModelGuard()) return;
   FillNetworkToolOptions();
   PathBlock& path = *Store().PATH;
@@ -220,49 +256,21 @@ void TfrmMain::BitBtnDeleteClick() {
       ++i;
     }
   }
-  ModelToForm();
+  context_.modelToForm();
 }
 
-void TfrmMain::BitBtn6Click() {
-  if (!ModelGuard() || FormToModel() == 1) return;
+void DesignerController::ReversePathway() {
+  if (!ModelGuard() || context_.formToModel() == 1) return;
   const PathBlock& path = *Store().PATH;
   short** matrix = Store().NetworkMatrices->Stoichiometric;
   for (int i = 1; i <= std::min(path.N1, kMaxDimension); ++i)
     for (int j = 1; j <= std::min(path.N2, kMaxDimension); ++j)
       matrix[i][j] = static_cast<short>(-matrix[i][j]);
-  ModelToForm();
+  context_.modelToForm();
 }
 
-void TfrmMain::BindDesignerCommands() {
-  Bind("Button3", &TfrmMain::CreateMetaboliteInitialClick);
-  Bind("Button1", &TfrmMain::CreateMetabolitePoolsClick);
-  Bind("BitBtn31", &TfrmMain::CreateMetaboliteRHSClick);
-  Bind("CReatemetabolicmodel1", &TfrmMain::CreateMetabolicModelClick);
-  Bind("Button7", &TfrmMain::CreateFluxModelClick);
-  Bind("Createfluxmodel1", &TfrmMain::CreateFluxModelClick);
-  Bind("BitBtn56", &TfrmMain::BitBtn56Click);
-  Bind("BitBtn54a", &TfrmMain::CompoundsReactionsReportClick);
-  Bind("BitBtn37", &TfrmMain::BitBtn37Click);
-  Bind("BitBtn24", &TfrmMain::BitBtn24Click);
-  Bind("BitBtn39", &TfrmMain::BitBtn39Click);
-  Bind("Button6", &TfrmMain::Button7Click);
-  Bind("Button9", &TfrmMain::Button8Click);
-  Bind("Button8", &TfrmMain::Button6Click);
-  Bind("Button5", &TfrmMain::ConvertMetabolitesVariablesClick);
-  Bind("CompressKRXIndex", &TfrmMain::CompressKRXIndexClick);
-  Bind("CompressNames", &TfrmMain::CompressNamesClick);
-  Bind("BitBtn57", &TfrmMain::BitBtn57Click);
-  Bind("BitBtn29", &TfrmMain::BitBtn29Click);
-  Bind("SecureCompounds1", &TfrmMain::SecureCompounds1Click);
-  Bind("UnsecureCompounds1", &TfrmMain::UnsecureCompounds1Click);
-  Bind("BitBtn48", &TfrmMain::BitBtnDeleteClick);
-  Bind("BitBtn6", &TfrmMain::BitBtn6Click);
-  if (auto* box = findChild<QAbstractButton*>("CheckBox47"))
-    connect(box, &QAbstractButton::toggled, this, [this] { CheckBox47Click(); });
-}
-
-void TfrmMain::CheckBox47Click() {
-  ShowStructureMatrix(*view_, view_->checked("CheckBox47"));
+void DesignerController::ShowStructureMatrixChanged() {
+  ShowStructureMatrix(*context_.view, context_.view->checked("CheckBox47"));
   if (!frmAllTables) return;
   QTableWidget* grid = frmAllTables->StringGrid2();
   grid->scrollToTop();

@@ -1,7 +1,5 @@
-// "Find Variable" and "Find in Network": each opens its find dialog (modeless) and steps through
-// the hits in the variables table or the network grid of "Edit and View"; after the last hit the
-// box "End of document reached." and the next search starts from the top. "Show variables" fills
-// the variables table.
+#include "app/find_controller.h"
+
 #include <QItemSelectionModel>
 #include <QTableWidget>
 
@@ -11,9 +9,10 @@
 #include "app/all_tables_window.h"
 #include "app/find_dialog.h"
 #include "app/form/find_commands.h"
-#include "app/main_window.h"
+#include "app/form/run_session.h"
 #include "app/qt_form_view.h"
 #include "core/store/model_store.h"
+#include "engine/tasks/model_tasks.h"
 #include "engine/tasks/task_runners.h"
 #include "platform/dialogs.h"
 
@@ -24,6 +23,16 @@ void ShowEndReached() {
   request.caption = kFindEndCaption;
   request.hasCaption = true;
   Dialogs().showMessage(request);
+}
+
+bool ModelGuard(const char* text) {
+  if (ModelOpen) return true;
+  MessageRequest request;
+  request.text = text;
+  request.caption = "No Velmora file opened";
+  request.hasCaption = true;
+  Dialogs().showMessage(request);
+  return false;
 }
 
 // Current cell column 1 of the row, the selection columns 0..lastColumn of it, and the focus.
@@ -43,23 +52,24 @@ FindDialog* MakeFindDialog(const char* name, QWidget* owner, std::function<void(
 }
 }  // namespace
 
-void TfrmMain::BindFindCommands() {
-  Bind("BitBtn33", &TfrmMain::FindVariableClick);
-  Bind("BitBtn5", &TfrmMain::FindInNetworkClick);
-  Bind("SpeedButton8", &TfrmMain::SpeedButton8Click);
-  Bind("BitBtn51", &TfrmMain::BitBtn51Click);
-  FindDialog1 = MakeFindDialog("FindDialog1", this, [this] { Find_in_Networks(); });
-  FindDialog2 = MakeFindDialog("FindDialog2", this, [this] { FindVariable(); });
+FindController::FindController(FeatureContext context, QObject* parent)
+    : QObject(parent), context_(std::move(context)) {
+  context_.bind("BitBtn33", [this] { ShowFindVariable(); });
+  context_.bind("BitBtn5", [this] { ShowFindInNetwork(); });
+  context_.bind("SpeedButton8", [this] { FindInNetworkFromToolBar(); });
+  context_.bind("BitBtn51", [this] { ShowVariables(); });
+  findInNetwork_ = MakeFindDialog("FindDialog1", context_.window, [this] { FindNextInNetwork(); });
+  findVariable_ = MakeFindDialog("FindDialog2", context_.window, [this] { FindNextVariable(); });
 }
 
-void TfrmMain::FindVariableClick() {
+void FindController::ShowFindVariable() {
   FindPosition = 0;
-  FindDialog2->show();
-  FindDialog2->raise();
+  findVariable_->show();
+  findVariable_->raise();
 }
 
-void TfrmMain::FindVariable() {
-  const int hit = FindSymbol(FindDialog2->findText(), FindPosition, FindDialog2->options());
+void FindController::FindNextVariable() {
+  const int hit = FindSymbol(findVariable_->findText(), FindPosition, findVariable_->options());
   if (hit == 0) {
     ShowEndReached();
     FindPosition = 0;
@@ -69,17 +79,17 @@ void TfrmMain::FindVariable() {
   if (frmAllTables) MarkRow(frmAllTables->StringGrid4(), hit, 4);
 }
 
-void TfrmMain::FindInNetworkClick() {
+void FindController::ShowFindInNetwork() {
   FindPosition = 0;
-  FindDialog1->show();
-  FindDialog1->raise();
+  findInNetwork_->show();
+  findInNetwork_->raise();
 }
 
-void TfrmMain::Find_in_Networks() {
+void FindController::FindNextInNetwork() {
   // The reactions fill rows 2 .. N1 + 1 of the network grid, below the "Reaction" row.
   const int reactions = Store().allocated() ? std::clamp(Store().PATH->N1, 0, kMaxDimension) : 0;
-  const int hit = FindNetworkRow(FindDialog1->findText(), FindPosition, FindDialog1->options(),
-                                 view_->grid("StringGrid2"), reactions + 1);
+  const int hit = FindNetworkRow(findInNetwork_->findText(), FindPosition, findInNetwork_->options(),
+                                 context_.view->grid("StringGrid2"), reactions + 1);
   if (hit == 0) {
     ShowEndReached();
     FindPosition = 0;
@@ -89,18 +99,18 @@ void TfrmMain::Find_in_Networks() {
   if (frmAllTables) MarkRow(frmAllTables->StringGrid2(), hit, 1);
 }
 
-void TfrmMain::SpeedButton8Click() {
-  if (!Guard("Use File->Open(New) First")) return;
-  FindInNetworkClick();
+void FindController::FindInNetworkFromToolBar() {
+  if (!ModelGuard("Use File->Open(New) First")) return;
+  ShowFindInNetwork();
 }
 
-void TfrmMain::BitBtn51Click() {
-  if (Busy() || !Guard("Use File->Open First")) return;
-  if (FormToModel() == 1) return;
+void FindController::ShowVariables() {
+  if (context_.session->Busy() || !ModelGuard("Use File->Open First")) return;
+  if (context_.formToModel() == 1) return;
   compile_model_texts();
   FillVariablesTable();
 }
 
-void TfrmMain::FillVariablesTable() {
-  ::FillVariablesTable(view_->grid("StringGrid4"));
+void FindController::FillVariablesTable() {
+  ::FillVariablesTable(context_.view->grid("StringGrid4"));
 }

@@ -1,0 +1,38 @@
+#pragma once
+// The Tools menu's commands that reach the network tool windows, the enzyme database, the thesaurus
+// and the web browser, and the resets of their remembered state. The windows and the work belong to
+// network/; these only guard and start them.
+
+#include <QObject>
+
+#include <functional>
+
+#include "app/feature_context.h"
+
+// What the tools need of the window beyond the feature context.
+struct ToolsHooks {
+  // An enzyme database import made a model that could not be read back.
+  std::function<void()> disableModelControls;
+};
+
+class ToolsController : public QObject {
+  Q_OBJECT
+
+ public:
+  ToolsController(FeatureContext context, ToolsHooks hooks, QObject* parent = nullptr);
+
+  void LaunchCompoundClient();
+  void ShowGraphAnalysis();
+  void LoadEnzymes();  // Ligand DB
+  void ShowCompoundsReactionsReport();
+  void QuickEnzymeDBReport();
+  void ProcessThesaurusReport();
+  void ResetThesaurusXmlStatus();
+  void ResetEnzymeDBStatus();
+  void OpenInternetBrowser();
+  void ResetIgnoreWarningsFlags();
+
+ private:
+  FeatureContext context_;
+  ToolsHooks hooks_;
+};
