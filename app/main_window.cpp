@@ -39,6 +39,7 @@
 #include "app/form/form_controls.h"
 #include "app/form/main_form.h"
 #include "app/form/preferences.h"
+#include "app/model_file_controller.h"
 #include "app/network_windows_controller.h"
 #include "app/preferences_window.h"
 #include "app/qt_form_view.h"
@@ -71,7 +72,6 @@ TfrmMain* frmMain = nullptr;
 namespace {
 constexpr const char* kProgramTitle = "Velmora7.47";
 constexpr const char* kNoModelCaption = "No Velmora file opened";
-constexpr const char* kModelFilter = "VMR|*.vmr|All|*.*";
 
 int Ask(const std::string& text, const std::string& caption, int buttons, int defaultButton, MsgIcon icon) {
   MessageRequest request;
@@ -84,21 +84,6 @@ int Ask(const std::string& text, const std::string& caption, int buttons, int de
   return Dialogs().showMessage(request);
 }
 
-// A file chosen in a dialog moves the current folder with it, as the model commands expect.
-std::optional<std::string> ChooseFile(bool save, const std::string& folder, const std::string& fileName,
-                                      const char* filter, const char* extension) {
-  FileDialogRequest request;
-  request.save = save;
-  request.folder = folder;
-  request.fileName = fileName;
-  request.filter = filter;
-  std::optional<std::string> chosen = Dialogs().chooseFile(request);
-  if (!chosen) return chosen;
-  // The default extension is added to a name typed without one.
-  if (PathExtension(*chosen).empty() && extension) *chosen += std::string(".") + extension;
-  SetCurrentFolderFromFile(*chosen);
-  return chosen;
-}
 }  // namespace
 
 TfrmMain::TfrmMain(ElementsModelData& elements, QWidget* parent) : QMainWindow(parent), elements_(elements) {
@@ -106,6 +91,12 @@ TfrmMain::TfrmMain(ElementsModelData& elements, QWidget* parent) : QMainWindow(p
   setWindowTitle(kProgramTitle);
   session_ = new RunSession(this);
   BuildWindow();
+  ModelFileHooks fileHooks;
+  fileHooks.programTitle = kProgramTitle;
+  fileHooks.closeModelTextWindows = [this] { return CloseModelTextWindows(); };
+  fileHooks.beginRun = [this] { BeginRun(); };
+  fileHooks.endRun = [this] { EndRun(); };
+  modelFile_ = new ModelFileController(MakeFeatureContext(), std::move(fileHooks), this);
   DesignerHooks designerHooks;
   designerHooks.openInitialValues = [this] { InitialValues1Click(); };
   designerHooks.openConservationEquations = [this] { ConservationEquations1Click(); };
@@ -330,19 +321,6 @@ void TfrmMain::BuildWindow() {
       grid->setRowStretch(grid->rowCount(), 1);
   view_ = std::make_unique<QtFormView>(this, PageControl1, actions_);
 
-  Bind("New1", &TfrmMain::New1Click);
-  Bind("SpeedButton5", &TfrmMain::New1Click);
-  Bind("Open1", &TfrmMain::Open1Click);
-  Bind("SpeedButton1", &TfrmMain::Open1Click);
-  connect(actions_.value("Save1"), &QAction::triggered, this, [this] { Save1Click(); });
-  connect(findChild<QAbstractButton*>("SpeedButton2"), &QAbstractButton::clicked, this,
-          [this] { Save1Click(); });
-  Bind("SaveAs1", &TfrmMain::SaveAs1Click);
-  Bind("SpeedButton4", &TfrmMain::SaveAs1Click);
-  Bind("NewfromACSCII1", &TfrmMain::NewfromACSCII1Click);
-  Bind("Newfrom1", &TfrmMain::Newfrom1Click);
-  Bind("ExportSBML1", &TfrmMain::ExportSBML1Click);
-  Bind("AddRHSandIVfromanotherVMR1", &TfrmMain::AddRHSandIVfromanotherVMR1Click);
   Bind("Exit1", &TfrmMain::Exit1Click);
   Bind("About1", &TfrmMain::About1Click);
   Bind("mPreferences", &TfrmMain::mPreferencesClick);
@@ -469,7 +447,7 @@ void TfrmMain::FormActivate() {
   // Only a model file is acted on; its name keeps its case, the extension is compared without.
   if (!commandLineModel_.empty() && PathHasExtension(commandLineModel_, ".vmr")) {
     ModelFilePath = commandLineModel_;
-    LoadModelAndFill();
+    modelFile_->LoadModelAndFill();
   }
 }
 
@@ -499,7 +477,7 @@ bool TfrmMain::FormCloseQuery() {
   const int answer = Ask("Would you like to save your work?\n\n" + no, "Velmora6", MsgYes | MsgNo | MsgCancel,
                          MsgCancel, MsgIcon::Question);
   if (answer == MsgCancel) return false;
-  if (answer == MsgYes) return Save1Click();
+  if (answer == MsgYes) return modelFile_->SaveModel();
   if (!BackupFilePath.empty() && std::filesystem::exists(BackupFilePath)) {
     // The backup takes the model file's place in one step, so neither is ever lost.
     if (std::rename(BackupFilePath.c_str(), ModelFilePath.c_str()) != 0)
@@ -520,20 +498,7 @@ void TfrmMain::FormDestroy() {
   FreeModelProgram();
   ResetParserErrors();
   FreeNestedFitList();
-  RemoveTemporaryFiles();
-}
-
-void TfrmMain::RemoveTemporaryFiles() {
-  std::error_code ignored;
-  if (!ModelFilePath.empty()) {
-    for (int context = 0; context < kModelContextCount; ++context)
-      for (int pass = 0; pass < 3; ++pass)
-        std::filesystem::remove(ModelTextTempFileName(context, pass), ignored);
-    std::filesystem::remove(ModelTextTempFileName(0, 3), ignored);
-  }
-  const std::string folder = TempDir.empty() ? PrivateTempFolder() + "/" : TempDir;
-  std::filesystem::remove(folder + "temp.tmp", ignored);
-  std::filesystem::remove(folder + "parser_error.out", ignored);
+  modelFile_->RemoveTemporaryFiles();
 }
 
 void TfrmMain::Exit1Click() {
@@ -553,91 +518,6 @@ void TfrmMain::mPreferencesClick() {
 
 // ---- Model file commands ----
 
-bool TfrmMain::PrepareNewModel() {
-  // The probe has a name of its own, so no file of the work folder is opened or removed.
-  std::string probe;
-  FILE* file = CreateUniqueFile(WorkPathString(), "temp", ".tmp", probe);
-  if (!file) {
-    Ask("This drive is read only. Go to the Preferences and change work path.", "Please change work path",
-        MsgOk, MsgOk, MsgIcon::None);
-    return false;
-  }
-  std::fclose(file);
-  std::remove(probe.c_str());
-  return true;
-}
-
-bool TfrmMain::AskSaveBeforeReplacing(bool /*taskModal*/) {
-  if (!ModelOpen) return true;
-  const int answer = Ask("Would you like to save your work?", "Closing previous file...",
-                         MsgYes | MsgNo | MsgCancel, MsgCancel, MsgIcon::Question);
-  if (answer == MsgCancel) return false;
-  if (answer == MsgYes) return Save1Click();
-  return true;
-}
-
-void TfrmMain::New1Click() {
-  if (Busy() || !PrepareNewModel() || !CloseModelTextWindows() || !AskSaveBeforeReplacing(true)) return;
-  TfrmTOfM::Choose(this);
-  const std::optional<std::string> chosen =
-      ChooseFile(true, CurrentFolder(), "problem1", kModelFilter, "vmr");
-  if (!chosen) return;
-  RemoveTemporaryFiles();
-  if (frmAllTables) frmAllTables->ClearAllCharts();
-  ModelFilePath = *chosen;
-  new_model_from_template();
-  elements_.Lists().ClearSpecies();
-  elements_.Lists().ClearCompartments();
-  ModelToForm();
-  SyncElementLists();
-  setWindowTitle(QString(kProgramTitle) + QString::fromLocal8Bit(ModelFilePath.c_str()));
-}
-
-void TfrmMain::Open1Click() {
-  if (Busy() || !PrepareNewModel() || !CloseModelTextWindows() || !AskSaveBeforeReplacing(true)) return;
-  if (openFolder_.empty()) openFolder_ = WorkPathString() + "Examples/";
-  const std::string folder = ModelFilePath.empty() ? openFolder_ : PathFolder(ModelFilePath);
-  const std::string name = ModelFilePath.empty() ? "*.vmr" : PathFileName(ModelFilePath);
-  const std::optional<std::string> chosen = ChooseFile(false, folder, name, kModelFilter, nullptr);
-  if (!chosen) return;
-  RemoveTemporaryFiles();
-  if (frmAllTables) frmAllTables->ClearAllCharts();
-  ModelFilePath = *chosen;
-  elements_.Lists().ClearSpecies();
-  elements_.Lists().ClearCompartments();
-  LoadModelAndFill();
-  SyncElementLists();
-}
-
-void TfrmMain::LoadModelAndFill() {
-  if (open_model() != 0) {
-    DisableModelControls();
-    return;
-  }
-  ModelToForm();
-  setWindowTitle(QString(kProgramTitle) + " - " + QString::fromLocal8Bit(ModelFilePath.c_str()));
-}
-
-bool TfrmMain::Save1Click() {
-  if (!Guard("Use File->Open(New) First")) return false;
-  if (FormToModel() == 1) return false;
-  return WriteModelFile() == 0;
-}
-
-void TfrmMain::SaveAs1Click() {
-  if (Busy() || !Guard("Use File->Open(New) First")) return;
-  const std::optional<std::string> chosen =
-      ChooseFile(true, PathFolder(ModelFilePath), PathFileName(ModelFilePath), kModelFilter, "vmr");
-  if (!chosen) return;
-  SaveAsPath = *chosen;
-  if (std::filesystem::exists(SaveAsPath) &&
-      Ask("Would you really like to rewrite it?", SaveAsPath, MsgYes | MsgNo, MsgNo, MsgIcon::None) != MsgYes)
-    return;
-  if (FormToModel() == 1) return;
-  if (save_model_as() != 0) return;
-  setWindowTitle(QString(kProgramTitle) + " - " + QString::fromLocal8Bit(SaveAsPath.c_str()));
-}
-
 void TfrmMain::ShowStatus(const std::string& text) {
   statusBar()->showMessage(QString::fromLocal8Bit(text.c_str()));
 }
@@ -645,98 +525,6 @@ void TfrmMain::ShowStatus(const std::string& text) {
 void TfrmMain::ShowNotAvailable(const char* command) {
   Ask(std::string(command) + " is not available in this version.", kProgramTitle, MsgOk, MsgOk,
       MsgIcon::Information);
-}
-
-void TfrmMain::NewfromACSCII1Click() {
-  if (Busy() || !PrepareNewModel() || !CloseModelTextWindows() || !AskSaveBeforeReplacing(false)) return;
-  ModelVariant = 0;
-  const std::optional<std::string> rct = ChooseFile(
-      false, CurrentFolder(), "", "RCT file|*.rct|RCT file from NotePad|*.rct.txt|all files|*.*", nullptr);
-  if (!rct) return;
-  const std::string name = PathFileName(*rct);
-  std::string modelPath = PathJoin(PathFolder(*rct), name.substr(0, name.find('.')) + ".vmr");
-  const std::optional<std::string> chosen =
-      ChooseFile(true, PathFolder(modelPath), PathFileName(modelPath), kModelFilter, "VMR");
-  if (chosen) {
-    modelPath = *chosen;
-  } else if (std::filesystem::exists(modelPath)) {
-    // Only a file the user chose is replaced by the new model.
-    return;
-  }
-  Ask("", "Import ASCII delimitered", MsgOk, MsgOk, MsgIcon::None);
-  ResetParserErrors();
-  std::string error;
-  const bool imported = ImportRctIntoNewModel(*rct, modelPath, &error);
-  // The parser's lines say where the text went wrong.
-  if (!imported)
-    Ask(CollectedParserErrors().empty() ? error : error + ":\n" + CollectedParserErrors(), kProgramTitle,
-        MsgOk, MsgOk, MsgIcon::Error);
-  // A file that could not be read leaves the previous model as it was.
-  if (!imported && ModelFilePath != modelPath) return;
-  if (frmAllTables) frmAllTables->ClearAllCharts();
-  elements_.Lists().ClearSpecies();
-  elements_.Lists().ClearCompartments();
-  setWindowTitle(QString(kProgramTitle) + " - " + QString::fromLocal8Bit(ModelFilePath.c_str()));
-  if (!ModelOpen) {
-    DisableModelControls();
-    return;
-  }
-  ModelToForm();
-  SyncElementLists();
-}
-
-void TfrmMain::Newfrom1Click() {
-  if (Busy() || !PrepareNewModel() || !CloseModelTextWindows() || !AskSaveBeforeReplacing(false)) return;
-  const std::optional<std::string> sbml =
-      ChooseFile(false, CurrentFolder(), "", "SBML|*.xml|All files|*.*", "SBML");
-  if (!sbml) return;
-  std::string modelPath = *sbml + ".vmr";
-  const std::optional<std::string> chosen =
-      ChooseFile(true, PathFolder(modelPath), PathFileName(modelPath), kModelFilter, "VMR");
-  if (chosen) {
-    modelPath = *chosen;
-  } else if (std::filesystem::exists(modelPath)) {
-    // Only a file the user chose is replaced by the new model.
-    return;
-  }
-  std::string error;
-  const bool imported = ImportSbmlIntoNewModel(*sbml, modelPath, elements_.Lists(), &error);
-  // A refused file (its reason already shown) leaves the previous model as it was.
-  if (!imported && ModelFilePath != modelPath) return;
-  if (frmAllTables) frmAllTables->ClearAllCharts();
-  setWindowTitle(QString(kProgramTitle) + " - " + QString::fromLocal8Bit(ModelFilePath.c_str()));
-  if (!ModelOpen) {
-    DisableModelControls();
-    return;
-  }
-  ModelToForm();
-  SyncElementLists();
-}
-
-void TfrmMain::ExportSBML1Click() {
-  if (Busy() || !Guard("Use File->Open(New) First")) return;
-  BeginRun();
-  const std::string proposed = PathJoin(PathFolder(ModelFilePath), BaseFileName(ModelFilePath) + ".xml");
-  const std::optional<std::string> chosen =
-      ChooseFile(true, PathFolder(proposed), PathFileName(proposed), "SBML model|*.xml|All Files|*.*", "xml");
-  std::string error;
-  if (chosen && !ExportSbmlCommand(*chosen, elements_.Lists(), &error)) {
-    if (error == "Please look at messages")
-      Ask(error, "Warning: In RHS or Initial Values or Fiter conditions", MsgOk, MsgOk, MsgIcon::None);
-    else
-      Ask("Export SBML: " + error, kProgramTitle, MsgOk, MsgOk, MsgIcon::Error);
-  }
-  EndRun();
-}
-
-void TfrmMain::AddRHSandIVfromanotherVMR1Click() {
-  if (Busy() || !Guard("Use File->Open(New) First")) return;
-  ImportModelPath.clear();
-  const std::optional<std::string> chosen =
-      ChooseFile(false, CurrentFolder(), "*.vmr", kModelFilter, nullptr);
-  if (!chosen) return;
-  ImportModelPath = *chosen;
-  if (ImportRhsAndIvFromModelFile()) ModelToForm();
 }
 
 void TfrmMain::SyncElementLists() {

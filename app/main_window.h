@@ -20,6 +20,7 @@
 class DesignerController;
 class ElementsModelData;
 class FindController;
+class ModelFileController;
 class NetworkWindowsController;
 class QAbstractItemView;
 class QMenu;
@@ -47,14 +48,7 @@ class TfrmMain : public QMainWindow, public EngineHost {
   QtFormView& View() { return *view_; }
 
   // The model-file commands.
-  void New1Click();
-  void Open1Click();
-  bool Save1Click();
-  void SaveAs1Click();
-  void NewfromACSCII1Click();
-  void Newfrom1Click();
-  void ExportSBML1Click();
-  void AddRHSandIVfromanotherVMR1Click();
+  ModelFileController& ModelFile() { return *modelFile_; }
   void Exit1Click();
   void About1Click();
   void mPreferencesClick();
@@ -119,15 +113,12 @@ class TfrmMain : public QMainWindow, public EngineHost {
   int AnimationOutput = 0;
   FILE* AnimationFile = nullptr;
 
-  bool PrepareNewModel();
   // Closes the text windows of the open model before another replaces it, each asking to keep its
   // changes; false when the user cancelled one.
   bool CloseModelTextWindows();
   // The window's status line.
   void ShowStatus(const std::string& text);
-  void LoadModelAndFill();
   void SyncElementLists();
-  void RemoveTemporaryFiles();
   void ModelToForm();
   // 0 when the controls were stored; 1 when a control could not be converted (after its message).
   int FormToModel();
@@ -200,8 +191,6 @@ class TfrmMain : public QMainWindow, public EngineHost {
   bool FormCloseQuery();
   void FormClose();
   void FormDestroy();
-  // "Would you like to save your work?" before a model is replaced; false on Cancel or a failed save.
-  bool AskSaveBeforeReplacing(bool taskModal);
   void ShowNotAvailable(const char* command);
   bool Guard(const char* text);
   bool Busy() const { return session_->Busy(); }
@@ -221,6 +210,7 @@ class TfrmMain : public QMainWindow, public EngineHost {
   bool firstActivation_ = true;
   bool closed_ = false;
   RunSession* session_ = nullptr;  // owned as a child of the window
+  ModelFileController* modelFile_ = nullptr;
   long long lastEventsMs_ = -1;
   // The value display's next caption: kind 1 a value, 2 the fitter's "F=...; G=...;" text.
   struct PendingDisplay {
@@ -233,7 +223,6 @@ class TfrmMain : public QMainWindow, public EngineHost {
   QAbstractButton* valueDisplay_ = nullptr;
   QAbstractButton* includeBoxes_[12] = {};  // the report's "Include to Chart" boxes
   long long runStartTime_ = 0;
-  std::string openFolder_;            // the Open dialog's folder, empty until the first use
   std::vector<std::string> boundNames_;
   DesignerController* designer_ = nullptr;  // the controllers are children of the window
   ToolsController* tools_ = nullptr;

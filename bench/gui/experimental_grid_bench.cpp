@@ -15,6 +15,7 @@
 #include "app/form/form_controls.h"
 #include "app/form/main_form.h"
 #include "app/main_window.h"
+#include "app/model_file_controller.h"
 #include "app/program.h"
 #include "app/qt_form_view.h"
 #include "core/store/model_settings.h"
@@ -42,7 +43,7 @@ TfrmMain& Window() {
     const std::string path = testenv::MakeTempDir("gridbench") + "/decay_fit.vmr";
     testenv::WriteFile(path, testenv::ReadFile(testenv::ProgramHome() + "/Examples/decay_fit.vmr"));
     dialogs.fileAnswers.push_back(path);
-    program->MainWindow()->Open1Click();
+    program->MainWindow()->ModelFile().OpenModel();
     program->MainWindow()->View().setActivePage(kPageExperimental);
     QApplication::processEvents();
   }

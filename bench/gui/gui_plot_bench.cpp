@@ -17,6 +17,7 @@
 #include "app/all_tables_window.h"
 #include "app/form/form_controls.h"
 #include "app/main_window.h"
+#include "app/model_file_controller.h"
 #include "app/program.h"
 #include "app/qt_form_view.h"
 #include "core/store/model_settings.h"
@@ -87,7 +88,7 @@ void Window(benchmark::State& state) {
   TfrmMain& w = *program.MainWindow();
   QApplication::processEvents();
   dialogs.fileAnswers.push_back(ModelCopy());
-  w.Open1Click();
+  w.ModelFile().OpenModel();
   w.View().setText("Edit37777", std::to_string(state.range(0)));
   w.View().setActivePage(kPageOde);
   if (frmAllTables) frmAllTables->show();

@@ -22,6 +22,7 @@
 #include "app/form/preferences.h"
 #include "app/experimental_grid.h"
 #include "app/main_window.h"
+#include "app/model_file_controller.h"
 #include "app/main_window_fixture.h"
 #include "app/program.h"
 #include "app/qt_form_view.h"
@@ -305,7 +306,7 @@ TEST_F(MainWindowTest, RunGuardDisablesModelReplacingCommands) {
     EXPECT_FALSE(action(name)->isEnabled()) << name;
   const std::string before = ModelFilePath;
   dialogs.fileAnswers.push_back(copyExample("Examples/hires.vmr"));
-  w.Open1Click();
+  w.ModelFile().OpenModel();
   EXPECT_EQ(ModelFilePath, before);
   w.close();
   EXPECT_TRUE(w.isVisible());

@@ -10,6 +10,7 @@
 
 #include "app/form/preferences.h"
 #include "app/main_window.h"
+#include "app/model_file_controller.h"
 #include "app/main_window_fixture.h"
 #include "app/preferences_window.h"
 #include "app/program.h"
@@ -39,7 +40,7 @@ class PreferencesWindowTest : public MainWindowFixture<> {
   void openExample() {
     const std::string target = copyExample("enzyme.vmr");
     dialogs.fileAnswers.push_back(target);
-    program.MainWindow()->Open1Click();
+    program.MainWindow()->ModelFile().OpenModel();
     ASSERT_EQ(ModelOpen, 1);
   }
 };

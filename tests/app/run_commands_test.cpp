@@ -29,6 +29,7 @@
 #include "app/form/form_controls.h"
 #include "app/form/main_form.h"
 #include "app/main_window.h"
+#include "app/model_file_controller.h"
 #include "app/main_window_fixture.h"
 #include "app/program.h"
 #include "app/qt_form_view.h"
@@ -309,7 +310,7 @@ TEST_F(RunCommandsTest, ASecondRunCommandDuringARunIsRefused) {
     // Called directly, as a queued click would be, every command refuses.
     w.ODE1Click();
     w.RunClick();
-    w.Open1Click();
+    w.ModelFile().OpenModel();
     EXPECT_TRUE(w.CommandRunning());
     EXPECT_FALSE(control("BitBtn19")->isEnabled());
     EXPECT_GE(odeChart().totalPoints(), before);

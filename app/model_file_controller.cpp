@@ -1,0 +1,287 @@
+#include "app/model_file_controller.h"
+
+#include <QWidget>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "app/all_tables_window.h"
+#include "app/form/main_form.h"
+#include "app/form/preferences.h"
+#include "app/qt_form_view.h"
+#include "app/tofm_window.h"
+#include "core/lang/model_language.h"
+#include "core/store/model_file.h"
+#include "core/store/model_store.h"
+#include "core/store/model_temp_files.h"
+#include "elements/elements_hooks.h"
+#include "elements/sbml/sbml_export.h"
+#include "elements/sbml/sbml_import.h"
+#include "elements/string_helpers.h"
+#include "engine/tasks/model_tasks.h"
+#include "engine/tasks/run_state.h"
+#include "network/rct_import.h"
+#include "platform/dialogs.h"
+#include "platform/folders.h"
+#include "platform/paths.h"
+#include "platform/safe_save.h"
+#include "app/form/run_session.h"
+
+namespace {
+constexpr const char* kNoModelCaption = "No Velmora file opened";
+constexpr const char* kModelFilter = "VMR|*.vmr|All|*.*";
+
+int Ask(const std::string& text, const std::string& caption, int buttons, int defaultButton, MsgIcon icon) {
+  MessageRequest request;
+  request.text = text;
+  request.caption = caption;
+  request.hasCaption = true;
+  request.icon = icon;
+  request.buttons = buttons;
+  request.defaultButton = defaultButton;
+  return Dialogs().showMessage(request);
+}
+
+// A file chosen in a dialog moves the current folder with it, as the model commands expect.
+std::optional<std::string> ChooseFile(bool save, const std::string& folder, const std::string& fileName,
+                                      const char* filter, const char* extension) {
+  FileDialogRequest request;
+  request.save = save;
+  request.folder = folder;
+  request.fileName = fileName;
+  request.filter = filter;
+  std::optional<std::string> chosen = Dialogs().chooseFile(request);
+  if (!chosen) return chosen;
+  // The default extension is added to a name typed without one.
+  if (PathExtension(*chosen).empty() && extension) *chosen += std::string(".") + extension;
+  SetCurrentFolderFromFile(*chosen);
+  return chosen;
+}
+}  // namespace
+
+ModelFileController::ModelFileController(const FeatureContext& context, ModelFileHooks hooks, QObject* parent)
+    : QObject(parent), context_(context), hooks_(std::move(hooks)) {
+  context_.bind("New1", [this] { NewModel(); });
+  context_.bind("SpeedButton5", [this] { NewModel(); });
+  context_.bind("Open1", [this] { OpenModel(); });
+  context_.bind("SpeedButton1", [this] { OpenModel(); });
+  context_.bind("Save1", [this] { SaveModel(); });
+  context_.bind("SpeedButton2", [this] { SaveModel(); });
+  context_.bind("SaveAs1", [this] { SaveModelAs(); });
+  context_.bind("SpeedButton4", [this] { SaveModelAs(); });
+  context_.bind("NewfromACSCII1", [this] { ImportRct(); });
+  context_.bind("Newfrom1", [this] { ImportSbml(); });
+  context_.bind("ExportSBML1", [this] { ExportSbml(); });
+  context_.bind("AddRHSandIVfromanotherVMR1", [this] { AddTextsFromAnotherModel(); });
+}
+
+bool ModelFileController::ModelGuard() {
+  if (ModelOpen) return true;
+  Ask("Use File->Open(New) First", kNoModelCaption, MsgOk, MsgOk, MsgIcon::None);
+  return false;
+}
+
+bool ModelFileController::MayReplaceModel() {
+  return !context_.session->Busy() && PrepareNewModel() && hooks_.closeModelTextWindows() &&
+         AskSaveBeforeReplacing();
+}
+
+void ModelFileController::ShowTitle(const std::string& separator, const std::string& path) {
+  context_.window->setWindowTitle(QString::fromStdString(hooks_.programTitle + separator) +
+                                  QString::fromLocal8Bit(path.c_str()));
+}
+
+void ModelFileController::ClearCharts() {
+  if (frmAllTables) frmAllTables->ClearAllCharts();
+}
+
+bool ModelFileController::PrepareNewModel() {
+  // The probe has a name of its own, so no file of the work folder is opened or removed.
+  std::string probe;
+  FILE* file = CreateUniqueFile(WorkPathString(), "temp", ".tmp", probe);
+  if (!file) {
+    Ask("This drive is read only. Go to the Preferences and change work path.", "Please change work path",
+        MsgOk, MsgOk, MsgIcon::None);
+    return false;
+  }
+  std::fclose(file);
+  std::remove(probe.c_str());
+  return true;
+}
+
+bool ModelFileController::AskSaveBeforeReplacing() {
+  if (!ModelOpen) return true;
+  const int answer = Ask("Would you like to save your work?", "Closing previous file...",
+                         MsgYes | MsgNo | MsgCancel, MsgCancel, MsgIcon::Question);
+  if (answer == MsgCancel) return false;
+  if (answer == MsgYes) return SaveModel();
+  return true;
+}
+
+void ModelFileController::NewModel() {
+  if (!MayReplaceModel()) return;
+  TfrmTOfM::Choose(context_.window);
+  const std::optional<std::string> chosen =
+      ChooseFile(true, CurrentFolder(), "problem1", kModelFilter, "vmr");
+  if (!chosen) return;
+  RemoveTemporaryFiles();
+  ClearCharts();
+  ModelFilePath = *chosen;
+  new_model_from_template();
+  context_.elements->Lists().ClearSpecies();
+  context_.elements->Lists().ClearCompartments();
+  context_.modelToForm();
+  context_.syncElementLists();
+  ShowTitle("", ModelFilePath);
+}
+
+void ModelFileController::OpenModel() {
+  if (!MayReplaceModel()) return;
+  if (openFolder_.empty()) openFolder_ = WorkPathString() + "Examples/";
+  const std::string folder = ModelFilePath.empty() ? openFolder_ : PathFolder(ModelFilePath);
+  const std::string name = ModelFilePath.empty() ? "*.vmr" : PathFileName(ModelFilePath);
+  const std::optional<std::string> chosen = ChooseFile(false, folder, name, kModelFilter, nullptr);
+  if (!chosen) return;
+  RemoveTemporaryFiles();
+  ClearCharts();
+  ModelFilePath = *chosen;
+  context_.elements->Lists().ClearSpecies();
+  context_.elements->Lists().ClearCompartments();
+  LoadModelAndFill();
+  context_.syncElementLists();
+}
+
+void ModelFileController::LoadModelAndFill() {
+  if (open_model() != 0) {
+    ::DisableModelControls(*context_.view);
+    return;
+  }
+  context_.modelToForm();
+  ShowTitle(" - ", ModelFilePath);
+}
+
+bool ModelFileController::SaveModel() {
+  if (!ModelGuard()) return false;
+  if (context_.formToModel() == 1) return false;
+  return WriteModelFile() == 0;
+}
+
+void ModelFileController::SaveModelAs() {
+  if (context_.session->Busy() || !ModelGuard()) return;
+  const std::optional<std::string> chosen =
+      ChooseFile(true, PathFolder(ModelFilePath), PathFileName(ModelFilePath), kModelFilter, "vmr");
+  if (!chosen) return;
+  SaveAsPath = *chosen;
+  if (std::filesystem::exists(SaveAsPath) &&
+      Ask("Would you really like to rewrite it?", SaveAsPath, MsgYes | MsgNo, MsgNo, MsgIcon::None) != MsgYes)
+    return;
+  if (context_.formToModel() == 1) return;
+  if (save_model_as() != 0) return;
+  ShowTitle(" - ", SaveAsPath);
+}
+
+void ModelFileController::ImportRct() {
+  if (!MayReplaceModel()) return;
+  ModelVariant = 0;
+  const std::optional<std::string> rct = ChooseFile(
+      false, CurrentFolder(), "", "RCT file|*.rct|RCT file from NotePad|*.rct.txt|all files|*.*", nullptr);
+  if (!rct) return;
+  const std::string name = PathFileName(*rct);
+  std::string modelPath = PathJoin(PathFolder(*rct), name.substr(0, name.find('.')) + ".vmr");
+  const std::optional<std::string> chosen =
+      ChooseFile(true, PathFolder(modelPath), PathFileName(modelPath), kModelFilter, "VMR");
+  if (chosen) {
+    modelPath = *chosen;
+  } else if (std::filesystem::exists(modelPath)) {
+    // Only a file the user chose is replaced by the new model.
+    return;
+  }
+  Ask("", "Import ASCII delimitered", MsgOk, MsgOk, MsgIcon::None);
+  ResetParserErrors();
+  std::string error;
+  const bool imported = ImportRctIntoNewModel(*rct, modelPath, &error);
+  // The parser's lines say where the text went wrong.
+  if (!imported)
+    Ask(CollectedParserErrors().empty() ? error : error + ":\n" + CollectedParserErrors(), hooks_.programTitle,
+        MsgOk, MsgOk, MsgIcon::Error);
+  // A file that could not be read leaves the previous model as it was.
+  if (!imported && ModelFilePath != modelPath) return;
+  ClearCharts();
+  context_.elements->Lists().ClearSpecies();
+  context_.elements->Lists().ClearCompartments();
+  ShowTitle(" - ", ModelFilePath);
+  if (!ModelOpen) {
+    ::DisableModelControls(*context_.view);
+    return;
+  }
+  context_.modelToForm();
+  context_.syncElementLists();
+}
+
+void ModelFileController::ImportSbml() {
+  if (!MayReplaceModel()) return;
+  const std::optional<std::string> sbml =
+      ChooseFile(false, CurrentFolder(), "", "SBML|*.xml|All files|*.*", "SBML");
+  if (!sbml) return;
+  std::string modelPath = *sbml + ".vmr";
+  const std::optional<std::string> chosen =
+      ChooseFile(true, PathFolder(modelPath), PathFileName(modelPath), kModelFilter, "VMR");
+  if (chosen) {
+    modelPath = *chosen;
+  } else if (std::filesystem::exists(modelPath)) {
+    // Only a file the user chose is replaced by the new model.
+    return;
+  }
+  std::string error;
+  const bool imported = ImportSbmlIntoNewModel(*sbml, modelPath, context_.elements->Lists(), &error);
+  // A refused file (its reason already shown) leaves the previous model as it was.
+  if (!imported && ModelFilePath != modelPath) return;
+  ClearCharts();
+  ShowTitle(" - ", ModelFilePath);
+  if (!ModelOpen) {
+    ::DisableModelControls(*context_.view);
+    return;
+  }
+  context_.modelToForm();
+  context_.syncElementLists();
+}
+
+void ModelFileController::ExportSbml() {
+  if (context_.session->Busy() || !ModelGuard()) return;
+  hooks_.beginRun();
+  const std::string proposed = PathJoin(PathFolder(ModelFilePath), BaseFileName(ModelFilePath) + ".xml");
+  const std::optional<std::string> chosen =
+      ChooseFile(true, PathFolder(proposed), PathFileName(proposed), "SBML model|*.xml|All Files|*.*", "xml");
+  std::string error;
+  if (chosen && !ExportSbmlCommand(*chosen, context_.elements->Lists(), &error)) {
+    if (error == "Please look at messages")
+      Ask(error, "Warning: In RHS or Initial Values or Fiter conditions", MsgOk, MsgOk, MsgIcon::None);
+    else
+      Ask("Export SBML: " + error, hooks_.programTitle, MsgOk, MsgOk, MsgIcon::Error);
+  }
+  hooks_.endRun();
+}
+
+void ModelFileController::AddTextsFromAnotherModel() {
+  if (context_.session->Busy() || !ModelGuard()) return;
+  ImportModelPath.clear();
+  const std::optional<std::string> chosen =
+      ChooseFile(false, CurrentFolder(), "*.vmr", kModelFilter, nullptr);
+  if (!chosen) return;
+  ImportModelPath = *chosen;
+  if (ImportRhsAndIvFromModelFile()) context_.modelToForm();
+}
+
+void ModelFileController::RemoveTemporaryFiles() {
+  std::error_code ignored;
+  if (!ModelFilePath.empty()) {
+    for (int context = 0; context < kModelContextCount; ++context)
+      for (int pass = 0; pass < 3; ++pass)
+        std::filesystem::remove(ModelTextTempFileName(context, pass), ignored);
+    std::filesystem::remove(ModelTextTempFileName(0, 3), ignored);
+  }
+  const std::string folder = TempDir.empty() ? PrivateTempFolder() + "/" : TempDir;
+  std::filesystem::remove(folder + "temp.tmp", ignored);
+  std::filesystem::remove(folder + "parser_error.out", ignored);
+}
