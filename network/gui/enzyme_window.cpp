@@ -19,6 +19,7 @@
 #include "core/lang/model_symbols.h"
 #include "core/store/model_file.h"
 #include "core/store/model_settings.h"
+#include "core/util/version.h"
 #include "engine/tasks/model_tasks.h"
 #include "network/enzyme_db.h"
 #include "network/enzyme_model.h"
@@ -332,7 +333,7 @@ void TfrmLigandDB::createModel() {
     return;
   }
   if (host_.modelToForm) host_.modelToForm();
-  setWindowTitle(QString("Velmora7.47 - ") + QString::fromStdString(ModelFilePath));
+  setWindowTitle(QString(kProgramVersionText) + " - " + QString::fromStdString(ModelFilePath));
 }
 
 void TfrmLigandDB::closeEvent(QCloseEvent* event) {
