@@ -21,6 +21,7 @@
 #include "core/store/model_store.h"
 #include "engine/tasks/model_tasks.h"
 #include "platform/dialogs.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -32,7 +33,7 @@ class DesignerPageTest : public ::testing::Test {
   VelmoraProgram program;
   std::string folder = testenv::MakeTempDir("designer");
 
-  void SetUp() override { ResetModelSettings(); }
+  void SetUp() override { ResetProcessState(); }
   void TearDown() override {
     if (TfrmMain* w = program.MainWindow()) {
       dialogs.messageAnswers.clear();

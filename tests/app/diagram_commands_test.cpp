@@ -25,6 +25,7 @@
 #include "diagram/gl/opengl_panel.h"
 #include "diagram/gl/reaction_layout.h"
 #include "platform/dialogs.h"
+#include "services/process_state.h"
 
 TEST(DiagramCommands, RunVisualizerOpensOnePaintedEditorAndANewOneAfterClosing) {
   REQUIRE_GL();
@@ -66,8 +67,8 @@ class DiagramLayoutCommandsTest : public ::testing::Test {
   std::string folder = testenv::MakeTempDir("diagram_layout");
 
   void SetUp() override {
+    ResetProcessState();
     if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
-    ResetModelSettings();
     Diagram().Reset();
   }
   void TearDown() override {

@@ -36,6 +36,7 @@
 #include "core/store/model_store.h"
 #include "engine/tasks/model_tasks.h"
 #include "platform/dialogs.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -73,7 +74,7 @@ class ExamplesWindowTest : public ::testing::TestWithParam<Example> {
   VelmoraProgram program;
   std::string folder = testenv::MakeTempDir("walk");
 
-  void SetUp() override { ResetModelSettings(); }
+  void SetUp() override { ResetProcessState(); }
   void TearDown() override {
     if (TfrmMain* w = program.MainWindow()) {
       dialogs.messageAnswers.clear();

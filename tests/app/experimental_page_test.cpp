@@ -47,6 +47,7 @@
 #include "engine/tasks/task_runners.h"
 #include "engine/tasks/run_state.h"
 #include "platform/dialogs.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -67,7 +68,7 @@ class ExperimentalPageTest : public ::testing::Test {
   VelmoraProgram program;
   std::string folder = testenv::MakeTempDir("exppage");
 
-  void SetUp() override { ResetModelSettings(); }
+  void SetUp() override { ResetProcessState(); }
   void TearDown() override {
     if (TfrmMain* w = program.MainWindow()) {
       dialogs.messageAnswers.clear();

@@ -33,6 +33,7 @@
 #include "engine/tasks/optimization_options.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -44,7 +45,7 @@ class FitWindowsTest : public ::testing::Test {
   VelmoraProgram program;
   std::string folder = testenv::MakeTempDir("fitwin");
 
-  void SetUp() override { ResetModelSettings(); }
+  void SetUp() override { ResetProcessState(); }
   void TearDown() override {
     if (TfrmMain* w = program.MainWindow()) {
       dialogs.messageAnswers.clear();

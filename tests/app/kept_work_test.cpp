@@ -36,6 +36,7 @@
 #include "core/store/model_store.h"
 #include "engine/tasks/model_tasks.h"
 #include "platform/dialogs.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -57,7 +58,7 @@ class KeptWorkTest : public ::testing::Test {
   VelmoraProgram program;
   std::string folder = testenv::MakeTempDir("kept");
 
-  void SetUp() override { ResetModelSettings(); }
+  void SetUp() override { ResetProcessState(); }
   void TearDown() override {
     if (TfrmMain* w = program.MainWindow()) {
       dialogs.whileShown = nullptr;

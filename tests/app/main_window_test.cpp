@@ -33,6 +33,7 @@
 #include "platform/registry.h"
 #include "platform/single_instance.h"
 #include "core/util/reg_settings.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -44,7 +45,7 @@ class MainWindowTest : public ::testing::Test {
   VelmoraProgram program;
   std::string folder = testenv::MakeTempDir("window");
 
-  void SetUp() override { ResetModelSettings(); }
+  void SetUp() override { ResetProcessState(); }
   void TearDown() override {
     if (TfrmMain* w = program.MainWindow()) {
       dialogs.messageAnswers.clear();

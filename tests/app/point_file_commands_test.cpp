@@ -23,6 +23,7 @@
 #include "engine/tasks/run_state.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -34,7 +35,7 @@ class PointFileCommandsTest : public ::testing::Test {
   VelmoraProgram program;
   std::string folder = testenv::MakeTempDir("pointcmd");
 
-  void SetUp() override { ResetModelSettings(); }
+  void SetUp() override { ResetProcessState(); }
   void TearDown() override {
     if (TfrmMain* w = program.MainWindow()) {
       dialogs.messageAnswers.clear();

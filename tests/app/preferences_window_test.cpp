@@ -18,6 +18,7 @@
 #include "engine/tasks/model_tasks.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -30,7 +31,7 @@ class PreferencesWindowTest : public ::testing::Test {
   std::string folder = testenv::MakeTempDir("prefs-window");
 
   void SetUp() override {
-    ResetModelSettings();
+    ResetProcessState();
     DeleteRegistryKey(kPreferencesKey);
     ASSERT_TRUE(program.Start({}));
     dialogs.messages.clear();

@@ -29,6 +29,7 @@
 #include "app/qt_form_view.h"
 #include "core/store/model_settings.h"
 #include "platform/dialogs.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -40,7 +41,7 @@ class ResultChartTest : public ::testing::Test {
   VelmoraProgram program;
   std::string folder = testenv::MakeTempDir("charts");
 
-  void SetUp() override { ResetModelSettings(); }
+  void SetUp() override { ResetProcessState(); }
   void TearDown() override {
     if (TfrmMain* w = program.MainWindow()) {
       dialogs.messageAnswers.clear();

@@ -44,6 +44,7 @@
 #include "engine/tasks/solver_registry.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -70,7 +71,7 @@ class RunCommandsTest : public ::testing::Test {
   VelmoraProgram program;
   std::string folder = testenv::MakeTempDir("runs");
 
-  void SetUp() override { ResetModelSettings(); }
+  void SetUp() override { ResetProcessState(); }
   void TearDown() override {
     if (TfrmMain* w = program.MainWindow()) {
       dialogs.whileShown = nullptr;

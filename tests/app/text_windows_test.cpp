@@ -34,6 +34,7 @@
 #include "engine/tasks/model_tasks.h"
 #include "engine/tasks/task_runners.h"
 #include "platform/dialogs.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -45,7 +46,7 @@ class TextWindowsTest : public ::testing::Test {
   VelmoraProgram program;
   std::string folder = testenv::MakeTempDir("textwin");
 
-  void SetUp() override { ResetModelSettings(); }
+  void SetUp() override { ResetProcessState(); }
   void TearDown() override {
     if (TfrmMain* w = program.MainWindow()) {
       dialogs.messageAnswers.clear();

@@ -39,6 +39,7 @@
 #include "network/gui/enzyme_window.h"
 #include "network/gui/reports_window.h"
 #include "platform/dialogs.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -50,7 +51,7 @@ class WindowPartsTest : public ::testing::Test {
   VelmoraProgram program;
   std::string folder = testenv::MakeTempDir("winparts");
 
-  void SetUp() override { ResetModelSettings(); }
+  void SetUp() override { ResetProcessState(); }
   void TearDown() override {
     for (QWidget* widget : QApplication::topLevelWidgets())
       if (qobject_cast<TfrmEnzyme*>(widget) || qobject_cast<TfrmCompound*>(widget) ||
