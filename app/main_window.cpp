@@ -51,6 +51,7 @@
 #include "core/store/model_temp_files.h"
 #include "core/util/conversion.h"
 #include "core/util/reg_settings.h"
+#include "core/util/version.h"
 #include "network/rct_import.h"
 #include "core/util/warning_flags.h"
 #include "elements/elements_hooks.h"
@@ -70,7 +71,7 @@
 TfrmMain* frmMain = nullptr;
 
 namespace {
-constexpr const char* kProgramTitle = "Velmora7.47";
+constexpr const char* kProgramTitle = kProgramVersionText;
 constexpr const char* kNoModelCaption = "No Velmora file opened";
 
 int Ask(const std::string& text, const std::string& caption, int buttons, int defaultButton, MsgIcon icon) {

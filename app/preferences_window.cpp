@@ -17,13 +17,14 @@
 #include "core/store/model_store.h"
 #include "core/util/conversion.h"
 #include "core/util/dimension_checks.h"
+#include "core/util/version.h"
 #include "engine/tasks/model_tasks.h"
 #include "platform/dialogs.h"
 
 TfrmPreferences* frmPreferences = nullptr;
 
 namespace {
-constexpr const char* kProgramTitle = "Velmora7.47";
+constexpr const char* kProgramTitle = kProgramVersionText;
 PreferencesModelHooks modelHooks;
 using P = PreferencesRecord;
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/util/version.h"
 #include "diagram/canvas.h"
 
 namespace {
@@ -46,7 +47,7 @@ std::vector<CarriedFigure> ReadBlock(const QDomDocument& doc) {
 }  // namespace
 
 QString ProgramTitle() {
-  return Diagram().PlayerProgram ? QStringLiteral("Vistor") : QStringLiteral("Velmora7.47");
+  return Diagram().PlayerProgram ? QStringLiteral("Vistor") : QString::fromLatin1(kProgramVersionText);
 }
 
 QString FigureClipboardType() {

@@ -41,7 +41,7 @@ class FigureClipboardError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// "Velmora7.47" in the main program, "Vistor" in the player program.
+// kProgramVersionText in the main program, "Vistor" in the player program.
 QString ProgramTitle();
 // The private MIME type of copied figures in this program.
 QString FigureClipboardType();

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Source checks run before the build:
 #  1. The headless libraries (platform/, core/, engine/, elements/, network/, services/, without
-#     their gui/ folders) include no GUI header: no Qt GUI module, no OpenGL, no GUI folder of ours.
+#     their gui/ folders, and the headless parts of the other folders: the diagram document
+#     (diagram/ itself), player/data and app/form) include no GUI header: no Qt GUI module, no
+#     OpenGL, no GUI folder of ours.
+#  1b. Each folder includes only the folders the README's layering table allows it (README,
+#     "Architecture", "Libraries and what each may include").
 #  2. Changed lines follow .clang-format (git clang-format against FORMAT_BASE, by default the merge
 #     base with main, or the previous commit on main itself). Older code is reformatted as it is
 #     touched, so the check looks at changed lines only. CHECK_FORMAT=0 skips it; it is skipped with
@@ -11,35 +15,136 @@
 #     unless it is engine/tasks/model_evaluator.h or .cpp or lies in the language's own tests,
 #     benches or fuzz targets (tests/core/lang/, bench/lang/, fuzz/lang/). Everything else drives
 #     the language's passes through ModelEvaluator.
+#  4. The app/ folder's components (a header with the sources that implement it) include one another
+#     without a cycle (scripts/app_include_cycles.py), so no feature reaches into another's
+#     implementation and back. Skipped with a note when python3 is missing.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# CHECK_SOURCES_ROOT: the tree to check (the self-test points it at a scratch copy).
+cd "${CHECK_SOURCES_ROOT:-$(dirname "$0")/..}"
 status=0
 
 # ---- 1. GUI headers in headless libraries
 qt_headers=$(qtpaths6 --query QT_INSTALL_HEADERS 2>/dev/null || true)
 [ -d "$qt_headers" ] || qt_headers=/usr/include/x86_64-linux-gnu/qt6
 gui_modules="QtGui QtWidgets QtOpenGL QtOpenGLWidgets QtCharts QtPrintSupport QtQuick QtQml Qsci"
-headless_files=$(find platform core engine elements network services -type f \( -name '*.h' -o -name '*.cpp' \) \
-                   -not -path '*/gui/*' 2>/dev/null | sort)
-for file in $headless_files; do
-  while IFS= read -r line; do
-    header=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^">]+)[">].*/\1/' <<<"$line")
-    bad=""
-    case "$header" in
-      app/*|player/*|diagram/*|*/gui/*) bad="a GUI folder" ;;
-      GL/*|FTGL/*|gl2ps.h|Qsci/*) bad="a GUI library" ;;
-      Qt*/*) module=${header%%/*}; [[ " $gui_modules " == *" $module "* ]] && bad="$module" ;;
-      Q*)
-        for module in $gui_modules; do
-          if [ -e "$qt_headers/$module/$header" ] && [ ! -e "$qt_headers/QtCore/$header" ]; then bad="$module"; break; fi
-        done ;;
-    esac
-    if [ -n "$bad" ]; then
-      echo "check-sources: $file includes <$header> ($bad) in a headless library" >&2
-      status=1
-    fi
-  done < <(grep -E '^[[:space:]]*#[[:space:]]*include' "$file" || true)
-done
+headless_files=$( (find platform core engine elements network services -type f \( -name '*.h' -o -name '*.cpp' \) \
+                      -not -path '*/gui/*'
+                    # The diagram document (diagram/ without gl/ and editor/), the player's data and the
+                    # main window's settings code are headless parts of GUI folders.
+                    find diagram -maxdepth 1 -type f \( -name '*.h' -o -name '*.cpp' \)
+                    find player/data app/form -type f \( -name '*.h' -o -name '*.cpp' \)) 2>/dev/null | sort)
+# One pass: the GUI modules' header names first (a header of QtCore too is not a GUI one), then
+# "file:header" lines of every include.
+if ! awk -v gui_modules="$gui_modules" '
+  BEGIN { split(gui_modules, list, " "); for (i in list) gui[list[i]] = 1 }
+  FNR == NR { split($0, part, "/"); if (part[1] == "QtCore") core[part[2]] = 1; else module[part[2]] = part[1]; next }
+  {
+    file = $0; sub(/:.*/, "", file)
+    header = substr($0, length(file) + 2)
+    bad = ""
+    if (header ~ /^(app\/form|player\/data)\//) bad = ""
+    else if (header ~ /^(app|player|diagram\/gl|diagram\/editor)\// || header ~ /\/gui\//) bad = "a GUI folder"
+    else if (header ~ /^(GL|FTGL|Qsci)\// || header == "gl2ps.h") bad = "a GUI library"
+    else if (header ~ /^Qt[A-Za-z]*\//) { m = header; sub(/\/.*/, "", m); if (m in gui) bad = m }
+    else if (header ~ /^Q/ && (header in module) && !(header in core)) bad = module[header]
+    if (bad != "") {
+      printf "check-sources: %s includes <%s> (%s) in a headless library\n", file, header, bad > "/dev/stderr"
+      failed = 1
+    }
+  }
+  END { exit failed }
+' <(for module in QtCore $gui_modules; do
+      [ -d "$qt_headers/$module" ] && (cd "$qt_headers" && ls -1 "$module" | sed "s|^|$module/|")
+    done; echo) \
+  <(grep -HE '^[[:space:]]*#[[:space:]]*include' $headless_files /dev/null |
+      sed -E 's/^([^:]+):[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^">]+)[">].*/\1:\2/'); then
+  status=1
+fi
+
+# ---- 1b. Layering: which folder may include which
+# The README's table "Libraries and what each may include", once. A file belongs to the longest
+# folder below that contains it; an include of ours ("core/store/x.h") names its folder the same way.
+# An entry allows its own folder and every folder at or below each one listed ("core" is core/util,
+# core/store and core/lang); "*" allows everything. Where the table names a folder only as part of a
+# larger row (the engine's areas, the gui/ folders), the entry follows the row and the folder's CMake
+# dependencies.
+headless_folders="platform core engine elements network services"
+declare -A may_include=(
+  [platform]=""
+  [core/util]="platform"
+  [core/store]="platform core/util"
+  [core/lang]="platform core/util core/store"
+  [engine/lsode]=""  # a stand-alone integrator: nothing of ours
+  [engine/tasks]="platform core"
+  [engine/ode]="platform core engine/tasks engine/lsode"
+  [engine/efm]="platform core engine/tasks"
+  [engine/fba]="platform core engine/tasks"
+  [engine/network_solvers]="platform core engine/tasks engine/efm engine/fba"
+  [engine/bifurcation]="platform core engine/tasks"
+  [engine/continuation]="platform core engine/tasks engine/lsode engine/ode engine/bifurcation"
+  [engine/fit]="platform core engine/tasks engine/lsode engine/ode engine/bifurcation engine/continuation"
+  [engine/genetic]="platform core engine/tasks engine/lsode engine/ode engine/bifurcation engine/continuation engine/fit"
+  [elements]="platform core/util core/store"
+  # Exception kept from before the table: SBML import and export run the engine's model tasks (new,
+  # open, pools) and read the model language's texts, so elements/sbml is a library of its own over
+  # velmora_engine_tasks (elements/CMakeLists.txt) rather than a part of velmora_elements.
+  [elements/sbml]="platform core elements engine/tasks"
+  [network]="platform core engine"
+  [network/thesaurus]="platform core engine"
+  [services]="$headless_folders"
+  [platform/gui]="$headless_folders"
+  [elements/gui]="$headless_folders platform/gui"
+  [network/gui]="$headless_folders platform/gui elements/gui"
+  [diagram]="$headless_folders"
+  [diagram/gl]="$headless_folders platform/gui diagram"
+  [diagram/editor]="$headless_folders platform/gui diagram"
+  # The main window's settings code without widgets, shared with vlmrun (velmora_app_form).
+  [app/form]="platform core engine/tasks"
+  [app]="*"
+  [player]="$headless_folders platform/gui elements/gui network/gui diagram player"
+  [player/data]="$headless_folders platform/gui elements/gui network/gui diagram player"
+)
+layer_files=$(find platform core engine elements network services diagram app player -type f \
+                \( -name '*.h' -o -name '*.cpp' -o -name '*.c' -o -name '*.y' \) 2>/dev/null | sort)
+# One pass over every include of ours: the table goes in first, then "file:header" lines.
+if ! awk -v files="$layer_files" '
+  # The longest folder of the table that holds a path (a file or a header), or "".
+  function layer_of(path,   dir) {
+    dir = path
+    while (sub(/\/[^\/]*$/, "", dir)) if (dir in allowed) return dir
+    return ""
+  }
+  BEGIN { FS = "\t" }
+  FNR == NR { allowed[$1] = $2; next }
+  {
+    split($0, part, ":")
+    file = part[1]; header = part[2]
+    layer = layer_of(file)
+    if (layer == "") {
+      if (!(file in unplaced)) {
+        unplaced[file] = 1
+        printf "check-sources: %s lies in a folder the layering table does not name\n", file > "/dev/stderr"
+        failed = 1
+      }
+      next
+    }
+    if (allowed[layer] == "*") next
+    target = layer_of(header)
+    # Not a folder of ours (a generated header, a neighbour in the same folder) or its own folder.
+    if (target == "" || target == layer) next
+    n = split(allowed[layer], entries, " ")
+    for (i = 1; i <= n; ++i)
+      if (target == entries[i] || index(target, entries[i] "/") == 1) next
+    printf "check-sources: %s includes \"%s\": %s/ may include %s (README, Libraries and what each may include)\n",
+           file, header, layer, (allowed[layer] == "" ? "nothing of ours" : allowed[layer]) > "/dev/stderr"
+    failed = 1
+  }
+  END { exit failed }
+' <(for layer in "${!may_include[@]}"; do printf '%s\t%s\n' "$layer" "${may_include[$layer]}"; done) \
+  <(grep -HE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' $layer_files /dev/null |
+      sed -E 's/^([^:]+):[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1:\2/'); then
+  status=1
+fi
 
 # ---- 2. Format of changed lines
 if [ "${CHECK_FORMAT:-1}" = 0 ]; then
@@ -79,6 +184,18 @@ while IFS= read -r hit; do
 done < <(if [ ${#door_folders[@]} -gt 0 ]; then
            grep -rnE --include='*.h' --include='*.cpp' --include='*.y' "$door_pattern" "${door_folders[@]}" || true
          fi)
+
+# ---- 4. Include cycles among the app folder's components
+if [ -d app ] && [ -f scripts/app_include_cycles.py ]; then
+  if command -v python3 >/dev/null; then
+    if ! cycles=$(python3 scripts/app_include_cycles.py .); then
+      echo "check-sources: $cycles" >&2
+      status=1
+    fi
+  else
+    echo "check-sources: python3 not found; the app include cycle check skipped" >&2
+  fi
+fi
 
 [ $status -eq 0 ] && echo "check-sources: ok"
 exit $status

@@ -23,6 +23,7 @@
 #include "network/rct_import.h"
 #include "platform/folders.h"
 #include "services/engine_services.h"
+#include "services/process_state.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ void stopOnSignal(int signal) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ResetProcessState();
   QCoreApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   std::string error;

@@ -113,6 +113,15 @@ void ResetParserErrors() {
   reportDetails.clear();
 }
 
+void ResetModelLanguageState() {
+  FreeModelProgram();
+  ParsePass = 0;
+  RecompileFlag = 0;
+  lang.errorText.clear();
+  lang.collectedErrors.clear();
+  reportDetails.clear();
+}
+
 const std::string& ParserErrorDetails() {
   return reportDetails;
 }

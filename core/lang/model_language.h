@@ -85,6 +85,9 @@ double EvalFitConditions();
 void FreeModelProgram();
 // Truncates "parser_error.out" and empties CollectedParserErrors.
 void ResetParserErrors();
+// The language as the program starts: no symbols, no compiled program, no collected reports, the
+// pass selectors at 0. Writes no file (ResetProcessState calls it before any folder exists).
+void ResetModelLanguageState();
 // The reaction-text import's collected reports.
 void AppendParserError(const char* message);
 const std::string& CollectedParserErrors();

@@ -18,6 +18,7 @@
 
 #include "core/store/model_file.h"
 #include "core/store/model_settings.h"
+#include "core/util/version.h"
 #include "engine/tasks/model_evaluator.h"
 #include "engine/tasks/model_tasks.h"
 #include "network/enzyme_db.h"
@@ -332,7 +333,7 @@ void TfrmLigandDB::createModel() {
     return;
   }
   if (host_.modelToForm) host_.modelToForm();
-  setWindowTitle(QString("Velmora7.47 - ") + QString::fromStdString(ModelFilePath));
+  setWindowTitle(QString(kProgramVersionText) + " - " + QString::fromStdString(ModelFilePath));
 }
 
 void TfrmLigandDB::closeEvent(QCloseEvent* event) {

@@ -26,6 +26,7 @@
 #include "diagram/gl/opengl_panel.h"
 #include "diagram/gl/reaction_layout.h"
 #include "platform/dialogs.h"
+#include "services/process_state.h"
 
 TEST(DiagramCommands, RunVisualizerOpensOnePaintedEditorAndANewOneAfterClosing) {
   REQUIRE_GL();

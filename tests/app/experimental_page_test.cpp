@@ -49,6 +49,7 @@
 #include "engine/tasks/task_runners.h"
 #include "engine/tasks/run_state.h"
 #include "platform/dialogs.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 namespace {

@@ -34,6 +34,7 @@
 #include "engine/tasks/optimization_options.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "core/store/model_store.h"
 #include "engine/tasks/model_tasks.h"
 #include "platform/dialogs.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 // Scripted dialogs that also let a test act while a box is shown (press Stop, check the window).
@@ -39,7 +40,7 @@ class MainWindowFixture : public Base {
   VelmoraProgram program;
   std::string folder = testenv::MakeTempDir("window");
 
-  void SetUp() override { ResetModelSettings(); }
+  void SetUp() override { ResetProcessState(); }
   void TearDown() override {
     closeWindow();
     program.Finish();

@@ -35,6 +35,7 @@
 #include "platform/registry.h"
 #include "platform/single_instance.h"
 #include "core/util/reg_settings.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 namespace {

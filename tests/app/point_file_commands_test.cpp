@@ -24,6 +24,7 @@
 #include "engine/tasks/run_state.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 namespace {

@@ -20,6 +20,7 @@
 #include "engine/tasks/model_tasks.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 namespace {

@@ -30,6 +30,7 @@
 #include "app/qt_form_view.h"
 #include "core/store/model_settings.h"
 #include "platform/dialogs.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 namespace {

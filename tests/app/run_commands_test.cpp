@@ -46,6 +46,7 @@
 #include "engine/tasks/solver_registry.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 namespace {

@@ -35,6 +35,7 @@
 #include "engine/tasks/model_tasks.h"
 #include "engine/tasks/task_runners.h"
 #include "platform/dialogs.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 namespace {

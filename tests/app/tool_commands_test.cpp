@@ -25,6 +25,7 @@
 #include "network/gui/thesaurus_windows.h"
 #include "network/thesaurus/thesaurus_store.h"
 #include "platform/dialogs.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 namespace {

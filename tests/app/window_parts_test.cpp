@@ -42,6 +42,7 @@
 #include "network/gui/enzyme_window.h"
 #include "network/gui/reports_window.h"
 #include "platform/dialogs.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 namespace {

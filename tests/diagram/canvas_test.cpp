@@ -6,6 +6,7 @@
 
 #include "diagram/canvas.h"
 #include "diagram_fakes.h"
+#include "services/process_state.h"
 
 QStringList StandInFigure::log;
 
@@ -14,6 +15,7 @@ namespace {
 class CanvasTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetProcessState();
     Diagram().Reset();
     for (int8_t code : {3, 5, 6, 7, 8, 9, 10, 11})
       RegisterFigureKind(

@@ -3,6 +3,7 @@
 #include "diagram/canvas.h"
 #include "diagram/editing.h"
 #include "diagram_fakes.h"
+#include "services/process_state.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ class FakeHost : public EditorHost {
 class EditingTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetProcessState();
     Diagram().Reset();
     for (int8_t code : {6, 7})
       RegisterFigureKind(

@@ -5,6 +5,7 @@
 #include "diagram/canvas.h"
 #include "diagram/grid_fix.h"
 #include "diagram_fakes.h"
+#include "services/process_state.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ TEST(GridFixSnapTest, MovesEachCoordinateToItsMultipleOfTheStep) {
 class GridFixTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetProcessState();
     Diagram().Reset();
     for (int8_t code : {5, 6, 7, 8, 9, 10})
       RegisterFigureKind(

@@ -7,12 +7,14 @@
 #include "diagram/references.h"
 #include "diagram_fakes.h"
 #include "platform/dialogs.h"
+#include "services/process_state.h"
 
 namespace {
 
 class OpenReferencesTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetProcessState();
     Diagram().Reset();
     RegisterFigureKind(
         8, [](const TxmlNode& item, int8_t c) { return std::make_unique<StandInFigure>(item, c); });

@@ -9,6 +9,7 @@
 #include "diagram/canvas.h"
 #include "diagram/diagram_fakes.h"
 #include "diagram/number_text.h"
+#include "services/process_state.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ QDomElement valueElement(const IxmlGLShema& root, const FigureValueField& f) {
 class BadValueOpenTest : public ::testing::TestWithParam<BadValueCase> {
  protected:
   void SetUp() override {
+    ResetProcessState();
     Diagram().Reset();
     Diagram().GLCanvas = &canvas;
     Diagram().Views = &views;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "elements/elements_hooks.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -39,6 +40,7 @@ ElementLists Filled() {
 
 class ElementListsTest : public ::testing::Test {
  protected:
+  void SetUp() override { ResetProcessState(); }
   std::string dir = testenv::MakeTempDir("lists");
   std::string Save(const ElementLists& lists) {
     const std::string path = dir + "/block.txt";

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "elements/elements_hooks.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -19,6 +20,7 @@ std::string Slurp(FILE* f) {
 
 class SectionsTest : public ::testing::Test {
  protected:
+  void SetUp() override { ResetProcessState(); }
   std::string dir = testenv::MakeTempDir("sections");
 
   std::string Write(ElementsModelData& hooks) {

@@ -32,6 +32,7 @@
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "services/engine_services.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -50,6 +51,7 @@ class ExamplesTest : public ::testing::Test {
   const VlmrunForm form{ApplyControlSettings, ControlSettingsHelp};
 
   void SetUp() override {
+    ResetProcessState();
     ASSERT_TRUE(SetCurrentFolder(folder));
     SetVlmrunForm(&form);
   }

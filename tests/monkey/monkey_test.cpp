@@ -26,12 +26,14 @@
 #include "player/gui/player_window.h"
 #include "support/test_environment.h"
 #include "gui_monkey.h"
+#include "services/process_state.h"
 
 namespace {
 
 class GuiMonkey : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetProcessState();
     seed = static_cast<unsigned>(monkey::envNumber("VELMORA_MONKEY_SEED", 20261214));
     steps = monkey::envNumber("VELMORA_MONKEY_STEPS", 1500);
     random.seed(seed);

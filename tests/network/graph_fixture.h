@@ -16,6 +16,7 @@
 #include "network/graph_analysis.h"
 #include "network/network_edit.h"
 #include "platform/dialogs.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 struct TestReaction {
@@ -26,8 +27,7 @@ struct TestReaction {
 class GraphNetworkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FreeModelStore();
-    StoreOptions = StorePreferences{};
+    ResetProcessState();
     StoreOptions.MaxNetworkDim = kMaxDimension;
     ASSERT_EQ(AllocateModelStore(), 1);
     folder = testenv::MakeTempDir("network") + "/";

@@ -19,6 +19,7 @@
 #include "network/model_designers.h"
 #include "network/rate_law_catalogue.h"
 #include "platform/dialogs.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 struct Reaction {
@@ -36,6 +37,7 @@ class NetworkTest : public ::testing::Test {
   std::string folder = testenv::MakeTempDir("network");
 
   void SetUp() override {
+    ResetProcessState();
     InstallNetworkDesigners();
     const std::string target = folder + "/net.vmr";
     testenv::WriteFile(target, testenv::ReadFile(testenv::ProgramHome() + "/bl.vmr"));

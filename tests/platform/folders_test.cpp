@@ -1,4 +1,5 @@
 #include "platform/folders.h"
+#include "services/process_state.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -23,6 +24,7 @@ namespace {
 class FoldersTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetProcessState();
     savedHome_ = std::getenv("VELMORA_HOME");
     savedCurrent_ = CurrentFolder();
     program_ = testenv::MakeTempDir("program");

@@ -1,4 +1,5 @@
 #include "platform/registry.h"
+#include "services/process_state.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@ constexpr const char* kKey = "SOFTWARE\\Tarnix\\QZ\\1";
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetProcessState();
     saved_ = std::getenv("XDG_CONFIG_HOME");
     config_ = testenv::MakeTempDir("config");
     ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);

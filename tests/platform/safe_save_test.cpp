@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/folders.h"
+#include "services/process_state.h"
 #include "support/save_targets.h"
 #include "support/test_environment.h"
 
@@ -22,6 +23,7 @@ namespace {
 
 class SafeSaveTest : public ::testing::Test {
  protected:
+  void SetUp() override { ResetProcessState(); }
   std::string folder = testenv::MakeTempDir("safesave");
 };
 

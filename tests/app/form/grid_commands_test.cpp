@@ -14,6 +14,7 @@
 #include "core/util/conversion.h"
 #include "engine/tasks/model_tasks.h"
 #include "platform/dialogs.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 TEST(GridClipboard, CopyIsTabSeparatedRowsAndPasteWritesItBack) {
@@ -78,7 +79,7 @@ class GridReadBackTest : public ::testing::Test {
   MemoryFormView view;
 
   void SetUp() override {
-    ResetModelSettings();
+    ResetProcessState();
     ResetMainFormDefaults();
     const std::string target = folder + "/decay_fit.vmr";
     testenv::WriteFile(target, testenv::ReadFile(testenv::ProgramHome() + "/Examples/decay_fit.vmr"));

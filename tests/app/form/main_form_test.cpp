@@ -14,6 +14,7 @@
 #include "engine/tasks/model_tasks.h"
 #include "engine/tasks/run_state.h"
 #include "platform/dialogs.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 TEST(GeneralFormat, FourDigitsLikeTheControls) {
@@ -52,9 +53,8 @@ class MainFormTest : public ::testing::Test {
   MemoryFormView view;
 
   void SetUp() override {
-    ResetModelSettings();
+    ResetProcessState();
     ResetMainFormDefaults();
-    RunOptions = RunOptionsRecord();
   }
   void TearDown() override {
     ModelOpen = 0;

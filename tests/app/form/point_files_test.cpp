@@ -20,6 +20,7 @@
 #include "platform/folders.h"
 #include "core/store/message_log.h"
 #include "core/util/messages.h"
+#include "services/process_state.h"
 #include "support/save_targets.h"
 #include "support/test_environment.h"
 
@@ -31,7 +32,7 @@ class PointFilesTest : public ::testing::Test {
   std::string previousFolder = CurrentFolder();
 
   void SetUp() override {
-    ResetModelSettings();
+    ResetProcessState();
     // enzyme: compounds S and P, one reaction MM.
     const std::string model = folder + "/enzyme.vmr";
     testenv::WriteFile(model, testenv::ReadFile(testenv::ProgramHome() + "/Examples/enzyme.vmr"));

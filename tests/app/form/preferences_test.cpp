@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 class PreferencesTest : public ::testing::Test {
@@ -13,6 +14,7 @@ class PreferencesTest : public ::testing::Test {
   ScriptedDialogService dialogs;
   ScopedDialogService scope{&dialogs};
   void SetUp() override {
+    ResetProcessState();
     DeleteRegistryKey(kPreferencesKey);
     SetDefaultPreferences();
   }

@@ -10,11 +10,13 @@
 #include "core/lang/model_language.h"
 #include "core/lang/model_language_internal.h"
 #include "core/lang/model_source.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 class LangTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetProcessState();
     folder = testenv::MakeTempDir("lang") + "/";
     source.tempFolder = folder;
     SetModelLanguageSource(&source);

@@ -5,6 +5,7 @@
 
 #include "core/store/model_settings.h"
 #include "lang_fixture.h"
+#include "services/process_state.h"
 
 namespace {
 
@@ -277,7 +278,10 @@ struct ConversionCase {
   const char* converted;
 };
 
-class OldSyntax : public ::testing::TestWithParam<ConversionCase> {};
+class OldSyntax : public ::testing::TestWithParam<ConversionCase> {
+ protected:
+  void SetUp() override { ResetProcessState(); }
+};
 
 TEST_P(OldSyntax, Converts) {
   EXPECT_EQ(ConvertOldStatementSyntax(GetParam().text), GetParam().converted);

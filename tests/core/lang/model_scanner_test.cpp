@@ -5,6 +5,7 @@
 
 #include "core/lang/model_scanner.h"
 #include "core/lang/model_tokens.h"
+#include "services/process_state.h"
 
 namespace {
 
@@ -36,7 +37,10 @@ struct ScanCase {
   const char* tokens;
 };
 
-class ModelScannerTable : public ::testing::TestWithParam<ScanCase> {};
+class ModelScannerTable : public ::testing::TestWithParam<ScanCase> {
+ protected:
+  void SetUp() override { ResetProcessState(); }
+};
 
 TEST_P(ModelScannerTable, Tokens) {
   EXPECT_EQ(Describe(GetParam().text), GetParam().tokens) << GetParam().text;

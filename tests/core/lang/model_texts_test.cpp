@@ -10,6 +10,7 @@
 #include "core/store/model_file.h"
 #include "core/store/model_store.h"
 #include "core/store/model_temp_files.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -26,6 +27,7 @@ struct StoreSource : BasicModelSource {
 class ModelTextsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetProcessState();
     TempDir = testenv::MakeTempDir("texts") + "/";
     ModelFilePath = "/models/glyc.vmr";
     BuildModelTextTempFileNames();

@@ -11,19 +11,16 @@
 #include "core/store/model_store.h"
 #include "core/store/model_temp_files.h"
 #include "platform/dialogs.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FreeModelStore();
-    StoreOptions = StorePreferences{};
-    ResetModelSettings();
-    IgnoreNoBuffer = IgnoreOverrun = 0;
+    ResetProcessState();
     folder = testenv::MakeTempDir("store");
     TempDir = folder + "/";
     ModelFilePath = folder + "/model.vmr";
-    BackupFilePath.clear();
     ASSERT_EQ(AllocateModelStore(), 1);
   }
   void TearDown() override { FreeModelStore(); }

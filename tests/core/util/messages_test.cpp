@@ -9,13 +9,14 @@
 #include "core/util/warning_flags.h"
 #include "core/util/fake_message_log.h"
 #include "platform/dialogs.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 namespace {
 
 class MessagesTest : public ::testing::Test {
  protected:
-  void SetUp() override { IgnoreWarningFlags = {}; }
+  void SetUp() override { ResetProcessState(); }
   void TearDown() override {
     IgnoreWarningFlags = {};
     SetReportOutput(nullptr, 0);

@@ -10,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 #include "platform/text_encoding.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -46,6 +47,7 @@ const std::set<std::string> kSavedNames = {"LastConnectionStatus",
 class RegSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetProcessState();
     saved_ = std::getenv("XDG_CONFIG_HOME");
     ::setenv("XDG_CONFIG_HOME", testenv::MakeTempDir("config").c_str(), 1);
   }

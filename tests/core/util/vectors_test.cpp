@@ -4,11 +4,13 @@
 
 #include "core/util/memory_blocks.h"
 #include "platform/dialogs.h"
+#include "services/process_state.h"
 
 namespace {
 
 class VectorsTest : public ::testing::Test {
  protected:
+  void SetUp() override { ResetProcessState(); }
   ScriptedDialogService script;
   ScopedDialogService scope{&script};
 };

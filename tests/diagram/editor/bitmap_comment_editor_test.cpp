@@ -24,6 +24,7 @@
 #include "diagram/gl/shapes.h"
 #include "diagram/gl/text_figure.h"
 #include "platform/dialogs.h"
+#include "services/process_state.h"
 #include "support/gl_test.h"
 
 namespace {
@@ -61,6 +62,7 @@ class ModalFileDialogs : public ScriptedDialogService {
 class BitmapEditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetProcessState();
     if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
     ASSERT_TRUE(folder.isValid() && elsewhere.isValid());
     Diagram().Reset();

@@ -22,6 +22,7 @@
 #include "diagram/gl/opengl_panel.h"
 #include "diagram/gl/text_figure.h"
 #include "platform/dialogs.h"
+#include "services/process_state.h"
 #include "support/gl_test.h"
 
 namespace {
@@ -137,6 +138,7 @@ QImage RenderVectorFile(const QString& file, const QString& format) {
 class DiagramExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetProcessState();
     if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
     Diagram().Reset();
     window = OpenDiagramEditor();

@@ -28,6 +28,7 @@
 #include "diagram/gl/shapes.h"
 #include "diagram/gl/text_figure.h"
 #include "platform/dialogs.h"
+#include "services/process_state.h"
 #include "support/gl_test.h"
 
 namespace {
@@ -35,6 +36,7 @@ namespace {
 class EditorWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetProcessState();
     if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
     Diagram().Reset();
     window = OpenDiagramEditor();

@@ -12,6 +12,7 @@
 #include "diagram/figure_clipboard.h"
 #include "diagram/gl/opengl_panel.h"
 #include "platform/dialogs.h"
+#include "services/process_state.h"
 #include "support/gl_test.h"
 
 namespace {
@@ -20,6 +21,7 @@ namespace {
 class FigureClipboardTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetProcessState();
     if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
     Diagram().Reset();
     window = OpenDiagramEditor();

@@ -19,6 +19,7 @@
 #include "diagram/gl/text_figure.h"
 #include "support/gl_test.h"
 #include "gl_panel_views.h"
+#include "services/process_state.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ class FixedFonts : public TglFontTable {
 class ArrowFigureTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetProcessState();
     if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
     Diagram().Reset();
     RegisterArrowFigures();

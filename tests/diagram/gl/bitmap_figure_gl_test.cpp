@@ -15,6 +15,7 @@
 #include "platform/dialogs.h"
 #include "support/gl_test.h"
 #include "gl_panel_views.h"
+#include "services/process_state.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ QImage testPicture(int w, int h) {
 class BitmapFigureGlTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetProcessState();
     if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
     ASSERT_TRUE(folder.isValid() && elsewhere.isValid());
     Diagram().Reset();

@@ -17,12 +17,14 @@
 #include "diagram/gl/point_line.h"
 #include "support/gl_test.h"
 #include "gl_panel_views.h"
+#include "services/process_state.h"
 
 namespace {
 
 class DiagramGlTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetProcessState();
     if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
     Diagram().Reset();
     RegisterPointAndLineFigures();

@@ -19,6 +19,7 @@
 #include "diagram/gl/text_figure.h"
 #include "support/gl_test.h"
 #include "gl_panel_views.h"
+#include "services/process_state.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ using Vertex = std::pair<float, float>;
 class FigureKindsGlTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetProcessState();
     if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
     Diagram().Reset();
     RegisterPointAndLineFigures();

@@ -19,6 +19,7 @@
 #include "engine/tasks/model_tasks.h"
 #include "network/model_designers.h"
 #include "platform/dialogs.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 class SbmlTest : public ::testing::Test {
@@ -31,6 +32,7 @@ class SbmlTest : public ::testing::Test {
   ElementsModelData modelData{folder + "/", DefaultTaskFolders()};
 
   void SetUp() override {
+    ResetProcessState();
     SetModelDataHooks(&modelData);
     InstallNetworkDesigners();
   }

@@ -11,6 +11,7 @@
 
 #include "engine/bifurcation/eispack.h"
 #include "engine/bifurcation/linlbf_algebra.h"
+#include "services/process_state.h"
 
 namespace {
 
@@ -48,7 +49,10 @@ struct EigenCase {
   double tolerance;
 };
 
-class LinlbfEigenvalueTable : public ::testing::TestWithParam<EigenCase> {};
+class LinlbfEigenvalueTable : public ::testing::TestWithParam<EigenCase> {
+ protected:
+  void SetUp() override { ResetProcessState(); }
+};
 
 TEST_P(LinlbfEigenvalueTable, MatchesClosedForm) {
   const EigenCase& c = GetParam();

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "efm_network_fixture.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -18,6 +19,7 @@ using efmtest::ModeSet;
 
 class ElementaryModesTest : public ::testing::Test {
  protected:
+  void SetUp() override { ResetProcessState(); }
   efmtest::QuietLog quiet;
   std::string report = testenv::MakeTempDir("efm") + "/example.out";
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/genetic/genetic_algorithm.h"
+#include "services/process_state.h"
 #include "support/save_targets.h"
 #include "support/test_environment.h"
 
@@ -64,6 +65,7 @@ double rastrigin(const double* x, int n) {
 
 class GeneticAlgorithmTest : public ::testing::Test {
  protected:
+  void SetUp() override { ResetProcessState(); }
   std::string folder = testenv::MakeTempDir("genetic");
   GeneticFiles files{folder + "/my.in", folder + "/my.out", folder + "/TEMPFILE", folder + "/FREQ.DAT"};
   std::string log;

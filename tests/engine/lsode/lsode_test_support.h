@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/lsode/lsode.h"
+#include "services/process_state.h"
 
 namespace lsodetest {
 
@@ -41,7 +42,7 @@ struct Work {
 class LsodeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    LsodeReset();
+    ResetProcessState();
     LsodeSetStopFlag(nullptr);
     LsodeSetReporter(KeepReport, &reports);
   }

@@ -14,10 +14,15 @@
 #include "engine/tasks/model_tasks.h"
 #include "engine/tasks/run_state.h"
 #include "platform/dialogs.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 class EngineTest : public ::testing::Test {
  protected:
+  // In the constructor, so that the many fixtures built on this one start from it whatever their
+  // own SetUp does.
+  EngineTest() { ResetProcessState(); }
+
   HeadlessHost host;
   ScriptedDialogService dialogs;
   ScopedEngineHost hostScope{&host};

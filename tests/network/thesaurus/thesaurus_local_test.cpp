@@ -6,6 +6,7 @@
 #include "core/util/messages.h"
 #include "platform/dialogs.h"
 #include "support/test_environment.h"
+#include "services/process_state.h"
 #include "thesaurus_test_support.h"
 
 using namespace thesaurus_test;
@@ -49,6 +50,7 @@ class LocalThesaurusTest : public ::testing::Test {
   std::string folder = testenv::MakeTempDir("thesaurus-local");
 
   void SetUp() override {
+    ResetProcessState();
     MTResetStatus();
     testenv::WriteFile(folder + "/thes.xml", kFile);
     SetMTFilePath(folder + "/thes.xml");

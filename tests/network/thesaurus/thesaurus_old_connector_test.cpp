@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dialogs.h"
+#include "services/process_state.h"
 #include "thesaurus_test_support.h"
 
 using namespace thesaurus_test;
@@ -36,6 +37,7 @@ TEST(OldThesaurusTexts, QueryNames) {
 
 class OldThesaurusConnectorTest : public ::testing::Test {
  protected:
+  void SetUp() override { ResetProcessState(); }
   ScriptedDialogService dialogs;
   ScopedDialogService dialogScope{&dialogs};
   RecordingView view;

@@ -4,6 +4,7 @@
 
 #include "core/store/message_log.h"
 #include "platform/dialogs.h"
+#include "services/process_state.h"
 #include "thesaurus_test_support.h"
 
 using namespace thesaurus_test;
@@ -57,6 +58,7 @@ TEST(ThesaurusTexts, QueryNamesAndIdentifiers) {
 
 class ThesaurusConnectorTest : public ::testing::Test {
  protected:
+  void SetUp() override { ResetProcessState(); }
   ScriptedDialogService dialogs;
   ScopedDialogService dialogScope{&dialogs};
   RecordingView view;

@@ -6,13 +6,17 @@
 
 #include "platform/dialogs.h"
 #include "platform/folders.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 namespace fs = std::filesystem;
 
 // Each folder under report/ holds the inputs of one run, the expected "thesaurus.out" and, in
 // expected.txt, the result and then the text of every box shown, one a line.
-class ThesaurusReportGolden : public ::testing::TestWithParam<std::string> {};
+class ThesaurusReportGolden : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override { ResetProcessState(); }
+};
 
 TEST_P(ThesaurusReportGolden, WritesTheUnansweredQueries) {
   const fs::path cases = fs::path(testenv::SourceDir()) / "tests/network/thesaurus/report" / GetParam();

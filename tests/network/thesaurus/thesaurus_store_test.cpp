@@ -5,6 +5,7 @@
 #include "core/store/message_log.h"
 #include "platform/dialogs.h"
 #include "support/test_environment.h"
+#include "services/process_state.h"
 #include "thesaurus_test_support.h"
 
 using namespace thesaurus_test;
@@ -34,6 +35,7 @@ class ThesaurusStoreTest : public ::testing::Test {
   std::string folder = testenv::MakeTempDir("thesaurus-store");
 
   void SetUp() override {
+    ResetProcessState();
     OpenModelWithCompounds({});  // the loader's messages go to this model's log
     MTResetStatus();
   }

@@ -12,6 +12,7 @@
 
 #include "network/thesaurus/thesaurus_test_support.h"
 #include "platform/dialogs.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 using namespace thesaurus_test;
@@ -48,6 +49,7 @@ std::vector<ReplyPart> answer(const std::string& line) {
 
 class ThesaurusWindowsTest : public ::testing::Test {
  protected:
+  void SetUp() override { ResetProcessState(); }
   ScriptedDialogService dialogs;
   ScopedDialogService dialogScope{&dialogs};
   void TearDown() override {

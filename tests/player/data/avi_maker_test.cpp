@@ -13,6 +13,7 @@
 
 #include "platform/folders.h"
 #include "player/avi_file_walker.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -30,6 +31,7 @@ AviFrame BarFrame(int w, int h, int length) {
 class AviMakerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetProcessState();
     dir = testenv::MakeTempDir("avi");
     maker.WorkFileName = dir + "/Temp.avi";
     maker.FileName = dir + "/test.avi";

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "player/data/avi_maker.h"
+#include "services/process_state.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -22,6 +23,7 @@ struct SaveSeen {
 class AviSaveProgressTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetProcessState();
     dir = testenv::MakeTempDir("avi_progress");
     maker.WorkFileName = dir + "/Temp.avi";
     maker.FileName = dir + "/test.avi";

@@ -18,6 +18,7 @@
 #include "platform/dialogs.h"
 #include "platform/numeric.h"
 #include "player/data/data_binding.h"
+#include "services/process_state.h"
 #include "support/gl_test.h"
 #include "support/test_environment.h"
 
@@ -50,6 +51,7 @@ std::string ShippedExampleDiagram() {
 class PlayerExampleDiagram : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetProcessState();
     if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
     Diagram().Reset();
     window = OpenDiagramEditor();

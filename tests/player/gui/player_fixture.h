@@ -15,6 +15,7 @@
 #include "diagram/editor/editor_window.h"
 #include "platform/dialogs.h"
 #include "player/gui/player_window.h"
+#include "services/process_state.h"
 #include "support/gl_test.h"
 #include "support/test_environment.h"
 
@@ -26,6 +27,7 @@ class PlayerFixture : public ::testing::Test {
   virtual void MakeScheme(const QString& path) = 0;
 
   void SetUp() override {
+    ResetProcessState();
     if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
     dir = QString::fromStdString(testenv::MakeTempDir(folder_));
     previousDir = QDir::currentPath();
