@@ -1,6 +1,6 @@
 #pragma once
 // The main window: pages, menus, tool bar and panel built from the control table, the model file
-// commands, the closing question, the engine's host services and the model-data hooks. The
+// commands, the closing question and the model-data hooks. The
 // settings themselves move through the headless form code (app/form), which this window drives.
 
 #include <QMainWindow>
@@ -15,7 +15,6 @@
 #include "app/feature_context.h"
 #include "app/form/run_session.h"
 #include "core/store/model_data_hooks.h"
-#include "engine/tasks/engine_host.h"
 
 class ElementsModelData;
 class FindDialog;
@@ -24,14 +23,14 @@ class QMenu;
 class QAbstractButton;
 class QAction;
 class QTimer;
-class ResultChart;
+class RunCommandsController;
 class RunSession;
 class QTabWidget;
 class QtFormView;
 class TfrmElementsInfo;
 class RegSettings;
 
-class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
+class TfrmMain : public QMainWindow, public ModelDataHooks {
   Q_OBJECT
 
  public:
@@ -41,6 +40,7 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
 
   FormView& Form();
   RunSession& Session() { return *session_; }
+  RunCommandsController& RunCommands() { return *runCommands_; }
   QtFormView& View() { return *view_; }
 
   // The model-file commands.
@@ -158,9 +158,6 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   void Button18Click();
   void Button15Click();
   void ComboBox7Change();
-  // While "Save data for animation" runs: every plotted point also goes to this file.
-  int AnimationOutput = 0;
-  FILE* AnimationFile = nullptr;
 
   bool PrepareNewModel();
   // Closes the text windows of the open model before another replaces it, each asking to keep its
@@ -185,40 +182,12 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   void SetRunActive(bool active);
   bool RunActive() const { return session_->RunActive(); }
 
-  // Run commands (run_commands.cpp).
-  void ODE1Click();
-  void Algbr1Click();
-  void ImplicitSolver1Click();
-  void Bifurcation1Click();
-  void Fitter1Click();
-  void Button21Click();
-  void GeneticAlgorithm1Click();
-  void RunClick();
-  void StopClick();
-  void PauseClick();
-  void BitBtn50Click();
-  void BitBtn34Click();
-  void ComboBox4Change();
-  void BitBtn4Click();
-  void SpeedButton9Click();
-  void SpeedButton10Click();
-  void SpeedButton11Click();
-  void BeginRun();
-  void EndRun();
-  void PlotCurrentPoint();
-  void ProcessPendingMessages();
+  // The run bracket and one pass of pending events, as the run session does them.
+  void BeginRun() { session_->BeginRun(); }
+  void EndRun() { session_->EndRun(); }
+  void ProcessPendingMessages() { session_->processPendingMessages(); }
   // True from the start to the end of a solver command.
   bool CommandRunning() const { return session_->CommandRunning(); }
-  // The names the experimental-data plot draws (X and Y).
-  std::string ExpPlotVariableX, ExpPlotVariableY;
-
-  // EngineHost
-  void plotCurrentPoint(const double* values, int n) override;
-  void processPendingMessages() override;
-  void showValue(const std::string& caption) override;
-  void showEvaluationCount(int count) override;
-  void showExperimentCheck(int experiment, bool passed) override;
-  void showActiveParameterCount(int count) override;
 
   // ModelDataHooks: delegated to the model elements.
   void createModelData() override;
@@ -274,10 +243,6 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   bool Guard(const char* text);
   bool Busy() const { return session_->Busy(); }
   void UpdateRunGuard();
-  struct SolverCommand;
-  void RunSolverCommand(const SolverCommand& command);
-  void PlotOutputVariables(ResultChart& chart, int k, uint32_t colour, double x);
-  void ConnectRunCommands();
   void ConnectPointFileCommands();
 
   ElementsModelData& elements_;
@@ -289,26 +254,14 @@ class TfrmMain : public QMainWindow, public EngineHost, public ModelDataHooks {
   bool firstActivation_ = true;
   bool closed_ = false;
   RunSession* session_ = nullptr;  // owned as a child of the window
-  long long lastEventsMs_ = -1;
-  // The value display's next caption: kind 1 a value, 2 the fitter's "F=...; G=...;" text.
-  struct PendingDisplay {
-    int kind = 0;
-    double first = 0, second = 0;
-  } pendingDisplay_;
-  void ShowPendingValue();
-  int shownMember_ = -2;  // the family member on the counter (-1: hidden)
+  RunCommandsController* runCommands_ = nullptr;  // owned as a child of the window
   QTimer* Timer1 = nullptr;
-  QAbstractButton* valueDisplay_ = nullptr;
-  QAbstractButton* includeBoxes_[12] = {};  // the report's "Include to Chart" boxes
   long long runStartTime_ = 0;
   std::string openFolder_;            // the Open dialog's folder, empty until the first use
   FindDialog* FindDialog1 = nullptr;  // Find in Network
   FindDialog* FindDialog2 = nullptr;  // Find Variable
   QMenu* PopupMenu1 = nullptr;
 };
-
-// The chart colour of series number k: k = 1..30 cycle through ten colours, everything else is black.
-uint32_t SeriesColour(int k);
 
 // The one main window of the program (null before it is made and after it is gone).
 extern TfrmMain* frmMain;

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/main_window.h"
+#include "app/run_commands_controller.h"
 #include "app/program.h"
 #include "core/lang/model_language.h"
 #include "core/store/model_settings.h"
@@ -169,7 +170,7 @@ TEST_F(DiagramLayoutCommandsTest, AThreeReactionDiagramBecomesARunnableModel) {
   EXPECT_GT(ModelOptions.OdeDimension, 0);
   // The generated model runs.
   dialogs.messages.clear();
-  w.ODE1Click();
+  w.RunCommands().RunOde();
   EXPECT_TRUE(dialogs.messages.empty()) << (dialogs.messages.empty() ? "" : dialogs.messages[0].request.text);
   EXPECT_EQ(ParserErrorCount(), 0);
 }
