@@ -107,7 +107,7 @@ TfrmMain::TfrmMain(ElementsModelData& elements, QWidget* parent) : QMainWindow(p
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(100000);
-  // The pages are greyed during a run; Timer1 runs during the run bracket and the quick report.
+  // The pages are greyed during a run; Timer1 runs during the run bracket and a solver run.
   connect(session_, &RunSession::runOpened, this, [this] {
     PageControl1->setEnabled(false);
     Timer1->start();
@@ -116,12 +116,10 @@ TfrmMain::TfrmMain(ElementsModelData& elements, QWidget* parent) : QMainWindow(p
     PageControl1->setEnabled(true);
     Timer1->stop();
   });
-  connect(session_, &RunSession::started, this, [this](const RunStart& start) {
-    if (start.command == SolverCommandId::QuickReport) Timer1->start();
+  connect(session_, &RunSession::started, this, [this] {
+    if (session_->RunActive()) Timer1->start();
   });
-  connect(session_, &RunSession::finished, this, [this](const RunEnd& end) {
-    if (end.command == SolverCommandId::QuickReport) Timer1->stop();
-  });
+  connect(session_, &RunSession::finished, this, [this] { Timer1->stop(); });
   connect(session_, &RunSession::runActiveChanged, this, [this](bool active) {
     view_->setEnabled("BitBtn3", active);
     view_->setEnabled("SpeedButton6", active);
