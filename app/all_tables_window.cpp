@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/form/run_session.h"
 #include "core/store/model_store.h"
 
 TfrmAllTables* frmAllTables = nullptr;
@@ -130,6 +131,40 @@ void TfrmAllTables::ClearAllCharts() {
     chart->clear();
     chart->flush();
   }
+}
+
+void TfrmAllTables::FollowRuns(RunSession& session) {
+  connect(&session, &RunSession::started, this, [this](const RunStart& start) {
+    if (start.chart == 0) return;
+    runChart_ = start.chart;
+    ResultChart& chart = Chart(start.chart);
+    chart.setAxisTitles(QString::fromLocal8Bit(start.xTitle), QString::fromLocal8Bit(start.yTitle));
+    chart.setAutoRepaint(true);
+    if (start.clearChart) ClearChartSeries(chart);
+    chart.flush();
+  });
+  connect(&session, &RunSession::runOpened, this, [this] { StartRunRepaints(); });
+  connect(&session, &RunSession::runClosed, this, [this] {
+    if (runChart_ != 0) {
+      ResultChart& chart = Chart(runChart_);
+      chart.setAutoRepaint(true);
+      chart.flush();
+      runChart_ = 0;
+    }
+    StopRunRepaints();
+  });
+  connect(&session, &RunSession::finished, this, [this](const RunEnd& end) {
+    if (end.command == SolverCommandId::QuickReport) FlushCharts();
+  });
+  // The hot path of a run: every point straight into its chart, no copy and no queue.
+  connect(
+      &session, &RunSession::pointComputed, this,
+      [this](const PlottedPoint& point) {
+        ResultChart& chart = Chart(point.chart);
+        chart.nameOnFirstPoint(point.series, point.name, point.familyMember);
+        if (point.drawn) chart.addPoint(point.series, point.x, point.y, point.colour);
+      },
+      Qt::DirectConnection);
 }
 
 void ClearChartSeries(ResultChart& chart) {

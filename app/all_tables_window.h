@@ -14,6 +14,7 @@
 class QTabWidget;
 class QTableWidget;
 class QTimer;
+class RunSession;
 
 class TfrmAllTables : public QWidget {
   Q_OBJECT
@@ -54,6 +55,9 @@ class TfrmAllTables : public QWidget {
   void FlushCharts();
   // Empties all six charts (a new model replaces the old one).
   void ClearAllCharts();
+  // The charts draw the session's runs: each command's chart is titled (and emptied) when it starts,
+  // receives the computed points and is brought up to date when the run ends.
+  void FollowRuns(RunSession& session);
 
   // A mouse release on the network grid, with the cell under the mouse (-1, -1 outside the cells);
   // the main window opens the reaction and compound dialogs from the header cells.
@@ -68,6 +72,7 @@ class TfrmAllTables : public QWidget {
   QTableWidget* grid4_;
   QTimer* repaintTimer_;
   std::array<std::unique_ptr<ResultChart>, 6> charts_;
+  int runChart_ = 0;  // the chart of the solver command in progress (0: none)
 };
 
 // Empties every series of a chart, so the next points stay in their order of arrival.

@@ -302,16 +302,16 @@ void TfrmMain::BitBtn15Click() {
       MainFormState.StartSeriesNumber = 1;
       FormGrid& grid = view_->grid("StringGrid1");
       if (count == 1 && chosen[0] >= 1 && chosen[0] <= kExperimentCapacity) {
-        ExpPlotVariableX = grid.cell(6 * chosen[0] - 5, 3);
-        ExpPlotVariableY = grid.cell(6 * chosen[0] - 4, 3);
+        session_->ExpPlotVariableX = grid.cell(6 * chosen[0] - 5, 3);
+        session_->ExpPlotVariableY = grid.cell(6 * chosen[0] - 4, 3);
       }
       for (int j = 0; j < count; ++j) {
         const int n = chosen[j];
         if (n < 1 || n > kExperimentCapacity) continue;
         const int points = std::min(Store().ExperimentalData->PointCount[n], kPointsPerExperiment);
         if (points <= 0) continue;
-        ExpPlotVariableX = grid.cell(6 * n - 5, 3);
-        ExpPlotVariableY = grid.cell(6 * n - 4, 3);
+        session_->ExpPlotVariableX = grid.cell(6 * n - 5, 3);
+        session_->ExpPlotVariableY = grid.cell(6 * n - 4, 3);
         const uint32_t colour = SeriesColour(FamilySettings.Member + MainFormState.StartSeriesNumber - 1);
         for (int r = 4; r <= 3 + points; ++r) {
           const double x = StrToFloat(grid.cell(6 * n - 5, r));
@@ -328,8 +328,8 @@ void TfrmMain::BitBtn15Click() {
         MainFormState.StartSeriesNumber = start;
         RunFlags.VelmoraStep = 701;
         for (int number : {6, 1, 2, 3})
-          frmAllTables->Chart(number).setAxisTitles(QString::fromStdString(ExpPlotVariableX),
-                                                    QString::fromStdString(ExpPlotVariableY));
+          frmAllTables->Chart(number).setAxisTitles(QString::fromStdString(session_->ExpPlotVariableX),
+                                                    QString::fromStdString(session_->ExpPlotVariableY));
         SetRunActive(true);
         RunFlags.OutputStopRequested = 0;
         BeginRun();

@@ -23,6 +23,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -43,6 +44,7 @@
 #include "app/network_windows_controller.h"
 #include "app/preferences_window.h"
 #include "app/qt_form_view.h"
+#include "app/run_commands_controller.h"
 #include "app/tofm_window.h"
 #include "app/tools_controller.h"
 #include "core/lang/model_language.h"
@@ -59,7 +61,6 @@
 #include "elements/sbml/sbml_export.h"
 #include "elements/sbml/sbml_import.h"
 #include "elements/string_helpers.h"
-#include "engine/lsode/lsode.h"
 #include "engine/tasks/initial_value_fit_list.h"
 #include "engine/tasks/model_tasks.h"
 #include "engine/tasks/run_state.h"
@@ -109,6 +110,24 @@ TfrmMain::TfrmMain(ElementsModelData& elements, QWidget* parent) : QMainWindow(p
   find_ = new FindController(MakeFeatureContext(), this);
   SetPreferencesModelHooks(
       {[this] { return FormToModel(); }, [this] { ModelToForm(); }, [this] { DisableModelControls(); }});
+  runCommands_ = new RunCommandsController(
+      MakeFeatureContext(), {[this] { Message1Click(); }, [this] { designer_->CreateMetabolicModel(); }}, this);
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName("Timer1");
+  Timer1->setInterval(100000);
+  // The pages are greyed during a run; Timer1 runs during the run bracket and a solver run.
+  connect(session_, &RunSession::runOpened, this, [this] {
+    PageControl1->setEnabled(false);
+    Timer1->start();
+  });
+  connect(session_, &RunSession::runClosed, this, [this] {
+    PageControl1->setEnabled(true);
+    Timer1->stop();
+  });
+  connect(session_, &RunSession::started, this, [this] {
+    if (session_->RunActive()) Timer1->start();
+  });
+  connect(session_, &RunSession::finished, this, [this] { Timer1->stop(); });
   connect(session_, &RunSession::runActiveChanged, this, [this](bool active) {
     view_->setEnabled("BitBtn3", active);
     view_->setEnabled("SpeedButton6", active);
@@ -137,7 +156,6 @@ TfrmMain::TfrmMain(ElementsModelData& elements, QWidget* parent) : QMainWindow(p
 }
 
 TfrmMain::~TfrmMain() {
-  LsodeSetReporter(nullptr, nullptr);
   if (!closed_) FormDestroy();
   if (frmMain == this) {
     frmMain = nullptr;
@@ -344,7 +362,6 @@ void TfrmMain::BuildWindow() {
       {"Options5", kPageOptions},
       {"ModelPreferences1", kPageOptions},
   };
-  ConnectRunCommands();
   ConnectPointFileCommands();
   for (const auto& [item, page] : goTo)
     connect(actions_.value(item), &QAction::triggered, this,
@@ -538,30 +555,4 @@ void TfrmMain::SyncElementLists() {
     elementsWindow_->ShowRules();
     elementsWindow_->StoreGrids();
   }
-}
-
-// ---- Engine host ----
-
-void TfrmMain::plotCurrentPoint(const double*, int) {
-  PlotCurrentPoint();
-}
-
-void TfrmMain::processPendingMessages() {
-  ProcessPendingMessages();
-}
-
-void TfrmMain::showValue(const std::string& caption) {
-  view_->setText("BitBtn8", caption);
-}
-
-void TfrmMain::showEvaluationCount(int count) {
-  view_->setText("BitBtn50", std::to_string(count));
-}
-
-void TfrmMain::showExperimentCheck(int experiment, bool passed) {
-  view_->grid("StringGrid1").setCell(6 * (experiment - 1) + 2, 1, passed ? "true" : "false");
-}
-
-void TfrmMain::showActiveParameterCount(int count) {
-  view_->setText("Edit68", std::to_string(count));
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The main window: pages, menus, tool bar and panel built from the control table, the model file
-// commands, the closing question, the engine's host services and the model-data hooks. The
+// commands, the closing question and the model-data hooks. The
 // settings themselves move through the headless form code (app/form), which this window drives.
 
 #include <QMainWindow>
@@ -15,7 +15,6 @@
 #include "app/form/form_view.h"
 #include "app/feature_context.h"
 #include "app/form/run_session.h"
-#include "engine/tasks/engine_host.h"
 
 class DesignerController;
 class ElementsModelData;
@@ -27,7 +26,7 @@ class QMenu;
 class QAbstractButton;
 class QAction;
 class QTimer;
-class ResultChart;
+class RunCommandsController;
 class RunSession;
 class QTabWidget;
 class QtFormView;
@@ -35,7 +34,7 @@ class TfrmElementsInfo;
 class ToolsController;
 class RegSettings;
 
-class TfrmMain : public QMainWindow, public EngineHost {
+class TfrmMain : public QMainWindow {
   Q_OBJECT
 
  public:
@@ -45,6 +44,7 @@ class TfrmMain : public QMainWindow, public EngineHost {
 
   FormView& Form();
   RunSession& Session() { return *session_; }
+  RunCommandsController& RunCommands() { return *runCommands_; }
   QtFormView& View() { return *view_; }
 
   // The model-file commands.
@@ -109,9 +109,6 @@ class TfrmMain : public QMainWindow, public EngineHost {
   void Button18Click();
   void Button15Click();
   void ComboBox7Change();
-  // While "Save data for animation" runs: every plotted point also goes to this file.
-  int AnimationOutput = 0;
-  FILE* AnimationFile = nullptr;
 
   // Closes the text windows of the open model before another replaces it, each asking to keep its
   // changes; false when the user cancelled one.
@@ -133,40 +130,12 @@ class TfrmMain : public QMainWindow, public EngineHost {
   void SetRunActive(bool active);
   bool RunActive() const { return session_->RunActive(); }
 
-  // Run commands (run_commands.cpp).
-  void ODE1Click();
-  void Algbr1Click();
-  void ImplicitSolver1Click();
-  void Bifurcation1Click();
-  void Fitter1Click();
-  void Button21Click();
-  void GeneticAlgorithm1Click();
-  void RunClick();
-  void StopClick();
-  void PauseClick();
-  void BitBtn50Click();
-  void BitBtn34Click();
-  void ComboBox4Change();
-  void BitBtn4Click();
-  void SpeedButton9Click();
-  void SpeedButton10Click();
-  void SpeedButton11Click();
-  void BeginRun();
-  void EndRun();
-  void PlotCurrentPoint();
-  void ProcessPendingMessages();
+  // The run bracket and one pass of pending events, as the run session does them.
+  void BeginRun() { session_->BeginRun(); }
+  void EndRun() { session_->EndRun(); }
+  void ProcessPendingMessages() { session_->processPendingMessages(); }
   // True from the start to the end of a solver command.
   bool CommandRunning() const { return session_->CommandRunning(); }
-  // The names the experimental-data plot draws (X and Y).
-  std::string ExpPlotVariableX, ExpPlotVariableY;
-
-  // EngineHost
-  void plotCurrentPoint(const double* values, int n) override;
-  void processPendingMessages() override;
-  void showValue(const std::string& caption) override;
-  void showEvaluationCount(int count) override;
-  void showExperimentCheck(int experiment, bool passed) override;
-  void showActiveParameterCount(int count) override;
 
   void SetElementsWindow(TfrmElementsInfo* window) { elementsWindow_ = window; }
 
@@ -195,10 +164,6 @@ class TfrmMain : public QMainWindow, public EngineHost {
   bool Guard(const char* text);
   bool Busy() const { return session_->Busy(); }
   void UpdateRunGuard();
-  struct SolverCommand;
-  void RunSolverCommand(const SolverCommand& command);
-  void PlotOutputVariables(ResultChart& chart, int k, uint32_t colour, double x);
-  void ConnectRunCommands();
   void ConnectPointFileCommands();
 
   ElementsModelData& elements_;
@@ -211,17 +176,8 @@ class TfrmMain : public QMainWindow, public EngineHost {
   bool closed_ = false;
   RunSession* session_ = nullptr;  // owned as a child of the window
   ModelFileController* modelFile_ = nullptr;
-  long long lastEventsMs_ = -1;
-  // The value display's next caption: kind 1 a value, 2 the fitter's "F=...; G=...;" text.
-  struct PendingDisplay {
-    int kind = 0;
-    double first = 0, second = 0;
-  } pendingDisplay_;
-  void ShowPendingValue();
-  int shownMember_ = -2;  // the family member on the counter (-1: hidden)
+  RunCommandsController* runCommands_ = nullptr;  // owned as a child of the window
   QTimer* Timer1 = nullptr;
-  QAbstractButton* valueDisplay_ = nullptr;
-  QAbstractButton* includeBoxes_[12] = {};  // the report's "Include to Chart" boxes
   long long runStartTime_ = 0;
   std::vector<std::string> boundNames_;
   DesignerController* designer_ = nullptr;  // the controllers are children of the window
@@ -230,9 +186,6 @@ class TfrmMain : public QMainWindow, public EngineHost {
   FindController* find_ = nullptr;
   QMenu* PopupMenu1 = nullptr;
 };
-
-// The chart colour of series number k: k = 1..30 cycle through ten colours, everything else is black.
-uint32_t SeriesColour(int k);
 
 // The one main window of the program (null before it is made and after it is gone).
 extern TfrmMain* frmMain;

@@ -212,7 +212,7 @@ bool TfrmPFilter::StoreFitParameters() {
     return false;
   }
   t.ActiveCount = enabled_;
-  if (frmMain) frmMain->showActiveParameterCount(t.ActiveCount);
+  if (frmMain) frmMain->Session().showActiveParameterCount(t.ActiveCount);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "app/form/point_files.h"
 #include "app/main_window.h"
 #include "app/qt_form_view.h"
+#include "app/run_commands_controller.h"
 #include "core/store/model_store.h"
 #include "core/util/conversion.h"
 #include "diagram/diagram_context.h"
@@ -79,9 +80,9 @@ void TfrmMain::RunPlot3D(int mode) {
     SurfaceOverride.Value = m0 + step * i;
     view_->setText(runButton, std::to_string(i));
     if (ode)
-      ODE1Click();
+      runCommands_->RunOde();
     else
-      Algbr1Click();
+      runCommands_->RunExplicit();
     AppendSlice(chart, x0, x1, Q, SurfaceOverride.Value);
   }
   SurfaceOverride.Active = 0;
@@ -110,7 +111,7 @@ void TfrmMain::Button17Click() {
   SetSliceVariable(view_->text("Edit98"));
   const double x0 = FloatOrZero(view_->text("Edit58"));
   const double x1 = FloatOrZero(view_->text("Edit59"));
-  ImplicitSolver1Click();
+  runCommands_->RunImplicit();
   AppendSlice(frmAllTables ? &frmAllTables->Chart(3) : nullptr, x0, x1, Q, SurfaceOverride.Value);
   RunFlags.StopRequested = RunFlags.FitStopRequested = RunFlags.OutputStopRequested = 0;
   SurfaceOverride.Active = 0;
@@ -119,11 +120,11 @@ void TfrmMain::Button17Click() {
 
 void TfrmMain::Button15Click() {
   if (Busy()) return;
-  AnimationFile = nullptr;
+  session_->AnimationFile = nullptr;
   const bool ode = view_->itemIndex("ComboBox12") == 0;
   const bool implicit = view_->itemIndex("ComboBox12") == 1;
   if (!ode && !implicit) return;
-  AnimationOutput = 1;
+  session_->AnimationOutput = 1;
   FileDialogRequest request;
   request.save = true;
   request.folder = CurrentFolder();
@@ -134,17 +135,17 @@ void TfrmMain::Button15Click() {
     // Written beside the chosen file and put in its place when the run is over.
     SafeSave save(*chosen);
     if (save.open()) {
-      AnimationFile = save.stream();
-      WriteVisualizationDataLine(AnimationFile, 0, 0.0);
+      session_->AnimationFile = save.stream();
+      WriteVisualizationDataLine(session_->AnimationFile, 0, 0.0);
       if (ode)
-        ODE1Click();
+        runCommands_->RunOde();
       else
-        ImplicitSolver1Click();
-      AnimationFile = nullptr;
+        runCommands_->RunImplicit();
+      session_->AnimationFile = nullptr;
       if (!save.commit()) ErrorBox(save.error().c_str());
     }
   }
-  AnimationOutput = 0;
+  session_->AnimationOutput = 0;
 }
 
 void TfrmMain::ComboBox7Change() {

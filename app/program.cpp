@@ -80,12 +80,13 @@ bool VelmoraProgram::Start(const std::vector<std::string>& arguments) {
   // The application's windows, in their order; the main window first.
   main_ = std::make_unique<TfrmMain>(*elements_);
   created_.push_back(main_->objectName().toStdString());
-  SetEngineHost(main_.get());
+  SetEngineHost(&main_->Session());
   frmTOfM = new TfrmTOfM(main_.get());
   created_.push_back(frmTOfM->objectName().toStdString());
   frmFBAForm = new TfrmFBAForm(main_.get());
   created_.push_back(frmFBAForm->objectName().toStdString());
   frmAllTables = new TfrmAllTables(main_.get());
+  frmAllTables->FollowRuns(main_->Session());
   created_.push_back(frmAllTables->objectName().toStdString());
   OptionsForm = new TOptionsForm(main_.get());
   created_.push_back(OptionsForm->objectName().toStdString());

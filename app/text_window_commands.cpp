@@ -27,7 +27,7 @@ void OpenTextWindow(TfrmMain* main, Window*& instance) {
   // command opens the variant that was chosen for it.
   const int context = ModelContext;
   if (instance) CloseAndDelete(instance);
-  main->processPendingMessages();
+  main->Session().processPendingMessages();
   ModelContext = context;
   if (!instance) instance = new Window();
   instance->show();

@@ -439,7 +439,7 @@ void TfrmTemplateTextEditors::aLoadFromFileExecute() {
 void TfrmTemplateTextEditors::aViewOriginalExecute() {
   if (!originalView_) return;
   if (*originalView_) CloseAndDelete(*originalView_);
-  if (frmMain) frmMain->processPendingMessages();
+  if (frmMain) frmMain->Session().processPendingMessages();
   if (!*originalView_) *originalView_ = CreateOriginalView();
   if (*originalView_) (*originalView_)->show();
 }

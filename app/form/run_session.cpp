@@ -1,5 +1,153 @@
 #include "app/form/run_session.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QMetaMethod>
+#include <QTime>
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "app/form/general_format.h"
+#include "app/form/main_form.h"
+#include "app/form/point_files.h"
+#include "core/lang/model_language.h"
+#include "core/lang/model_symbols.h"
+#include "core/store/message_log.h"
+#include "core/store/model_settings.h"
+#include "engine/lsode/lsode.h"
+#include "engine/tasks/model_tasks.h"
+#include "engine/tasks/output_path.h"
+#include "engine/tasks/task_runners.h"
+#include "platform/dialogs.h"
+
+namespace {
+constexpr const char* kNoModelCaption = "No Velmora file opened";
+
+// Pending events are let through at most this often during a run: each pass costs a round trip to
+// the display server, which would otherwise dominate a run of many short steps. Stop and Pause are
+// still seen well within a tenth of a second and every point still passes the solver's stop test.
+constexpr long long kEventIntervalMs = 30;
+
+int Ask(const std::string& text, const std::string& caption, int buttons) {
+  MessageRequest request;
+  request.text = text;
+  request.caption = caption;
+  request.hasCaption = true;
+  request.icon = MsgIcon::None;
+  request.buttons = buttons;
+  request.defaultButton = MsgOk;
+  return Dialogs().showMessage(request);
+}
+
+// The integrator's own messages of the current run: they go to the message log, and the last one
+// tells where a run that did not reach its time limit ended.
+struct EngineReports {
+  std::string text;
+  double t = 0;
+  bool haveT = false;
+} engineReports;
+
+void ReportEngineMessage(const LsodeReport& report, void*) {
+  const std::string text = LsodeFormatReport(report);
+  if (ModelOpen) log_message((text + "\n").c_str());
+  std::string words;
+  for (char c : std::string(report.message ? report.message : ""))
+    if (c != ' ' || (!words.empty() && words.back() != ' ')) words += c;
+  while (!words.empty() && words.back() == ' ') words.pop_back();
+  if (!words.empty()) engineReports.text += (engineReports.text.empty() ? "" : " ") + words;
+  if (report.realCount >= 1) {
+    engineReports.t = report.r1;
+    engineReports.haveT = true;
+  }
+}
+
+std::string FormatNumber(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+// Milliseconds for the pending-events check, which runs at every plotted point: the coarse clock is
+// a plain read where the precise one may cost a good part of a point under a virtual machine.
+long long EventClockMs() {
+#if defined(CLOCK_MONOTONIC_COARSE)
+  timespec now;
+  if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) == 0)
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+#endif
+  static QElapsedTimer clock;
+  if (!clock.isValid()) clock.start();
+  return clock.elapsed();
+}
+
+// The symbols of the plotted variables, looked up by name only when the name or the symbol table
+// changed: a run plots the same few names at every point, and the table keeps its symbols in place
+// until it is emptied or a name is added (which may hide an older symbol of that name).
+class PlottedSymbol {
+ public:
+  double value(const char* name) {
+    const ModelSymbolTableType& table = ModelSymbolTable();
+    if (table.Generation() != generation_ || table.Size() != size_ || name_ != name) {
+      name_ = name;
+      symbol_ = table.Find(name);
+      generation_ = table.Generation();
+      size_ = table.Size();
+    }
+    return symbol_ ? *symbol_->slot : 0.0;
+  }
+
+ private:
+  std::string name_;
+  const ModelSymbol* symbol_ = nullptr;
+  std::uint64_t generation_ = 0;
+  std::size_t size_ = 0;
+};
+
+// One per plotted quantity, so each keeps its name from point to point.
+struct PlottedSymbols {
+  PlottedSymbol x, y, first, f0, g0, expX, expY;
+  PlottedSymbol outputs[kFileOutputVariables + 1];
+} plotted;
+
+// The solver commands: the chart each draws on, its task code (which decides where the points go,
+// see plotCurrentPoint) and the runner.
+const SolverCommand kSolverCommands[] = {
+    {SolverCommandId::Ode, 1, kPlotOde, 101, false, true, false, &run_ode_task, false},
+    {SolverCommandId::Explicit, 2, kPlotAlg, 301, false, true, false, &run_explicit_task, false},
+    {SolverCommandId::Implicit, 3, kPlotBet, 201, false, true, false, &run_implicit_task, false},
+    {SolverCommandId::Bifurcation, 5, kPlotBif, 401, true, true, false, &run_bifurcation_task, false},
+    {SolverCommandId::Fit, 4, kPlotFit, 601, false, false, true, &run_fit_task, false},
+    {SolverCommandId::Intervals, 4, kPlotFit, 601, false, false, true, &run_fit_task, true},
+    {SolverCommandId::Genetic, 0, -1, 0, false, false, false, &run_genetic_fit_task, false},
+    {SolverCommandId::QuickReport, 0, -1, 101, false, false, false, &run_ode_task, false},
+};
+}  // namespace
+
+// The series colours: k = 1..30 cycle through ten colours, everything else is black.
+uint32_t SeriesColour(int k) {
+  static const uint32_t kColours[10] = {0x000000, 0xFF0000, 0x0000FF, 0x008000, 0xFF00FF,
+                                        0x008080, 0x800000, 0x00FF00, 0x000080, 0x800080};
+  if (k < 1 || k > 30) return 0x000000;
+  return kColours[(k - 1) % 10];
+}
+
+const SolverCommand& SolverCommandFor(SolverCommandId id) {
+  for (const SolverCommand& command : kSolverCommands)
+    if (command.id == id) return command;
+  return kSolverCommands[0];
+}
+
+RunSession::RunSession(QObject* parent) : QObject(parent) {
+  LsodeSetReporter(&ReportEngineMessage, nullptr);
+}
+
+RunSession::~RunSession() {
+  LsodeSetReporter(nullptr, nullptr);
+}
+
 void RunSession::SetRunActive(bool active) {
   runActive_ = active;
   emit runActiveChanged(active);
@@ -9,4 +157,226 @@ void RunSession::SetRunActive(bool active) {
 void RunSession::SetCommandRunning(bool running) {
   commandRunning_ = running;
   emit busyChanged(Busy());
+}
+
+// ---- Run bracket ----
+
+void RunSession::BeginRun() {
+  MainFormState.TecplotFileNew = 1;
+  FreeModelProgram();
+  ResetParserErrors();
+  emit runOpened();
+}
+
+void RunSession::EndRun() {
+  ShowPendingValue();
+  MainFormState.TecplotFileNew = 1;
+  // The parser's report file is opened and closed per report, so nothing is left open here.
+  FreeModelProgram();
+  emit runClosed();
+}
+
+// ---- Solver commands ----
+
+RunOutcome RunSession::Run(SolverCommandId id, int modelContext) {
+  if (id == SolverCommandId::Genetic) return RunGenetic();
+  if (id == SolverCommandId::QuickReport) return RunQuickReport();
+  return RunWithChart(SolverCommandFor(id), modelContext);
+}
+
+bool RunSession::ReadyToRun() {
+  if (!ModelOpen) {
+    Ask("Use File->Open First", kNoModelCaption, MsgOk);
+    return false;
+  }
+  return true;
+}
+
+RunOutcome RunSession::RunWithChart(const SolverCommand& c, int modelContext) {
+  if (Busy()) return RunOutcome::Refused;
+  if (c.clearStops) {
+    RunFlags.OutputStopRequested = 0;
+    if (c.clearAllStops) RunFlags.StopRequested = RunFlags.FitStopRequested = 0;
+  }
+  ModelContext = modelContext;
+  if (!ReadyToRun()) return RunOutcome::NoModel;
+  if (formToModel_ && formToModel_() == 1) return RunOutcome::FormRejected;
+  SetCommandRunning(true);
+  SetRunActive(true);
+  emit started({c.id, c.chart, PlotSettings[c.plotSet].XTitle, PlotSettings[c.plotSet].YTitle,
+                MainFormState.StartSeriesNumber == 0 || c.alwaysClearChart});
+  RunFlags.VelmoraStep = c.taskCode;
+  BeginRun();
+  engineReports = {};
+  RunEnd end{c.id};
+  TaskResult result;
+  if (check_model()) {
+    const long long startedAt = QDateTime::currentSecsSinceEpoch();
+    if (c.intervals) {
+      const int saved = FitterSettings.Method;
+      FitterSettings.Method = 4;  // the intervals: the fitter's method 4 for this run only
+      result = c.runner();
+      FitterSettings.Method = saved;
+    } else {
+      result = c.runner();
+    }
+    end.seconds = QDateTime::currentSecsSinceEpoch() - startedAt;
+    end.outcome = result.status == TaskStatus::Failed ? RunOutcome::Failed : RunOutcome::Completed;
+  } else {
+    Ask("Please look at messages", "Warning: In RHS or Initial Values or Fiter conditions", MsgOk);
+    end.outcome = RunOutcome::CheckFailed;
+  }
+  EndRun();
+  SetCommandRunning(false);
+  SetRunActive(false);
+  // A run the integrator gave up says so where the user looks, not only in the log.
+  if (result.status == TaskStatus::Failed && !engineReports.text.empty()) {
+    if (c.runner == &run_ode_task && engineReports.haveT)
+      end.cutShort = "ODE run ended at t = " + FormatNumber(engineReports.t) + " before the time limit " +
+                     FormatNumber(OdeSettings.TimeLimit) + ": " + engineReports.text;
+    else
+      end.cutShort = "Run ended early: " + engineReports.text;
+  }
+  emit finished(end);
+  return end.outcome;
+}
+
+RunOutcome RunSession::RunGenetic() {
+  if (Busy()) return RunOutcome::Refused;
+  if (!ReadyToRun()) return RunOutcome::NoModel;
+  if (formToModel_ && formToModel_() == 1) return RunOutcome::FormRejected;
+  const std::string startedAt = QTime::currentTime().toString("hh:mm:ss").toStdString();
+  // The pages and Stop stay as they are; only the commands that would disturb the run are refused.
+  SetCommandRunning(true);
+  emit started({SolverCommandId::Genetic});
+  const TaskResult result = run_genetic_fit_task();
+  SetCommandRunning(false);
+  const std::string finishedAt = QTime::currentTime().toString("hh:mm:ss").toStdString();
+  Ask(startedAt + "  " + finishedAt, "GA has finished", MsgOk);
+  emit finished({SolverCommandId::Genetic,
+                 result.status == TaskStatus::Failed ? RunOutcome::Failed : RunOutcome::Completed});
+  return result.status == TaskStatus::Failed ? RunOutcome::Failed : RunOutcome::Completed;
+}
+
+RunOutcome RunSession::RunQuickReport() {
+  if (Busy()) return RunOutcome::Refused;
+  if (!ReadyToRun()) return RunOutcome::NoModel;
+  if (formToModel_ && formToModel_() == 1) return RunOutcome::FormRejected;
+  // The short report until the next exchange of the controls copies the box back.
+  RunFlags.ZeroesReport = 1;
+  SetCommandRunning(true);
+  SetRunActive(true);
+  emit started({SolverCommandId::QuickReport});
+  RunFlags.VelmoraStep = SolverCommandFor(SolverCommandId::QuickReport).taskCode;
+  const TaskResult result = run_ode_task();
+  ShowPendingValue();
+  SetCommandRunning(false);
+  SetRunActive(false);
+  const RunOutcome outcome = result.status == TaskStatus::Failed ? RunOutcome::Failed : RunOutcome::Completed;
+  emit finished({SolverCommandId::QuickReport, outcome});
+  return outcome;
+}
+
+// ---- Plotting ----
+
+void RunSession::ShowPendingValue() {
+  if (pendingDisplay_.kind == 0) return;
+  const PendingDisplay& d = pendingDisplay_;
+  const std::string text =
+      d.kind == 1 ? FormatG4(d.first) : "F=" + FormatG4(d.first) + "; G=" + FormatG4(d.second) + ";";
+  emit valueShown(text);
+  pendingDisplay_.kind = 0;
+}
+
+void RunSession::processPendingMessages() {
+  const long long now = EventClockMs();
+  if (lastEventsMs_ >= 0 && now - lastEventsMs_ < kEventIntervalMs) return;
+  ShowPendingValue();
+  if (eventPump_) eventPump_();
+  // Time spent inside a handler (a Pause box) does not count against the next pass.
+  lastEventsMs_ = EventClockMs();
+}
+
+bool RunSession::ChartsListening() const {
+  static const QMetaMethod signal = QMetaMethod::fromSignal(&RunSession::pointComputed);
+  return isSignalConnected(signal);
+}
+
+// Where the point just computed goes, by the task code of the run: the fitter's codes (600-699 and
+// 701, the experiment's simulation) to the fitter or experimental-data chart, below 200 the ODE
+// chart, 200-299 the implicit solver's, 300-399 the explicit solver's, 400-499 the bifurcation
+// chart.
+void RunSession::plotCurrentPoint(const double*, int) {
+  processPendingMessages();
+  const int code = RunFlags.VelmoraStep;
+  // The display shows the latest value each time events are let through (and at the run's end).
+  auto show = [this](double value) { pendingDisplay_ = {1, value, 0.0}; };
+  int set = -1;
+  int chartNumber = 0;
+  if (code == 701 || (code >= 600 && code <= 699)) {
+    show(plotted.f0.value("F[0]"));
+  } else if (code < 200) {
+    set = kPlotOde;
+    chartNumber = 1;
+  } else if (code <= 299) {
+    set = kPlotBet;
+    chartNumber = 3;
+  } else if (code <= 399) {
+    set = kPlotAlg;
+    chartNumber = 2;
+  } else if (code <= 499) {
+    set = kPlotBif;
+    chartNumber = 5;
+  }
+  if (set >= 0) show(plotted.first.value(PlotSettings[set].Variable1));
+  if (code >= 600 && code <= 699) {
+    set = kPlotFit;
+    chartNumber = 4;
+  }
+
+  const bool family = FamilySettings.Enabled != 0;
+  const int member = family ? FamilySettings.Member : -1;
+  if (shownMember_ != member) {
+    shownMember_ = member;
+    emit familyCounterChanged(family, member,
+                              family ? std::string(FamilySettings.VariableName) : std::string());
+  }
+
+  // Without a chart to draw on, the point goes nowhere else either.
+  if (RunFlags.Plotting == 0 || !ChartsListening()) return;
+  const int k = FamilySettings.Member + MainFormState.StartSeriesNumber;
+  const uint32_t colour = SeriesColour(k);
+  auto showFandG = [this] { pendingDisplay_ = {2, plotted.f0.value("F[0]"), plotted.g0.value("G[0]")}; };
+  if (code == 701) {
+    showFandG();
+    const double x = plotted.expX.value(ExpPlotVariableX.c_str());
+    emit pointComputed(
+        {6, k, x, plotted.expY.value(ExpPlotVariableY.c_str()), colour, ExpPlotVariableY.c_str(), member});
+    if (RunOptions.AllVariablesToFile) AppendExpDataTecplotRow(x);
+    return;
+  }
+  if (chartNumber == 0) return;
+  if (chartNumber == 4) showFandG();
+  const double x = plotted.x.value(PlotSettings[set].Variable1);
+  const double y = plotted.y.value(PlotSettings[set].Variable2);
+  if (chartNumber == 1 && RunOptions.ControlTimeCoefficient) {
+    // Only the second pass of the control-time run is drawn, without output variables.
+    emit pointComputed(
+        {chartNumber, k, x, y, colour, PlotSettings[set].Variable2, member, ControlTimeHistory.Mode == 2});
+    return;
+  }
+  emit pointComputed({chartNumber, k, x, y, colour, PlotSettings[set].Variable2, member});
+  PlotOutputVariables(chartNumber, k, colour, x);
+}
+
+void RunSession::PlotOutputVariables(int chart, int k, uint32_t colour, double x) {
+  for (int i = 1; i <= kFileOutputVariables; ++i) {
+    if (!outputIncluded_[i - 1]) continue;
+    emit pointComputed({chart, k + i, x, plotted.outputs[i].value(ModelOptions.FileOutputVariables[i]),
+                        colour + static_cast<uint32_t>(i), ModelOptions.FileOutputVariables[i],
+                        FamilySettings.Enabled != 0 ? FamilySettings.Member : -1});
+  }
+  // "TechPlot 9.0 ": every plotted point also goes to the current folder's Tecplot file.
+  if (RunOptions.AllVariablesToFile) AppendTecplotPoint(x);
+  if (AnimationOutput) WriteVisualizationDataLine(AnimationFile, 1, x);
 }

@@ -2,14 +2,86 @@
 // The run in progress, without widgets: whether a solver run is active (Stop not yet pressed) and
 // whether a command that must not be disturbed is running. The window greys the commands that would
 // replace or free the model while either holds; feature controllers ask it before they act.
+//
+// The session also runs the solver commands and is the engine's host while the program runs: it
+// decides which chart, series and colour each computed point goes to and says so by signals, which
+// the charts and the window's controls follow. The window hands it the few things it cannot do
+// without widgets (copying the controls into the model, letting pending events through).
 
 #include <QObject>
 
-class RunSession : public QObject {
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "core/store/model_store.h"
+#include "engine/tasks/engine_host.h"
+#include "engine/tasks/run_state.h"
+
+// The window's solver commands.
+enum class SolverCommandId { Ode, Explicit, Implicit, Bifurcation, Fit, Intervals, Genetic, QuickReport };
+
+// What a solver command does; the table in run_session.cpp holds one for each command.
+struct SolverCommand {
+  SolverCommandId id;
+  int chart;    // Chart1..Chart6 of Edit and View; 0 for a command without a chart of its own
+  int plotSet;  // its entry of PlotSettings (-1 without a chart)
+  int taskCode;
+  bool clearAllStops;  // otherwise only the output stop
+  bool clearStops;
+  bool alwaysClearChart;
+  TaskResult (*runner)();
+  bool intervals;
+};
+const SolverCommand& SolverCommandFor(SolverCommandId id);
+
+enum class RunOutcome {
+  Completed,     // the solver returned without a failure
+  Failed,        // the solver failed (the integrator's reports are in RunEnd::cutShort)
+  CheckFailed,   // the model texts did not pass the check; nothing ran
+  Refused,       // another command was running
+  NoModel,       // no model open (after its message)
+  FormRejected,  // a control could not be copied into the model (after its message)
+};
+
+// A command that starts: the chart it draws on with its axis titles, and whether that chart is
+// emptied first.
+struct RunStart {
+  SolverCommandId command;
+  int chart = 0;
+  const char* xTitle = "";
+  const char* yTitle = "";
+  bool clearChart = false;
+};
+
+struct RunEnd {
+  SolverCommandId command;
+  RunOutcome outcome = RunOutcome::Completed;
+  // Whole seconds the solver ran; -1 when it did not run.
+  long long seconds = -1;
+  // The status line of a run the integrator gave up (the Messages window shows the rest); empty
+  // otherwise.
+  std::string cutShort = {};
+};
+
+// One computed point for a chart. The name points into the model's settings (no copy per point).
+struct PlottedPoint {
+  int chart;  // 1..6
+  int series;
+  double x, y;
+  uint32_t colour;    // 0x00BBGGRR
+  const char* name;   // the series' variable, shown once its first point arrives
+  int familyMember;   // -1 outside a family
+  bool drawn = true;  // false while the control-time run's first pass only names the series
+};
+
+class RunSession : public QObject, public EngineHost {
   Q_OBJECT
 
  public:
-  explicit RunSession(QObject* parent = nullptr) : QObject(parent) {}
+  explicit RunSession(QObject* parent = nullptr);
+  ~RunSession() override;
 
   // True while a solver run has not been stopped.
   bool RunActive() const { return runActive_; }
@@ -22,12 +94,79 @@ class RunSession : public QObject {
   // Stop was pressed: the run winds down on its own; the greyed commands stay so until it ends.
   void MarkStopped() { runActive_ = false; }
 
+  // The window's part of a run: the controls copied into the model (1 when one could not be, after
+  // its message; unset: nothing to copy) and one pass of pending events (unset: none).
+  void SetFormToModel(std::function<int()> formToModel) { formToModel_ = std::move(formToModel); }
+  void SetEventPump(std::function<void()> pump) { eventPump_ = std::move(pump); }
+
+  // Runs a solver command to its end. modelContext: the model variant chosen on the command's page
+  // (commands with a page of their own; the others leave the variant as it is).
+  RunOutcome Run(SolverCommandId id, int modelContext = -1);
+
+  // The run bracket around a computation: the parser's state and the Tecplot file start afresh.
+  void BeginRun();
+  void EndRun();
+
+  // Output variable i (1..12) also goes to the chart ("Include to Chart").
+  void SetOutputIncluded(int i, bool included) { outputIncluded_[i - 1] = included; }
+  // The names the experimental-data plot draws (X and Y).
+  std::string ExpPlotVariableX, ExpPlotVariableY;
+  // While "Save data for animation" runs: every plotted point also goes to this file.
+  int AnimationOutput = 0;
+  FILE* AnimationFile = nullptr;
+
+  // EngineHost
+  void plotCurrentPoint(const double* values, int n) override;
+  void processPendingMessages() override;
+  void showValue(const std::string& caption) override { emit valueShown(caption); }
+  void showEvaluationCount(int count) override { emit evaluationCountShown(count); }
+  void showExperimentCheck(int experiment, bool passed) override {
+    emit experimentCheckShown(experiment, passed);
+  }
+  void showActiveParameterCount(int count) override { emit activeParameterCountShown(count); }
+
  signals:
   void runActiveChanged(bool active);
   // Busy() changed or was set again; the window updates the commands it greys.
   void busyChanged(bool busy);
+  // A solver command began (the guard holds) and ended (the guard is released).
+  void started(const RunStart& start);
+  void finished(const RunEnd& end);
+  // The run bracket opened and closed.
+  void runOpened();
+  void runClosed();
+  // Every plotted point; receivers connect directly, as a run hands over up to millions.
+  void pointComputed(const PlottedPoint& point);
+  // The value display's text (the latest value, each time events are let through).
+  void valueShown(const std::string& text);
+  // The family counter: the member and the family's variable, or hidden outside a family.
+  void familyCounterChanged(bool shown, int member, const std::string& variable);
+  void evaluationCountShown(int count);
+  void experimentCheckShown(int experiment, bool passed);
+  void activeParameterCountShown(int count);
 
  private:
+  RunOutcome RunWithChart(const SolverCommand& command, int modelContext);
+  RunOutcome RunGenetic();
+  RunOutcome RunQuickReport();
+  bool ReadyToRun();
+  void ShowPendingValue();
+  void PlotOutputVariables(int chart, int k, uint32_t colour, double x);
+  bool ChartsListening() const;
+
   bool runActive_ = false;
   bool commandRunning_ = false;
+  std::function<int()> formToModel_;
+  std::function<void()> eventPump_;
+  long long lastEventsMs_ = -1;
+  // The value display's next caption: kind 1 a value, 2 the fitter's "F=...; G=...;" text.
+  struct PendingDisplay {
+    int kind = 0;
+    double first = 0, second = 0;
+  } pendingDisplay_;
+  int shownMember_ = -2;  // the family member on the counter (-1: hidden)
+  bool outputIncluded_[kFileOutputVariables] = {};
 };
+
+// The chart colour of series number k: k = 1..30 cycle through ten colours, everything else is black.
+uint32_t SeriesColour(int k);

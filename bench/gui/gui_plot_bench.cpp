@@ -20,6 +20,7 @@
 #include "app/model_file_controller.h"
 #include "app/program.h"
 #include "app/qt_form_view.h"
+#include "app/run_commands_controller.h"
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
 #include "elements/elements_hooks.h"
@@ -94,7 +95,7 @@ void Window(benchmark::State& state) {
   if (frmAllTables) frmAllTables->show();
   QApplication::processEvents();
   for (auto _ : state) {
-    w.ODE1Click();
+    w.RunCommands().RunOde();
     // What the user waits for: the final points drawn.
     QApplication::processEvents();
   }

@@ -2,7 +2,7 @@
 // The engine reaches the main window only through this host: the plot of each computed point (which
 // also lets pending window events run, so Stop is seen), event processing between fit evaluations,
 // and the few displays the solvers write. Message boxes go through the dialog service instead.
-// The GUI host lives with the main window; the headless host below serves tests and vlmrun.
+// The GUI host is the window's run session; the headless host below serves tests and vlmrun.
 
 #include <csignal>
 #include <functional>

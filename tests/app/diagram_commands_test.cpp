@@ -18,6 +18,7 @@
 
 #include "app/main_window.h"
 #include "app/main_window_fixture.h"
+#include "app/run_commands_controller.h"
 #include "app/program.h"
 #include "core/lang/model_language.h"
 #include "core/store/model_settings.h"
@@ -157,7 +158,7 @@ TEST_F(DiagramLayoutCommandsTest, AThreeReactionDiagramBecomesARunnableModel) {
   EXPECT_GT(ModelOptions.OdeDimension, 0);
   // The generated model runs.
   dialogs.messages.clear();
-  w.ODE1Click();
+  w.RunCommands().RunOde();
   EXPECT_TRUE(dialogs.messages.empty()) << (dialogs.messages.empty() ? "" : dialogs.messages[0].request.text);
   EXPECT_EQ(ParserErrorCount(), 0);
 }

@@ -240,7 +240,7 @@ TEST_F(ExperimentalPageTest, PlotDrawsPointsErrorBarsAndTheSimulatedCurve) {
   FreeModelProgram();
   ASSERT_TRUE(check_model());
   run_experiment(1);
-  SetEngineHost(&w());
+  SetEngineHost(&w().Session());
   ASSERT_EQ(engine.size(), curve.size());
   for (size_t i = 0; i < curve.size(); ++i) {
     EXPECT_DOUBLE_EQ(curve[i].x(), engine[i].x()) << i;

@@ -29,6 +29,7 @@
 #include "app/main_window_fixture.h"
 #include "app/program.h"
 #include "app/qt_form_view.h"
+#include "app/run_commands_controller.h"
 #include "app/result_chart.h"
 #include "app/text_windows.h"
 #include "core/store/message_log.h"
@@ -155,7 +156,7 @@ TEST_F(KeptWorkTest, ARunCutShortByTheStepLimitSaysSo) {
   open(copyExample("brusselator.vmr"));
   w.View().setText("Edit37777", "1e+07");
   RunFlags.Plotting = 0;
-  w.ODE1Click();
+  w.RunCommands().RunOde();
   RunFlags.Plotting = 1;
   const std::string log = MessageLogText();
   EXPECT_NE(log.find("MXSTEP"), std::string::npos) << log;
@@ -192,7 +193,7 @@ TEST_F(KeptWorkTest, AParserErrorShowsTheLineAndWhatWasExpected) {
   ASSERT_NE(frmRHS, nullptr);
   frmRHS->SetEditorText("V[1] = Vmax*S/(Km + S)\nF[1] = -V[1];\nF[2] = V[1];\n");
   frmRHS->aSaveExecute();
-  w.ODE1Click();
+  w.RunCommands().RunOde();
   ASSERT_FALSE(dialogs.messages.empty());
   EXPECT_EQ(dialogs.messages.back().request.text, "Please look at messages");
   press("BitBtn129");
@@ -227,7 +228,7 @@ TEST_F(KeptWorkTest, BoxesAreFollowedByWhatTheyAreAbout) {
        [&] {
          open(copyExample("enzyme.vmr"), {MsgNo});
          w.View().setText("Edit62", "0");
-         w.Bifurcation1Click();
+         w.RunCommands().RunBifurcation();
        },
        nullptr, "Velmora-Linblf Aborted -2;\nThe system has 0 equations"},
   };
@@ -287,7 +288,7 @@ TEST_F(KeptWorkTest, ANewModelStartsWithEmptyCharts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     open(copyExample("enzyme.vmr"), {MsgNo});
-    w.ODE1Click();
+    w.RunCommands().RunOde();
     ASSERT_GT(frmAllTables->Chart(1).totalPoints(), 0);
     c.replace();
     ASSERT_EQ(ModelOpen, 1);
@@ -313,7 +314,7 @@ TEST_F(KeptWorkTest, StopFreesTheWindowSoon) {
     sinceStop.start();
   });
   poll.start(20);
-  w.ODE1Click();
+  w.RunCommands().RunOde();
   poll.stop();
   ASSERT_TRUE(sinceStop.isValid());
   // The window has drawn the run's points and takes input again.

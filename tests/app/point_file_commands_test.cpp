@@ -18,6 +18,7 @@
 #include "app/main_window_fixture.h"
 #include "app/program.h"
 #include "app/qt_form_view.h"
+#include "app/run_commands_controller.h"
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
 #include "engine/tasks/model_tasks.h"
@@ -115,8 +116,8 @@ TEST_F(PointFileCommandsTest, AnimationDataOfAnOdeRun) {
   button("Button15")->click();
   EXPECT_TRUE(texts().empty()) << texts()[0];
   ASSERT_EQ(dialogs.fileRequests.back().filter, "Visualization data|*.plt|All files|*.*");
-  EXPECT_EQ(w.AnimationOutput, 0);
-  EXPECT_EQ(w.AnimationFile, nullptr);
+  EXPECT_EQ(w.Session().AnimationOutput, 0);
+  EXPECT_EQ(w.Session().AnimationFile, nullptr);
   std::vector<std::string> lines = Lines(testenv::ReadFile(path));
   ASSERT_GT(lines.size(), 4u);
   EXPECT_EQ(lines[0], "2");
@@ -128,7 +129,7 @@ TEST_F(PointFileCommandsTest, AnimationDataOfAnOdeRun) {
   EXPECT_EQ(lines.back().rfind("20.000000\t", 0), 0u) << lines.back();
 
   // With plotting off only the header is written; a cancelled dialog writes nothing.
-  w.BitBtn4Click();
+  w.RunCommands().TogglePlotting();
   ASSERT_EQ(RunFlags.Plotting, 0);
   dialogs.fileAnswers.push_back(path);
   button("Button15")->click();
@@ -136,7 +137,7 @@ TEST_F(PointFileCommandsTest, AnimationDataOfAnOdeRun) {
   const int totalBefore = frmAllTables->Chart(1).totalPoints();
   button("Button15")->click();
   EXPECT_EQ(frmAllTables->Chart(1).totalPoints(), totalBefore);
-  EXPECT_EQ(w.AnimationOutput, 0);
+  EXPECT_EQ(w.Session().AnimationOutput, 0);
 }
 
 TEST_F(PointFileCommandsTest, QuickReportWritesTheShortReportWithoutIntegrating) {

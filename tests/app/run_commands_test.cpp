@@ -33,6 +33,7 @@
 #include "app/main_window_fixture.h"
 #include "app/program.h"
 #include "app/qt_form_view.h"
+#include "app/run_commands_controller.h"
 #include "core/lang/model_symbols.h"
 #include "core/store/model_file.h"
 #include "core/store/model_settings.h"
@@ -220,14 +221,14 @@ TEST_F(RunCommandsTest, OutputVariablesAndPlottingSwitch) {
   // Output variable 5 checked: its points go to series 6 in black + 5.
   w.View().setText("Edit27", "X[2]");
   w.View().setChecked("CheckBox34", true);
-  w.ODE1Click();
+  w.RunCommands().RunOde();
   ASSERT_EQ(static_cast<int>(odeChart().points(6).size()), expected.points);
   EXPECT_DOUBLE_EQ(odeChart().points(6).back().y(), expected.y);
   EXPECT_EQ(odeChart().colour(6), 0x000005u);
 
   // "TechPlot 9.0 " on: the run's points also go to the current folder's Tecplot file.
   w.View().setChecked("CheckBox50", true);
-  w.ODE1Click();
+  w.RunCommands().RunOde();
   const std::string plt = testenv::ReadFile(folder + "/velmora.plt");
   EXPECT_EQ(plt.substr(0, plt.find('\n')), "TITLE = \"Velmora7.47 file for TechPlot 9.0 visualization\"");
   EXPECT_EQ(std::count(plt.begin(), plt.end(), '\n'), 2 + expected.points);
@@ -237,7 +238,7 @@ TEST_F(RunCommandsTest, OutputVariablesAndPlottingSwitch) {
   control("BitBtn4")->click();
   EXPECT_EQ(w.View().text("BitBtn4"), "Enable Plotting");
   w.View().setText("BitBtn8", "0.0");
-  w.ODE1Click();
+  w.RunCommands().RunOde();
   EXPECT_EQ(odeChart().totalPoints(), 0);
   EXPECT_EQ(w.View().text("BitBtn8"), "20");
   control("BitBtn4")->click();
@@ -259,7 +260,7 @@ TEST_F(RunCommandsTest, StopEndsALongRunWithThePointsSoFar) {
     control("BitBtn3")->click();
   });
   poll.start(20);
-  w.ODE1Click();
+  w.RunCommands().RunOde();
   poll.stop();
   ASSERT_GT(pointsAtStop, 0);
   const std::vector<QPointF>& points = odeChart().points(1);
@@ -285,7 +286,7 @@ TEST_F(RunCommandsTest, PauseHoldsTheRunUntilOkThenItFinishes) {
     afterWaiting = odeChart().totalPoints();
   };
   QTimer::singleShot(0, [&] { control("BitBtn7")->click(); });
-  w.ODE1Click();
+  w.RunCommands().RunOde();
   ASSERT_EQ(texts(), std::vector<std::string>{"Velmora paused"});
   EXPECT_EQ(dialogs.messages[0].request.caption, "Press OK to Resume");
   EXPECT_GE(heldAt, 0);
@@ -309,15 +310,15 @@ TEST_F(RunCommandsTest, ASecondRunCommandDuringARunIsRefused) {
       EXPECT_FALSE(control(name)->isEnabled()) << name;
     const int before = odeChart().totalPoints();
     // Called directly, as a queued click would be, every command refuses.
-    w.ODE1Click();
-    w.RunClick();
+    w.RunCommands().RunOde();
+    w.RunCommands().RunOnActivePage();
     w.ModelFile().OpenModel();
     EXPECT_TRUE(w.CommandRunning());
     EXPECT_FALSE(control("BitBtn19")->isEnabled());
     EXPECT_GE(odeChart().totalPoints(), before);
     EXPECT_EQ(ModelOpen, 1);
   });
-  w.ODE1Click();
+  w.RunCommands().RunOde();
   EXPECT_TRUE(checked);
   EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_EQ(static_cast<int>(odeChart().points(1).size()), expected.points);
@@ -329,7 +330,7 @@ TEST_F(RunCommandsTest, CommandsWithoutAModelOrSolverSaySo) {
   TfrmMain& w = *program.MainWindow();
   QApplication::processEvents();
   dialogs.messages.clear();
-  w.ODE1Click();
+  w.RunCommands().RunOde();
   ASSERT_EQ(texts(), std::vector<std::string>{"Use File->Open First"});
   EXPECT_EQ(dialogs.messages[0].request.caption, "No Velmora file opened");
 
@@ -338,15 +339,16 @@ TEST_F(RunCommandsTest, CommandsWithoutAModelOrSolverSaySo) {
   dialogs.fileAnswers.push_back(path);
   action("Open1")->trigger();
   struct Case {
-    void (TfrmMain::*command)();
+    void (RunCommandsController::*command)();
     const char* text;
     const char* panel;
   };
   const Case cases[] = {
-      {&TfrmMain::Algbr1Click, "The explicit solver is not available in this build.", "Panel4"},
-      {&TfrmMain::ImplicitSolver1Click, "The implicit solver (continuation) is not available in this build.",
-       "Panel6"},
-      {&TfrmMain::Bifurcation1Click, "The bifurcation analysis is not available in this build.", "Panel5"},
+      {&RunCommandsController::RunExplicit, "The explicit solver is not available in this build.", "Panel4"},
+      {&RunCommandsController::RunImplicit,
+       "The implicit solver (continuation) is not available in this build.", "Panel6"},
+      {&RunCommandsController::RunBifurcation, "The bifurcation analysis is not available in this build.",
+       "Panel5"},
   };
   // The genetic algorithm runs from the shipped "my.in", reports into the message log, and shows
   // its start and end times.
@@ -365,7 +367,7 @@ TEST_F(RunCommandsTest, CommandsWithoutAModelOrSolverSaySo) {
   RegisterSolver(SolverId::Bifurcation, {});
   for (const Case& c : cases) {
     dialogs.messages.clear();
-    (w.*c.command)();
+    (w.RunCommands().*c.command)();
     EXPECT_EQ(texts(), std::vector<std::string>{c.text});
     const std::string elapsed = w.View().text(c.panel);
     EXPECT_TRUE(elapsed.size() > 2 && elapsed.substr(elapsed.size() - 2) == " c") << elapsed;
