@@ -18,6 +18,7 @@
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
 #include "core/store/model_temp_files.h"
+#include "core/store/store_messages.h"
 #include "core/store/text_scanner.h"
 #include "core/util/dimension_checks.h"
 #include "platform/dialogs.h"
@@ -351,8 +352,8 @@ bool ModelReader::readHeader() {
   CopyToField(ModelOptions.BifurcationParameterNames[2], "P[2]");
 
   if (!star) {
-    std::string caption = std::string(kProgramVersionText) + " : Obsolete Version";
-    InfoBox("Warning:Check your data", caption.c_str());
+    std::string caption = std::string(kProgramVersionText) + kObsoleteVersionCaptionSuffix;
+    InfoBox(kCheckYourDataText, caption.c_str());
     log_message(("Check your data: " + ModelFilePath +
                  ": its version line (line 2) has no \"*\", so it is read as an obsolete version\n")
                     .c_str());
@@ -362,16 +363,15 @@ bool ModelReader::readHeader() {
   intValue(rows);
   if (rows > limit) {
     char text[160];
-    std::snprintf(text, sizeof text, "Error: Number of rows (%d) exceeded Max Dimension (%d)", rows, limit);
-    InfoBox(text, "Terminating... Check Preferences");
+    std::snprintf(text, sizeof text, kRowsExceededFormat, rows, limit);
+    InfoBox(text, kTerminatingCaption);
     return false;
   }
   intValue(columns);
   if (columns > limit) {
     char text[160];
-    std::snprintf(text, sizeof text, "Error: Number of columns (%d) exceeded Max Dimension (%d)", columns,
-                  limit);
-    InfoBox(text, "Terminating... Check Preferences");
+    std::snprintf(text, sizeof text, kColumnsExceededFormat, columns, limit);
+    InfoBox(text, kTerminatingCaption);
     return false;
   }
   intValue(odeDimension);
@@ -379,9 +379,8 @@ bool ModelReader::readHeader() {
       std::min(std::clamp(StoreOptions.MaxSolverDim, kMinDimension, kMaxDimension), s.solverDim);
   if (odeDimension > solverLimit) {
     char text[160];
-    std::snprintf(text, sizeof text, "Error: Number of solver variables (%d) exceeded Max Dimension (%d)",
-                  odeDimension, solverLimit);
-    InfoBox(text, "Terminating... Check Preferences");
+    std::snprintf(text, sizeof text, kSolverVariablesExceededFormat, odeDimension, solverLimit);
+    InfoBox(text, kTerminatingCaption);
     return false;
   }
   if (rows < 0 || columns < 0 || odeDimension < 0) {
@@ -938,13 +937,7 @@ int ReadModelFile() {
   ModelStore& s = Store();
   FILE* file = s.allocated() ? std::fopen(ModelFilePath.c_str(), "r") : nullptr;
   if (!file) {
-    MessageRequest request;
-    request.text = ModelFilePath;
-    request.caption = "Unable Open Solver Filen Err #2";
-    request.hasCaption = true;
-    request.buttons = MsgOk | MsgCancel;
-    request.defaultButton = MsgOk;
-    Dialogs().showMessage(request);
+    ShowMessage(ModelFilePath, kModelFileUnreadableCaption, MsgIcon::None, MsgOk | MsgCancel);
     return 0;
   }
   ScopedCLocale cLocale;
@@ -967,23 +960,14 @@ int ReadModelFile() {
   WriteModelTextTempFiles();
   if (s.PATH->N1 == 0) s.PATH->N1 = reader.rows;
   if (s.PATH->N2 == 0) s.PATH->N2 = reader.columns;
-  if (reader.adjustments > 0)
-    ErrorBox(
-        "Some values of the model file exceeded the model's capacities and were cut or skipped; "
-        "the message log lists them.");
+  if (reader.adjustments > 0) ErrorBox(kModelValuesCutText);
   return 1;
 }
 
 int ImportRhsAndIvFromModelFile() {
   FILE* file = std::fopen(ImportModelPath.c_str(), "r");
   if (!file) {
-    MessageRequest request;
-    request.text = ImportModelPath;
-    request.caption = "Unable to Open Solver File  Err#1";
-    request.hasCaption = true;
-    request.buttons = MsgOk | MsgCancel;
-    request.defaultButton = MsgOk;
-    Dialogs().showMessage(request);
+    ShowMessage(ImportModelPath, kImportFileUnreadableCaption, MsgIcon::None, MsgOk | MsgCancel);
     return 0;
   }
   ModelStore& s = Store();
@@ -996,7 +980,7 @@ int ImportRhsAndIvFromModelFile() {
   for (int i = 0; i < 12 && found; ++i) found = in.skipTo('#');
   if (!found) {
     std::fclose(file);
-    std::string text = ImportModelPath + "\nholds no right-hand sides and initial values to import.";
+    std::string text = ImportModelPath + kNothingToImportTextEnd;
     ErrorBox(text.c_str());
     return 0;
   }
@@ -1019,11 +1003,7 @@ int ImportRhsAndIvFromModelFile() {
   for (int i = 0; i < 2; ++i) {
     const std::size_t length = strnlen(s.text(slots[i]), kTextSlotSize);
     if (length + added[i].size() >= static_cast<std::size_t>(kTextSlotSize)) {
-      MessageRequest request;
-      request.text = "Empty Buffer for Initial Data";
-      request.caption = "Velmora Memory";
-      request.hasCaption = true;
-      Dialogs().showMessage(request);
+      ShowMessage(kInitialDataBufferFull, kVelmoraMemory);
       std::fclose(file);
       return 0;
     }
