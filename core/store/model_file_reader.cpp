@@ -352,8 +352,8 @@ bool ModelReader::readHeader() {
   CopyToField(ModelOptions.BifurcationParameterNames[2], "P[2]");
 
   if (!star) {
-    std::string caption = std::string(kProgramVersionText) + kObsoleteVersionCaptionSuffix;
-    InfoBox(kCheckYourDataText, caption.c_str());
+    std::string caption = std::string(kProgramVersionText) + " : Obsolete Version";
+    InfoBox("Warning:Check your data", caption.c_str());
     log_message(("Check your data: " + ModelFilePath +
                  ": its version line (line 2) has no \"*\", so it is read as an obsolete version\n")
                     .c_str());
@@ -363,15 +363,16 @@ bool ModelReader::readHeader() {
   intValue(rows);
   if (rows > limit) {
     char text[160];
-    std::snprintf(text, sizeof text, kRowsExceededFormat, rows, limit);
-    InfoBox(text, kTerminatingCaption);
+    std::snprintf(text, sizeof text, "Error: Number of rows (%d) exceeded Max Dimension (%d)", rows, limit);
+    InfoBox(text, "Terminating... Check Preferences");
     return false;
   }
   intValue(columns);
   if (columns > limit) {
     char text[160];
-    std::snprintf(text, sizeof text, kColumnsExceededFormat, columns, limit);
-    InfoBox(text, kTerminatingCaption);
+    std::snprintf(text, sizeof text, "Error: Number of columns (%d) exceeded Max Dimension (%d)", columns,
+                  limit);
+    InfoBox(text, "Terminating... Check Preferences");
     return false;
   }
   intValue(odeDimension);
@@ -379,8 +380,9 @@ bool ModelReader::readHeader() {
       std::min(std::clamp(StoreOptions.MaxSolverDim, kMinDimension, kMaxDimension), s.solverDim);
   if (odeDimension > solverLimit) {
     char text[160];
-    std::snprintf(text, sizeof text, kSolverVariablesExceededFormat, odeDimension, solverLimit);
-    InfoBox(text, kTerminatingCaption);
+    std::snprintf(text, sizeof text, "Error: Number of solver variables (%d) exceeded Max Dimension (%d)",
+                  odeDimension, solverLimit);
+    InfoBox(text, "Terminating... Check Preferences");
     return false;
   }
   if (rows < 0 || columns < 0 || odeDimension < 0) {

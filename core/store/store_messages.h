@@ -25,14 +25,6 @@ inline constexpr const char* kVelmoraMemory = "Velmora Memory";
 inline constexpr const char* kInitialDataBufferFull = "Empty Buffer for Initial Data";
 
 // The model file reader.
-inline constexpr const char* kObsoleteVersionCaptionSuffix = " : Obsolete Version";
-inline constexpr const char* kCheckYourDataText = "Warning:Check your data";
-inline constexpr const char* kTerminatingCaption = "Terminating... Check Preferences";
-inline constexpr const char* kRowsExceededFormat = "Error: Number of rows (%d) exceeded Max Dimension (%d)";
-inline constexpr const char* kColumnsExceededFormat =
-    "Error: Number of columns (%d) exceeded Max Dimension (%d)";
-inline constexpr const char* kSolverVariablesExceededFormat =
-    "Error: Number of solver variables (%d) exceeded Max Dimension (%d)";
 inline constexpr const char* kModelValuesCutText =
     "Some values of the model file exceeded the model's capacities and were cut or skipped; "
     "the message log lists them.";
