@@ -1,23 +1,9 @@
 #include "diagram/references.h"
 
 #include "diagram/canvas.h"
+#include "diagram/diagram_messages.h"
 #include "diagram/figure_clipboard.h"
 #include "platform/dialogs.h"
-
-namespace {
-
-int Ask(const QString& text, MsgIcon icon, int buttons, int defaultButton) {
-  MessageRequest request;
-  request.text = text.toStdString();
-  request.caption = ProgramTitle().toStdString();
-  request.hasCaption = true;
-  request.icon = icon;
-  request.buttons = buttons;
-  request.defaultButton = defaultButton;
-  return Dialogs().showMessage(request);
-}
-
-}  // namespace
 
 QUrl WebAddressOf(const QString& reference) {
   const QUrl url(reference.trimmed(), QUrl::StrictMode);
@@ -39,13 +25,12 @@ int OpenReferences(TglCanvas& canvas, const UrlOpener& open) {
     if (reference.isEmpty()) continue;
     const QUrl url = WebAddressOf(reference);
     if (!url.isValid()) {
-      Ask(QStringLiteral("The reference \"%1\" is not a web address (http or https) and is not opened.")
-              .arg(reference),
-          MsgIcon::Warning, MsgOk, MsgOk);
+      ShowMessage(QString(kReferenceNotWebAddressText).arg(reference).toStdString(),
+                  ProgramTitle().toStdString().c_str(), MsgIcon::Warning);
       continue;
     }
-    if (Ask(QStringLiteral("Open the reference \"%1\" in the web browser?").arg(url.toString()),
-            MsgIcon::Question, MsgYes | MsgNo, MsgNo) != MsgYes)
+    if (AskQuestion(QString(kOpenReferenceText).arg(url.toString()).toStdString(),
+                    ProgramTitle().toStdString().c_str(), MsgIcon::Question) != MsgYes)
       continue;
     open(url);
     ++opened;

@@ -7,9 +7,11 @@
 
 #include "core/lang/model_symbols.h"
 #include "core/store/model_store.h"
+#include "core/store/store_messages.h"
 #include "core/util/messages.h"
 #include "core/util/model_names.h"
 #include "engine/tasks/model_tasks.h"
+#include "network/network_messages.h"
 #include "network/section_writers.h"
 #include "platform/dialogs.h"
 
@@ -43,13 +45,7 @@ bool AppendToModelText(int slot, const std::string& text, const char* caption) {
   char* target = Store().text(slot);
   const std::size_t length = std::strlen(target);
   if (length + text.size() >= static_cast<std::size_t>(kTextSlotSize)) {
-    MessageRequest request;
-    request.text = "Memory";
-    request.caption = caption;
-    request.hasCaption = true;
-    request.buttons = MsgOk | MsgCancel;
-    request.defaultButton = MsgOk;
-    Dialogs().showMessage(request);
+    ShowMessage(kMemoryText, caption, MsgIcon::None, MsgOk | MsgCancel);
     return false;
   }
   std::memcpy(target + length, text.c_str(), text.size() + 1);
@@ -266,7 +262,7 @@ void writePools(DesignerWork& w, const WorkMatrix& C, int rank, int n2, int n) {
       if (!w.swapNeeded)
         AppendToModelText(IniSlot(ModelContext),
                           FormatText("Pool[%d]=%s;//%s\n", k, ShortestNumberText(pool).c_str(), name),
-                          "Empty Buffer for Initial Data");
+                          kInitialDataBufferFull);
       if (!first) {
         w.work += "+";
         logLine += "+";
@@ -325,11 +321,11 @@ void GenerateModelText(DesignerWork& w, std::vector<double>& X) {
     }
     if (pools >= 2) signRepair(C, w.perm, f, n2, n);
     if (!w.swapNeeded)
-      AppendToModelText(IniSlot(ModelContext), "<?NB?><?Pools initial?>\n", "Empty Buffer for Initial Data");
+      AppendToModelText(IniSlot(ModelContext), "<?NB?><?Pools initial?>\n", kInitialDataBufferFull);
     writePools(w, C, rank, n2, n);
     w.work += "<?NE?><?Pools?>\n";
     if (!w.swapNeeded)
-      AppendToModelText(IniSlot(ModelContext), "<?NE?><?Pools initial?>\n", "Empty Buffer for Initial Data");
+      AppendToModelText(IniSlot(ModelContext), "<?NE?><?Pools initial?>\n", kInitialDataBufferFull);
   }
   if (DesignerAction == 0) {
     std::vector<double> rates(static_cast<std::size_t>(n) + 1, 0.0);

@@ -10,6 +10,7 @@
 #include "core/util/warning_flags.h"
 #include "engine/tasks/engine_host.h"
 #include "network/network_edit.h"
+#include "network/network_messages.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 
@@ -27,11 +28,6 @@ EnzymeImportHooks importHooks;
 // characters, and a file without line ends must not grow the buffer without bound.
 constexpr std::size_t kTokenCap = 16384;
 
-const char* const kExceeded =
-    "Number of compounds or reactions exceeded maximum dimension: %d\nNot all reactions have been "
-    "imported!\n";
-const char* const kNotOpened = "EnzymeDB file could not be opened!\nNo records were loaded\n";
-
 void* createBlock() {
   return std::calloc(1, sizeof(ENZYME));
 }
@@ -45,15 +41,6 @@ const bool layoutInstalled = [] {
   InstallEnzymeStoreLayout();
   return true;
 }();
-
-void infoBox(const std::string& text, const char* caption) {
-  MessageRequest r;
-  r.text = text;
-  r.caption = caption;
-  r.hasCaption = true;
-  r.icon = MsgIcon::Information;
-  Dialogs().showMessage(r);
-}
 
 bool isAlnum(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -413,7 +400,7 @@ class EnzymeReader {
       try {
         QENZYME.emplace_back();
       } catch (const std::bad_alloc&) {
-        ErrorBox("QENZYMEAddNode");
+        ErrorBox(kEnzymeNodeText);
         return -1;
       }
       node_ = &QENZYME.back();
@@ -479,7 +466,7 @@ void EnzymeDBLoad() {
   InstallEnzymeStoreLayout();
   if (AllocateEnzymeStore() != 1 || !EnzymeDB()) {
     FreeEnzymeStore();
-    ErrorBox("Error allocating EnzymeDb memory");
+    ErrorBox(kEnzymeDbAllocationText);
     return;
   }
   ImportEnzymeDB();
@@ -502,7 +489,7 @@ int ImportEnzymeDB() {
     for (int c = 1; c <= dim; ++c) EnzymeMatrix[e][c] = 0;
   }
   if (!OpenEnzymeFile()) {
-    infoBox(kNotOpened, "Quick EnzymeDB Parsing");
+    ShowMessage(kEnzymeDbNotOpenedText, kQuickEnzymeDbCaption, MsgIcon::Information);
     LogPrintf("EnzymeDB file could not be opened: %s\n", EnzymeDBFilePath().c_str());
     return 1;
   }
@@ -510,7 +497,8 @@ int ImportEnzymeDB() {
   int result;
   while ((result = reader.next()) > 0) {
   }
-  if (result == -1) infoBox(FormatText(kExceeded, dim), "EnzymeDB Parsing");
+  if (result == -1)
+    ShowMessage(FormatText(kEnzymeDimensionExceededFormat, dim), kEnzymeDbCaption, MsgIcon::Information);
   CloseEnzymeDBFile();
   reader.compressAdded(db->EnzymeCount);
   LogPrintf("Enzyme Ligand DB contains %d compounds and %d reactions\nEnd of Velmora Report\n",
@@ -533,7 +521,7 @@ void EnzymeDBQuickReset() {
 
 int EnzymeDBQuickParse() {
   if (!OpenEnzymeFile()) {
-    infoBox(kNotOpened, "Quick EnzymeDB Parsing");
+    ShowMessage(kEnzymeDbNotOpenedText, kQuickEnzymeDbCaption, MsgIcon::Information);
     LogPrintf("EnzymeDB file could not be opened: %s\n", EnzymeDBFilePath().c_str());
     return 1;
   }
@@ -541,8 +529,7 @@ int EnzymeDBQuickParse() {
   int result;
   while ((result = reader.next()) > 0) {
   }
-  if (result == -1)
-    infoBox("Memory allocation problem\nNot all information has been imported!\n", "Quick EnzymeDB Parsing");
+  if (result == -1) ShowMessage(kEnzymeDbMemoryText, kQuickEnzymeDbCaption, MsgIcon::Information);
   CloseEnzymeDBFile();
   return 1;
 }

@@ -14,6 +14,7 @@
 #include "engine/tasks/headless_run.h"
 #include "engine/tasks/model_tasks.h"
 #include "network/enzyme_db.h"
+#include "network/network_messages.h"
 #include "platform/dialogs.h"
 #include "platform/safe_save.h"
 
@@ -154,15 +155,8 @@ int CreateLigandModel(const std::string& organism) {
       const int added = static_cast<int>(
           std::count_if(mentions.begin(), mentions.end(), [&](int c) { return modelIndex[c] == 0; }));
       if (p.N1 >= capacity || p.N2 + added > capacity) {
-        MessageRequest box;
-        box.text = FormatText(
-            "Number of compounds or reactions exceeded maximum dimension: %d\nNot all reactions have been "
-            "imported!\n",
-            capacity);
-        box.caption = "EnzymeDB Parsing";
-        box.hasCaption = true;
-        box.icon = MsgIcon::Information;
-        Dialogs().showMessage(box);
+        ShowMessage(FormatText(kEnzymeDimensionExceededFormat, capacity), kEnzymeDbCaption,
+                    MsgIcon::Information);
         return p.N1;
       }
       const int r = ++p.N1;

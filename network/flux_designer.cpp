@@ -9,6 +9,7 @@
 #include "core/store/model_file.h"
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
+#include "core/store/store_messages.h"
 #include "core/util/messages.h"
 #include "core/util/model_names.h"
 #include "engine/tasks/model_tasks.h"
@@ -17,21 +18,12 @@
 #include "network/designer_work.h"
 #include "network/model_designers.h"
 #include "network/network_edit.h"
+#include "network/network_messages.h"
 #include "network/rate_law_catalogue.h"
 #include "platform/dialogs.h"
 #include "platform/safe_save.h"
 
 namespace {
-
-int box(const std::string& text, const std::string& caption, int buttons, int defaultButton) {
-  MessageRequest request;
-  request.text = text;
-  request.caption = caption;
-  request.hasCaption = true;
-  request.buttons = buttons;
-  request.defaultButton = defaultButton;
-  return Dialogs().showMessage(request);
-}
 
 bool createWorkFile(const std::string& path) {
   if (!SafeSaveBytes(path, "")) {
@@ -162,7 +154,7 @@ void fluxAnalysis(DesignerWork& w, std::vector<double>& V) {
       AppendToModelText(
           IniSlot(ModelContext),
           FormatText("VPool[%d]=%s;//%s\n", k, ShortestNumberText(pool).c_str(), path.ReactionNames[d]),
-          "Empty Buffer for Initial Data");
+          kInitialDataBufferFull);
       // A pool with no other member is the pool alone ("V1=VPool[1]"): a leading "+" does not parse.
       Appendf(w.work, "%sVPool[%d];//=%e for %s\n", first ? "" : "+", k, pool, path.ReactionNames[d]);
       DebugLogPrintf("%sVPool[%d];=%e\n", header.c_str(), k, pool);
@@ -180,9 +172,7 @@ int CreateFluxModel() {
   PathBlock& path = *Store().PATH;
   const int capacity = std::min(kMaxDimension, Store().networkDim);
   if (path.N1 < 0 || path.N2 < 0 || path.N1 > capacity || path.N2 > capacity) {
-    ErrorBox(FormatText("The network (%d reactions, %d compounds) exceeds the tables' capacity of %d.",
-                        path.N1, path.N2, capacity)
-                 .c_str());
+    ErrorBox(FormatText(kNetworkTooLargeFormat, path.N1, path.N2, capacity).c_str());
     return 1;
   }
   DesignerTablesBlock& tables = *Store().DesignerTables;
@@ -205,8 +195,10 @@ int CreateFluxModel() {
     }
     if (pass == 1) {
       Store().text(IniSlot(ModelContext))[0] = '\0';
-      if (ModelVariant < 0 && box("Delete Obsolete RHS?", std::string(kProgramVersionText) + " Flux Designer",
-                                  MsgYes | MsgNo, MsgNo) == MsgYes) {
+      if (ModelVariant < 0 &&
+          AskQuestion(kDeleteObsoleteRhsText,
+                      (std::string(kProgramVersionText) + kFluxDesignerCaptionSuffix).c_str(),
+                      MsgIcon::None) == MsgYes) {
         Store().text(RhsSlot(ModelContext))[0] = '\0';
         Store().text(IniSlot(ModelContext))[0] = '\0';
         if (!createWorkFile(workPath)) return -1;
@@ -228,7 +220,7 @@ int CreateFluxModel() {
       if (IndependentCount != 0 && l <= IndependentCount) {
         const std::string line =
             FormatText("V[%d]=%s;//%s\n", l, ShortestNumberText(value).c_str(), path.ReactionNames[l]);
-        AppendToModelText(IniSlot(ModelContext), line, "Empty Buffer for Initial Data");
+        AppendToModelText(IniSlot(ModelContext), line, kInitialDataBufferFull);
         DebugLogPrintf("%s", line.c_str());
       } else {
         DebugLogPrintf("V%d=%e;%s\n", l, value, path.ReactionNames[l]);
@@ -250,25 +242,24 @@ int CreateFluxModel() {
       DebugLogPrintf("X%d=%e;Has been changed to dependent variable\n", f, V[f]);
   }
   if (!SafeSaveBytes(workPath, w.work)) {
-    box(workPath, "Unable Open Temporary File", MsgOk | MsgCancel, MsgOk);
+    ShowMessage(workPath, kTemporaryFileCaption, MsgIcon::None, MsgOk | MsgCancel);
     return 1;
   }
   char* rhs = Store().text(RhsSlot(ModelContext));
   rhs[0] = '\0';
   FILE* file = std::fopen(workPath.c_str(), "r");
   if (!file) {
-    box(workPath, "Unable Open Temporary File", MsgOk | MsgCancel, MsgOk);
+    ShowMessage(workPath, kTemporaryFileCaption, MsgIcon::None, MsgOk | MsgCancel);
     return 1;
   }
   char line[256];
   bool full = false;
   while (!full && ReadWorkFileLine(file, line, sizeof line) != 0)
-    if (std::strcmp(line, "\n") != 0)
-      full = !AppendToModelText(RhsSlot(ModelContext), line, "Empty Buffer for RHS");
+    if (std::strcmp(line, "\n") != 0) full = !AppendToModelText(RhsSlot(ModelContext), line, kRhsBufferFull);
   std::fclose(file);
   if (full) return 1;
   if (!SafeSaveBytes(workPath, rhs)) {
-    box(workPath, "Unable Open Temporary File", MsgOk | MsgCancel, MsgOk);
+    ShowMessage(workPath, kTemporaryFileCaption, MsgIcon::None, MsgOk | MsgCancel);
     return 1;
   }
 

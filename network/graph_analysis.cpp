@@ -14,6 +14,7 @@
 #include "core/util/sort_helpers.h"
 #include "core/util/vectors.h"
 #include "network/enzyme_quick_list.h"
+#include "network/network_messages.h"
 #include "platform/dialogs.h"
 #include "platform/safe_save.h"
 
@@ -815,13 +816,13 @@ int AnalyzeGraph() {
   ModelStore& store = Store();
   if (!store.allocated() || !store.NetworkMatrices || store.PATH->N1 <= 0 || store.PATH->N2 <= 0 ||
       store.PATH->N1 > store.networkDim || store.PATH->N2 > store.networkDim) {
-    ErrorBox("Nothing to analyze");
+    ErrorBox(kNothingToAnalyzeText);
     return 0;
   }
   // The report replaces an older one only once it is complete.
   SafeSave out(GraphOptions.OutputFile);
   if (GraphOptions.PlainFile && !out.open("w")) {
-    ErrorBox("Unable Open Graph Output File");
+    ErrorBox(kGraphOutputFileText);
     return 0;
   }
   SetReportOutput(out.stream(), GraphOptions.Window, 1);
@@ -841,7 +842,7 @@ int AnalyzeGraph() {
 int WriteMatrixFile(int n, int** matrix, const std::string& path, const char* title) {
   SafeSave save(path);
   if (!save.open("w")) {
-    ErrorBox("Unable Open Matrix Output File");
+    ErrorBox(kMatrixOutputFileText);
     return 0;
   }
   FILE* file = save.stream();
@@ -862,7 +863,7 @@ int WriteMatrixFile(int n, int** matrix, const std::string& path, const char* ti
 int ReadMatrixFile(int n, int** matrix, const std::string& path, const char* title) {
   FILE* file = std::fopen(path.c_str(), "r");
   if (!file) {
-    ErrorBox("Unable Open Matrix Input File");
+    ErrorBox(kMatrixInputFileText);
     return 0;
   }
   // Read into a copy: a file that fails anywhere leaves the matrix as it was.

@@ -4,6 +4,7 @@
 #include "core/util/file_helpers.h"
 #include "core/util/messages.h"
 #include "network/graph_analysis.h"
+#include "network/network_messages.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 
@@ -14,7 +15,7 @@ int RunGraphAnalysis(const GraphRequest& request, std::string& error) {
   const std::string cofactors =
       request.cofactorFile.empty() ? ResolveDataFile("cofactors.in") : request.cofactorFile;
   if (!ReadCofactorFile(cofactors, CofactorList)) {
-    ErrorBox("Unable Open Cofactors Input File");
+    ErrorBox(kCofactorsFileText);
     LogPrintf("Unable Open Cofactors Input File: %s\n", cofactors.c_str());
     if (!request.cofactorFile.empty()) {
       error = "cannot read " + request.cofactorFile;

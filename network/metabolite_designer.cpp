@@ -10,27 +10,19 @@
 #include "core/lang/model_symbols.h"
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
+#include "core/store/store_messages.h"
 #include "core/util/messages.h"
 #include "engine/tasks/model_tasks.h"
 #include "network/conservation_pools.h"
 #include "network/designer_work.h"
 #include "network/model_designers.h"
 #include "network/network_edit.h"
+#include "network/network_messages.h"
 #include "network/rate_law_catalogue.h"
 #include "platform/dialogs.h"
 #include "platform/safe_save.h"
 
 namespace {
-
-int box(const std::string& text, const char* caption, int buttons, int defaultButton) {
-  MessageRequest request;
-  request.text = text;
-  request.caption = caption;
-  request.hasCaption = true;
-  request.buttons = buttons;
-  request.defaultButton = defaultButton;
-  return Dialogs().showMessage(request);
-}
 
 int networkCapacity() {
   return std::min(kMaxDimension, Store().networkDim);
@@ -40,9 +32,7 @@ bool networkFits() {
   const PathBlock& path = *Store().PATH;
   const int capacity = networkCapacity();
   if (path.N1 >= 0 && path.N2 >= 0 && path.N1 <= capacity && path.N2 <= capacity) return true;
-  ErrorBox(FormatText("The network (%d reactions, %d compounds) exceeds the tables' capacity of %d.", path.N1,
-                      path.N2, capacity)
-               .c_str());
+  ErrorBox(FormatText(kNetworkTooLargeFormat, path.N1, path.N2, capacity).c_str());
   return false;
 }
 
@@ -63,7 +53,7 @@ bool createWorkFile(const std::string& path) {
 int readBack(const std::string& path, int slot, const char* caption) {
   FILE* file = std::fopen(path.c_str(), "r");
   if (!file) {
-    box(path, "Unable Open Temporary File", MsgOk | MsgCancel, MsgOk);
+    ShowMessage(path, kTemporaryFileCaption, MsgIcon::None, MsgOk | MsgCancel);
     return 1;
   }
   char line[256];
@@ -122,9 +112,9 @@ bool applyFastReactions() {
       const bool productAtN = prod == n;
       CompoundSwapPair = {sub, n};
       SwapCompounds();
-      box(FormatText("Columns %d<->%d have been swapped due to model consistency", sub, n),
-          productAtN ? "Velmora Designer (Fast Reactions) Product" : "Velmora Designer (Fast Reactions)",
-          MsgOk | MsgCancel, MsgOk);
+      ShowMessage(FormatText(kColumnsSwappedFormat, sub, n),
+                  productAtN ? kFastReactionsProductCaption : kFastReactionsCaption, MsgIcon::None,
+                  MsgOk | MsgCancel);
       const std::map<std::string, std::string> exchange = {{FormatText("X[%d]", sub), FormatText("X%d", n)},
                                                            {FormatText("X%d", n), FormatText("X[%d]", sub)}};
       rhs = ReplaceWholeNames(rhs, exchange);
@@ -146,14 +136,14 @@ bool applyFastReactions() {
     const std::string equilibrium =
         FormatText("Keq%dto%d=k%d/k%d;//Fast->%s\n", i, q, i, q, path.ReactionNames[i]);
     if (rhs.size() + pending.size() + equilibrium.size() > static_cast<std::size_t>(kTextSlotSize - 1)) {
-      box("Memory", "Empty Buffer for RHS", MsgOk | MsgCancel, MsgOk);
+      ShowMessage(kMemoryText, kRhsBufferFull, MsgIcon::None, MsgOk | MsgCancel);
       return false;
     }
     rhs = equilibrium + pending + rhs;
   }
   if (rhs.size() >= static_cast<std::size_t>(kTextSlotSize) ||
       ini.size() >= static_cast<std::size_t>(kTextSlotSize)) {
-    box("Memory", "Empty Buffer for RHS", MsgOk | MsgCancel, MsgOk);
+    ShowMessage(kMemoryText, kRhsBufferFull, MsgIcon::None, MsgOk | MsgCancel);
     return false;
   }
   std::memcpy(Store().text(RhsSlot(ModelContext)), rhs.c_str(), rhs.size() + 1);
@@ -168,8 +158,6 @@ bool applyFastReactions() {
 bool applyTypeAdditions() {
   const PathBlock& path = *Store().PATH;
   char* rhsSlot = Store().text(RhsSlot(ModelContext));
-  const char* const kRhsCaption = "Empty Buffer for RHS";
-  const char* const kIniCaption = "Empty Buffer for Initial Data";
   if (ModelVariant == 2) {
     const double* k = Store().DesignerTables->DesignerRateConstants;
     const std::string kd =
@@ -180,7 +168,7 @@ bool applyTypeAdditions() {
                            "<?NB?><?Model type parameters?>\n//Additional Parameters for models;\n"
                            "RTotal=400;// Total Receptor\nNSB=85;// From saturation experiments\n" +
                                kd + closing + "<?NE?><?Model type parameters?>\n",
-                           kIniCaption))
+                           kInitialDataBufferFull))
       return false;
     if (DesignerAction != 0) return true;
     if (!AppendToModelText(
@@ -189,11 +177,11 @@ bool applyTypeAdditions() {
             "RLTotNSB = X[1]*RTotal+NSB;//Due to RL Total Model\n"
             "// Tessaly explicit formula;\n"
             "Ki=k4/k3;\nKd=k2/k1;\nRLeq=RTotal*Pool[1]/((Kd*(1+Pool[2]/Ki+Pool[1]/Kd)))+NSB;\n",
-            kRhsCaption))
+            kRhsBufferFull))
       return false;
     const std::string rhs = closing + kd + rhsSlot;
     if (rhs.size() >= static_cast<std::size_t>(kTextSlotSize)) {
-      box("Memory", kRhsCaption, MsgOk | MsgCancel, MsgOk);
+      ShowMessage(kMemoryText, kRhsBufferFull, MsgIcon::None, MsgOk | MsgCancel);
       return false;
     }
     std::memcpy(rhsSlot, rhs.c_str(), rhs.size() + 1);
@@ -205,18 +193,20 @@ bool applyTypeAdditions() {
                            "V1=k3*Et;\nV2=k2*Et;\nKa=(k2+k3)/k1;\nKp=(k2+k3)/k4;\n"
                            "Keq=(V1*Kp)/(V2*Ka);\nNUMK=V1*V2*(A-P/Keq);\nDENK=Ka*V2+V2*A+V1*P/Keq;\n"
                            "VK=NUMK/DENK;\nVKP=-VK;\nVK2=((V1*A/Ka-V2*P/Kp)/(1+A/Ka+P/Kp));\nVK2P=-VK2;\n",
-                           kRhsCaption))
+                           kRhsBufferFull))
       return false;
   } else if (ModelVariant == 4) {
     removeGeneratedBlocks(IniSlot(ModelContext), {"Initial concentration"});
-    if (!AppendToModelText(IniSlot(ModelContext), "<?NB?><?Initial concentration?>\n", kIniCaption))
+    if (!AppendToModelText(IniSlot(ModelContext), "<?NB?><?Initial concentration?>\n",
+                           kInitialDataBufferFull))
       return false;
     for (int k = 1; k <= path.N2; ++k) {
       const std::string line = k <= IndependentCount ? FormatText("%s=X[%d];\n", CompoundTextName(k), k)
                                                      : FormatText("%s=X%d;\n", CompoundTextName(k), k);
-      if (!AppendToModelText(IniSlot(ModelContext), line, kIniCaption)) return false;
+      if (!AppendToModelText(IniSlot(ModelContext), line, kInitialDataBufferFull)) return false;
     }
-    if (!AppendToModelText(IniSlot(ModelContext), "<?NE?><?Initial concentration?>\n", kIniCaption))
+    if (!AppendToModelText(IniSlot(ModelContext), "<?NE?><?Initial concentration?>\n",
+                           kInitialDataBufferFull))
       return false;
   }
   return true;
@@ -273,7 +263,7 @@ int MetaboliteDesigner() {
   std::vector<double> X(static_cast<std::size_t>(kTableSize), 0.0);
   for (int pass = 1, passes = 10;; ++pass) {
     if (pass == 1 && ModelVariant < 0 &&
-        box("Delete Obsolete RHS?", "Velmora METABOLITE Designer", MsgYes | MsgNo, MsgNo) == MsgYes) {
+        AskQuestion(kDeleteObsoleteRhsText, kMetaboliteDesignerCaption, MsgIcon::None) == MsgYes) {
       if (DesignerAction == 1) {
         Store().text(PoolsSlot(ModelContext))[0] = '\0';
       } else {
@@ -321,7 +311,7 @@ int MetaboliteDesigner() {
     DebugLogPrintf("%s=%e;\n", path.CompoundVariableNames[i], tables.DesignerInitialConcentrations[i]);
   DebugLogPrintf("<?NE?><?Initial concentration?>\n");
   if (!writeWorkFile(workPath, w.work)) {
-    box(workPath, "Unable Open Temporary File", MsgOk | MsgCancel, MsgOk);
+    ShowMessage(workPath, kTemporaryFileCaption, MsgIcon::None, MsgOk | MsgCancel);
     return 1;
   }
 
@@ -329,15 +319,14 @@ int MetaboliteDesigner() {
   const int slot = DesignerAction == 0   ? RhsSlot(ModelContext)
                    : DesignerAction == 1 ? PoolsSlot(ModelContext)
                                          : -1;
-  const int read = readBack(workPath, slot,
-                            DesignerAction == 0 ? "Empty Buffer for RHS" : "Empty Buffer for Initial Data");
+  const int read = readBack(workPath, slot, DesignerAction == 0 ? kRhsBufferFull : kInitialDataBufferFull);
   if (read != 0) return 1;
 
   if (!applyFastReactions()) return 1;
   if (!applyTypeAdditions()) return 1;
   const std::string result = slot >= 0 ? std::string(Store().text(slot)) : std::string();
   if (!writeWorkFile(workPath, result)) {
-    box(workPath, "Unable Open Temporary File", MsgOk | MsgCancel, MsgOk);
+    ShowMessage(workPath, kTemporaryFileCaption, MsgIcon::None, MsgOk | MsgCancel);
     return 1;
   }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/platform_messages.h"
+
 namespace {
 
 // Without a window system the messages go to standard error and every question takes its
@@ -31,9 +33,10 @@ T takeFront(std::deque<T>& queue, T fallback) {
   return value;
 }
 
-int ask(const char* text, const char* caption, MsgIcon icon, int buttons, int defaultButton) {
+MessageRequest makeRequest(const std::string& text, const char* caption, MsgIcon icon, int buttons,
+                           int defaultButton) {
   MessageRequest request;
-  request.text = text ? text : "";
+  request.text = text;
   if (caption) {
     request.caption = caption;
     request.hasCaption = true;
@@ -41,7 +44,11 @@ int ask(const char* text, const char* caption, MsgIcon icon, int buttons, int de
   request.icon = icon;
   request.buttons = buttons;
   request.defaultButton = defaultButton;
-  return Dialogs().showMessage(request);
+  return request;
+}
+
+const char* orEmpty(const char* text) {
+  return text ? text : "";
 }
 
 }  // namespace
@@ -81,20 +88,28 @@ ScopedDialogService::~ScopedDialogService() {
   SetDialogService(previous_);
 }
 
+void ShowMessage(const std::string& text, const char* caption, MsgIcon icon, int buttons, int defaultButton) {
+  Dialogs().showMessage(makeRequest(text, caption, icon, buttons, defaultButton));
+}
+
+int AskQuestion(const std::string& text, const char* caption, MsgIcon icon, int buttons, int defaultButton) {
+  return Dialogs().showMessage(makeRequest(text, caption, icon, buttons, defaultButton));
+}
+
 void ErrorBox(const char* text) {
-  if (text) ask(text, nullptr, MsgIcon::Error, MsgOk, MsgOk);
+  if (text) ShowMessage(text, kNoCaption, MsgIcon::Error);
 }
 
 bool ErrorYesNoBox(const char* text) {
-  return ask(text, nullptr, MsgIcon::Error, MsgYes | MsgNo, MsgYes) == MsgYes;
+  return AskQuestion(orEmpty(text), kNoCaption, MsgIcon::Error, MsgYes | MsgNo, MsgYes) == MsgYes;
 }
 
 void WarningBox(const char* text) {
-  if (text) ask(text, "Warning", MsgIcon::Information, MsgOk, MsgOk);
+  if (text) ShowMessage(text, kWarningCaption, MsgIcon::Information);
 }
 
 void InfoBox(const char* text, const char* caption) {
-  if (text) ask(text, caption, MsgIcon::Information, MsgOk, MsgOk);
+  if (text) ShowMessage(text, caption, MsgIcon::Information);
 }
 
 void InfoBoxIf(const char* text, const char* caption, int flag) {
@@ -103,24 +118,16 @@ void InfoBoxIf(const char* text, const char* caption, int flag) {
 
 int AskSuppressMessages(int* flag, int* allFlag, const char* caption, const char* text) {
   if (flag && *flag) return 1;
-  int answer = ask(text, caption, MsgIcon::Warning, MsgYes | MsgNo | MsgCancel, MsgNo);
+  int answer = AskQuestion(orEmpty(text), caption, MsgIcon::Warning, MsgYes | MsgNo | MsgCancel, MsgNo);
   if (answer == MsgCancel) return 0;
   if (answer == MsgYes) {
     if (flag) *flag = 1;
-    if (allFlag && ask("Do you wish to disable such messages for ALL OTHER models as well?", caption,
-                       MsgIcon::Question, MsgYes | MsgNo, MsgNo) == MsgYes)
-      *allFlag = 1;
+    if (allFlag && AskQuestion(kDisableForAllModelsText, caption, MsgIcon::Question) == MsgYes) *allFlag = 1;
   }
   return 1;
 }
 
 bool AskInterruptProcessing() {
-  MessageRequest question;
-  question.text = "Do you want to interrupt the processing?";
-  question.caption = "Velmora";
-  question.hasCaption = true;
-  question.icon = MsgIcon::Question;
-  question.buttons = MsgYes | MsgNo;
-  question.defaultButton = MsgYes;
-  return Dialogs().showMessage(question) == MsgYes;
+  return AskQuestion(kInterruptProcessingText, kProgramCaption, MsgIcon::Question, MsgYes | MsgNo, MsgYes) ==
+         MsgYes;
 }

@@ -97,6 +97,16 @@ class ScopedDialogService {
   DialogService* previous_;
 };
 
+// Every message and question is made here from its parts, so no caller fills a MessageRequest by
+// hand. A null caption (kNoCaption) leaves the platform's default caption.
+inline constexpr const char* kNoCaption = nullptr;
+// Shows a message; the button pressed does not matter to the caller.
+void ShowMessage(const std::string& text, const char* caption, MsgIcon icon = MsgIcon::None,
+                 int buttons = MsgOk, int defaultButton = MsgOk);
+// Asks a question and returns the button pressed (one of buttons).
+[[nodiscard]] int AskQuestion(const std::string& text, const char* caption, MsgIcon icon,
+                              int buttons = MsgYes | MsgNo, int defaultButton = MsgNo);
+
 // The message boxes of the procedural code. A null text shows nothing (except ErrorYesNoBox).
 void ErrorBox(const char* text);
 bool ErrorYesNoBox(const char* text);

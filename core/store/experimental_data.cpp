@@ -16,6 +16,7 @@
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
 #include "core/store/model_temp_files.h"
+#include "core/store/store_messages.h"
 #include "core/store/text_scanner.h"
 #include "platform/dialogs.h"
 #include "platform/safe_save.h"
@@ -179,12 +180,7 @@ int ReadExperimentalDataFrom(const std::string& path, ExperimentalDataFault* fau
   if (!file) {
     note(0, std::strerror(errno));
     if (ReportMissingExpData) {
-      MessageRequest request;
-      request.text = path;
-      request.caption = "Experimental Data File doesn't exist";
-      request.hasCaption = true;
-      request.icon = MsgIcon::Question;
-      Dialogs().showMessage(request);
+      ShowMessage(path, kMissingExperimentalDataCaption, MsgIcon::Question);
     }
     ExpDataMissing = 1;
     return 1;

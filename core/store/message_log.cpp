@@ -5,6 +5,7 @@
 
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
+#include "core/store/store_messages.h"
 #include "core/util/messages.h"
 #include "platform/dialogs.h"
 
@@ -16,31 +17,6 @@ namespace {
 MessagesWindowHooks messagesWindow;
 bool askOnOverrun = true;
 bool overrunShown = false;
-
-constexpr const char* kNoBufferCaption = "No message buffer (no opened model)";
-constexpr const char* kOverrunCaption = "Message buffer is about to overrun";
-
-int ask(const char* text, const char* caption, MsgIcon icon, int defaultButton) {
-  MessageRequest request;
-  request.text = text;
-  request.caption = caption;
-  request.hasCaption = true;
-  request.icon = icon;
-  request.buttons = MsgYes | MsgNo;
-  request.defaultButton = defaultButton;
-  return Dialogs().showMessage(request);
-}
-
-void showThrownMessage(const char* text) {
-  MessageRequest request;
-  request.text = text;
-  request.caption = "Thrown Message";
-  request.hasCaption = true;
-  request.icon = MsgIcon::Information;
-  request.buttons = MsgOk;
-  request.defaultButton = MsgOk;
-  Dialogs().showMessage(request);
-}
 
 char* logSlot() {
   ModelStore& store = Store();
@@ -62,14 +38,12 @@ int log_message(const char* text) {
   char* log = logSlot();
   if (!log) {
     if (IgnoreNoBuffer) return 0;
-    if (ask("Message can't be written to buffer\nDo you wish to look at the message?", kNoBufferCaption,
-            MsgIcon::Question, MsgYes) == MsgYes) {
-      showThrownMessage(text);
+    if (AskQuestion(kLookAtMessageText, kNoBufferCaption, MsgIcon::Question, MsgYes | MsgNo, MsgYes) ==
+        MsgYes) {
+      ShowMessage(text, kThrownMessageCaption, MsgIcon::Information);
       return 0;
     }
-    if (ask("Do you wish to ignore future \"no buffer\" messages?", kNoBufferCaption, MsgIcon::Question,
-            MsgNo) == MsgYes)
-      IgnoreNoBuffer = 1;
+    if (AskQuestion(kIgnoreNoBufferText, kNoBufferCaption, MsgIcon::Question) == MsgYes) IgnoreNoBuffer = 1;
     return 0;
   }
   IgnoreNoBuffer = 0;
@@ -88,30 +62,20 @@ int log_message(const char* text) {
     // quietly from then on (the designers and runs that empty the log fill it again alike).
     if (overrunShown) return 1;
     overrunShown = true;
-    MessageRequest request;
-    request.text = "Message can't be written to buffer";
-    request.caption = kOverrunCaption;
-    request.hasCaption = true;
-    request.icon = MsgIcon::Error;
-    request.buttons = MsgOk;
-    request.defaultButton = MsgOk;
-    Dialogs().showMessage(request);
+    ShowMessage(kBufferFullText, kOverrunCaption, MsgIcon::Error);
     return 1;
   }
 
-  if (ask("Message can't be written to buffer\nDo you wish to look at the messages?", kOverrunCaption,
-          MsgIcon::Error, MsgYes) == MsgYes) {
+  if (AskQuestion(kLookAtMessagesText, kOverrunCaption, MsgIcon::Error, MsgYes | MsgNo, MsgYes) == MsgYes) {
     if (messagesWindow.show) messagesWindow.show();
-    showThrownMessage(text);
+    ShowMessage(text, kThrownMessageCaption, MsgIcon::Information);
     if (messagesWindow.isOpen && messagesWindow.isOpen() && messagesWindow.close) messagesWindow.close();
   }
-  if (ask("Do you wish to clear the message buffer?", kOverrunCaption, MsgIcon::Question, MsgNo) == MsgYes) {
+  if (AskQuestion(kClearMessageLogText, kOverrunCaption, MsgIcon::Question) == MsgYes) {
     EmptyMessageLog();
     return log_message(text);
   }
-  if (ask("Do you wish to ignore future \"buffer overrun\" messages?", kOverrunCaption, MsgIcon::Question,
-          MsgNo) == MsgYes)
-    IgnoreOverrun = 1;
+  if (AskQuestion(kIgnoreBufferOverrunText, kOverrunCaption, MsgIcon::Question) == MsgYes) IgnoreOverrun = 1;
   return 1;
 }
 

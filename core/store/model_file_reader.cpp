@@ -16,6 +16,7 @@
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
 #include "core/store/model_temp_files.h"
+#include "core/store/store_messages.h"
 #include "core/store/text_scanner.h"
 #include "core/util/dimension_checks.h"
 #include "platform/dialogs.h"
@@ -296,13 +297,7 @@ int ReadModelFile() {
   ModelStore& s = Store();
   FILE* file = s.allocated() ? std::fopen(ModelFilePath.c_str(), "r") : nullptr;
   if (!file) {
-    MessageRequest request;
-    request.text = ModelFilePath;
-    request.caption = "Unable Open Solver Filen Err #2";
-    request.hasCaption = true;
-    request.buttons = MsgOk | MsgCancel;
-    request.defaultButton = MsgOk;
-    Dialogs().showMessage(request);
+    ShowMessage(ModelFilePath, kModelFileUnreadableCaption, MsgIcon::None, MsgOk | MsgCancel);
     return 0;
   }
   ScopedCLocale cLocale;
@@ -318,23 +313,14 @@ int ReadModelFile() {
   WriteModelTextTempFiles();
   if (s.PATH->N1 == 0) s.PATH->N1 = reader.rows;
   if (s.PATH->N2 == 0) s.PATH->N2 = reader.columns;
-  if (reader.adjustments > 0)
-    ErrorBox(
-        "Some values of the model file exceeded the model's capacities and were cut or skipped; "
-        "the message log lists them.");
+  if (reader.adjustments > 0) ErrorBox(kModelValuesCutText);
   return 1;
 }
 
 int ImportRhsAndIvFromModelFile() {
   FILE* file = std::fopen(ImportModelPath.c_str(), "r");
   if (!file) {
-    MessageRequest request;
-    request.text = ImportModelPath;
-    request.caption = "Unable to Open Solver File  Err#1";
-    request.hasCaption = true;
-    request.buttons = MsgOk | MsgCancel;
-    request.defaultButton = MsgOk;
-    Dialogs().showMessage(request);
+    ShowMessage(ImportModelPath, kImportFileUnreadableCaption, MsgIcon::None, MsgOk | MsgCancel);
     return 0;
   }
   ModelStore& s = Store();
@@ -347,7 +333,7 @@ int ImportRhsAndIvFromModelFile() {
   for (int i = 0; i < 12 && found; ++i) found = in.skipTo('#');
   if (!found) {
     std::fclose(file);
-    std::string text = ImportModelPath + "\nholds no right-hand sides and initial values to import.";
+    std::string text = ImportModelPath + kNothingToImportTextEnd;
     ErrorBox(text.c_str());
     return 0;
   }
@@ -370,11 +356,7 @@ int ImportRhsAndIvFromModelFile() {
   for (int i = 0; i < 2; ++i) {
     const std::size_t length = strnlen(s.text(slots[i]), kTextSlotSize);
     if (length + added[i].size() >= static_cast<std::size_t>(kTextSlotSize)) {
-      MessageRequest request;
-      request.text = "Empty Buffer for Initial Data";
-      request.caption = "Velmora Memory";
-      request.hasCaption = true;
-      Dialogs().showMessage(request);
+      ShowMessage(kInitialDataBufferFull, kVelmoraMemory);
       std::fclose(file);
       return 0;
     }

@@ -5,6 +5,7 @@
 
 #include "core/store/model_file.h"
 #include "core/store/model_store.h"
+#include "core/store/store_messages.h"
 #include "core/util/file_helpers.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
@@ -90,13 +91,7 @@ bool WriteModelTextTempFiles() {
       if (pass == 3 && k > 0) continue;  // one file serves the fit conditions of every context
       const std::string& path = names[k][pass];
       if (writeFile(path, s.text(slotOf(k, pass)))) continue;
-      MessageRequest request;
-      request.text = path;
-      request.caption = "Unable Open Temporary File";
-      request.hasCaption = true;
-      request.buttons = MsgOk | MsgCancel;
-      request.defaultButton = MsgOk;
-      Dialogs().showMessage(request);
+      ShowMessage(path, kTemporaryFileCaption, MsgIcon::None, MsgOk | MsgCancel);
       // A partial set would let a run compile stale texts as if they were current: remove it all.
       for (int context = 0; context < kModelContextCount; ++context)
         for (int p = 0; p < kPasses; ++p) std::remove(names[context][p].c_str());

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/util/memory_blocks.h"
+#include "core/util/util_messages.h"
 #include "core/util/warning_flags.h"
 #include "platform/dialogs.h"
 
@@ -138,23 +139,15 @@ void RemoveNewlines(std::string& text) {
 
 int AskIgnoreOverrun(int* flag, const char* owner, const char* field) {
   if (flag && *flag) return 1;
-  MessageRequest question;
-  question.caption = std::string(orEmpty(owner)) + " is about to overrun";
-  question.hasCaption = true;
-  question.text = std::string("Do you wish to ignore future \"") + orEmpty(field) + "\" overrun messages?";
-  question.icon = MsgIcon::Warning;
-  question.buttons = MsgYes | MsgNo | MsgCancel;
-  question.defaultButton = MsgNo;
-  const int answer = Dialogs().showMessage(question);
+  const std::string caption = std::string(orEmpty(owner)) + kOverrunCaptionSuffix;
+  const int answer =
+      AskQuestion(std::string(kIgnoreOverrunTextStart) + orEmpty(field) + kIgnoreOverrunTextEnd,
+                  caption.c_str(), MsgIcon::Warning, MsgYes | MsgNo | MsgCancel, MsgNo);
   if (answer == MsgCancel) return 0;
   if (answer == MsgYes) {
     if (flag) *flag = 1;
-    MessageRequest allModels = question;
-    allModels.text = "Do you wish to disable such overrun messages for ALL OTHER models as well?";
-    allModels.icon = MsgIcon::Question;
-    allModels.buttons = MsgYes | MsgNo;
-    allModels.defaultButton = MsgNo;
-    if (Dialogs().showMessage(allModels) == MsgYes) IgnoreWarningFlags.IgnoreOverrunsAllModels = 1;
+    if (AskQuestion(kDisableOverrunsForAllModelsText, caption.c_str(), MsgIcon::Question) == MsgYes)
+      IgnoreWarningFlags.IgnoreOverrunsAllModels = 1;
   }
   return 1;
 }
@@ -186,10 +179,9 @@ int AppendTwoGrowing(char*& buffer, const char* first, const char* second, std::
   if (!buffer || joined >= capacity) {
     if (!ReallocOrWarn(buffer, joined + 1, nullptr)) {
       LogPrintf("%s overrun reallocation problem (%s)\n", orEmpty(field), orEmpty(owner));
-      const std::string caption =
-          std::string(orEmpty(owner)) + " is about to overrun (memory reallocation problem)";
+      const std::string caption = std::string(orEmpty(owner)) + kReallocationCaptionSuffix;
       const std::string text =
-          std::string("Do you wish to ignore future \"") + orEmpty(field) + "\" reallocation messages?";
+          std::string(kIgnoreOverrunTextStart) + orEmpty(field) + kIgnoreReallocationTextEnd;
       return AskSuppressMessages(flag, &IgnoreWarningFlags.IgnoreOverrunsAllModels, caption.c_str(),
                                  text.c_str()) == 0
                  ? 0

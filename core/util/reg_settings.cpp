@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 
+#include "core/util/util_messages.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 #include "platform/text_encoding.h"
@@ -55,7 +56,7 @@ void copyField(char (&field)[N], const std::string& text) {
 }
 
 void showNotSaved() {
-  InfoBox("Settings are not saved", "Error opening registry");
+  InfoBox(kSettingsNotSavedText, kRegistryErrorCaption);
 }
 
 }  // namespace

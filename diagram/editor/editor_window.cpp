@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "diagram/diagram_messages.h"
 #include "diagram/editor/tool_windows.h"
 #include "diagram/editor/diagram_export.h"
 #include "diagram/editor/comment_windows.h"
@@ -63,19 +64,6 @@ ClipboardService& EditorClipboard() {
   static DesktopClipboard desktop;
   return Diagram().Clipboard ? *Diagram().Clipboard : desktop;
 }
-
-namespace {
-
-void ShowClipboardError(const char* text) {
-  MessageRequest request;
-  request.text = text;
-  request.caption = ProgramTitle().toStdString();
-  request.hasCaption = true;
-  request.icon = MsgIcon::Error;
-  Dialogs().showMessage(request);
-}
-
-}  // namespace
 
 TfrmGLMain* frmGLMain = nullptr;
 TfrmGLOptions* frmGLOptions = nullptr;
@@ -648,7 +636,7 @@ void TfrmGLMain::aCopyExecute() {
   try {
     CopySelectedFigures(*canvas_, EditorClipboard());
   } catch (const std::exception&) {
-    ShowClipboardError("Error copy to clipboard");
+    ShowMessage(kCopyToClipboardFailedText, ProgramTitle().toStdString().c_str(), MsgIcon::Error);
   }
 }
 
@@ -656,7 +644,7 @@ void TfrmGLMain::aPasteExecute() {
   try {
     PasteFigures(*canvas_, EditorClipboard());
   } catch (const std::exception&) {
-    ShowClipboardError("Error paste out clipboard");
+    ShowMessage(kPasteFromClipboardFailedText, ProgramTitle().toStdString().c_str(), MsgIcon::Error);
   }
 }
 

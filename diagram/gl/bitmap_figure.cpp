@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "diagram/canvas.h"
+#include "diagram/diagram_messages.h"
 #include "diagram/gl/figure_gl.h"
 #include "diagram/gl/gl_routines.h"
 #include "platform/dialogs.h"
@@ -42,8 +43,9 @@ void copyIntoCurrentFolder(const QString& source, const QString& name) {
     ok = out.write(std::string_view(buffer, std::size_t(n)));
   if (ok && n != 0) out.setFailed("Cannot read " + source.toStdString() + ".");
   if (!out.commit())
-    ErrorBox(
-        ("Cannot copy " + source.toStdString() + " to " + target.toStdString() + ". " + out.error()).c_str());
+    ErrorBox((kCannotCopyTextStart + source.toStdString() + kCannotCopyTextMiddle + target.toStdString() +
+              ". " + out.error())
+                 .c_str());
 }
 
 // The rectangle (0, 0)-(w, h) as an outline, in the current colour and line width.

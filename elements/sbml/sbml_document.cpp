@@ -13,22 +13,14 @@
 #include "core/store/model_store.h"
 #include "core/util/messages.h"
 #include "elements/sbml/sbml_import.h"
+#include "elements/sbml/sbml_messages.h"
 #include "platform/dialogs.h"
 
 namespace {
 
-void show(const std::string& text, const std::string& caption) {
-  MessageRequest r;
-  r.text = text;
-  r.caption = caption;
-  r.hasCaption = true;
-  r.icon = MsgIcon::Error;
-  Dialogs().showMessage(r);
-}
-
 SbmlDocument refuse(std::string& reason, const std::string& text) {
   reason = text;
-  show(text, "SBML import");
+  ShowMessage(text, kSbmlImportCaption, MsgIcon::Error);
   return nullptr;
 }
 
@@ -152,22 +144,19 @@ FileShape scanFile(const std::string& path) {
 SbmlDocument LoadSbmlDocument(const std::string& path, std::string& reason, int tableCapacity,
                               bool checkUnits) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return refuse(reason, "Cannot open the SBML file " + path);
+  if (!std::filesystem::is_regular_file(path, ec)) return refuse(reason, kSbmlCannotOpenText + path);
   const auto bytes = std::filesystem::file_size(path, ec);
-  if (ec) return refuse(reason, "Cannot open the SBML file " + path);
+  if (ec) return refuse(reason, kSbmlCannotOpenText + path);
   if (bytes > static_cast<std::uintmax_t>(kMaxSbmlFileBytes))
-    return refuse(reason, "The SBML file " + path + " is larger than " +
-                              std::to_string(kMaxSbmlFileBytes >> 20) + " MB and is not imported");
+    return refuse(reason, kSbmlFileText + path + kSbmlTooLargeText + std::to_string(kMaxSbmlFileBytes >> 20) +
+                              kSbmlTooLargeTextEnd);
   const unsigned capacity = static_cast<unsigned>(std::clamp(tableCapacity, 0, kMaxDimension));
   const FileShape shape = scanFile(path);
   if (shape.species > static_cast<long long>(capacity))
-    return refuse(reason, FormatText("The SBML model has %lld species; the model holds at most %u",
-                                     shape.species, capacity));
-  if (shape.depth > kMaxSbmlDepth)
-    return refuse(reason,
-                  FormatText("The SBML file nests its elements deeper than %d levels", kMaxSbmlDepth));
+    return refuse(reason, FormatText(kSbmlFileSpeciesFormat, shape.species, capacity));
+  if (shape.depth > kMaxSbmlDepth) return refuse(reason, FormatText(kSbmlDepthFormat, kMaxSbmlDepth));
   SbmlDocument document(readSBML(path.c_str()));
-  if (!document) return refuse(reason, "Cannot read the SBML file " + path);
+  if (!document) return refuse(reason, kSbmlCannotReadText + path);
   unsigned errors = SbmlErrorCount(document.get());
   if (errors == 0) {
     // The unit checks take most of the reading time of large models, and far longer on deeply
@@ -178,18 +167,16 @@ SbmlDocument LoadSbmlDocument(const std::string& path, std::string& reason, int 
   }
   if (errors > 0) {
     const std::string first = FirstSbmlError(document.get());
-    show(FormatText("Error number %u", errors), "Error: SBML file have errors");
+    ShowMessage(FormatText(kSbmlErrorCountFormat, errors), kSbmlErrorsCaption, MsgIcon::Error);
     reason = FormatText("Error number %u (first: %s)", errors, first.c_str());
     return nullptr;
   }
   const Model_t* model = SBMLDocument_getModel(document.get());
-  if (!model) return refuse(reason, "The SBML file " + path + " holds no model");
+  if (!model) return refuse(reason, kSbmlFileText + path + kSbmlNoModelText);
   if (Model_getNumSpecies(model) > capacity)
-    return refuse(reason, FormatText("The SBML model has %u species; the model holds at most %u",
-                                     Model_getNumSpecies(model), capacity));
+    return refuse(reason, FormatText(kSbmlSpeciesFormat, Model_getNumSpecies(model), capacity));
   if (Model_getNumReactions(model) > capacity)
-    return refuse(reason, FormatText("The SBML model has %u reactions; the model holds at most %u",
-                                     Model_getNumReactions(model), capacity));
+    return refuse(reason, FormatText(kSbmlReactionsFormat, Model_getNumReactions(model), capacity));
   return document;
 }
 
@@ -207,8 +194,7 @@ std::string storeProblem(Model_t* model) {
   for (unsigned i = 0; i < Model_getNumSpecies(model); ++i) {
     const std::string name = speciesName(Model_getSpecies(model, i));
     if (name.size() >= static_cast<std::size_t>(kNameSize))
-      return FormatText("The SBML species id %s is longer than %d characters, the most a compound name holds",
-                        name.c_str(), kNameSize - 1);
+      return FormatText(kSbmlSpeciesIdFormat, name.c_str(), kNameSize - 1);
   }
   // Parameter names become names of the model text, held in fields of the same size: a cut name
   // would no longer be the name the kinetic laws use.
@@ -224,9 +210,7 @@ std::string storeProblem(Model_t* model) {
     for (unsigned k = 0; law && k < KineticLaw_getNumParameters(law) && tooLong.empty(); ++k)
       tooLong = longParameter(KineticLaw_getParameter(law, k));
   }
-  if (!tooLong.empty())
-    return FormatText("The SBML parameter id %s is longer than %d characters, the most a name holds",
-                      tooLong.c_str(), kNameSize - 1);
+  if (!tooLong.empty()) return FormatText(kSbmlParameterIdFormat, tooLong.c_str(), kNameSize - 1);
   // The stoichiometric matrix holds 16-bit entries; the import adds the references of a species in
   // one reaction up in document order, reactants first.
   constexpr double kLowest = std::numeric_limits<short>::min(), kHighest = std::numeric_limits<short>::max();
@@ -243,10 +227,8 @@ std::string storeProblem(Model_t* model) {
       sum += (k < reactants ? -1 : 1) * std::trunc(std::isfinite(s) ? s : 0.0);
       if (sum < kLowest || sum > kHighest) {
         const char* id = Reaction_getId(reaction);
-        return FormatText(
-            "The SBML reaction %s changes species %s by %.17g; the stoichiometric matrix holds whole numbers "
-            "from %.0f to %.0f",
-            id && *id ? id : "(no id)", species ? species : "", sum, kLowest, kHighest);
+        return FormatText(kSbmlStoichiometryFormat, id && *id ? id : "(no id)", species ? species : "", sum,
+                          kLowest, kHighest);
       }
     }
   }

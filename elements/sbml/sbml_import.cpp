@@ -22,6 +22,7 @@
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
 #include "core/store/model_temp_files.h"
+#include "core/store/store_messages.h"
 #include "core/util/messages.h"
 #include "core/util/model_names.h"
 #include "elements/element_lists.h"
@@ -71,20 +72,11 @@ std::string commentSafe(std::string s) {
   return s;
 }
 
-void memoryBox() {
-  MessageRequest r;
-  r.text = "Velmora Memory";
-  r.caption = "Empty Buffer for Initial Data";
-  r.hasCaption = true;
-  r.buttons = MsgOk | MsgCancel;
-  Dialogs().showMessage(r);
-}
-
 int appendTo(int slot, const std::string& addition) {
   char* target = Store().text(slot);
   const std::size_t length = std::strlen(target);
   if (length + addition.size() > kSlotLimit) {
-    memoryBox();
+    ShowMessage(kVelmoraMemory, kInitialDataBufferFull, MsgIcon::None, MsgOk | MsgCancel);
     return -1;
   }
   std::memcpy(target + length, addition.data(), addition.size());
@@ -607,7 +599,7 @@ struct Importer {
       if (end != std::string::npos) ini.replace(p, end - p + 1, exact);
     }
     if (ini.size() > kSlotLimit) {
-      memoryBox();
+      ShowMessage(kVelmoraMemory, kInitialDataBufferFull, MsgIcon::None, MsgOk | MsgCancel);
       throw ImportFailure{};
     }
     std::memcpy(Store().text(IniSlot(kContext)), ini.c_str(), ini.size() + 1);

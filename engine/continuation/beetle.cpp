@@ -6,11 +6,13 @@
 #include "core/lang/model_source.h"
 #include "core/lang/model_symbols.h"
 #include "core/store/model_settings.h"
+#include "core/store/store_messages.h"
 #include "core/util/messages.h"
 #include "core/util/repeated_messages.h"
 #include "engine/bifurcation/linlbf.h"
 #include "engine/continuation/continuation.h"
 #include "engine/continuation/continuation_common.h"
+#include "engine/continuation/continuation_messages.h"
 #include "engine/ode/ode_driver.h"
 #include "engine/tasks/model_evaluator.h"
 #include "engine/tasks/output_path.h"
@@ -396,13 +398,13 @@ int ContinuationRun::transfer() {
     lines += line;
   }
   if (!AppendInitialValues(lines)) {
-    InfoBox("Empty Buffer for Initial Data", "Velmora Memory");
+    InfoBox(kInitialDataBufferFull, kVelmoraMemory);
     if (!inFamily) RunFlags.TransferLastPoint = 0;
     return kBeetleTransferFailed;
   }
   std::string path;
   if (!WriteInitialValuesFile(path)) {
-    InfoBox(path.c_str(), "Unable Open Temporary File");
+    InfoBox(path.c_str(), kTemporaryFileCaption);
     return kBeetleTransferFailed;
   }
   return kBeetleDone;
@@ -414,7 +416,7 @@ int ContinuationRun::finish(int code) {
     result = kBeetleStopped;
   } else if (code == -2 || code == -3 || code == -4) {
     result = code;
-    NumericalProblemBox("BEETLE numerical problem", code, options.ShowNumProblems);
+    NumericalProblemBox(kBeetleProblemCaption, code, options.ShowNumProblems);
   }
   if (LastFamilyMember(family) || result == kBeetleStopped) CloseContinuationOutput();
   if (runLogging) {
@@ -434,7 +436,7 @@ int ContinuationRun::run() {
   runLogging = !fit && RunFlags.Logging;
   if (RunFlags.ShowPointsWhenQuiet == 1) RunFlags.Plotting = 1;
   if (RunFlags.FileOutput && !OpenContinuationOutput(family)) {
-    InfoBox(OdeSettings.OutputFileName, "Unable Open Output File");
+    InfoBox(OdeSettings.OutputFileName, kContinuationOutputFileCaption);
     return kBeetleOutputFileError;
   }
   n = std::clamp(c.SystemDimension, 1, kMaxDimension);

@@ -4,6 +4,7 @@
 
 #include "core/lang/model_symbols.h"
 #include "core/store/model_settings.h"
+#include "core/store/store_messages.h"
 #include "core/util/messages.h"
 #include "engine/continuation/continuation.h"
 #include "engine/continuation/continuation_common.h"
@@ -14,15 +15,6 @@
 using namespace continuation_detail;
 
 namespace {
-
-int okCancelBox(const char* text, const char* caption) {
-  MessageRequest request;
-  request.text = text;
-  request.caption = caption;
-  request.hasCaption = true;
-  request.buttons = MsgOk | MsgCancel;
-  return Dialogs().showMessage(request);
-}
 
 // The last point (or, at a family's last member, the start point with the swept value) appended
 // to the initial values.
@@ -39,12 +31,13 @@ int transferExplicitPoint(const double* x, int c, const char* name, const Family
     lines += line;
   }
   if (!AppendInitialValues(lines)) {
-    okCancelBox("Velmora Memory", "Empty Buffer for Initial Data");
+    ShowMessage(kVelmoraMemory, kInitialDataBufferFull, MsgIcon::None, MsgOk | MsgCancel);
     if (!family) RunFlags.TransferLastPoint = 0;
     return kExplicitDone;
   }
   std::string path;
-  if (!WriteInitialValuesFile(path)) okCancelBox(path.c_str(), "Unable Open Temporary File");
+  if (!WriteInitialValuesFile(path))
+    ShowMessage(path, kTemporaryFileCaption, MsgIcon::None, MsgOk | MsgCancel);
   return kExplicitDone;
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/store/message_log.h"
 #include "core/util/text_helpers.h"
+#include "engine/fba/fba_messages.h"
 #include "engine/tasks/run_state.h"
 #include "engine/tasks/solver_registry.h"
 #include "platform/dialogs.h"
@@ -249,7 +250,7 @@ int write_fba_equations(FbaFiles files) {
   SafeSave save(files.lpFile);
   FILE* file = save.open("w") ? save.stream() : nullptr;
   if (!file) {
-    ErrorBox("Unable to open LP equations file");
+    ErrorBox(kEquationsFileUnwritableText);
     return -1;
   }
   // The matrices are only as large as the store made them.
@@ -258,11 +259,9 @@ int write_fba_equations(FbaFiles files) {
   const int n2 = std::clamp(static_cast<int>(s.PATH->N2), 0, limit);
   const char* problem = nullptr;
   if (!NamesAreDistinct(s.PATH->ReactionNames, n1))
-    problem =
-        "Please ensure all reaction names are different for FBA analysis equations to be generated\n"
-        "(including names of two counterparts of reversible reactions)";
+    problem = kReactionNamesRepeatText;
   else if (!NamesAreDistinct(s.PATH->CompoundNames, n2))
-    problem = "Please ensure all compound names are different for FBA analysis equations to be generated";
+    problem = kCompoundNamesRepeatText;
   if (problem) {
     // The equations file is left empty, as a refused generation always left it.
     save.commit();
@@ -272,7 +271,7 @@ int write_fba_equations(FbaFiles files) {
   buildNames(n1, n2);
   const std::string text = LpWriter(n1, n2).text();
   if (!save.write(text) || !save.commit()) {
-    ErrorBox("Unable to open LP equations file");
+    ErrorBox(kEquationsFileUnwritableText);
     return -1;
   }
   return 0;
@@ -283,11 +282,11 @@ int run_lp_solve(LpSolveSettings settings) {
   // The old report is kept until the new one replaces it; a pipe or a device at its name is refused
   // before the solver runs.
   if (!SaveTargetProblem(files.reportFile).empty()) {
-    ErrorBox("Unable Open LP solver results file");
+    ErrorBox(kResultsFileUnreadableText);
     return -1;
   }
   if (!fileExists(files.lpFile)) {
-    ErrorBox("Equations file not found");
+    ErrorBox(kEquationsFileMissingText);
     return -1;
   }
   ProcessRequest request;
@@ -298,7 +297,7 @@ int run_lp_solve(LpSolveSettings settings) {
   std::string work;
   FILE* workFile = CreatePrivateWorkFile("fba", ".out", work);
   if (!workFile) {
-    ErrorBox("Unable Open LP solver results file");
+    ErrorBox(kResultsFileUnreadableText);
     return -1;
   }
   std::fclose(workFile);
@@ -306,7 +305,7 @@ int run_lp_solve(LpSolveSettings settings) {
   const ProcessResult result = RunProgram(request);
   if (!result.started) {
     std::remove(work.c_str());
-    ErrorBox(("The LP solver could not be run: " + result.error).c_str());
+    ErrorBox((kSolverRunFailedTextStart + result.error).c_str());
     return -1;
   }
   // The solver names what it could not read on its error stream; the report keeps it for the user.
@@ -314,11 +313,11 @@ int run_lp_solve(LpSolveSettings settings) {
   saved = saved && SafeSaveCopy(work, files.reportFile);
   std::remove(work.c_str());
   if (!saved) {
-    ErrorBox("Unable Open LP solver results file");
+    ErrorBox(kResultsFileUnreadableText);
     return -1;
   }
   if (result.crashed || result.exitCode != 0) {
-    ErrorBox("Error executing LP solver");
+    ErrorBox(kSolverFailedText);
     return 1;
   }
   return 0;
@@ -328,7 +327,7 @@ bool ShowFbaEquations(std::vector<std::string>& memo, FbaFiles files) {
   if (FILE* probe = std::fopen(files.lpFile.c_str(), "r")) {
     std::fclose(probe);
   } else {
-    ErrorBox("Unable to open LP equations file");
+    ErrorBox(kEquationsFileUnwritableText);
     return false;
   }
   memo.clear();
@@ -343,7 +342,7 @@ bool show_lp_solution(std::vector<std::string>& memo, FbaFiles files) {
   if (FILE* probe = std::fopen(files.reportFile.c_str(), "r")) {
     std::fclose(probe);
   } else {
-    ErrorBox("Unable Open LP solver results file");
+    ErrorBox(kResultsFileUnreadableText);
     return false;
   }
   for (const char* line : {"/*", kSolutionStars, "LP Solution", kSolutionStars, ""}) addLine(memo, line);

@@ -11,9 +11,11 @@
 #include "core/store/model_helpers.h"
 #include "core/store/model_settings.h"
 #include "core/store/numerical_library.h"
+#include "core/store/store_messages.h"
 #include "core/util/messages.h"
 #include "core/util/numeric_compare.h"
 #include "engine/fit/fit_data.h"
+#include "engine/fit/fit_messages.h"
 #include "engine/fit/fit_objective.h"
 #include "engine/fit/fit_state.h"
 #include "engine/fit/hooke_jeeves.h"
@@ -60,15 +62,6 @@ const char* parameterName(int i) {
   return parameterTable().Names[i];
 }
 
-int askBox(const char* text, const char* caption) {
-  MessageRequest request;
-  request.text = text;
-  request.caption = caption;
-  request.hasCaption = true;
-  request.buttons = MsgOk | MsgCancel;
-  return Dialogs().showMessage(request);
-}
-
 bool stopRequested() {
   return RunFlags.FitStopRequested || RunFlags.StopRequested;
 }
@@ -81,13 +74,13 @@ bool transferValue(const char* name, double value) {
   char* text = Store().text(IniSlot(ModelContext));
   const size_t length = std::strlen(text);
   if (length + std::strlen(line) >= kInitialValueTextLimit) {
-    askBox("Velmora Memory", "Empty Buffer for Initial Data");
+    ShowMessage(kVelmoraMemory, kInitialDataBufferFull, MsgIcon::None, MsgOk | MsgCancel);
     return false;
   }
   std::memcpy(text + length, line, std::strlen(line) + 1);
   const std::string path = CurrentFolder() + "/ini.c";
   if (!SafeSaveBytes(path, text)) {
-    askBox("ini.c", "Unable Open Temporary File");
+    ShowMessage(kInitialValuesFileText, kTemporaryFileCaption, MsgIcon::None, MsgOk | MsgCancel);
     return false;
   }
   return true;
@@ -250,7 +243,7 @@ int run_fitting(const RunInputs& inputs) {
     const std::string path = OdeSettings.OutputFileName;
     FILE* file = OutputPathAllowed(path) ? OpenOutputFileSafely(path) : nullptr;
     if (!file) {
-      askBox(path.c_str(), "Unable Open OutPut File");
+      ShowMessage(path, kOutputFileUnwritableCaption, MsgIcon::None, MsgOk | MsgCancel);
       return -1;
     }
     s.ProgressFile = file;
@@ -337,8 +330,7 @@ int run_fitting(const RunInputs& inputs) {
     }
     if (RunFlags.TransferLastPoint && !transferValue(parameterName(i), v)) return 0;
   }
-  if (OptimizationOptions.WarnAtLimits && limitReached)
-    WarningBox("//Some parameters seemed to reach their limits!");
+  if (OptimizationOptions.WarnAtLimits && limitReached) WarningBox(kParametersAtLimitsText);
   return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/store/model_settings.h"
 #include "core/util/messages.h"
+#include "engine/fit/fit_messages.h"
 #include "engine/fit/fit_state.h"
 #include "engine/fit/fitter.h"
 #include "engine/tasks/engine_host.h"
@@ -35,12 +36,7 @@ using Vec = std::vector<double>;
 void finish(double* a, const Vec& b, const char* text, const char* caption) {
   std::copy(b.begin() + 1, b.begin() + totalCount() + 1, a + 1);
   DebugLogPrintf("%s", text);
-  MessageRequest request;
-  request.text = text;
-  request.caption = caption;
-  request.hasCaption = true;
-  request.icon = MsgIcon::Warning;
-  Dialogs().showMessage(request);
+  ShowMessage(text, caption, MsgIcon::Warning);
 }
 
 // A search that ended on a zero objective keeps the point that reached it.
@@ -172,14 +168,14 @@ int fit_hooke_jeeves(double* a, double* steps) {
     // behaves alike on data of any scale.
     if (std::fabs(fb - fprev) > std::fabs(steps[largest]) * t.MinimumStep * std::fabs(fprev)) {
       if (stalled) {
-        finish(a, b, " Functional Value is too small \n", "Fitting: OK");
+        finish(a, b, kFunctionalTooSmallText, kFitOkCaption);
         return 1;
       }
       continue;
     }
     for (int i = 1; i <= m; ++i) steps[mapped(i)] *= 0.5;
     if (std::fabs(fb) <= t.MinimumDesired) {
-      finish(a, b, "Minimum Achieved\n", "Fitting: Minimum Achieved");
+      finish(a, b, kMinimumAchievedText, kFitMinimumCaption);
       return 1;
     }
     bool large = false;
@@ -188,12 +184,11 @@ int fit_hooke_jeeves(double* a, double* steps) {
     if (large) continue;
     const long count = FitRunState.EvaluationCount;
     if (!RunFlags.FitStopRequested) {
-      finish(a, b, FormatText(" Step too small #Calls %ld \n Least square Minimum %e \n", count, fb).c_str(),
-             "Fitting: OK");
+      finish(a, b, FormatText(kStepTooSmallFormat, count, fb).c_str(), kFitOkCaption);
     } else if (FitRunState.EvaluationCount > FitRunState.EvaluationLimit) {
-      finish(a, b, FormatText(" No.Iterations =Max %ld  \nChiSq= %e ", count, fb).c_str(), "Fitting: OK");
+      finish(a, b, FormatText(kIterationsMaxFormat, count, fb).c_str(), kFitOkCaption);
     } else {
-      finish(a, b, FormatText(" No. Iterations %ld  SS= %e \n", count, fb).c_str(), "Fitting: User Break");
+      finish(a, b, FormatText(kUserBreakFormat, count, fb).c_str(), kFitUserBreakCaption);
     }
     (void)n;
     return 1;

@@ -8,6 +8,7 @@
 #include "core/lang/model_symbols.h"
 #include "core/store/model_settings.h"
 #include "core/util/messages.h"
+#include "engine/fit/fit_messages.h"
 #include "engine/fit/fit_objective.h"
 #include "engine/fit/fit_state.h"
 #include "engine/fit/fitter.h"
@@ -64,12 +65,7 @@ void logText(const std::string& text) {
 void endMessage(const FitParameterSet& set, const std::string& text, const char* caption) {
   if (set.level != 0) return;
   logText(text);
-  MessageRequest request;
-  request.text = text;
-  request.caption = caption;
-  request.hasCaption = true;
-  request.icon = MsgIcon::Warning;
-  Dialogs().showMessage(request);
+  ShowMessage(text, caption, MsgIcon::Warning);
 }
 
 // The fitter's values with the set's point at the mapped parameter positions.
@@ -253,25 +249,24 @@ int pattern_search(FitParameterSet& set) {
     for (int j = 2; j <= set.count; ++j) s = std::max(s, set.steps[j]);
     if (std::fabs(fNew - fPrevious) > std::fabs(s) * FitInputs().fit.parameters.MinimumStep) {
       if (stalled) {
-        endMessage(set, " Functional Value is too small \n", "Fitting: OK");
+        endMessage(set, kFunctionalTooSmallText, kFitOkCaption);
         return 1;
       }
       continue;
     }
     for (int j = 1; j <= set.count; ++j) set.steps[j] *= 0.5;
     if (std::fabs(fNew) <= minimumDesired) {
-      endMessage(set, "Minimum Achieved\n", "Fitting: Minimum Achieved");
+      endMessage(set, kMinimumAchievedText, kFitMinimumCaption);
       return 1;
     }
     if (!allStepsSmall(set, set.steps)) continue;
     const double count = FitRunState.EvaluationCount;
     if (!RunFlags.FitStopRequested)
-      endMessage(set, FormatText(" Step too small #Calls %7.0e \n Least square Minimum %e \n", count, fNew),
-                 "Fitting: OK");
+      endMessage(set, FormatText(kNestedStepTooSmallFormat, count, fNew), kFitOkCaption);
     else if (FitRunState.EvaluationCount > FitRunState.EvaluationLimit)
-      endMessage(set, FormatText(" No.Iterations =Max %7.0e  \nChiSq= %e ", count, fNew), "Fitting: OK");
+      endMessage(set, FormatText(kNestedIterationsMaxFormat, count, fNew), kFitOkCaption);
     else
-      endMessage(set, FormatText(" No. Iterations %7.0e  SS= %e \n", count, fNew), "Fitting: User Break");
+      endMessage(set, FormatText(kNestedUserBreakFormat, count, fNew), kFitUserBreakCaption);
     set.values = newBase;
     set.minimum = fNew;
     return 1;

@@ -14,8 +14,10 @@
 #include "core/lang/model_symbols.h"
 #include "core/store/model_settings.h"
 #include "core/store/model_temp_files.h"
+#include "core/store/store_messages.h"
 #include "core/util/messages.h"
 #include "core/util/repeated_messages.h"
+#include "engine/ode/ode_messages.h"
 #include "engine/tasks/output_path.h"
 #include "engine/tasks/run_files.h"
 #include "engine/tasks/run_reports.h"
@@ -100,8 +102,7 @@ void noteNonFinite(double t, const double* f1, int n) {
     if (std::isfinite(f1[i])) continue;
     run.nonFiniteLogged = true;
     RunFlags.StopRequested = 1;
-    const std::string text = FormatText(
-        "F[%d]=%g at time %g: the right-hand side is not a finite number; the run ends", i + 1, f1[i], t);
+    const std::string text = FormatText(kNonFiniteRhsFormat, i + 1, f1[i], t);
     if (RunFlags.Logging && !RunFlags.Quiet) LogPrintf("WARNING: %s\n", text.c_str());
     ErrorBox(text.c_str());
     return;
@@ -168,13 +169,13 @@ int transferLastPoint(int n) {
   char* text = Store().text(IniSlot(ModelContext));
   const size_t length = std::strlen(text);
   if (length + lines.size() >= static_cast<size_t>(kTextSlotSize)) {
-    InfoBox("Empty Buffer for Initial Data", "Velmora Memory");
+    InfoBox(kInitialDataBufferFull, kVelmoraMemory);
     return kOdeFileError;
   }
   std::memcpy(text + length, lines.c_str(), lines.size() + 1);
   const std::string path = ModelTextTempFileName(ModelContext, 0);
   if (path.empty() || !SafeSaveBytes(path, text)) {
-    InfoBox(path.c_str(), "Unable Open Temporary File");
+    InfoBox(path.c_str(), kTemporaryFileCaption);
     return kOdeFileError;
   }
   return kOdeSuccess;
@@ -282,9 +283,7 @@ int solve_ode(OdeRunSettings settings) {
   // A relative tolerance of 1 or more asks for no accuracy at all: LSODE would take the whole
   // interval in a few steps and report a meaningless point as success.
   if (!(settings.Tolerance < 1.0)) {  // NaN too; a negative one is LSODE's illegal input
-    ErrorBox(FormatText("The ODE tolerance %g is not a number below 1; nothing was integrated.",
-                        settings.Tolerance)
-                 .c_str());
+    ErrorBox(FormatText(kBadToleranceFormat, settings.Tolerance).c_str());
     return kOdeBadTolerance;
   }
   const int n = std::clamp(settings.Dimension, 0, kMaxDimension);
@@ -386,7 +385,7 @@ int solve_ode(OdeRunSettings settings) {
     if (loudLogging()) LogPrintf("User Break\n");
   } else if (istate < 0) {
     result = istate;
-    NumericalProblemBox("LSODE numerical problem", istate, RunOptions.ShowNumProblems);
+    NumericalProblemBox(kLsodeProblemCaption, istate, RunOptions.ShowNumProblems);
   } else if (loudLogging()) {
     LogPrintf(" fcn= %d  jac= %d  step= %d\n", run.counts.functionEvaluations, run.counts.jacobianEvaluations,
               run.counts.steps);

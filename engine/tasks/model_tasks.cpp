@@ -12,12 +12,14 @@
 #include "core/store/model_file.h"
 #include "core/store/model_helpers.h"
 #include "core/store/model_temp_files.h"
+#include "core/store/store_messages.h"
 #include "core/util/messages.h"
 #include "core/util/warning_flags.h"
 #include "engine/tasks/model_evaluator.h"
 #include "engine/tasks/model_language_bridge.h"
 #include "engine/tasks/run_state.h"
 #include "engine/tasks/solver_registry.h"
+#include "engine/tasks/task_messages.h"
 #include "engine/tasks/task_runners.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
@@ -53,21 +55,9 @@ double poolTermsMagnitude(const std::string& pool) {
   return magnitude;
 }
 
-void box(const std::string& text, const char* caption, int buttons = MsgOk,
-         MsgIcon icon = MsgIcon::Information) {
-  MessageRequest request;
-  request.text = text;
-  request.caption = caption;
-  request.hasCaption = true;
-  request.buttons = buttons;
-  request.defaultButton = MsgOk;
-  request.icon = icon;
-  Dialogs().showMessage(request);
-}
-
 bool designersMissing() {
   if (installedDesigners) return false;
-  ErrorBox("The network designers are not available in this build.");
+  ErrorBox(kDesignersMissingText);
   return true;
 }
 
@@ -90,7 +80,7 @@ void clearForDesigner() {
 
 bool writeTextFile(const std::string& path, const char* text) {
   if (!SafeSaveBytes(path, text)) {
-    box(path, "Unable Open Temporary File", MsgOk | MsgCancel);
+    ShowMessage(path, kTemporaryFileCaption, MsgIcon::Information, MsgOk | MsgCancel);
     return false;
   }
   return true;
@@ -100,7 +90,7 @@ bool writeTextFile(const std::string& path, const char* text) {
 bool appendLine(char* text, const std::string& line) {
   const size_t length = std::strlen(text);
   if (length + line.size() >= static_cast<size_t>(kTextSlotSize)) {
-    box("Velmora Memory", "Empty Buffer for Initial Data", MsgOk | MsgCancel);
+    ShowMessage(kVelmoraMemory, kInitialDataBufferFull, MsgIcon::Information, MsgOk | MsgCancel);
     return false;
   }
   std::memcpy(text + length, line.c_str(), line.size() + 1);
@@ -232,8 +222,8 @@ int create_network_model() {
   ModelOptions.DesignerVariableCount = 0;
   ModelOptions.PrepareForOptimization = 0;
   if (!buildInitialValues()) {
-    box(ParserErrorText(), kCaptionInitialValues, MsgOk, MsgIcon::Error);
-    box(kProgramVersionText, "No RHS have been created", MsgOk | MsgCancel);
+    ShowMessage(ParserErrorText(), kCaptionInitialValues, MsgIcon::Error);
+    ShowMessage(kProgramVersionText, kNoRhsCreatedCaption, MsgIcon::Information, MsgOk | MsgCancel);
     WriteModelTextTempFiles();
     return 0;
   }
@@ -257,7 +247,7 @@ int create_network_model() {
   const std::string workPath = DesignerWorkFilePath();
   FILE* work = std::fopen(workPath.c_str(), "r");
   if (!work) {
-    box(workPath, "Unable Open Temporary File", MsgOk | MsgCancel);
+    ShowMessage(workPath, kTemporaryFileCaption, MsgIcon::Information, MsgOk | MsgCancel);
     return 1;
   }
   char line[256];
@@ -300,7 +290,7 @@ int create_flux_model() {
   BifurcationRhsSwitch = 0;
   RunFlags.Plotting = 1;
   if (!buildInitialValues()) {
-    box(ParserErrorText(), kCaptionInitialValues, MsgOk, MsgIcon::Error);
+    ShowMessage(ParserErrorText(), kCaptionInitialValues, MsgIcon::Error);
     WriteModelTextTempFiles();
     return 1;
   }
@@ -326,14 +316,14 @@ int run_elementary_modes_task() {
   if (!Store().allocated()) return 1;
   if (!SolverAvailable(SolverId::ElementaryModes)) {
     const std::string text =
-        std::string("The ") + SolverName(SolverId::ElementaryModes) + " is not available in this build.";
+        std::string(kSolverMissingTextStart) + SolverName(SolverId::ElementaryModes) + kSolverMissingTextEnd;
     ErrorBox(text.c_str());
     return 1;
   }
   ModelOptions.DesignerVariableCount = 0;
   if (!buildInitialValues()) {
-    box(ParserErrorText(), (std::string(kProgramVersionText) + " : Initial values").c_str(), MsgOk,
-        MsgIcon::Error);
+    ShowMessage(ParserErrorText(), (std::string(kProgramVersionText) + kInitialValuesCaptionSuffix).c_str(),
+                MsgIcon::Error);
     lastElementaryModesStatus = TaskStatus::CompileError;
   } else {
     ModelEvaluator().useRightHandSides();
@@ -372,7 +362,7 @@ int open_model() {
   StartX.fill(0.0);
   StateF.fill(0.0);
   if (!AllocateModelStore()) {
-    box("Not enough Memory", "Memory Error", MsgOk, MsgIcon::Error);
+    ShowMessage(kNotEnoughMemoryText, kMemoryErrorCaption, MsgIcon::Error);
     return 1;
   }
   if (!ReadModelFile()) {
@@ -406,7 +396,7 @@ bool new_model_from_template(const std::string& shownName) {
   const std::string templatePath = ResolveDataFile(TemplateFileName(ModelVariant));
   FILE* source = std::fopen(templatePath.c_str(), "rb");
   if (!source) {
-    box(templatePath, "Unable Open Template File", MsgOk | MsgCancel);
+    ShowMessage(templatePath, kTemplateFileCaption, MsgIcon::Information, MsgOk | MsgCancel);
     return false;
   }
   // A new model named like the template it comes from already is that copy; opening the file for
@@ -414,7 +404,7 @@ bool new_model_from_template(const std::string& shownName) {
   std::error_code sameError;
   if (std::filesystem::equivalent(templatePath, ModelFilePath, sameError)) {
     std::fclose(source);
-    box("New file has been created", shown.c_str());
+    ShowMessage(kNewFileCreatedText, shown.c_str(), MsgIcon::Information);
     open_model();
     return true;
   }
@@ -429,10 +419,10 @@ bool new_model_from_template(const std::string& shownName) {
   if (written && std::ferror(source)) target.setFailed("Unable to read " + templatePath + ".");
   std::fclose(source);
   if (!target.commit()) {
-    box(ModelFilePath, "Unable Open VMR File", MsgOk | MsgCancel);
+    ShowMessage(ModelFilePath, kModelFileUnwritableCaption, MsgIcon::Information, MsgOk | MsgCancel);
     return false;
   }
-  box("New file has been created", shown.c_str());
+  ShowMessage(kNewFileCreatedText, shown.c_str(), MsgIcon::Information);
   open_model();
   return true;
 }

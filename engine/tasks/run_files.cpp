@@ -9,6 +9,7 @@
 #include "core/store/model_settings.h"
 #include "engine/tasks/output_path.h"
 #include "engine/tasks/run_state.h"
+#include "engine/tasks/task_messages.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "platform/safe_save.h"
@@ -97,9 +98,7 @@ void discardRunFiles(RunFiles& files) {
 
 FILE* openOrSay(const std::string& path, const char* caption) {
   if (!OutputPathAllowed(path)) {
-    const std::string text =
-        "The model names the output file \"" + path +
-        "\", which lies outside the model's folder and the work folder; it was not written.";
+    const std::string text = kOutputOutsideTextStart + path + kOutputOutsideTextEnd;
     InfoBox(text.c_str(), caption);
     return nullptr;
   }
@@ -113,19 +112,19 @@ FILE* openOrSay(const std::string& path, const char* caption) {
 bool OpenRunFiles(RunFiles& files) {
   files = RunFiles();
   if (RunFlags.FileOutput) {
-    OutputFile = openOrSay(OdeSettings.OutputFileName, "Error opening output file");
+    OutputFile = openOrSay(OdeSettings.OutputFileName, kOutputFileCaption);
     if (!OutputFile) return false;
     files.output = true;
   }
   if (RunOptions.HtmlReport || RunFlags.ZeroesReport) {
-    files.html = openOrSay(HtmlReportPath(), "Error opening HTML output file");
+    files.html = openOrSay(HtmlReportPath(), kHtmlFileCaption);
     if (!files.html) {
       discardRunFiles(files);
       return false;
     }
   }
   if (RunOptions.TabReport) {
-    files.tab = openOrSay(TabReportPath(), "Error opening ASCII output file");
+    files.tab = openOrSay(TabReportPath(), kTabFileCaption);
     if (!files.tab) {
       discardRunFiles(files);
       return false;
@@ -149,7 +148,7 @@ bool CloseOutputFile(FILE* file, const std::string& path) {
   }
   if (!ok) {
     OutputFileWriteFailed = true;
-    InfoBox(path.c_str(), "Error writing output file");
+    InfoBox(path.c_str(), kOutputWriteCaption);
   }
   return ok;
 }

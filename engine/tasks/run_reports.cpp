@@ -109,13 +109,7 @@ std::string compoundAddress(int c) {
 // user is shown the reaction and the row goes on without it.
 void appendLink(std::string& list, const std::string& item, int r) {
   if (list.size() + item.size() > kReactionListCapacity) {
-    MessageRequest request;
-    request.text = reactionName(r);
-    request.caption = list;
-    request.hasCaption = true;
-    request.buttons = MsgOk | MsgCancel;
-    request.defaultButton = MsgOk;
-    Dialogs().showMessage(request);
+    ShowMessage(reactionName(r), list.c_str(), MsgIcon::None, MsgOk | MsgCancel);
     return;
   }
   list += item;

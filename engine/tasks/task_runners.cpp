@@ -21,23 +21,14 @@
 
 namespace {
 
-void showCompileError(const char* caption) {
-  MessageRequest request;
-  request.text = ParserErrorText();
-  request.caption = caption;
-  request.hasCaption = true;
-  request.icon = MsgIcon::Error;
-  Dialogs().showMessage(request);
-}
-
 bool compileFailed(const char* caption) {
   if (ParserErrorCount() <= 0) return false;
-  showCompileError(caption);
+  ShowMessage(ParserErrorText(), caption, MsgIcon::Error);
   return true;
 }
 
 const std::string& experimentCaption() {
-  static const std::string caption = std::string(kProgramVersionText) + " Initial values";
+  static const std::string caption = std::string(kProgramVersionText) + kExperimentCaptionSuffix;
   return caption;
 }
 
@@ -112,7 +103,7 @@ bool cannotRun(SolverId id, TaskResult& result) {
     return true;
   }
   if (SolverAvailable(id)) return false;
-  const std::string text = std::string("The ") + SolverName(id) + " is not available in this build.";
+  const std::string text = std::string(kSolverMissingTextStart) + SolverName(id) + kSolverMissingTextEnd;
   ErrorBox(text.c_str());
   result.status = TaskStatus::SolverMissing;
   return true;
@@ -125,10 +116,7 @@ bool loopLimitEnds(TaskResult& result) {
   TakeProgramStop();
   clearAllStops();
   result.status = TaskStatus::Failed;
-  ErrorBox(FormatText("A loop of the model text made more than %u backward jumps in one evaluation; "
-                      "the run ends.",
-                      static_cast<unsigned>(kMaxLoopJumpsPerEvaluation))
-               .c_str());
+  ErrorBox(FormatText(kLoopLimitFormat, static_cast<unsigned>(kMaxLoopJumpsPerEvaluation)).c_str());
   return true;
 }
 
@@ -252,7 +240,7 @@ int compile_model(double* X, double* F) {
   if (!rhsOk) return 1;
   // A model without right-hand sides cannot run; the box shows what the interpreter holds.
   if (Store().ModelTexts && Store().text(RhsSlot(ModelContext))[0] == '\0') {
-    showCompileError(kCaptionRightHandSides);
+    ShowMessage(ParserErrorText(), kCaptionRightHandSides, MsgIcon::Error);
     return 1;
   }
   return 0;

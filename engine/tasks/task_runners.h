@@ -11,11 +11,7 @@
 // not examine; `status` tells a finished run from a stopped, failed or impossible one.
 
 #include "engine/tasks/run_state.h"
-
-// Captions of the compile-error boxes.
-inline constexpr const char* kCaptionInitialValues = "Velmora: Initial values";
-inline constexpr const char* kCaptionRightHandSides = "Velmora: Right Hand Sides";
-inline constexpr const char* kCaptionFitConditions = "Velmora: Fit conditions";
+#include "engine/tasks/task_messages.h"
 
 // Compiles and runs the initial values into X and the right-hand sides into F and applies the
 // family value; 0 on success, 1 after an error box.

@@ -18,6 +18,7 @@
 #include <new>
 
 #include "network/gui/tool_progress.h"
+#include "network/network_messages.h"
 #include "platform/dialogs.h"
 
 TfrmDistanceForm::TfrmDistanceForm(DistanceQueries& queries, QWidget* parent)
@@ -148,7 +149,7 @@ void TfrmDistanceForm::BitBtn1Click() {
     return;
   }
   if (mode_ == 0 || (mode_ == 2 && !from_) || (mode_ == 1 && (!from_ || !to_))) {
-    WarningBox("Choose what to do!");
+    WarningBox(kChooseActionText);
     return;
   }
   running_ = true;
@@ -208,7 +209,7 @@ int ShowDistanceReport(int** distances, int n, const int* entity, NameTable name
     TfrmDistanceForm window(queries, parent);
     window.exec();
   } catch (const std::bad_alloc&) {
-    ErrorBox("ListID");
+    ErrorBox(kListIdText);
     return 0;
   }
   return 1;

@@ -22,6 +22,7 @@
 #include "engine/tasks/pathway_links.h"
 #include "network/element_dialogs.h"
 #include "network/network_edit.h"
+#include "network/network_messages.h"
 #include "network/rate_law_catalogue.h"
 #include "network/gui/model_bound_windows.h"
 #include "network/gui/web_links.h"
@@ -680,13 +681,7 @@ TfrmMechanism::TfrmMechanism(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 void TfrmMechanism::GraphClick() {
-  MessageRequest request;
-  request.text = "Enzyme Mechanisms DB";
-  request.caption = "Not available for this version";
-  request.hasCaption = true;
-  request.buttons = MsgOk | MsgCancel;
-  request.defaultButton = MsgOk;
-  Dialogs().showMessage(request);
+  ShowMessage(kMechanismsDbText, kNotAvailableCaption, MsgIcon::None, MsgOk | MsgCancel);
 }
 
 // ---- Openers ------------------------------------------------------------------------------------------

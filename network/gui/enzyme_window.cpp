@@ -21,8 +21,10 @@
 #include "core/util/version.h"
 #include "engine/tasks/model_evaluator.h"
 #include "engine/tasks/model_tasks.h"
+#include "engine/tasks/task_messages.h"
 #include "network/enzyme_db.h"
 #include "network/enzyme_model.h"
+#include "network/network_messages.h"
 #include "platform/dialogs.h"
 #include "platform/text_encoding.h"
 
@@ -306,14 +308,9 @@ void TfrmLigandDB::showMatrix(bool shown) {
 }
 
 void TfrmLigandDB::createModel() {
-  MessageRequest question;
-  question.text = "This function is not implemented properly yet\nDo you still wish to try?";
-  question.caption = "Create EnzymeDB model";
-  question.hasCaption = true;
-  question.icon = MsgIcon::Warning;
-  question.buttons = MsgYes | MsgNo | MsgCancel;
-  question.defaultButton = MsgNo;
-  if (Dialogs().showMessage(question) != MsgYes) return;
+  if (AskQuestion(kCreateEnzymeModelText, kCreateEnzymeModelCaption, MsgIcon::Warning,
+                  MsgYes | MsgNo | MsgCancel) != MsgYes)
+    return;
   const int choice = listBox6_->currentRow();
   if (choice >= 0 && choice < static_cast<int>(LigandOrganismChoices().size()))
     organism_ = LigandOrganismChoices()[choice].code;
@@ -376,31 +373,17 @@ void ResetEnzymeDBStatus() {
 
 TfrmLigandDB* LoadEnzymesCommand(const LigandDBHost& host) {
   if (!ModelOpen) {
-    MessageRequest question;
-    question.text =
-        "It is recommended to use this option when a model is loaded or created (in order to be able to see "
-        "Message "
-        "window)\nAre you sure to continue?";
-    question.caption = "No info in Message Window";
-    question.hasCaption = true;
-    question.icon = MsgIcon::Warning;
-    question.buttons = MsgYes | MsgNo;
-    question.defaultButton = MsgNo;
-    if (Dialogs().showMessage(question) != MsgYes) return nullptr;
+    if (AskQuestion(kNoMessageWindowText, kNoMessageWindowCaption, MsgIcon::Warning) != MsgYes)
+      return nullptr;
   }
   return LoadEnzymesLigandDB(host);
 }
 
 void QuickEnzymeDBReportCommand(const LigandDBHost& host) {
   if (!ModelOpen) {
-    MessageRequest question;
-    question.text = "Some model need to be opened to look at buffered output\nDo you still wish to try?";
-    question.caption = "No Velmora file opened";
-    question.hasCaption = true;
-    question.icon = MsgIcon::Question;
-    question.buttons = MsgYes | MsgNo | MsgCancel;
-    question.defaultButton = MsgNo;
-    if (Dialogs().showMessage(question) != MsgYes) return;
+    if (AskQuestion(kBufferedOutputText, kNoModelOpenCaption, MsgIcon::Question,
+                    MsgYes | MsgNo | MsgCancel) != MsgYes)
+      return;
   }
   if (host.setRunActive) host.setRunActive(true);
   if (!QuickEnzymeListLoaded) EnzymeDBQuickLoad();

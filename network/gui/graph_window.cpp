@@ -24,6 +24,7 @@
 #include "network/graph_analysis.h"
 #include "network/gui/distance_window.h"
 #include "network/gui/tool_progress.h"
+#include "network/network_messages.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 
@@ -244,7 +245,7 @@ int TGraphForm::LoadCofactors() {
   std::vector<std::string> patterns;
   // A work folder's own list is read before the program folder's.
   if (!ReadCofactorFile(ResolveDataFile("cofactors.in"), patterns)) {
-    ErrorBox("Unable Open Cofactors Input File");
+    ErrorBox(kCofactorsFileText);
     LogPrintf("Unable Open Cofactors Input File: %s\n", ResolveDataFile("cofactors.in").c_str());
     return 0;
   }
@@ -299,7 +300,7 @@ void TGraphForm::BitBtn1Click() {
     return;
   }
   if (!GraphOptions.Window && !GraphOptions.PlainFile && !GraphOptions.HtmlFile) {
-    WarningBox("Choose where to output!");
+    WarningBox(kChooseOutputText);
     return;
   }
   running_ = true;

@@ -16,6 +16,7 @@
 #include "core/store/model_file.h"
 #include "core/util/messages.h"
 #include "network/gui/tool_progress.h"
+#include "network/network_messages.h"
 #include "network/reports.h"
 #include "platform/dialogs.h"
 
@@ -164,11 +165,11 @@ void TreportsForm::BitBtn1Click() {
   }
   if (!ReportOptions.Compounds && !ReportOptions.MissingId && !ReportOptions.Reactions &&
       !ReportOptions.Enzymes) {
-    WarningBox("Choose what to do!");
+    WarningBox(kChooseActionText);
     return;
   }
   if (!ReportOptions.Window && !ReportOptions.PlainFile && !ReportOptions.HtmlFile) {
-    WarningBox("Choose where to output!");
+    WarningBox(kChooseOutputText);
     return;
   }
   running_ = true;

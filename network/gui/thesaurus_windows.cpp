@@ -16,6 +16,8 @@
 #include "core/store/model_store.h"
 #include "core/util/file_helpers.h"
 #include "engine/tasks/model_tasks.h"
+#include "engine/tasks/task_messages.h"
+#include "network/thesaurus/thesaurus_messages.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
@@ -356,16 +358,7 @@ void LaunchCompoundClient(const ThesaurusPreferences& preferences) {
     return;
   }
   if (!ModelOpen) {
-    MessageRequest question;
-    question.text =
-        "It is recommended to use this option when a model is loaded or created (in order to be able to see "
-        "Message window)\nAre you sure to continue?";
-    question.caption = "No info in Message Window";
-    question.hasCaption = true;
-    question.icon = MsgIcon::Warning;
-    question.buttons = MsgYes | MsgNo;
-    question.defaultButton = MsgNo;
-    if (Dialogs().showMessage(question) != MsgYes) return;
+    if (AskQuestion(kNoMessageWindowText, kNoMessageWindowCaption, MsgIcon::Warning) != MsgYes) return;
   }
   const char* jar = preferences.mtVersion == 3   ? kCompoundClientJar3
                     : preferences.mtVersion == 4 ? kCompoundClientJar4
@@ -379,9 +372,10 @@ void LaunchCompoundClient(const ThesaurusPreferences& preferences) {
     std::string error;
     if (!FileExists(PathJoin(ProgramFolder(), jar)))
       ErrorBox(
-          ("The compound client " + std::string(jar) + " is not installed in " + ProgramFolder()).c_str());
+          (kCompoundClientTextStart + std::string(jar) + kCompoundClientNotInstalledText + ProgramFolder())
+              .c_str());
     else if (!StartProgramDetached(request, &error))
-      ErrorBox(("The compound client could not be started (java -jar " + std::string(jar) + "): " + error)
+      ErrorBox((kCompoundClientNotStartedText + std::string(jar) + kCompoundClientNotStartedTextEnd + error)
                    .c_str());
   }
   QMainWindow* window = preferences.useOldClient ? static_cast<QMainWindow*>(frmChatOldForm)

@@ -8,6 +8,7 @@
 #include "core/util/messages.h"
 #include "core/util/text_helpers.h"
 #include "engine/tasks/model_tasks.h"
+#include "network/thesaurus/thesaurus_messages.h"
 #include "platform/dialogs.h"
 
 namespace {
@@ -141,7 +142,7 @@ void LocalThesaurusSession::testRange(const std::string& firstText, const std::s
   const int first = TryStrToInt(firstText).value_or(0);
   const int last = TryStrToInt(lastText).value_or(0);
   if (first <= 0 || last <= 0) {
-    ErrorBox("Not valid integer!");
+    ErrorBox(kNotValidIntegerText);
     return;
   }
   listNumbers(first, last);

@@ -11,6 +11,8 @@
 #include "core/util/messages.h"
 #include "core/util/text_helpers.h"
 #include "engine/tasks/model_tasks.h"
+#include "engine/tasks/task_messages.h"
+#include "network/thesaurus/thesaurus_messages.h"
 #include "platform/dialogs.h"
 
 namespace {
@@ -76,11 +78,7 @@ bool IsInvalidNumberReply(const std::string& reply) {
 
 bool RequireOpenModelForThesaurus() {
   if (ModelOpen && Store().allocated()) return true;
-  MessageRequest box;
-  box.text = "Use File->Open(New) First";
-  box.caption = "No Velmora file opened";
-  box.hasCaption = true;
-  Dialogs().showMessage(box);
+  ShowMessage(kOpenModelFirstText, kNoModelOpenCaption);
   return false;
 }
 
@@ -109,8 +107,8 @@ void ThesaurusStream::sendRequest(const std::string& request) {
     if (socket_.waitForBytesWritten(waitMs_)) continue;
     if (socket_.state() != QAbstractSocket::ConnectedState)
       throw ThesaurusStreamError(socket_.errorString().toStdString());
-    WarningBox(socket_.bytesToWrite() >= static_cast<qint64>(request.size()) ? "Send operation timeout"
-                                                                             : "Send operation incomplete");
+    WarningBox(socket_.bytesToWrite() >= static_cast<qint64>(request.size()) ? kSendTimeoutText
+                                                                             : kSendIncompleteText);
     return;
   }
 }
@@ -310,7 +308,7 @@ std::string ThesaurusConnector::exchange(const std::string& request, bool inBatc
 
 bool ThesaurusConnector::keyInRequestBox(bool enter, const std::string& lastLine) {
   if (!connected()) {
-    ErrorBox("Not connected!");
+    ErrorBox(kNotConnectedText);
     return false;
   }
   if (!enter) return true;
@@ -338,7 +336,7 @@ void ThesaurusConnector::compounds() {
   if (waiting_) return;  // started while a batch waits: its reply would be taken
   if (!RequireOpenModelForThesaurus()) return;
   if (!connected()) {
-    ErrorBox("Not connected!");
+    ErrorBox(kNotConnectedText);
     return;
   }
   beginBatch();
@@ -375,13 +373,13 @@ void ThesaurusConnector::compounds() {
 void ThesaurusConnector::testRange(const std::string& firstText, const std::string& lastText) {
   if (waiting_) return;
   if (!connected()) {
-    ErrorBox("Not connected!");
+    ErrorBox(kNotConnectedText);
     return;
   }
   const int first = TryStrToInt(firstText).value_or(0);
   const int last = TryStrToInt(lastText).value_or(0);
   if (first <= 0 || last <= 0) {
-    ErrorBox("Not valid integer!");
+    ErrorBox(kNotValidIntegerText);
     return;
   }
   beginBatch();
@@ -403,7 +401,7 @@ void ThesaurusConnector::testRange(const std::string& firstText, const std::stri
 void ThesaurusConnector::reportAll() {
   if (waiting_) return;
   if (!connected()) {
-    ErrorBox("Not connected!");
+    ErrorBox(kNotConnectedText);
     return;
   }
   beginBatch();

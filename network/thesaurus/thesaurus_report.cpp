@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/util/text_helpers.h"
+#include "network/thesaurus/thesaurus_messages.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
@@ -48,7 +49,7 @@ std::string trimmed(std::string text) {
 bool LoadAbbreviations(const std::string& path, AbbreviationList& list) {
   File file(std::fopen(path.c_str(), "rb"));
   if (!file) {
-    ErrorBox("Unable Open Tembrel Abbreviation File");
+    ErrorBox(kAbbreviationFileText);
     return false;
   }
   list = AbbreviationList();
@@ -58,16 +59,16 @@ bool LoadAbbreviations(const std::string& path, AbbreviationList& list) {
       case LineResult::End:
         return true;
       case LineResult::TooLong:
-        ErrorBox("Too long lines (Tembrel Abbreviations File)");
+        ErrorBox(kAbbreviationLinesTooLongText);
         return false;
       case LineResult::ReadError:
-        ErrorBox("Read Error Tembrel Abbreviations File");
+        ErrorBox(kAbbreviationReadErrorText);
         return false;
       case LineResult::Line:
         break;
     }
     if (static_cast<int>(list.AbbrList.size()) >= kAbbreviationCapacity) {
-      ErrorBox("Too many lines (Tembrel Abbreviations File)");
+      ErrorBox(kAbbreviationTooManyLinesText);
       return false;
     }
     // A line shorter than the column is an abbreviation without a full name; it keeps the column
@@ -83,7 +84,7 @@ bool LoadAbbreviations(const std::string& path, AbbreviationList& list) {
 const std::string* FindAbbreviation(const std::string& fullName, const AbbreviationList& list) {
   for (std::size_t i = 0; i < list.FullNameList.size(); ++i)
     if (list.FullNameList[i] == fullName) return &list.AbbrList[i];
-  ErrorBox("Something wrong with abbreviations");
+  ErrorBox(kAbbreviationsWrongText);
   ErrorBox(fullName.c_str());
   return nullptr;
 }
@@ -91,14 +92,14 @@ const std::string* FindAbbreviation(const std::string& fullName, const Abbreviat
 int ThesaurusReportProcessing() {
   File transcript(std::fopen(ResolveDataFile("thesaurus.in").c_str(), "rb"));
   if (!transcript) {
-    ErrorBox("Unable Open Thesaurus File");
+    ErrorBox(kThesaurusFileText);
     return 0;
   }
   // The report replaces an older one only once it is written; a run that ends on bad input keeps
   // what it wrote up to there, as a report of the queries read so far.
   SafeSave output(PathJoin(CurrentFolder(), "thesaurus.out"));
   if (!output.open()) {
-    ErrorBox("Unable Open Thesaurus No Names File");
+    ErrorBox(kNoNamesFileText);
     return 0;
   }
   AbbreviationList list;
@@ -115,19 +116,19 @@ int ThesaurusReportProcessing() {
     switch (readLine(transcript.get(), line)) {
       case LineResult::End: {
         if (!output.commit()) {
-          ErrorBox("Write Error Thesaurus No Names File)");
+          ErrorBox(kNoNamesWriteErrorText);
           return 0;
         }
-        InfoBox("Thesaurus report processing complete", "");
+        InfoBox(kThesaurusReportDoneText, "");
         return 1;
       }
       case LineResult::TooLong:
         output.commit();
-        ErrorBox("Too long lines (Thesaurus File)");
+        ErrorBox(kThesaurusLinesTooLongText);
         return 0;
       case LineResult::ReadError:
         output.commit();
-        ErrorBox("Read Error Thesaurus File");
+        ErrorBox(kThesaurusReadErrorText);
         return 0;
       case LineResult::Line:
         break;
@@ -141,7 +142,7 @@ int ThesaurusReportProcessing() {
       const std::string* abbreviation = FindAbbreviation(query, list);
       const std::string entry = (abbreviation ? *abbreviation : std::string()) + query + "\n";
       if (std::fwrite(entry.data(), 1, entry.size(), output.stream()) != entry.size()) {
-        ErrorBox("Write Error Thesaurus No Names File)");
+        ErrorBox(kNoNamesWriteErrorText);
         return 0;
       }
     }

@@ -8,6 +8,7 @@
 
 #include "core/util/messages.h"
 #include "core/util/text_helpers.h"
+#include "network/thesaurus/thesaurus_messages.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 
@@ -62,7 +63,7 @@ class Parser {
       node.Key = nameKey(node.Name);
       MTStore.names.push_back(std::move(node));
     } catch (const std::bad_alloc&) {
-      ErrorBox("MTAddNameNode");
+      ErrorBox(kNameNodeText);
       MTStopReason = -1;
       return -1;
     }
@@ -99,7 +100,7 @@ class Parser {
     try {
       MTStore.compounds.push_back(MTIdNode{});
     } catch (const std::bad_alloc&) {
-      ErrorBox("MTAddIdNode");
+      ErrorBox(kIdNodeText);
       MTStopReason = -1;
       return -1;
     }
@@ -209,11 +210,11 @@ int MTParseXML() {
     return 0;
   }
   if (result == kStoppedByLoader) {
-    if (MTStopReason == -2) ErrorBox("MT ID is corrupted.");
+    if (MTStopReason == -2) ErrorBox(kThesaurusIdCorruptedText);
     if (MTStopReason == -1) MTMessage("Memory allocation problem...");
     if (MTStopReason == 1) MTMessage("User interruption...");
   } else {
-    ErrorBox(FormatText("Parsing error %u\nSee messages", result).c_str());
+    ErrorBox(FormatText(kThesaurusParsingErrorFormat, result).c_str());
     MTMessage(FormatText("Parsing error %u: %s: %s\n", result, MTFilePath().c_str(),
                          errorText.toStdString().c_str())
                   .c_str());
@@ -231,7 +232,7 @@ bool MTBuildIdIndex() {
     }
   } catch (const std::bad_alloc&) {
     MTStore.sMTids.clear();
-    ErrorBox("sMTids");
+    ErrorBox(kThesaurusIdsText);
     return false;
   }
   return true;

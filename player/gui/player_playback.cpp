@@ -23,6 +23,7 @@
 #include "player/data/frame_values.h"
 #include "player/gui/avi_capture.h"
 #include "player/gui/player_common.h"
+#include "player/gui/player_messages.h"
 #include "player/gui/player_window.h"
 
 namespace {
@@ -30,11 +31,6 @@ namespace {
 using player_gui::figureAt;
 using player_gui::floatOf;
 using player_gui::intOf;
-using player_gui::kWrongValueText;
-using player_gui::message;
-
-const char* const kDimensionText =
-    "Selected not correct data file. Dimension of the model and data not equal. Try load correct one.";
 
 TglListFigures& figures() {
   return Diagram().GLCanvas->Figures();
@@ -115,7 +111,7 @@ void TfrmGLPlayer::BitBtn1Click() {
     DataFits = binding.DataFits;
     RectangleMode = binding.RectangleMode;
     if (!DataFits) {
-      message(kDimensionText);
+      ShowMessage(kDimensionText, kNoCaption);
       return;
     }
     ShowScaleLabels(RectangleMode);
@@ -123,12 +119,7 @@ void TfrmGLPlayer::BitBtn1Click() {
     LoadFailed = true;
     // The message only points to the clipboard, which says what failed and in which file.
     EditorClipboard().SetData(QStringLiteral("text/plain"), (*chosen + ": " + error.what()).c_str());
-    MessageRequest box;
-    box.text = "Error copyed to clipboard";
-    box.caption = QApplication::applicationName().toStdString();
-    box.hasCaption = true;
-    box.icon = MsgIcon::Error;
-    Dialogs().showMessage(box);
+    ShowMessage(kLoadErrorCopiedText, QApplication::applicationName().toStdString().c_str(), MsgIcon::Error);
   }
 
   BitBtn2->setEnabled(!LoadFailed);
@@ -182,12 +173,12 @@ void TfrmGLPlayer::BitBtn1Click() {
     }
     MakePlayerFigures = false;
     GroupBoxProgressBar->show();
-    if (wrong) message(kWrongValueText);
+    if (wrong) ShowMessage(kWrongValueText, kNoCaption);
   } else if (auto* bar = dynamic_cast<TglProgressBar*>(figureAt(ProgressBarIndex))) {
     if (x0) {
       bar->Node.Get_PointProgress().Set_x(float(*x0));
     } else {
-      message(kWrongValueText);
+      ShowMessage(kWrongValueText, kNoCaption);
     }
   }
   RedrawViews();
@@ -222,7 +213,7 @@ void TfrmGLPlayer::BitBtn2Click() {
       const auto v = floatOf(edit);
       if (!v) {
         BadParameter = true;
-        message(kWrongValueText);
+        ShowMessage(kWrongValueText, kNoCaption);
         break;
       }
       *field = *v;
@@ -234,7 +225,7 @@ void TfrmGLPlayer::BitBtn2Click() {
   }
   if (Vmax == Vmin || Cmax == Cmin) DataFits = false;
   if (!DataFits) {
-    message(kDimensionText);
+    ShowMessage(kDimensionText, kNoCaption);
     return;
   }
   if (PauseRequested) {
@@ -254,7 +245,7 @@ void TfrmGLPlayer::BitBtn2Click() {
   // value. Either way nothing starts and the earlier length stays.
   const auto cps = intOf(Edit[14]);
   if (cps && *cps == 0) {
-    ErrorBox("Division by zero");
+    ErrorBox(kDivisionByZeroText);
     return;
   }
   const auto tavi = intOf(Edit[10]);
@@ -263,7 +254,7 @@ void TfrmGLPlayer::BitBtn2Click() {
   const auto t6 = floatOf(Edit[6]);
   if (!cps || !tavi || frames < 2 || frames > INT32_MAX || !t5 || !t6) {
     BadParameter = true;
-    message(kWrongValueText);
+    ShowMessage(kWrongValueText, kNoCaption);
     return;
   }
   Timer1->SetInterval(1000 / *cps);

@@ -21,6 +21,7 @@
 #include <stdexcept>
 
 #include "diagram/canvas.h"
+#include "diagram/diagram_messages.h"
 #include "diagram/editor/editor_window.h"
 #include "diagram/editor/tool_windows.h"
 #include "diagram/gl/opengl_panel.h"
@@ -31,6 +32,7 @@
 #include "platform/safe_save.h"
 #include "player/gui/avi_save_progress.h"
 #include "player/gui/player_common.h"
+#include "player/gui/player_messages.h"
 
 TfrmGLPlayer* frmGLPlayer = nullptr;
 
@@ -39,8 +41,6 @@ namespace {
 using player_gui::figureAt;
 using player_gui::floatOf;
 using player_gui::intOf;
-using player_gui::kWrongValueText;
-using player_gui::message;
 
 class QtPlayerTimer : public PlayerTimer {
  public:
@@ -414,7 +414,7 @@ void TfrmGLPlayer::StoreOptions() {
   std::string error;
   if (!SafeSaveBytes(SchemeFileName.toStdString(), std::string_view(out.constData(), std::size_t(out.size())),
                      &error))
-    ErrorBox(("Cannot write file \"" + SchemeFileName.toStdString() + "\". " + error).c_str());
+    ErrorBox((kCannotWriteTextStart + SchemeFileName.toStdString() + kCannotWriteTextEnd + error).c_str());
 }
 
 QString TfrmGLPlayer::makeWorkingCopy(const QString& path) {
@@ -432,7 +432,9 @@ QString TfrmGLPlayer::makeWorkingCopy(const QString& path) {
   if (copy) ok = FinishWritingFile(copy) && ok;
   if (!ok) {
     if (!work.empty()) QFile::remove(QString::fromStdString(work));
-    ErrorBox(("Cannot copy " + path.toStdString() + " to " + (work.empty() ? error : work)).c_str());
+    ErrorBox(
+        (kCannotCopyTextStart + path.toStdString() + kCannotCopyTextMiddle + (work.empty() ? error : work))
+            .c_str());
     return QString();
   }
   WorkingCopyName = QString::fromStdString(work);
@@ -480,13 +482,13 @@ void TfrmGLPlayer::BitBtn6Click() {
   const QImage image = main_->glP->grabFramebuffer();
   QPrinter printer;
   if (printer.printerName().isEmpty()) {
-    ErrorBox("No printer is installed.");
+    ErrorBox(kNoPrinterText);
     return;
   }
   printer.setPageMargins(QMarginsF(0.18, 0.18, 0.18, 0.18), QPageLayout::Inch);
   QPainter painter;
   if (!painter.begin(&printer)) {
-    ErrorBox("Print: the printer cannot be opened.");
+    ErrorBox(kPrinterUnavailableText);
     return;
   }
   const QRect page = painter.viewport();
@@ -595,7 +597,7 @@ void TfrmGLPlayer::playerFigurePosition(bool x) {
       RedrawViews();
     }
   }
-  if (error) message(kWrongValueText);
+  if (error) ShowMessage(kWrongValueText, kNoCaption);
 }
 
 void InstallPlayerProgram() {

@@ -61,3 +61,42 @@ TEST(Dialogs, AskSuppressMessagesDialogue) {
   EXPECT_EQ(AskSuppressMessages(&second, nullptr, "Cap", "Text"), 1);  // no follow-up without allFlag
   EXPECT_EQ(script.messages.size(), shown + 1);
 }
+
+TEST(Dialogs, ShowMessageAndAskQuestionFillTheRequestFromTheirParts) {
+  struct Case {
+    bool question;
+    const char* caption;
+    MsgIcon icon;
+    int buttons;
+    int defaultButton;
+  };
+  const Case cases[] = {
+      {false, kNoCaption, MsgIcon::None, MsgOk, MsgOk},
+      {false, "Caption", MsgIcon::Error, MsgOk, MsgOk},
+      {false, "", MsgIcon::Information, MsgOk | MsgCancel, MsgOk},
+      {true, "Caption", MsgIcon::Warning, MsgYes | MsgNo, MsgNo},
+      {true, kNoCaption, MsgIcon::Question, MsgYes | MsgNo | MsgCancel, MsgYes},
+  };
+  for (const Case& c : cases) {
+    ScriptedDialogService script;
+    ScopedDialogService scope(&script);
+    script.messageAnswers = {MsgCancel};
+    if (c.question)
+      EXPECT_EQ(AskQuestion("Text", c.caption, c.icon, c.buttons, c.defaultButton), MsgCancel);
+    else
+      ShowMessage("Text", c.caption, c.icon, c.buttons, c.defaultButton);
+    ASSERT_EQ(script.messages.size(), 1u);
+    const MessageRequest& r = script.messages[0].request;
+    EXPECT_EQ(r.text, "Text");
+    EXPECT_EQ(r.hasCaption, c.caption != nullptr);
+    EXPECT_EQ(r.caption, c.caption ? c.caption : "");
+    EXPECT_EQ(r.icon, c.icon);
+    EXPECT_EQ(r.buttons, c.buttons);
+    EXPECT_EQ(r.defaultButton, c.defaultButton);
+  }
+  // A question's defaults: Yes and No, No first.
+  ScriptedDialogService script;
+  ScopedDialogService scope(&script);
+  EXPECT_EQ(AskQuestion("Q", "C", MsgIcon::Question), MsgNo);
+  EXPECT_EQ(script.messages[0].request.buttons, MsgYes | MsgNo);
+}

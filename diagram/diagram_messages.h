@@ -1,0 +1,11 @@
+#pragma once
+// The texts the diagram editor's message boxes show. The clipboard and reference boxes carry the
+// program's title (ProgramTitle) as caption; the reference texts take the reference as %1.
+
+inline constexpr const char* kCopyToClipboardFailedText = "Error copy to clipboard";
+inline constexpr const char* kPasteFromClipboardFailedText = "Error paste out clipboard";
+inline constexpr const char* kReferenceNotWebAddressText =
+    "The reference \"%1\" is not a web address (http or https) and is not opened.";
+inline constexpr const char* kOpenReferenceText = "Open the reference \"%1\" in the web browser?";
+inline constexpr const char* kCannotCopyTextStart = "Cannot copy ";
+inline constexpr const char* kCannotCopyTextMiddle = " to ";

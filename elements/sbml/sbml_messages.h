@@ -1,0 +1,26 @@
+#pragma once
+// The texts and captions the SBML import shows. A refused document's text is also the reason the
+// import returns.
+
+inline constexpr const char* kSbmlImportCaption = "SBML import";
+inline constexpr const char* kSbmlErrorsCaption = "Error: SBML file have errors";
+inline constexpr const char* kSbmlErrorCountFormat = "Error number %u";
+inline constexpr const char* kSbmlCannotOpenText = "Cannot open the SBML file ";
+inline constexpr const char* kSbmlCannotReadText = "Cannot read the SBML file ";
+inline constexpr const char* kSbmlFileText = "The SBML file ";
+inline constexpr const char* kSbmlTooLargeText = " is larger than ";
+inline constexpr const char* kSbmlTooLargeTextEnd = " MB and is not imported";
+inline constexpr const char* kSbmlNoModelText = " holds no model";
+inline constexpr const char* kSbmlFileSpeciesFormat =
+    "The SBML model has %lld species; the model holds at most %u";
+inline constexpr const char* kSbmlSpeciesFormat = "The SBML model has %u species; the model holds at most %u";
+inline constexpr const char* kSbmlReactionsFormat =
+    "The SBML model has %u reactions; the model holds at most %u";
+inline constexpr const char* kSbmlDepthFormat = "The SBML file nests its elements deeper than %d levels";
+inline constexpr const char* kSbmlSpeciesIdFormat =
+    "The SBML species id %s is longer than %d characters, the most a compound name holds";
+inline constexpr const char* kSbmlParameterIdFormat =
+    "The SBML parameter id %s is longer than %d characters, the most a name holds";
+inline constexpr const char* kSbmlStoichiometryFormat =
+    "The SBML reaction %s changes species %s by %.17g; the stoichiometric matrix holds whole numbers "
+    "from %.0f to %.0f";
