@@ -34,14 +34,18 @@
 #include "app/all_tables_window.h"
 #include "app/designer_controller.h"
 #include "app/diagram_commands.h"
+#include "app/experimental_data_controller.h"
 #include "app/experimental_grid.h"
 #include "app/find_controller.h"
+#include "app/fitter_controller.h"
 #include "app/form/form_controls.h"
 #include "app/form/main_form.h"
 #include "app/form/preferences.h"
 #include "app/network_windows_controller.h"
+#include "app/point_file_controller.h"
 #include "app/preferences_window.h"
 #include "app/qt_form_view.h"
+#include "app/text_window_controller.h"
 #include "app/tofm_window.h"
 #include "app/tools_controller.h"
 #include "core/lang/model_language.h"
@@ -106,10 +110,29 @@ TfrmMain::TfrmMain(ElementsModelData& elements, QWidget* parent) : QMainWindow(p
   setWindowTitle(kProgramTitle);
   session_ = new RunSession(this);
   BuildWindow();
+  textWindows_ = new TextWindowController(MakeFeatureContext(), {[this] { processPendingMessages(); }}, this);
+  ExperimentalDataHooks experimentalHooks;
+  experimentalHooks.guard = [this](const char* text) { return Guard(text); };
+  experimentalHooks.beginRun = [this] { BeginRun(); };
+  experimentalHooks.endRun = [this] { EndRun(); };
+  experimentalHooks.writeExperimentalData = [this] { return textWindows_->WriteExperimentalData(); };
+  experimentalData_ =
+      new ExperimentalDataController(MakeFeatureContext(), std::move(experimentalHooks), this);
+  FitterHooks fitterHooks;
+  fitterHooks.guard = [this](const char* text) { return Guard(text); };
+  fitterHooks.beginRun = [this] { BeginRun(); };
+  fitterHooks.endRun = [this] { EndRun(); };
+  fitterHooks.processPendingMessages = [this] { ProcessPendingMessages(); };
+  fitterHooks.showActiveParameterCount = [this](int count) { showActiveParameterCount(count); };
+  fitterHooks.elementsWindow = [this] { return elementsWindow_; };
+  fitter_ = new FitterController(MakeFeatureContext(), std::move(fitterHooks), this);
+  pointFiles_ = new PointFileController(
+      MakeFeatureContext(),
+      {[this] { ODE1Click(); }, [this] { Algbr1Click(); }, [this] { ImplicitSolver1Click(); }}, this);
   DesignerHooks designerHooks;
-  designerHooks.openInitialValues = [this] { InitialValues1Click(); };
-  designerHooks.openConservationEquations = [this] { ConservationEquations1Click(); };
-  designerHooks.openRightHandSide = [this] { RightHandSide1Click(); };
+  designerHooks.openInitialValues = [this] { textWindows_->OpenInitialValues(); };
+  designerHooks.openConservationEquations = [this] { textWindows_->OpenConservationEquations(); };
+  designerHooks.openRightHandSide = [this] { textWindows_->OpenRightHandSide(); };
   designerHooks.runTimer = [this](bool running) { running ? Timer1->start() : Timer1->stop(); };
   designer_ = new DesignerController(MakeFeatureContext(), std::move(designerHooks), this);
   tools_ = new ToolsController(MakeFeatureContext(), {[this] { DisableModelControls(); }}, this);
@@ -346,9 +369,8 @@ void TfrmMain::BuildWindow() {
   Bind("Exit1", &TfrmMain::Exit1Click);
   Bind("About1", &TfrmMain::About1Click);
   Bind("mPreferences", &TfrmMain::mPreferencesClick);
-  BindTextWindowCommands();
-  BindExperimentalCommands();
-  BindFitCommands();
+  // The pages keep their size when the window is made smaller than that.
+  PageControl1->setMinimumSize(980, 567);
   const std::pair<const char*, const char*> goTo[] = {
       {"GotoODEpage1", kPageOde},
       {"Gotoexplicitpage1", kPageExplicit},
@@ -366,7 +388,6 @@ void TfrmMain::BuildWindow() {
       {"ModelPreferences1", kPageOptions},
   };
   ConnectRunCommands();
-  ConnectPointFileCommands();
   for (const auto& [item, page] : goTo)
     connect(actions_.value(item), &QAction::triggered, this,
             [this, p = std::string(page)] { view_->setActivePage(p); });
@@ -515,7 +536,7 @@ void TfrmMain::FormClose() {
 }
 
 void TfrmMain::FormDestroy() {
-  CloseTextWindows();
+  textWindows_->CloseTextWindows();
   FreeEnzymeStore();
   FreeModelProgram();
   ResetParserErrors();
@@ -577,7 +598,8 @@ bool TfrmMain::AskSaveBeforeReplacing(bool /*taskModal*/) {
 }
 
 void TfrmMain::New1Click() {
-  if (Busy() || !PrepareNewModel() || !CloseModelTextWindows() || !AskSaveBeforeReplacing(true)) return;
+  if (Busy() || !PrepareNewModel() || !textWindows_->CloseModelTextWindows() || !AskSaveBeforeReplacing(true))
+    return;
   TfrmTOfM::Choose(this);
   const std::optional<std::string> chosen =
       ChooseFile(true, CurrentFolder(), "problem1", kModelFilter, "vmr");
@@ -594,7 +616,8 @@ void TfrmMain::New1Click() {
 }
 
 void TfrmMain::Open1Click() {
-  if (Busy() || !PrepareNewModel() || !CloseModelTextWindows() || !AskSaveBeforeReplacing(true)) return;
+  if (Busy() || !PrepareNewModel() || !textWindows_->CloseModelTextWindows() || !AskSaveBeforeReplacing(true))
+    return;
   if (openFolder_.empty()) openFolder_ = WorkPathString() + "Examples/";
   const std::string folder = ModelFilePath.empty() ? openFolder_ : PathFolder(ModelFilePath);
   const std::string name = ModelFilePath.empty() ? "*.vmr" : PathFileName(ModelFilePath);
@@ -648,7 +671,9 @@ void TfrmMain::ShowNotAvailable(const char* command) {
 }
 
 void TfrmMain::NewfromACSCII1Click() {
-  if (Busy() || !PrepareNewModel() || !CloseModelTextWindows() || !AskSaveBeforeReplacing(false)) return;
+  if (Busy() || !PrepareNewModel() || !textWindows_->CloseModelTextWindows() ||
+      !AskSaveBeforeReplacing(false))
+    return;
   ModelVariant = 0;
   const std::optional<std::string> rct = ChooseFile(
       false, CurrentFolder(), "", "RCT file|*.rct|RCT file from NotePad|*.rct.txt|all files|*.*", nullptr);
@@ -686,7 +711,9 @@ void TfrmMain::NewfromACSCII1Click() {
 }
 
 void TfrmMain::Newfrom1Click() {
-  if (Busy() || !PrepareNewModel() || !CloseModelTextWindows() || !AskSaveBeforeReplacing(false)) return;
+  if (Busy() || !PrepareNewModel() || !textWindows_->CloseModelTextWindows() ||
+      !AskSaveBeforeReplacing(false))
+    return;
   const std::optional<std::string> sbml =
       ChooseFile(false, CurrentFolder(), "", "SBML|*.xml|All files|*.*", "SBML");
   if (!sbml) return;

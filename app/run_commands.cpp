@@ -22,9 +22,12 @@
 #include "app/form/form_controls.h"
 #include "app/form/general_format.h"
 #include "app/form/main_form.h"
+#include "app/experimental_data_controller.h"
 #include "app/form/point_files.h"
 #include "app/main_window.h"
+#include "app/point_file_controller.h"
 #include "app/qt_form_view.h"
+#include "app/text_window_controller.h"
 #include "core/lang/model_language.h"
 #include "core/lang/model_symbols.h"
 #include "core/store/message_log.h"
@@ -277,7 +280,7 @@ void TfrmMain::RunSolverCommand(const SolverCommand& c) {
                  FormatNumber(OdeSettings.TimeLimit) + ": " + engineReports.text);
     else
       ShowStatus("Run ended early: " + engineReports.text);
-    Message1Click();
+    textWindows_->OpenMessages();
   }
 }
 
@@ -499,9 +502,10 @@ void TfrmMain::PlotCurrentPoint() {
   auto showFandG = [this] { pendingDisplay_ = {2, plotted.f0.value("F[0]"), plotted.g0.value("G[0]")}; };
   if (code == 701) {
     showFandG();
-    const double x = plotted.expX.value(ExpPlotVariableX.c_str());
-    frmAllTables->Chart(6).nameOnFirstPoint(k, ExpPlotVariableY.c_str(), member);
-    frmAllTables->Chart(6).addPoint(k, x, plotted.expY.value(ExpPlotVariableY.c_str()), colour);
+    const ExperimentalPlotNames& names = experimentalData_->PlotNames();
+    const double x = plotted.expX.value(names.ExpPlotVariableX.c_str());
+    frmAllTables->Chart(6).nameOnFirstPoint(k, names.ExpPlotVariableY.c_str(), member);
+    frmAllTables->Chart(6).addPoint(k, x, plotted.expY.value(names.ExpPlotVariableY.c_str()), colour);
     if (RunOptions.AllVariablesToFile) AppendExpDataTecplotRow(x);
     return;
   }
@@ -531,5 +535,6 @@ void TfrmMain::PlotOutputVariables(ResultChart& chart, int k, uint32_t colour, d
   }
   // "TechPlot 9.0 ": every plotted point also goes to the current folder's Tecplot file.
   if (RunOptions.AllVariablesToFile) AppendTecplotPoint(x);
-  if (AnimationOutput) WriteVisualizationDataLine(AnimationFile, 1, x);
+  const AnimationRecording& animation = pointFiles_->Animation();
+  if (animation.AnimationOutput) WriteVisualizationDataLine(animation.AnimationFile, 1, x);
 }

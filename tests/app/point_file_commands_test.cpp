@@ -16,6 +16,7 @@
 #include "app/form/form_controls.h"
 #include "app/main_window.h"
 #include "app/main_window_fixture.h"
+#include "app/point_file_controller.h"
 #include "app/program.h"
 #include "app/qt_form_view.h"
 #include "core/store/model_settings.h"
@@ -114,8 +115,8 @@ TEST_F(PointFileCommandsTest, AnimationDataOfAnOdeRun) {
   button("Button15")->click();
   EXPECT_TRUE(texts().empty()) << texts()[0];
   ASSERT_EQ(dialogs.fileRequests.back().filter, "Visualization data|*.plt|All files|*.*");
-  EXPECT_EQ(w.AnimationOutput, 0);
-  EXPECT_EQ(w.AnimationFile, nullptr);
+  EXPECT_EQ(w.PointFiles().Animation().AnimationOutput, 0);
+  EXPECT_EQ(w.PointFiles().Animation().AnimationFile, nullptr);
   std::vector<std::string> lines = Lines(testenv::ReadFile(path));
   ASSERT_GT(lines.size(), 4u);
   EXPECT_EQ(lines[0], "2");
@@ -135,7 +136,7 @@ TEST_F(PointFileCommandsTest, AnimationDataOfAnOdeRun) {
   const int totalBefore = frmAllTables->Chart(1).totalPoints();
   button("Button15")->click();
   EXPECT_EQ(frmAllTables->Chart(1).totalPoints(), totalBefore);
-  EXPECT_EQ(w.AnimationOutput, 0);
+  EXPECT_EQ(w.PointFiles().Animation().AnimationOutput, 0);
 }
 
 TEST_F(PointFileCommandsTest, QuickReportWritesTheShortReportWithoutIntegrating) {

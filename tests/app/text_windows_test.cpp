@@ -21,6 +21,7 @@
 #include "app/form/text_export.h"
 #include "app/main_window.h"
 #include "app/main_window_fixture.h"
+#include "app/text_window_controller.h"
 #include "app/model_lexer.h"
 #include "app/program.h"
 #include "app/text_windows.h"
@@ -70,10 +71,10 @@ class TextWindowsTest : public MainWindowFixture<> {
 TEST_F(TextWindowsTest, CommandsNeedAModelAndCommentsSetTheirTaskCode) {
   TfrmMain& w = start();
   RunFlags.VelmoraStep = 0;
-  w.Comments1Click();
+  w.TextWindows().OpenComments();
   EXPECT_EQ(RunFlags.VelmoraStep, 501);
-  w.RightHandSide1Click();
-  w.Message1Click();
+  w.TextWindows().OpenRightHandSide();
+  w.TextWindows().OpenMessages();
   ASSERT_EQ(dialogs.messages.size(), 3u);
   for (const auto& shown : dialogs.messages) {
     EXPECT_EQ(shown.request.text, "Use File->Open(New) First");
