@@ -6,13 +6,13 @@
 #include <csignal>
 
 #include "app/all_tables_window.h"
-#include "app/fba_window.h"
 #include "app/experimental_data_controller.h"
+#include "app/fba_window.h"
 #include "app/main_window.h"
 #include "app/network_windows_controller.h"
-#include "app/text_window_controller.h"
 #include "app/optimization_options_window.h"
 #include "app/qt_form_view.h"
+#include "app/text_window_controller.h"
 #include "app/tofm_window.h"
 #include "core/store/model_data_hooks.h"
 #include "core/store/model_store.h"

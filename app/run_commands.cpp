@@ -19,10 +19,10 @@
 
 #include "app/all_tables_window.h"
 #include "app/designer_controller.h"
+#include "app/experimental_data_controller.h"
 #include "app/form/form_controls.h"
 #include "app/form/general_format.h"
 #include "app/form/main_form.h"
-#include "app/experimental_data_controller.h"
 #include "app/form/point_files.h"
 #include "app/main_window.h"
 #include "app/point_file_controller.h"

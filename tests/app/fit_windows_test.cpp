@@ -17,11 +17,11 @@
 #include <functional>
 
 #include "app/fba_window.h"
+#include "app/fitter_controller.h"
 #include "app/form/form_controls.h"
 #include "app/form/general_format.h"
 #include "app/main_window.h"
 #include "app/main_window_fixture.h"
-#include "app/fitter_controller.h"
 #include "app/optimization_options_window.h"
 #include "app/pfilter_window.h"
 #include "app/program.h"
