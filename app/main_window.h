@@ -178,7 +178,7 @@ class TfrmMain : public QMainWindow, public EngineHost {
   QAbstractButton* valueDisplay_ = nullptr;
   QAbstractButton* includeBoxes_[12] = {};  // the report's "Include to Chart" boxes
   long long runStartTime_ = 0;
-  std::string openFolder_;            // the Open dialog's folder, empty until the first use
+  std::string openFolder_;  // the Open dialog's folder, empty until the first use
   std::vector<std::string> boundNames_;
   DesignerController* designer_ = nullptr;  // the controllers are children of the window
   ToolsController* tools_ = nullptr;
