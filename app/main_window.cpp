@@ -35,16 +35,20 @@
 #include "app/all_tables_window.h"
 #include "app/designer_controller.h"
 #include "app/diagram_commands.h"
+#include "app/experimental_data_controller.h"
 #include "app/experimental_grid.h"
 #include "app/find_controller.h"
+#include "app/fitter_controller.h"
 #include "app/form/form_controls.h"
 #include "app/form/main_form.h"
 #include "app/form/preferences.h"
 #include "app/model_file_controller.h"
 #include "app/network_windows_controller.h"
+#include "app/point_file_controller.h"
 #include "app/preferences_window.h"
 #include "app/qt_form_view.h"
 #include "app/run_commands_controller.h"
+#include "app/text_window_controller.h"
 #include "app/tofm_window.h"
 #include "app/tools_controller.h"
 #include "core/lang/model_language.h"
@@ -93,16 +97,36 @@ TfrmMain::TfrmMain(ElementsModelData& elements, QWidget* parent) : QMainWindow(p
   setWindowTitle(kProgramTitle);
   session_ = new RunSession(this);
   BuildWindow();
+  textWindows_ = new TextWindowController(MakeFeatureContext(), {[this] { ProcessPendingMessages(); }}, this);
+  ExperimentalDataHooks experimentalHooks;
+  experimentalHooks.guard = [this](const char* text) { return Guard(text); };
+  experimentalHooks.beginRun = [this] { BeginRun(); };
+  experimentalHooks.endRun = [this] { EndRun(); };
+  experimentalHooks.writeExperimentalData = [this] { return textWindows_->WriteExperimentalData(); };
+  experimentalData_ =
+      new ExperimentalDataController(MakeFeatureContext(), std::move(experimentalHooks), this);
+  FitterHooks fitterHooks;
+  fitterHooks.guard = [this](const char* text) { return Guard(text); };
+  fitterHooks.beginRun = [this] { BeginRun(); };
+  fitterHooks.endRun = [this] { EndRun(); };
+  fitterHooks.processPendingMessages = [this] { ProcessPendingMessages(); };
+  fitterHooks.showActiveParameterCount = [this](int count) { session_->showActiveParameterCount(count); };
+  fitterHooks.elementsWindow = [this] { return elementsWindow_; };
+  fitter_ = new FitterController(MakeFeatureContext(), std::move(fitterHooks), this);
+  pointFiles_ = new PointFileController(
+      MakeFeatureContext(),
+      {[this] { runCommands_->RunOde(); }, [this] { runCommands_->RunExplicit(); },
+       [this] { runCommands_->RunImplicit(); }}, this);
   ModelFileHooks fileHooks;
   fileHooks.programTitle = kProgramTitle;
-  fileHooks.closeModelTextWindows = [this] { return CloseModelTextWindows(); };
+  fileHooks.closeModelTextWindows = [this] { return textWindows_->CloseModelTextWindows(); };
   fileHooks.beginRun = [this] { BeginRun(); };
   fileHooks.endRun = [this] { EndRun(); };
   modelFile_ = new ModelFileController(MakeFeatureContext(), std::move(fileHooks), this);
   DesignerHooks designerHooks;
-  designerHooks.openInitialValues = [this] { InitialValues1Click(); };
-  designerHooks.openConservationEquations = [this] { ConservationEquations1Click(); };
-  designerHooks.openRightHandSide = [this] { RightHandSide1Click(); };
+  designerHooks.openInitialValues = [this] { textWindows_->OpenInitialValues(); };
+  designerHooks.openConservationEquations = [this] { textWindows_->OpenConservationEquations(); };
+  designerHooks.openRightHandSide = [this] { textWindows_->OpenRightHandSide(); };
   designerHooks.runTimer = [this](bool running) { running ? Timer1->start() : Timer1->stop(); };
   designer_ = new DesignerController(MakeFeatureContext(), std::move(designerHooks), this);
   tools_ = new ToolsController(MakeFeatureContext(), {[this] { DisableModelControls(); }}, this);
@@ -111,7 +135,7 @@ TfrmMain::TfrmMain(ElementsModelData& elements, QWidget* parent) : QMainWindow(p
   SetPreferencesModelHooks(
       {[this] { return FormToModel(); }, [this] { ModelToForm(); }, [this] { DisableModelControls(); }});
   runCommands_ = new RunCommandsController(
-      MakeFeatureContext(), {[this] { Message1Click(); }, [this] { designer_->CreateMetabolicModel(); }}, this);
+      MakeFeatureContext(), {[this] { textWindows_->OpenMessages(); }, [this] { designer_->CreateMetabolicModel(); }}, this);
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(100000);
@@ -343,9 +367,8 @@ void TfrmMain::BuildWindow() {
   Bind("Exit1", &TfrmMain::Exit1Click);
   Bind("About1", &TfrmMain::About1Click);
   Bind("mPreferences", &TfrmMain::mPreferencesClick);
-  BindTextWindowCommands();
-  BindExperimentalCommands();
-  BindFitCommands();
+  // The pages keep their size when the window is made smaller than that.
+  PageControl1->setMinimumSize(980, 567);
   const std::pair<const char*, const char*> goTo[] = {
       {"GotoODEpage1", kPageOde},
       {"Gotoexplicitpage1", kPageExplicit},
@@ -362,7 +385,6 @@ void TfrmMain::BuildWindow() {
       {"Options5", kPageOptions},
       {"ModelPreferences1", kPageOptions},
   };
-  ConnectPointFileCommands();
   for (const auto& [item, page] : goTo)
     connect(actions_.value(item), &QAction::triggered, this,
             [this, p = std::string(page)] { view_->setActivePage(p); });
@@ -511,7 +533,7 @@ void TfrmMain::FormClose() {
 }
 
 void TfrmMain::FormDestroy() {
-  CloseTextWindows();
+  textWindows_->CloseTextWindows();
   FreeEnzymeStore();
   FreeModelProgram();
   ResetParserErrors();

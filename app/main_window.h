@@ -18,9 +18,13 @@
 
 class DesignerController;
 class ElementsModelData;
+class ExperimentalDataController;
 class FindController;
+class FitterController;
 class ModelFileController;
 class NetworkWindowsController;
+class PointFileController;
+class TextWindowController;
 class QAbstractItemView;
 class QMenu;
 class QAbstractButton;
@@ -53,66 +57,19 @@ class TfrmMain : public QMainWindow {
   void About1Click();
   void mPreferencesClick();
 
-  // The model text windows and the message window (app/text_window_commands.cpp).
-  void RightHandSide1Click();
-  void InitialValues1Click();
-  void ConservationEquations1Click();
-  void Comments1Click();
-  void Message1Click();
-  void Button14Click();
-  // Writes the experimental data file; false after the message when it cannot be written.
-  bool WriteExperimentalData();
-
   // The feature controllers the tests and the program reach.
   DesignerController& Designer() { return *designer_; }
   FindController& Find() { return *find_; }
   NetworkWindowsController& NetworkWindows() { return *networkWindows_; }
+  ExperimentalDataController& ExperimentalData() { return *experimentalData_; }
+  FitterController& Fitter() { return *fitter_; }
+  TextWindowController& TextWindows() { return *textWindows_; }
+  PointFileController& PointFiles() { return *pointFiles_; }
   // Every name a command was bound to, in binding order.
   const std::vector<std::string>& BoundCommandNames() const { return boundNames_; }
   // What the feature controllers receive of this window.
   FeatureContext MakeFeatureContext();
 
-  // The page "Experimental Data" and the grids' pop-up menu (app/experimental_page.cpp).
-  void BitBtn1Click();
-  void BitBtn12Click();
-  void BitBtn15Click();
-  void Button10Click();
-  void N2Click();
-  void N8Click();
-  void N9Click();
-  void N10Click();
-  // The grid the pop-up menu acts on by the active page (null on the other pages).
-  QAbstractItemView* PopupGrid() const;
-  void CopyGridSelection(QAbstractItemView* grid);
-  void ClearGridSelection(QAbstractItemView* grid);
-  void CutGridSelection(QAbstractItemView* grid);
-  void PasteIntoGrid(QAbstractItemView* grid);
-  // Selects the experiments that hold points (the grid's corner cell).
-  void SelectExperimentBlock();
-  // Gives a grid of "Edit and View" the window's pop-up menu.
-  void AttachGridPopupMenu(QAbstractItemView* grid);
-
-  // The fitter and options pages' commands and the flux-balance window (app/fit_commands.cpp).
-  void BitBtn18Click();
-  void BitBtn25Click();
-  void BitBtn32Click();
-  void BitBtn13Click();
-  void LPforFBA1Click();
-  void Button12Click();
-  void ShowCheckFailedMessage();
-
-  // The surface, animation and view-resolution commands (app/point_file_commands.cpp).
-  void RunPlot3D(int mode);
-  void Button16Click();
-  void Button19Click();
-  void Button17Click();
-  void Button18Click();
-  void Button15Click();
-  void ComboBox7Change();
-
-  // Closes the text windows of the open model before another replaces it, each asking to keep its
-  // changes; false when the user cancelled one.
-  bool CloseModelTextWindows();
   // The window's status line.
   void ShowStatus(const std::string& text);
   void SyncElementLists();
@@ -146,12 +103,6 @@ class TfrmMain : public QMainWindow {
 
  private:
   void BuildWindow();
-  void BindTextWindowCommands();
-  void BindExperimentalCommands();
-  void BindFitCommands();
-  // The parameter window on the fit parameters (mode 1) or the initial-value list (mode 2).
-  void OpenParameterWindow(int mode);
-  void CloseTextWindows();
   QAction* ActionFor(const char* name);
   void Bind(const char* name, void (TfrmMain::*handler)());
   // Connects the menu item or button of that name; throws std::logic_error when there is none.
@@ -164,7 +115,6 @@ class TfrmMain : public QMainWindow {
   bool Guard(const char* text);
   bool Busy() const { return session_->Busy(); }
   void UpdateRunGuard();
-  void ConnectPointFileCommands();
 
   ElementsModelData& elements_;
   TfrmElementsInfo* elementsWindow_ = nullptr;
@@ -184,7 +134,10 @@ class TfrmMain : public QMainWindow {
   ToolsController* tools_ = nullptr;
   NetworkWindowsController* networkWindows_ = nullptr;
   FindController* find_ = nullptr;
-  QMenu* PopupMenu1 = nullptr;
+  ExperimentalDataController* experimentalData_ = nullptr;
+  FitterController* fitter_ = nullptr;
+  TextWindowController* textWindows_ = nullptr;
+  PointFileController* pointFiles_ = nullptr;
 };
 
 // The one main window of the program (null before it is made and after it is gone).

@@ -16,7 +16,6 @@
 #include <algorithm>
 
 #include "app/form/general_format.h"
-#include "app/main_window.h"
 #include "core/lang/model_symbols.h"
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
@@ -212,7 +211,7 @@ bool TfrmPFilter::StoreFitParameters() {
     return false;
   }
   t.ActiveCount = enabled_;
-  if (frmMain) frmMain->Session().showActiveParameterCount(t.ActiveCount);
+  if (ShowActiveParameterCount) ShowActiveParameterCount(t.ActiveCount);
   return true;
 }
 

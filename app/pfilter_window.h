@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <string>
 
 class QLineEdit;
@@ -25,6 +26,8 @@ class TfrmPFilter : public QDialog {
   int Mode() const { return mode_; }
   int EnabledCount() const { return enabled_; }
   QTableWidget* Grid() const { return StringGrid1; }
+  // Told the number of enabled parameters when OK stores mode 1 (the fitter page shows it).
+  std::function<void(int count)> ShowActiveParameterCount;
 
   void BitBtn1Click();  // OK
   void Button1Click();  // Steps

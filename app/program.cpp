@@ -6,11 +6,13 @@
 #include <csignal>
 
 #include "app/all_tables_window.h"
+#include "app/experimental_data_controller.h"
 #include "app/fba_window.h"
 #include "app/main_window.h"
 #include "app/network_windows_controller.h"
 #include "app/optimization_options_window.h"
 #include "app/qt_form_view.h"
+#include "app/text_window_controller.h"
 #include "app/tofm_window.h"
 #include "core/store/model_data_hooks.h"
 #include "core/store/model_store.h"
@@ -92,8 +94,8 @@ bool VelmoraProgram::Start(const std::vector<std::string>& arguments) {
   created_.push_back(OptionsForm->objectName().toStdString());
   main_->View().attachGrid("StringGrid2", frmAllTables->StringGrid2());
   main_->View().attachGrid("StringGrid4", frmAllTables->StringGrid4());
-  main_->AttachGridPopupMenu(frmAllTables->StringGrid2());
-  main_->AttachGridPopupMenu(frmAllTables->StringGrid4());
+  main_->ExperimentalData().AttachGridPopupMenu(frmAllTables->StringGrid2());
+  main_->ExperimentalData().AttachGridPopupMenu(frmAllTables->StringGrid4());
   frmAllTables->NetworkGridReleased = [networkWindows = &main_->NetworkWindows()](int column, int row) {
     networkWindows->NetworkGridReleased(column, row);
   };
@@ -110,7 +112,7 @@ bool VelmoraProgram::Start(const std::vector<std::string>& arguments) {
   // The thesaurus connectors live for the whole run; the old one starts listening now.
   CreateThesaurusWindows();
   TfrmMain* window = main_.get();
-  SetToolMessagesCommand([window] { window->Message1Click(); });
+  SetToolMessagesCommand([window] { window->TextWindows().OpenMessages(); });
   main_->SetCommandLineModel(commandLineModel);
   main_->show();
   return true;

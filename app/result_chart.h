@@ -129,3 +129,6 @@ class ResultChart {
   double columnsFrom_ = 0, columnsTo_ = 0;
   long long columns_ = 0;
 };
+
+// The chart colour of series number k: k = 1..30 cycle through ten colours, everything else is black.
+uint32_t SeriesColour(int k);

@@ -34,7 +34,6 @@
 
 #include "app/form/preferences.h"
 #include "app/form/text_export.h"
-#include "app/main_window.h"
 #include "app/model_lexer.h"
 #include "core/lang/model_language.h"
 #include "core/lang/model_source.h"
@@ -61,6 +60,9 @@ QWidget* frmAEditorVO2 = nullptr;
 QWidget* frmAEditVO3 = nullptr;
 
 namespace {
+// The main window's services, as the text-window commands set them.
+TextWindowHost windowHost;
+
 constexpr const char* kTextFileFilter = "RTF Files|*.rtf|Text Files|*.txt|All Files|*.*";
 
 int Ask(const std::string& text, const std::string& caption, bool hasCaption, int buttons, int defaultButton,
@@ -91,6 +93,10 @@ std::string ContextTitle(const char* stem, const char* separator = "") {
   return {};
 }
 }  // namespace
+
+void SetTextWindowHost(TextWindowHost newHost) {
+  windowHost = std::move(newHost);
+}
 
 bool CloseAndDelete(QWidget* window) {
   if (!window) return true;
@@ -157,9 +163,9 @@ TfrmTemplateTextEditors::TfrmTemplateTextEditors(QWidget* parent)
 
 TfrmTemplateTextEditors::~TfrmTemplateTextEditors() {
   // Closing any text window stores the main window's controls and writes the model file.
-  if (StoreOnDestroy && frmMain && ModelOpen && Store().allocated() && frmMain->FormToModel() == 0 &&
-      WriteModelFile() == 0)
-    frmMain->ShowStatus("Saved " + PathFileName(ModelFilePath));
+  if (StoreOnDestroy && windowHost.formToModel && ModelOpen && Store().allocated() &&
+      windowHost.formToModel() == 0 && WriteModelFile() == 0)
+    windowHost.showStatus("Saved " + PathFileName(ModelFilePath));
 }
 
 void TfrmTemplateTextEditors::BuildWindow() {
@@ -379,8 +385,8 @@ void TfrmTemplateTextEditors::aSaveExecute() {
   SetModifiedState(false);
   SynEdit->setModified(false);
   editedSinceStore_ = false;
-  if (WritesModelOnSave() && frmMain && frmMain->FormToModel() == 0 && WriteModelFile() == 0)
-    frmMain->ShowStatus("Saved " + PathFileName(ModelFilePath));
+  if (WritesModelOnSave() && windowHost.formToModel && windowHost.formToModel() == 0 && WriteModelFile() == 0)
+    windowHost.showStatus("Saved " + PathFileName(ModelFilePath));
 }
 
 bool TfrmTemplateTextEditors::StoreIntoSlot(int slot, int wholeLimit, int kept, bool addLineEnd,
@@ -439,7 +445,7 @@ void TfrmTemplateTextEditors::aLoadFromFileExecute() {
 void TfrmTemplateTextEditors::aViewOriginalExecute() {
   if (!originalView_) return;
   if (*originalView_) CloseAndDelete(*originalView_);
-  if (frmMain) frmMain->Session().processPendingMessages();
+  if (windowHost.processPendingMessages) windowHost.processPendingMessages();
   if (!*originalView_) *originalView_ = CreateOriginalView();
   if (*originalView_) (*originalView_)->show();
 }
@@ -791,7 +797,7 @@ TfrmFitcond::~TfrmFitcond() {
 bool TfrmFitcond::StoreText() {
   if (!StoreIntoSlot(kFitConditionsSlot, 547998, 547997, true, ModelTextTempFileName(0, 3))) return false;
   // The experimental data file carries the fit conditions.
-  if (frmMain) frmMain->WriteExperimentalData();
+  if (windowHost.writeExperimentalData) windowHost.writeExperimentalData();
   return true;
 }
 QWidget* TfrmFitcond::CreateOriginalView() {

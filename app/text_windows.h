@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <functional>
 #include <string>
 
 #include "app/form/text_sections.h"
@@ -243,6 +244,17 @@ extern QWidget* frmAEditor;
 extern QWidget* frmAEditorVO;
 extern QWidget* frmAEditorVO2;
 extern QWidget* frmAEditVO3;
+
+// What the text windows need of the main window: storing its controls before the model file is
+// written (0 when stored), its status line, its event pass and the experimental data file's writer.
+// Set by the text-window commands; while unset, the windows write nothing beyond their own text.
+struct TextWindowHost {
+  std::function<int()> formToModel;
+  std::function<void(const std::string&)> showStatus;
+  std::function<void()> processPendingMessages;
+  std::function<bool()> writeExperimentalData;
+};
+void SetTextWindowHost(TextWindowHost host);
 
 // Closes a window that deletes itself on close and lets its deletion happen now. False when the
 // window refused to close.

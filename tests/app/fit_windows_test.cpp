@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "app/fba_window.h"
+#include "app/fitter_controller.h"
 #include "app/form/form_controls.h"
 #include "app/form/general_format.h"
 #include "app/main_window.h"
@@ -193,7 +194,7 @@ TEST_F(FitWindowsTest, OptimizationOptionsShowTheRecordAndStoreTheWeightsOnClose
   EXPECT_EQ(OptimizationOptions.ExperimentalDataWeight, 0.1235);
 
   // A weight that is no number stops the storing there; OK keeps the dialog open.
-  w.BitBtn32Click();
+  w.Fitter().ShowOptimizationOptions();
   in<QLineEdit>(OptionsForm, "Edit2")->setText("2");
   in<QLineEdit>(OptionsForm, "Edit3")->setText("x");
   in<QLineEdit>(OptionsForm, "Edit4")->setText("4");
@@ -263,7 +264,7 @@ TEST_F(FitWindowsTest, ParameterWindowEditsTheFitParameters) {
 
     in(&p, "BitBtn1")->click();
   });
-  w.BitBtn18Click();
+  w.Fitter().EditFitParameters();
   EXPECT_TRUE(shown);
   EXPECT_TRUE(texts().empty()) << texts()[0];
   EXPECT_EQ(frmPFilter, nullptr);
@@ -291,7 +292,7 @@ TEST_F(FitWindowsTest, ParameterWindowRefusesABoundThatIsNoNumberAndStepsFollowT
     in(&p, "BitBtn1")->click();
     EXPECT_TRUE(p.isVisible());
   });
-  w.BitBtn18Click();
+  w.Fitter().EditFitParameters();
   EXPECT_EQ(texts(), std::vector<std::string>{"'big' is not a valid floating point value"});
   EXPECT_EQ(FitParameterTable.Lower[1], lower);
 }
@@ -313,7 +314,7 @@ TEST_F(FitWindowsTest, IvFitBuildsTheListFromTheCompoundsOnce) {
     in(&p, "Button2")->click();
     in(&p, "BitBtn1")->click();
   });
-  w.BitBtn25Click();
+  w.Fitter().EditInitialValueFitList();
   EXPECT_TRUE(texts().empty()) << texts()[0];
   ASSERT_EQ(static_cast<int>(InitialValueFitList.Names.size()), compounds + 1);
   EXPECT_EQ(InitialValueFitList.Count, compounds - 1);
@@ -324,14 +325,14 @@ TEST_F(FitWindowsTest, IvFitBuildsTheListFromTheCompoundsOnce) {
   // A second "IV fit" keeps the list as it is.
   InitialValueFitList.Upper[1] = 42;
   whileParameterWindowOpen([&](TfrmPFilter& p) { EXPECT_EQ(cell(p, 4, 1), "42"); });
-  w.BitBtn25Click();
+  w.Fitter().EditInitialValueFitList();
   EXPECT_EQ(InitialValueFitList.Upper[1], 42);
 }
 
 TEST_F(FitWindowsTest, ParameterCommandsNeedAModel) {
   TfrmMain& w = start();
-  w.BitBtn18Click();
-  w.BitBtn25Click();
+  w.Fitter().EditFitParameters();
+  w.Fitter().EditInitialValueFitList();
   EXPECT_EQ(texts(), (std::vector<std::string>{"Use File->Open First", "Use File->Open First"}));
   EXPECT_EQ(frmPFilter, nullptr);
 }

@@ -16,6 +16,7 @@
 #include "app/form/form_controls.h"
 #include "app/main_window.h"
 #include "app/main_window_fixture.h"
+#include "app/point_file_controller.h"
 #include "app/program.h"
 #include "app/qt_form_view.h"
 #include "app/run_commands_controller.h"

@@ -23,6 +23,7 @@
 #include "app/main_window_fixture.h"
 #include "app/model_lexer.h"
 #include "app/program.h"
+#include "app/text_window_controller.h"
 #include "app/text_windows.h"
 #include "core/lang/model_language.h"
 #include "core/lang/model_source.h"
@@ -71,10 +72,10 @@ class TextWindowsTest : public MainWindowFixture<> {
 TEST_F(TextWindowsTest, CommandsNeedAModelAndCommentsSetTheirTaskCode) {
   TfrmMain& w = start();
   RunFlags.VelmoraStep = 0;
-  w.Comments1Click();
+  w.TextWindows().OpenComments();
   EXPECT_EQ(RunFlags.VelmoraStep, 501);
-  w.RightHandSide1Click();
-  w.Message1Click();
+  w.TextWindows().OpenRightHandSide();
+  w.TextWindows().OpenMessages();
   ASSERT_EQ(dialogs.messages.size(), 3u);
   for (const auto& shown : dialogs.messages) {
     EXPECT_EQ(shown.request.text, "Use File->Open(New) First");

@@ -22,11 +22,12 @@
 
 #include "app/all_tables_window.h"
 #include "app/coln_window.h"
+#include "app/experimental_data_controller.h"
 #include "app/experimental_grid.h"
 #include "app/form/form_controls.h"
 #include "app/form/grid_clipboard.h"
 #include "app/form/main_form.h"
-#include "app/main_window.h"
+#include "app/form/run_session.h"
 #include "app/qt_form_view.h"
 #include "core/store/experimental_data.h"
 #include "core/store/model_file.h"
@@ -130,18 +131,20 @@ void RemoveErrorBars(ResultChart& chart) {
 }
 }  // namespace
 
-void TfrmMain::BindExperimentalCommands() {
-  Bind("BitBtn1", &TfrmMain::BitBtn1Click);
-  Bind("BitBtn12", &TfrmMain::BitBtn12Click);
-  Bind("BitBtn15", &TfrmMain::BitBtn15Click);
-  Bind("Button10", &TfrmMain::Button10Click);
-  PopupMenu1 = new QMenu(this);
+ExperimentalDataController::ExperimentalDataController(FeatureContext context, ExperimentalDataHooks hooks,
+                                                       QObject* parent)
+    : QObject(parent), context_(std::move(context)), hooks_(std::move(hooks)) {
+  context_.bind("BitBtn1", [this] { OpenDataFile(); });
+  context_.bind("BitBtn12", [this] { SaveDataFile(); });
+  context_.bind("BitBtn15", [this] { PlotExperiments(); });
+  context_.bind("Button10", [this] { TestExperimentalData(); });
+  PopupMenu1 = new QMenu(context_.window);
   PopupMenu1->setObjectName("PopupMenu1");
-  const std::pair<const char*, void (TfrmMain::*)()> items[] = {
-      {"Cut", &TfrmMain::N2Click},
-      {"Copy", &TfrmMain::N8Click},
-      {"Insert", &TfrmMain::N9Click},
-      {"Delete", &TfrmMain::N10Click},
+  const std::pair<const char*, void (ExperimentalDataController::*)()> items[] = {
+      {"Cut", &ExperimentalDataController::CutPopupGridSelection},
+      {"Copy", &ExperimentalDataController::CopyPopupGridSelection},
+      {"Insert", &ExperimentalDataController::PasteIntoPopupGrid},
+      {"Delete", &ExperimentalDataController::ClearPopupGridSelection},
   };
   const char* names[] = {"N2", "N8", "N9", "N10"};
   for (int i = 0; i < 4; ++i) {
@@ -149,7 +152,7 @@ void TfrmMain::BindExperimentalCommands() {
     action->setObjectName(names[i]);
     connect(action, &QAction::triggered, this, [this, handler = items[i].second] { (this->*handler)(); });
   }
-  auto* grid = findChild<QTableView*>("StringGrid1");
+  auto* grid = context_.window->findChild<QTableView*>("StringGrid1");
   AttachGridPopupMenu(grid);
   // The corner cell selects every experiment that holds points instead of the whole grid.
   if (auto* corner = grid->findChild<QAbstractButton*>()) {
@@ -158,50 +161,50 @@ void TfrmMain::BindExperimentalCommands() {
   }
 }
 
-void TfrmMain::AttachGridPopupMenu(QAbstractItemView* grid) {
+void ExperimentalDataController::AttachGridPopupMenu(QAbstractItemView* grid) {
   grid->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(grid, &QWidget::customContextMenuRequested, this,
           [this, grid](const QPoint& at) { PopupMenu1->popup(grid->viewport()->mapToGlobal(at)); });
 }
 
-QAbstractItemView* TfrmMain::PopupGrid() const {
-  const std::string page = view_->activePage();
-  if (page == kPageExperimental) return findChild<QTableView*>("StringGrid1");
+QAbstractItemView* ExperimentalDataController::PopupGrid() const {
+  const std::string page = context_.view->activePage();
+  if (page == kPageExperimental) return context_.window->findChild<QTableView*>("StringGrid1");
   if (page == kPageDesigner && frmAllTables) return frmAllTables->StringGrid2();
   return nullptr;
 }
 
-void TfrmMain::N2Click() {
+void ExperimentalDataController::CutPopupGridSelection() {
   if (QAbstractItemView* grid = PopupGrid()) CutGridSelection(grid);
 }
-void TfrmMain::N8Click() {
+void ExperimentalDataController::CopyPopupGridSelection() {
   if (QAbstractItemView* grid = PopupGrid()) CopyGridSelection(grid);
 }
-void TfrmMain::N9Click() {
+void ExperimentalDataController::PasteIntoPopupGrid() {
   if (QAbstractItemView* grid = PopupGrid()) PasteIntoGrid(grid);
 }
-void TfrmMain::N10Click() {
+void ExperimentalDataController::ClearPopupGridSelection() {
   if (QAbstractItemView* grid = PopupGrid()) ClearGridSelection(grid);
 }
 
-void TfrmMain::CopyGridSelection(QAbstractItemView* grid) {
+void ExperimentalDataController::CopyGridSelection(QAbstractItemView* grid) {
   const GridRect rect = SelectionRect(grid);
-  const std::string text = GridSelectionText(view_->grid(grid->objectName().toStdString()), rect);
+  const std::string text = GridSelectionText(context_.view->grid(grid->objectName().toStdString()), rect);
   QClipboard* clipboard = QApplication::clipboard();
   clipboard->clear();
   clipboard->setText(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
 }
 
-void TfrmMain::ClearGridSelection(QAbstractItemView* grid) {
-  ClearGridRect(view_->grid(grid->objectName().toStdString()), SelectionRect(grid));
+void ExperimentalDataController::ClearGridSelection(QAbstractItemView* grid) {
+  ClearGridRect(context_.view->grid(grid->objectName().toStdString()), SelectionRect(grid));
 }
 
-void TfrmMain::CutGridSelection(QAbstractItemView* grid) {
+void ExperimentalDataController::CutGridSelection(QAbstractItemView* grid) {
   CopyGridSelection(grid);
   ClearGridSelection(grid);
 }
 
-void TfrmMain::PasteIntoGrid(QAbstractItemView* grid) {
+void ExperimentalDataController::PasteIntoGrid(QAbstractItemView* grid) {
   const QMimeData* data = QApplication::clipboard()->mimeData();
   if (!data || !data->hasText()) {
     Ask("The clipboard does not contain text.", "", MsgOk);
@@ -213,12 +216,12 @@ void TfrmMain::PasteIntoGrid(QAbstractItemView* grid) {
   const int row = (current.isValid() ? current.row() : 0) + offset;
   const std::string text = data->text().toUtf8().toStdString();
   const GridPasteResult result =
-      PasteGridText(view_->grid(grid->objectName().toStdString()), column, row, text);
+      PasteGridText(context_.view->grid(grid->objectName().toStdString()), column, row, text);
   if (result.cut) Ask(kPasteCutMessage, "", MsgOk);
 }
 
-void TfrmMain::SelectExperimentBlock() {
-  auto* grid = findChild<QTableView*>("StringGrid1");
+void ExperimentalDataController::SelectExperimentBlock() {
+  auto* grid = context_.window->findChild<QTableView*>("StringGrid1");
   int withPoints = 0;
   if (Store().allocated() && Store().ExperimentalData)
     for (int e = 1; e <= kExperimentCapacity; ++e)
@@ -234,41 +237,41 @@ void TfrmMain::SelectExperimentBlock() {
 
 // ---- Open and Save ----
 
-void TfrmMain::BitBtn1Click() {
-  if (Busy() || !ModelOpen) return;
+void ExperimentalDataController::OpenDataFile() {
+  if (context_.session->Busy() || !ModelOpen) return;
   const std::string chosen = ChooseDataFile(false, CurrentDataFile());
   if (chosen.empty()) return;
   CopyToField(ModelOptions.ExperimentalDataFileName, chosen);
   ReportMissingExpData = 1;
   ReadExperimentalData();
   ReportMissingExpData = 0;
-  ModelToForm();
-  view_->setText("ComboBox1", chosen);
+  context_.modelToForm();
+  context_.view->setText("ComboBox1", chosen);
 }
 
-void TfrmMain::BitBtn12Click() {
-  if (Busy() || !ModelOpen) return;
-  if (FormToModel() == 1) return;
+void ExperimentalDataController::SaveDataFile() {
+  if (context_.session->Busy() || !ModelOpen) return;
+  if (context_.formToModel() == 1) return;
   const std::string chosen = ChooseDataFile(true, CurrentDataFile());
   if (chosen.empty()) return;
   CopyToField(ModelOptions.ExperimentalDataFileName, chosen);
-  if (WriteExperimentalData()) view_->setText("ComboBox1", chosen);
+  if (hooks_.writeExperimentalData()) context_.view->setText("ComboBox1", chosen);
 }
 
 // ---- Plot ----
 
-void TfrmMain::BitBtn15Click() {
-  if (Busy()) return;
+void ExperimentalDataController::PlotExperiments() {
+  if (context_.session->Busy()) return;
   int steps = 1;
   try {
-    steps = FloatToInt(StrToFloat(view_->text("CSpinEdit1")));
+    steps = FloatToInt(StrToFloat(context_.view->text("CSpinEdit1")));
   } catch (const ConversionError&) {
   }
   RunOptions.DivisionsCount = steps >= 1 && steps <= 100 ? steps : 1;
-  RunOptions.ExtrapolateOver = view_->checked("CheckBox61") ? 1 : 0;
-  RunOptions.ExtrapolateUnder = view_->checked("CheckBox62") ? 1 : 0;
+  RunOptions.ExtrapolateOver = context_.view->checked("CheckBox61") ? 1 : 0;
+  RunOptions.ExtrapolateUnder = context_.view->checked("CheckBox62") ? 1 : 0;
   MainFormState.TecplotFileNew = 1;
-  if (!Guard("Use File->Open First")) return;
+  if (!hooks_.guard("Use File->Open First")) return;
 
   ExpPlotSelection.clear();
   for (int e = 1; e <= kExperimentCapacity; ++e) ExpPlotSelection.push_back(e);
@@ -279,9 +282,9 @@ void TfrmMain::BitBtn15Click() {
   }
   const std::vector<int> chosen = ExpPlotSelection;
   const int count = static_cast<int>(chosen.size());
-  const bool errorBars = view_->checked("CheckBox60");
+  const bool errorBars = context_.view->checked("CheckBox60");
 
-  session_->SetCommandRunning(true);
+  context_.session->SetCommandRunning(true);
   MainFormState.StartSeriesNumber = 0;
   if (count > 1) {
     FamilySettings.Member = 1;
@@ -289,7 +292,7 @@ void TfrmMain::BitBtn15Click() {
     MainFormState.StartSeriesNumber = 1;
     FamilySettings.Enabled = 1;
   }
-  for (const char* button : {"BitBtn15", "BitBtn1", "BitBtn12"}) view_->setEnabled(button, false);
+  for (const char* button : {"BitBtn15", "BitBtn1", "BitBtn12"}) context_.view->setEnabled(button, false);
   try {
     if (count > 0 && frmAllTables) {
       ResultChart& chart6 = frmAllTables->Chart(6);
@@ -300,18 +303,18 @@ void TfrmMain::BitBtn15Click() {
       RemoveErrorBars(chart6);
       FamilySettings.Member = 1;
       MainFormState.StartSeriesNumber = 1;
-      FormGrid& grid = view_->grid("StringGrid1");
+      FormGrid& grid = context_.view->grid("StringGrid1");
       if (count == 1 && chosen[0] >= 1 && chosen[0] <= kExperimentCapacity) {
-        session_->ExpPlotVariableX = grid.cell(6 * chosen[0] - 5, 3);
-        session_->ExpPlotVariableY = grid.cell(6 * chosen[0] - 4, 3);
+        context_.session->ExpPlotVariableX = grid.cell(6 * chosen[0] - 5, 3);
+        context_.session->ExpPlotVariableY = grid.cell(6 * chosen[0] - 4, 3);
       }
       for (int j = 0; j < count; ++j) {
         const int n = chosen[j];
         if (n < 1 || n > kExperimentCapacity) continue;
         const int points = std::min(Store().ExperimentalData->PointCount[n], kPointsPerExperiment);
         if (points <= 0) continue;
-        session_->ExpPlotVariableX = grid.cell(6 * n - 5, 3);
-        session_->ExpPlotVariableY = grid.cell(6 * n - 4, 3);
+        context_.session->ExpPlotVariableX = grid.cell(6 * n - 5, 3);
+        context_.session->ExpPlotVariableY = grid.cell(6 * n - 4, 3);
         const uint32_t colour = SeriesColour(FamilySettings.Member + MainFormState.StartSeriesNumber - 1);
         for (int r = 4; r <= 3 + points; ++r) {
           const double x = StrToFloat(grid.cell(6 * n - 5, r));
@@ -324,21 +327,21 @@ void TfrmMain::BitBtn15Click() {
         }
         // The controls' "Start chart from serie #" must not move the plot's own series.
         const int start = MainFormState.StartSeriesNumber;
-        if (FormToModel() == 1) break;
+        if (context_.formToModel() == 1) break;
         MainFormState.StartSeriesNumber = start;
         RunFlags.VelmoraStep = 701;
         for (int number : {6, 1, 2, 3})
-          frmAllTables->Chart(number).setAxisTitles(QString::fromStdString(session_->ExpPlotVariableX),
-                                                    QString::fromStdString(session_->ExpPlotVariableY));
-        SetRunActive(true);
+          frmAllTables->Chart(number).setAxisTitles(QString::fromStdString(context_.session->ExpPlotVariableX),
+                                                    QString::fromStdString(context_.session->ExpPlotVariableY));
+        context_.session->SetRunActive(true);
         RunFlags.OutputStopRequested = 0;
-        BeginRun();
+        hooks_.beginRun();
         if (check_model())
           run_experiment(n);
         else
           Ask("Please look at messages", "Warning: In RHS or Initial Values or Fiter conditions", MsgOk);
-        EndRun();
-        SetRunActive(false);
+        hooks_.endRun();
+        context_.session->SetRunActive(false);
         for (int number : {6, 1, 2, 3}) frmAllTables->Chart(number).flush();
         ++MainFormState.StartSeriesNumber;
         ++FamilySettings.Member;
@@ -351,24 +354,24 @@ void TfrmMain::BitBtn15Click() {
   FamilySettings.Member = 1;
   FamilySettings.Enabled = 0;
   ExpPlotSelection.clear();
-  for (const char* button : {"BitBtn15", "BitBtn1", "BitBtn12"}) view_->setEnabled(button, true);
+  for (const char* button : {"BitBtn15", "BitBtn1", "BitBtn12"}) context_.view->setEnabled(button, true);
   MainFormState.TecplotFileNew = 1;
-  session_->SetCommandRunning(false);
+  context_.session->SetCommandRunning(false);
   if (frmAllTables) frmAllTables->FlushCharts();
 }
 
 // ---- TCfE ----
 
-void TfrmMain::Button10Click() {
-  if (Busy() || !Guard("Use File->Open First")) return;
+void ExperimentalDataController::TestExperimentalData() {
+  if (context_.session->Busy() || !hooks_.guard("Use File->Open First")) return;
   // The test reads the stored experiments, so the grid's edits are taken first.
-  if (FormToModel() == 1) return;
-  session_->SetCommandRunning(true);
-  BeginRun();
+  if (context_.formToModel() == 1) return;
+  context_.session->SetCommandRunning(true);
+  hooks_.beginRun();
   if (check_model())
     test_expdata();
   else
     Ask("Please look at messages", "Warning: In RHS or Initial Values or Fiter conditions", MsgOk);
-  EndRun();
-  session_->SetCommandRunning(false);
+  hooks_.endRun();
+  context_.session->SetCommandRunning(false);
 }

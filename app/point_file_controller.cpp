@@ -10,7 +10,8 @@
 
 #include "app/all_tables_window.h"
 #include "app/form/point_files.h"
-#include "app/main_window.h"
+#include "app/form/run_session.h"
+#include "app/point_file_controller.h"
 #include "app/qt_form_view.h"
 #include "app/run_commands_controller.h"
 #include "core/store/model_store.h"
@@ -59,72 +60,92 @@ void SetSliceVariable(const std::string& name) {
 }
 }  // namespace
 
-void TfrmMain::RunPlot3D(int mode) {
-  if (Busy()) return;
+PointFileController::PointFileController(FeatureContext context, PointFileHooks hooks, QObject* parent)
+    : QObject(parent), context_(std::move(context)), hooks_(std::move(hooks)) {
+  context_.bind("Button16", [this] { RunOdeSurface(); });
+  context_.bind("Button19", [this] { RunExplicitSurface(); });
+  context_.bind("Button17", [this] { RunImplicitSlice(); });
+  context_.bind("Button18", [this] { StartImplicitSurface(); });
+  context_.bind("Button15", [this] { SaveAnimationData(); });
+  // The explicit page's surface settings and the Visualization page's layout settings live in
+  // their edits only.
+  const std::pair<const char*, const char*> defaults[] = {
+      {"Edit101", "0"}, {"Edit103", "1"},  {"Edit104", "k1"}, {"Edit105", "15"}, {"Edit106", "1000"},
+      {"Edit91", "0"},  {"Edit75", "600"}, {"Edit92", "100"}, {"Edit93", "150"}};
+  for (const auto& [edit, text] : defaults) context_.view->setText(edit, text);
+  context_.view->setItemIndex("ComboBox12", 0);
+  context_.view->setItemIndex("ComboBox7", 1);
+  context_.view->setItemIndex("RadioGroup1", 0);
+  if (auto* combo = context_.window->findChild<QComboBox*>("ComboBox7"))
+    connect(combo, qOverload<int>(&QComboBox::activated), this, [this] { ChangeViewResolution(); });
+}
+
+void PointFileController::RunPlot3D(int mode) {
+  if (context_.session->Busy()) return;
   const bool ode = mode == 1;
   const char* runButton = ode ? "Button16" : "Button19";
   SurfaceOverride.Active = 1;
-  view_->setEnabled(runButton, false);
-  const double m0 = FloatOrZero(view_->text(ode ? "Edit1" : "Edit101"));
-  const double m1 = FloatOrZero(view_->text(ode ? "Edit94" : "Edit103"));
-  const int D = IntOrZero(view_->text(ode ? "Edit99" : "Edit105"));
-  const int Q = IntOrZero(view_->text(ode ? "Edit100" : "Edit106"));
-  SetSliceVariable(view_->text(ode ? "Edit95" : "Edit104"));
-  const double x0 = ode ? 0.0 : FloatOrZero(view_->text("Edit7"));
-  const double x1 = FloatOrZero(view_->text(ode ? "Edit37777" : "Edit8"));
+  context_.view->setEnabled(runButton, false);
+  const double m0 = FloatOrZero(context_.view->text(ode ? "Edit1" : "Edit101"));
+  const double m1 = FloatOrZero(context_.view->text(ode ? "Edit94" : "Edit103"));
+  const int D = IntOrZero(context_.view->text(ode ? "Edit99" : "Edit105"));
+  const int Q = IntOrZero(context_.view->text(ode ? "Edit100" : "Edit106"));
+  SetSliceVariable(context_.view->text(ode ? "Edit95" : "Edit104"));
+  const double x0 = ode ? 0.0 : FloatOrZero(context_.view->text("Edit7"));
+  const double x1 = FloatOrZero(context_.view->text(ode ? "Edit37777" : "Edit8"));
   ResultChart* chart = frmAllTables ? &frmAllTables->Chart(ode ? 1 : 2) : nullptr;
   StartSurfaceFile(Q + 1, D + 1);
   // Without slice intervals the one slice is the minimum.
   const double step = D > 0 ? (m1 - m0) / D : 0.0;
   for (int i = 0; i <= std::max(D, 0); ++i) {
     SurfaceOverride.Value = m0 + step * i;
-    view_->setText(runButton, std::to_string(i));
+    context_.view->setText(runButton, std::to_string(i));
     if (ode)
-      runCommands_->RunOde();
+      hooks_.solveOde();
     else
-      runCommands_->RunExplicit();
+      hooks_.solveExplicit();
     AppendSlice(chart, x0, x1, Q, SurfaceOverride.Value);
   }
   SurfaceOverride.Active = 0;
-  view_->setEnabled(runButton, true);
-  view_->setText(runButton, "Run");
+  context_.view->setEnabled(runButton, true);
+  context_.view->setText(runButton, "Run");
 }
 
-void TfrmMain::Button16Click() {
+void PointFileController::RunOdeSurface() {
   RunPlot3D(1);
 }
 
-void TfrmMain::Button19Click() {
+void PointFileController::RunExplicitSurface() {
   RunPlot3D(2);
 }
 
-void TfrmMain::Button18Click() {
-  StartSurfaceFile(IntOrZero(view_->text("Edit102")) + 1, IntOrZero(view_->text("Edit97")));
+void PointFileController::StartImplicitSurface() {
+  StartSurfaceFile(IntOrZero(context_.view->text("Edit102")) + 1, IntOrZero(context_.view->text("Edit97")));
 }
 
-void TfrmMain::Button17Click() {
-  if (Busy()) return;
+void PointFileController::RunImplicitSlice() {
+  if (context_.session->Busy()) return;
   SurfaceOverride.Active = 1;
-  view_->setEnabled("Button17", false);
-  SurfaceOverride.Value = FloatOrZero(view_->text("Edit96"));
-  const int Q = IntOrZero(view_->text("Edit102"));
-  SetSliceVariable(view_->text("Edit98"));
-  const double x0 = FloatOrZero(view_->text("Edit58"));
-  const double x1 = FloatOrZero(view_->text("Edit59"));
-  runCommands_->RunImplicit();
+  context_.view->setEnabled("Button17", false);
+  SurfaceOverride.Value = FloatOrZero(context_.view->text("Edit96"));
+  const int Q = IntOrZero(context_.view->text("Edit102"));
+  SetSliceVariable(context_.view->text("Edit98"));
+  const double x0 = FloatOrZero(context_.view->text("Edit58"));
+  const double x1 = FloatOrZero(context_.view->text("Edit59"));
+  hooks_.solveImplicit();
   AppendSlice(frmAllTables ? &frmAllTables->Chart(3) : nullptr, x0, x1, Q, SurfaceOverride.Value);
   RunFlags.StopRequested = RunFlags.FitStopRequested = RunFlags.OutputStopRequested = 0;
   SurfaceOverride.Active = 0;
-  view_->setEnabled("Button17", true);
+  context_.view->setEnabled("Button17", true);
 }
 
-void TfrmMain::Button15Click() {
-  if (Busy()) return;
-  session_->AnimationFile = nullptr;
-  const bool ode = view_->itemIndex("ComboBox12") == 0;
-  const bool implicit = view_->itemIndex("ComboBox12") == 1;
+void PointFileController::SaveAnimationData() {
+  if (context_.session->Busy()) return;
+  context_.session->AnimationFile = nullptr;
+  const bool ode = context_.view->itemIndex("ComboBox12") == 0;
+  const bool implicit = context_.view->itemIndex("ComboBox12") == 1;
   if (!ode && !implicit) return;
-  session_->AnimationOutput = 1;
+  context_.session->AnimationOutput = 1;
   FileDialogRequest request;
   request.save = true;
   request.folder = CurrentFolder();
@@ -135,45 +156,26 @@ void TfrmMain::Button15Click() {
     // Written beside the chosen file and put in its place when the run is over.
     SafeSave save(*chosen);
     if (save.open()) {
-      session_->AnimationFile = save.stream();
-      WriteVisualizationDataLine(session_->AnimationFile, 0, 0.0);
+      context_.session->AnimationFile = save.stream();
+      WriteVisualizationDataLine(context_.session->AnimationFile, 0, 0.0);
       if (ode)
-        runCommands_->RunOde();
+        hooks_.solveOde();
       else
-        runCommands_->RunImplicit();
-      session_->AnimationFile = nullptr;
+        hooks_.solveImplicit();
+      context_.session->AnimationFile = nullptr;
       if (!save.commit()) ErrorBox(save.error().c_str());
     }
   }
-  session_->AnimationOutput = 0;
+  context_.session->AnimationOutput = 0;
 }
 
-void TfrmMain::ComboBox7Change() {
+void PointFileController::ChangeViewResolution() {
   if (!frmGLMain) return;
   static const int sizes[3][2] = {{640, 480}, {800, 600}, {1024, 768}};
-  const int index = view_->itemIndex("ComboBox7");
+  const int index = context_.view->itemIndex("ComboBox7");
   if (index < 0 || index > 2) return;
   Diagram().ShemaDoc.Set_WidthCanvas(static_cast<uint32_t>(sizes[index][0]));
   Diagram().ShemaDoc.Set_HeightCanvas(static_cast<uint32_t>(sizes[index][1]));
   frmGLMain->glPResize();
   frmGLMain->RepaintViews();
-}
-
-void TfrmMain::ConnectPointFileCommands() {
-  Bind("Button16", &TfrmMain::Button16Click);
-  Bind("Button19", &TfrmMain::Button19Click);
-  Bind("Button17", &TfrmMain::Button17Click);
-  Bind("Button18", &TfrmMain::Button18Click);
-  Bind("Button15", &TfrmMain::Button15Click);
-  // The explicit page's surface settings and the Visualization page's layout settings live in
-  // their edits only.
-  const std::pair<const char*, const char*> defaults[] = {
-      {"Edit101", "0"}, {"Edit103", "1"},  {"Edit104", "k1"}, {"Edit105", "15"}, {"Edit106", "1000"},
-      {"Edit91", "0"},  {"Edit75", "600"}, {"Edit92", "100"}, {"Edit93", "150"}};
-  for (const auto& [edit, text] : defaults) view_->setText(edit, text);
-  view_->setItemIndex("ComboBox12", 0);
-  view_->setItemIndex("ComboBox7", 1);
-  view_->setItemIndex("RadioGroup1", 0);
-  if (auto* combo = findChild<QComboBox*>("ComboBox7"))
-    connect(combo, qOverload<int>(&QComboBox::activated), this, [this] { ComboBox7Change(); });
 }

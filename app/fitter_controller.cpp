@@ -7,8 +7,9 @@
 #include <string>
 
 #include "app/fba_window.h"
+#include "app/fitter_controller.h"
 #include "app/form/general_format.h"
-#include "app/main_window.h"
+#include "app/form/run_session.h"
 #include "app/optimization_options_window.h"
 #include "app/pfilter_window.h"
 #include "app/qt_form_view.h"
@@ -32,67 +33,78 @@ std::string Trimmed(const std::string& text) {
 }
 }  // namespace
 
-void TfrmMain::OpenParameterWindow(int mode) {
-  if (Busy() || !Guard("Use File->Open First")) return;
-  session_->SetCommandRunning(true);
-  BeginRun();
+FitterController::FitterController(FeatureContext context, FitterHooks hooks, QObject* parent)
+    : QObject(parent), context_(std::move(context)), hooks_(std::move(hooks)) {
+  context_.bind("Button12", [this] { ShowElementsWindow(); });
+  context_.bind("BitBtn18", [this] { EditFitParameters(); });
+  context_.bind("BitBtn25", [this] { EditInitialValueFitList(); });
+  context_.bind("BitBtn32", [this] { ShowOptimizationOptions(); });
+  context_.bind("BitBtn13", [this] { EvaluateVariable(); });
+  context_.bind("LPforFBA1", [this] { ShowFluxBalanceWindow(); });
+}
+
+void FitterController::OpenParameterWindow(int mode) {
+  if (context_.session->Busy() || !hooks_.guard("Use File->Open First")) return;
+  context_.session->SetCommandRunning(true);
+  hooks_.beginRun();
   if (check_model()) {
-    if (FormToModel() == 0) {
-      ProcessPendingMessages();
+    if (context_.formToModel() == 0) {
+      hooks_.processPendingMessages();
       PFilterMode = mode;
       if (mode == 2) PrepareNestedFitList();
       // One parameter window at a time.
       if (frmPFilter) frmPFilter->close();
-      TfrmPFilter window(this);
+      TfrmPFilter window(context_.window);
+      window.ShowActiveParameterCount = hooks_.showActiveParameterCount;
       window.exec();
     }
   } else {
     ShowCheckFailedMessage();
   }
-  EndRun();
-  session_->SetCommandRunning(false);
+  hooks_.endRun();
+  context_.session->SetCommandRunning(false);
 }
 
-void TfrmMain::BitBtn18Click() {
+void FitterController::EditFitParameters() {
   OpenParameterWindow(1);
 }
 
-void TfrmMain::BitBtn25Click() {
+void FitterController::EditInitialValueFitList() {
   OpenParameterWindow(2);
 }
 
-void TfrmMain::BitBtn32Click() {
+void FitterController::ShowOptimizationOptions() {
   if (!OptionsForm) return;
   OptionsForm->show();
   OptionsForm->raise();
 }
 
-void TfrmMain::BitBtn13Click() {
-  if (Busy() || !ModelOpen) return;
-  BeginRun();
+void FitterController::EvaluateVariable() {
+  if (context_.session->Busy() || !ModelOpen) return;
+  hooks_.beginRun();
   ConvertCompoundNamesToVariables();
   compile_model_texts();
-  const std::string name = Trimmed(view_->text("Edit12"));
+  const std::string name = Trimmed(context_.view->text("Edit12"));
   CopyToField(FamilySettings.VariableName, name.c_str());
   // The experiment "Experiment" names gives its named values to the model when it is a time
   // course or a steady state.
   const ExperimentalDataBlock* data = Store().ExperimentalData.get();
-  const std::optional<int> experiment = TryStrToInt(view_->text("Edit20"));
-  if (view_->checked("CheckBox52") && data && experiment && *experiment >= 1 &&
+  const std::optional<int> experiment = TryStrToInt(context_.view->text("Edit20"));
+  if (context_.view->checked("CheckBox52") && data && experiment && *experiment >= 1 &&
       *experiment <= kExperimentCapacity && data->Type[*experiment] != 0)
     for (int j = 1; j <= kNamedValues; ++j)
       SetVariable(data->ValueNames[*experiment][j], data->Values[*experiment][j]);
-  view_->setText("Edit13", FormatG4(GetVariable(name)));
-  EndRun();
+  context_.view->setText("Edit13", FormatG4(GetVariable(name)));
+  hooks_.endRun();
 }
 
-void TfrmMain::LPforFBA1Click() {
-  if (!Guard("Use File->Open First") || !frmFBAForm) return;
+void FitterController::ShowFluxBalanceWindow() {
+  if (!hooks_.guard("Use File->Open First") || !frmFBAForm) return;
   frmFBAForm->show();
   frmFBAForm->raise();
 }
 
-void TfrmMain::ShowCheckFailedMessage() {
+void FitterController::ShowCheckFailedMessage() {
   MessageRequest request;
   request.text = "Please look at messages";
   request.caption = "Warning: In RHS or Initial Values or Fiter conditions";
@@ -100,25 +112,15 @@ void TfrmMain::ShowCheckFailedMessage() {
   Dialogs().showMessage(request);
 }
 
-void TfrmMain::Button12Click() {
-  if (Busy()) return;
-  SyncElementLists();
-  if (!elementsWindow_) return;
+void FitterController::ShowElementsWindow() {
+  if (context_.session->Busy()) return;
+  context_.syncElementLists();
+  TfrmElementsInfo* elementsWindow = hooks_.elementsWindow();
+  if (!elementsWindow) return;
   // A window already open is brought forward rather than shown a second time.
-  if (elementsWindow_->isVisible()) {
-    elementsWindow_->raise();
+  if (elementsWindow->isVisible()) {
+    elementsWindow->raise();
     return;
   }
-  elementsWindow_->exec();
-}
-
-void TfrmMain::BindFitCommands() {
-  Bind("Button12", &TfrmMain::Button12Click);
-  Bind("BitBtn18", &TfrmMain::BitBtn18Click);
-  Bind("BitBtn25", &TfrmMain::BitBtn25Click);
-  Bind("BitBtn32", &TfrmMain::BitBtn32Click);
-  Bind("BitBtn13", &TfrmMain::BitBtn13Click);
-  Bind("LPforFBA1", &TfrmMain::LPforFBA1Click);
-  // The pages keep their size when the window is made smaller than that.
-  PageControl1->setMinimumSize(980, 567);
+  elementsWindow->exec();
 }
