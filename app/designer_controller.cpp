@@ -26,11 +26,7 @@
 namespace {
 bool ModelGuard() {
   if (ModelOpen) return true;
-  MessageRequest request;
-  request.text = "Use File->Open First";
-  request.caption = "No Velmora file opened";
-  request.hasCaption = true;
-  Dialogs().showMessage(request);
+  ShowMessage("Use File->Open First", "No Velmora file opened");
   return false;
 }
 
@@ -217,14 +213,9 @@ void DesignerController::RemoveDuplicateReactions() {
   RunNetworkTool(DeleteDuplicateReactions);
 }
 void DesignerController::MergeAmbiguousReactions() {
-  MessageRequest request;
-  request.text = "This is additional experimental ambiguity reaction compressor!\nAre you sure to continue?";
-  request.caption = "Deletion of reactions is possible";
-  request.hasCaption = true;
-  request.icon = MsgIcon::Warning;
-  request.buttons = MsgYes | MsgNo;
-  request.defaultButton = MsgNo;
-  if (Dialogs().showMessage(request) != MsgYes) return;
+  if (AskQuestion("This is additional experimental ambiguity reaction compressor!\nAre you sure to continue?",
+                  "Deletion of reactions is possible", MsgIcon::Warning, MsgYes | MsgNo, MsgNo) != MsgYes)
+    return;
   RunNetworkTool(MergeSameNameReactions);
 }
 void DesignerController::SecureNetworkCompounds() {

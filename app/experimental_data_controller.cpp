@@ -49,13 +49,7 @@ constexpr const char* kDataFilter = "DAT|*.dat|All|*.*";
 constexpr int kErrorBarSeries = 198;
 
 int Ask(const std::string& text, const std::string& caption, int buttons) {
-  MessageRequest request;
-  request.text = text;
-  request.caption = caption;
-  request.hasCaption = !caption.empty();
-  request.buttons = buttons;
-  request.defaultButton = MsgOk;
-  return Dialogs().showMessage(request);
+  return AskQuestion(text, caption.empty() ? kNoCaption : caption.c_str(), MsgIcon::None, buttons, MsgOk);
 }
 
 // The experimental grid's view starts at cell (1, 1): its fixed row and column are the headers.

@@ -18,20 +18,12 @@
 
 namespace {
 void ShowEndReached() {
-  MessageRequest request;
-  request.text = kFindEndText;
-  request.caption = kFindEndCaption;
-  request.hasCaption = true;
-  Dialogs().showMessage(request);
+  ShowMessage(kFindEndText, kFindEndCaption);
 }
 
 bool ModelGuard(const char* text) {
   if (ModelOpen) return true;
-  MessageRequest request;
-  request.text = text;
-  request.caption = "No Velmora file opened";
-  request.hasCaption = true;
-  Dialogs().showMessage(request);
+  ShowMessage(text, "No Velmora file opened");
   return false;
 }
 

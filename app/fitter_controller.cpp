@@ -105,11 +105,7 @@ void FitterController::ShowFluxBalanceWindow() {
 }
 
 void FitterController::ShowCheckFailedMessage() {
-  MessageRequest request;
-  request.text = "Please look at messages";
-  request.caption = "Warning: In RHS or Initial Values or Fiter conditions";
-  request.hasCaption = true;
-  Dialogs().showMessage(request);
+  ShowMessage("Please look at messages", "Warning: In RHS or Initial Values or Fiter conditions");
 }
 
 void FitterController::ShowElementsWindow() {

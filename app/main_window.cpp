@@ -73,21 +73,12 @@
 #include "platform/paths.h"
 #include "platform/safe_save.h"
 
-TfrmMain* frmMain = nullptr;
-
 namespace {
 constexpr const char* kProgramTitle = kProgramVersionText;
 constexpr const char* kNoModelCaption = "No Velmora file opened";
 
 int Ask(const std::string& text, const std::string& caption, int buttons, int defaultButton, MsgIcon icon) {
-  MessageRequest request;
-  request.text = text;
-  request.caption = caption;
-  request.hasCaption = true;
-  request.icon = icon;
-  request.buttons = buttons;
-  request.defaultButton = defaultButton;
-  return Dialogs().showMessage(request);
+  return AskQuestion(text, caption.c_str(), icon, buttons, defaultButton);
 }
 
 }  // namespace
@@ -157,7 +148,6 @@ TfrmMain::TfrmMain(ElementsModelData& elements, QWidget* parent) : QMainWindow(p
     view_->setEnabled("SpeedButton6", active);
   });
   connect(session_, &RunSession::busyChanged, this, [this] { UpdateRunGuard(); });
-  frmMain = this;
   // Constructor steps: the window's own defaults, the first page, the no-model state, the
   // preferences (which also set the work folder), the settings record.
   ResetMainFormDefaults();
@@ -181,10 +171,7 @@ TfrmMain::TfrmMain(ElementsModelData& elements, QWidget* parent) : QMainWindow(p
 
 TfrmMain::~TfrmMain() {
   if (!closed_) FormDestroy();
-  if (frmMain == this) {
-    frmMain = nullptr;
-    SetPreferencesModelHooks({});
-  }
+  SetPreferencesModelHooks({});
 }
 
 FormView& TfrmMain::Form() {

@@ -139,6 +139,3 @@ class TfrmMain : public QMainWindow {
   TextWindowController* textWindows_ = nullptr;
   PointFileController* pointFiles_ = nullptr;
 };
-
-// The one main window of the program (null before it is made and after it is gone).
-extern TfrmMain* frmMain;

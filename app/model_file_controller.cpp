@@ -33,14 +33,7 @@ constexpr const char* kNoModelCaption = "No Velmora file opened";
 constexpr const char* kModelFilter = "VMR|*.vmr|All|*.*";
 
 int Ask(const std::string& text, const std::string& caption, int buttons, int defaultButton, MsgIcon icon) {
-  MessageRequest request;
-  request.text = text;
-  request.caption = caption;
-  request.hasCaption = true;
-  request.icon = icon;
-  request.buttons = buttons;
-  request.defaultButton = defaultButton;
-  return Dialogs().showMessage(request);
+  return AskQuestion(text, caption.c_str(), icon, buttons, defaultButton);
 }
 
 // A file chosen in a dialog moves the current folder with it, as the model commands expect.

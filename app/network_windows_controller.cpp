@@ -22,11 +22,7 @@ QPointer<TfrmNetworkChart> frmMChart;
 
 bool ModelGuard(const char* text) {
   if (ModelOpen) return true;
-  MessageRequest request;
-  request.text = text;
-  request.caption = "No Velmora file opened";
-  request.hasCaption = true;
-  Dialogs().showMessage(request);
+  ShowMessage(text, "No Velmora file opened");
   return false;
 }
 

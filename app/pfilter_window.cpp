@@ -340,9 +340,7 @@ void TfrmPFilter::CutSelection() {
 void TfrmPFilter::PasteClipboard() {
   const QMimeData* data = QApplication::clipboard()->mimeData();
   if (!data || !data->hasText()) {
-    MessageRequest request;
-    request.text = "The clipboard does not contain text.";
-    Dialogs().showMessage(request);
+    ShowMessage("The clipboard does not contain text.", kNoCaption);
     return;
   }
   const std::string text = data->text().toUtf8().toStdString();

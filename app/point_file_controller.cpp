@@ -13,7 +13,6 @@
 #include "app/form/run_session.h"
 #include "app/point_file_controller.h"
 #include "app/qt_form_view.h"
-#include "app/run_commands_controller.h"
 #include "core/store/model_store.h"
 #include "core/util/conversion.h"
 #include "diagram/diagram_context.h"

@@ -326,29 +326,18 @@ bool TfrmPreferences::StorePreferences() {
     bool apply = true;
     bool reopen = false;
     if (ModelOpen) {
-      MessageRequest warning;
-      warning.text =
-          "It is preferably to change the memory settings when no model is opened yet!\nYou will be prompted "
-          "to save "
-          "your current work and automatically reload the model.\nWould you really like to change the "
-          "settings now?";
-      warning.caption = "Warning: potentially dangerous operation";
-      warning.hasCaption = true;
-      warning.icon = MsgIcon::Question;
-      warning.buttons = MsgYes | MsgNo;
-      warning.defaultButton = MsgNo;
-      if (Dialogs().showMessage(warning) != MsgYes) {
+      if (AskQuestion(
+              "It is preferably to change the memory settings when no model is opened yet!\nYou will be "
+              "prompted to save your current work and automatically reload the model.\nWould you really "
+              "like to change the settings now?",
+              "Warning: potentially dangerous operation", MsgIcon::Question, MsgYes | MsgNo,
+              MsgNo) != MsgYes) {
         apply = false;
       } else {
         reopen = true;
-        MessageRequest save;
-        save.text = "Would you like to save your work?";
-        save.caption = "Closing and reloading previous file...";
-        save.hasCaption = true;
-        save.icon = MsgIcon::Question;
-        save.buttons = MsgYes | MsgNo | MsgCancel;
-        save.defaultButton = MsgCancel;
-        const int answer = Dialogs().showMessage(save);
+        const int answer =
+            AskQuestion("Would you like to save your work?", "Closing and reloading previous file...",
+                        MsgIcon::Question, MsgYes | MsgNo | MsgCancel, MsgCancel);
         if (answer == MsgCancel) {
           apply = false;
         } else if (answer == MsgYes) {
@@ -408,14 +397,8 @@ void TfrmPreferences::DefaultsClick() {
 
 void TfrmPreferences::done(int result) {
   if (!closing_ && askForSave_) {
-    MessageRequest request;
-    request.text = "Save preference?";
-    request.caption = kProgramTitle;
-    request.hasCaption = true;
-    request.icon = MsgIcon::Question;
-    request.buttons = MsgYes | MsgNo | MsgCancel;
-    request.defaultButton = MsgYes;
-    const int answer = Dialogs().showMessage(request);
+    const int answer =
+        AskQuestion("Save preference?", kProgramTitle, MsgIcon::Question, MsgYes | MsgNo | MsgCancel, MsgYes);
     if (answer == MsgCancel) return;
     if (answer == MsgYes) {
       if (!StorePreferences()) return;

@@ -17,14 +17,7 @@
 
 namespace {
 int Ask(const std::string& text, const std::string& caption, int buttons) {
-  MessageRequest request;
-  request.text = text;
-  request.caption = caption;
-  request.hasCaption = true;
-  request.icon = MsgIcon::None;
-  request.buttons = buttons;
-  request.defaultButton = MsgOk;
-  return Dialogs().showMessage(request);
+  return AskQuestion(text, caption.c_str(), MsgIcon::None, buttons, MsgOk);
 }
 
 // The controls of each solver command: its Solve button (greyed while it runs), the page's model

@@ -21,11 +21,7 @@ TextWindowController* messagesOpener = nullptr;
 template <typename Window>
 void OpenTextWindow(const std::function<void()>& processPendingMessages, Window*& instance) {
   if (!ModelOpen) {
-    MessageRequest request;
-    request.text = "Use File->Open(New) First";
-    request.caption = "No Velmora file opened";
-    request.hasCaption = true;
-    Dialogs().showMessage(request);
+    ShowMessage("Use File->Open(New) First", "No Velmora file opened");
     return;
   }
   // Closing the old window stores the main window's controls, which reset the model variant; the
@@ -98,12 +94,7 @@ void TextWindowController::OpenFitConditions() {
 bool TextWindowController::WriteExperimentalData() {
   const std::string path = ExperimentalDataFilePath();
   if (WriteExperimentalDataFile(path)) return true;
-  MessageRequest request;
-  request.text = path;
-  request.caption = "Unable Open OutPut File";
-  request.hasCaption = true;
-  request.buttons = MsgOk | MsgCancel;
-  Dialogs().showMessage(request);
+  ShowMessage(path, "Unable Open OutPut File", MsgIcon::None, MsgOk | MsgCancel, MsgOk);
   return false;
 }
 

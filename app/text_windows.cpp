@@ -67,14 +67,7 @@ constexpr const char* kTextFileFilter = "RTF Files|*.rtf|Text Files|*.txt|All Fi
 
 int Ask(const std::string& text, const std::string& caption, bool hasCaption, int buttons, int defaultButton,
         MsgIcon icon) {
-  MessageRequest request;
-  request.text = text;
-  request.caption = caption;
-  request.hasCaption = hasCaption;
-  request.icon = icon;
-  request.buttons = buttons;
-  request.defaultButton = defaultButton;
-  return Dialogs().showMessage(request);
+  return AskQuestion(text, hasCaption ? caption.c_str() : kNoCaption, icon, buttons, defaultButton);
 }
 
 std::string SlotText(int slot) {

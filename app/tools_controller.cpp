@@ -22,11 +22,7 @@ constexpr const char* kHomePage = "https://velmora.invalid";
 
 bool ModelGuard(const char* text) {
   if (ModelOpen) return true;
-  MessageRequest request;
-  request.text = text;
-  request.caption = "No Velmora file opened";
-  request.hasCaption = true;
-  Dialogs().showMessage(request);
+  ShowMessage(text, "No Velmora file opened");
   return false;
 }
 

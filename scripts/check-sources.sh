@@ -27,12 +27,13 @@ status=0
 qt_headers=$(qtpaths6 --query QT_INSTALL_HEADERS 2>/dev/null || true)
 [ -d "$qt_headers" ] || qt_headers=/usr/include/x86_64-linux-gnu/qt6
 gui_modules="QtGui QtWidgets QtOpenGL QtOpenGLWidgets QtCharts QtPrintSupport QtQuick QtQml Qsci"
-headless_files=$( (find platform core engine elements network services -type f \( -name '*.h' -o -name '*.cpp' \) \
+headless_files=$( ( (find platform core engine elements network services -type f \( -name '*.h' -o -name '*.cpp' \) \
                       -not -path '*/gui/*'
                     # The diagram document (diagram/ without gl/ and editor/), the player's data and the
                     # main window's settings code are headless parts of GUI folders.
                     find diagram -maxdepth 1 -type f \( -name '*.h' -o -name '*.cpp' \)
-                    find player/data app/form -type f \( -name '*.h' -o -name '*.cpp' \)) 2>/dev/null | sort)
+                    find player/data app/form -type f \( -name '*.h' -o -name '*.cpp' \)) 2>/dev/null || true) |
+                  sort)
 # One pass: the GUI modules' header names first (a header of QtCore too is not a GUI one), then
 # "file:header" lines of every include.
 if ! awk -v gui_modules="$gui_modules" '
@@ -98,14 +99,15 @@ declare -A may_include=(
   [diagram]="$headless_folders"
   [diagram/gl]="$headless_folders platform/gui diagram"
   [diagram/editor]="$headless_folders platform/gui diagram"
-  # The main window's settings code without widgets, shared with vlmrun (velmora_app_form).
-  [app/form]="platform core engine/tasks"
+  # The main window's settings code without widgets, shared with vlmrun (velmora_app_form); the
+  # run session also installs the integrator's message reporter.
+  [app/form]="platform core engine/tasks engine/lsode"
   [app]="*"
   [player]="$headless_folders platform/gui elements/gui network/gui diagram player"
   [player/data]="$headless_folders platform/gui elements/gui network/gui diagram player"
 )
-layer_files=$(find platform core engine elements network services diagram app player -type f \
-                \( -name '*.h' -o -name '*.cpp' -o -name '*.c' -o -name '*.y' \) 2>/dev/null | sort)
+layer_files=$( (find platform core engine elements network services diagram app player -type f \
+                  \( -name '*.h' -o -name '*.cpp' -o -name '*.c' -o -name '*.y' \) 2>/dev/null || true) | sort)
 # One pass over every include of ours: the table goes in first, then "file:header" lines.
 if ! awk -v files="$layer_files" '
   # The longest folder of the table that holds a path (a file or a header), or "".

@@ -32,14 +32,7 @@ constexpr const char* kNoModelCaption = "No Velmora file opened";
 constexpr long long kEventIntervalMs = 30;
 
 int Ask(const std::string& text, const std::string& caption, int buttons) {
-  MessageRequest request;
-  request.text = text;
-  request.caption = caption;
-  request.hasCaption = true;
-  request.icon = MsgIcon::None;
-  request.buttons = buttons;
-  request.defaultButton = MsgOk;
-  return Dialogs().showMessage(request);
+  return AskQuestion(text, caption.c_str(), MsgIcon::None, buttons, MsgOk);
 }
 
 // The integrator's own messages of the current run: they go to the message log, and the last one
