@@ -325,8 +325,9 @@ void ExperimentalDataController::PlotExperiments() {
         MainFormState.StartSeriesNumber = start;
         RunFlags.VelmoraStep = 701;
         for (int number : {6, 1, 2, 3})
-          frmAllTables->Chart(number).setAxisTitles(QString::fromStdString(context_.session->ExpPlotVariableX),
-                                                    QString::fromStdString(context_.session->ExpPlotVariableY));
+          frmAllTables->Chart(number).setAxisTitles(
+              QString::fromStdString(context_.session->ExpPlotVariableX),
+              QString::fromStdString(context_.session->ExpPlotVariableY));
         context_.session->SetRunActive(true);
         RunFlags.OutputStopRequested = 0;
         hooks_.beginRun();

@@ -50,7 +50,6 @@ class ExperimentalDataController : public QObject {
   // Gives a grid of "Edit and View" the pop-up menu.
   void AttachGridPopupMenu(QAbstractItemView* grid);
 
-
  private:
   FeatureContext context_;
   ExperimentalDataHooks hooks_;

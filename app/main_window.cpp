@@ -104,10 +104,11 @@ TfrmMain::TfrmMain(ElementsModelData& elements, QWidget* parent) : QMainWindow(p
   fitterHooks.showActiveParameterCount = [this](int count) { session_->showActiveParameterCount(count); };
   fitterHooks.elementsWindow = [this] { return elementsWindow_; };
   fitter_ = new FitterController(MakeFeatureContext(), std::move(fitterHooks), this);
-  pointFiles_ = new PointFileController(
-      MakeFeatureContext(),
-      {[this] { runCommands_->RunOde(); }, [this] { runCommands_->RunExplicit(); },
-       [this] { runCommands_->RunImplicit(); }}, this);
+  pointFiles_ =
+      new PointFileController(MakeFeatureContext(),
+                              {[this] { runCommands_->RunOde(); }, [this] { runCommands_->RunExplicit(); },
+                               [this] { runCommands_->RunImplicit(); }},
+                              this);
   ModelFileHooks fileHooks;
   fileHooks.programTitle = kProgramTitle;
   fileHooks.closeModelTextWindows = [this] { return textWindows_->CloseModelTextWindows(); };
@@ -126,7 +127,8 @@ TfrmMain::TfrmMain(ElementsModelData& elements, QWidget* parent) : QMainWindow(p
   SetPreferencesModelHooks(
       {[this] { return FormToModel(); }, [this] { ModelToForm(); }, [this] { DisableModelControls(); }});
   runCommands_ = new RunCommandsController(
-      MakeFeatureContext(), {[this] { textWindows_->OpenMessages(); }, [this] { designer_->CreateMetabolicModel(); }}, this);
+      MakeFeatureContext(),
+      {[this] { textWindows_->OpenMessages(); }, [this] { designer_->CreateMetabolicModel(); }}, this);
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(100000);

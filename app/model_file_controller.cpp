@@ -196,8 +196,8 @@ void ModelFileController::ImportRct() {
   const bool imported = ImportRctIntoNewModel(*rct, modelPath, &error);
   // The parser's lines say where the text went wrong.
   if (!imported)
-    Ask(CollectedParserErrors().empty() ? error : error + ":\n" + CollectedParserErrors(), hooks_.programTitle,
-        MsgOk, MsgOk, MsgIcon::Error);
+    Ask(CollectedParserErrors().empty() ? error : error + ":\n" + CollectedParserErrors(),
+        hooks_.programTitle, MsgOk, MsgOk, MsgIcon::Error);
   // A file that could not be read leaves the previous model as it was.
   if (!imported && ModelFilePath != modelPath) return;
   ClearCharts();

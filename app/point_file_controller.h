@@ -31,7 +31,6 @@ class PointFileController : public QObject {
   void SaveAnimationData();     // Button15
   void ChangeViewResolution();  // ComboBox7
 
-
  private:
   FeatureContext context_;
   PointFileHooks hooks_;

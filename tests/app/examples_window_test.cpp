@@ -68,7 +68,8 @@ const Example kExamples[] = {
     {"schlogl.vmr", kPageImplicit, "BitBtn21", 3, "Edit50", "implicit", {{"Edit9", "k4"}}},
 };
 
-class ExamplesWindowTest : public MainWindowFixture<ScriptedDialogService, ::testing::TestWithParam<Example>> {
+class ExamplesWindowTest
+    : public MainWindowFixture<ScriptedDialogService, ::testing::TestWithParam<Example>> {
  protected:
   void open(const std::string& path) {
     dialogs.fileAnswers.push_back(path);
