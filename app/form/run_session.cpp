@@ -108,14 +108,14 @@ struct PlottedSymbols {
 // The solver commands: the chart each draws on, its task code (which decides where the points go,
 // see plotCurrentPoint) and the runner.
 const SolverCommand kSolverCommands[] = {
-    {SolverCommandId::Ode, 1, kPlotOde, 101, false, true, false, &run_ode_task, false},
-    {SolverCommandId::Explicit, 2, kPlotAlg, 301, false, true, false, &run_explicit_task, false},
-    {SolverCommandId::Implicit, 3, kPlotBet, 201, false, true, false, &run_implicit_task, false},
-    {SolverCommandId::Bifurcation, 5, kPlotBif, 401, true, true, false, &run_bifurcation_task, false},
-    {SolverCommandId::Fit, 4, kPlotFit, 601, false, false, true, &run_fit_task, false},
-    {SolverCommandId::Intervals, 4, kPlotFit, 601, false, false, true, &run_fit_task, true},
-    {SolverCommandId::Genetic, 0, -1, 0, false, false, false, &run_genetic_fit_task, false},
-    {SolverCommandId::QuickReport, 0, -1, 101, false, false, false, &run_ode_task, false},
+    {SolverCommandId::Ode, 1, kPlotOde, 101, false, true, false, &run_ode_task},
+    {SolverCommandId::Explicit, 2, kPlotAlg, 301, false, true, false, &run_explicit_task},
+    {SolverCommandId::Implicit, 3, kPlotBet, 201, false, true, false, &run_implicit_task},
+    {SolverCommandId::Bifurcation, 5, kPlotBif, 401, true, true, false, &run_bifurcation_task},
+    {SolverCommandId::Fit, 4, kPlotFit, 601, false, false, true, &run_fit_task},
+    {SolverCommandId::Intervals, 4, kPlotFit, 601, false, false, true, &run_fit_intervals_task},
+    {SolverCommandId::Genetic, 0, -1, 0, false, false, false, &run_genetic_fit_task},
+    {SolverCommandId::QuickReport, 0, -1, 101, false, false, false, &run_ode_task},
 };
 }  // namespace
 
@@ -205,14 +205,7 @@ RunOutcome RunSession::RunWithChart(const SolverCommand& c, int modelContext) {
   TaskResult result;
   if (check_model()) {
     const long long startedAt = QDateTime::currentSecsSinceEpoch();
-    if (c.intervals) {
-      const int saved = FitterSettings.Method;
-      FitterSettings.Method = 4;  // the intervals: the fitter's method 4 for this run only
-      result = c.runner();
-      FitterSettings.Method = saved;
-    } else {
-      result = c.runner();
-    }
+    result = c.runner();
     end.seconds = QDateTime::currentSecsSinceEpoch() - startedAt;
     end.outcome = result.status == TaskStatus::Failed ? RunOutcome::Failed : RunOutcome::Completed;
   } else {

@@ -31,8 +31,7 @@ struct SolverCommand {
   bool clearAllStops;  // otherwise only the output stop
   bool clearStops;
   bool alwaysClearChart;
-  TaskResult (*runner)();
-  bool intervals;
+  TaskResult (*runner)();  // the intervals run the fitter with its method 4 in the run's inputs
 };
 const SolverCommand& SolverCommandFor(SolverCommandId id);
 

@@ -14,6 +14,7 @@
 #include "app/form/control_settings.h"
 #include "app/form/main_form.h"
 #include "app/form/run_session.h"
+#include "core/store/message_log.h"
 #include "core/store/model_file.h"
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
@@ -156,6 +157,12 @@ TEST_F(RunSessionTest, EverySolverCommandRunsThroughTheSessionOntoItsChart) {
     }
     if (c.command != SolverCommandId::Genetic)
       EXPECT_EQ(RunFlags.VelmoraStep, SolverCommandFor(c.command).taskCode);
+    // Only the intervals command runs the fitter's interval method, and the stored method stays.
+    const bool intervalsReported =
+        std::string(MessageLogText()).find("Calculated intervals") != std::string::npos;
+    if (c.command == SolverCommandId::Intervals || c.command == SolverCommandId::Fit)
+      EXPECT_EQ(intervalsReported, c.command == SolverCommandId::Intervals);
+    EXPECT_NE(FitterSettings.Method, 4);
   }
 }
 
