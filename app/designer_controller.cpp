@@ -24,12 +24,6 @@
 #include "platform/dialogs.h"
 
 namespace {
-bool ModelGuard() {
-  if (ModelOpen) return true;
-  ShowMessage("Use File->Open First", "No Velmora file opened");
-  return false;
-}
-
 // The tools read these preferences.
 void FillNetworkToolOptions() {
   NetworkToolOptions.KeepOrderWhenDeleting = Preferences.KeepOrderWhenDeleting;
@@ -88,7 +82,7 @@ DesignerController::DesignerController(FeatureContext context, DesignerHooks hoo
 }
 
 void DesignerController::RunMetaboliteDesigner(int action) {
-  if (!ModelGuard() || context_.formToModel() == 1) return;
+  if (!RequireOpenModel("Use File->Open First") || context_.formToModel() == 1) return;
   if (action == 0) ConvertMetabolitesToVariables();
   DesignerAction = action;
   RunFlags.VelmoraStep = action == 3 ? 503 : action == 1 ? 502 : 501;
@@ -118,12 +112,12 @@ void DesignerController::CreateMetaboliteRHS() {
 }
 
 void DesignerController::CreateMetabolicModel() {
-  if (!ModelGuard()) return;
+  if (!RequireOpenModel("Use File->Open First")) return;
   for (int action : {3, 1, 0}) RunMetaboliteDesigner(action);
 }
 
 void DesignerController::CreateFluxModel() {
-  if (!ModelGuard() || context_.formToModel() == 1) return;
+  if (!RequireOpenModel("Use File->Open First") || context_.formToModel() == 1) return;
   RunFlags.VelmoraStep = 582;
   FreshModelPrograms();
   create_flux_model();
@@ -131,7 +125,8 @@ void DesignerController::CreateFluxModel() {
 }
 
 void DesignerController::RunElementaryModes() {
-  if (context_.session->Busy() || !ModelGuard() || context_.formToModel() == 1) return;
+  if (context_.session->Busy() || !RequireOpenModel("Use File->Open First") || context_.formToModel() == 1)
+    return;
   // The analysis can be stopped: Stop is offered while it runs.
   context_.session->SetRunActive(true);
   hooks_.runTimer(true);
@@ -144,7 +139,7 @@ void DesignerController::RunElementaryModes() {
 }
 
 void DesignerController::ShowReport() {
-  if (!ModelGuard()) return;
+  if (!RequireOpenModel("Use File->Open First")) return;
   ShowReportsWindow();
 }
 
@@ -194,7 +189,7 @@ void DesignerController::OpenFluxRHS() {
 // ---- Network clean-up ----
 
 void DesignerController::RunNetworkTool(int (*tool)(), int (*then)()) {
-  if (!ModelGuard()) return;
+  if (!RequireOpenModel("Use File->Open First")) return;
   FillNetworkToolOptions();
   CompressFromCompound = 0;
   CompressFromReaction = 0;
@@ -219,16 +214,16 @@ void DesignerController::MergeAmbiguousReactions() {
   RunNetworkTool(MergeSameNameReactions);
 }
 void DesignerController::SecureNetworkCompounds() {
-  if (!ModelGuard()) return;
+  if (!RequireOpenModel("Use File->Open First")) return;
   SecureCompounds();
 }
 void DesignerController::UnsecureNetworkCompounds() {
-  if (!ModelGuard()) return;
+  if (!RequireOpenModel("Use File->Open First")) return;
   UnsecureCompounds();
 }
 
 void DesignerController::DeleteReactionsWithoutOrfs() {
-  if (!ModelGuard()) return;
+  if (!RequireOpenModel("Use File->Open First")) return;
   FillNetworkToolOptions();
   PathBlock& path = *Store().PATH;
   int deleted = 0;
@@ -251,7 +246,7 @@ void DesignerController::DeleteReactionsWithoutOrfs() {
 }
 
 void DesignerController::ReversePathway() {
-  if (!ModelGuard() || context_.formToModel() == 1) return;
+  if (!RequireOpenModel("Use File->Open First") || context_.formToModel() == 1) return;
   const PathBlock& path = *Store().PATH;
   short** matrix = Store().NetworkMatrices->Stoichiometric;
   for (int i = 1; i <= std::min(path.N1, kMaxDimension); ++i)

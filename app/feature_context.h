@@ -28,3 +28,7 @@ struct FeatureContext {
   // throws std::logic_error.
   std::function<void(const char* name, std::function<void()> command)> bind;
 };
+
+// True when a model is open; otherwise shows text under "No Velmora file opened" and returns false.
+// Every command that needs a model asks this first.
+bool RequireOpenModel(const char* text);

@@ -21,12 +21,6 @@ void ShowEndReached() {
   ShowMessage(kFindEndText, kFindEndCaption);
 }
 
-bool ModelGuard(const char* text) {
-  if (ModelOpen) return true;
-  ShowMessage(text, "No Velmora file opened");
-  return false;
-}
-
 // Current cell column 1 of the row, the selection columns 0..lastColumn of it, and the focus.
 void MarkRow(QTableWidget* table, int row, int lastColumn) {
   if (!table || row >= table->rowCount()) return;
@@ -92,12 +86,12 @@ void FindController::FindNextInNetwork() {
 }
 
 void FindController::FindInNetworkFromToolBar() {
-  if (!ModelGuard("Use File->Open(New) First")) return;
+  if (!RequireOpenModel("Use File->Open(New) First")) return;
   ShowFindInNetwork();
 }
 
 void FindController::ShowVariables() {
-  if (context_.session->Busy() || !ModelGuard("Use File->Open First")) return;
+  if (context_.session->Busy() || !RequireOpenModel("Use File->Open First")) return;
   if (context_.formToModel() == 1) return;
   compile_model_texts();
   FillVariablesTable();

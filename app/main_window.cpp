@@ -75,7 +75,6 @@
 
 namespace {
 constexpr const char* kProgramTitle = kProgramVersionText;
-constexpr const char* kNoModelCaption = "No Velmora file opened";
 
 int Ask(const std::string& text, const std::string& caption, int buttons, int defaultButton, MsgIcon icon) {
   return AskQuestion(text, caption.c_str(), icon, buttons, defaultButton);
@@ -451,9 +450,7 @@ void TfrmMain::UpdateRunGuard() {
 }
 
 bool TfrmMain::Guard(const char* text) {
-  if (ModelOpen) return true;
-  Ask(text, kNoModelCaption, MsgOk, MsgOk, MsgIcon::None);
-  return false;
+  return RequireOpenModel(text);
 }
 
 // ---- Start-up and closing ----

@@ -29,7 +29,6 @@
 #include "app/form/run_session.h"
 
 namespace {
-constexpr const char* kNoModelCaption = "No Velmora file opened";
 constexpr const char* kModelFilter = "VMR|*.vmr|All|*.*";
 
 int Ask(const std::string& text, const std::string& caption, int buttons, int defaultButton, MsgIcon icon) {
@@ -67,12 +66,6 @@ ModelFileController::ModelFileController(const FeatureContext& context, ModelFil
   context_.bind("Newfrom1", [this] { ImportSbml(); });
   context_.bind("ExportSBML1", [this] { ExportSbml(); });
   context_.bind("AddRHSandIVfromanotherVMR1", [this] { AddTextsFromAnotherModel(); });
-}
-
-bool ModelFileController::ModelGuard() {
-  if (ModelOpen) return true;
-  Ask("Use File->Open(New) First", kNoModelCaption, MsgOk, MsgOk, MsgIcon::None);
-  return false;
 }
 
 bool ModelFileController::MayReplaceModel() {
@@ -155,13 +148,13 @@ void ModelFileController::LoadModelAndFill() {
 }
 
 bool ModelFileController::SaveModel() {
-  if (!ModelGuard()) return false;
+  if (!RequireOpenModel("Use File->Open(New) First")) return false;
   if (context_.formToModel() == 1) return false;
   return WriteModelFile() == 0;
 }
 
 void ModelFileController::SaveModelAs() {
-  if (context_.session->Busy() || !ModelGuard()) return;
+  if (context_.session->Busy() || !RequireOpenModel("Use File->Open(New) First")) return;
   const std::optional<std::string> chosen =
       ChooseFile(true, PathFolder(ModelFilePath), PathFileName(ModelFilePath), kModelFilter, "vmr");
   if (!chosen) return;
@@ -241,7 +234,7 @@ void ModelFileController::ImportSbml() {
 }
 
 void ModelFileController::ExportSbml() {
-  if (context_.session->Busy() || !ModelGuard()) return;
+  if (context_.session->Busy() || !RequireOpenModel("Use File->Open(New) First")) return;
   hooks_.beginRun();
   const std::string proposed = PathJoin(PathFolder(ModelFilePath), BaseFileName(ModelFilePath) + ".xml");
   const std::optional<std::string> chosen =
@@ -257,7 +250,7 @@ void ModelFileController::ExportSbml() {
 }
 
 void ModelFileController::AddTextsFromAnotherModel() {
-  if (context_.session->Busy() || !ModelGuard()) return;
+  if (context_.session->Busy() || !RequireOpenModel("Use File->Open(New) First")) return;
   ImportModelPath.clear();
   const std::optional<std::string> chosen =
       ChooseFile(false, CurrentFolder(), "*.vmr", kModelFilter, nullptr);

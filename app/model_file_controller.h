@@ -45,7 +45,6 @@ class ModelFileController : public QObject {
   bool PrepareNewModel();
   // "Would you like to save your work?" before a model is replaced; false on Cancel or a failed save.
   bool AskSaveBeforeReplacing();
-  bool ModelGuard();
   // Run state and the questions before a command that replaces the model.
   bool MayReplaceModel();
   void ShowTitle(const std::string& separator, const std::string& path);

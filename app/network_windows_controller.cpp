@@ -20,12 +20,6 @@ namespace {
 // The compound-based chart that "Reset Velmora Chart Window" made last (not shown).
 QPointer<TfrmNetworkChart> frmMChart;
 
-bool ModelGuard(const char* text) {
-  if (ModelOpen) return true;
-  ShowMessage(text, "No Velmora file opened");
-  return false;
-}
-
 }  // namespace
 
 NetworkWindowsController::NetworkWindowsController(FeatureContext context, QObject* parent)
@@ -49,29 +43,31 @@ void NetworkWindowsController::ShowModelOptions() {
 }
 
 void NetworkWindowsController::ShowCompoundExchange() {
-  if (context_.session->Busy() || !ModelGuard("Use File->Open First")) return;
+  if (context_.session->Busy() || !RequireOpenModel("Use File->Open First")) return;
   RunFlags.VelmoraStep = 501;
   ::ShowCompoundExchange();
 }
 
 void NetworkWindowsController::ShowFindPathway() {
-  if (context_.session->Busy() || !ModelGuard("Use File->Open First")) return;
+  if (context_.session->Busy() || !RequireOpenModel("Use File->Open First")) return;
   RunFlags.VelmoraStep = 512;
   ShowFindPathwayWindow();
 }
 
 void NetworkWindowsController::ShowReactionLayout() {
-  if (context_.session->Busy() || !ModelGuard("Use File->Open First") || context_.formToModel() == 1) return;
+  if (context_.session->Busy() || !RequireOpenModel("Use File->Open First") || context_.formToModel() == 1)
+    return;
   ShowNetworkChart(ChartKind::ReactionBased);
 }
 
 void NetworkWindowsController::ShowCompoundLayout() {
-  if (context_.session->Busy() || !ModelGuard("Use File->Open First") || context_.formToModel() == 1) return;
+  if (context_.session->Busy() || !RequireOpenModel("Use File->Open First") || context_.formToModel() == 1)
+    return;
   ShowNetworkChart(ChartKind::CompoundBased);
 }
 
 void NetworkWindowsController::ShowPathwayLayout() {
-  if (context_.session->Busy() || !ModelGuard("Use File->Open First")) return;
+  if (context_.session->Busy() || !RequireOpenModel("Use File->Open First")) return;
   // Laying out the pathway view can take long: Stop is offered meanwhile.
   context_.session->SetRunActive(true);
   if (context_.formToModel() != 1) ShowNetworkChart(ChartKind::PathwayView);
@@ -79,7 +75,7 @@ void NetworkWindowsController::ShowPathwayLayout() {
 }
 
 void NetworkWindowsController::NetworkGridReleased(int column, int row) {
-  if (!ModelGuard("Use File->Open First")) return;
+  if (!RequireOpenModel("Use File->Open First")) return;
   // During a run the dialogs, which change the network in place, stay closed.
   if (context_.session->Busy()) return;
   RunFlags.VelmoraStep = 2122;
@@ -98,7 +94,7 @@ void NetworkWindowsController::NetworkGridReleased(int column, int row) {
 }
 
 void NetworkWindowsController::ResetChartWindow() {
-  if (context_.session->Busy() || !ModelGuard("Use File->Open First")) return;
+  if (context_.session->Busy() || !RequireOpenModel("Use File->Open First")) return;
   // A fresh chart of the current network, kept but not shown; a hidden earlier one goes.
   if (frmMChart && !frmMChart->isVisible()) frmMChart->deleteLater();
   frmMChart = new TfrmNetworkChart(ChartKind::CompoundBased);

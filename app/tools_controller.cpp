@@ -20,12 +20,6 @@ namespace {
 // The browser's home page.
 constexpr const char* kHomePage = "https://velmora.invalid";
 
-bool ModelGuard(const char* text) {
-  if (ModelOpen) return true;
-  ShowMessage(text, "No Velmora file opened");
-  return false;
-}
-
 LigandDBHost MainWindowHost(const FeatureContext& context, const ToolsHooks& hooks) {
   LigandDBHost host;
   host.modelToForm = context.modelToForm;
@@ -61,12 +55,12 @@ void ToolsController::LaunchCompoundClient() {
 }
 
 void ToolsController::ShowGraphAnalysis() {
-  if (!ModelGuard("Use File->Open First")) return;
+  if (!RequireOpenModel("Use File->Open First")) return;
   ShowGraphAnalysisWindow();
 }
 
 void ToolsController::ShowCompoundsReactionsReport() {
-  if (!ModelGuard("Use File->Open First")) return;
+  if (!RequireOpenModel("Use File->Open First")) return;
   ShowReportsWindow();
 }
 
