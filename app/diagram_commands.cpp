@@ -14,6 +14,7 @@
 #include "diagram/gl/opengl_panel.h"
 #include "diagram/gl/reaction_layout.h"
 #include "engine/tasks/model_tasks.h"
+#include "platform/dialogs.h"
 #include "platform/numeric.h"
 
 namespace {
@@ -51,7 +52,14 @@ void ConnectDiagramCommands(QWidget& mainWindow, DiagramCommandHooks hooks) {
 
 void btnViewOpenGLExampleClick() {
   if (!OpenDiagramEditor() || !networkOpen()) return;
-  const DiagramLayoutSettings settings = ReadDiagramLayoutSettings(mainWindowOf);
+  DiagramLayoutSettings settings;
+  try {
+    settings = ReadDiagramLayoutSettings(mainWindowOf);
+  } catch (const ConversionError& error) {
+    // A layout edit that holds no number is said and nothing is laid out.
+    ErrorBox(error.what());
+    return;
+  }
   if (settings.arrows) {
     LayoutReactionArrows(settings);
   } else {

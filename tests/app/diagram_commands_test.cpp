@@ -121,6 +121,21 @@ TEST_F(DiagramLayoutCommandsTest, ReactionsBecomeCombineArrowsAndCompoundsBars) 
   EXPECT_EQ(Diagram().ShemaDoc.Get_CurFont().Get_Name(), "Arial Narrow");
 }
 
+TEST_F(DiagramLayoutCommandsTest, ALayoutEditWithoutANumberIsSaidAndNothingIsLaidOut) {
+  TfrmMain& w = startWith("pathway.vmr");
+  auto* edit = w.findChild<QLineEdit*>("Edit91");
+  ASSERT_NE(edit, nullptr);
+  edit->setText("e100");
+  dialogs.messages.clear();
+  auto* button = w.findChild<QAbstractButton*>("btnViewOpenGLExample");
+  ASSERT_NE(button, nullptr);
+  button->setEnabled(true);
+  button->click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].request.text, "'e100' is not a valid floating point value");
+  EXPECT_TRUE(combineArrows().empty());
+}
+
 TEST_F(DiagramLayoutCommandsTest, AThreeReactionDiagramBecomesARunnableModel) {
   TfrmMain& w = startWith("pathway.vmr");
   ASSERT_TRUE(OpenDiagramEditor());
