@@ -7,8 +7,6 @@
 
 #include "player/data/avi_maker.h"
 
-TfrmAviSaveProgress* frmAviSaveProgress = nullptr;
-
 TfrmAviSaveProgress::TfrmAviSaveProgress(QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint) {
   setObjectName(QStringLiteral("frmAviSaveProgress"));
@@ -29,14 +27,6 @@ int TfrmAviSaveProgress::SaveProgress(int percent) {
 
 void TfrmAviSaveProgress::closeEvent(QCloseEvent* event) {
   event->ignore();
-}
-
-TfrmAviSaveProgress* AviSaveProgressWindow(QWidget* owner) {
-  if (!frmAviSaveProgress) {
-    frmAviSaveProgress = new TfrmAviSaveProgress(owner);
-    QObject::connect(frmAviSaveProgress, &QObject::destroyed, [] { frmAviSaveProgress = nullptr; });
-  }
-  return frmAviSaveProgress;
 }
 
 void ConnectSaveProgress(TAviMaker& maker, TfrmAviSaveProgress& window) {

@@ -22,11 +22,6 @@ class TfrmAviSaveProgress : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 };
 
-extern TfrmAviSaveProgress* frmAviSaveProgress;
-
-// The program's progress window, made hidden when there is none yet.
-TfrmAviSaveProgress* AviSaveProgressWindow(QWidget* owner = nullptr);
-
 // Connects a writer's save to the window: shown while the save runs, hidden after it, also after a
 // failed one.
 void ConnectSaveProgress(TAviMaker& maker, TfrmAviSaveProgress& window);

@@ -8,7 +8,7 @@
 
 void TfrmGLPlayer::BitBtn3Click() {
   AviMaker = std::make_unique<TAviMaker>();
-  ConnectSaveProgress(*AviMaker, *AviSaveProgressWindow(parentWidget()));
+  ConnectSaveProgress(*AviMaker, aviSaveProgressWindow());
   FileDialogRequest request;
   request.filter = "AVI|*.avi";
   request.save = true;
@@ -19,4 +19,9 @@ void TfrmGLPlayer::BitBtn3Click() {
   if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".avi");
   AviMaker->FileName = name.toStdString();
   Recording = true;
+}
+
+TfrmAviSaveProgress& TfrmGLPlayer::aviSaveProgressWindow() {
+  if (!aviSaveProgress_) aviSaveProgress_ = new TfrmAviSaveProgress(parentWidget());
+  return *aviSaveProgress_;
 }

@@ -224,6 +224,7 @@ TfrmGLPlayer::TfrmGLPlayer(TfrmGLMain* owner) : QWidget(owner, Qt::Tool), main_(
 
   BitBtn1->setEnabled(false);
   setTransport(false, false);
+  aviSaveProgressWindow();
 }
 
 TfrmGLPlayer::~TfrmGLPlayer() {
@@ -605,7 +606,6 @@ void InstallPlayerProgram() {
   PlayerWindowHooks& hooks = PlayerHooks();
   hooks.create = [](TfrmGLMain& window) {
     if (!frmGLPlayer) frmGLPlayer = new TfrmGLPlayer(&window);
-    AviSaveProgressWindow(&window);
     Diagram().ResizeCombineArrows = [] { return frmGLPlayer && frmGLPlayer->CheckBox1->isChecked(); };
   };
   hooks.show = [] {

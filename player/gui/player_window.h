@@ -4,6 +4,7 @@
 // writer while recording), prints, scrolls and keeps the play parameters in the diagram's
 // "Player" element. The diagram itself is shown by the diagram window in its player flavour.
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "diagram/figure.h"
 #include "player/data/avi_maker.h"
 #include "player/data/visualization_data.h"
+#include "player/gui/avi_save_progress.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -99,6 +101,9 @@ class TfrmGLPlayer : public QWidget {
   void ComputeCaptureRectangle();
   // The frame (one tick) copied from the diagram panel, cut to the capture rectangle.
   AviFrame CaptureFrame() const;
+  // The save's progress window, made hidden beside this window on the diagram window; null once
+  // it is gone.
+  TfrmAviSaveProgress* AviSaveProgress() const { return aviSaveProgress_; }
 
   // Controls.
   QTabWidget* PageControl1 = nullptr;
@@ -163,7 +168,10 @@ class TfrmGLPlayer : public QWidget {
   void captureStep();
   void setTransport(bool play, bool pauseStop);
   void setOpeners(bool enabled);
+  // The progress window, made again on the diagram window when it is gone.
+  TfrmAviSaveProgress& aviSaveProgressWindow();
   TfrmGLMain* main_;
+  QPointer<TfrmAviSaveProgress> aviSaveProgress_;
 };
 
 // The text the window shows for a number (general format, up to 15 significant digits).

@@ -33,12 +33,13 @@ class PlayerAviRecording : public PlayerFixture {
   void SetUp() override {
     PlayerFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_TRUE(frmAviSaveProgress);
-    EXPECT_FALSE(frmAviSaveProgress->isVisible());
+    progress = player->AviSaveProgress();
+    ASSERT_TRUE(progress);
+    EXPECT_FALSE(progress->isVisible());
   }
   void TearDown() override {
     closeWindow();
-    delete frmAviSaveProgress;
+    delete progress;
     PlayerFixture::TearDown();
   }
   // The player writes its play parameters back into the diagram: a copy of the shipped one.
@@ -51,6 +52,8 @@ class PlayerAviRecording : public PlayerFixture {
     dialogs.fileAnswers.push_back(std::move(fileAnswer));
     QTest::mouseClick(player->findChild<QPushButton*>(name), Qt::LeftButton);
   }
+
+  QPointer<TfrmAviSaveProgress> progress;
 };
 
 TEST_F(PlayerAviRecording, ExampleDiagramPlaysIntoAVideoOfItsFrames) {
@@ -83,7 +86,7 @@ TEST_F(PlayerAviRecording, ExampleDiagramPlaysIntoAVideoOfItsFrames) {
   const auto shown = player->AviMaker->SaveProgress;
   player->AviMaker->SaveProgress = [&](int percent) {
     shown(percent);
-    if (frmAviSaveProgress->isVisible()) progressSeen.push_back(frmAviSaveProgress->ProgressBar1->value());
+    if (progress->isVisible()) progressSeen.push_back(progress->ProgressBar1->value());
   };
   for (int f = 1; f <= frames; ++f) {
     ASSERT_TRUE(timer().Fire());
@@ -101,7 +104,7 @@ TEST_F(PlayerAviRecording, ExampleDiagramPlaysIntoAVideoOfItsFrames) {
   }
   EXPECT_FALSE(timer().Enabled());
   EXPECT_FALSE(player->Recording);
-  EXPECT_FALSE(frmAviSaveProgress->isVisible());
+  EXPECT_FALSE(progress->isVisible());
   ASSERT_FALSE(progressSeen.empty());
   EXPECT_EQ(progressSeen.back(), 100);
   ASSERT_EQ(circles[1].size(), 4u);  // A, B, C, D
@@ -199,7 +202,7 @@ TEST_F(PlayerAviRecording, AFailedSaveIsReportedOnceAndStopsTheTimer) {
   EXPECT_FALSE(timer().Fire());
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].request.text, "Could not create Video Stream");
-  EXPECT_FALSE(frmAviSaveProgress->isVisible());
+  EXPECT_FALSE(progress->isVisible());
 }
 
 TEST_F(PlayerAviRecording, CancelledTargetLeavesRecordingAsItWas) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QProgressBar>
 #include <QTest>
 #include <filesystem>
@@ -30,8 +31,8 @@ class AviSaveProgressTest : public ::testing::Test {
     maker.Width = 16;
     maker.Height = 8;
     maker.Stretch = false;
-    window = AviSaveProgressWindow();
-    ASSERT_EQ(window, frmAviSaveProgress);
+    window = new TfrmAviSaveProgress();
+    ASSERT_EQ(window, topLevelNamed("frmAviSaveProgress"));
     ConnectSaveProgress(maker, *window);
     // What the window shows at each step of the save.
     auto shown = maker.SaveProgress;
@@ -40,7 +41,12 @@ class AviSaveProgressTest : public ::testing::Test {
       seen.push_back({window->isVisible(), window->ProgressBar1->value()});
     };
   }
-  void TearDown() override { delete frmAviSaveProgress; }
+  void TearDown() override { delete window; }
+  static QWidget* topLevelNamed(const QString& name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == name) return w;
+    return nullptr;
+  }
   void AddFrame() { maker.Bitmaps.push_back({16, 8, std::vector<uint32_t>(16 * 8, 0x00FF00)}); }
 
   std::string dir;

@@ -549,6 +549,20 @@ TEST_F(PlayerWindowTest, RecordsEachTickIntoTheAviWriter) {
   EXPECT_EQ(chunks, 6u);  // three frames in the list and three index entries
 }
 
+TEST_F(PlayerWindowTest, TheDiagramWindowOwnsThePlayerAndItsSaveProgressWindow) {
+  EXPECT_EQ(player->parentWidget(), window.data());
+  QPointer<TfrmAviSaveProgress> progress = player->AviSaveProgress();
+  ASSERT_TRUE(progress);
+  EXPECT_EQ(progress->parentWidget(), window.data());
+  EXPECT_FALSE(progress->isVisible());
+  // "Create AVI file" connects its writer to the same window.
+  dialogs.fileAnswers.push_back(std::nullopt);
+  QTest::mouseClick(button("BitBtn3"), Qt::LeftButton);
+  EXPECT_EQ(player->AviSaveProgress(), progress.data());
+  closeWindow();
+  EXPECT_FALSE(progress);
+}
+
 TEST_F(PlayerWindowTest, ScrollsAndEditsThePlayersOwnFigures) {
   openScheme(scheme);
   openData(shippedData());
