@@ -7,8 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/gui/qt_dialogs.h"
 #include "platform/numeric.h"
-#include "player/gui/font_dialog.h"
-#include "player/gui/player_window.h"
+#include "player/gui/player_program.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -19,15 +18,14 @@ int main(int argc, char** argv) {
   QtDialogService dialogs("Vistor");
   ScopedDialogService installed(&dialogs);
   try {
-    InstallPlayerProgram();
+    PlayerProgram program;
+    program.Install();
     // The diagram window makes the player window; the comment and reference windows are the
     // diagram window's own.
     frmGLMain = new TfrmGLMain(nullptr);
-    frmGLFontDialog = new TfrmGLFontDialog(nullptr);
+    program.MakeFontDialog();
     frmGLMain->show();
     const int code = app.exec();
-    delete frmGLFontDialog;
-    frmGLFontDialog = nullptr;
     return code;
   } catch (const std::exception& e) {
     ErrorBox(e.what());

@@ -7,8 +7,6 @@
 
 #include "platform/folders.h"
 
-TfrmGLFontDialog* frmGLFontDialog = nullptr;
-
 TfrmGLFontDialog::TfrmGLFontDialog(QWidget* owner) : QWidget(owner, Qt::Window) {
   setObjectName(QStringLiteral("frmGLFontDialog"));
   setWindowTitle(QString());

@@ -24,5 +24,3 @@ class TfrmGLFontDialog : public QWidget {
   QListWidget* ListBox1 = nullptr;
   QPushButton* Button1 = nullptr;
 };
-
-extern TfrmGLFontDialog* frmGLFontDialog;

@@ -34,8 +34,6 @@
 #include "player/gui/player_common.h"
 #include "player/gui/player_messages.h"
 
-TfrmGLPlayer* frmGLPlayer = nullptr;
-
 namespace {
 
 using player_gui::figureAt;
@@ -232,7 +230,6 @@ TfrmGLPlayer::~TfrmGLPlayer() {
   Timer1->OnTimer = nullptr;
   clearData();
   removeWorkingCopy();
-  if (frmGLPlayer == this) frmGLPlayer = nullptr;
   Diagram().ResizeCombineArrows = nullptr;
 }
 
@@ -599,30 +596,4 @@ void TfrmGLPlayer::playerFigurePosition(bool x) {
     }
   }
   if (error) ShowMessage(kWrongValueText, kNoCaption);
-}
-
-void InstallPlayerProgram() {
-  Diagram().PlayerProgram = true;
-  PlayerWindowHooks& hooks = PlayerHooks();
-  hooks.create = [](TfrmGLMain& window) {
-    if (!frmGLPlayer) frmGLPlayer = new TfrmGLPlayer(&window);
-    Diagram().ResizeCombineArrows = [] { return frmGLPlayer && frmGLPlayer->CheckBox1->isChecked(); };
-  };
-  hooks.show = [] {
-    if (frmGLPlayer) frmGLPlayer->show();
-  };
-  hooks.storeOptions = [] {
-    if (frmGLPlayer) frmGLPlayer->StoreOptions();
-  };
-  hooks.playOrPause = [] {
-    if (!frmGLPlayer) return;
-    if (frmGLPlayer->BitBtn8->isEnabled()) {
-      frmGLPlayer->BitBtn8Click();
-    } else if (frmGLPlayer->BitBtn2->isEnabled()) {
-      frmGLPlayer->BitBtn2Click();
-    }
-  };
-  hooks.stop = [] {
-    if (frmGLPlayer) frmGLPlayer->BitBtn7Click();
-  };
 }

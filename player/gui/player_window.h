@@ -176,9 +176,3 @@ class TfrmGLPlayer : public QWidget {
 
 // The text the window shows for a number (general format, up to 15 significant digits).
 QString PlayerNumberText(double value);
-
-extern TfrmGLPlayer* frmGLPlayer;
-
-// Sets the diagram context up as the player program's and makes the diagram window create the
-// player window when it is made.
-void InstallPlayerProgram();

@@ -22,8 +22,7 @@
 #include "core/store/model_settings.h"
 #include "diagram/editor/editor_window.h"
 #include "platform/folders.h"
-#include "player/gui/font_dialog.h"
-#include "player/gui/player_window.h"
+#include "player/gui/player_program.h"
 #include "support/test_environment.h"
 #include "gui_monkey.h"
 #include "services/process_state.h"
@@ -125,13 +124,14 @@ TEST_F(GuiMonkey, VelmoraOnTheExampleModels) {
 }
 
 TEST_F(GuiMonkey, VistorOnTheExampleDiagram) {
-  InstallPlayerProgram();
+  PlayerProgram vistor;
+  vistor.Install();
   long done = 0;
   // The diagram window deletes itself when closed; the monkey opens a new one.
   while (done < steps) {
     frmGLMain = new TfrmGLMain(nullptr);
     frmGLMain->OpenUrl = [this](const QUrl& url) { stubs.recorder.openUrl(url); };
-    if (!frmGLFontDialog) frmGLFontDialog = new TfrmGLFontDialog(nullptr);
+    vistor.MakeFontDialog();
     frmGLMain->show();
     QApplication::processEvents();
     QPointer<TfrmGLMain> window = frmGLMain;
@@ -144,8 +144,6 @@ TEST_F(GuiMonkey, VistorOnTheExampleDiagram) {
     if (window) window->close();
     closeVisibleWindows();
   }
-  delete frmGLFontDialog;
-  frmGLFontDialog = nullptr;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "diagram/canvas.h"
 #include "diagram/editor/editor_window.h"
 #include "platform/dialogs.h"
+#include "player/gui/player_program.h"
 #include "player/gui/player_window.h"
 #include "services/process_state.h"
 #include "support/gl_test.h"
@@ -34,11 +35,11 @@ class PlayerFixture : public ::testing::Test {
     QDir::setCurrent(dir);
     Diagram().Reset();
     PlayerTimerFactory() = [] { return std::make_unique<SteppedPlayerTimer>(); };
-    InstallPlayerProgram();
+    program.Install();
     window = OpenDiagramEditor();
     ASSERT_TRUE(window);
-    ASSERT_TRUE(frmGLPlayer);
-    player = frmGLPlayer;
+    ASSERT_TRUE(program.Player());
+    player = program.Player();
     scheme = dir + "/pathway.xml";
     MakeScheme(scheme);
   }
@@ -61,6 +62,7 @@ class PlayerFixture : public ::testing::Test {
   TglListFigures& figures() const { return Diagram().GLCanvas->Figures(); }
 
   QString dir, previousDir, scheme;
+  PlayerProgram program;
   QPointer<TfrmGLMain> window;
   TfrmGLPlayer* player = nullptr;
   ScriptedDialogService dialogs;

@@ -52,7 +52,7 @@ class PlayerWindowTest : public PlayerFixture {
   PlayerWindowTest() : PlayerFixture("player") {}
   void TearDown() override {
     closeWindow();
-    EXPECT_EQ(frmGLPlayer, nullptr);
+    EXPECT_EQ(program.Player(), nullptr);
     PlayerFixture::TearDown();
   }
   void MakeScheme(const QString& path) override { WriteFixtureDiagram(path); }
@@ -399,8 +399,8 @@ TEST_F(PlayerWindowTest, StoreOptionsRewritesOnlyThePlayerElement) {
 
   // Opened again, the single-precision value shows with 15 digits.
   window = OpenDiagramEditor();
-  ASSERT_TRUE(frmGLPlayer);
-  player = frmGLPlayer;
+  ASSERT_TRUE(program.Player());
+  player = program.Player();
   openScheme(scheme);
   EXPECT_EQ(edit(7)->text(), "0.100000001490116");
 }

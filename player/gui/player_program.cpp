@@ -1,0 +1,41 @@
+#include "player/gui/player_program.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+
+#include "diagram/diagram_context.h"
+#include "diagram/editor/editor_window.h"
+
+PlayerProgram::~PlayerProgram() {
+  PlayerHooks() = PlayerWindowHooks{};
+}
+
+void PlayerProgram::Install() {
+  Diagram().PlayerProgram = true;
+  PlayerWindowHooks& hooks = PlayerHooks();
+  hooks.create = [this](TfrmGLMain& window) {
+    if (!player_) player_ = new TfrmGLPlayer(&window);
+    Diagram().ResizeCombineArrows = [player = player_] { return player && player->CheckBox1->isChecked(); };
+  };
+  hooks.show = [this] {
+    if (player_) player_->show();
+  };
+  hooks.storeOptions = [this] {
+    if (player_) player_->StoreOptions();
+  };
+  hooks.playOrPause = [this] {
+    if (!player_) return;
+    if (player_->BitBtn8->isEnabled()) {
+      player_->BitBtn8Click();
+    } else if (player_->BitBtn2->isEnabled()) {
+      player_->BitBtn2Click();
+    }
+  };
+  hooks.stop = [this] {
+    if (player_) player_->BitBtn7Click();
+  };
+}
+
+void PlayerProgram::MakeFontDialog() {
+  if (!fontDialog_) fontDialog_ = std::make_unique<TfrmGLFontDialog>(nullptr);
+}
