@@ -14,6 +14,7 @@
 #include "app/qt_form_view.h"
 #include "app/text_window_controller.h"
 #include "app/tofm_window.h"
+#include "app/tools_controller.h"
 #include "core/store/model_data_hooks.h"
 #include "core/store/model_store.h"
 #include "elements/elements_hooks.h"
@@ -110,7 +111,7 @@ bool VelmoraProgram::Start(const std::vector<std::string>& arguments) {
     }
   });
   // The thesaurus connectors live for the whole run; the old one starts listening now.
-  CreateThesaurusWindows();
+  main_->Tools().Thesaurus().Create();
   TfrmMain* window = main_.get();
   SetToolMessagesCommand([window] { window->TextWindows().OpenMessages(); });
   main_->SetCommandLineModel(commandLineModel);
@@ -128,7 +129,7 @@ void VelmoraProgram::Finish() {
     OptionsForm = nullptr;
     SetEngineHost(nullptr);
     SetToolMessagesCommand(nullptr);
-    DestroyThesaurusWindows();
+    main_->Tools().Thesaurus().Destroy();
     ResetEnzymeDBStatus();
     main_.reset();
     // The model store stays until here; its release still reaches the model elements.

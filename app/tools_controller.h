@@ -6,8 +6,11 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 
 #include "app/feature_context.h"
+
+class ThesaurusWindows;
 
 // What the tools need of the window beyond the feature context.
 struct ToolsHooks {
@@ -20,6 +23,7 @@ class ToolsController : public QObject {
 
  public:
   ToolsController(FeatureContext context, ToolsHooks hooks, QObject* parent = nullptr);
+  ~ToolsController() override;
 
   void LaunchCompoundClient();
   void ShowGraphAnalysis();
@@ -32,7 +36,11 @@ class ToolsController : public QObject {
   void OpenInternetBrowser();
   void ResetIgnoreWarningsFlags();
 
+  // The thesaurus windows, which the program makes at its start and deletes at its end.
+  ThesaurusWindows& Thesaurus() { return *thesaurus_; }
+
  private:
   FeatureContext context_;
   ToolsHooks hooks_;
+  std::unique_ptr<ThesaurusWindows> thesaurus_;
 };
