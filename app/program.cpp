@@ -22,7 +22,6 @@
 #include "engine/ode/ode_driver.h"
 #include "engine/tasks/engine_host.h"
 #include "engine/tasks/model_tasks.h"
-#include "network/gui/enzyme_window.h"
 #include "network/gui/thesaurus_windows.h"
 #include "network/gui/tool_progress.h"
 #include "platform/dialogs.h"
@@ -130,7 +129,7 @@ void VelmoraProgram::Finish() {
     SetEngineHost(nullptr);
     SetToolMessagesCommand(nullptr);
     main_->Tools().Thesaurus().Destroy();
-    ResetEnzymeDBStatus();
+    main_->Tools().ResetEnzymeDBStatus();
     main_.reset();
     // The model store stays until here; its release still reaches the model elements.
     SetModelDataHooks(elements_);

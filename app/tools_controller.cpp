@@ -51,6 +51,10 @@ ToolsController::ToolsController(FeatureContext context, ToolsHooks hooks, QObje
 
 ToolsController::~ToolsController() = default;
 
+TfrmLigandDB* ToolsController::LigandDB() const {
+  return ligandDB_;
+}
+
 void ToolsController::LaunchCompoundClient() {
   ThesaurusPreferences preferences;
   preferences.useLocalXmlParser = Preferences.UseLocalXmlParser != 0;
@@ -71,7 +75,7 @@ void ToolsController::ShowCompoundsReactionsReport() {
 
 void ToolsController::LoadEnzymes() {
   if (context_.session->Busy()) return;
-  LoadEnzymesCommand(MainWindowHost(context_, hooks_));
+  LoadEnzymesCommand(MainWindowHost(context_, hooks_), ligandDB_);
 }
 
 void ToolsController::QuickEnzymeDBReport() {
@@ -88,7 +92,7 @@ void ToolsController::ResetThesaurusXmlStatus() {
 }
 
 void ToolsController::ResetEnzymeDBStatus() {
-  ::ResetEnzymeDBStatus();
+  ::ResetEnzymeDBStatus(ligandDB_);
 }
 
 void ToolsController::OpenInternetBrowser() {

@@ -4,12 +4,14 @@
 // network/; these only guard and start them.
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
 
 #include "app/feature_context.h"
 
+class TfrmLigandDB;
 class ThesaurusWindows;
 
 // What the tools need of the window beyond the feature context.
@@ -38,9 +40,12 @@ class ToolsController : public QObject {
 
   // The thesaurus windows, which the program makes at its start and deletes at its end.
   ThesaurusWindows& Thesaurus() { return *thesaurus_; }
+  // The window of the loaded enzyme database, or nullptr.
+  TfrmLigandDB* LigandDB() const;
 
  private:
   FeatureContext context_;
   ToolsHooks hooks_;
   std::unique_ptr<ThesaurusWindows> thesaurus_;
+  QPointer<TfrmLigandDB> ligandDB_;  // frees itself when closed without a loaded database
 };

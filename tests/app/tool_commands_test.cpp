@@ -86,7 +86,7 @@ TEST_F(ToolCommandsTest, WithoutAModelTheToolsGuardOrAsk) {
   // Refused or declined, nothing was shown or loaded.
   EXPECT_FALSE(GraphForm()->isVisible());
   EXPECT_FALSE(reportsForm()->isVisible());
-  EXPECT_EQ(frmLigandDB, nullptr);
+  EXPECT_EQ(tools().LigandDB(), nullptr);
   EXPECT_FALSE(EnzymeDBLoaded);
   EXPECT_FALSE(thesaurus().ChatForm()->isVisible());
 }
@@ -128,7 +128,7 @@ TEST_F(ToolCommandsTest, WithAModelTheToolWindowsAndConnectorsShow) {
   trigger("ResetEnzymeDBstatus1");
   EXPECT_FALSE(MTLoaded);
   EXPECT_FALSE(EnzymeDBLoaded);
-  EXPECT_EQ(frmLigandDB, nullptr);
+  EXPECT_EQ(tools().LigandDB(), nullptr);
   EXPECT_TRUE(dialogs.messages.empty());
   // The report processing reports its outcome in a box, whatever the files hold.
   trigger("ThesaurusReportProcessing1");
