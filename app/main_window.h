@@ -64,6 +64,7 @@ class TfrmMain : public QMainWindow {
   ExperimentalDataController& ExperimentalData() { return *experimentalData_; }
   FitterController& Fitter() { return *fitter_; }
   TextWindowController& TextWindows() { return *textWindows_; }
+  ToolsController& Tools() { return *tools_; }
   PointFileController& PointFiles() { return *pointFiles_; }
   // Every name a command was bound to, in binding order.
   const std::vector<std::string>& BoundCommandNames() const { return boundNames_; }

@@ -14,6 +14,7 @@
 #include "app/qt_form_view.h"
 #include "app/text_window_controller.h"
 #include "app/tofm_window.h"
+#include "app/tools_controller.h"
 #include "core/store/model_data_hooks.h"
 #include "core/store/model_store.h"
 #include "elements/elements_hooks.h"
@@ -21,7 +22,6 @@
 #include "engine/ode/ode_driver.h"
 #include "engine/tasks/engine_host.h"
 #include "engine/tasks/model_tasks.h"
-#include "network/gui/enzyme_window.h"
 #include "network/gui/thesaurus_windows.h"
 #include "network/gui/tool_progress.h"
 #include "platform/dialogs.h"
@@ -110,7 +110,7 @@ bool VelmoraProgram::Start(const std::vector<std::string>& arguments) {
     }
   });
   // The thesaurus connectors live for the whole run; the old one starts listening now.
-  CreateThesaurusWindows();
+  main_->Tools().Thesaurus().Create();
   TfrmMain* window = main_.get();
   SetToolMessagesCommand([window] { window->TextWindows().OpenMessages(); });
   main_->SetCommandLineModel(commandLineModel);
@@ -128,8 +128,8 @@ void VelmoraProgram::Finish() {
     OptionsForm = nullptr;
     SetEngineHost(nullptr);
     SetToolMessagesCommand(nullptr);
-    DestroyThesaurusWindows();
-    ResetEnzymeDBStatus();
+    main_->Tools().Thesaurus().Destroy();
+    main_->Tools().ResetEnzymeDBStatus();
     main_.reset();
     // The model store stays until here; its release still reaches the model elements.
     SetModelDataHooks(elements_);

@@ -30,7 +30,10 @@ LigandDBHost MainWindowHost(const FeatureContext& context, const ToolsHooks& hoo
 }  // namespace
 
 ToolsController::ToolsController(FeatureContext context, ToolsHooks hooks, QObject* parent)
-    : QObject(parent), context_(std::move(context)), hooks_(std::move(hooks)) {
+    : QObject(parent),
+      context_(std::move(context)),
+      hooks_(std::move(hooks)),
+      thesaurus_(std::make_unique<ThesaurusWindows>()) {
   const std::pair<const char*, void (ToolsController::*)()> commands[] = {
       {"LaunchCompoundClient1", &ToolsController::LaunchCompoundClient},
       {"GraphAnalyzer1", &ToolsController::ShowGraphAnalysis},
@@ -46,12 +49,18 @@ ToolsController::ToolsController(FeatureContext context, ToolsHooks hooks, QObje
   for (const auto& [name, command] : commands) context_.bind(name, [this, command] { (this->*command)(); });
 }
 
+ToolsController::~ToolsController() = default;
+
+TfrmLigandDB* ToolsController::LigandDB() const {
+  return ligandDB_;
+}
+
 void ToolsController::LaunchCompoundClient() {
   ThesaurusPreferences preferences;
   preferences.useLocalXmlParser = Preferences.UseLocalXmlParser != 0;
   preferences.useOldClient = Preferences.UseOldClientServer != 0;
   preferences.mtVersion = Preferences.MtVersion;
-  ::LaunchCompoundClient(preferences);
+  ::LaunchCompoundClient(*thesaurus_, preferences);
 }
 
 void ToolsController::ShowGraphAnalysis() {
@@ -66,7 +75,7 @@ void ToolsController::ShowCompoundsReactionsReport() {
 
 void ToolsController::LoadEnzymes() {
   if (context_.session->Busy()) return;
-  LoadEnzymesCommand(MainWindowHost(context_, hooks_));
+  LoadEnzymesCommand(MainWindowHost(context_, hooks_), ligandDB_);
 }
 
 void ToolsController::QuickEnzymeDBReport() {
@@ -83,7 +92,7 @@ void ToolsController::ResetThesaurusXmlStatus() {
 }
 
 void ToolsController::ResetEnzymeDBStatus() {
-  ::ResetEnzymeDBStatus();
+  ::ResetEnzymeDBStatus(ligandDB_);
 }
 
 void ToolsController::OpenInternetBrowser() {

@@ -4,10 +4,15 @@
 // network/; these only guard and start them.
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
+#include <memory>
 
 #include "app/feature_context.h"
+
+class TfrmLigandDB;
+class ThesaurusWindows;
 
 // What the tools need of the window beyond the feature context.
 struct ToolsHooks {
@@ -20,6 +25,7 @@ class ToolsController : public QObject {
 
  public:
   ToolsController(FeatureContext context, ToolsHooks hooks, QObject* parent = nullptr);
+  ~ToolsController() override;
 
   void LaunchCompoundClient();
   void ShowGraphAnalysis();
@@ -32,7 +38,14 @@ class ToolsController : public QObject {
   void OpenInternetBrowser();
   void ResetIgnoreWarningsFlags();
 
+  // The thesaurus windows, which the program makes at its start and deletes at its end.
+  ThesaurusWindows& Thesaurus() { return *thesaurus_; }
+  // The window of the loaded enzyme database, or nullptr.
+  TfrmLigandDB* LigandDB() const;
+
  private:
   FeatureContext context_;
   ToolsHooks hooks_;
+  std::unique_ptr<ThesaurusWindows> thesaurus_;
+  QPointer<TfrmLigandDB> ligandDB_;  // frees itself when closed without a loaded database
 };

@@ -28,8 +28,6 @@
 #include "platform/dialogs.h"
 #include "platform/text_encoding.h"
 
-TfrmLigandDB* frmLigandDB = nullptr;
-
 namespace {
 
 QString text(const char* bytes) {
@@ -340,30 +338,29 @@ void TfrmLigandDB::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
-  if (frmLigandDB == this) frmLigandDB = nullptr;
   deleteLater();
 }
 
-TfrmLigandDB* LoadEnzymesLigandDB(const LigandDBHost& host) {
+TfrmLigandDB* LoadEnzymesLigandDB(const LigandDBHost& host, QPointer<TfrmLigandDB>& window) {
   if (host.setRunActive) host.setRunActive(true);
   RunFlags.VelmoraStep = 506;
   ModelVariant = 7;
   ModelEvaluator().useInitialValues();
   if (!EnzymeDBLoaded) {
     EnzymeDBLoad();
-    if (frmLigandDB) frmLigandDB->close();
-    frmLigandDB = new TfrmLigandDB(host);
+    if (window) window->close();
+    window = new TfrmLigandDB(host);
   }
-  if (frmLigandDB) frmLigandDB->show();
+  if (window) window->show();
   if (host.setRunActive) host.setRunActive(false);
-  return frmLigandDB;
+  return window;
 }
 
-void ResetEnzymeDBStatus() {
+void ResetEnzymeDBStatus(QPointer<TfrmLigandDB>& window) {
   if (EnzymeDBLoaded) {
     EnzymeDBReset();
-    if (frmLigandDB) frmLigandDB->close();
-    frmLigandDB = nullptr;
+    if (window) window->close();
+    window = nullptr;
   }
   if (QuickEnzymeListLoaded) {
     EnzymeDBQuickFree();
@@ -371,12 +368,12 @@ void ResetEnzymeDBStatus() {
   }
 }
 
-TfrmLigandDB* LoadEnzymesCommand(const LigandDBHost& host) {
+TfrmLigandDB* LoadEnzymesCommand(const LigandDBHost& host, QPointer<TfrmLigandDB>& window) {
   if (!ModelOpen) {
     if (AskQuestion(kNoMessageWindowText, kNoMessageWindowCaption, MsgIcon::Warning) != MsgYes)
       return nullptr;
   }
-  return LoadEnzymesLigandDB(host);
+  return LoadEnzymesLigandDB(host, window);
 }
 
 void QuickEnzymeDBReportCommand(const LigandDBHost& host) {

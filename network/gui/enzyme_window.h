@@ -4,6 +4,7 @@
 // log and builds an organism's model ("Create Model"). The work itself is network/enzyme_model.h.
 
 #include <QAbstractTableModel>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -77,19 +78,19 @@ class TfrmLigandDB : public QWidget {
   void createModel();
 };
 
-// The window of the loaded database, or nullptr.
-extern TfrmLigandDB* frmLigandDB;
+// In the commands below, window is the caller's handle on the window of the loaded database: the
+// load makes it and the reset clears it; it reads null once the window has freed itself.
 
 // "Load Enzymes (Ligand DB)" from step 2 on: sets the run active, task code 506, ModelVariant 7,
 // loads the database and makes the window once, shows it, clears the run flag.
-TfrmLigandDB* LoadEnzymesLigandDB(const LigandDBHost& host);
+TfrmLigandDB* LoadEnzymesLigandDB(const LigandDBHost& host, QPointer<TfrmLigandDB>& window);
 // "Reset EnzymeDB status": frees the database and closes its window (which then frees itself), and
 // frees the quick list.
-void ResetEnzymeDBStatus();
+void ResetEnzymeDBStatus(QPointer<TfrmLigandDB>& window);
 
 // The Tools menu's "Load Enzymes (Ligand DB)": without an open model asks "No info in Message
 // Window" first (No stops it); then LoadEnzymesLigandDB.
-TfrmLigandDB* LoadEnzymesCommand(const LigandDBHost& host);
+TfrmLigandDB* LoadEnzymesCommand(const LigandDBHost& host, QPointer<TfrmLigandDB>& window);
 // The Tools menu's "Quick EnzymeDB Report": without an open model asks first (No and Cancel stop
 // it); loads the quick list once and prints it to the message log, the run active meanwhile.
 void QuickEnzymeDBReportCommand(const LigandDBHost& host);

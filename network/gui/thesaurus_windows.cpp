@@ -24,10 +24,6 @@
 #include "platform/process.h"
 #include "platform/text_encoding.h"
 
-TfrmChatOldForm* frmChatOldForm = nullptr;
-TfrmChatForm* frmChatForm = nullptr;
-TfrmChatFormXML* frmChatFormXML = nullptr;
-
 namespace {
 
 QString shown(const std::string& text) {
@@ -333,28 +329,34 @@ void TfrmChatFormXML::closeEvent(QCloseEvent* event) {
 
 // ---- Program-wide ------------------------------------------------------------------------------------
 
-void CreateThesaurusWindows(quint16 oldListenPort) {
-  if (!frmChatOldForm) frmChatOldForm = new TfrmChatOldForm(oldListenPort);
-  if (!frmChatForm) frmChatForm = new TfrmChatForm();
-  if (!frmChatFormXML) frmChatFormXML = new TfrmChatFormXML();
+ThesaurusWindows::~ThesaurusWindows() {
+  DeleteWindows();
 }
 
-void DestroyThesaurusWindows() {
-  delete frmChatFormXML;
-  delete frmChatForm;
-  delete frmChatOldForm;
-  frmChatFormXML = nullptr;
-  frmChatForm = nullptr;
-  frmChatOldForm = nullptr;
+void ThesaurusWindows::Create(quint16 oldListenPort) {
+  if (!chatOldForm_) chatOldForm_ = std::make_unique<TfrmChatOldForm>(oldListenPort);
+  if (!chatForm_) chatForm_ = std::make_unique<TfrmChatForm>();
+  if (!chatFormXML_) chatFormXML_ = std::make_unique<TfrmChatFormXML>();
+}
+
+void ThesaurusWindows::DeleteWindows() {
+  chatFormXML_.reset();
+  chatForm_.reset();
+  chatOldForm_.reset();
+}
+
+void ThesaurusWindows::Destroy() {
+  DeleteWindows();
   MTResetStatus();
 }
 
-void LaunchCompoundClient(const ThesaurusPreferences& preferences) {
-  CreateThesaurusWindows();
+void LaunchCompoundClient(ThesaurusWindows& windows, const ThesaurusPreferences& preferences) {
+  windows.Create();
   if (preferences.useLocalXmlParser) {
-    frmChatFormXML->show();
-    frmChatFormXML->raise();
-    if (!MTLoaded) frmChatFormXML->LoadThesaurus();
+    TfrmChatFormXML* local = windows.ChatFormXML();
+    local->show();
+    local->raise();
+    if (!MTLoaded) local->LoadThesaurus();
     return;
   }
   if (!ModelOpen) {
@@ -378,8 +380,8 @@ void LaunchCompoundClient(const ThesaurusPreferences& preferences) {
       ErrorBox((kCompoundClientNotStartedText + std::string(jar) + kCompoundClientNotStartedTextEnd + error)
                    .c_str());
   }
-  QMainWindow* window = preferences.useOldClient ? static_cast<QMainWindow*>(frmChatOldForm)
-                                                 : static_cast<QMainWindow*>(frmChatForm);
+  QMainWindow* window = preferences.useOldClient ? static_cast<QMainWindow*>(windows.ChatOldForm())
+                                                 : static_cast<QMainWindow*>(windows.ChatForm());
   window->show();
   window->raise();
 }

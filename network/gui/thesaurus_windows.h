@@ -1,8 +1,8 @@
 #pragma once
 // The three thesaurus windows: the connector (TfrmChatForm), the old connector (TfrmChatOldForm)
 // and the local thesaurus (TfrmChatFormXML). Each is thin over its headless session; the windows
-// live from program start to its end (CreateThesaurusWindows), showing and closing only shows and
-// hides them. LaunchCompoundClient is the main window's "Launch Compound Client".
+// live from program start to its end (ThesaurusWindows), showing and closing only shows and hides
+// them. LaunchCompoundClient is the main window's "Launch Compound Client".
 
 #include <QMainWindow>
 
@@ -125,13 +125,33 @@ class TfrmChatFormXML : public ThesaurusWindowBase, public LocalThesaurusView {
   LocalThesaurusSession session_{*this};
 };
 
-// The windows of the program, made at start in this order (the old connector starts listening then).
-extern TfrmChatOldForm* frmChatOldForm;
-extern TfrmChatForm* frmChatForm;
-extern TfrmChatFormXML* frmChatFormXML;
-void CreateThesaurusWindows(quint16 oldListenPort = kOldThesaurusListenPort);
-// At the end of the program; frees the local thesaurus when it is loaded.
-void DestroyThesaurusWindows();
+// The three windows of the program and their owner. They are top-level windows that closing only
+// hides, so nothing but this object deletes them.
+class ThesaurusWindows {
+ public:
+  ThesaurusWindows() = default;
+  ~ThesaurusWindows();
+  ThesaurusWindows(const ThesaurusWindows&) = delete;
+  ThesaurusWindows& operator=(const ThesaurusWindows&) = delete;
+
+  // Makes the windows not made yet, in this order (the old connector starts listening then).
+  void Create(quint16 oldListenPort = kOldThesaurusListenPort);
+  // At the end of the program: deletes the windows and frees the local thesaurus when it is loaded.
+  void Destroy();
+
+  // Each window, or nullptr before Create and after Destroy.
+  TfrmChatOldForm* ChatOldForm() const { return chatOldForm_.get(); }
+  TfrmChatForm* ChatForm() const { return chatForm_.get(); }
+  TfrmChatFormXML* ChatFormXML() const { return chatFormXML_.get(); }
+
+ private:
+  // Deleted in the reverse order of their making.
+  void DeleteWindows();
+
+  std::unique_ptr<TfrmChatOldForm> chatOldForm_;
+  std::unique_ptr<TfrmChatForm> chatForm_;
+  std::unique_ptr<TfrmChatFormXML> chatFormXML_;
+};
 
 // The preferences "Launch Compound Client" reads.
 struct ThesaurusPreferences {
@@ -145,5 +165,6 @@ inline constexpr const char* kCompoundClientJar3 = "VelmoraMTClient3.jar";
 inline constexpr const char* kCompoundClientJar4 = "VelmoraMTClient4.jar";
 
 // "Launch Compound Client": the local thesaurus window (loading the store on first use), or the
-// compound client started with "java -jar" from the program folder and one of the connectors.
-void LaunchCompoundClient(const ThesaurusPreferences& preferences);
+// compound client started with "java -jar" from the program folder and one of the connectors. The
+// windows are made first when they are not made yet.
+void LaunchCompoundClient(ThesaurusWindows& windows, const ThesaurusPreferences& preferences);

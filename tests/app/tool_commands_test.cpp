@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QGraphicsScene>
+#include <QPointer>
 
 #include <filesystem>
 
@@ -13,6 +14,7 @@
 #include "app/main_window.h"
 #include "app/main_window_fixture.h"
 #include "app/program.h"
+#include "app/tools_controller.h"
 #include "core/store/model_settings.h"
 #include "engine/tasks/model_tasks.h"
 #include "network/enzyme_db.h"
@@ -51,6 +53,9 @@ class ToolCommandsTest : public MainWindowFixture<> {
     dialogs.messages.clear();
     return target;
   }
+
+  ToolsController& tools() { return program.MainWindow()->Tools(); }
+  ThesaurusWindows& thesaurus() { return tools().Thesaurus(); }
 };
 
 TEST_F(ToolCommandsTest, WithoutAModelTheToolsGuardOrAsk) {
@@ -81,17 +86,20 @@ TEST_F(ToolCommandsTest, WithoutAModelTheToolsGuardOrAsk) {
   // Refused or declined, nothing was shown or loaded.
   EXPECT_FALSE(GraphForm()->isVisible());
   EXPECT_FALSE(reportsForm()->isVisible());
-  EXPECT_EQ(frmLigandDB, nullptr);
+  EXPECT_EQ(tools().LigandDB(), nullptr);
   EXPECT_FALSE(EnzymeDBLoaded);
-  EXPECT_FALSE(frmChatForm->isVisible());
+  EXPECT_FALSE(thesaurus().ChatForm()->isVisible());
 }
 
 TEST_F(ToolCommandsTest, WithAModelTheToolWindowsAndConnectorsShow) {
   start();
   // The connectors live from start to end.
-  ASSERT_NE(frmChatForm, nullptr);
-  ASSERT_NE(frmChatOldForm, nullptr);
-  ASSERT_NE(frmChatFormXML, nullptr);
+  QPointer<TfrmChatForm> chatForm = thesaurus().ChatForm();
+  QPointer<TfrmChatOldForm> chatOldForm = thesaurus().ChatOldForm();
+  QPointer<TfrmChatFormXML> chatFormXML = thesaurus().ChatFormXML();
+  ASSERT_NE(chatForm, nullptr);
+  ASSERT_NE(chatOldForm, nullptr);
+  ASSERT_NE(chatFormXML, nullptr);
   openExample("Examples/enzyme.vmr");
   ASSERT_TRUE(ModelOpen);
   trigger("GraphAnalyzer1");
@@ -105,30 +113,30 @@ TEST_F(ToolCommandsTest, WithAModelTheToolWindowsAndConnectorsShow) {
   Preferences.MtVersion = 2;
   Preferences.UseOldClientServer = 1;
   trigger("LaunchCompoundClient1");
-  EXPECT_TRUE(frmChatOldForm->isVisible());
-  EXPECT_FALSE(frmChatForm->isVisible());
+  EXPECT_TRUE(chatOldForm->isVisible());
+  EXPECT_FALSE(chatForm->isVisible());
   Preferences.UseOldClientServer = 0;
   trigger("LaunchCompoundClient1");
-  EXPECT_TRUE(frmChatForm->isVisible());
+  EXPECT_TRUE(chatForm->isVisible());
   EXPECT_TRUE(dialogs.messages.empty());
   GraphForm()->hide();
   reportsForm()->hide();
-  frmChatForm->hide();
-  frmChatOldForm->hide();
+  chatForm->hide();
+  chatOldForm->hide();
   // The resets ask nothing and leave nothing loaded.
   trigger("ResetMTXMLstatus1");
   trigger("ResetEnzymeDBstatus1");
   EXPECT_FALSE(MTLoaded);
   EXPECT_FALSE(EnzymeDBLoaded);
-  EXPECT_EQ(frmLigandDB, nullptr);
+  EXPECT_EQ(tools().LigandDB(), nullptr);
   EXPECT_TRUE(dialogs.messages.empty());
   // The report processing reports its outcome in a box, whatever the files hold.
   trigger("ThesaurusReportProcessing1");
   EXPECT_EQ(dialogs.messages.size(), 1u);
   program.Finish();
-  EXPECT_EQ(frmChatForm, nullptr);
-  EXPECT_EQ(frmChatOldForm, nullptr);
-  EXPECT_EQ(frmChatFormXML, nullptr);
+  EXPECT_EQ(chatForm, nullptr);
+  EXPECT_EQ(chatOldForm, nullptr);
+  EXPECT_EQ(chatFormXML, nullptr);
 }
 
 // The top-level windows of one class that are on screen.

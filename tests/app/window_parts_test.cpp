@@ -33,6 +33,7 @@
 #include "app/optimization_options_window.h"
 #include "app/program.h"
 #include "app/qt_form_view.h"
+#include "app/tools_controller.h"
 #include "core/store/message_log.h"
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
@@ -259,39 +260,40 @@ TEST_F(WindowPartsTest, ShowVariablesListsTheModelsVariablesAndFindStepsThroughT
 
 TEST_F(WindowPartsTest, LigandDbReadsTheEnzymeFileTheUserChooses) {
   startWith("enzyme.vmr");
+  auto ligandDB = [this] { return w().Tools().LigandDB(); };
   // No "enzyme.db" in the work or program folder: the window opens on an empty database.
   action("LoadEnzymes")->trigger();
   QApplication::processEvents();
-  ASSERT_NE(frmLigandDB, nullptr);
+  ASSERT_NE(ligandDB(), nullptr);
   EXPECT_EQ(texts(),
             std::vector<std::string>{"EnzymeDB file could not be opened!\nNo records were loaded\n"});
-  EXPECT_EQ(in<QLabel>(frmLigandDB, "Label2")->text(), "0");
+  EXPECT_EQ(in<QLabel>(ligandDB(), "Label2")->text(), "0");
   dialogs.messages.clear();
 
   const std::string file = folder + "/enzyme_example.db";
   testenv::WriteFile(file, testenv::ReadFile(testenv::ProgramHome() + "/Examples/enzyme_example.db"));
   // Cancelled, nothing changes.
-  in(frmLigandDB, "BitBtn3")->click();
+  in(ligandDB(), "BitBtn3")->click();
   ASSERT_EQ(dialogs.fileRequests.size(), 2u);  // the Open of the model, then this one
   EXPECT_FALSE(dialogs.fileRequests.back().save);
   EXPECT_EQ(dialogs.fileRequests.back().fileName, "enzyme.db");
-  EXPECT_EQ(in<QLabel>(frmLigandDB, "Label2")->text(), "0");
+  EXPECT_EQ(in<QLabel>(ligandDB(), "Label2")->text(), "0");
 
   dialogs.fileAnswers.push_back(file);
-  in(frmLigandDB, "BitBtn3")->click();
+  in(ligandDB(), "BitBtn3")->click();
   EXPECT_TRUE(dialogs.messages.empty()) << texts()[0];
   EXPECT_TRUE(EnzymeDBLoaded);
-  EXPECT_EQ(in<QLabel>(frmLigandDB, "Label2")->text(), "3");
-  EXPECT_EQ(in<QListWidget>(frmLigandDB, "ListBox2")->count(), 3);
-  EXPECT_GT(in<QListWidget>(frmLigandDB, "ListBox1")->count(), 0);
-  EXPECT_EQ(in<QListWidget>(frmLigandDB, "ListBox6")->count(), 21);
+  EXPECT_EQ(in<QLabel>(ligandDB(), "Label2")->text(), "3");
+  EXPECT_EQ(in<QListWidget>(ligandDB(), "ListBox2")->count(), 3);
+  EXPECT_GT(in<QListWidget>(ligandDB(), "ListBox1")->count(), 0);
+  EXPECT_EQ(in<QListWidget>(ligandDB(), "ListBox6")->count(), 21);
   EXPECT_FALSE(w().RunActive());
   // The choice holds for this run: a reset and a new load read the same file.
   action("ResetEnzymeDBstatus1")->trigger();
   action("LoadEnzymes")->trigger();
   QApplication::processEvents();
-  ASSERT_NE(frmLigandDB, nullptr);
-  EXPECT_EQ(in<QLabel>(frmLigandDB, "Label2")->text(), "3");
+  ASSERT_NE(ligandDB(), nullptr);
+  EXPECT_EQ(in<QLabel>(ligandDB(), "Label2")->text(), "3");
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ const std::string kDatabase =
 class LigandDBWindowTest : public EnzymeDBTest {
  protected:
   TfrmLigandDB* window = nullptr;
+  QPointer<TfrmLigandDB> ligandDB;  // the handle the commands keep
   std::vector<bool> runActive;
   int shown = 0;
 
@@ -64,11 +65,11 @@ class LigandDBWindowTest : public EnzymeDBTest {
     LigandDBHost host;
     host.setRunActive = [this](bool active) { runActive.push_back(active); };
     host.modelToForm = [this] { ++shown; };
-    window = LoadEnzymesLigandDB(host);
+    window = LoadEnzymesLigandDB(host, ligandDB);
     ASSERT_NE(window, nullptr);
   }
   void TearDown() override {
-    ResetEnzymeDBStatus();
+    ResetEnzymeDBStatus(ligandDB);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EnzymeDBTest::TearDown();
   }
@@ -164,7 +165,7 @@ TEST_F(LigandDBWindowTest, CreateModelForTheChosenOrganism) {
   window->close();
   EXPECT_TRUE(window->isHidden());
   // A second load shows the same window.
-  EXPECT_EQ(LoadEnzymesLigandDB({}), window);
+  EXPECT_EQ(LoadEnzymesLigandDB({}, ligandDB), window);
   EXPECT_FALSE(window->isHidden());
   dialogs.messages.clear();
   // No: nothing happens.
@@ -190,7 +191,7 @@ TEST_F(LigandDBWindowTest, CommandsAskFirstWithoutAnOpenModel) {
   ModelOpen = 0;
   dialogs.messages.clear();
   dialogs.messageAnswers = {MsgNo, MsgCancel, MsgYes};
-  EXPECT_EQ(LoadEnzymesCommand({}), nullptr);
+  EXPECT_EQ(LoadEnzymesCommand({}, ligandDB), nullptr);
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].request.caption, "No info in Message Window");
   QuickEnzymeDBReportCommand({});
@@ -207,15 +208,24 @@ TEST_F(LigandDBWindowTest, CommandsAskFirstWithoutAnOpenModel) {
   EXPECT_NE(log().find("Enzyme database: enzymes in total 3\n"), std::string::npos);
 }
 
+// Closed while no database is loaded, the window frees itself and the handle reads null.
+TEST_F(LigandDBWindowTest, TheHandleFollowsAWindowThatFreesItself) {
+  EnzymeDBReset();
+  window->close();
+  EXPECT_EQ(ligandDB, window);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(ligandDB, nullptr);
+}
+
 TEST_F(LigandDBWindowTest, ResetFreesTheWindowAndTheNextLoadMakesANewOne) {
   QPointer<TfrmLigandDB> first(window);
   window->close();
-  ResetEnzymeDBStatus();
+  ResetEnzymeDBStatus(ligandDB);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(first.isNull());
-  EXPECT_EQ(frmLigandDB, nullptr);
+  EXPECT_EQ(ligandDB, nullptr);
   EXPECT_EQ(EnzymeDBLoaded, 0);
-  TfrmLigandDB* second = LoadEnzymesLigandDB({});
+  TfrmLigandDB* second = LoadEnzymesLigandDB({}, ligandDB);
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(EnzymeDBLoaded, 1);
   EXPECT_EQ(control<QLabel>(second, "Label2")->text(), "3");

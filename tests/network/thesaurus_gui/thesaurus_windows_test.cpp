@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -52,8 +53,9 @@ class ThesaurusWindowsTest : public ::testing::Test {
   void SetUp() override { ResetProcessState(); }
   ScriptedDialogService dialogs;
   ScopedDialogService dialogScope{&dialogs};
+  ThesaurusWindows windows;
   void TearDown() override {
-    DestroyThesaurusWindows();
+    windows.Destroy();
     SetMTFilePath("");
     CloseModel();
   }
@@ -163,12 +165,12 @@ TEST_F(ThesaurusWindowsTest, LocalThesaurusWindowAnswersFromTheFile) {
       <comp id="PLQM5"><nam type="alias">glc</nam><nam>D-Glucose</nam></comp></t>)");
   SetMTFilePath(folder + "/thes.xml");
   MTResetStatus();
-  CreateThesaurusWindows(0);
+  windows.Create(0);
   ThesaurusPreferences preferences;
   preferences.useLocalXmlParser = true;
-  LaunchCompoundClient(preferences);
+  LaunchCompoundClient(windows, preferences);
 
-  TfrmChatFormXML* window = frmChatFormXML;
+  TfrmChatFormXML* window = windows.ChatFormXML();
   ASSERT_TRUE(window->isVisible());
   EXPECT_EQ(window->windowTitle(), "Velmora 6  thesaurus");
   EXPECT_TRUE(MTLoaded);
@@ -198,46 +200,64 @@ TEST_F(ThesaurusWindowsTest, LocalThesaurusWindowAnswersFromTheFile) {
 
   // Launching again only shows the window; the store is not read again.
   memo2->clear();
-  LaunchCompoundClient(preferences);
+  LaunchCompoundClient(windows, preferences);
   EXPECT_TRUE(memo2->toPlainText().isEmpty());
   EXPECT_TRUE(dialogs.messages.empty());
 }
 
+TEST_F(ThesaurusWindowsTest, TheOwnerMakesTheWindowsOnceAndDeletesThem) {
+  EXPECT_EQ(windows.ChatOldForm(), nullptr);
+  windows.Create(0);
+  QPointer<TfrmChatOldForm> chatOldForm = windows.ChatOldForm();
+  QPointer<TfrmChatForm> chatForm = windows.ChatForm();
+  QPointer<TfrmChatFormXML> chatFormXML = windows.ChatFormXML();
+  ASSERT_TRUE(chatOldForm && chatForm && chatFormXML);
+  windows.Create(0);
+  EXPECT_EQ(windows.ChatOldForm(), chatOldForm);
+  EXPECT_EQ(windows.ChatForm(), chatForm);
+  EXPECT_EQ(windows.ChatFormXML(), chatFormXML);
+  windows.Destroy();
+  EXPECT_TRUE(chatOldForm.isNull() && chatForm.isNull() && chatFormXML.isNull());
+  EXPECT_EQ(windows.ChatForm(), nullptr);
+}
+
 TEST_F(ThesaurusWindowsTest, LaunchShowsTheConnectorTheOptionsChoose) {
-  CreateThesaurusWindows(0);
-  EXPECT_EQ(frmChatOldForm->windowTitle(), "Velmora 6 thesaurus connector (old)");
-  EXPECT_TRUE(frmChatOldForm->connector().listening());
-  auto* listen = frmChatOldForm->findChild<QAction*>("FileListenItem");
+  windows.Create(0);
+  TfrmChatOldForm* chatOldForm = windows.ChatOldForm();
+  TfrmChatForm* chatForm = windows.ChatForm();
+  EXPECT_EQ(chatOldForm->windowTitle(), "Velmora 6 thesaurus connector (old)");
+  EXPECT_TRUE(chatOldForm->connector().listening());
+  auto* listen = chatOldForm->findChild<QAction*>("FileListenItem");
   ASSERT_NE(listen, nullptr);
   EXPECT_TRUE(listen->isVisible());
   EXPECT_TRUE(listen->isChecked());
-  EXPECT_EQ(control<QLabel>(frmChatOldForm, "StatusPanel")->text(), "Listening...");
+  EXPECT_EQ(control<QLabel>(chatOldForm, "StatusPanel")->text(), "Listening...");
 
   ThesaurusPreferences preferences;
   preferences.useOldClient = true;
   preferences.mtVersion = 2;  // starts no client
   dialogs.messageAnswers = {MsgNo};
-  LaunchCompoundClient(preferences);  // no model: the question, answered No
-  EXPECT_FALSE(frmChatOldForm->isVisible());
+  LaunchCompoundClient(windows, preferences);  // no model: the question, answered No
+  EXPECT_FALSE(chatOldForm->isVisible());
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].request.caption, "No info in Message Window");
 
   OpenModelWithCompounds({"glucose from medium"}, 5);
-  LaunchCompoundClient(preferences);
-  EXPECT_TRUE(frmChatOldForm->isVisible());
-  EXPECT_FALSE(frmChatForm->isVisible());
-  QTest::mouseClick(control<QPushButton>(frmChatOldForm, "SpeedButton2"), Qt::LeftButton);
+  LaunchCompoundClient(windows, preferences);
+  EXPECT_TRUE(chatOldForm->isVisible());
+  EXPECT_FALSE(chatForm->isVisible());
+  QTest::mouseClick(control<QPushButton>(chatOldForm, "SpeedButton2"), Qt::LeftButton);
   EXPECT_EQ(Store().PATH->EIndexMetabolic[1], 0);  // no connection: nothing found
 
   // A client that is not installed is named in a message; the connector opens all the same.
   dialogs.messages.clear();
   preferences.useOldClient = false;
   preferences.mtVersion = 4;
-  LaunchCompoundClient(preferences);
+  LaunchCompoundClient(windows, preferences);
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_NE(dialogs.messages[0].request.text.find("VelmoraMTClient4.jar is not installed"),
             std::string::npos);
-  EXPECT_TRUE(frmChatForm->isVisible());
+  EXPECT_TRUE(chatForm->isVisible());
 }
 
 TEST_F(ThesaurusWindowsTest, OldConnectorSendsTypedLinesAndShowsAPeer) {
