@@ -170,7 +170,7 @@ void RunCommandsController::RunQuickReport() {
 }
 
 void RunCommandsController::SelectModelContext() {
-  ModelContext = view_.itemIndex("ComboBox4");
+  session_.SelectModelContext(view_.itemIndex("ComboBox4"));
 }
 
 void RunCommandsController::RunOnActivePage() {

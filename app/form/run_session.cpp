@@ -177,6 +177,14 @@ RunOutcome RunSession::Run(SolverCommandId id, int modelContext) {
   return RunWithChart(SolverCommandFor(id), modelContext);
 }
 
+void RunSession::EnterTask(int taskCode) {
+  RunFlags.VelmoraStep = taskCode;
+}
+
+void RunSession::SelectModelContext(int modelContext) {
+  ModelContext = modelContext;
+}
+
 bool RunSession::ReadyToRun() {
   if (!ModelOpen) {
     Ask("Use File->Open First", kNoModelCaption, MsgOk);
@@ -191,14 +199,14 @@ RunOutcome RunSession::RunWithChart(const SolverCommand& c, int modelContext) {
     RunFlags.OutputStopRequested = 0;
     if (c.clearAllStops) RunFlags.StopRequested = RunFlags.FitStopRequested = 0;
   }
-  ModelContext = modelContext;
+  SelectModelContext(modelContext);
   if (!ReadyToRun()) return RunOutcome::NoModel;
   if (formToModel_ && formToModel_() == 1) return RunOutcome::FormRejected;
   SetCommandRunning(true);
   SetRunActive(true);
   emit started({c.id, c.chart, PlotSettings[c.plotSet].XTitle, PlotSettings[c.plotSet].YTitle,
                 MainFormState.StartSeriesNumber == 0 || c.alwaysClearChart});
-  RunFlags.VelmoraStep = c.taskCode;
+  EnterTask(c.taskCode);
   BeginRun();
   engineReports = {};
   RunEnd end{c.id};
@@ -253,7 +261,7 @@ RunOutcome RunSession::RunQuickReport() {
   SetCommandRunning(true);
   SetRunActive(true);
   emit started({SolverCommandId::QuickReport});
-  RunFlags.VelmoraStep = SolverCommandFor(SolverCommandId::QuickReport).taskCode;
+  EnterTask(SolverCommandFor(SolverCommandId::QuickReport).taskCode);
   const TaskResult result = run_ode_task();
   ShowPendingValue();
   SetCommandRunning(false);
