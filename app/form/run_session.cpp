@@ -31,10 +31,6 @@ constexpr const char* kNoModelCaption = "No Velmora file opened";
 // still seen well within a tenth of a second and every point still passes the solver's stop test.
 constexpr long long kEventIntervalMs = 30;
 
-int Ask(const std::string& text, const std::string& caption, int buttons) {
-  return AskQuestion(text, caption.c_str(), MsgIcon::None, buttons, MsgOk);
-}
-
 // The integrator's own messages of the current run: they go to the message log, and the last one
 // tells where a run that did not reach its time limit ended.
 struct EngineReports {
@@ -187,7 +183,7 @@ void RunSession::SelectModelContext(int modelContext) {
 
 bool RunSession::ReadyToRun() {
   if (!ModelOpen) {
-    Ask("Use File->Open First", kNoModelCaption, MsgOk);
+    ShowMessage("Use File->Open First", kNoModelCaption);
     return false;
   }
   return true;
@@ -217,7 +213,7 @@ RunOutcome RunSession::RunWithChart(const SolverCommand& c, int modelContext) {
     end.seconds = QDateTime::currentSecsSinceEpoch() - startedAt;
     end.outcome = result.status == TaskStatus::Failed ? RunOutcome::Failed : RunOutcome::Completed;
   } else {
-    Ask("Please look at messages", "Warning: In RHS or Initial Values or Fiter conditions", MsgOk);
+    ShowMessage("Please look at messages", "Warning: In RHS or Initial Values or Fiter conditions");
     end.outcome = RunOutcome::CheckFailed;
   }
   EndRun();
@@ -246,7 +242,7 @@ RunOutcome RunSession::RunGenetic() {
   const TaskResult result = run_genetic_fit_task();
   SetCommandRunning(false);
   const std::string finishedAt = QTime::currentTime().toString("hh:mm:ss").toStdString();
-  Ask(startedAt + "  " + finishedAt, "GA has finished", MsgOk);
+  ShowMessage(startedAt + "  " + finishedAt, "GA has finished");
   emit finished({SolverCommandId::Genetic,
                  result.status == TaskStatus::Failed ? RunOutcome::Failed : RunOutcome::Completed});
   return result.status == TaskStatus::Failed ? RunOutcome::Failed : RunOutcome::Completed;
