@@ -85,7 +85,7 @@ void DesignerController::RunMetaboliteDesigner(int action) {
   if (!RequireOpenModel("Use File->Open First") || context_.formToModel() == 1) return;
   if (action == 0) ConvertMetabolitesToVariables();
   DesignerAction = action;
-  RunFlags.VelmoraStep = action == 3 ? 503 : action == 1 ? 502 : 501;
+  context_.session->EnterTask(action == 3 ? 503 : action == 1 ? 502 : 501);
   if (action == 1) Store().text(PoolsSlot(ModelContext))[0] = '\0';
   for (const char* name : kGeneratorButtons) context_.view->setEnabled(name, false);
   FreshModelPrograms();
@@ -118,7 +118,7 @@ void DesignerController::CreateMetabolicModel() {
 
 void DesignerController::CreateFluxModel() {
   if (!RequireOpenModel("Use File->Open First") || context_.formToModel() == 1) return;
-  RunFlags.VelmoraStep = 582;
+  context_.session->EnterTask(582);
   FreshModelPrograms();
   create_flux_model();
   context_.modelToForm();
@@ -130,7 +130,7 @@ void DesignerController::RunElementaryModes() {
   // The analysis can be stopped: Stop is offered while it runs.
   context_.session->SetRunActive(true);
   hooks_.runTimer(true);
-  RunFlags.VelmoraStep = 501;
+  context_.session->EnterTask(501);
   FreshModelPrograms();
   run_elementary_modes_task();
   context_.session->SetRunActive(false);
@@ -162,27 +162,27 @@ void DesignerController::ConvertMetabolitesToVariables() {
 // ---- Text-window buttons of the two model variants ----
 
 void DesignerController::OpenMetaboliteInitialValues() {
-  ModelContext = 1;
+  context_.session->SelectModelContext(1);
   hooks_.openInitialValues();
 }
 void DesignerController::OpenMetabolitePools() {
-  ModelContext = 1;
+  context_.session->SelectModelContext(1);
   hooks_.openConservationEquations();
 }
 void DesignerController::OpenMetaboliteRHS() {
-  ModelContext = 1;
+  context_.session->SelectModelContext(1);
   hooks_.openRightHandSide();
 }
 void DesignerController::OpenFluxInitialValues() {
-  ModelContext = 5;
+  context_.session->SelectModelContext(5);
   hooks_.openInitialValues();
 }
 void DesignerController::OpenFluxPools() {
-  ModelContext = 5;
+  context_.session->SelectModelContext(5);
   hooks_.openConservationEquations();
 }
 void DesignerController::OpenFluxRHS() {
-  ModelContext = 5;
+  context_.session->SelectModelContext(5);
   hooks_.openRightHandSide();
 }
 

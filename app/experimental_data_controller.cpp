@@ -48,10 +48,6 @@ namespace {
 constexpr const char* kDataFilter = "DAT|*.dat|All|*.*";
 constexpr int kErrorBarSeries = 198;
 
-int Ask(const std::string& text, const std::string& caption, int buttons) {
-  return AskQuestion(text, caption.empty() ? kNoCaption : caption.c_str(), MsgIcon::None, buttons, MsgOk);
-}
-
 // The experimental grid's view starts at cell (1, 1): its fixed row and column are the headers.
 int ViewOffset(const QAbstractItemView* view) {
   return qobject_cast<const ExperimentalGridModel*>(view->model()) ? 1 : 0;
@@ -201,7 +197,7 @@ void ExperimentalDataController::CutGridSelection(QAbstractItemView* grid) {
 void ExperimentalDataController::PasteIntoGrid(QAbstractItemView* grid) {
   const QMimeData* data = QApplication::clipboard()->mimeData();
   if (!data || !data->hasText()) {
-    Ask("The clipboard does not contain text.", "", MsgOk);
+    ShowMessage("The clipboard does not contain text.", kNoCaption);
     return;
   }
   const QModelIndex current = grid->currentIndex();
@@ -211,7 +207,7 @@ void ExperimentalDataController::PasteIntoGrid(QAbstractItemView* grid) {
   const std::string text = data->text().toUtf8().toStdString();
   const GridPasteResult result =
       PasteGridText(context_.view->grid(grid->objectName().toStdString()), column, row, text);
-  if (result.cut) Ask(kPasteCutMessage, "", MsgOk);
+  if (result.cut) ShowMessage(kPasteCutMessage, kNoCaption);
 }
 
 void ExperimentalDataController::SelectExperimentBlock() {
@@ -323,7 +319,7 @@ void ExperimentalDataController::PlotExperiments() {
         const int start = MainFormState.StartSeriesNumber;
         if (context_.formToModel() == 1) break;
         MainFormState.StartSeriesNumber = start;
-        RunFlags.VelmoraStep = 701;
+        context_.session->EnterTask(701);
         for (int number : {6, 1, 2, 3})
           frmAllTables->Chart(number).setAxisTitles(
               QString::fromStdString(context_.session->ExpPlotVariableX),
@@ -334,7 +330,7 @@ void ExperimentalDataController::PlotExperiments() {
         if (check_model())
           run_experiment(n);
         else
-          Ask("Please look at messages", "Warning: In RHS or Initial Values or Fiter conditions", MsgOk);
+          ShowMessage("Please look at messages", "Warning: In RHS or Initial Values or Fiter conditions");
         hooks_.endRun();
         context_.session->SetRunActive(false);
         for (int number : {6, 1, 2, 3}) frmAllTables->Chart(number).flush();
@@ -366,7 +362,7 @@ void ExperimentalDataController::TestExperimentalData() {
   if (check_model())
     test_expdata();
   else
-    Ask("Please look at messages", "Warning: In RHS or Initial Values or Fiter conditions", MsgOk);
+    ShowMessage("Please look at messages", "Warning: In RHS or Initial Values or Fiter conditions");
   hooks_.endRun();
   context_.session->SetCommandRunning(false);
 }

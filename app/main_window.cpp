@@ -75,11 +75,6 @@
 
 namespace {
 constexpr const char* kProgramTitle = kProgramVersionText;
-
-int Ask(const std::string& text, const std::string& caption, int buttons, int defaultButton, MsgIcon icon) {
-  return AskQuestion(text, caption.c_str(), icon, buttons, defaultButton);
-}
-
 }  // namespace
 
 TfrmMain::TfrmMain(ElementsModelData& elements, QWidget* parent) : QMainWindow(parent), elements_(elements) {
@@ -500,8 +495,8 @@ bool TfrmMain::FormCloseQuery() {
   const std::string no = backedUp ? "No puts back " + name + " as it was before the last save (from " +
                                         PathFileName(BackupFilePath) + ")."
                                   : "No keeps " + name + " as it was last saved.";
-  const int answer = Ask("Would you like to save your work?\n\n" + no, "Velmora6", MsgYes | MsgNo | MsgCancel,
-                         MsgCancel, MsgIcon::Question);
+  const int answer = AskQuestion("Would you like to save your work?\n\n" + no, "Velmora6", MsgIcon::Question,
+                                 MsgYes | MsgNo | MsgCancel, MsgCancel);
   if (answer == MsgCancel) return false;
   if (answer == MsgYes) return modelFile_->SaveModel();
   if (!BackupFilePath.empty() && std::filesystem::exists(BackupFilePath)) {
@@ -549,8 +544,8 @@ void TfrmMain::ShowStatus(const std::string& text) {
 }
 
 void TfrmMain::ShowNotAvailable(const char* command) {
-  Ask(std::string(command) + " is not available in this version.", kProgramTitle, MsgOk, MsgOk,
-      MsgIcon::Information);
+  ShowMessage(std::string(command) + " is not available in this version.", kProgramTitle,
+              MsgIcon::Information);
 }
 
 void TfrmMain::SyncElementLists() {

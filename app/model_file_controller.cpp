@@ -31,10 +31,6 @@
 namespace {
 constexpr const char* kModelFilter = "VMR|*.vmr|All|*.*";
 
-int Ask(const std::string& text, const std::string& caption, int buttons, int defaultButton, MsgIcon icon) {
-  return AskQuestion(text, caption.c_str(), icon, buttons, defaultButton);
-}
-
 // A file chosen in a dialog moves the current folder with it, as the model commands expect.
 std::optional<std::string> ChooseFile(bool save, const std::string& folder, const std::string& fileName,
                                       const char* filter, const char* extension) {
@@ -87,8 +83,8 @@ bool ModelFileController::PrepareNewModel() {
   std::string probe;
   FILE* file = CreateUniqueFile(WorkPathString(), "temp", ".tmp", probe);
   if (!file) {
-    Ask("This drive is read only. Go to the Preferences and change work path.", "Please change work path",
-        MsgOk, MsgOk, MsgIcon::None);
+    ShowMessage("This drive is read only. Go to the Preferences and change work path.",
+                "Please change work path");
     return false;
   }
   std::fclose(file);
@@ -98,8 +94,8 @@ bool ModelFileController::PrepareNewModel() {
 
 bool ModelFileController::AskSaveBeforeReplacing() {
   if (!ModelOpen) return true;
-  const int answer = Ask("Would you like to save your work?", "Closing previous file...",
-                         MsgYes | MsgNo | MsgCancel, MsgCancel, MsgIcon::Question);
+  const int answer = AskQuestion("Would you like to save your work?", "Closing previous file...",
+                                 MsgIcon::Question, MsgYes | MsgNo | MsgCancel, MsgCancel);
   if (answer == MsgCancel) return false;
   if (answer == MsgYes) return SaveModel();
   return true;
@@ -160,7 +156,8 @@ void ModelFileController::SaveModelAs() {
   if (!chosen) return;
   SaveAsPath = *chosen;
   if (std::filesystem::exists(SaveAsPath) &&
-      Ask("Would you really like to rewrite it?", SaveAsPath, MsgYes | MsgNo, MsgNo, MsgIcon::None) != MsgYes)
+      AskQuestion("Would you really like to rewrite it?", SaveAsPath.c_str(), MsgIcon::None, MsgYes | MsgNo,
+                  MsgNo) != MsgYes)
     return;
   if (context_.formToModel() == 1) return;
   if (save_model_as() != 0) return;
@@ -183,14 +180,14 @@ void ModelFileController::ImportRct() {
     // Only a file the user chose is replaced by the new model.
     return;
   }
-  Ask("", "Import ASCII delimitered", MsgOk, MsgOk, MsgIcon::None);
+  ShowMessage("", "Import ASCII delimitered");
   ResetParserErrors();
   std::string error;
   const bool imported = ImportRctIntoNewModel(*rct, modelPath, &error);
   // The parser's lines say where the text went wrong.
   if (!imported)
-    Ask(CollectedParserErrors().empty() ? error : error + ":\n" + CollectedParserErrors(),
-        hooks_.programTitle, MsgOk, MsgOk, MsgIcon::Error);
+    ShowMessage(CollectedParserErrors().empty() ? error : error + ":\n" + CollectedParserErrors(),
+                hooks_.programTitle.c_str(), MsgIcon::Error);
   // A file that could not be read leaves the previous model as it was.
   if (!imported && ModelFilePath != modelPath) return;
   ClearCharts();
@@ -242,9 +239,9 @@ void ModelFileController::ExportSbml() {
   std::string error;
   if (chosen && !ExportSbmlCommand(*chosen, context_.elements->Lists(), &error)) {
     if (error == "Please look at messages")
-      Ask(error, "Warning: In RHS or Initial Values or Fiter conditions", MsgOk, MsgOk, MsgIcon::None);
+      ShowMessage(error, "Warning: In RHS or Initial Values or Fiter conditions");
     else
-      Ask("Export SBML: " + error, hooks_.programTitle, MsgOk, MsgOk, MsgIcon::Error);
+      ShowMessage("Export SBML: " + error, hooks_.programTitle.c_str(), MsgIcon::Error);
   }
   hooks_.endRun();
 }

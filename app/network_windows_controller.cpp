@@ -44,13 +44,13 @@ void NetworkWindowsController::ShowModelOptions() {
 
 void NetworkWindowsController::ShowCompoundExchange() {
   if (context_.session->Busy() || !RequireOpenModel("Use File->Open First")) return;
-  RunFlags.VelmoraStep = 501;
+  context_.session->EnterTask(501);
   ::ShowCompoundExchange();
 }
 
 void NetworkWindowsController::ShowFindPathway() {
   if (context_.session->Busy() || !RequireOpenModel("Use File->Open First")) return;
-  RunFlags.VelmoraStep = 512;
+  context_.session->EnterTask(512);
   ShowFindPathwayWindow();
 }
 
@@ -78,7 +78,7 @@ void NetworkWindowsController::NetworkGridReleased(int column, int row) {
   if (!RequireOpenModel("Use File->Open First")) return;
   // During a run the dialogs, which change the network in place, stay closed.
   if (context_.session->Busy()) return;
-  RunFlags.VelmoraStep = 2122;
+  context_.session->EnterTask(2122);
   const PathBlock& path = *Store().PATH;
   const int reactions = std::clamp(path.N1, 0, kMaxDimension);
   const int compounds = std::clamp(path.N2, 0, kMaxDimension);

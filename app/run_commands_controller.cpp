@@ -16,10 +16,6 @@
 #include "platform/dialogs.h"
 
 namespace {
-int Ask(const std::string& text, const std::string& caption, int buttons) {
-  return AskQuestion(text, caption.c_str(), MsgIcon::None, buttons, MsgOk);
-}
-
 // The controls of each solver command: its Solve button (greyed while it runs), the page's model
 // variant list and the panel that shows the elapsed time.
 struct SolverControls {
@@ -170,7 +166,7 @@ void RunCommandsController::RunQuickReport() {
 }
 
 void RunCommandsController::SelectModelContext() {
-  ModelContext = view_.itemIndex("ComboBox4");
+  session_.SelectModelContext(view_.itemIndex("ComboBox4"));
 }
 
 void RunCommandsController::RunOnActivePage() {
@@ -179,8 +175,8 @@ void RunCommandsController::RunOnActivePage() {
   if (page == kPageDesigner) {
     if (session_.Busy()) return;
     if (MainFormState.ShowStructureMatrix == 0 &&
-        Ask("Metabolic Matrix will not be updated", "Show Metabolic Structure Matrix is not checked",
-            MsgOk | MsgCancel) == MsgCancel)
+        AskQuestion("Metabolic Matrix will not be updated", "Show Metabolic Structure Matrix is not checked",
+                    MsgIcon::None, MsgOk | MsgCancel, MsgOk) == MsgCancel)
       return;
     view_.setEnabled("SpeedButton7", false);
     view_.setEnabled("SpeedButton6", true);
@@ -212,7 +208,7 @@ void RunCommandsController::Stop() {
 }
 
 void RunCommandsController::Pause() {
-  Ask("Velmora paused", "Press OK to Resume", MsgOk);
+  ShowMessage("Velmora paused", "Press OK to Resume");
 }
 
 void RunCommandsController::StopOutput() {

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAction>
 
+#include "app/form/run_session.h"
 #include "app/text_windows.h"
 #include "core/store/experimental_data.h"
 #include "core/store/message_log.h"
@@ -19,7 +20,8 @@ TextWindowController* messagesOpener = nullptr;
 
 // Every command rebuilds its window, so it always starts from the text stored in the model.
 template <typename Window>
-void OpenTextWindow(const std::function<void()>& processPendingMessages, Window*& instance) {
+void OpenTextWindow(RunSession& session, const std::function<void()>& processPendingMessages,
+                    Window*& instance) {
   if (!ModelOpen) {
     ShowMessage("Use File->Open(New) First", "No Velmora file opened");
     return;
@@ -29,7 +31,7 @@ void OpenTextWindow(const std::function<void()>& processPendingMessages, Window*
   const int context = ModelContext;
   if (instance) CloseAndDelete(instance);
   processPendingMessages();
-  ModelContext = context;
+  session.SelectModelContext(context);
   if (!instance) instance = new Window();
   instance->show();
   instance->raise();
@@ -72,23 +74,23 @@ TextWindowController::~TextWindowController() {
 }
 
 void TextWindowController::OpenRightHandSide() {
-  OpenTextWindow(hooks_.processPendingMessages, frmRHS);
+  OpenTextWindow(*context_.session, hooks_.processPendingMessages, frmRHS);
 }
 void TextWindowController::OpenInitialValues() {
-  OpenTextWindow(hooks_.processPendingMessages, frmIV);
+  OpenTextWindow(*context_.session, hooks_.processPendingMessages, frmIV);
 }
 void TextWindowController::OpenConservationEquations() {
-  OpenTextWindow(hooks_.processPendingMessages, frmPoolsCC);
+  OpenTextWindow(*context_.session, hooks_.processPendingMessages, frmPoolsCC);
 }
 void TextWindowController::OpenComments() {
-  RunFlags.VelmoraStep = 501;
-  OpenTextWindow(hooks_.processPendingMessages, frmComments);
+  context_.session->EnterTask(501);
+  OpenTextWindow(*context_.session, hooks_.processPendingMessages, frmComments);
 }
 void TextWindowController::OpenMessages() {
-  OpenTextWindow(hooks_.processPendingMessages, frmMessages);
+  OpenTextWindow(*context_.session, hooks_.processPendingMessages, frmMessages);
 }
 void TextWindowController::OpenFitConditions() {
-  OpenTextWindow(hooks_.processPendingMessages, frmFitcond);
+  OpenTextWindow(*context_.session, hooks_.processPendingMessages, frmFitcond);
 }
 
 bool TextWindowController::WriteExperimentalData() {

@@ -65,11 +65,6 @@ TextWindowHost windowHost;
 
 constexpr const char* kTextFileFilter = "RTF Files|*.rtf|Text Files|*.txt|All Files|*.*";
 
-int Ask(const std::string& text, const std::string& caption, bool hasCaption, int buttons, int defaultButton,
-        MsgIcon icon) {
-  return AskQuestion(text, hasCaption ? caption.c_str() : kNoCaption, icon, buttons, defaultButton);
-}
-
 std::string SlotText(int slot) {
   if (!Store().allocated()) return {};
   return std::string(Store().text(slot), strnlen(Store().text(slot), kTextSlotSize));
@@ -388,8 +383,8 @@ bool TfrmTemplateTextEditors::StoreIntoSlot(int slot, int wholeLimit, int kept, 
   if (!Store().allocated()) return false;
   std::string text = sections_.WholeText();
   if (static_cast<int>(text.size()) >= wholeLimit) {
-    if (Ask("Buffer size exceeded and will be truncated!\nContinue?", "", false, MsgYes | MsgNo, MsgNo,
-            MsgIcon::Warning) != MsgYes)
+    if (AskQuestion("Buffer size exceeded and will be truncated!\nContinue?", kNoCaption, MsgIcon::Warning,
+                    MsgYes | MsgNo, MsgNo) != MsgYes)
       return false;
     text.resize(kept);
   }
@@ -400,7 +395,7 @@ bool TfrmTemplateTextEditors::StoreIntoSlot(int slot, int wholeLimit, int kept, 
   target[text.size()] = '\0';
   if (tempFile.empty()) return true;
   if (!SafeSaveBytes(tempFile, text)) {
-    Ask(tempFile, "Unable Open Temporary File", true, MsgOk | MsgCancel, MsgOk, MsgIcon::None);
+    ShowMessage(tempFile, "Unable Open Temporary File", MsgIcon::None, MsgOk | MsgCancel, MsgOk);
     return false;
   }
   return true;
@@ -416,7 +411,7 @@ void TfrmTemplateTextEditors::aSaveToFileExecute() {
   // The dialog service reports no filter, so the name's own extension decides.
   const TextFileTarget target = SaveToFileTarget(*chosen, TextFileFilter::All);
   if (!WriteTextFile(target, EditorText().toUtf8().toStdString()))
-    Ask(target.path, "Unable Open OutPut File", true, MsgOk, MsgOk, MsgIcon::Error);
+    ShowMessage(target.path, "Unable Open OutPut File", MsgIcon::Error);
 }
 
 void TfrmTemplateTextEditors::aLoadFromFileExecute() {
@@ -427,7 +422,7 @@ void TfrmTemplateTextEditors::aLoadFromFileExecute() {
   if (!chosen) return;
   QFile file(Local(*chosen));
   if (!file.open(QIODevice::ReadOnly)) {
-    Ask(*chosen, "Unable Open File", true, MsgOk, MsgOk, MsgIcon::Error);
+    ShowMessage(*chosen, "Unable Open File", MsgIcon::Error);
     return;
   }
   const QByteArray bytes = file.readAll();
@@ -486,7 +481,7 @@ void TfrmTemplateTextEditors::aFindNextExecute() {
   if (found) {
     SynEdit->setFocus();
   } else {
-    Ask("End of document reached.", "Find/Replace", true, MsgOk, MsgOk, MsgIcon::None);
+    ShowMessage("End of document reached.", "Find/Replace");
   }
 }
 
@@ -562,7 +557,7 @@ void TfrmTemplateTextEditors::aFontUndoExecute() {
 // ---- Section tree ----
 
 void TfrmTemplateTextEditors::ShowSyntaxMessage() {
-  Ask(kSectionSyntaxMessage, kSectionSyntaxCaption, true, MsgOk, MsgOk, MsgIcon::None);
+  ShowMessage(kSectionSyntaxMessage, kSectionSyntaxCaption);
 }
 
 void TfrmTemplateTextEditors::ResetTreeToRoot() {
@@ -643,8 +638,8 @@ void TfrmTemplateTextEditors::showEvent(QShowEvent* event) {
 
 void TfrmTemplateTextEditors::closeEvent(QCloseEvent* event) {
   if (AsksBeforeClosing() && (SynEdit->isModified() || editedSinceStore_)) {
-    const int answer =
-        Ask("Save " + title_ + " ?", "Velmora", true, MsgYes | MsgNo | MsgCancel, MsgYes, MsgIcon::Question);
+    const int answer = AskQuestion("Save " + title_ + " ?", "Velmora", MsgIcon::Question,
+                                   MsgYes | MsgNo | MsgCancel, MsgYes);
     if (answer == MsgCancel) {
       event->ignore();
       return;

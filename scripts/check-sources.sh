@@ -18,6 +18,10 @@
 #  4. The app/ folder's components (a header with the sources that implement it) include one another
 #     without a cycle (scripts/app_include_cycles.py), so no feature reaches into another's
 #     implementation and back. Skipped with a note when python3 is missing.
+#  5. One writer of the run's task code and model variant in app/: a file there (.h, .cpp) other than
+#     app/form/run_session.cpp that assigns RunFlags.VelmoraStep or ModelContext (=, a compound
+#     assignment, ++ or --) fails. The controllers go through RunSession::EnterTask and
+#     SelectModelContext; reads and comparisons pass, and so does text after // on a line.
 set -euo pipefail
 # CHECK_SOURCES_ROOT: the tree to check (the self-test points it at a scratch copy).
 cd "${CHECK_SOURCES_ROOT:-$(dirname "$0")/..}"
@@ -198,6 +202,24 @@ if [ -d app ] && [ -f scripts/app_include_cycles.py ]; then
     echo "check-sources: python3 not found; the app include cycle check skipped" >&2
   fi
 fi
+
+# ---- 5. The run's task code and model variant written outside the run session
+step_writer='^app/form/run_session\.cpp:'
+step_target='(RunFlags[[:space:]]*\.[[:space:]]*VelmoraStep|(^|[^[:alnum:]_.>])ModelContext)'
+step_pattern="${step_target}[[:space:]]*(\+\+|--|([-+*/%&|^]|<<|>>)?=([^=]|$))"
+step_pattern+="|(\+\+|--)[[:space:]]*(RunFlags[[:space:]]*\.[[:space:]]*VelmoraStep|ModelContext)([^[:alnum:]_]|$)"
+while IFS= read -r hit; do
+  if [[ $hit =~ $step_writer ]]; then continue; fi
+  file=${hit%%:*}
+  rest=${hit#*:}
+  code=${rest#*:}
+  code=${code%%//*}
+  if [[ $code =~ $step_pattern ]]; then
+    echo "check-sources: $file:${rest%%:*} writes the task code or model variant past RunSession" \
+         "(EnterTask, SelectModelContext)" >&2
+    status=1
+  fi
+done < <(if [ -d app ]; then grep -rnE --include='*.h' --include='*.cpp' 'VelmoraStep|ModelContext' app || true; fi)
 
 [ $status -eq 0 ] && echo "check-sources: ok"
 exit $status

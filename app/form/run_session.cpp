@@ -31,10 +31,6 @@ constexpr const char* kNoModelCaption = "No Velmora file opened";
 // still seen well within a tenth of a second and every point still passes the solver's stop test.
 constexpr long long kEventIntervalMs = 30;
 
-int Ask(const std::string& text, const std::string& caption, int buttons) {
-  return AskQuestion(text, caption.c_str(), MsgIcon::None, buttons, MsgOk);
-}
-
 // The integrator's own messages of the current run: they go to the message log, and the last one
 // tells where a run that did not reach its time limit ended.
 struct EngineReports {
@@ -177,9 +173,17 @@ RunOutcome RunSession::Run(SolverCommandId id, int modelContext) {
   return RunWithChart(SolverCommandFor(id), modelContext);
 }
 
+void RunSession::EnterTask(int taskCode) {
+  RunFlags.VelmoraStep = taskCode;
+}
+
+void RunSession::SelectModelContext(int modelContext) {
+  ModelContext = modelContext;
+}
+
 bool RunSession::ReadyToRun() {
   if (!ModelOpen) {
-    Ask("Use File->Open First", kNoModelCaption, MsgOk);
+    ShowMessage("Use File->Open First", kNoModelCaption);
     return false;
   }
   return true;
@@ -191,14 +195,14 @@ RunOutcome RunSession::RunWithChart(const SolverCommand& c, int modelContext) {
     RunFlags.OutputStopRequested = 0;
     if (c.clearAllStops) RunFlags.StopRequested = RunFlags.FitStopRequested = 0;
   }
-  ModelContext = modelContext;
+  SelectModelContext(modelContext);
   if (!ReadyToRun()) return RunOutcome::NoModel;
   if (formToModel_ && formToModel_() == 1) return RunOutcome::FormRejected;
   SetCommandRunning(true);
   SetRunActive(true);
   emit started({c.id, c.chart, PlotSettings[c.plotSet].XTitle, PlotSettings[c.plotSet].YTitle,
                 MainFormState.StartSeriesNumber == 0 || c.alwaysClearChart});
-  RunFlags.VelmoraStep = c.taskCode;
+  EnterTask(c.taskCode);
   BeginRun();
   engineReports = {};
   RunEnd end{c.id};
@@ -209,7 +213,7 @@ RunOutcome RunSession::RunWithChart(const SolverCommand& c, int modelContext) {
     end.seconds = QDateTime::currentSecsSinceEpoch() - startedAt;
     end.outcome = result.status == TaskStatus::Failed ? RunOutcome::Failed : RunOutcome::Completed;
   } else {
-    Ask("Please look at messages", "Warning: In RHS or Initial Values or Fiter conditions", MsgOk);
+    ShowMessage("Please look at messages", "Warning: In RHS or Initial Values or Fiter conditions");
     end.outcome = RunOutcome::CheckFailed;
   }
   EndRun();
@@ -238,7 +242,7 @@ RunOutcome RunSession::RunGenetic() {
   const TaskResult result = run_genetic_fit_task();
   SetCommandRunning(false);
   const std::string finishedAt = QTime::currentTime().toString("hh:mm:ss").toStdString();
-  Ask(startedAt + "  " + finishedAt, "GA has finished", MsgOk);
+  ShowMessage(startedAt + "  " + finishedAt, "GA has finished");
   emit finished({SolverCommandId::Genetic,
                  result.status == TaskStatus::Failed ? RunOutcome::Failed : RunOutcome::Completed});
   return result.status == TaskStatus::Failed ? RunOutcome::Failed : RunOutcome::Completed;
@@ -253,7 +257,7 @@ RunOutcome RunSession::RunQuickReport() {
   SetCommandRunning(true);
   SetRunActive(true);
   emit started({SolverCommandId::QuickReport});
-  RunFlags.VelmoraStep = SolverCommandFor(SolverCommandId::QuickReport).taskCode;
+  EnterTask(SolverCommandFor(SolverCommandId::QuickReport).taskCode);
   const TaskResult result = run_ode_task();
   ShowPendingValue();
   SetCommandRunning(false);

@@ -102,6 +102,15 @@ class RunSession : public QObject, public EngineHost {
   // (commands with a page of their own; the others leave the variant as it is).
   RunOutcome Run(SolverCommandId id, int modelContext = -1);
 
+  // The task code (RunFlags.VelmoraStep) of a command that is not a solver run: a designer, the
+  // elementary modes, a network window or dialog, the experimental-data plot. The engine's run
+  // inputs, the point routing below and the page the window shows after its next refresh read it.
+  // The busy state is left alone, as some of these commands enter their task while they hold it.
+  void EnterTask(int taskCode);
+  // The model variant (ModelContext) the text windows open and the next run compiles: the ODE page's
+  // list, or the variant a designer's text button is for.
+  void SelectModelContext(int modelContext);
+
   // The run bracket around a computation: the parser's state and the Tecplot file start afresh.
   void BeginRun();
   void EndRun();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/form/control_settings.h"
+#include "app/form/form_controls.h"
 #include "app/form/main_form.h"
 #include "app/form/run_session.h"
 #include "core/store/message_log.h"
@@ -21,6 +22,7 @@
 #include "engine/tasks/engine_host.h"
 #include "engine/tasks/initial_value_fit_list.h"
 #include "engine/tasks/model_tasks.h"
+#include "engine/tasks/run_inputs.h"
 #include "engine/tasks/run_state.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
@@ -184,6 +186,48 @@ TEST_F(RunSessionTest, ACommandWithoutAModelOrDuringARunDoesNotStart) {
   EXPECT_TRUE(seen.started.empty());
   EXPECT_TRUE(seen.finished.empty());
   EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// The commands that are not solver runs give their task code and model variant through the session:
+// the engine's run inputs and the page the window shows after its next refresh read them. A command
+// that holds the busy state keeps it, and a refused run leaves both as they were.
+TEST_F(RunSessionTest, TaskCodesAndModelVariantsReachTheirReaders) {
+  struct Case {
+    int taskCode;
+    std::string page;  // empty: the page stays
+  };
+  const Case cases[] = {
+      {501, kPageDesigner},  // elementary modes, the designer's right-hand sides, comments, compound exchange
+      {502, kPageDesigner},  // the designer's conservation equations
+      {503, kPageDesigner},  // the designer's initial values
+      {512, kPageDesigner},  // find pathway
+      {582, kPageDesigner},  // the flux model
+      {701, ""},             // the experimental-data plot
+      {2122, ""},            // the network grid's compound and reaction dialogs
+  };
+  int busySignals = 0;
+  QObject::connect(&session, &RunSession::busyChanged, &receiver, [&] { ++busySignals; });
+  session.SetCommandRunning(true);
+  session.SetRunActive(true);
+  busySignals = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.taskCode);
+    session.EnterTask(c.taskCode);
+    EXPECT_EQ(RunInputsFromRecords().task, c.taskCode);
+    EXPECT_EQ(PageForTaskCode(RunFlags.VelmoraStep), c.page);
+  }
+  for (int context : {1, 5, 0}) {
+    session.SelectModelContext(context);
+    EXPECT_EQ(RunInputsFromRecords().context, context);
+  }
+  EXPECT_EQ(session.Run(SolverCommandId::Ode, 5), RunOutcome::Refused);
+  EXPECT_EQ(RunInputsFromRecords().context, 0);
+  EXPECT_EQ(RunInputsFromRecords().task, 2122);
+  EXPECT_TRUE(session.RunActive());
+  EXPECT_TRUE(session.CommandRunning());
+  EXPECT_EQ(busySignals, 0);
+  session.SetRunActive(false);
+  session.SetCommandRunning(false);
 }
 
 // The output variables checked "Include to Chart" follow the plotted variable into the next
