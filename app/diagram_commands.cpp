@@ -60,10 +60,15 @@ void btnViewOpenGLExampleClick() {
     ErrorBox(error.what());
     return;
   }
-  if (settings.arrows) {
-    LayoutReactionArrows(settings);
-  } else {
-    LayoutTextBoxes(settings);
+  try {
+    if (settings.arrows) {
+      LayoutReactionArrows(settings);
+    } else {
+      LayoutTextBoxes(settings);
+    }
+  } catch (const ConversionError& error) {
+    // darw in the diagram's options window holds no number: said before the first reaction is laid out.
+    ErrorBox(error.what());
   }
 }
 

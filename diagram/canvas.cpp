@@ -11,6 +11,7 @@
 
 #include "diagram/number_text.h"
 #include "diagram/value_repair.h"
+#include "platform/dialogs.h"
 #include "platform/numeric.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -518,8 +519,13 @@ TglFigure* TglCanvas::PickWithPixel(const PickPixel& pixel, int x, int y, TShift
         if (item.Get_Id() != textId) continue;
         const TxmlPoint position = TxmlText(d.ShemaDoc.Document(), item.Element()).Get_Position();
         const int px = FloatToInt(position.Get_x()), py = FloatToInt(position.Get_y());
-        if (d.AttachToBegin && AttachTextToBegin) AttachTextToBegin(textId, px, py);
-        if (d.AttachToEnd && AttachTextToEnd) AttachTextToEnd(textId, px, py);
+        try {
+          if (d.AttachToBegin && AttachTextToBegin) AttachTextToBegin(textId, px, py);
+          if (d.AttachToEnd && AttachTextToEnd) AttachTextToEnd(textId, px, py);
+        } catch (const ConversionError& error) {
+          // darw in the options window holds no number: said, and the text is not attached.
+          ErrorBox(error.what());
+        }
         break;
       }
     }

@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <cstdlib>
 
+#include "core/util/conversion.h"
+#include "platform/dialogs.h"
 #include "platform/numeric.h"
 
 std::optional<QString> FrameRateCounter::Paint(uint32_t tick) {
@@ -83,7 +85,15 @@ void DiagramEditing::MouseDown(MouseButton button, TShiftState shift, int X, int
   if (!figure) return;
   canvas->EditState |= EditCreate;
   figure->Changed = true;
-  figure->BeginCreate(p.x(), p.y());
+  try {
+    figure->BeginCreate(p.x(), p.y());
+  } catch (const ConversionError& error) {
+    // An options edit the new figure takes its size from holds no number: said, and no figure is left.
+    canvas->EditState &= ~EditCreate;
+    canvas->DeleteFigure(figure);
+    ErrorBox(error.what());
+    return;
+  }
   canvas->SetAllSelected(false);
   RedrawViews();
 }
@@ -119,7 +129,13 @@ void DiagramEditing::MouseMove(TShiftState shift, int X, int Y) {
   }
   if (shift & ssLeft) {
     if (canvas->EditState & EditDragHandle) {
-      if (active) active->DragTo(p.x(), p.y(), shift, false);
+      try {
+        if (active) active->DragTo(p.x(), p.y(), shift, false);
+      } catch (const ConversionError& error) {
+        // A head bound in the options window holds no number: said once, and the drag ends there.
+        canvas->EditState &= ~EditDragHandle;
+        ErrorBox(error.what());
+      }
     } else if (canvas->EditState & EditMove) {
       canvas->MoveSelected(p.x(), p.y());
     }

@@ -208,8 +208,11 @@ TfrmGLMain::TfrmGLMain(QWidget* owner) : QMainWindow(owner) {
   d.CurrentDir = [this] { return CurrentDir; };
   fonts_ = std::make_unique<TglFont>();
   d.Fonts = fonts_.get();
-  // The text frame margin lives only in the options window's edit.
-  d.DText = [] { return frmGLOptions ? StrToFloat(frmGLOptions->DText().toStdString()) : 1.0; };
+  // The text frame margin lives only in the options window's edit. Paints read it, and a paint
+  // cannot say that the edit holds no number: it then draws with the window's initial margin.
+  d.DText = [] {
+    return frmGLOptions ? TryStrToFloat(frmGLOptions->DText().toStdString()).value_or(1.0) : 1.0;
+  };
   canvas_ = std::make_unique<TglCanvas>();
   d.GLCanvas = canvas_.get();
   d.Views = this;

@@ -688,6 +688,8 @@ void AttachTextToCombineArrows(uint32_t textId, int x, int y, bool begin) {
   bool named = false;
   for (const TxmlArrow& item : d.ShemaDoc.Get_Arrows().Items())
     named |= item.Get_IdText1() == textId || item.Get_IdText2() == textId;
+  // darw is read before anything changes, so one that holds no number leaves the diagram as it was.
+  const int32_t height = targets.empty() ? 0 : FloatToInt(optionFloat("Edit2"));
   for (TglCombineArrow* combine : targets) {
     auto* source = dynamic_cast<TglText*>(FindTextById(textId));
     TglText* text = source;
@@ -695,7 +697,7 @@ void AttachTextToCombineArrows(uint32_t textId, int x, int y, bool begin) {
       text = static_cast<TglText*>(c->AddFigure(5));
       if (!text) return;
     }
-    TglArrow* arrow = AddCombineMember(*combine, x, y, product, FloatToInt(optionFloat("Edit2")));
+    TglArrow* arrow = AddCombineMember(*combine, x, y, product, height);
     if (!arrow) return;
     arrow->Node.Get_Pen().Set_Visible(true);
     arrow->Node.Get_Brush().Set_Color(combine->Node.Get_Brush().Get_Color());

@@ -103,5 +103,6 @@ TglArrow* AddCombineMember(TglCombineArrow& combine, int px, int py, bool produc
 void LinkCombineMember(TglCombineArrow& combine, TglArrow& arrow, TglText& text, bool product);
 
 // The canvas's attach operations: a new one-arrow between the text and every selected combine
-// arrow's centre, on the begin (substrate) or end (product) side.
+// arrow's centre, on the begin (substrate) or end (product) side. A darw that is not a number
+// raises ConversionError before anything changes.
 void AttachTextToCombineArrows(uint32_t textId, int x, int y, bool begin);

@@ -63,6 +63,8 @@ int AddTextBox(int& x, int y, int w, int h, const QString& caption, TColor colou
 }
 
 void AddReaction(int x, int y, int w, int h, const QStringList& substrates, const QStringList& products) {
+  // darw is read before anything changes, so one that holds no number leaves the diagram as it was.
+  const int32_t height = FloatToInt(StrToFloat(OptionsEditText(QStringLiteral("Edit2")).toStdString()));
   const IxmlGLShema& root = Diagram().ShemaDoc;
   TglCanvas* canvas = Diagram().GLCanvas;
   root.Get_CurFont().Set_Name(QStringLiteral("Arial"));
@@ -82,7 +84,7 @@ void AddReaction(int x, int y, int w, int h, const QStringList& substrates, cons
   combine->BeginHandleColour = combine->EndHandleColour = kHandleGreen;
   combine->Node.Get_Pen().Set_Visible(false);
   combine->Node.Get_Brush().Set_Color(12632256);
-  combine->Node.Set_Height(FloatToInt(StrToFloat(OptionsEditText(QStringLiteral("Edit2")).toStdString())));
+  combine->Node.Set_Height(height);
   combine->BeginArrowList.clear();
   combine->EndArrowList.clear();
 

@@ -14,6 +14,7 @@ int AddTextBox(int& x, int y, int w, int h, const QString& caption, TColor colou
 
 // A combine arrow at the centre of the w by h box whose top-left corner is (x, y), its substrate
 // labels in a column from (x, y) downwards and its product labels in a column from (x + w, y).
+// A darw that is not a number raises ConversionError before anything changes.
 void AddReaction(int x, int y, int w, int h, const QStringList& substrates, const QStringList& products);
 
 // The reaction network a diagram draws: one reaction per combine arrow in list order, named "v1",

@@ -7,6 +7,7 @@
 
 #include "app/diagram_commands.h"
 #include "diagram/editor/editor_window.h"
+#include "diagram/editor/tool_windows.h"
 #include "support/gl_test.h"
 #include "support/test_environment.h"
 
@@ -134,6 +135,51 @@ TEST_F(DiagramLayoutCommandsTest, ALayoutEditWithoutANumberIsSaidAndNothingIsLai
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].request.text, "'e100' is not a valid floating point value");
   EXPECT_TRUE(combineArrows().empty());
+}
+
+// The diagram's options edits the layout reads, a word typed into each: darw is said and nothing
+// is laid out; the text frame margin, which paints read, lays out with the window's initial margin.
+// Typed back to a number, the layout works.
+TEST_F(DiagramLayoutCommandsTest, AnOptionsEditWithoutANumberIsSaidOrDrawnWithItsInitialValue) {
+  TfrmMain& w = startWith("pathway.vmr");
+  auto* button = w.findChild<QAbstractButton*>("btnViewOpenGLExample");
+  ASSERT_NE(button, nullptr);
+  button->setEnabled(true);
+  ASSERT_TRUE(OpenDiagramEditor());
+  const auto typeInto = [](const char* name, const char* text) {
+    auto* edit = frmGLOptions->findChild<QLineEdit*>(name);
+    ASSERT_NE(edit, nullptr) << name;
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, text);
+    EXPECT_EQ(edit->text(), text);
+  };
+  const struct {
+    const char* edit;
+    const char* initial;
+    bool said;
+  } cases[] = {{"Edit2", "2", true}, {"Edit1", "1", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edit);
+    NewShema();
+    typeInto(c.edit, "x");
+    dialogs.messages.clear();
+    button->click();
+    if (c.said) {
+      ASSERT_EQ(dialogs.messages.size(), 1u);
+      EXPECT_EQ(dialogs.messages[0].request.text, "'x' is not a valid floating point value");
+      EXPECT_EQ(Diagram().GLCanvas->Figures().Count(), 0);
+    } else {
+      EXPECT_TRUE(dialogs.messages.empty());
+      EXPECT_EQ(int(combineArrows().size()), Store().PATH->N1);
+    }
+    typeInto(c.edit, c.initial);
+    NewShema();
+    dialogs.messages.clear();
+    button->click();
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(int(combineArrows().size()), Store().PATH->N1);
+  }
 }
 
 TEST_F(DiagramLayoutCommandsTest, AThreeReactionDiagramBecomesARunnableModel) {

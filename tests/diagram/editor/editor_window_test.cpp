@@ -5,12 +5,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 #include <QStatusBar>
@@ -19,9 +21,11 @@
 #include <QTimer>
 #include <functional>
 
+#include "diagram/arrow_geometry.h"
 #include "diagram/bad_value_diagram.h"
 #include "diagram/editor/editor_window.h"
 #include "diagram/editor/tool_windows.h"
+#include "diagram/gl/arrow.h"
 #include "diagram/gl/gl_probes.h"
 #include "diagram/gl/opengl_panel.h"
 #include "diagram/gl/point_line.h"
@@ -658,4 +662,121 @@ TEST_F(EditorWindowTest, AChangeAfterAPaintShowsInTheNextPaintAsAFullRebuildDraw
   }
   EXPECT_EQ(text->Node.Get_Caption(), "W");
   EXPECT_EQ(rectangle->Node.Get_Point1().Get_x(), 400);
+}
+
+// Each options edit a figure command reads, holding a word typed into it: the command says so in
+// the conversion's message and leaves the diagram as it was (a paint, which cannot say it, draws
+// with the edit's initial value); typed back to a number, the same command works.
+TEST_F(EditorWindowTest, AnOptionsEditWithoutANumberIsSaidAndTheCommandChangesNothing) {
+  QTemporaryDir dir;
+  window->findChild<QAction*>("aShowTools")->trigger();
+  ASSERT_TRUE(frmGLOptions->isVisible());
+  frmGLOptions->cbFixToGrid->click();
+  ASSERT_FALSE(frmGLOptions->cbFixToGrid->isChecked());
+  const auto typeInto = [](const char* name, const char* text) {
+    auto* edit = frmGLOptions->findChild<QLineEdit*>(name);
+    ASSERT_TRUE(edit) << name;
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, text);
+    EXPECT_EQ(edit->text(), text);
+  };
+  const auto figure = [](int i) { return Diagram().GLCanvas->Figures().GetItem(i); };
+  // What the commands change: the figures, the arrows' thickness, the combine arrows' members.
+  const auto figures = [] {
+    QStringList shown;
+    const TglListFigures& list = Diagram().GLCanvas->Figures();
+    for (int i = 0; i < list.Count(); ++i) {
+      const TglFigure* f = list.GetItem(i);
+      shown << f->GetName();
+      if (const auto* arrow = dynamic_cast<const TglArrow*>(f))
+        shown << QString::number(arrow->Node.Get_Height());
+      if (const auto* combine = dynamic_cast<const TglCombineArrow*>(f))
+        shown << QString::number(combine->Node.Get_BeginArrows().GetCount());
+    }
+    return shown.join(' ');
+  };
+  const auto press = [this](QPoint at) {
+    mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+  };
+  // A horizontal arrow from canvas (100, 300) to (500, 300), 40 thick; its corner at the head.
+  QPoint corner;
+  const auto drawArrow = [&] {
+    typeInto("Edit2", "40");
+    tool("aDrawArrow")->trigger();
+    drag({{130, 270}, {500, 300}, {500, 300}});
+    auto* arrow = dynamic_cast<TglArrow*>(figure(0));
+    ASSERT_TRUE(arrow);
+    ASSERT_EQ(arrow->Node.Get_Height(), 40);
+    const ArrowOutline o = ComputeArrowOutline(arrow->State(), DocumentHeadShape());
+    corner = QPoint(100 + int(o.headBase.x), 300 + int(o.n2.y));
+  };
+  // A selected text at canvas (100, 200); with a combine arrow at (400, 300) drawn after it.
+  const auto drawText = [&] {
+    tool("aDrawText")->trigger();
+    press({100, 400});
+  };
+  const auto drawTextAndCombineArrow = [&] {
+    drawText();
+    tool("aCombineArrow")->trigger();
+    press({400, 300});
+    ASSERT_TRUE(dynamic_cast<TglCombineArrow*>(figure(1)));
+  };
+  // The combine arrow selected by a click on its centre, its begin side waiting for a text (a drag
+  // of its begin handle, which is not drawn while the side still waits).
+  const auto armBegin = [&] {
+    tool("aSelectFigure")->trigger();
+    press({400, 300});
+    if (!Diagram().AttachToBegin) drag({{375, 300}, {300, 350}, {300, 350}});
+    ASSERT_TRUE(figure(1)->Selected);
+    ASSERT_TRUE(Diagram().AttachToBegin);
+  };
+  const auto nothing = [] {};
+  const auto arrowTool = [&] { tool("aDrawArrow")->trigger(); };
+  const auto drawByMouse = [&] { drag({{200, 300}, {300, 300}, {400, 300}}); };
+  const auto selectTool = [&] { tool("aSelectFigure")->trigger(); };
+  const auto dragCorner = [&] { drag({corner, corner + QPoint(10, 0), corner + QPoint(10, 0)}); };
+  const auto clickText = [&] { press({104, 398}); };
+  const auto answerFile = [&] { dialogs.fileAnswers.push_back(dir.filePath("texts.pdf").toStdString()); };
+  const auto savePdf = [] { frmGLOptions->btnSavePDF->click(); };
+  struct Case {
+    const char* edit;
+    const char* initial;
+    std::function<void()> prepare, arm, command;
+    bool said;
+  };
+  const Case cases[] = {
+      {"Edit2", "2", nothing, arrowTool, drawByMouse, true},
+      {"edtH0", "2", drawArrow, selectTool, dragCorner, true},
+      {"Edit2", "2", drawTextAndCombineArrow, armBegin, clickText, true},
+      {"Edit1", "1", drawText, answerFile, savePdf, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edit);
+    NewShema();
+    c.prepare();
+    typeInto(c.edit, "x");
+    dialogs.messages.clear();
+    c.arm();
+    const QString before = figures();
+    c.command();
+    if (c.said) {
+      ASSERT_EQ(dialogs.messages.size(), 1u);
+      EXPECT_EQ(dialogs.messages[0].request.text, "'x' is not a valid floating point value");
+      EXPECT_EQ(figures(), before);
+    } else {
+      EXPECT_TRUE(dialogs.messages.empty());
+      EXPECT_FALSE(window->Exporting);
+      EXPECT_GT(QFileInfo(dir.filePath("texts.pdf")).size(), 0);
+    }
+    // With the number typed back the same command works.
+    typeInto(c.edit, c.initial);
+    dialogs.messages.clear();
+    c.arm();
+    const QString unchanged = figures();
+    c.command();
+    EXPECT_TRUE(dialogs.messages.empty());
+    if (c.said) EXPECT_NE(figures(), unchanged);
+  }
 }
