@@ -140,7 +140,7 @@ void DesignerController::RunElementaryModes() {
 
 void DesignerController::ShowReport() {
   if (!RequireOpenModel("Use File->Open First")) return;
-  ShowReportsWindow();
+  hooks_.showReports();
 }
 
 void DesignerController::ConvertMetabolitesToVariables() {

@@ -17,6 +17,8 @@ struct DesignerHooks {
   std::function<void()> openRightHandSide;
   // The window's run timer, kept going while the elementary modes are computed.
   std::function<void(bool running)> runTimer;
+  // The compounds and reactions report window, which the tools keep.
+  std::function<void()> showReports;
 };
 
 class DesignerController : public QObject {

@@ -114,6 +114,7 @@ TfrmMain::TfrmMain(ElementsModelData& elements, QWidget* parent) : QMainWindow(p
   designerHooks.openConservationEquations = [this] { textWindows_->OpenConservationEquations(); };
   designerHooks.openRightHandSide = [this] { textWindows_->OpenRightHandSide(); };
   designerHooks.runTimer = [this](bool running) { running ? Timer1->start() : Timer1->stop(); };
+  designerHooks.showReports = [this] { tools_->ShowReportsWindow(); };
   designer_ = new DesignerController(MakeFeatureContext(), std::move(designerHooks), this);
   tools_ = new ToolsController(MakeFeatureContext(), {[this] { DisableModelControls(); }}, this);
   networkWindows_ = new NetworkWindowsController(MakeFeatureContext(), this);

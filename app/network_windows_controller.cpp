@@ -15,13 +15,6 @@
 #include "network/gui/web_links.h"
 #include "platform/dialogs.h"
 
-namespace {
-
-// The compound-based chart that "Reset Velmora Chart Window" made last (not shown).
-QPointer<TfrmNetworkChart> frmMChart;
-
-}  // namespace
-
 NetworkWindowsController::NetworkWindowsController(FeatureContext context, QObject* parent)
     : QObject(parent), context_(std::move(context)) {
   const std::pair<const char*, void (NetworkWindowsController::*)()> commands[] = {
@@ -38,8 +31,14 @@ NetworkWindowsController::NetworkWindowsController(FeatureContext context, QObje
   WebBrowserProgram = [] { return Preferences.NetscapeLocation; };
 }
 
+NetworkWindowsController::~NetworkWindowsController() {
+  // Top-level windows without a parent: they go with the commands that made them.
+  CloseModelOptionsWindow(modelOptions_);
+  delete resetChart_;
+}
+
 void NetworkWindowsController::ShowModelOptions() {
-  if (ModelOpen) ShowModelOptionsWindow();
+  if (ModelOpen) ShowModelOptionsWindow(modelOptions_);
 }
 
 void NetworkWindowsController::ShowCompoundExchange() {
@@ -96,7 +95,7 @@ void NetworkWindowsController::NetworkGridReleased(int column, int row) {
 void NetworkWindowsController::ResetChartWindow() {
   if (context_.session->Busy() || !RequireOpenModel("Use File->Open First")) return;
   // A fresh chart of the current network, kept but not shown; a hidden earlier one goes.
-  if (frmMChart && !frmMChart->isVisible()) frmMChart->deleteLater();
-  frmMChart = new TfrmNetworkChart(ChartKind::CompoundBased);
-  frmMChart->setAttribute(Qt::WA_DeleteOnClose);
+  if (resetChart_ && !resetChart_->isVisible()) resetChart_->deleteLater();
+  resetChart_ = new TfrmNetworkChart(ChartKind::CompoundBased);
+  resetChart_->setAttribute(Qt::WA_DeleteOnClose);
 }

@@ -4,14 +4,19 @@
 // headers. The windows and their work belong to network/; these only guard and start them.
 
 #include <QObject>
+#include <QPointer>
 
 #include "app/feature_context.h"
+
+class TfrmMOptions;
+class TfrmNetworkChart;
 
 class NetworkWindowsController : public QObject {
   Q_OBJECT
 
  public:
   explicit NetworkWindowsController(FeatureContext context, QObject* parent = nullptr);
+  ~NetworkWindowsController() override;
 
   void ShowModelOptions();      // Button4 "Create Models Options"
   void ShowCompoundExchange();  // BitBtn26 "Change Metabolites Index"
@@ -27,4 +32,6 @@ class NetworkWindowsController : public QObject {
 
  private:
   FeatureContext context_;
+  QPointer<TfrmMOptions> modelOptions_;    // the one window, made on first use
+  QPointer<TfrmNetworkChart> resetChart_;  // the chart "Reset Velmora Chart Window" made last
 };

@@ -49,7 +49,33 @@ ToolsController::ToolsController(FeatureContext context, ToolsHooks hooks, QObje
   for (const auto& [name, command] : commands) context_.bind(name, [this, command] { (this->*command)(); });
 }
 
-ToolsController::~ToolsController() = default;
+ToolsController::~ToolsController() {
+  // Top-level windows without a parent: they go with the commands that made them.
+  delete graph_;
+  delete reports_;
+}
+
+namespace {
+void ShowAndActivate(QWidget* window) {
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+}  // namespace
+
+TGraphForm* ToolsController::GraphWindow() {
+  if (!graph_) graph_ = new TGraphForm;
+  return graph_;
+}
+
+TreportsForm* ToolsController::ReportsWindow() {
+  if (!reports_) reports_ = new TreportsForm;
+  return reports_;
+}
+
+void ToolsController::ShowReportsWindow() {
+  ShowAndActivate(ReportsWindow());
+}
 
 TfrmLigandDB* ToolsController::LigandDB() const {
   return ligandDB_;
@@ -65,7 +91,7 @@ void ToolsController::LaunchCompoundClient() {
 
 void ToolsController::ShowGraphAnalysis() {
   if (!RequireOpenModel("Use File->Open First")) return;
-  ShowGraphAnalysisWindow();
+  ShowAndActivate(GraphWindow());
 }
 
 void ToolsController::ShowCompoundsReactionsReport() {

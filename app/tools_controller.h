@@ -11,7 +11,9 @@
 
 #include "app/feature_context.h"
 
+class TGraphForm;
 class TfrmLigandDB;
+class TreportsForm;
 class ThesaurusWindows;
 
 // What the tools need of the window beyond the feature context.
@@ -42,10 +44,18 @@ class ToolsController : public QObject {
   ThesaurusWindows& Thesaurus() { return *thesaurus_; }
   // The window of the loaded enzyme database, or nullptr.
   TfrmLigandDB* LigandDB() const;
+  // The graph analysis and the compounds and reactions report windows, made on first use and kept
+  // until the controller goes (closing only hides them).
+  TGraphForm* GraphWindow();
+  TreportsForm* ReportsWindow();
+  // Shows the report window without the open-model guard (the designer page asks its own).
+  void ShowReportsWindow();
 
  private:
   FeatureContext context_;
   ToolsHooks hooks_;
   std::unique_ptr<ThesaurusWindows> thesaurus_;
   QPointer<TfrmLigandDB> ligandDB_;  // frees itself when closed without a loaded database
+  QPointer<TGraphForm> graph_;
+  QPointer<TreportsForm> reports_;
 };

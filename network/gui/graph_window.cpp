@@ -322,16 +322,3 @@ void TGraphForm::BitBtn1Click() {
   UpdateGraphControls();
   GraphProcessing = 0;
 }
-
-TGraphForm* GraphForm(QWidget* parent) {
-  static QPointer<TGraphForm> window;
-  if (!window) window = new TGraphForm(parent);
-  return window;
-}
-
-void ShowGraphAnalysisWindow() {
-  TGraphForm* window = GraphForm();
-  window->show();
-  window->raise();
-  window->activateWindow();
-}

@@ -49,8 +49,3 @@ class TGraphForm : public QWidget {
   QFrame* Bevel1;
   QProgressBar* CGauge1;
 };
-
-// The single window, made on first use (owner: the application, or parent when given first).
-TGraphForm* GraphForm(QWidget* parent = nullptr);
-// The main window's Tools command.
-void ShowGraphAnalysisWindow();

@@ -85,10 +85,6 @@ void TfrmMOptions::OKClick() {
   ChecksToPools(checks);
 }
 
-namespace {
-QPointer<TfrmMOptions> modelOptions;
-}
-
 TfrmFPathW* ShowFindPathwayWindow() {
   RunFlags.VelmoraStep = 512;
   auto* window = new TfrmFPathW;
@@ -97,7 +93,7 @@ TfrmFPathW* ShowFindPathwayWindow() {
   return window;
 }
 
-TfrmMOptions* ShowModelOptionsWindow() {
+TfrmMOptions* ShowModelOptionsWindow(QPointer<TfrmMOptions>& modelOptions) {
   if (!modelOptions) {
     modelOptions = new TfrmMOptions;
     // Made from the open model's switches: a window left from another model would store into this one.
@@ -108,7 +104,7 @@ TfrmMOptions* ShowModelOptionsWindow() {
   return modelOptions;
 }
 
-void CloseModelOptionsWindow() {
+void CloseModelOptionsWindow(QPointer<TfrmMOptions>& modelOptions) {
   if (modelOptions) {
     delete modelOptions;
     modelOptions = nullptr;

@@ -3,6 +3,7 @@
 // options" window with its four "Use predefined pools" switches. Both are thin over
 // network/pathway_tools.h.
 
+#include <QPointer>
 #include <QWidget>
 
 class QCheckBox;
@@ -38,7 +39,8 @@ class TfrmMOptions : public QWidget {
 
 // The main window's "Find Pathway": task code 512, a new window each time, shown without waiting.
 TfrmFPathW* ShowFindPathwayWindow();
-// "Create Models Options": the one window (made on first use), shown without waiting.
-TfrmMOptions* ShowModelOptionsWindow();
-// Closes the open model's windows of this kind when the model goes away.
-void CloseModelOptionsWindow();
+// "Create Models Options": the caller's one window (made into the handle on first use), shown
+// without waiting.
+TfrmMOptions* ShowModelOptionsWindow(QPointer<TfrmMOptions>& modelOptions);
+// Deletes the window in the handle.
+void CloseModelOptionsWindow(QPointer<TfrmMOptions>& modelOptions);

@@ -217,16 +217,3 @@ void TreportsForm::closeEvent(QCloseEvent* event) {
   }
   event->accept();
 }
-
-TreportsForm* reportsForm(QWidget* parent) {
-  static QPointer<TreportsForm> window;
-  if (!window) window = new TreportsForm(parent);
-  return window;
-}
-
-void ShowReportsWindow() {
-  TreportsForm* window = reportsForm();
-  window->show();
-  window->raise();
-  window->activateWindow();
-}

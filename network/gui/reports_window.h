@@ -39,8 +39,3 @@ class TreportsForm : public QWidget {
   QFrame* Bevel1;
   QProgressBar* CGauge1;
 };
-
-// The single window, made on first use.
-TreportsForm* reportsForm(QWidget* parent = nullptr);
-// The main window's Tools command.
-void ShowReportsWindow();

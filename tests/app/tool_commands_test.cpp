@@ -84,8 +84,8 @@ TEST_F(ToolCommandsTest, WithoutAModelTheToolsGuardOrAsk) {
     EXPECT_EQ(dialogs.messages[0].request.caption, c.caption) << c.item;
   }
   // Refused or declined, nothing was shown or loaded.
-  EXPECT_FALSE(GraphForm()->isVisible());
-  EXPECT_FALSE(reportsForm()->isVisible());
+  EXPECT_FALSE(tools().GraphWindow()->isVisible());
+  EXPECT_FALSE(tools().ReportsWindow()->isVisible());
   EXPECT_EQ(tools().LigandDB(), nullptr);
   EXPECT_FALSE(EnzymeDBLoaded);
   EXPECT_FALSE(thesaurus().ChatForm()->isVisible());
@@ -103,9 +103,9 @@ TEST_F(ToolCommandsTest, WithAModelTheToolWindowsAndConnectorsShow) {
   openExample("Examples/enzyme.vmr");
   ASSERT_TRUE(ModelOpen);
   trigger("GraphAnalyzer1");
-  EXPECT_TRUE(GraphForm()->isVisible());
+  EXPECT_TRUE(tools().GraphWindow()->isVisible());
   trigger("CompoundsReactionsReport");
-  EXPECT_TRUE(reportsForm()->isVisible());
+  EXPECT_TRUE(tools().ReportsWindow()->isVisible());
   // The windows report their own missing data files (the cofactors list) on showing.
   dialogs.messages.clear();
   // An unknown client version starts nothing but still shows the chosen connector.
@@ -119,8 +119,8 @@ TEST_F(ToolCommandsTest, WithAModelTheToolWindowsAndConnectorsShow) {
   trigger("LaunchCompoundClient1");
   EXPECT_TRUE(chatForm->isVisible());
   EXPECT_TRUE(dialogs.messages.empty());
-  GraphForm()->hide();
-  reportsForm()->hide();
+  tools().GraphWindow()->hide();
+  tools().ReportsWindow()->hide();
   chatForm->hide();
   chatOldForm->hide();
   // The resets ask nothing and leave nothing loaded.

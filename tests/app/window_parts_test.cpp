@@ -132,7 +132,7 @@ TEST_F(WindowPartsTest, ElementaryModesAndReportFromTheDesignerPage) {
   EXPECT_FALSE(w().RunActive());
 
   click("BitBtn54a");
-  EXPECT_TRUE(reportsForm()->isVisible());
+  EXPECT_TRUE(w().Tools().ReportsWindow()->isVisible());
 }
 
 TEST_F(WindowPartsTest, HeaderClicksOpenTheDialogsAndAnExchangeBoundsTheFluxBalance) {

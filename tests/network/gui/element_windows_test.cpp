@@ -251,7 +251,8 @@ TEST_F(ElementWindowsTest, PathwayFinderChecksItsIndexesAndLogs) {
 
 TEST_F(ElementWindowsTest, ModelOptionsStoreThePoolSwitches) {
   ModelOptions.UseUsersPools[3] = 1;
-  TfrmMOptions* options = ShowModelOptionsWindow();
+  QPointer<TfrmMOptions> handle;
+  TfrmMOptions* options = ShowModelOptionsWindow(handle);
   EXPECT_TRUE(child<QCheckBox>(options, "CheckBox3")->isChecked());
   click(options, "CheckBox1");
   click(options, "CheckBox3");
@@ -259,6 +260,7 @@ TEST_F(ElementWindowsTest, ModelOptionsStoreThePoolSwitches) {
   EXPECT_EQ(ModelOptions.UseUsersPools[1], 1);
   EXPECT_EQ(ModelOptions.UseUsersPools[3], 0);
   EXPECT_TRUE(options->isVisible());
+  CloseModelOptionsWindow(handle);
 }
 
 }  // namespace
