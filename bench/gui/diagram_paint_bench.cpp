@@ -137,7 +137,7 @@ void RepaintAfterZoomStep(benchmark::State& state) {
   int step = 0;
   for (auto _ : state) {
     // In and out in turn, so that the scale stays near 1.
-    frmGLUserToolBar->aZoomExecute(++step % 2 ? 1 : 2);
+    window.UserToolBar()->aZoomExecute(++step % 2 ? 1 : 2);
     PaintNow(window);
   }
 }

@@ -100,7 +100,7 @@ class PlayerExampleDiagram : public ::testing::Test {
     for (const auto& [name, at] : ExampleSpeciesPlaces())
       species[name] = AddCentredText(name, at.x(), at.y());
 
-    frmGLOptions->Edit2->setText(QStringLiteral("10"));
+    window->Options()->Edit2->setText(QStringLiteral("10"));
     for (const ExampleReaction& r : ExampleReactions()) {
       auto* combine = static_cast<TglCombineArrow*>(canvas.AddFigure(9));
       combine->BeginCreate(r.x, r.y);
@@ -117,7 +117,7 @@ class PlayerExampleDiagram : public ::testing::Test {
         }
     }
     canvas.SetAllSelected(false);
-    UpdateCombineArrowHeights(frmGLOptions->Edit2->text());
+    UpdateCombineArrowHeights(window->Options()->Edit2->text());
 
     AddCentredText(QStringLiteral("Branched pathway"), 320, 370);
 
@@ -128,7 +128,7 @@ class PlayerExampleDiagram : public ::testing::Test {
     RedrawViews();
 
     dialogs.fileAnswers.push_back(file);
-    frmGLUserToolBar->aSaveExecute();
+    window->UserToolBar()->aSaveExecute();
   }
 
   TfrmGLMain* window = nullptr;
