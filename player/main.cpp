@@ -22,9 +22,9 @@ int main(int argc, char** argv) {
     InstallPlayerProgram();
     // The diagram window makes the player window; the comment and reference windows are the
     // diagram window's own.
-    frmGLMain = new TfrmGLMain(nullptr);
+    auto* editor = new TfrmGLMain(nullptr);
     frmGLFontDialog = new TfrmGLFontDialog(nullptr);
-    frmGLMain->show();
+    editor->show();
     const int code = app.exec();
     delete frmGLFontDialog;
     frmGLFontDialog = nullptr;

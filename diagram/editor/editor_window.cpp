@@ -65,8 +65,6 @@ ClipboardService& EditorClipboard() {
   return Diagram().Clipboard ? *Diagram().Clipboard : desktop;
 }
 
-TfrmGLMain* frmGLMain = nullptr;
-
 int EditorKeyCode(const QKeyEvent& event) {
   const int key = event.key();
   const bool keypad = event.modifiers() & Qt::KeypadModifier;
@@ -117,7 +115,6 @@ TfrmGLMain::TfrmGLMain(QWidget* owner) : QMainWindow(owner) {
   setWindowTitle("Velmora plot");
   resize(793, 654);
   setAttribute(Qt::WA_DeleteOnClose);
-  frmGLMain = this;
   DiagramContext& d = Diagram();
 
   glP = new TOpenGLPanel(this);
@@ -226,7 +223,6 @@ TfrmGLMain::TfrmGLMain(QWidget* owner) : QMainWindow(owner) {
 
 TfrmGLMain::~TfrmGLMain() {
   DiagramContext& d = Diagram();
-  if (frmGLMain == this) frmGLMain = nullptr;
   if (d.GLCanvas == canvas_.get()) d.GLCanvas = nullptr;
   if (d.Views == static_cast<DiagramViews*>(this)) d.Views = nullptr;
   canvas_.reset();
@@ -393,7 +389,7 @@ void TfrmGLMain::showEvent(QShowEvent* event) {
 void TfrmGLMain::closeEvent(QCloseEvent* event) {
   if (Diagram().PlayerProgram && PlayerHooks().storeOptions) PlayerHooks().storeOptions();
   Painted = 0;
-  if (frmGLMain == this) frmGLMain = nullptr;
+  closed_ = true;
   QMainWindow::closeEvent(event);
 }
 
@@ -631,13 +627,13 @@ void TfrmGLMain::PlayerStop() {
   if (PlayerHooks().stop) PlayerHooks().stop();
 }
 
-TfrmGLMain* OpenDiagramEditor() {
-  if (!frmGLMain) frmGLMain = new TfrmGLMain(nullptr);
-  QPointer<TfrmGLMain> window = frmGLMain;
+TfrmGLMain* OpenDiagramEditor(QPointer<TfrmGLMain>& editor) {
+  if (!editor || editor->IsClosed()) editor = new TfrmGLMain(nullptr);
+  QPointer<TfrmGLMain> window = editor;
   window->show();
-  while (window && frmGLMain == window && !(window->Painted && window->glP))
+  while (window && !window->IsClosed() && !(window->Painted && window->glP))
     QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-  return window && frmGLMain == window ? window.data() : nullptr;
+  return window && !window->IsClosed() ? window.data() : nullptr;
 }
 
 void TfrmGLMain::aCopyExecute() {

@@ -105,6 +105,9 @@ class TfrmGLMain : public QMainWindow, public DiagramViews, public EditorHost {
   TfrmGLUserToolBar* UserToolBar() const;
   TfrmGLComment* Comment() const;
   TfrmGLReference* Reference() const;
+  // True from the window's close on; it is deleted soon after, and whoever holds it treats it as
+  // gone from here.
+  bool IsClosed() const { return closed_; }
 
   // DiagramViews
   bool HasMainView() const override { return true; }
@@ -158,16 +161,14 @@ class TfrmGLMain : public QMainWindow, public DiagramViews, public EditorHost {
   QPointer<TfrmGLUserToolBar> userToolBar_;
   QPointer<TfrmGLComment> comment_;
   QPointer<TfrmGLReference> reference_;
+  bool closed_ = false;
 };
 
 // Key code and shift state of a Qt key event in the editor's terms (0 for keys it has no use for).
 int EditorKeyCode(const QKeyEvent& event);
 TShiftState EditorShiftState(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = Qt::NoButton);
 
-// The editor window; null while it does not exist.
-extern TfrmGLMain* frmGLMain;
-
-// The main window's "Run visualizer" opening: makes the editor window when there is none, shows it
-// and processes events until it has painted. Returns the window, or null when it was closed before
-// its first paint.
-TfrmGLMain* OpenDiagramEditor();
+// The main window's "Run visualizer" opening: makes the editor window when the handle holds none
+// (or one that has closed) and keeps it there, shows it and processes events until it has painted.
+// Returns the window, or null when it was closed before its first paint.
+TfrmGLMain* OpenDiagramEditor(QPointer<TfrmGLMain>& editor);

@@ -67,7 +67,7 @@ class BitmapEditorTest : public ::testing::Test {
     if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
     ASSERT_TRUE(folder.isValid() && elsewhere.isValid());
     Diagram().Reset();
-    window = OpenDiagramEditor();
+    window = OpenDiagramEditor(window);
     ASSERT_TRUE(window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
     fitPanel();

@@ -141,7 +141,7 @@ class DiagramExportTest : public ::testing::Test {
     ResetProcessState();
     if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
     Diagram().Reset();
-    window = OpenDiagramEditor();
+    window = OpenDiagramEditor(window);
     ASSERT_TRUE(window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
     TOpenGLPanel* panel = window->glP;

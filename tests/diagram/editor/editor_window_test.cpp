@@ -40,7 +40,7 @@ class EditorWindowTest : public ::testing::Test {
     ResetProcessState();
     if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
     Diagram().Reset();
-    window = OpenDiagramEditor();
+    window = OpenDiagramEditor(window);
     ASSERT_TRUE(window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
     // A panel of 800 x 600 pixels: at scale 1 the panel pixel (X, Y) is the canvas point (X, 600 - Y).
@@ -54,7 +54,7 @@ class EditorWindowTest : public ::testing::Test {
       window->close();
       QTRY_VERIFY(!window);
     }
-    EXPECT_EQ(frmGLMain, nullptr);
+    EXPECT_EQ(TopLevelWindow("frmGLMain"), nullptr);
     EXPECT_EQ(TopLevelWindow("frmGLNav"), nullptr);
     Diagram().Reset();
   }
@@ -106,7 +106,7 @@ class EditorWindowTest : public ::testing::Test {
 
 TEST_F(EditorWindowTest, OpensWithItsToolWindowsAndPaintsPageBorderAndGrid) {
   EXPECT_EQ(window->windowTitle(), "Velmora plot");
-  EXPECT_EQ(frmGLMain, window.data());
+  EXPECT_EQ(TopLevelWindow("frmGLMain"), window.data());
   ASSERT_TRUE(window->Navigation() && window->UserToolBar() && window->Options());
   EXPECT_TRUE(window->Navigation()->isVisible());
   EXPECT_TRUE(window->UserToolBar()->isVisible());
@@ -368,7 +368,8 @@ TEST(EditorPlayerFlavour, TheWindowPicksNothingDrawsNoGridAndHidesItsStatusBar) 
   if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
   Diagram().Reset();
   Diagram().PlayerProgram = true;
-  QPointer<TfrmGLMain> window = OpenDiagramEditor();
+  QPointer<TfrmGLMain> window;
+  window = OpenDiagramEditor(window);
   ASSERT_TRUE(window);
   EXPECT_FALSE(window->statusBar()->isVisible());
   EXPECT_FALSE(window->Navigation()->isVisible());

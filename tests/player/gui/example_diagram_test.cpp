@@ -54,7 +54,7 @@ class PlayerExampleDiagram : public ::testing::Test {
     ResetProcessState();
     if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
     Diagram().Reset();
-    window = OpenDiagramEditor();
+    window = OpenDiagramEditor(editor);
     ASSERT_TRUE(window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     ASSERT_TRUE(window->glP->MakeOpenGLPanelCurrent());
@@ -62,7 +62,7 @@ class PlayerExampleDiagram : public ::testing::Test {
   void TearDown() override {
     if (window) {
       window->close();
-      QTRY_VERIFY(!frmGLMain);
+      QTRY_VERIFY(!editor);
     }
     Diagram().Reset();
   }
@@ -132,6 +132,7 @@ class PlayerExampleDiagram : public ::testing::Test {
   }
 
   TfrmGLMain* window = nullptr;
+  QPointer<TfrmGLMain> editor;
   ScriptedDialogService dialogs;
   ScopedDialogService installed{&dialogs};
 };

@@ -35,7 +35,7 @@ class PlayerFixture : public ::testing::Test {
     Diagram().Reset();
     PlayerTimerFactory() = [] { return std::make_unique<SteppedPlayerTimer>(); };
     InstallPlayerProgram();
-    window = OpenDiagramEditor();
+    window = OpenDiagramEditor(window);
     ASSERT_TRUE(window);
     ASSERT_TRUE(frmGLPlayer);
     player = frmGLPlayer;
