@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <cstdlib>
 #include <string>
@@ -135,6 +136,32 @@ TEST_F(DiagramLayoutCommandsTest, ALayoutEditWithoutANumberIsSaidAndNothingIsLai
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].request.text, "'e100' is not a valid floating point value");
   EXPECT_TRUE(combineArrows().empty());
+}
+
+TEST_F(DiagramLayoutCommandsTest, TheViewResolutionSizesTheCanvasOfTheEditorItsWindowOpened) {
+  TfrmMain& w = startWith("pathway.vmr");
+  auto* combo = w.findChild<QComboBox*>("ComboBox7");
+  ASSERT_NE(combo, nullptr);
+  QPointer<TfrmGLMain> editor = w.Diagrams().OpenEditor();
+  ASSERT_TRUE(editor);
+  const struct {
+    int index;
+    uint32_t width, height;
+  } choices[] = {{0, 640, 480}, {2, 1024, 768}, {1, 800, 600}};
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  for (const auto& choice : choices) {
+    combo->setCurrentIndex(choice.index);
+    emit combo->activated(choice.index);
+    EXPECT_EQ(root.Get_WidthCanvas(), choice.width);
+    EXPECT_EQ(root.Get_HeightCanvas(), choice.height);
+  }
+  // A closed editor, not yet deleted, no longer takes the choice.
+  editor->close();
+  combo->setCurrentIndex(0);
+  emit combo->activated(0);
+  EXPECT_EQ(root.Get_WidthCanvas(), 800u);
+  EXPECT_EQ(root.Get_HeightCanvas(), 600u);
+  QTRY_VERIFY(!editor);
 }
 
 TEST_F(DiagramLayoutCommandsTest, AThreeReactionDiagramBecomesARunnableModel) {
