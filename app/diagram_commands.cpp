@@ -19,42 +19,49 @@
 
 namespace {
 
-QWidget* mainWindowOf = nullptr;
-DiagramCommandHooks mainWindowHooks;
-
 bool networkOpen() {
   return ModelOpen && Store().allocated();
 }
 
 // The figures the layouts make are drawn once as they are made: on the editor's panel.
-bool editorCurrent() {
-  return frmGLMain && frmGLMain->glP && frmGLMain->glP->MakeOpenGLPanelCurrent();
+bool editorCurrent(TfrmGLMain* editor) {
+  return editor && editor->glP && editor->glP->MakeOpenGLPanelCurrent();
 }
 
 }  // namespace
 
-void ConnectDiagramCommands(QWidget& mainWindow, DiagramCommandHooks hooks) {
-  mainWindowOf = &mainWindow;
-  const bool extracts = hooks.modelToForm && hooks.createMetaboliteTexts;
-  mainWindowHooks = std::move(hooks);
-  if (auto* button = mainWindow.findChild<QAbstractButton*>("btnViewOpenGLExample"))
-    QObject::connect(button, &QAbstractButton::clicked, &mainWindow, [] { btnViewOpenGLExampleClick(); });
-  if (extracts)
-    if (auto* button = mainWindow.findChild<QAbstractButton*>("Button13")) {
-      QWidget* main = &mainWindow;
-      QObject::connect(button, &QAbstractButton::clicked, main, [main] { ExtractMatrixFromCanvas(*main); });
-    }
-  QObject::connect(&mainWindow, &QObject::destroyed, [] {
-    mainWindowOf = nullptr;
-    mainWindowHooks = {};
-  });
+DiagramCommands::DiagramCommands(QWidget& mainWindow, DiagramCommandHooks hooks)
+    : QObject(&mainWindow), mainWindow_(mainWindow), hooks_(std::move(hooks)) {
+  setObjectName("diagramCommands");
 }
 
-void btnViewOpenGLExampleClick() {
-  if (!OpenDiagramEditor() || !networkOpen()) return;
+DiagramCommands& ConnectDiagramCommands(QWidget& mainWindow, DiagramCommandHooks hooks) {
+  const bool extracts = hooks.modelToForm && hooks.createMetaboliteTexts;
+  auto* commands = new DiagramCommands(mainWindow, std::move(hooks));
+  if (auto* button = mainWindow.findChild<QAbstractButton*>("btnViewOpenGLExample"))
+    QObject::connect(button, &QAbstractButton::clicked, commands,
+                     [commands] { commands->btnViewOpenGLExampleClick(); });
+  if (extracts)
+    if (auto* button = mainWindow.findChild<QAbstractButton*>("Button13"))
+      QObject::connect(button, &QAbstractButton::clicked, commands,
+                       [commands] { commands->ExtractMatrixFromCanvas(); });
+  return *commands;
+}
+
+TfrmGLMain* DiagramCommands::OpenEditor() {
+  return OpenDiagramEditor(editor_);
+}
+
+TfrmGLMain* DiagramCommands::Editor() const {
+  return editor_ && !editor_->IsClosed() ? editor_.data() : nullptr;
+}
+
+void DiagramCommands::btnViewOpenGLExampleClick() {
+  TfrmGLMain* editor = OpenEditor();
+  if (!editor || !networkOpen()) return;
   DiagramLayoutSettings settings;
   try {
-    settings = ReadDiagramLayoutSettings(mainWindowOf);
+    settings = ReadDiagramLayoutSettings(&mainWindow_);
   } catch (const ConversionError& error) {
     // A layout edit that holds no number is said and nothing is laid out.
     ErrorBox(error.what());
@@ -62,9 +69,9 @@ void btnViewOpenGLExampleClick() {
   }
   try {
     if (settings.arrows) {
-      LayoutReactionArrows(settings);
+      LayoutReactionArrows(Editor(), settings);
     } else {
-      LayoutTextBoxes(settings);
+      LayoutTextBoxes(Editor(), settings);
     }
   } catch (const ConversionError& error) {
     // darw in the diagram's options window holds no number: said before the first reaction is laid out.
@@ -88,8 +95,8 @@ DiagramLayoutSettings ReadDiagramLayoutSettings(const QWidget* mainWindow) {
   return s;
 }
 
-void LayoutTextBoxes(const DiagramLayoutSettings& settings) {
-  if (!networkOpen() || !editorCurrent()) return;
+void LayoutTextBoxes(TfrmGLMain* editor, const DiagramLayoutSettings& settings) {
+  if (!networkOpen() || !editorCurrent(editor)) return;
   const IxmlGLShema& root = Diagram().ShemaDoc;
   const double width = root.Get_WidthCanvas();
   const int x0 = FloatToInt(settings.x0 + 10);
@@ -112,8 +119,8 @@ void LayoutTextBoxes(const DiagramLayoutSettings& settings) {
   row(std::clamp(path.N1, 0, kTableSize - 1), path.ReactionNames, 0xFF0000);
 }
 
-void LayoutReactionArrows(const DiagramLayoutSettings& settings) {
-  if (!networkOpen() || !editorCurrent()) return;
+void LayoutReactionArrows(TfrmGLMain* editor, const DiagramLayoutSettings& settings) {
+  if (!networkOpen() || !editorCurrent(editor)) return;
   const IxmlGLShema& root = Diagram().ShemaDoc;
   int x = FloatToInt(settings.x0 + 20);
   int y = FloatToInt(settings.y0 - 20);
@@ -139,8 +146,8 @@ void LayoutReactionArrows(const DiagramLayoutSettings& settings) {
   }
 }
 
-void ExtractMatrixFromCanvas(QWidget& main) {
-  if (!networkOpen() || !frmGLMain || !Diagram().GLCanvas) return;
+void DiagramCommands::ExtractMatrixFromCanvas() {
+  if (!networkOpen() || !Editor() || !Diagram().GLCanvas) return;
   PathBlock& path = *Store().PATH;
   if (path.N1 != 0 || path.N2 != 0) return;
   short** matrix = Store().NetworkMatrices ? Store().NetworkMatrices->Stoichiometric : nullptr;
@@ -157,8 +164,8 @@ void ExtractMatrixFromCanvas(QWidget& main) {
     std::snprintf(path.CompoundNames[c], kNameSize, "%s", network.compounds[c - 1].toLatin1().constData());
   path.N1 = n1;
   path.N2 = n2;
-  if (mainWindowHooks.modelToForm) mainWindowHooks.modelToForm();
+  if (hooks_.modelToForm) hooks_.modelToForm();
   for (const char* name : {"Edit47777", "Edit60", "Edit66", "Edit67", "Edit73"})
-    if (auto* edit = main.findChild<QLineEdit*>(name)) edit->setText(QStringLiteral("1"));
-  if (mainWindowHooks.createMetaboliteTexts) mainWindowHooks.createMetaboliteTexts();
+    if (auto* edit = mainWindow_.findChild<QLineEdit*>(name)) edit->setText(QStringLiteral("1"));
+  if (hooks_.createMetaboliteTexts) hooks_.createMetaboliteTexts();
 }

@@ -101,7 +101,8 @@ TfrmMain::TfrmMain(ElementsModelData& elements, QWidget* parent) : QMainWindow(p
   pointFiles_ =
       new PointFileController(MakeFeatureContext(),
                               {[this] { runCommands_->RunOde(); }, [this] { runCommands_->RunExplicit(); },
-                               [this] { runCommands_->RunImplicit(); }},
+                               [this] { runCommands_->RunImplicit(); },
+                               [this] { return diagramCommands_ ? diagramCommands_->Editor() : nullptr; }},
                               this);
   ModelFileHooks fileHooks;
   fileHooks.programTitle = kProgramTitle;
@@ -372,12 +373,12 @@ void TfrmMain::BuildWindow() {
   for (const auto& [item, page] : goTo)
     connect(actions_.value(item), &QAction::triggered, this,
             [this, p = std::string(page)] { view_->setActivePage(p); });
-  ConnectDiagramCommands(*this, {[this] { ModelToForm(); },
-                                 [this] {
-                                   designer_->CreateMetaboliteRHS();
-                                   designer_->CreateMetabolitePools();
-                                   designer_->CreateMetaboliteInitialValues();
-                                 }});
+  diagramCommands_ = &ConnectDiagramCommands(*this, {[this] { ModelToForm(); },
+                                                     [this] {
+                                                       designer_->CreateMetaboliteRHS();
+                                                       designer_->CreateMetabolitePools();
+                                                       designer_->CreateMetaboliteInitialValues();
+                                                     }});
   resize(1200, 760);
 }
 

@@ -17,6 +17,7 @@
 #include "app/form/run_session.h"
 
 class DesignerController;
+class DiagramCommands;
 class ElementsModelData;
 class ExperimentalDataController;
 class FindController;
@@ -66,6 +67,7 @@ class TfrmMain : public QMainWindow {
   TextWindowController& TextWindows() { return *textWindows_; }
   ToolsController& Tools() { return *tools_; }
   PointFileController& PointFiles() { return *pointFiles_; }
+  DiagramCommands& Diagrams() { return *diagramCommands_; }
   // Every name a command was bound to, in binding order.
   const std::vector<std::string>& BoundCommandNames() const { return boundNames_; }
   // What the feature controllers receive of this window.
@@ -139,4 +141,5 @@ class TfrmMain : public QMainWindow {
   FitterController* fitter_ = nullptr;
   TextWindowController* textWindows_ = nullptr;
   PointFileController* pointFiles_ = nullptr;
+  DiagramCommands* diagramCommands_ = nullptr;
 };

@@ -169,12 +169,13 @@ void PointFileController::SaveAnimationData() {
 }
 
 void PointFileController::ChangeViewResolution() {
-  if (!frmGLMain) return;
+  TfrmGLMain* editor = hooks_.diagramEditor ? hooks_.diagramEditor() : nullptr;
+  if (!editor) return;
   static const int sizes[3][2] = {{640, 480}, {800, 600}, {1024, 768}};
   const int index = context_.view->itemIndex("ComboBox7");
   if (index < 0 || index > 2) return;
   Diagram().ShemaDoc.Set_WidthCanvas(static_cast<uint32_t>(sizes[index][0]));
   Diagram().ShemaDoc.Set_HeightCanvas(static_cast<uint32_t>(sizes[index][1]));
-  frmGLMain->glPResize();
-  frmGLMain->RepaintViews();
+  editor->glPResize();
+  editor->RepaintViews();
 }

@@ -9,11 +9,15 @@
 
 #include "app/feature_context.h"
 
-// What the point-file commands need of other features: the solver commands each slice runs.
+class TfrmGLMain;
+
+// What the point-file commands need of other features: the solver commands each slice runs, and
+// the diagram editor window whose canvas the view resolution sizes (null when none is open).
 struct PointFileHooks {
   std::function<void()> solveOde;
   std::function<void()> solveExplicit;
   std::function<void()> solveImplicit;
+  std::function<TfrmGLMain*()> diagramEditor;
 };
 
 class PointFileController : public QObject {

@@ -22,9 +22,9 @@ int main(int argc, char** argv) {
     program.Install();
     // The diagram window makes the player window; the comment and reference windows are the
     // diagram window's own.
-    frmGLMain = new TfrmGLMain(nullptr);
+    auto* editor = new TfrmGLMain(nullptr);
     program.MakeFontDialog();
-    frmGLMain->show();
+    editor->show();
     const int code = app.exec();
     return code;
   } catch (const std::exception& e) {

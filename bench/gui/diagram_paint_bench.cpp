@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <benchmark/benchmark.h>
 
 #include <clocale>
@@ -35,15 +36,15 @@ std::map<std::string, double> secondsPerRun;
 
 ScriptedDialogService dialogs;
 QString figuresFile, pointsFile;
+QPointer<TfrmGLMain> editor;
 
 TfrmGLMain& Window() {
-  static TfrmGLMain* window = nullptr;
-  if (!window) {
+  if (!editor) {
     SetDialogService(&dialogs);
     Diagram().Reset();
-    window = OpenDiagramEditor();
+    OpenDiagramEditor(editor);
   }
-  return *window;
+  return *editor;
 }
 
 // The panel painted as the editor's timer paints it (a repaint request may be merged with the
@@ -137,7 +138,7 @@ void RepaintAfterZoomStep(benchmark::State& state) {
   int step = 0;
   for (auto _ : state) {
     // In and out in turn, so that the scale stays near 1.
-    frmGLUserToolBar->aZoomExecute(++step % 2 ? 1 : 2);
+    window.UserToolBar()->aZoomExecute(++step % 2 ? 1 : 2);
     PaintNow(window);
   }
 }
@@ -193,7 +194,7 @@ int main(int argc, char** argv) {
     std::printf("%s: %.3f s (target under %.1f s)\n", name.c_str(), seconds,
                 target == kTargetSeconds.end() ? 0.0 : target->second);
   }
-  if (frmGLMain) frmGLMain->close();
+  if (editor) editor->close();
   QApplication::processEvents();
   SetDialogService(nullptr);
   return 0;

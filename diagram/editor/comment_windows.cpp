@@ -12,9 +12,6 @@
 #include "diagram/gl/shapes.h"
 #include "diagram/gl/text_figure.h"
 
-TfrmGLComment* frmGLComment = nullptr;
-TfrmGLReference* frmGLReference = nullptr;
-
 namespace {
 
 // The two free texts every figure item carries.
@@ -151,7 +148,7 @@ void TfrmGLComment::CancelBtnClick() {
 // ---------------------------------------------------------------------------------------------
 // Reference
 
-TfrmGLReference::TfrmGLReference(QWidget* owner) : QDialog(owner) {
+TfrmGLReference::TfrmGLReference(TfrmGLMain& editor) : QDialog(&editor), editor_(editor) {
   setObjectName("frmGLReference");
   setWindowTitle("Add Internet reference");
   resize(313, 125);
@@ -199,7 +196,7 @@ void TfrmGLReference::Button1Click() {
 }
 
 void TfrmGLReference::OpenReferences() {
-  if (frmGLMain) frmGLMain->openreference1Click();
+  editor_.openreference1Click();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -229,12 +226,14 @@ bool loadSelected(QPlainTextEdit& memo, bool comment) {
 }  // namespace
 
 void TfrmGLUserToolBar::aAddCommentExecute() {
-  if (!frmGLComment || !loadSelected(*frmGLComment->Memo1, true)) return;
-  frmGLComment->setWindowTitle("Add comment");
-  frmGLComment->show();
+  TfrmGLComment* comment = editor_.Comment();
+  if (!comment || !loadSelected(*comment->Memo1, true)) return;
+  comment->setWindowTitle("Add comment");
+  comment->show();
 }
 
 void TfrmGLUserToolBar::aAddReferenceExecute() {
-  if (!frmGLReference || !loadSelected(*frmGLReference->Memo1, false)) return;
-  frmGLReference->show();
+  TfrmGLReference* reference = editor_.Reference();
+  if (!reference || !loadSelected(*reference->Memo1, false)) return;
+  reference->show();
 }

@@ -9,6 +9,7 @@
 
 class QPlainTextEdit;
 class QPushButton;
+class TfrmGLMain;
 
 class TfrmGLComment : public QDialog {
  public:
@@ -23,21 +24,21 @@ class TfrmGLComment : public QDialog {
 
 class TfrmGLReference : public QDialog {
  public:
-  explicit TfrmGLReference(QWidget* owner);
+  explicit TfrmGLReference(TfrmGLMain& editor);
   void OKBtnClick();
   void CancelBtnClick();
   // "Open reference": OK, then the selected figures' references.
   void Button1Click();
-  static void OpenReferences();
+  void OpenReferences();
 
   QPlainTextEdit* Memo1 = nullptr;
   QPushButton* OKBtn = nullptr;
   QPushButton* CancelBtn = nullptr;
   QPushButton* Button1 = nullptr;
-};
 
-extern TfrmGLComment* frmGLComment;
-extern TfrmGLReference* frmGLReference;
+ private:
+  TfrmGLMain& editor_;
+};
 
 // A memo's whole text: each of its lines followed by a carriage return and a line feed; and a
 // stored text put back as the memo's lines.

@@ -138,12 +138,12 @@ void TfrmGLOptions::btnSaveBMPClick() {
   request.filter = "BMP files|*.bmp|All files|*.*";
   request.save = true;
   const std::optional<std::string> file = Dialogs().chooseFile(request);
-  if (!file || !frmGLMain) return;
+  if (!file) return;
   QString name = QString::fromStdString(*file);
   if (QFileInfo(name).suffix().isEmpty()) name += ".bmp";
-  frmGLMain->raise();
+  editor_.raise();
   try {
-    frmGLMain->glP->SaveOpenGLPanelToFile(name);
+    editor_.glP->SaveOpenGLPanelToFile(name);
   } catch (const std::exception& error) {
     ErrorBox(error.what());
   }
@@ -167,6 +167,6 @@ void TfrmGLOptions::SaveVectorAs(const QString& word) {
   request.filter = (word + " files|*." + word + "|All files|*.*").toStdString();
   request.save = true;
   const std::optional<std::string> file = Dialogs().chooseFile(request);
-  if (!file || !frmGLMain) return;
-  frmGLMain->ExportVector(word, QString::fromStdString(*file));
+  if (!file) return;
+  editor_.ExportVector(word, QString::fromStdString(*file));
 }

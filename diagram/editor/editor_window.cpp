@@ -65,11 +65,6 @@ ClipboardService& EditorClipboard() {
   return Diagram().Clipboard ? *Diagram().Clipboard : desktop;
 }
 
-TfrmGLMain* frmGLMain = nullptr;
-TfrmGLOptions* frmGLOptions = nullptr;
-TfrmGLNav* frmGLNav = nullptr;
-TfrmGLUserToolBar* frmGLUserToolBar = nullptr;
-
 int EditorKeyCode(const QKeyEvent& event) {
   const int key = event.key();
   const bool keypad = event.modifiers() & Qt::KeypadModifier;
@@ -120,7 +115,6 @@ TfrmGLMain::TfrmGLMain(QWidget* owner) : QMainWindow(owner) {
   setWindowTitle("Velmora plot");
   resize(793, 654);
   setAttribute(Qt::WA_DeleteOnClose);
-  frmGLMain = this;
   DiagramContext& d = Diagram();
 
   glP = new TOpenGLPanel(this);
@@ -152,13 +146,13 @@ TfrmGLMain::TfrmGLMain(QWidget* owner) : QMainWindow(owner) {
 
   aShowTools = new QAction("Show Tools", this);
   aShowTools->setObjectName("aShowTools");
-  connect(aShowTools, &QAction::triggered, this, [] {
-    if (frmGLOptions) frmGLOptions->show();
+  connect(aShowTools, &QAction::triggered, this, [this] {
+    if (options_) options_->show();
   });
   aShowNavigation = new QAction("Show Navigation", this);
   aShowNavigation->setObjectName("aShowNavigation");
-  connect(aShowNavigation, &QAction::triggered, this, [] {
-    if (frmGLNav) frmGLNav->show();
+  connect(aShowNavigation, &QAction::triggered, this, [this] {
+    if (navigation_) navigation_->show();
   });
   aCopy = new QAction("&Copy", this);
   aCopy->setObjectName("aCopy");
@@ -210,19 +204,19 @@ TfrmGLMain::TfrmGLMain(QWidget* owner) : QMainWindow(owner) {
   d.Fonts = fonts_.get();
   // The text frame margin lives only in the options window's edit. Paints read it, and a paint
   // cannot say that the edit holds no number: it then draws with the window's initial margin.
-  d.DText = [] {
-    return frmGLOptions ? TryStrToFloat(frmGLOptions->DText().toStdString()).value_or(1.0) : 1.0;
+  d.DText = [this] {
+    return options_ ? TryStrToFloat(options_->DText().toStdString()).value_or(1.0) : 1.0;
   };
   canvas_ = std::make_unique<TglCanvas>();
   d.GLCanvas = canvas_.get();
   d.Views = this;
   NewShema();
 
-  if (!frmGLOptions) frmGLOptions = new TfrmGLOptions(this);
-  if (!frmGLNav) frmGLNav = new TfrmGLNav(this);
-  if (!frmGLUserToolBar) frmGLUserToolBar = new TfrmGLUserToolBar(this);
-  if (!frmGLComment) frmGLComment = new TfrmGLComment(this);
-  if (!frmGLReference) frmGLReference = new TfrmGLReference(this);
+  options_ = new TfrmGLOptions(*this);
+  navigation_ = new TfrmGLNav(*this);
+  userToolBar_ = new TfrmGLUserToolBar(*this);
+  comment_ = new TfrmGLComment(this);
+  reference_ = new TfrmGLReference(*this);
   if (d.PlayerProgram) {
     if (PlayerHooks().create) PlayerHooks().create(*this);
     statusBar()->hide();
@@ -232,23 +226,17 @@ TfrmGLMain::TfrmGLMain(QWidget* owner) : QMainWindow(owner) {
 
 TfrmGLMain::~TfrmGLMain() {
   DiagramContext& d = Diagram();
-  if (frmGLMain == this) frmGLMain = nullptr;
   if (d.GLCanvas == canvas_.get()) d.GLCanvas = nullptr;
   if (d.Views == static_cast<DiagramViews*>(this)) d.Views = nullptr;
   canvas_.reset();
   if (d.Fonts == fonts_.get()) d.Fonts = nullptr;
   d.DText = nullptr;
   fonts_.reset();
-  delete frmGLNav;
-  frmGLNav = nullptr;
-  delete frmGLOptions;
-  frmGLOptions = nullptr;
-  delete frmGLUserToolBar;
-  frmGLUserToolBar = nullptr;
-  delete frmGLComment;
-  frmGLComment = nullptr;
-  delete frmGLReference;
-  frmGLReference = nullptr;
+  delete navigation_;
+  delete options_;
+  delete userToolBar_;
+  delete comment_;
+  delete reference_;
   d.CurrentDir = nullptr;
   d.FreeIds.clear();
 }
@@ -260,14 +248,14 @@ void TfrmGLMain::NewShema() {
 QString TfrmGLMain::OpenShema(const QString& fileName) {
   QStringList messages{::OpenShema(fileName)};
   const IxmlGLShema& root = Diagram().ShemaDoc;
-  if (frmGLOptions) frmGLOptions->cbGridVisible->setChecked(root.Get_Grid().Get_Visible());
+  if (options_) options_->cbGridVisible->setChecked(root.Get_Grid().Get_Visible());
   messages << FitWindowToCanvas();
   messages.removeAll(QString());
-  if (frmGLOptions) {
+  if (options_) {
     // Saturated, not wrapped: a canvas beyond the int range stops at the up-down's maximum.
     const auto position = [](uint32_t v) { return int(std::min<uint32_t>(v, INT32_MAX)); };
-    frmGLOptions->UDWidth->SetPosition(position(root.Get_WidthCanvas()));
-    frmGLOptions->UpDown1->SetPosition(position(root.Get_HeightCanvas()));
+    options_->UDWidth->SetPosition(position(root.Get_WidthCanvas()));
+    options_->UpDown1->SetPosition(position(root.Get_HeightCanvas()));
   }
   RedrawViews();
   return messages.join(QStringLiteral("\n\n"));
@@ -301,8 +289,8 @@ void TfrmGLMain::glPResize() {
     const qreal r = glP->devicePixelRatioF();
     glViewport(0, 0, qRound(glP->width() * r), qRound(glP->height() * r));
   }
-  if (frmGLNav) frmGLNav->update();
-  if (frmGLNav && frmGLNav->glP) frmGLNav->glP->update();
+  if (navigation_) navigation_->update();
+  if (navigation_ && navigation_->glP) navigation_->glP->update();
 }
 
 void TfrmGLMain::glPPaint() {
@@ -392,8 +380,8 @@ void TfrmGLMain::FormShow() {
     glP->setContextMenuPolicy(Qt::NoContextMenu);
     return;
   }
-  if (frmGLNav) frmGLNav->show();
-  if (frmGLUserToolBar) frmGLUserToolBar->show();
+  if (navigation_) navigation_->show();
+  if (userToolBar_) userToolBar_->show();
 }
 
 void TfrmGLMain::showEvent(QShowEvent* event) {
@@ -404,7 +392,7 @@ void TfrmGLMain::showEvent(QShowEvent* event) {
 void TfrmGLMain::closeEvent(QCloseEvent* event) {
   if (Diagram().PlayerProgram && PlayerHooks().storeOptions) PlayerHooks().storeOptions();
   Painted = 0;
-  if (frmGLMain == this) frmGLMain = nullptr;
+  closed_ = true;
   QMainWindow::closeEvent(event);
 }
 
@@ -493,10 +481,26 @@ bool TfrmGLMain::eventFilter(QObject* watched, QEvent* event) {
   }
 }
 
+TfrmGLOptions* TfrmGLMain::Options() const {
+  return options_;
+}
+TfrmGLNav* TfrmGLMain::Navigation() const {
+  return navigation_;
+}
+TfrmGLUserToolBar* TfrmGLMain::UserToolBar() const {
+  return userToolBar_;
+}
+TfrmGLComment* TfrmGLMain::Comment() const {
+  return comment_;
+}
+TfrmGLReference* TfrmGLMain::Reference() const {
+  return reference_;
+}
+
 // ---- Views ----
 
 bool TfrmGLMain::HasNavigationView() const {
-  return frmGLNav != nullptr;
+  return navigation_ != nullptr;
 }
 int TfrmGLMain::MainPanelWidth() const {
   return glP->width();
@@ -505,21 +509,21 @@ int TfrmGLMain::MainPanelHeight() const {
   return glP->height();
 }
 int TfrmGLMain::NavigationPanelWidth() const {
-  return frmGLNav ? frmGLNav->GetPanelWidth() : 0;
+  return navigation_ ? navigation_->GetPanelWidth() : 0;
 }
 int TfrmGLMain::NavigationPanelHeight() const {
-  return frmGLNav ? frmGLNav->GetPanelHeight() : 0;
+  return navigation_ ? navigation_->GetPanelHeight() : 0;
 }
 void TfrmGLMain::InvalidateViews() {
   glP->update();
-  if (frmGLNav) frmGLNav->glP->update();
+  if (navigation_) navigation_->glP->update();
 }
 void TfrmGLMain::RepaintViews() {
   glP->repaint();
-  if (frmGLNav) frmGLNav->glP->repaint();
+  if (navigation_) navigation_->glP->repaint();
 }
 void TfrmGLMain::SetNavigationCaption(const QString& caption) {
-  if (frmGLNav) frmGLNav->setWindowTitle(caption);
+  if (navigation_) navigation_->setWindowTitle(caption);
 }
 int TfrmGLMain::DisplayBpp() const {
   return glP->GetDisplayBPP();
@@ -549,16 +553,16 @@ void TfrmGLMain::SetStatusText(int panel, const QString& text) {
 // ---- Editing host ----
 
 bool TfrmGLMain::FixToGridChecked() const {
-  return frmGLOptions && frmGLOptions->cbFixToGrid->isChecked();
+  return options_ && options_->cbFixToGrid->isChecked();
 }
 void TfrmGLMain::SetFixToGridChecked(bool checked) {
-  if (frmGLOptions) frmGLOptions->cbFixToGrid->setChecked(checked);
+  if (options_) options_->cbFixToGrid->setChecked(checked);
 }
 bool TfrmGLMain::GridVisibleChecked() const {
-  return frmGLOptions && frmGLOptions->cbGridVisible->isChecked();
+  return options_ && options_->cbGridVisible->isChecked();
 }
 void TfrmGLMain::SetGridVisibleChecked(bool checked) {
-  if (frmGLOptions) frmGLOptions->cbGridVisible->setChecked(checked);
+  if (options_) options_->cbGridVisible->setChecked(checked);
 }
 
 TglFigure* TfrmGLMain::PickAt(int px, int py, int x, int y, TShiftState shift, bool press, TCursor& cursor) {
@@ -567,13 +571,13 @@ TglFigure* TfrmGLMain::PickAt(int px, int py, int x, int y, TShiftState shift, b
 }
 
 void TfrmGLMain::UpdateBmpButtons() {
-  if (!frmGLOptions || !canvas_) return;
+  if (!options_ || !canvas_) return;
   const TglFigure* active = canvas_->ActiveFigure;
-  frmGLOptions->SetBmpButtonsEnabled(active && active->GetKindName() == QLatin1String("Bmp"));
+  options_->SetBmpButtonsEnabled(active && active->GetKindName() == QLatin1String("Bmp"));
 }
 
 void TfrmGLMain::DisableBmpButtons() {
-  if (frmGLOptions) frmGLOptions->SetBmpButtonsEnabled(false);
+  if (options_) options_->SetBmpButtonsEnabled(false);
 }
 
 void TfrmGLMain::SetPanelCursor(TCursor cursor) {
@@ -601,7 +605,7 @@ void TfrmGLMain::ToggleFullScreen() {
   if (!isMaximized()) {
     setWindowFlag(Qt::FramelessWindowHint, true);
     showMaximized();
-    if (!Diagram().PlayerProgram && frmGLNav) frmGLNav->show();
+    if (!Diagram().PlayerProgram && navigation_) navigation_->show();
     return;
   }
   setWindowFlag(Qt::FramelessWindowHint, false);
@@ -626,13 +630,13 @@ void TfrmGLMain::PlayerStop() {
   if (PlayerHooks().stop) PlayerHooks().stop();
 }
 
-TfrmGLMain* OpenDiagramEditor() {
-  if (!frmGLMain) frmGLMain = new TfrmGLMain(nullptr);
-  QPointer<TfrmGLMain> window = frmGLMain;
+TfrmGLMain* OpenDiagramEditor(QPointer<TfrmGLMain>& editor) {
+  if (!editor || editor->IsClosed()) editor = new TfrmGLMain(nullptr);
+  QPointer<TfrmGLMain> window = editor;
   window->show();
-  while (window && frmGLMain == window && !(window->Painted && window->glP))
+  while (window && !window->IsClosed() && !(window->Painted && window->glP))
     QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-  return window && frmGLMain == window ? window.data() : nullptr;
+  return window && !window->IsClosed() ? window.data() : nullptr;
 }
 
 void TfrmGLMain::aCopyExecute() {

@@ -6,6 +6,7 @@
 
 #include <QDesktopServices>
 #include <QMainWindow>
+#include <QPointer>
 #include <QUrl>
 #include <functional>
 #include <memory>
@@ -22,6 +23,8 @@ class TOpenGLPanel;
 class TfrmGLOptions;
 class TfrmGLNav;
 class TfrmGLUserToolBar;
+class TfrmGLComment;
+class TfrmGLReference;
 
 class TfrmGLMain;
 
@@ -96,6 +99,16 @@ class TfrmGLMain : public QMainWindow, public DiagramViews, public EditorHost {
   bool Exporting = false;
   QString CurrentDir;
 
+  // The editor's tool windows, made by the constructor and deleted with the window.
+  TfrmGLOptions* Options() const;
+  TfrmGLNav* Navigation() const;
+  TfrmGLUserToolBar* UserToolBar() const;
+  TfrmGLComment* Comment() const;
+  TfrmGLReference* Reference() const;
+  // True from the window's close on; it is deleted soon after, and whoever holds it treats it as
+  // gone from here.
+  bool IsClosed() const { return closed_; }
+
   // DiagramViews
   bool HasMainView() const override { return true; }
   bool HasNavigationView() const override;
@@ -143,19 +156,19 @@ class TfrmGLMain : public QMainWindow, public DiagramViews, public EditorHost {
   bool fittingWindow_ = false;
   std::unique_ptr<TglCanvas> canvas_;
   QLabel* panels_[5] = {};
+  QPointer<TfrmGLOptions> options_;
+  QPointer<TfrmGLNav> navigation_;
+  QPointer<TfrmGLUserToolBar> userToolBar_;
+  QPointer<TfrmGLComment> comment_;
+  QPointer<TfrmGLReference> reference_;
+  bool closed_ = false;
 };
 
 // Key code and shift state of a Qt key event in the editor's terms (0 for keys it has no use for).
 int EditorKeyCode(const QKeyEvent& event);
 TShiftState EditorShiftState(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = Qt::NoButton);
 
-// The editor's windows; null while they do not exist.
-extern TfrmGLMain* frmGLMain;
-extern TfrmGLOptions* frmGLOptions;
-extern TfrmGLNav* frmGLNav;
-extern TfrmGLUserToolBar* frmGLUserToolBar;
-
-// The main window's "Run visualizer" opening: makes the editor window when there is none, shows it
-// and processes events until it has painted. Returns the window, or null when it was closed before
-// its first paint.
-TfrmGLMain* OpenDiagramEditor();
+// The main window's "Run visualizer" opening: makes the editor window when the handle holds none
+// (or one that has closed) and keeps it there, shows it and processes events until it has painted.
+// Returns the window, or null when it was closed before its first paint.
+TfrmGLMain* OpenDiagramEditor(QPointer<TfrmGLMain>& editor);

@@ -33,9 +33,6 @@
 #include "platform/dialogs.h"
 #include "platform/numeric.h"
 
-TfrmPenEditor* frmPenEditor = nullptr;
-TfrmBrushEditor* frmBrushEditor = nullptr;
-
 namespace {
 
 // The colour dialog speaks 0xRRGGBB, the document 0x00BBGGRR.
@@ -88,7 +85,7 @@ void TUpDown::SetPosition(int position) {
 // ---------------------------------------------------------------------------------------------
 // Options window
 
-TfrmGLOptions::TfrmGLOptions(QWidget* owner) : QWidget(owner, Qt::Tool) {
+TfrmGLOptions::TfrmGLOptions(TfrmGLMain& editor) : QWidget(&editor, Qt::Tool), editor_(editor) {
   setObjectName("frmGLOptions");
   setWindowTitle("Options");
   resize(324, 451);
@@ -213,7 +210,7 @@ TfrmGLOptions::TfrmGLOptions(QWidget* owner) : QWidget(owner, Qt::Tool) {
 }
 
 void TfrmGLOptions::btnUpdateHCAClick() {
-  if (!Diagram().GLCanvas || (frmGLMain && !frmGLMain->glP->MakeOpenGLPanelCurrent())) return;
+  if (!Diagram().GLCanvas || !editor_.glP->MakeOpenGLPanelCurrent()) return;
   try {
     UpdateCombineArrowHeights(Edit2->text());
   } catch (const ConversionError& error) {
@@ -243,10 +240,8 @@ void TfrmGLOptions::edtChange(QLineEdit* sender) {
   if (sender == edtSubdivision) root.Get_Grid().Set_Subdevision(v);
   root.Set_DisplaceX(static_cast<int32_t>(root.Get_WidthCanvas() / 2));
   root.Set_DisplaceY(static_cast<int32_t>(root.Get_HeightCanvas() / 2));
-  if (frmGLMain) {
-    frmGLMain->glPResize();
-    frmGLMain->InvalidateViews();
-  }
+  editor_.glPResize();
+  editor_.InvalidateViews();
 }
 
 void TfrmGLOptions::edtH0Change(QLineEdit* sender) {
@@ -272,7 +267,7 @@ void TfrmGLOptions::edtH0Change(QLineEdit* sender) {
 
 void TfrmGLOptions::ShowOpenGLInfo() {
   mGLInfo->clear();
-  if (!frmGLMain || !frmGLMain->glP->MakeOpenGLPanelCurrent()) return;
+  if (!editor_.glP->MakeOpenGLPanelCurrent()) return;
   const auto text = [](GLenum name) {
     const auto* s = reinterpret_cast<const char*>(glGetString(name));
     return s ? QString::fromLatin1(s) : QString();
@@ -280,7 +275,7 @@ void TfrmGLOptions::ShowOpenGLInfo() {
   QStringList lines;
   lines << "Vendor: " + text(GL_VENDOR) << "Renderer: " + text(GL_RENDERER) << "Version: " + text(GL_VERSION)
         << "Extensions: " + text(GL_EXTENSIONS)
-        << "Display BPP: " + QString::number(frmGLMain->glP->GetDisplayBPP()) << QString()
+        << "Display BPP: " + QString::number(editor_.glP->GetDisplayBPP()) << QString()
         << QString::asprintf("Point Width Range [%.2f; %.0f]", GetPointSizeMin(), GetPointSizeMax())
         << QString::asprintf("Line Width Range [%.2f; %.2f]", GetLineWidthMin(), GetLineWidthMax());
   mGLInfo->setPlainText(lines.join('\n'));
@@ -289,7 +284,7 @@ void TfrmGLOptions::ShowOpenGLInfo() {
 // ---------------------------------------------------------------------------------------------
 // Navigation window
 
-TfrmGLNav::TfrmGLNav(QWidget* owner) : QWidget(owner, Qt::Tool) {
+TfrmGLNav::TfrmGLNav(TfrmGLMain& editor) : QWidget(&editor, Qt::Tool), editor_(editor) {
   setObjectName("frmGLNav");
   setWindowTitle("Navigation");
   setGeometry(803, 569, 209, 226);
@@ -323,7 +318,7 @@ void TfrmGLNav::glPPaint() {
   const DiagramContext& d = Diagram();
   SetClearColor(8421504);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (!d.ShemaDoc || !d.GLCanvas || !frmGLMain) return;
+  if (!d.ShemaDoc || !d.GLCanvas) return;
   const IxmlGLShema& root = d.ShemaDoc;
   const float W = float(root.Get_WidthCanvas()), H = float(root.Get_HeightCanvas());
   glMatrixMode(GL_PROJECTION);
@@ -349,8 +344,8 @@ void TfrmGLNav::glPPaint() {
   glEnd();
   // The part the editor window shows, 2 units inside its edges.
   const float scale = root.Get_Scale();
-  const double vh = frmGLMain->MainPanelHeight() / double(scale);
-  const double vw = frmGLMain->MainPanelWidth() / double(scale);
+  const double vh = editor_.MainPanelHeight() / double(scale);
+  const double vw = editor_.MainPanelWidth() / double(scale);
   double cy, hh, cx, hw;
   if (double(root.Get_HeightCanvas()) < FloatToInt(vh)) {
     cy = hh = root.Get_HeightCanvas() * 0.5;
@@ -385,7 +380,7 @@ void TfrmGLNav::glPMouseMove(bool leftDown, int X, int Y) {
   const int64_t W = d.ShemaDoc.Get_WidthCanvas(), H = d.ShemaDoc.Get_HeightCanvas();
   d.GLCanvas->SetDisplaceX(static_cast<int>(W * X / pw));
   d.GLCanvas->SetDisplaceY(static_cast<int>((ph - Y) * H / ph));
-  if (frmGLMain) RefreshViews();
+  RefreshViews();
 }
 
 bool TfrmGLNav::eventFilter(QObject* watched, QEvent* event) {
@@ -399,8 +394,8 @@ bool TfrmGLNav::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmGLNav::keyPressEvent(QKeyEvent* event) {
   const int key = EditorKeyCode(*event);
-  if (key && frmGLMain) {
-    frmGLMain->FormKeyDown(key, EditorShiftState(event->modifiers()));
+  if (key) {
+    editor_.FormKeyDown(key, EditorShiftState(event->modifiers()));
     return;
   }
   QWidget::keyPressEvent(event);
@@ -409,7 +404,8 @@ void TfrmGLNav::keyPressEvent(QKeyEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // Tool bar
 
-TfrmGLUserToolBar::TfrmGLUserToolBar(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint) {
+TfrmGLUserToolBar::TfrmGLUserToolBar(TfrmGLMain& editor)
+    : QWidget(&editor, Qt::Tool | Qt::WindowStaysOnTopHint), editor_(editor) {
   setObjectName("frmGLUserToolBar");
   setWindowTitle("Tool Bar");
   resize(116, 393);
@@ -499,8 +495,8 @@ TfrmGLUserToolBar::TfrmGLUserToolBar(QWidget* owner) : QWidget(owner, Qt::Tool |
   QGridLayout* config = box(QString());
   button(config,
          addAction("aEditConfig", "Edit Config",
-                   [] {
-                     if (frmGLOptions) frmGLOptions->show();
+                   [this] {
+                     if (TfrmGLOptions* options = editor_.Options()) options->show();
                    }),
          false);
   layout->addStretch(1);
@@ -533,8 +529,8 @@ void TfrmGLUserToolBar::aDrawPointExecute(int tag) {
 }
 
 void TfrmGLUserToolBar::replaceDocument(const std::function<void()>& operation) {
-  if (!frmGLMain || !Diagram().GLCanvas) return;
-  TfrmGLMain* window = frmGLMain;
+  if (!Diagram().GLCanvas) return;
+  TfrmGLMain* window = &editor_;
   window->Timer1->stop();
   window->Editing.InputEnabled = false;
   Diagram().GLCanvas->ActiveFigure = nullptr;
@@ -552,7 +548,7 @@ void TfrmGLUserToolBar::replaceDocument(const std::function<void()>& operation) 
 }
 
 void TfrmGLUserToolBar::aNewExecute() {
-  replaceDocument([] { frmGLMain->NewShema(); });
+  replaceDocument([this] { editor_.NewShema(); });
 }
 
 namespace {
@@ -560,13 +556,13 @@ constexpr const char* kXmlFilter = "XML files|*.xml|All files|*.*";
 }
 
 void TfrmGLUserToolBar::aOpenExecute() {
-  replaceDocument([] {
+  replaceDocument([this] {
     FileDialogRequest request;
     request.caption = "Open file sheme";
     request.filter = kXmlFilter;
     const std::optional<std::string> file = Dialogs().chooseFile(request);
     if (!file) return;
-    const QString message = frmGLMain->OpenShema(QString::fromStdString(*file));
+    const QString message = editor_.OpenShema(QString::fromStdString(*file));
     if (!message.isEmpty()) WarningBox(message.toStdString().c_str());
   });
 }
@@ -609,17 +605,24 @@ void TfrmGLUserToolBar::aZoomExecute(int tag) {
 }
 
 void TfrmGLUserToolBar::aMoveExecute(int tag) {
-  if (frmGLMain) frmGLMain->FormKeyDown(tag, ssCtrl);
+  editor_.FormKeyDown(tag, ssCtrl);
 }
 
 void TfrmGLUserToolBar::aSelectPenExecute() {
-  if (!frmPenEditor) frmPenEditor = new TfrmPenEditor(this);
-  frmPenEditor->exec();
+  if (!penEditor_) penEditor_ = new TfrmPenEditor(editor_, this);
+  penEditor_->exec();
 }
 
 void TfrmGLUserToolBar::aSelectBrushExecute() {
-  if (!frmBrushEditor) frmBrushEditor = new TfrmBrushEditor(this);
-  frmBrushEditor->exec();
+  if (!brushEditor_) brushEditor_ = new TfrmBrushEditor(editor_, this);
+  brushEditor_->exec();
+}
+
+TfrmPenEditor* TfrmGLUserToolBar::PenEditor() const {
+  return penEditor_;
+}
+TfrmBrushEditor* TfrmGLUserToolBar::BrushEditor() const {
+  return brushEditor_;
 }
 
 void TfrmGLUserToolBar::aSelectFontExecute() {
@@ -637,7 +640,7 @@ void TfrmGLUserToolBar::aSelectFontExecute() {
   font.Set_Size(static_cast<uint16_t>(chosen->pointSize));
   font.Set_Bold(chosen->bold);
   font.Set_Italic(chosen->italic);
-  if (frmGLMain) frmGLMain->ApplyStyleToSelected();
+  editor_.ApplyStyleToSelected();
 }
 
 void TfrmGLUserToolBar::SpeedButton29Click() {
@@ -712,7 +715,7 @@ QPushButton* okCancel(QDialog* dialog, QGridLayout* grid, int row, const std::fu
 
 }  // namespace
 
-TfrmPenEditor::TfrmPenEditor(QWidget* owner) : QDialog(owner) {
+TfrmPenEditor::TfrmPenEditor(TfrmGLMain& editor, QWidget* owner) : QDialog(owner), editor_(editor) {
   setObjectName("frmPenEditor");
   setWindowTitle("Pen Editor");
   setAttribute(Qt::WA_DeleteOnClose);
@@ -751,10 +754,6 @@ TfrmPenEditor::TfrmPenEditor(QWidget* owner) : QDialog(owner) {
   UDWidth->SetPosition(static_cast<int>(std::min<uint32_t>(pen.Get_Width(), 100)));
 }
 
-TfrmPenEditor::~TfrmPenEditor() {
-  if (frmPenEditor == this) frmPenEditor = nullptr;
-}
-
 void TfrmPenEditor::BOkClick() {
   if (!isVisible()) return;
   const TxmlPen pen = Diagram().ShemaDoc.Get_CurPen();
@@ -763,10 +762,10 @@ void TfrmPenEditor::BOkClick() {
   pen.Set_Color(WorkColor);
   pen.Set_Width(static_cast<uint32_t>(UDWidth->Position()));
   pen.Set_Visible(CBVisible->isChecked());
-  if (frmGLMain) frmGLMain->ApplyStyleToSelected();
+  editor_.ApplyStyleToSelected();
 }
 
-TfrmBrushEditor::TfrmBrushEditor(QWidget* owner) : QDialog(owner) {
+TfrmBrushEditor::TfrmBrushEditor(TfrmGLMain& editor, QWidget* owner) : QDialog(owner), editor_(editor) {
   setObjectName("frmBrushEditor");
   setWindowTitle("Brush Editor");
   setAttribute(Qt::WA_DeleteOnClose);
@@ -797,13 +796,9 @@ TfrmBrushEditor::TfrmBrushEditor(QWidget* owner) : QDialog(owner) {
   WorkColor = brush.Get_Color();
 }
 
-TfrmBrushEditor::~TfrmBrushEditor() {
-  if (frmBrushEditor == this) frmBrushEditor = nullptr;
-}
-
 void TfrmBrushEditor::BOkClick() {
   const TxmlBrush brush = Diagram().ShemaDoc.Get_CurBrush();
   brush.Set_Color(WorkColor);
   brush.Set_KTransparent(static_cast<uint16_t>(tbKTransparent->value()));
-  if (frmGLMain) frmGLMain->ApplyStyleToSelected();
+  editor_.ApplyStyleToSelected();
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The editor's tool windows: the options window, the navigation window, the tool bar, and the pen
-// and brush editors. Each works on the open document and the editor window.
+// and brush editors. Each works on the open document and the editor window it is made for.
 
 #include <QDialog>
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -41,7 +42,7 @@ class TUpDown : public QWidget {
 
 class TfrmGLOptions : public QWidget {
  public:
-  explicit TfrmGLOptions(QWidget* owner);
+  explicit TfrmGLOptions(TfrmGLMain& editor);
 
   void ShowOpenGLInfo();
   // dtext and darw, as the edits hold them.
@@ -79,11 +80,12 @@ class TfrmGLOptions : public QWidget {
   void edtH0Change(QLineEdit* sender);
   void SaveVectorAs(const QString& word);
   void BuildRotateBmpGroup(QWidget* page, QBoxLayout* layout);
+  TfrmGLMain& editor_;
 };
 
 class TfrmGLNav : public QWidget {
  public:
-  explicit TfrmGLNav(QWidget* owner);
+  explicit TfrmGLNav(TfrmGLMain& editor);
   int GetPanelWidth() const;
   int GetPanelHeight() const;
   TOpenGLPanel* glP = nullptr;
@@ -95,11 +97,15 @@ class TfrmGLNav : public QWidget {
  private:
   void glPPaint();
   void glPMouseMove(bool leftDown, int X, int Y);
+  TfrmGLMain& editor_;
 };
+
+class TfrmPenEditor;
+class TfrmBrushEditor;
 
 class TfrmGLUserToolBar : public QWidget {
  public:
-  explicit TfrmGLUserToolBar(QWidget* owner);
+  explicit TfrmGLUserToolBar(TfrmGLMain& editor);
 
   void aDrawPointExecute(int tag);
   void aNewExecute();
@@ -114,6 +120,9 @@ class TfrmGLUserToolBar : public QWidget {
   void aAddCommentExecute();
   void aAddReferenceExecute();
   void SpeedButton29Click();
+  // The pen and brush editors while they are open; each deletes itself when closed.
+  TfrmPenEditor* PenEditor() const;
+  TfrmBrushEditor* BrushEditor() const;
 
   QLineEdit* Edit1 = nullptr;
 
@@ -124,12 +133,14 @@ class TfrmGLUserToolBar : public QWidget {
   // Runs a document replacement with the timer stopped and input off, restoring both after.
   void replaceDocument(const std::function<void()>& operation);
   QAction* addAction(const char* name, const QString& hint, std::function<void()> handler);
+  TfrmGLMain& editor_;
+  QPointer<TfrmPenEditor> penEditor_;
+  QPointer<TfrmBrushEditor> brushEditor_;
 };
 
 class TfrmPenEditor : public QDialog {
  public:
-  explicit TfrmPenEditor(QWidget* owner);
-  ~TfrmPenEditor() override;
+  TfrmPenEditor(TfrmGLMain& editor, QWidget* owner);
   void BOkClick();
 
   QCheckBox* CBVisible = nullptr;
@@ -137,21 +148,23 @@ class TfrmPenEditor : public QDialog {
   QLineEdit* SEWidth = nullptr;
   TUpDown* UDWidth = nullptr;
   uint32_t WorkColor = 0;  // TColor
+
+ private:
+  TfrmGLMain& editor_;
 };
 
 class TfrmBrushEditor : public QDialog {
  public:
-  explicit TfrmBrushEditor(QWidget* owner);
-  ~TfrmBrushEditor() override;
+  TfrmBrushEditor(TfrmGLMain& editor, QWidget* owner);
   void BOkClick();
 
   QSlider* tbKTransparent = nullptr;
   QLabel* lKTransparent = nullptr;
   uint32_t WorkColor = 0;  // TColor
-};
 
-extern TfrmPenEditor* frmPenEditor;
-extern TfrmBrushEditor* frmBrushEditor;
+ private:
+  TfrmGLMain& editor_;
+};
 
 // Stipple pattern of a pen style index (0 solid, 1 dash, 2 dot, 3 dash-dot), and back (-1: none).
 uint16_t PenStylePattern(int style);

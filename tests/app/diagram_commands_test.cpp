@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <cstdlib>
 #include <string>
@@ -36,24 +37,24 @@ TEST(DiagramCommands, RunVisualizerOpensOnePaintedEditorAndANewOneAfterClosing) 
   QWidget main;
   auto* button = new QPushButton("Run visualizer", &main);
   button->setObjectName("btnViewOpenGLExample");
-  ConnectDiagramCommands(main);
+  DiagramCommands& commands = ConnectDiagramCommands(main);
   button->click();
-  QPointer<TfrmGLMain> first = frmGLMain;
+  QPointer<TfrmGLMain> first = commands.Editor();
   ASSERT_TRUE(first);
   EXPECT_EQ(first->Painted, 1);
   EXPECT_TRUE(first->isVisible());
   // A second click shows the same window.
   Diagram().ShemaDoc.Set_Caption("edited");
   button->click();
-  EXPECT_EQ(frmGLMain, first.data());
+  EXPECT_EQ(commands.Editor(), first.data());
   first->close();
   QTRY_VERIFY(!first);
-  EXPECT_EQ(frmGLMain, nullptr);
+  EXPECT_EQ(commands.Editor(), nullptr);
   // After closing, a new window with a new document.
   button->click();
-  ASSERT_TRUE(frmGLMain);
+  ASSERT_TRUE(commands.Editor());
   EXPECT_EQ(Diagram().ShemaDoc.Get_Caption(), "New Shema");
-  QPointer<TfrmGLMain> second = frmGLMain;
+  QPointer<TfrmGLMain> second = commands.Editor();
   second->close();
   QTRY_VERIFY(!second);
   Diagram().Reset();
@@ -70,8 +71,8 @@ class DiagramLayoutCommandsTest : public MainWindowFixture<> {
     Diagram().Reset();
   }
   void TearDown() override {
-    if (frmGLMain) {
-      QPointer<TfrmGLMain> editor = frmGLMain;
+    if (TfrmGLMain* open = program.MainWindow() ? program.MainWindow()->Diagrams().Editor() : nullptr) {
+      QPointer<TfrmGLMain> editor = open;
       editor->close();
       QTRY_VERIFY(!editor);
     }
@@ -99,8 +100,9 @@ TEST_F(DiagramLayoutCommandsTest, ReactionsBecomeCombineArrowsAndCompoundsBars) 
   startWith("pathway.vmr");
   const PathBlock& path = *Store().PATH;
   ASSERT_GT(path.N1, 1);
-  ASSERT_TRUE(OpenDiagramEditor());
-  LayoutReactionArrows(DiagramLayoutSettings());
+  TfrmGLMain* editor = w().Diagrams().OpenEditor();
+  ASSERT_TRUE(editor);
+  LayoutReactionArrows(editor, DiagramLayoutSettings());
   const std::vector<TglCombineArrow*> reactions = combineArrows();
   ASSERT_EQ(int(reactions.size()), path.N1);
   // The first at the centre of the 170 x 80 box at (20, 580), the next 190 further right.
@@ -114,7 +116,7 @@ TEST_F(DiagramLayoutCommandsTest, ReactionsBecomeCombineArrowsAndCompoundsBars) 
   NewShema();
   DiagramLayoutSettings bars;
   bars.arrows = false;
-  LayoutTextBoxes(bars);
+  LayoutTextBoxes(editor, bars);
   int rectangles = 0;
   for (int i = 0; i < Diagram().GLCanvas->Figures().Count(); ++i)
     rectangles += Diagram().GLCanvas->Figures().GetItem(i)->GetKindName() == "Rectangle";
@@ -145,9 +147,10 @@ TEST_F(DiagramLayoutCommandsTest, AnOptionsEditWithoutANumberIsSaidOrDrawnWithIt
   auto* button = w.findChild<QAbstractButton*>("btnViewOpenGLExample");
   ASSERT_NE(button, nullptr);
   button->setEnabled(true);
-  ASSERT_TRUE(OpenDiagramEditor());
-  const auto typeInto = [](const char* name, const char* text) {
-    auto* edit = frmGLOptions->findChild<QLineEdit*>(name);
+  QPointer<TfrmGLMain> editor = w.Diagrams().OpenEditor();
+  ASSERT_TRUE(editor);
+  const auto typeInto = [&editor](const char* name, const char* text) {
+    auto* edit = editor->Options()->findChild<QLineEdit*>(name);
     ASSERT_NE(edit, nullptr) << name;
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
@@ -182,21 +185,47 @@ TEST_F(DiagramLayoutCommandsTest, AnOptionsEditWithoutANumberIsSaidOrDrawnWithIt
   }
 }
 
+TEST_F(DiagramLayoutCommandsTest, TheViewResolutionSizesTheCanvasOfTheEditorItsWindowOpened) {
+  TfrmMain& w = startWith("pathway.vmr");
+  auto* combo = w.findChild<QComboBox*>("ComboBox7");
+  ASSERT_NE(combo, nullptr);
+  QPointer<TfrmGLMain> editor = w.Diagrams().OpenEditor();
+  ASSERT_TRUE(editor);
+  const struct {
+    int index;
+    uint32_t width, height;
+  } choices[] = {{0, 640, 480}, {2, 1024, 768}, {1, 800, 600}};
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  for (const auto& choice : choices) {
+    combo->setCurrentIndex(choice.index);
+    emit combo->activated(choice.index);
+    EXPECT_EQ(root.Get_WidthCanvas(), choice.width);
+    EXPECT_EQ(root.Get_HeightCanvas(), choice.height);
+  }
+  // A closed editor, not yet deleted, no longer takes the choice.
+  editor->close();
+  combo->setCurrentIndex(0);
+  emit combo->activated(0);
+  EXPECT_EQ(root.Get_WidthCanvas(), 800u);
+  EXPECT_EQ(root.Get_HeightCanvas(), 600u);
+  QTRY_VERIFY(!editor);
+}
+
 TEST_F(DiagramLayoutCommandsTest, AThreeReactionDiagramBecomesARunnableModel) {
   TfrmMain& w = startWith("pathway.vmr");
-  ASSERT_TRUE(OpenDiagramEditor());
+  ASSERT_TRUE(w.Diagrams().OpenEditor());
   // With a network the command does nothing.
   const int reactions = Store().PATH->N1;
-  ExtractMatrixFromCanvas(w);
+  w.Diagrams().ExtractMatrixFromCanvas();
   EXPECT_EQ(Store().PATH->N1, reactions);
 
   PathBlock& path = *Store().PATH;
   path.N1 = path.N2 = 0;
-  ASSERT_TRUE(frmGLMain->glP->MakeOpenGLPanelCurrent());
+  ASSERT_TRUE(w.Diagrams().Editor()->glP->MakeOpenGLPanelCurrent());
   AddReaction(20, 580, 170, 80, {"A"}, {"B"});
   AddReaction(210, 580, 170, 80, {"B"}, {"C", "C"});
   AddReaction(400, 580, 170, 80, {"C"}, {"D"});
-  ExtractMatrixFromCanvas(w);
+  w.Diagrams().ExtractMatrixFromCanvas();
   ASSERT_EQ(path.N1, 3);
   ASSERT_EQ(path.N2, 4);
   EXPECT_STREQ(path.ReactionNames[2], "v2");

@@ -129,12 +129,11 @@ TEST_F(GuiMonkey, VistorOnTheExampleDiagram) {
   long done = 0;
   // The diagram window deletes itself when closed; the monkey opens a new one.
   while (done < steps) {
-    frmGLMain = new TfrmGLMain(nullptr);
-    frmGLMain->OpenUrl = [this](const QUrl& url) { stubs.recorder.openUrl(url); };
+    QPointer<TfrmGLMain> window = new TfrmGLMain(nullptr);
+    window->OpenUrl = [this](const QUrl& url) { stubs.recorder.openUrl(url); };
     vistor.MakeFontDialog();
-    frmGLMain->show();
+    window->show();
     QApplication::processEvents();
-    QPointer<TfrmGLMain> window = frmGLMain;
     monkey::Monkey m(
         random, [&] { return std::vector<QWidget*>{window.data()}; },
         [&] { return !window || !window->isVisible(); });

@@ -26,6 +26,7 @@
 #include "platform/dialogs.h"
 #include "services/process_state.h"
 #include "support/gl_test.h"
+#include "support/top_level_window.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ class BitmapEditorTest : public ::testing::Test {
     if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
     ASSERT_TRUE(folder.isValid() && elsewhere.isValid());
     Diagram().Reset();
-    window = OpenDiagramEditor();
+    window = OpenDiagramEditor(window);
     ASSERT_TRUE(window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
     fitPanel();
@@ -81,8 +82,8 @@ class BitmapEditorTest : public ::testing::Test {
       window->close();
       QTRY_VERIFY(!window);
     }
-    EXPECT_EQ(frmGLComment, nullptr);
-    EXPECT_EQ(frmGLReference, nullptr);
+    EXPECT_EQ(TopLevelWindow("frmGLComment"), nullptr);
+    EXPECT_EQ(TopLevelWindow("frmGLReference"), nullptr);
     Diagram().Reset();
   }
 
@@ -94,7 +95,7 @@ class BitmapEditorTest : public ::testing::Test {
     window->resize(window->width() + 800 - panel->width(), window->height() + 600 - panel->height());
     QTRY_COMPARE(panel->size(), QSize(800, 600));
   }
-  QAction* tool(const char* name) const { return frmGLUserToolBar->findChild<QAction*>(name); }
+  QAction* tool(const char* name) const { return window->UserToolBar()->findChild<QAction*>(name); }
   void mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
     QMouseEvent event(type, QPointF(at), QPointF(glP()->mapToGlobal(at)), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(glP(), &event);
@@ -137,8 +138,8 @@ class BitmapEditorTest : public ::testing::Test {
     return true;
   }
   bool rotateButtonsEnabled() const {
-    return frmGLOptions->SpeedButton1->isEnabled() && frmGLOptions->SpeedButton2->isEnabled() &&
-           frmGLOptions->SpeedButton3->isEnabled() && frmGLOptions->SpeedButton4->isEnabled();
+    return window->Options()->SpeedButton1->isEnabled() && window->Options()->SpeedButton2->isEnabled() &&
+           window->Options()->SpeedButton3->isEnabled() && window->Options()->SpeedButton4->isEnabled();
   }
 
   QTemporaryDir folder, elsewhere;
@@ -152,7 +153,7 @@ class BitmapEditorTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(BitmapEditorTest, DrawRotateAndDeleteABitmapWithTheToolBarAndTheRotateButtons) {
-  EXPECT_FALSE(frmGLOptions->SpeedButton1->isEnabled());
+  EXPECT_FALSE(window->Options()->SpeedButton1->isEnabled());
   TglBmp* bmp = drawBitmap({100, 500}, {200, 400});  // canvas (100, 100), then (200, 200)
   ASSERT_TRUE(bmp);
   const IxmlBmp node = Diagram().ShemaDoc.Get_Bmps().Get_Item(0);
@@ -166,16 +167,16 @@ TEST_F(BitmapEditorTest, DrawRotateAndDeleteABitmapWithTheToolBarAndTheRotateBut
 
   // Show the options window and turn the picture a quarter to the left, twice: the same as once.
   tool("aEditConfig")->trigger();
-  ASSERT_TRUE(frmGLOptions->isVisible());
-  QTest::mouseClick(frmGLOptions->SpeedButton4, Qt::LeftButton);
+  ASSERT_TRUE(window->Options()->isVisible());
+  QTest::mouseClick(window->Options()->SpeedButton4, Qt::LeftButton);
   EXPECT_EQ(node.Get_Orientation(), 2);
   const QImage once = frame();
   EXPECT_TRUE(shows(once, editorPixels(picture, 2), 200, 200, 2));
-  QTest::mouseClick(frmGLOptions->SpeedButton4, Qt::LeftButton);
+  QTest::mouseClick(window->Options()->SpeedButton4, Qt::LeftButton);
   EXPECT_EQ(frame(), once);
-  QTest::mouseClick(frmGLOptions->SpeedButton2, Qt::LeftButton);
+  QTest::mouseClick(window->Options()->SpeedButton2, Qt::LeftButton);
   EXPECT_TRUE(shows(frame(), editorPixels(picture, 4), 200, 200, 2));
-  QTest::mouseClick(frmGLOptions->SpeedButton1, Qt::LeftButton);
+  QTest::mouseClick(window->Options()->SpeedButton1, Qt::LeftButton);
   EXPECT_EQ(node.Get_Orientation(), 1);
   EXPECT_TRUE(shows(frame(), editorPixels(picture, 1), 200, 200, 2));
 
@@ -191,14 +192,14 @@ TEST_F(BitmapEditorTest, DrawRotateAndDeleteABitmapWithTheToolBarAndTheRotateBut
   QTest::keyClick(glP(), Qt::Key_Delete);
   EXPECT_EQ(Diagram().ShemaDoc.Get_Bmps().GetCount(), 0);
   EXPECT_EQ(Diagram().GLCanvas->Figures().Count(), 0);
-  EXPECT_FALSE(frmGLOptions->SpeedButton1->isEnabled());
-  EXPECT_FALSE(frmGLOptions->SpeedButton3->isEnabled());
+  EXPECT_FALSE(window->Options()->SpeedButton1->isEnabled());
+  EXPECT_FALSE(window->Options()->SpeedButton3->isEnabled());
 }
 
 TEST_F(BitmapEditorTest, ASavedBitmapReopensAndAMissingPictureKeepsItsValues) {
   drawBitmap({100, 500}, {200, 400});
   tool("aEditConfig")->trigger();
-  QTest::mouseClick(frmGLOptions->SpeedButton3, Qt::LeftButton);
+  QTest::mouseClick(window->Options()->SpeedButton3, Qt::LeftButton);
   const QString file = folder.filePath("cells.xml");
   dialogs.fileAnswers.push_back(file.toStdString());
   tool("aSave")->trigger();
@@ -241,7 +242,7 @@ TEST_F(BitmapEditorTest, ASavedBitmapReopensAndAMissingPictureKeepsItsValues) {
 }
 
 TEST_F(BitmapEditorTest, CommentAndReferenceWindowsStoreByTheLinkRulesAndOpenOnlyWebAddresses) {
-  ASSERT_TRUE(frmGLComment && frmGLReference);
+  ASSERT_TRUE(window->Comment() && window->Reference());
   TglCanvas& canvas = *Diagram().GLCanvas;
   int x = 100;
   canvas.AddTextBox(x, 100, 50, 150, "A", 32768);
@@ -263,62 +264,62 @@ TEST_F(BitmapEditorTest, CommentAndReferenceWindowsStoreByTheLinkRulesAndOpenOnl
   // Nothing selected: the command shows nothing.
   only(nullptr);
   tool("aAddComment")->trigger();
-  EXPECT_FALSE(frmGLComment->isVisible());
+  EXPECT_FALSE(window->Comment()->isVisible());
 
   // The text of a text box: two typed lines go into the text and into its rectangle.
   only(label);
   tool("aAddComment")->trigger();
-  ASSERT_TRUE(frmGLComment->isVisible());
-  EXPECT_EQ(frmGLComment->windowTitle(), "Add comment");
-  QTest::keyClicks(frmGLComment->Memo1, "first");
-  QTest::keyClick(frmGLComment->Memo1, Qt::Key_Return);
-  QTest::keyClicks(frmGLComment->Memo1, "second");
-  QTest::mouseClick(frmGLComment->OKBtn, Qt::LeftButton);
+  ASSERT_TRUE(window->Comment()->isVisible());
+  EXPECT_EQ(window->Comment()->windowTitle(), "Add comment");
+  QTest::keyClicks(window->Comment()->Memo1, "first");
+  QTest::keyClick(window->Comment()->Memo1, Qt::Key_Return);
+  QTest::keyClicks(window->Comment()->Memo1, "second");
+  QTest::mouseClick(window->Comment()->OKBtn, Qt::LeftButton);
   EXPECT_EQ(labelNode.Get_Comment(), "first\r\nsecond\r\n");
   EXPECT_EQ(boxNode.Get_Comment(), "first\r\nsecond\r\n");
-  EXPECT_TRUE(frmGLComment->Memo1->toPlainText().isEmpty());
-  EXPECT_FALSE(frmGLComment->isVisible());
+  EXPECT_TRUE(window->Comment()->Memo1->toPlainText().isEmpty());
+  EXPECT_FALSE(window->Comment()->isVisible());
 
   // The rectangle alone: the memo shows its comment; OK stores nothing and closes, keeping the memo.
   only(box);
   tool("aAddComment")->trigger();
-  EXPECT_EQ(frmGLComment->Memo1->toPlainText(), "first\nsecond");
-  QTest::keyClick(frmGLComment->Memo1, Qt::Key_End, Qt::ControlModifier);
-  QTest::keyClicks(frmGLComment->Memo1, " more");
-  QTest::mouseClick(frmGLComment->OKBtn, Qt::LeftButton);
+  EXPECT_EQ(window->Comment()->Memo1->toPlainText(), "first\nsecond");
+  QTest::keyClick(window->Comment()->Memo1, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(window->Comment()->Memo1, " more");
+  QTest::mouseClick(window->Comment()->OKBtn, Qt::LeftButton);
   EXPECT_EQ(boxNode.Get_Comment(), "first\r\nsecond\r\n");
-  EXPECT_FALSE(frmGLComment->isVisible());
-  EXPECT_EQ(frmGLComment->Memo1->toPlainText(), "first\nsecond more");
+  EXPECT_FALSE(window->Comment()->isVisible());
+  EXPECT_EQ(window->Comment()->Memo1->toPlainText(), "first\nsecond more");
   // Reference OK with the rectangle alone stores nothing and stays open; Cancel closes.
   tool("aAddReference")->trigger();
-  QTest::keyClicks(frmGLReference->Memo1, "https://example.org/box");
-  QTest::mouseClick(frmGLReference->OKBtn, Qt::LeftButton);
-  EXPECT_TRUE(frmGLReference->isVisible());
+  QTest::keyClicks(window->Reference()->Memo1, "https://example.org/box");
+  QTest::mouseClick(window->Reference()->OKBtn, Qt::LeftButton);
+  EXPECT_TRUE(window->Reference()->isVisible());
   EXPECT_EQ(boxNode.Get_Reference(), "");
-  QTest::mouseClick(frmGLReference->CancelBtn, Qt::LeftButton);
-  EXPECT_FALSE(frmGLReference->isVisible());
+  QTest::mouseClick(window->Reference()->CancelBtn, Qt::LeftButton);
+  EXPECT_FALSE(window->Reference()->isVisible());
 
   // A line's references, opened with "Open reference": other schemes are refused with a message.
   only(line);
   const IxmlLine lineNode = Diagram().ShemaDoc.Get_Lines().Get_Item(0);
   for (const char* refused : {"javascript:alert(1)", "file:///etc/passwd"}) {
     tool("aAddReference")->trigger();
-    frmGLReference->Memo1->clear();
-    QTest::keyClicks(frmGLReference->Memo1, refused);
+    window->Reference()->Memo1->clear();
+    QTest::keyClicks(window->Reference()->Memo1, refused);
     dialogs.messages.clear();
-    QTest::mouseClick(frmGLReference->Button1, Qt::LeftButton);
+    QTest::mouseClick(window->Reference()->Button1, Qt::LeftButton);
     EXPECT_EQ(lineNode.Get_Reference(), QString(refused) + "\r\n");
     ASSERT_EQ(dialogs.messages.size(), 1u) << refused;
     EXPECT_EQ(dialogs.messages[0].request.icon, MsgIcon::Warning);
-    EXPECT_FALSE(frmGLReference->isVisible());
+    EXPECT_FALSE(window->Reference()->isVisible());
   }
   EXPECT_TRUE(opened.isEmpty());
   tool("aAddReference")->trigger();
-  EXPECT_EQ(frmGLReference->Memo1->toPlainText(), "file:///etc/passwd");
-  frmGLReference->Memo1->clear();
-  QTest::keyClicks(frmGLReference->Memo1, "https://example.org/enzyme?id=7");
+  EXPECT_EQ(window->Reference()->Memo1->toPlainText(), "file:///etc/passwd");
+  window->Reference()->Memo1->clear();
+  QTest::keyClicks(window->Reference()->Memo1, "https://example.org/enzyme?id=7");
   dialogs.messageAnswers = {MsgYes};
-  QTest::mouseClick(frmGLReference->Button1, Qt::LeftButton);
+  QTest::mouseClick(window->Reference()->Button1, Qt::LeftButton);
   EXPECT_EQ(opened, QStringList({"https://example.org/enzyme?id=7"}));
 
   // A double click on the panel opens the selected figures' references too, after the question.
@@ -328,7 +329,7 @@ TEST_F(BitmapEditorTest, CommentAndReferenceWindowsStoreByTheLinkRulesAndOpenOnl
 }
 
 TEST_F(BitmapEditorTest, CommentsOfCombineArrowsOfLinkedArrowsAndTextsAndOfBitmaps) {
-  ASSERT_TRUE(frmGLComment && frmGLReference);
+  ASSERT_TRUE(window->Comment() && window->Reference());
   TglCanvas& canvas = *Diagram().GLCanvas;
   const auto only = [&](TglFigure* figure) {
     canvas.SetAllSelected(false);
@@ -363,14 +364,14 @@ TEST_F(BitmapEditorTest, CommentsOfCombineArrowsOfLinkedArrowsAndTextsAndOfBitma
   // The combine arrow's comment reaches its one-arrows; its reference stays on the combine arrow.
   only(combine);
   tool("aAddComment")->trigger();
-  type(frmGLComment->Memo1, "joined");
-  QTest::mouseClick(frmGLComment->OKBtn, Qt::LeftButton);
+  type(window->Comment()->Memo1, "joined");
+  QTest::mouseClick(window->Comment()->OKBtn, Qt::LeftButton);
   for (const QString& comment :
        {combine->Node.Get_Comment(), in->Node.Get_Comment(), out->Node.Get_Comment()})
     EXPECT_EQ(comment, "joined\r\n");
   tool("aAddReference")->trigger();
-  type(frmGLReference->Memo1, "https://example.org/step");
-  QTest::mouseClick(frmGLReference->OKBtn, Qt::LeftButton);
+  type(window->Reference()->Memo1, "https://example.org/step");
+  QTest::mouseClick(window->Reference()->OKBtn, Qt::LeftButton);
   EXPECT_EQ(combine->Node.Get_Reference(), "https://example.org/step\r\n");
   EXPECT_EQ(in->Node.Get_Reference(), "");
   EXPECT_EQ(out->Node.Get_Reference(), "");
@@ -379,20 +380,20 @@ TEST_F(BitmapEditorTest, CommentsOfCombineArrowsOfLinkedArrowsAndTextsAndOfBitma
   // nothing, closes and keeps the memo.
   only(in);
   tool("aAddComment")->trigger();
-  EXPECT_EQ(frmGLComment->Memo1->toPlainText(), "joined");
-  type(frmGLComment->Memo1, "arrow only");
-  QTest::mouseClick(frmGLComment->OKBtn, Qt::LeftButton);
-  EXPECT_FALSE(frmGLComment->isVisible());
+  EXPECT_EQ(window->Comment()->Memo1->toPlainText(), "joined");
+  type(window->Comment()->Memo1, "arrow only");
+  QTest::mouseClick(window->Comment()->OKBtn, Qt::LeftButton);
+  EXPECT_FALSE(window->Comment()->isVisible());
   EXPECT_EQ(in->Node.Get_Comment(), "joined\r\n");
-  EXPECT_EQ(frmGLComment->Memo1->toPlainText(), "arrow only");
+  EXPECT_EQ(window->Comment()->Memo1->toPlainText(), "arrow only");
   only(substrate);
   tool("aAddComment")->trigger();
-  EXPECT_EQ(frmGLComment->Memo1->toPlainText(), "");
-  type(frmGLComment->Memo1, "text only");
-  QTest::mouseClick(frmGLComment->OKBtn, Qt::LeftButton);
-  EXPECT_FALSE(frmGLComment->isVisible());
+  EXPECT_EQ(window->Comment()->Memo1->toPlainText(), "");
+  type(window->Comment()->Memo1, "text only");
+  QTest::mouseClick(window->Comment()->OKBtn, Qt::LeftButton);
+  EXPECT_FALSE(window->Comment()->isVisible());
   EXPECT_EQ(substrate->Node.Get_Comment(), "");
-  EXPECT_EQ(frmGLComment->Memo1->toPlainText(), "text only");
+  EXPECT_EQ(window->Comment()->Memo1->toPlainText(), "text only");
 
   // A bitmap takes a comment, but the memo does not show a bitmap's comment: it keeps what it held.
   TglBmp* bmp = drawBitmap({500, 300}, {500, 300});
@@ -400,12 +401,12 @@ TEST_F(BitmapEditorTest, CommentsOfCombineArrowsOfLinkedArrowsAndTextsAndOfBitma
   bmp->Node.Set_Comment("on file\r\n");
   only(bmp);
   tool("aAddComment")->trigger();
-  ASSERT_TRUE(frmGLComment->isVisible());
-  EXPECT_EQ(frmGLComment->Memo1->toPlainText(), "text only");
-  type(frmGLComment->Memo1, "picture");
-  QTest::mouseClick(frmGLComment->OKBtn, Qt::LeftButton);
+  ASSERT_TRUE(window->Comment()->isVisible());
+  EXPECT_EQ(window->Comment()->Memo1->toPlainText(), "text only");
+  type(window->Comment()->Memo1, "picture");
+  QTest::mouseClick(window->Comment()->OKBtn, Qt::LeftButton);
   EXPECT_EQ(bmp->Node.Get_Comment(), "picture\r\n");
-  EXPECT_TRUE(frmGLComment->Memo1->toPlainText().isEmpty());
+  EXPECT_TRUE(window->Comment()->Memo1->toPlainText().isEmpty());
 }
 
 // Placing a bitmap: the click that opens the file dialog places the picture where it was made. The

@@ -141,7 +141,7 @@ class DiagramExportTest : public ::testing::Test {
     ResetProcessState();
     if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
     Diagram().Reset();
-    window = OpenDiagramEditor();
+    window = OpenDiagramEditor(window);
     ASSERT_TRUE(window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
     TOpenGLPanel* panel = window->glP;
@@ -285,8 +285,8 @@ TEST_F(DiagramExportTest, UnknownFormatsLeaveAnEmptyFileAndUnwritableNamesNone) 
 }
 
 TEST_F(DiagramExportTest, SaveModelButtonsAskForTheFileAndWriteIt) {
-  ASSERT_TRUE(frmGLOptions);
-  const auto button = [](const char* name) { return frmGLOptions->findChild<QPushButton*>(name); };
+  ASSERT_TRUE(window->Options());
+  const auto button = [this](const char* name) { return window->Options()->findChild<QPushButton*>(name); };
   const char* names[] = {"btnSaveBMP", "btnSavePDF", "btnSavePS", "btnSaveEPS"};
   const char* captions[] = {"to bmp", "to pdf", "to ps", "to eps"};
   // Top to bottom: bmp, pdf, ps, eps.
@@ -314,7 +314,7 @@ TEST_F(DiagramExportTest, SaveModelButtonsAskForTheFileAndWriteIt) {
 
   // A name is used as typed, whatever its extension; with a drawing tool active the export adds
   // no figure to the diagram.
-  frmGLUserToolBar->findChild<QAction*>("aDrawPoint")->trigger();
+  window->UserToolBar()->findChild<QAction*>("aDrawPoint")->trigger();
   const int figureCount = Diagram().GLCanvas->Figures().Count();
   dialogs.fileAnswers.push_back(path("diagram").toStdString());
   button("btnSaveEPS")->click();
@@ -337,7 +337,7 @@ TEST_F(DiagramExportTest, BmpHoldsThePanelsImageAndAWriteErrorIsReported) {
   root.Set_WidthCanvas(700);
   root.Set_HeightCanvas(500);
   root.Get_Grid().Set_Visible(false);
-  QPushButton* save = frmGLOptions->findChild<QPushButton*>("btnSaveBMP");
+  QPushButton* save = window->Options()->findChild<QPushButton*>("btnSaveBMP");
   dialogs.fileAnswers.push_back(path("shot").toStdString());
   save->click();
   ASSERT_EQ(dialogs.fileRequests.size(), 1u);

@@ -34,6 +34,7 @@
 #include "platform/dialogs.h"
 #include "services/process_state.h"
 #include "support/gl_test.h"
+#include "support/top_level_window.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ class EditorWindowTest : public ::testing::Test {
     ResetProcessState();
     if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
     Diagram().Reset();
-    window = OpenDiagramEditor();
+    window = OpenDiagramEditor(window);
     ASSERT_TRUE(window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
     // A panel of 800 x 600 pixels: at scale 1 the panel pixel (X, Y) is the canvas point (X, 600 - Y).
@@ -57,13 +58,15 @@ class EditorWindowTest : public ::testing::Test {
       window->close();
       QTRY_VERIFY(!window);
     }
-    EXPECT_EQ(frmGLMain, nullptr);
-    EXPECT_EQ(frmGLNav, nullptr);
+    EXPECT_EQ(TopLevelWindow("frmGLMain"), nullptr);
+    EXPECT_EQ(TopLevelWindow("frmGLNav"), nullptr);
     Diagram().Reset();
   }
 
   TOpenGLPanel* glP() const { return window->findChild<TOpenGLPanel*>("glP"); }
-  QAction* tool(const char* name) const { return frmGLUserToolBar->findChild<QAction*>(name); }
+  QAction* tool(const char* name) const { return window->UserToolBar()->findChild<QAction*>(name); }
+  TfrmPenEditor* penEditor() const { return window->UserToolBar()->PenEditor(); }
+  TfrmBrushEditor* brushEditor() const { return window->UserToolBar()->BrushEditor(); }
 
   void mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
              Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -107,11 +110,11 @@ class EditorWindowTest : public ::testing::Test {
 
 TEST_F(EditorWindowTest, OpensWithItsToolWindowsAndPaintsPageBorderAndGrid) {
   EXPECT_EQ(window->windowTitle(), "Velmora plot");
-  EXPECT_EQ(frmGLMain, window.data());
-  ASSERT_TRUE(frmGLNav && frmGLUserToolBar && frmGLOptions);
-  EXPECT_TRUE(frmGLNav->isVisible());
-  EXPECT_TRUE(frmGLUserToolBar->isVisible());
-  EXPECT_FALSE(frmGLOptions->isVisible());
+  EXPECT_EQ(TopLevelWindow("frmGLMain"), window.data());
+  ASSERT_TRUE(window->Navigation() && window->UserToolBar() && window->Options());
+  EXPECT_TRUE(window->Navigation()->isVisible());
+  EXPECT_TRUE(window->UserToolBar()->isVisible());
+  EXPECT_FALSE(window->Options()->isVisible());
   EXPECT_EQ(window->Painted, 1);
   glP()->update();
   QTest::qWait(50);
@@ -131,7 +134,7 @@ TEST_F(EditorWindowTest, OpensWithItsToolWindowsAndPaintsPageBorderAndGrid) {
   EXPECT_LT(dotted, 30);
   // Hiding the grid by Ctrl+G clears the box and the document; the line is gone.
   QTest::keyClick(glP(), Qt::Key_G, Qt::ControlModifier);
-  EXPECT_FALSE(frmGLOptions->cbGridVisible->isChecked());
+  EXPECT_FALSE(window->Options()->cbGridVisible->isChecked());
   EXPECT_FALSE(Diagram().ShemaDoc.Get_Grid().Get_Visible());
   QTest::qWait(50);
   EXPECT_FALSE(dark(100, 210));
@@ -204,9 +207,9 @@ TEST_F(EditorWindowTest, ZoomScrollAndTheNavigationWindowFollowTheView) {
   EXPECT_EQ(root.Get_Scale(), 2.0f);
   QTest::keyClick(glP(), Qt::Key_Left, Qt::ControlModifier);
   EXPECT_EQ(root.Get_DisplaceX(), 401);
-  EXPECT_EQ(frmGLNav->windowTitle(), "Navigation X = 401 Y = 300");
+  EXPECT_EQ(window->Navigation()->windowTitle(), "Navigation X = 401 Y = 300");
   tool("aMoveDown")->trigger();
-  EXPECT_EQ(frmGLNav->windowTitle(), "Navigation X = 401 Y = 301");
+  EXPECT_EQ(window->Navigation()->windowTitle(), "Navigation X = 401 Y = 301");
   // At scale 2 the panel maps (0, 0) to the canvas point (200.5 -> 200, 451.5 -> 451).
   mouse(QEvent::MouseMove, {0, 0}, Qt::NoButton, Qt::NoButton);
   EXPECT_EQ(status(1), "X = 201  Y = 451");
@@ -225,26 +228,26 @@ TEST_F(EditorWindowTest, ZoomScrollAndTheNavigationWindowFollowTheView) {
 
   // The navigation panel: a click centres the view on the clicked canvas point.
   tool("aZoomOut")->trigger();
-  frmGLNav->resize(201, 199);
-  QTRY_COMPARE(frmGLNav->glP->size(), QSize(201, 199));
-  QTest::mouseClick(frmGLNav->glP, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+  window->Navigation()->resize(201, 199);
+  QTRY_COMPARE(window->Navigation()->glP->size(), QSize(201, 199));
+  QTest::mouseClick(window->Navigation()->glP, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
   EXPECT_EQ(root.Get_DisplaceX(), 398);
   EXPECT_EQ(root.Get_DisplaceY(), 298);
-  EXPECT_EQ(frmGLNav->windowTitle(), "Navigation X = 398 Y = 298");
+  EXPECT_EQ(window->Navigation()->windowTitle(), "Navigation X = 398 Y = 298");
   // Its red rectangle lies 2 units inside the view: at scale 2 the view is 400 x 300 units about
   // the centre, so its left edge is near canvas x = 198 + 2.
   tool("aZoomIn")->trigger();
-  frmGLNav->glP->update();
+  window->Navigation()->glP->update();
   QTest::qWait(50);
   const int x = 200 * 201 / 800;
   int red = 0;
   for (int y = 60; y < 140; ++y)
     for (int dx = -2; dx <= 2; ++dx)
-      red += ProbePixel(*frmGLNav->glP, x + dx, y).red() > 200 &&
-             ProbePixel(*frmGLNav->glP, x + dx, y).green() < 60;
+      red += ProbePixel(*window->Navigation()->glP, x + dx, y).red() > 200 &&
+             ProbePixel(*window->Navigation()->glP, x + dx, y).green() < 60;
   EXPECT_GT(red, 30);
   // Keys pressed in the navigation window act on the editor.
-  QTest::keyClick(frmGLNav, Qt::Key_Right, Qt::ControlModifier);
+  QTest::keyClick(window->Navigation(), Qt::Key_Right, Qt::ControlModifier);
   EXPECT_EQ(root.Get_DisplaceX(), 397);
 }
 
@@ -257,20 +260,20 @@ TEST_F(EditorWindowTest, PenAndBrushEditorsSetTheStyleOfTheSelectionAndOfTheNext
   root.Get_CurPen().Set_Stripple_Pattern(0xAAAA);
   root.Get_CurPen().Set_Stripple_Factor(3);
   dialogs.colourAnswers.push_back(0x0000FF);  // blue as the dialog speaks it
-  QTimer::singleShot(0, [] {
-    ASSERT_TRUE(frmPenEditor);
-    EXPECT_EQ(frmPenEditor->windowTitle(), "Pen Editor");
-    EXPECT_EQ(frmPenEditor->CBStyle->currentText(), "Solid");
-    EXPECT_EQ(frmPenEditor->SEWidth->text(), "2");
-    QTest::mouseClick(frmPenEditor->findChild<QAbstractButton*>("UDWidthUp"), Qt::LeftButton);
-    frmPenEditor->SEWidth->setText("7");
-    emit frmPenEditor->SEWidth->textEdited("7");
-    frmPenEditor->findChild<QAbstractButton*>("BColor")->click();
-    frmPenEditor->CBStyle->setCurrentIndex(1);
-    frmPenEditor->findChild<QAbstractButton*>("BOk")->click();
+  QTimer::singleShot(0, [this] {
+    ASSERT_TRUE(penEditor());
+    EXPECT_EQ(penEditor()->windowTitle(), "Pen Editor");
+    EXPECT_EQ(penEditor()->CBStyle->currentText(), "Solid");
+    EXPECT_EQ(penEditor()->SEWidth->text(), "2");
+    QTest::mouseClick(penEditor()->findChild<QAbstractButton*>("UDWidthUp"), Qt::LeftButton);
+    penEditor()->SEWidth->setText("7");
+    emit penEditor()->SEWidth->textEdited("7");
+    penEditor()->findChild<QAbstractButton*>("BColor")->click();
+    penEditor()->CBStyle->setCurrentIndex(1);
+    penEditor()->findChild<QAbstractButton*>("BOk")->click();
   });
   tool("aSelectPen")->trigger();
-  QTRY_VERIFY(!frmPenEditor);
+  QTRY_VERIFY(!penEditor());
   EXPECT_EQ(root.Get_CurPen().Get_Width(), 7u);
   EXPECT_EQ(root.Get_CurPen().Get_Color(), 0xFF0000u);
   EXPECT_EQ(root.Get_CurPen().Get_Stripple_Pattern(), 0x00FF);
@@ -283,19 +286,19 @@ TEST_F(EditorWindowTest, PenAndBrushEditorsSetTheStyleOfTheSelectionAndOfTheNext
   EXPECT_EQ(root.Get_CurPen().Get_Width(), 7u);
 
   // Cancel changes nothing; the brush editor opens at the stored opacity and writes it back.
-  QTimer::singleShot(0, [] { frmPenEditor->findChild<QAbstractButton*>("BCancel")->click(); });
+  QTimer::singleShot(0, [this] { penEditor()->findChild<QAbstractButton*>("BCancel")->click(); });
   tool("aSelectPen")->trigger();
-  QTRY_VERIFY(!frmPenEditor);
+  QTRY_VERIFY(!penEditor());
   EXPECT_EQ(root.Get_CurPen().Get_Width(), 7u);
   root.Get_CurBrush().Set_KTransparent(40);
-  QTimer::singleShot(0, [] {
-    EXPECT_EQ(frmBrushEditor->tbKTransparent->value(), 40);
-    frmBrushEditor->tbKTransparent->setValue(75);
-    EXPECT_EQ(frmBrushEditor->lKTransparent->text(), "75%");
-    frmBrushEditor->findChild<QAbstractButton*>("BOk")->click();
+  QTimer::singleShot(0, [this] {
+    EXPECT_EQ(brushEditor()->tbKTransparent->value(), 40);
+    brushEditor()->tbKTransparent->setValue(75);
+    EXPECT_EQ(brushEditor()->lKTransparent->text(), "75%");
+    brushEditor()->findChild<QAbstractButton*>("BOk")->click();
   });
   tool("aSelectBrush")->trigger();
-  QTRY_VERIFY(!frmBrushEditor);
+  QTRY_VERIFY(!brushEditor());
   EXPECT_EQ(root.Get_CurBrush().Get_KTransparent(), 75);
   EXPECT_EQ(root.Get_CurBrush().Get_Color(), 0xC0C0C0u);
 }
@@ -303,29 +306,29 @@ TEST_F(EditorWindowTest, PenAndBrushEditorsSetTheStyleOfTheSelectionAndOfTheNext
 TEST_F(EditorWindowTest, OptionsWindowEditsTheDocument) {
   const IxmlGLShema& root = Diagram().ShemaDoc;
   root.Set_DisplaceX(420);
-  frmGLOptions->edtSubdivision->setText("4");
+  window->Options()->edtSubdivision->setText("4");
   EXPECT_EQ(root.Get_Grid().Get_Subdevision(), 4u);
   EXPECT_EQ(root.Get_DisplaceX(), 400);  // every change re-centres the view
-  frmGLOptions->UpDown2->SetPosition(5000);
-  EXPECT_EQ(frmGLOptions->edtGridLineEvery->text(), "1000");
+  window->Options()->UpDown2->SetPosition(5000);
+  EXPECT_EQ(window->Options()->edtGridLineEvery->text(), "1000");
   EXPECT_EQ(root.Get_Grid().Get_LineEvery(), 1000u);
-  frmGLOptions->UDWidth->StepUp();
+  window->Options()->UDWidth->StepUp();
   EXPECT_EQ(root.Get_WidthCanvas(), 840u);
   EXPECT_EQ(root.Get_DisplaceX(), 420);
-  frmGLOptions->edtH0->setText("2.5");
+  window->Options()->edtH0->setText("2.5");
   EXPECT_EQ(root.Get_h0(), 2.5f);
-  frmGLOptions->edtH0->setText("2,5");
+  window->Options()->edtH0->setText("2,5");
   EXPECT_EQ(root.Get_h0(), 2.5f);
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].request.text, "'2,5' is not a valid floating point value");
   // Ctrl+Z switches snapping through the box, without touching the document.
   const QByteArray before = GLShemaBytes(root);
   QTest::keyClick(glP(), Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_FALSE(frmGLOptions->cbFixToGrid->isChecked());
+  EXPECT_FALSE(window->Options()->cbFixToGrid->isChecked());
   EXPECT_EQ(GLShemaBytes(root), before);
   // The information page: eight lines, the sixth empty.
-  frmGLOptions->pcOpenGLInfo->setCurrentIndex(1);
-  const QStringList lines = frmGLOptions->mGLInfo->toPlainText().split('\n');
+  window->Options()->pcOpenGLInfo->setCurrentIndex(1);
+  const QStringList lines = window->Options()->mGLInfo->toPlainText().split('\n');
   ASSERT_EQ(lines.size(), 8);
   EXPECT_TRUE(lines[0].startsWith("Vendor: "));
   EXPECT_TRUE(lines[5].isEmpty());
@@ -369,11 +372,12 @@ TEST(EditorPlayerFlavour, TheWindowPicksNothingDrawsNoGridAndHidesItsStatusBar) 
   if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
   Diagram().Reset();
   Diagram().PlayerProgram = true;
-  QPointer<TfrmGLMain> window = OpenDiagramEditor();
+  QPointer<TfrmGLMain> window;
+  window = OpenDiagramEditor(window);
   ASSERT_TRUE(window);
   EXPECT_FALSE(window->statusBar()->isVisible());
-  EXPECT_FALSE(frmGLNav->isVisible());
-  EXPECT_FALSE(frmGLUserToolBar->isVisible());
+  EXPECT_FALSE(window->Navigation()->isVisible());
+  EXPECT_FALSE(window->UserToolBar()->isVisible());
   window->glP->update();
   QTest::qWait(50);
   EXPECT_EQ(ProbePixel(*window->glP, 50, 50), QColor(255, 255, 255));
@@ -387,11 +391,11 @@ TEST(EditorPlayerFlavour, TheWindowPicksNothingDrawsNoGridAndHidesItsStatusBar) 
 }
 
 TEST_F(EditorWindowTest, AltEnterTogglesFullScreenAndBackTo800By600Centred) {
-  frmGLNav->hide();
+  window->Navigation()->hide();
   QTest::keyClick(glP(), Qt::Key_Return, Qt::AltModifier);
   EXPECT_TRUE(window->isMaximized());
   EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
-  EXPECT_TRUE(frmGLNav->isVisible());
+  EXPECT_TRUE(window->Navigation()->isVisible());
   QTest::keyClick(glP(), Qt::Key_Return, Qt::AltModifier);
   EXPECT_FALSE(window->isMaximized());
   EXPECT_FALSE(window->windowFlags() & Qt::FramelessWindowHint);
@@ -647,7 +651,7 @@ TEST_F(EditorWindowTest, AChangeAfterAPaintShowsInTheNextPaintAsAFullRebuildDraw
          rectangle->Node.Get_Pen().Set_Color(0x00FF00);
          rectangle->RebuildLists = true;
        }},
-      {"zoom step", [&] { frmGLUserToolBar->aZoomExecute(1); }},
+      {"zoom step", [&] { window->UserToolBar()->aZoomExecute(1); }},
   };
   frame();
   for (const Case& c : cases) {
@@ -670,11 +674,12 @@ TEST_F(EditorWindowTest, AChangeAfterAPaintShowsInTheNextPaintAsAFullRebuildDraw
 TEST_F(EditorWindowTest, AnOptionsEditWithoutANumberIsSaidAndTheCommandChangesNothing) {
   QTemporaryDir dir;
   window->findChild<QAction*>("aShowTools")->trigger();
-  ASSERT_TRUE(frmGLOptions->isVisible());
-  frmGLOptions->cbFixToGrid->click();
-  ASSERT_FALSE(frmGLOptions->cbFixToGrid->isChecked());
-  const auto typeInto = [](const char* name, const char* text) {
-    auto* edit = frmGLOptions->findChild<QLineEdit*>(name);
+  TfrmGLOptions* options = window->Options();
+  ASSERT_TRUE(options->isVisible());
+  options->cbFixToGrid->click();
+  ASSERT_FALSE(options->cbFixToGrid->isChecked());
+  const auto typeInto = [options](const char* name, const char* text) {
+    auto* edit = options->findChild<QLineEdit*>(name);
     ASSERT_TRUE(edit) << name;
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
@@ -739,7 +744,7 @@ TEST_F(EditorWindowTest, AnOptionsEditWithoutANumberIsSaidAndTheCommandChangesNo
   const auto dragCorner = [&] { drag({corner, corner + QPoint(10, 0), corner + QPoint(10, 0)}); };
   const auto clickText = [&] { press({104, 398}); };
   const auto answerFile = [&] { dialogs.fileAnswers.push_back(dir.filePath("texts.pdf").toStdString()); };
-  const auto savePdf = [] { frmGLOptions->btnSavePDF->click(); };
+  const auto savePdf = [options] { options->btnSavePDF->click(); };
   struct Case {
     const char* edit;
     const char* initial;

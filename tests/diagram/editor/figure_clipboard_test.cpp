@@ -24,7 +24,7 @@ class FigureClipboardTest : public ::testing::Test {
     ResetProcessState();
     if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
     Diagram().Reset();
-    window = OpenDiagramEditor();
+    window = OpenDiagramEditor(window);
     ASSERT_TRUE(window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
     QGuiApplication::clipboard()->clear();

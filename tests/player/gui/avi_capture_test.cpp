@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QTest>
 
 #include "diagram/editor/editor_window.h"
@@ -16,7 +17,8 @@ namespace {
 TEST(PlayerAviCapture, TakesTheCanvasOutOfThePanel) {
   REQUIRE_GL();
   Diagram().Reset();
-  TfrmGLMain* window = OpenDiagramEditor();
+  QPointer<TfrmGLMain> editor;
+  TfrmGLMain* window = OpenDiagramEditor(editor);
   ASSERT_TRUE(window);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   window->OpenShema(QString::fromStdString(testenv::SourceDir() + "/examples/Vistor/pathway.xml"));
@@ -50,7 +52,7 @@ TEST(PlayerAviCapture, TakesTheCanvasOutOfThePanel) {
   EXPECT_GT(arrowPixels, 100);
 
   window->close();
-  QTRY_VERIFY(!frmGLMain);
+  QTRY_VERIFY(!editor);
   Diagram().Reset();
 }
 

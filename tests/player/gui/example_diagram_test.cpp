@@ -54,7 +54,7 @@ class PlayerExampleDiagram : public ::testing::Test {
     ResetProcessState();
     if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
     Diagram().Reset();
-    window = OpenDiagramEditor();
+    window = OpenDiagramEditor(editor);
     ASSERT_TRUE(window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     ASSERT_TRUE(window->glP->MakeOpenGLPanelCurrent());
@@ -62,7 +62,7 @@ class PlayerExampleDiagram : public ::testing::Test {
   void TearDown() override {
     if (window) {
       window->close();
-      QTRY_VERIFY(!frmGLMain);
+      QTRY_VERIFY(!editor);
     }
     Diagram().Reset();
   }
@@ -100,7 +100,7 @@ class PlayerExampleDiagram : public ::testing::Test {
     for (const auto& [name, at] : ExampleSpeciesPlaces())
       species[name] = AddCentredText(name, at.x(), at.y());
 
-    frmGLOptions->Edit2->setText(QStringLiteral("10"));
+    window->Options()->Edit2->setText(QStringLiteral("10"));
     for (const ExampleReaction& r : ExampleReactions()) {
       auto* combine = static_cast<TglCombineArrow*>(canvas.AddFigure(9));
       combine->BeginCreate(r.x, r.y);
@@ -117,7 +117,7 @@ class PlayerExampleDiagram : public ::testing::Test {
         }
     }
     canvas.SetAllSelected(false);
-    UpdateCombineArrowHeights(frmGLOptions->Edit2->text());
+    UpdateCombineArrowHeights(window->Options()->Edit2->text());
 
     AddCentredText(QStringLiteral("Branched pathway"), 320, 370);
 
@@ -128,10 +128,11 @@ class PlayerExampleDiagram : public ::testing::Test {
     RedrawViews();
 
     dialogs.fileAnswers.push_back(file);
-    frmGLUserToolBar->aSaveExecute();
+    window->UserToolBar()->aSaveExecute();
   }
 
   TfrmGLMain* window = nullptr;
+  QPointer<TfrmGLMain> editor;
   ScriptedDialogService dialogs;
   ScopedDialogService installed{&dialogs};
 };

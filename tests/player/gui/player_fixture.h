@@ -36,7 +36,7 @@ class PlayerFixture : public ::testing::Test {
     Diagram().Reset();
     PlayerTimerFactory() = [] { return std::make_unique<SteppedPlayerTimer>(); };
     program.Install();
-    window = OpenDiagramEditor();
+    window = OpenDiagramEditor(window);
     ASSERT_TRUE(window);
     ASSERT_TRUE(program.Player());
     player = program.Player();

@@ -398,7 +398,7 @@ TEST_F(PlayerWindowTest, StoreOptionsRewritesOnlyThePlayerElement) {
   EXPECT_EQ(stored.Get_Player().Get_csec(), 15u);
 
   // Opened again, the single-precision value shows with 15 digits.
-  window = OpenDiagramEditor();
+  window = OpenDiagramEditor(window);
   ASSERT_TRUE(program.Player());
   player = program.Player();
   openScheme(scheme);
