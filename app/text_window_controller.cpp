@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QAction>
 
+#include <utility>
+
 #include "app/form/run_session.h"
 #include "app/text_windows.h"
 #include "core/store/experimental_data.h"
@@ -14,14 +16,10 @@
 #include "platform/dialogs.h"
 
 namespace {
-// The controller the full message log's question opens the Messages window through (the log takes
-// plain functions); null while there is none.
-TextWindowController* messagesOpener = nullptr;
-
 // Every command rebuilds its window, so it always starts from the text stored in the model.
-template <typename Window>
+template <typename Window, typename... Arguments>
 void OpenTextWindow(RunSession& session, const std::function<void()>& processPendingMessages,
-                    Window*& instance) {
+                    QPointer<Window>& instance, Arguments&&... arguments) {
   if (!ModelOpen) {
     ShowMessage("Use File->Open(New) First", "No Velmora file opened");
     return;
@@ -32,7 +30,7 @@ void OpenTextWindow(RunSession& session, const std::function<void()>& processPen
   if (instance) CloseAndDelete(instance);
   processPendingMessages();
   session.SelectModelContext(context);
-  if (!instance) instance = new Window();
+  if (!instance) instance = new Window(std::forward<Arguments>(arguments)...);
   instance->show();
   instance->raise();
 }
@@ -50,47 +48,60 @@ TextWindowController::TextWindowController(FeatureContext context, TextWindowHoo
   context_.bind("BitBtn27", [this] { OpenComments(); });
   context_.bind("BitBtn129", [this] { OpenMessages(); });
   context_.bind("Button14", [this] { OpenFitConditions(); });
-  // A full message log offers to show the Messages window.
-  messagesOpener = this;
+  // A full message log offers to show the Messages window. The log outlives this controller, so
+  // its hooks do nothing once the controller is gone.
+  const QPointer<TextWindowController> self(this);
   MessagesWindowHooks messagesHooks;
-  messagesHooks.show = [] {
-    if (messagesOpener) messagesOpener->OpenMessages();
+  messagesHooks.show = [self] {
+    if (self) self->OpenMessages();
   };
-  messagesHooks.isOpen = [] { return frmMessages != nullptr; };
-  messagesHooks.close = [] { CloseAndDelete(frmMessages); };
+  messagesHooks.isOpen = [self] { return self && self->messages_ != nullptr; };
+  messagesHooks.close = [self] {
+    if (self) CloseAndDelete(self->messages_);
+  };
   SetMessagesWindowHooks(messagesHooks);
-  // What the text windows do to the window around them when they store or write the model.
-  TextWindowHost host;
-  host.formToModel = context_.formToModel;
-  host.showStatus = context_.showStatus;
-  host.processPendingMessages = hooks_.processPendingMessages;
-  host.writeExperimentalData = [this] { return WriteExperimentalData(); };
-  SetTextWindowHost(host);
 }
 
-TextWindowController::~TextWindowController() {
-  if (messagesOpener == this) messagesOpener = nullptr;
-  SetTextWindowHost({});
+TextWindowHost TextWindowController::WindowHost() {
+  // What the text windows do to the window around them when they store or write the model. A
+  // window that outlives this controller writes nothing beyond its own text.
+  const QPointer<TextWindowController> self(this);
+  TextWindowHost host;
+  host.formToModel = [self] { return self ? self->context_.formToModel() : 1; };
+  host.showStatus = [self](const std::string& text) {
+    if (self) self->context_.showStatus(text);
+  };
+  host.processPendingMessages = [self] {
+    if (self) self->hooks_.processPendingMessages();
+  };
+  host.writeExperimentalData = [self] { return self && self->WriteExperimentalData(); };
+  return host;
 }
 
 void TextWindowController::OpenRightHandSide() {
-  OpenTextWindow(*context_.session, hooks_.processPendingMessages, frmRHS);
+  OpenTextWindow(*context_.session, hooks_.processPendingMessages, rightHandSide_, WindowHost(),
+                 rightHandSideOriginal_);
 }
 void TextWindowController::OpenInitialValues() {
-  OpenTextWindow(*context_.session, hooks_.processPendingMessages, frmIV);
+  OpenTextWindow(*context_.session, hooks_.processPendingMessages, initialValues_, WindowHost(),
+                 initialValuesOriginal_);
 }
 void TextWindowController::OpenConservationEquations() {
-  OpenTextWindow(*context_.session, hooks_.processPendingMessages, frmPoolsCC);
+  OpenTextWindow(*context_.session, hooks_.processPendingMessages, conservationEquations_, WindowHost(),
+                 conservationEquationsOriginal_);
 }
 void TextWindowController::OpenComments() {
   context_.session->EnterTask(501);
-  OpenTextWindow(*context_.session, hooks_.processPendingMessages, frmComments);
+  OpenTextWindow(*context_.session, hooks_.processPendingMessages, comments_, WindowHost(),
+                 commentsOriginal_);
 }
 void TextWindowController::OpenMessages() {
-  OpenTextWindow(*context_.session, hooks_.processPendingMessages, frmMessages);
+  OpenTextWindow(*context_.session, hooks_.processPendingMessages, messages_, WindowHost());
 }
 void TextWindowController::OpenFitConditions() {
-  OpenTextWindow(*context_.session, hooks_.processPendingMessages, frmFitcond);
+  // The fit conditions show the initial values as their original, in the initial values' view.
+  OpenTextWindow(*context_.session, hooks_.processPendingMessages, fitConditions_, WindowHost(),
+                 initialValuesOriginal_);
 }
 
 bool TextWindowController::WriteExperimentalData() {
@@ -105,15 +116,15 @@ bool TextWindowController::CloseModelTextWindows() {
   // closing question's to decide, so closing writes nothing here.
   TfrmTemplateTextEditors::StoreOnDestroy = false;
   bool closed = true;
-  for (QWidget* window :
-       std::initializer_list<QWidget*>{frmRHS, frmIV, frmPoolsCC, frmComments, frmFitcond, frmMessages})
+  for (QWidget* window : std::initializer_list<QWidget*>{
+           rightHandSide_, initialValues_, conservationEquations_, comments_, fitConditions_, messages_})
     if (window && !CloseAndDelete(window)) {
       closed = false;
       break;
     }
   if (closed)
-    for (QWidget* window :
-         std::initializer_list<QWidget*>{frmAEditor, frmAEditorVO, frmAEditorVO2, frmAEditVO3})
+    for (QWidget* window : std::initializer_list<QWidget*>{rightHandSideOriginal_, initialValuesOriginal_,
+                                                           commentsOriginal_, conservationEquationsOriginal_})
       delete window;
   TfrmTemplateTextEditors::StoreOnDestroy = true;
   return closed;
@@ -122,9 +133,9 @@ bool TextWindowController::CloseModelTextWindows() {
 void TextWindowController::CloseTextWindows() {
   // The model was stored (or deliberately not) by the closing question: nothing more is written.
   TfrmTemplateTextEditors::StoreOnDestroy = false;
-  for (QWidget* window :
-       std::initializer_list<QWidget*>{frmRHS, frmIV, frmPoolsCC, frmComments, frmFitcond, frmMessages,
-                                       frmAEditor, frmAEditorVO, frmAEditorVO2, frmAEditVO3})
+  for (QWidget* window : std::initializer_list<QWidget*>{
+           rightHandSide_, initialValues_, conservationEquations_, comments_, fitConditions_, messages_,
+           rightHandSideOriginal_, initialValuesOriginal_, commentsOriginal_, conservationEquationsOriginal_})
     delete window;
   TfrmTemplateTextEditors::StoreOnDestroy = true;
   SetMessagesWindowHooks({});

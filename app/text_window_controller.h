@@ -5,10 +5,12 @@
 // the model is replaced or the program ends.
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
 #include "app/feature_context.h"
+#include "app/text_windows.h"
 
 // What the text-window commands need of other features.
 struct TextWindowHooks {
@@ -21,7 +23,6 @@ class TextWindowController : public QObject {
 
  public:
   TextWindowController(FeatureContext context, TextWindowHooks hooks, QObject* parent = nullptr);
-  ~TextWindowController() override;
 
   // Each opens its window afresh from the text stored in the model.
   void OpenRightHandSide();          // RightHandSide1, BitBtn10
@@ -38,7 +39,34 @@ class TextWindowController : public QObject {
   // Closes every text window without storing anything (the program ends).
   void CloseTextWindows();
 
+  // The open windows; null while closed.
+  TfrmRHS* RightHandSideWindow() const { return rightHandSide_; }
+  TfrmIV* InitialValuesWindow() const { return initialValues_; }
+  TfrmPoolsCC* ConservationEquationsWindow() const { return conservationEquations_; }
+  TfrmComments* CommentsWindow() const { return comments_; }
+  TfrmFitcond* FitConditionsWindow() const { return fitConditions_; }
+  TfrmMessages* MessagesWindow() const { return messages_; }
+  // The original views; the initial values and the fit conditions share one.
+  TfrmOriginalView* RightHandSideOriginalView() const { return rightHandSideOriginal_; }
+  TfrmOriginalView* InitialValuesOriginalView() const { return initialValuesOriginal_; }
+  TfrmOriginalView* ConservationEquationsOriginalView() const { return conservationEquationsOriginal_; }
+  TfrmOriginalView* CommentsOriginalView() const { return commentsOriginal_; }
+
  private:
+  // What the windows opened here reach of the main window, and only while this controller lives.
+  TextWindowHost WindowHost();
+
   FeatureContext context_;
   TextWindowHooks hooks_;
+  // The windows delete themselves when closed; the handles then read null.
+  QPointer<TfrmRHS> rightHandSide_;
+  QPointer<TfrmIV> initialValues_;
+  QPointer<TfrmPoolsCC> conservationEquations_;
+  QPointer<TfrmComments> comments_;
+  QPointer<TfrmFitcond> fitConditions_;
+  QPointer<TfrmMessages> messages_;
+  OriginalViewHandle rightHandSideOriginal_;
+  OriginalViewHandle initialValuesOriginal_;
+  OriginalViewHandle conservationEquationsOriginal_;
+  OriginalViewHandle commentsOriginal_;
 };

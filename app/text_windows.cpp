@@ -48,21 +48,7 @@
 #include "platform/folders.h"
 #include "platform/safe_save.h"
 
-TfrmRHS* frmRHS = nullptr;
-TfrmIV* frmIV = nullptr;
-TfrmPoolsCC* frmPoolsCC = nullptr;
-TfrmComments* frmComments = nullptr;
-TfrmFitcond* frmFitcond = nullptr;
-TfrmMessages* frmMessages = nullptr;
-QWidget* frmAEditor = nullptr;
-QWidget* frmAEditorVO = nullptr;
-QWidget* frmAEditorVO2 = nullptr;
-QWidget* frmAEditVO3 = nullptr;
-
 namespace {
-// The main window's services, as the text-window commands set them.
-TextWindowHost windowHost;
-
 constexpr const char* kTextFileFilter = "RTF Files|*.rtf|Text Files|*.txt|All Files|*.*";
 
 std::string SlotText(int slot) {
@@ -81,10 +67,6 @@ std::string ContextTitle(const char* stem, const char* separator = "") {
   return {};
 }
 }  // namespace
-
-void SetTextWindowHost(TextWindowHost newHost) {
-  windowHost = std::move(newHost);
-}
 
 bool CloseAndDelete(QWidget* window) {
   if (!window) return true;
@@ -138,8 +120,9 @@ TextFindDialog::TextFindDialog(bool replace, QWidget* parent) : QDialog(parent) 
 
 // ---- The base window ----
 
-TfrmTemplateTextEditors::TfrmTemplateTextEditors(QWidget* parent)
-    : QMainWindow(parent), context_(ModelContext) {
+TfrmTemplateTextEditors::TfrmTemplateTextEditors(TextWindowHost host, OriginalViewHandle* originalView,
+                                                 QWidget* parent)
+    : QMainWindow(parent), context_(ModelContext), host_(std::move(host)), originalView_(originalView) {
   setAttribute(Qt::WA_DeleteOnClose);
   BuildWindow();
   QFont font(Local(Preferences.DefaultFontName.empty() ? "Courier New" : Preferences.DefaultFontName));
@@ -151,9 +134,9 @@ TfrmTemplateTextEditors::TfrmTemplateTextEditors(QWidget* parent)
 
 TfrmTemplateTextEditors::~TfrmTemplateTextEditors() {
   // Closing any text window stores the main window's controls and writes the model file.
-  if (StoreOnDestroy && windowHost.formToModel && ModelOpen && Store().allocated() &&
-      windowHost.formToModel() == 0 && WriteModelFile() == 0)
-    windowHost.showStatus("Saved " + PathFileName(ModelFilePath));
+  if (StoreOnDestroy && host_.formToModel && ModelOpen && Store().allocated() && host_.formToModel() == 0 &&
+      WriteModelFile() == 0)
+    host_.showStatus("Saved " + PathFileName(ModelFilePath));
 }
 
 void TfrmTemplateTextEditors::BuildWindow() {
@@ -373,8 +356,8 @@ void TfrmTemplateTextEditors::aSaveExecute() {
   SetModifiedState(false);
   SynEdit->setModified(false);
   editedSinceStore_ = false;
-  if (WritesModelOnSave() && windowHost.formToModel && windowHost.formToModel() == 0 && WriteModelFile() == 0)
-    windowHost.showStatus("Saved " + PathFileName(ModelFilePath));
+  if (WritesModelOnSave() && host_.formToModel && host_.formToModel() == 0 && WriteModelFile() == 0)
+    host_.showStatus("Saved " + PathFileName(ModelFilePath));
 }
 
 bool TfrmTemplateTextEditors::StoreIntoSlot(int slot, int wholeLimit, int kept, bool addLineEnd,
@@ -432,10 +415,11 @@ void TfrmTemplateTextEditors::aLoadFromFileExecute() {
 
 void TfrmTemplateTextEditors::aViewOriginalExecute() {
   if (!originalView_) return;
-  if (*originalView_) CloseAndDelete(*originalView_);
-  if (windowHost.processPendingMessages) windowHost.processPendingMessages();
-  if (!*originalView_) *originalView_ = CreateOriginalView();
-  if (*originalView_) (*originalView_)->show();
+  OriginalViewHandle& view = *originalView_;
+  if (view) CloseAndDelete(view);
+  if (host_.processPendingMessages) host_.processPendingMessages();
+  if (!view) view = CreateOriginalView();
+  if (view) view->show();
 }
 
 // ---- Find and replace ----
@@ -653,9 +637,9 @@ void TfrmTemplateTextEditors::closeEvent(QCloseEvent* event) {
 
 // ---- The windows ----
 
-TfrmRHS::TfrmRHS(QWidget* parent) : TfrmTemplateTextEditors(parent) {
+TfrmRHS::TfrmRHS(TextWindowHost host, OriginalViewHandle& originalView, QWidget* parent)
+    : TfrmTemplateTextEditors(std::move(host), &originalView, parent) {
   setObjectName("frmRHS");
-  originalView_ = &frmAEditor;
   fileStem_ = "rhs.";
   title_ = ContextTitle("RHS");
   setWindowTitle(Local(title_ + " - " + ModelFilePath));
@@ -663,69 +647,60 @@ TfrmRHS::TfrmRHS(QWidget* parent) : TfrmTemplateTextEditors(parent) {
   aTreeViewVisible->setChecked(false);
   SetEditorText(QString::fromUtf8(SlotText(RhsSlot(ModelContext)).c_str()));
 }
-TfrmRHS::~TfrmRHS() {
-  frmRHS = nullptr;
-}
 bool TfrmRHS::StoreText() {
   return StoreIntoSlot(RhsSlot(context_), 547998, 547997, true, ModelTextTempFileName(context_, 1));
 }
-QWidget* TfrmRHS::CreateOriginalView() {
+TfrmOriginalView* TfrmRHS::CreateOriginalView() {
   std::string caption = "Alternative Editor (View Original)";
   if (context_ == 1) caption = "(Original) RHS(Metabolites)-" + ModelFilePath;
   if (context_ == 5) caption = "(Original) RHS(Fluxes)-" + ModelFilePath;
-  return new TfrmOriginalView(&frmAEditor, "frmAEditor", caption, SlotText(RhsSlot(context_)));
+  return new TfrmOriginalView("frmAEditor", caption, SlotText(RhsSlot(context_)));
 }
 
 // The initial-values and fit-conditions windows share this view.
-static QWidget* MakeInitialValuesView(int context) {
+static TfrmOriginalView* MakeInitialValuesView(int context) {
   std::string caption = "Alternative Editor (View Original)";
   if (context == 1) caption = "(Original) Initial values (Metabolites)- " + ModelFilePath;
   if (context == 5) caption = "(Original) Initial values (Fluxes) - " + ModelFilePath;
-  return new TfrmOriginalView(&frmAEditorVO, "frmAEditorVO", caption, SlotText(IniSlot(context)));
+  return new TfrmOriginalView("frmAEditorVO", caption, SlotText(IniSlot(context)));
 }
 
-TfrmIV::TfrmIV(QWidget* parent) : TfrmTemplateTextEditors(parent) {
+TfrmIV::TfrmIV(TextWindowHost host, OriginalViewHandle& originalView, QWidget* parent)
+    : TfrmTemplateTextEditors(std::move(host), &originalView, parent) {
   setObjectName("frmIV");
-  originalView_ = &frmAEditorVO;
   fileStem_ = "ini.";
   title_ = ContextTitle("Initial values", " ");
   setWindowTitle(Local(title_ + " - " + ModelFilePath));
   SetEditorText(QString::fromUtf8(SlotText(IniSlot(ModelContext)).c_str()));
 }
-TfrmIV::~TfrmIV() {
-  frmIV = nullptr;
-}
 bool TfrmIV::StoreText() {
   return StoreIntoSlot(IniSlot(context_), 547998, 547997, true, ModelTextTempFileName(context_, 0));
 }
-QWidget* TfrmIV::CreateOriginalView() {
+TfrmOriginalView* TfrmIV::CreateOriginalView() {
   return MakeInitialValuesView(context_);
 }
 
-TfrmPoolsCC::TfrmPoolsCC(QWidget* parent) : TfrmTemplateTextEditors(parent) {
+TfrmPoolsCC::TfrmPoolsCC(TextWindowHost host, OriginalViewHandle& originalView, QWidget* parent)
+    : TfrmTemplateTextEditors(std::move(host), &originalView, parent) {
   setObjectName("frmPoolsCC");
-  originalView_ = &frmAEditVO3;
   fileStem_ = "pll.";
   title_ = ContextTitle("Pools");
   setWindowTitle(Local(title_ + " - " + ModelFilePath));
   SetEditorText(QString::fromUtf8(SlotText(PoolsSlot(ModelContext)).c_str()));
 }
-TfrmPoolsCC::~TfrmPoolsCC() {
-  frmPoolsCC = nullptr;
-}
 bool TfrmPoolsCC::StoreText() {
   return StoreIntoSlot(PoolsSlot(context_), 548000, 547999, false, ModelTextTempFileName(context_, 2));
 }
-QWidget* TfrmPoolsCC::CreateOriginalView() {
+TfrmOriginalView* TfrmPoolsCC::CreateOriginalView() {
   std::string caption = "Alternative Editor (View Original)";
   if (context_ == 1) caption = "(Original) Pools(Metabolites) - " + ModelFilePath;
   if (context_ == 5) caption = "(Original) Pools(Fluxes) - " + ModelFilePath;
-  return new TfrmOriginalView(&frmAEditVO3, "frmAEditVO3", caption, SlotText(PoolsSlot(context_)));
+  return new TfrmOriginalView("frmAEditVO3", caption, SlotText(PoolsSlot(context_)));
 }
 
-TfrmComments::TfrmComments(QWidget* parent) : TfrmTemplateTextEditors(parent) {
+TfrmComments::TfrmComments(TextWindowHost host, OriginalViewHandle& originalView, QWidget* parent)
+    : TfrmTemplateTextEditors(std::move(host), &originalView, parent) {
   setObjectName("frmComments");
-  originalView_ = &frmAEditorVO2;
   fileStem_ = "uzr.";
   title_ = "Comments";
   setWindowTitle(Local(title_ + " - " + ModelFilePath));
@@ -734,9 +709,6 @@ TfrmComments::TfrmComments(QWidget* parent) : TfrmTemplateTextEditors(parent) {
   wbComments->hide();
   static_cast<QSplitter*>(centralWidget())->addWidget(wbComments);
   ShowComments(SlotText(CommentsSlot(1)));
-}
-TfrmComments::~TfrmComments() {
-  frmComments = nullptr;
 }
 void TfrmComments::ShowComments(const std::string& text) {
   if (text.find('<') != std::string::npos && text.find("</") != std::string::npos) {
@@ -760,8 +732,8 @@ void TfrmComments::ShowComments(const std::string& text) {
 bool TfrmComments::StoreText() {
   return StoreIntoSlot(CommentsSlot(context_), 547998, 547997, false, "");
 }
-QWidget* TfrmComments::CreateOriginalView() {
-  return new TfrmOriginalView(&frmAEditorVO2, "frmAEditorVO2", "(Original) Comments - " + ModelFilePath,
+TfrmOriginalView* TfrmComments::CreateOriginalView() {
+  return new TfrmOriginalView("frmAEditorVO2", "(Original) Comments - " + ModelFilePath,
                               SlotText(CommentsSlot(1)));
 }
 void TfrmComments::closeEvent(QCloseEvent* event) {
@@ -772,27 +744,25 @@ void TfrmComments::closeEvent(QCloseEvent* event) {
   }
 }
 
-TfrmFitcond::TfrmFitcond(QWidget* parent) : TfrmTemplateTextEditors(parent) {
+TfrmFitcond::TfrmFitcond(TextWindowHost host, OriginalViewHandle& originalView, QWidget* parent)
+    : TfrmTemplateTextEditors(std::move(host), &originalView, parent) {
   setObjectName("frmFitcond");
-  originalView_ = &frmAEditorVO;
   fileStem_ = "fco.";
   setWindowTitle(Local("Fit conditions - " + ModelFilePath));
   SetEditorText(QString::fromUtf8(SlotText(kFitConditionsSlot).c_str()));
 }
-TfrmFitcond::~TfrmFitcond() {
-  frmFitcond = nullptr;
-}
 bool TfrmFitcond::StoreText() {
   if (!StoreIntoSlot(kFitConditionsSlot, 547998, 547997, true, ModelTextTempFileName(0, 3))) return false;
   // The experimental data file carries the fit conditions.
-  if (windowHost.writeExperimentalData) windowHost.writeExperimentalData();
+  if (host_.writeExperimentalData) host_.writeExperimentalData();
   return true;
 }
-QWidget* TfrmFitcond::CreateOriginalView() {
+TfrmOriginalView* TfrmFitcond::CreateOriginalView() {
   return MakeInitialValuesView(context_);
 }
 
-TfrmMessages::TfrmMessages(QWidget* parent) : TfrmTemplateTextEditors(parent) {
+TfrmMessages::TfrmMessages(TextWindowHost host, QWidget* parent)
+    : TfrmTemplateTextEditors(std::move(host), nullptr, parent) {
   setObjectName("frmMessages");
   fileStem_ = "msg.";
   title_ = "Messages";
@@ -809,13 +779,9 @@ TfrmMessages::TfrmMessages(QWidget* parent) : TfrmTemplateTextEditors(parent) {
   text += MessageLogText();
   SetEditorText(QString::fromUtf8(text.c_str()));
 }
-TfrmMessages::~TfrmMessages() {
-  frmMessages = nullptr;
-}
 
-TfrmOriginalView::TfrmOriginalView(QWidget** instance, const char* objectName, const std::string& caption,
-                                   const std::string& text)
-    : instance_(instance) {
+TfrmOriginalView::TfrmOriginalView(const char* objectName, const std::string& caption,
+                                   const std::string& text) {
   setAttribute(Qt::WA_DeleteOnClose);
   setObjectName(objectName);
   setWindowTitle(Local(caption));
@@ -826,7 +792,4 @@ TfrmOriginalView::TfrmOriginalView(QWidget** instance, const char* objectName, c
   Memo1->setPlainText(QString::fromUtf8(text.c_str()));
   setCentralWidget(Memo1);
   resize(600, 450);
-}
-TfrmOriginalView::~TfrmOriginalView() {
-  if (instance_ && *instance_ == this) *instance_ = nullptr;
 }

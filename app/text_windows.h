@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QFont>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -25,9 +26,25 @@ class QTextBrowser;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QsciScintilla;
+class TfrmOriginalView;
 
 // Texts of this length or more no longer update the modified state.
 inline constexpr int kEditorBufferLimit = 548000;
+
+// What the text windows need of the main window: storing its controls before the model file is
+// written (0 when stored), its status line, its event pass and the experimental data file's writer.
+// Given by the controller that opens them; a window with an empty host writes nothing beyond its
+// own text.
+struct TextWindowHost {
+  std::function<int()> formToModel;
+  std::function<void(const std::string&)> showStatus;
+  std::function<void()> processPendingMessages;
+  std::function<bool()> writeExperimentalData;
+};
+
+// Where a text window keeps its original view: a handle the controller owns, so the view outlives
+// the window that opened it and windows sharing a view replace one another's.
+using OriginalViewHandle = QPointer<TfrmOriginalView>;
 
 // The find and replace dialogs of the text windows (one of each per window).
 class TextFindDialog : public QDialog {
@@ -51,7 +68,7 @@ class TfrmTemplateTextEditors : public QMainWindow {
  public:
   enum SearchOption { MatchCase = 1, WholeWord = 2, ReplaceOne = 4, ReplaceAll = 8 };
 
-  explicit TfrmTemplateTextEditors(QWidget* parent = nullptr);
+  TfrmTemplateTextEditors(TextWindowHost host, OriginalViewHandle* originalView, QWidget* parent = nullptr);
   ~TfrmTemplateTextEditors() override;
   // Cleared while the main window closes the text windows left open at the program's end.
   static inline bool StoreOnDestroy = true;
@@ -67,7 +84,7 @@ class TfrmTemplateTextEditors : public QMainWindow {
   // Puts the window's text into the model; the base only merges the shown section back.
   virtual bool StoreText();
   // Makes this window's original view; null for a window without one.
-  virtual QWidget* CreateOriginalView() { return nullptr; }
+  virtual TfrmOriginalView* CreateOriginalView() { return nullptr; }
 
   // The commands, as the menus run them.
   void aSaveExecute();
@@ -109,10 +126,11 @@ class TfrmTemplateTextEditors : public QMainWindow {
   // The model variant the window was opened for: its text goes back to the same slot even when
   // the main window has switched the variant since.
   const int context_;
+  const TextWindowHost host_;
 
   std::string title_;
   std::string fileStem_;
-  QWidget** originalView_ = nullptr;
+  OriginalViewHandle* const originalView_;
   QAction* aSave = nullptr;
   QAction* aViewOriginal = nullptr;
   QAction* aTreeViewVisible = nullptr;
@@ -155,39 +173,35 @@ class TfrmTemplateTextEditors : public QMainWindow {
 class TfrmRHS : public TfrmTemplateTextEditors {
   Q_OBJECT
  public:
-  explicit TfrmRHS(QWidget* parent = nullptr);
-  ~TfrmRHS() override;
+  TfrmRHS(TextWindowHost host, OriginalViewHandle& originalView, QWidget* parent = nullptr);
   bool StoreText() override;
-  QWidget* CreateOriginalView() override;
+  TfrmOriginalView* CreateOriginalView() override;
   bool WritesModelOnSave() const override { return true; }
 };
 
 class TfrmIV : public TfrmTemplateTextEditors {
   Q_OBJECT
  public:
-  explicit TfrmIV(QWidget* parent = nullptr);
-  ~TfrmIV() override;
+  TfrmIV(TextWindowHost host, OriginalViewHandle& originalView, QWidget* parent = nullptr);
   bool StoreText() override;
-  QWidget* CreateOriginalView() override;
+  TfrmOriginalView* CreateOriginalView() override;
   bool WritesModelOnSave() const override { return true; }
 };
 
 class TfrmPoolsCC : public TfrmTemplateTextEditors {
   Q_OBJECT
  public:
-  explicit TfrmPoolsCC(QWidget* parent = nullptr);
-  ~TfrmPoolsCC() override;
+  TfrmPoolsCC(TextWindowHost host, OriginalViewHandle& originalView, QWidget* parent = nullptr);
   bool StoreText() override;
-  QWidget* CreateOriginalView() override;
+  TfrmOriginalView* CreateOriginalView() override;
 };
 
 class TfrmComments : public TfrmTemplateTextEditors {
   Q_OBJECT
  public:
-  explicit TfrmComments(QWidget* parent = nullptr);
-  ~TfrmComments() override;
+  TfrmComments(TextWindowHost host, OriginalViewHandle& originalView, QWidget* parent = nullptr);
   bool StoreText() override;
-  QWidget* CreateOriginalView() override;
+  TfrmOriginalView* CreateOriginalView() override;
   bool WritesModelOnSave() const override { return true; }
   void ShowComments(const std::string& text);
   QTextBrowser* Browser() const { return wbComments; }
@@ -204,17 +218,15 @@ class TfrmComments : public TfrmTemplateTextEditors {
 class TfrmFitcond : public TfrmTemplateTextEditors {
   Q_OBJECT
  public:
-  explicit TfrmFitcond(QWidget* parent = nullptr);
-  ~TfrmFitcond() override;
+  TfrmFitcond(TextWindowHost host, OriginalViewHandle& originalView, QWidget* parent = nullptr);
   bool StoreText() override;
-  QWidget* CreateOriginalView() override;
+  TfrmOriginalView* CreateOriginalView() override;
 };
 
 class TfrmMessages : public TfrmTemplateTextEditors {
   Q_OBJECT
  public:
-  explicit TfrmMessages(QWidget* parent = nullptr);
-  ~TfrmMessages() override;
+  explicit TfrmMessages(TextWindowHost host, QWidget* parent = nullptr);
 
  protected:
   bool AsksBeforeClosing() const override { return false; }
@@ -224,37 +236,12 @@ class TfrmMessages : public TfrmTemplateTextEditors {
 class TfrmOriginalView : public QMainWindow {
   Q_OBJECT
  public:
-  TfrmOriginalView(QWidget** instance, const char* objectName, const std::string& caption,
-                   const std::string& text);
-  ~TfrmOriginalView() override;
+  TfrmOriginalView(const char* objectName, const std::string& caption, const std::string& text);
   QPlainTextEdit* Memo() const { return Memo1; }
 
  private:
-  QWidget** instance_;
   QPlainTextEdit* Memo1 = nullptr;
 };
-
-extern TfrmRHS* frmRHS;
-extern TfrmIV* frmIV;
-extern TfrmPoolsCC* frmPoolsCC;
-extern TfrmComments* frmComments;
-extern TfrmFitcond* frmFitcond;
-extern TfrmMessages* frmMessages;
-extern QWidget* frmAEditor;
-extern QWidget* frmAEditorVO;
-extern QWidget* frmAEditorVO2;
-extern QWidget* frmAEditVO3;
-
-// What the text windows need of the main window: storing its controls before the model file is
-// written (0 when stored), its status line, its event pass and the experimental data file's writer.
-// Set by the text-window commands; while unset, the windows write nothing beyond their own text.
-struct TextWindowHost {
-  std::function<int()> formToModel;
-  std::function<void(const std::string&)> showStatus;
-  std::function<void()> processPendingMessages;
-  std::function<bool()> writeExperimentalData;
-};
-void SetTextWindowHost(TextWindowHost host);
 
 // Closes a window that deletes itself on close and lets its deletion happen now. False when the
 // window refused to close.

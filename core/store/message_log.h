@@ -2,6 +2,8 @@
 // The open model's message log: the text slot kMessageLogSlot of the model texts. It exists only
 // while a model is open and is not saved with the model.
 
+#include <functional>
+
 // Capacity rule: an append is accepted only while the log holds fewer than kLogAppendLimit
 // characters and the log plus the new text stay below kLogTotalLimit characters.
 inline constexpr int kLogAppendLimit = 547480;
@@ -22,9 +24,9 @@ void EmptyMessageLog();
 
 // The main window's messages window, used when the user wants to look at a full log.
 struct MessagesWindowHooks {
-  void (*show)() = nullptr;  // TfrmMain::Message1Click
-  bool (*isOpen)() = nullptr;
-  void (*close)() = nullptr;
+  std::function<void()> show;  // TfrmMain::Message1Click
+  std::function<bool()> isOpen;
+  std::function<void()> close;
 };
 void SetMessagesWindowHooks(const MessagesWindowHooks& hooks);
 

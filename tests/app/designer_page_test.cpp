@@ -17,6 +17,7 @@
 #include "app/main_window.h"
 #include "app/main_window_fixture.h"
 #include "app/program.h"
+#include "app/text_window_controller.h"
 #include "app/text_windows.h"
 #include "core/store/message_log.h"
 #include "core/store/model_settings.h"
@@ -55,13 +56,13 @@ TEST_F(DesignerPageTest, CreateMetabolicModelFillsTheTextsAndTheWindows) {
   EXPECT_EQ(edit("Edit17777"), std::to_string(ModelOptions.OdeDimension));
   // The metabolite buttons show the generated texts, the right-hand sides with their sections.
   click("BitBtn39");
-  ASSERT_NE(frmRHS, nullptr);
-  EXPECT_EQ(frmRHS->EditorText().toStdString(), slot(RhsSlot(1)));
-  EXPECT_GT(frmRHS->Tree()->topLevelItem(0)->childCount(), 0);
+  ASSERT_NE(w().TextWindows().RightHandSideWindow(), nullptr);
+  EXPECT_EQ(w().TextWindows().RightHandSideWindow()->EditorText().toStdString(), slot(RhsSlot(1)));
+  EXPECT_GT(w().TextWindows().RightHandSideWindow()->Tree()->topLevelItem(0)->childCount(), 0);
   click("BitBtn37");
-  EXPECT_EQ(frmIV->EditorText().toStdString(), slot(IniSlot(1)));
+  EXPECT_EQ(w().TextWindows().InitialValuesWindow()->EditorText().toStdString(), slot(IniSlot(1)));
   click("BitBtn24");
-  EXPECT_EQ(frmPoolsCC->EditorText().toStdString(), slot(PoolsSlot(1)));
+  EXPECT_EQ(w().TextWindows().ConservationEquationsWindow()->EditorText().toStdString(), slot(PoolsSlot(1)));
 }
 
 TEST_F(DesignerPageTest, TheGeneratorsOneByOneAndTheFluxModel) {
@@ -84,12 +85,12 @@ TEST_F(DesignerPageTest, TheGeneratorsOneByOneAndTheFluxModel) {
   EXPECT_EQ(RunFlags.VelmoraStep, 582);
   EXPECT_FALSE(slot(RhsSlot(5)).empty()) << MessageLogText();
   click("Button8");
-  ASSERT_NE(frmRHS, nullptr);
-  EXPECT_EQ(frmRHS->Title(), "RHS(Fluxes)");
-  EXPECT_EQ(frmRHS->EditorText().toStdString(), slot(RhsSlot(5)));
+  ASSERT_NE(w().TextWindows().RightHandSideWindow(), nullptr);
+  EXPECT_EQ(w().TextWindows().RightHandSideWindow()->Title(), "RHS(Fluxes)");
+  EXPECT_EQ(w().TextWindows().RightHandSideWindow()->EditorText().toStdString(), slot(RhsSlot(5)));
   click("Button6");
-  EXPECT_EQ(frmIV->Title(), "Initial values (Fluxes)");
-  EXPECT_EQ(frmIV->EditorText().toStdString(), slot(IniSlot(5)));
+  EXPECT_EQ(w().TextWindows().InitialValuesWindow()->Title(), "Initial values (Fluxes)");
+  EXPECT_EQ(w().TextWindows().InitialValuesWindow()->EditorText().toStdString(), slot(IniSlot(5)));
 }
 
 TEST_F(DesignerPageTest, CleanUpToolsChangeTheNetworkAndRefreshTheForm) {

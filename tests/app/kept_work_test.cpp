@@ -31,6 +31,7 @@
 #include "app/qt_form_view.h"
 #include "app/run_commands_controller.h"
 #include "app/result_chart.h"
+#include "app/text_window_controller.h"
 #include "app/text_windows.h"
 #include "core/store/message_log.h"
 #include "core/store/model_file.h"
@@ -107,16 +108,17 @@ TEST_F(KeptWorkTest, ATextWindowNeverWritesIntoAnotherModel) {
   const std::string pathwayText = testenv::ReadFile(pathway);
   open(enzyme);
   press("RightHandSide1");
-  ASSERT_NE(frmRHS, nullptr);
-  const std::string enzymeRhs = frmRHS->EditorText().toStdString();
+  ASSERT_NE(w().TextWindows().RightHandSideWindow(), nullptr);
+  const std::string enzymeRhs = w().TextWindows().RightHandSideWindow()->EditorText().toStdString();
   // An edit not yet saved: opening another model asks to keep it first (No), then whether to save
   // the model (No).
-  frmRHS->Editor()->append("// typed\n");
+  w().TextWindows().RightHandSideWindow()->Editor()->append("// typed\n");
   open(pathway, {MsgNo, MsgNo});
-  EXPECT_EQ(frmRHS, nullptr) << "the enzyme model's text window stays open over pathway.vmr";
-  if (frmRHS) {
-    frmRHS->Editor()->append("// more\n");
-    frmRHS->aSaveExecute();
+  EXPECT_EQ(w().TextWindows().RightHandSideWindow(), nullptr)
+      << "the enzyme model's text window stays open over pathway.vmr";
+  if (w().TextWindows().RightHandSideWindow()) {
+    w().TextWindows().RightHandSideWindow()->Editor()->append("// more\n");
+    w().TextWindows().RightHandSideWindow()->aSaveExecute();
   }
   EXPECT_TRUE(testenv::ReadFile(pathway) == pathwayText) << "pathway.vmr was rewritten";
   EXPECT_EQ(std::string(ModelFilePath), pathway);
@@ -131,8 +133,9 @@ TEST_F(KeptWorkTest, ClosingATextWindowSaysItSavedTheModel) {
     SCOPED_TRACE(command);
     w.statusBar()->clearMessage();
     press(command);
-    QWidget* window = std::string(command) == "BitBtn129" ? static_cast<QWidget*>(frmMessages)
-                                                          : static_cast<QWidget*>(frmRHS);
+    QWidget* window = std::string(command) == "BitBtn129"
+                          ? static_cast<QWidget*>(w.TextWindows().MessagesWindow())
+                          : static_cast<QWidget*>(w.TextWindows().RightHandSideWindow());
     ASSERT_NE(window, nullptr);
     CloseAndDelete(window);
     EXPECT_EQ(status(), "Saved enzyme.vmr");
@@ -160,8 +163,8 @@ TEST_F(KeptWorkTest, ARunCutShortByTheStepLimitSaysSo) {
   RunFlags.Plotting = 1;
   const std::string log = MessageLogText();
   EXPECT_NE(log.find("MXSTEP"), std::string::npos) << log;
-  ASSERT_NE(frmMessages, nullptr);
-  EXPECT_NE(frmMessages->EditorText().toStdString().find("MXSTEP"), std::string::npos);
+  ASSERT_NE(w.TextWindows().MessagesWindow(), nullptr);
+  EXPECT_NE(w.TextWindows().MessagesWindow()->EditorText().toStdString().find("MXSTEP"), std::string::npos);
   EXPECT_EQ(status().rfind("ODE run ended at t = ", 0), 0u) << status();
   EXPECT_NE(status().find("before the time limit 1e+07"), std::string::npos) << status();
 }
@@ -190,15 +193,16 @@ TEST_F(KeptWorkTest, AParserErrorShowsTheLineAndWhatWasExpected) {
   TfrmMain& w = start();
   open(copyExample("enzyme.vmr"));
   press("RightHandSide1");
-  ASSERT_NE(frmRHS, nullptr);
-  frmRHS->SetEditorText("V[1] = Vmax*S/(Km + S)\nF[1] = -V[1];\nF[2] = V[1];\n");
-  frmRHS->aSaveExecute();
+  ASSERT_NE(w.TextWindows().RightHandSideWindow(), nullptr);
+  w.TextWindows().RightHandSideWindow()->SetEditorText(
+      "V[1] = Vmax*S/(Km + S)\nF[1] = -V[1];\nF[2] = V[1];\n");
+  w.TextWindows().RightHandSideWindow()->aSaveExecute();
   w.RunCommands().RunOde();
   ASSERT_FALSE(dialogs.messages.empty());
   EXPECT_EQ(dialogs.messages.back().request.text, "Please look at messages");
   press("BitBtn129");
-  ASSERT_NE(frmMessages, nullptr);
-  const std::string shown = frmMessages->EditorText().toStdString();
+  ASSERT_NE(w.TextWindows().MessagesWindow(), nullptr);
+  const std::string shown = w.TextWindows().MessagesWindow()->EditorText().toStdString();
   // The report as before, then the offending line and what the parser expected there.
   EXPECT_NE(shown.find("[PARSER error] RHS(1): parse error <F[1]> "), std::string::npos) << shown;
   EXPECT_NE(shown.find("line 2: F[1] = -V[1];"), std::string::npos) << shown;
@@ -242,8 +246,8 @@ TEST_F(KeptWorkTest, BoxesAreFollowedByWhatTheyAreAbout) {
       EXPECT_TRUE(shown) << testing::PrintToString(texts());
     }
     press("BitBtn129");
-    ASSERT_NE(frmMessages, nullptr);
-    const std::string log = frmMessages->EditorText().toStdString();
+    ASSERT_NE(w.TextWindows().MessagesWindow(), nullptr);
+    const std::string log = w.TextWindows().MessagesWindow()->EditorText().toStdString();
     EXPECT_NE(log.find(c.logged), std::string::npos) << log;
   }
 }
