@@ -10,8 +10,6 @@
 #include "platform/paths.h"
 #include "platform/text_encoding.h"
 
-TfrmAbout* frmAbout = nullptr;
-
 namespace {
 constexpr const char* kMakerAddress = "https://velmora.invalid";
 }
@@ -24,17 +22,13 @@ TfrmAbout* TfrmAbout::Create(QWidget* parent) {
     return nullptr;
   }
   const QByteArray bytes = file.readAll();
-  frmAbout = new TfrmAbout(DecodeText(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))),
-                           parent);
-  return frmAbout;
+  return new TfrmAbout(DecodeText(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))),
+                       parent);
 }
 
 TfrmAbout::TfrmAbout(const QString& text, QWidget* parent) : QDialog(parent) {
   setObjectName("frmAbout");
   setWindowTitle("About");
-  connect(this, &QObject::destroyed, [self = static_cast<QObject*>(this)] {
-    if (frmAbout == self) frmAbout = nullptr;
-  });
   auto* layout = new QVBoxLayout(this);
   reAbout = new QTextEdit(this);
   reAbout->setObjectName("reAbout");

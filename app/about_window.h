@@ -16,5 +16,3 @@ class TfrmAbout : public QDialog {
   TfrmAbout(const QString& text, QWidget* parent);
   QTextEdit* reAbout;
 };
-
-extern TfrmAbout* frmAbout;

@@ -43,6 +43,10 @@ FitterController::FitterController(FeatureContext context, FitterHooks hooks, QO
   context_.bind("LPforFBA1", [this] { ShowFluxBalanceWindow(); });
 }
 
+TfrmPFilter* FitterController::ParameterWindow() const {
+  return parameterWindow_;
+}
+
 void FitterController::OpenParameterWindow(int mode) {
   if (context_.session->Busy() || !hooks_.guard("Use File->Open First")) return;
   context_.session->SetCommandRunning(true);
@@ -53,8 +57,9 @@ void FitterController::OpenParameterWindow(int mode) {
       PFilterMode = mode;
       if (mode == 2) PrepareNestedFitList();
       // One parameter window at a time.
-      if (frmPFilter) frmPFilter->close();
+      if (parameterWindow_) parameterWindow_->close();
       TfrmPFilter window(context_.window);
+      parameterWindow_ = &window;
       window.ShowActiveParameterCount = hooks_.showActiveParameterCount;
       window.exec();
     }

@@ -4,12 +4,14 @@
 // Tools menu.
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
 #include "app/feature_context.h"
 
 class TfrmElementsInfo;
+class TfrmPFilter;
 
 // What the fitter's commands need of other features.
 struct FitterHooks {
@@ -40,6 +42,8 @@ class FitterController : public QObject {
   void ShowFluxBalanceWindow();  // "LP for FBA"
   void ShowElementsWindow();     // Button12
   void ShowCheckFailedMessage();
+  // The parameter window while its command shows it (null otherwise).
+  TfrmPFilter* ParameterWindow() const;
 
  private:
   // The parameter window on the fit parameters (mode 1) or the initial-value list (mode 2).
@@ -47,4 +51,5 @@ class FitterController : public QObject {
 
   FeatureContext context_;
   FitterHooks hooks_;
+  QPointer<TfrmPFilter> parameterWindow_;
 };

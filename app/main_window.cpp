@@ -529,8 +529,14 @@ void TfrmMain::Exit1Click() {
 }
 
 void TfrmMain::About1Click() {
-  auto* about = TfrmAbout::Create(this);
-  if (about) about->show();
+  if (TfrmAbout* about = TfrmAbout::Create(this)) {
+    about_ = about;
+    about->show();
+  }
+}
+
+TfrmAbout* TfrmMain::AboutWindow() const {
+  return about_;
 }
 
 void TfrmMain::mPreferencesClick() {

@@ -4,6 +4,7 @@
 // settings themselves move through the headless form code (app/form), which this window drives.
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +36,7 @@ class RunCommandsController;
 class RunSession;
 class QTabWidget;
 class QtFormView;
+class TfrmAbout;
 class TfrmElementsInfo;
 class ToolsController;
 class RegSettings;
@@ -57,6 +59,8 @@ class TfrmMain : public QMainWindow {
   void Exit1Click();
   void About1Click();
   void mPreferencesClick();
+  // The About box the last About command made (null before it and after the box is gone).
+  TfrmAbout* AboutWindow() const;
 
   // The feature controllers the tests and the program reach.
   DesignerController& Designer() { return *designer_; }
@@ -121,6 +125,7 @@ class TfrmMain : public QMainWindow {
 
   ElementsModelData& elements_;
   TfrmElementsInfo* elementsWindow_ = nullptr;
+  QPointer<TfrmAbout> about_;
   QTabWidget* PageControl1 = nullptr;
   std::unique_ptr<QtFormView> view_;
   QHash<QString, QAction*> actions_;

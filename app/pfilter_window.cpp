@@ -26,7 +26,6 @@
 #include "platform/text_encoding.h"
 
 int PFilterMode = 0;
-TfrmPFilter* frmPFilter = nullptr;
 
 namespace {
 constexpr int kColumns = 11;
@@ -56,7 +55,6 @@ std::string Number(double value) {
 TfrmPFilter::TfrmPFilter(QWidget* parent) : QDialog(parent) {
   setObjectName("frmPFilter");
   setWindowTitle("Parameters for fitter");
-  frmPFilter = this;
   auto* layout = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
   auto* ok = new QPushButton("OK", this);
@@ -127,10 +125,6 @@ TfrmPFilter::TfrmPFilter(QWidget* parent) : QDialog(parent) {
   else if (mode_ == 2)
     FillInitialValues();
   resize(900, 500);
-}
-
-TfrmPFilter::~TfrmPFilter() {
-  if (frmPFilter == this) frmPFilter = nullptr;
 }
 
 std::string TfrmPFilter::Cell(int column, int row) const {

@@ -21,7 +21,6 @@ class TfrmPFilter : public QDialog {
  public:
   // Reads PFilterMode and fills the grid from the list it names.
   explicit TfrmPFilter(QWidget* parent = nullptr);
-  ~TfrmPFilter() override;
 
   int Mode() const { return mode_; }
   int EnabledCount() const { return enabled_; }
@@ -56,5 +55,3 @@ class TfrmPFilter : public QDialog {
   QTableWidget* StringGrid1;
   QLineEdit* Edit1;
 };
-
-extern TfrmPFilter* frmPFilter;

@@ -21,8 +21,6 @@
 #include "engine/tasks/model_tasks.h"
 #include "platform/dialogs.h"
 
-TfrmPreferences* frmPreferences = nullptr;
-
 namespace {
 constexpr const char* kProgramTitle = kProgramVersionText;
 PreferencesModelHooks modelHooks;
@@ -128,7 +126,6 @@ void SetPreferencesModelHooks(PreferencesModelHooks hooks) {
 TfrmPreferences::TfrmPreferences(QWidget* parent) : QDialog(parent) {
   setObjectName("frmPreferences");
   setWindowTitle("Preferences");
-  frmPreferences = this;
   auto* layout = new QVBoxLayout(this);
   PC = new QTabWidget(this);
   PC->setObjectName("PC");
@@ -407,6 +404,5 @@ void TfrmPreferences::done(int result) {
     }
   }
   closing_ = false;
-  if (frmPreferences == this) frmPreferences = nullptr;
   QDialog::done(result);
 }

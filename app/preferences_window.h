@@ -58,5 +58,3 @@ class TfrmPreferences : public QDialog {
   bool askForSave_ = false;
   bool closing_ = false;
 };
-
-extern TfrmPreferences* frmPreferences;

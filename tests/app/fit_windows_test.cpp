@@ -61,12 +61,14 @@ class FitWindowsTest : public MainWindowFixture<> {
   void whileParameterWindowOpen(const std::function<void(TfrmPFilter&)>& act) {
     auto* timer = new QTimer(program.MainWindow());
     timer->setInterval(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-      if (!frmPFilter || !frmPFilter->isVisible()) return;
+    QObject::connect(timer, &QTimer::timeout, [this, timer, act] {
+      TfrmPFilter* window = w().Fitter().ParameterWindow();
+      if (!window || !window->isVisible()) return;
       timer->stop();
       timer->deleteLater();
-      act(*frmPFilter);
-      if (frmPFilter && frmPFilter->isVisible()) frmPFilter->reject();
+      act(*window);
+      window = w().Fitter().ParameterWindow();
+      if (window && window->isVisible()) window->reject();
     });
     timer->start();
   }
@@ -267,7 +269,7 @@ TEST_F(FitWindowsTest, ParameterWindowEditsTheFitParameters) {
   w.Fitter().EditFitParameters();
   EXPECT_TRUE(shown);
   EXPECT_TRUE(texts().empty()) << texts()[0];
-  EXPECT_EQ(frmPFilter, nullptr);
+  EXPECT_EQ(w.Fitter().ParameterWindow(), nullptr);
   EXPECT_EQ(FitParameterTable.ActiveCount, 1);
   EXPECT_EQ(w.View().text("Edit68"), "1");
   EXPECT_STREQ(FitParameterTable.Names[1], "k2");
@@ -334,7 +336,7 @@ TEST_F(FitWindowsTest, ParameterCommandsNeedAModel) {
   w.Fitter().EditFitParameters();
   w.Fitter().EditInitialValueFitList();
   EXPECT_EQ(texts(), (std::vector<std::string>{"Use File->Open First", "Use File->Open First"}));
-  EXPECT_EQ(frmPFilter, nullptr);
+  EXPECT_EQ(w.Fitter().ParameterWindow(), nullptr);
 }
 
 TEST_F(FitWindowsTest, EvaluateShowsTheValueTheModelTextsGive) {

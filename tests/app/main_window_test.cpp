@@ -318,12 +318,12 @@ TEST_F(MainWindowTest, RunGuardDisablesModelReplacingCommands) {
 TEST_F(MainWindowTest, AboutShowsTheProgramText) {
   start();
   action("About1")->trigger();
-  ASSERT_NE(frmAbout, nullptr);
-  EXPECT_EQ(frmAbout->windowTitle(), "About");
-  EXPECT_TRUE(frmAbout->findChild<QTextEdit*>("reAbout")->toPlainText().contains("Velmora"));
-  TfrmAbout* first = frmAbout;
+  ASSERT_NE(w().AboutWindow(), nullptr);
+  EXPECT_EQ(w().AboutWindow()->windowTitle(), "About");
+  EXPECT_TRUE(w().AboutWindow()->findChild<QTextEdit*>("reAbout")->toPlainText().contains("Velmora"));
+  TfrmAbout* first = w().AboutWindow();
   action("About1")->trigger();
-  EXPECT_NE(frmAbout, first);
+  EXPECT_NE(w().AboutWindow(), first);
 }
 
 TEST_F(MainWindowTest, ImportRctBuildsANewModelFromTheText) {
