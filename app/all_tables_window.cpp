@@ -12,8 +12,6 @@
 #include "app/form/run_session.h"
 #include "core/store/model_store.h"
 
-TfrmAllTables* frmAllTables = nullptr;
-
 namespace {
 // How often a running task's new points are drawn.
 constexpr int kRunRepaintMs = 150;
@@ -87,10 +85,6 @@ TfrmAllTables::TfrmAllTables(QWidget* parent) : QWidget(parent, Qt::Window) {
     repaintTimer_->setInterval(std::min(kRunRepaintMs + points / 100, kLongestRepaintMs));
   });
   resize(800, 560);
-}
-
-TfrmAllTables::~TfrmAllTables() {
-  if (frmAllTables == this) frmAllTables = nullptr;
 }
 
 bool TfrmAllTables::eventFilter(QObject* watched, QEvent* event) {

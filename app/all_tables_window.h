@@ -38,7 +38,6 @@ class TfrmAllTables : public QWidget {
   static constexpr int kExperimentalChartSeries = 200;
 
   explicit TfrmAllTables(QWidget* parent = nullptr);
-  ~TfrmAllTables() override;
 
   // Chart1..Chart6 by number.
   ResultChart& Chart(int number) { return *charts_.at(number - 1); }
@@ -77,6 +76,3 @@ class TfrmAllTables : public QWidget {
 
 // Empties every series of a chart, so the next points stay in their order of arrival.
 void ClearChartSeries(ResultChart& chart);
-
-// The window (null before start-up made it and after it is gone).
-extern TfrmAllTables* frmAllTables;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/all_tables_window.h"
+#include "app/app_windows.h"
 #include "app/form/main_form.h"
 #include "app/form/preferences.h"
 #include "app/form/run_session.h"
@@ -257,8 +258,9 @@ void DesignerController::ReversePathway() {
 
 void DesignerController::ShowStructureMatrixChanged() {
   ShowStructureMatrix(*context_.view, context_.view->checked("CheckBox47"));
-  if (!frmAllTables) return;
-  QTableWidget* grid = frmAllTables->StringGrid2();
+  TfrmAllTables* allTables = context_.windows->allTables;
+  if (!allTables) return;
+  QTableWidget* grid = allTables->StringGrid2();
   grid->scrollToTop();
   grid->setCurrentCell(1, 1);
   grid->viewport()->update();

@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "app/all_tables_window.h"
+#include "app/app_windows.h"
 #include "app/coln_window.h"
 #include "app/experimental_data_controller.h"
 #include "app/experimental_grid.h"
@@ -160,7 +161,8 @@ void ExperimentalDataController::AttachGridPopupMenu(QAbstractItemView* grid) {
 QAbstractItemView* ExperimentalDataController::PopupGrid() const {
   const std::string page = context_.view->activePage();
   if (page == kPageExperimental) return context_.window->findChild<QTableView*>("StringGrid1");
-  if (page == kPageDesigner && frmAllTables) return frmAllTables->StringGrid2();
+  TfrmAllTables* allTables = context_.windows->allTables;
+  if (page == kPageDesigner && allTables) return allTables->StringGrid2();
   return nullptr;
 }
 
@@ -284,11 +286,12 @@ void ExperimentalDataController::PlotExperiments() {
   }
   for (const char* button : {"BitBtn15", "BitBtn1", "BitBtn12"}) context_.view->setEnabled(button, false);
   try {
-    if (count > 0 && frmAllTables) {
-      ResultChart& chart6 = frmAllTables->Chart(6);
+    TfrmAllTables* allTables = context_.windows->allTables;
+    if (count > 0 && allTables) {
+      ResultChart& chart6 = allTables->Chart(6);
       for (int number : {6, 1, 2, 3}) {
-        frmAllTables->Chart(number).setAutoRepaint(true);
-        ClearChartSeries(frmAllTables->Chart(number));
+        allTables->Chart(number).setAutoRepaint(true);
+        ClearChartSeries(allTables->Chart(number));
       }
       RemoveErrorBars(chart6);
       FamilySettings.Member = 1;
@@ -321,9 +324,8 @@ void ExperimentalDataController::PlotExperiments() {
         MainFormState.StartSeriesNumber = start;
         context_.session->EnterTask(701);
         for (int number : {6, 1, 2, 3})
-          frmAllTables->Chart(number).setAxisTitles(
-              QString::fromStdString(context_.session->ExpPlotVariableX),
-              QString::fromStdString(context_.session->ExpPlotVariableY));
+          allTables->Chart(number).setAxisTitles(QString::fromStdString(context_.session->ExpPlotVariableX),
+                                                 QString::fromStdString(context_.session->ExpPlotVariableY));
         context_.session->SetRunActive(true);
         RunFlags.OutputStopRequested = 0;
         hooks_.beginRun();
@@ -333,7 +335,7 @@ void ExperimentalDataController::PlotExperiments() {
           ShowMessage("Please look at messages", "Warning: In RHS or Initial Values or Fiter conditions");
         hooks_.endRun();
         context_.session->SetRunActive(false);
-        for (int number : {6, 1, 2, 3}) frmAllTables->Chart(number).flush();
+        for (int number : {6, 1, 2, 3}) allTables->Chart(number).flush();
         ++MainFormState.StartSeriesNumber;
         ++FamilySettings.Member;
       }
@@ -348,7 +350,7 @@ void ExperimentalDataController::PlotExperiments() {
   for (const char* button : {"BitBtn15", "BitBtn1", "BitBtn12"}) context_.view->setEnabled(button, true);
   MainFormState.TecplotFileNew = 1;
   context_.session->SetCommandRunning(false);
-  if (frmAllTables) frmAllTables->FlushCharts();
+  if (TfrmAllTables* allTables = context_.windows->allTables) allTables->FlushCharts();
 }
 
 // ---- TCfE ----

@@ -26,8 +26,6 @@
 #include "platform/safe_save.h"
 #include "platform/text_encoding.h"
 
-TfrmFBAForm* frmFBAForm = nullptr;
-
 namespace {
 constexpr const char* kLpFilter = "LP Files|*.lp|All Files|*.*";
 

@@ -68,6 +68,3 @@ class TfrmFBAForm : public QWidget {
   QPlainTextEdit* Memo1;
   TextEncoding memoEncoding_ = TextEncoding::Utf8;
 };
-
-// The window (null before start-up made it and after it is gone).
-extern TfrmFBAForm* frmFBAForm;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+struct AppWindows;
 class DialogService;
 class ElementsModelData;
 class QWidget;
@@ -17,6 +18,7 @@ struct FeatureContext {
   QtFormView* view = nullptr;
   RunSession* session = nullptr;
   ElementsModelData* elements = nullptr;
+  const AppWindows* windows = nullptr;  // the windows the program made at start-up
   DialogService* dialogs = nullptr;
   // The window's copies between the model and the controls (FormToModel: 1 when a control could not
   // be converted, after its message).

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "app/all_tables_window.h"
+#include "app/app_windows.h"
 #include "app/find_dialog.h"
 #include "app/form/find_commands.h"
 #include "app/form/run_session.h"
@@ -62,7 +63,7 @@ void FindController::FindNextVariable() {
     return;
   }
   FindPosition = hit;
-  if (frmAllTables) MarkRow(frmAllTables->StringGrid4(), hit, 4);
+  if (TfrmAllTables* allTables = context_.windows->allTables) MarkRow(allTables->StringGrid4(), hit, 4);
 }
 
 void FindController::ShowFindInNetwork() {
@@ -82,7 +83,7 @@ void FindController::FindNextInNetwork() {
     return;
   }
   FindPosition = hit;
-  if (frmAllTables) MarkRow(frmAllTables->StringGrid2(), hit, 1);
+  if (TfrmAllTables* allTables = context_.windows->allTables) MarkRow(allTables->StringGrid2(), hit, 1);
 }
 
 void FindController::FindInNetworkFromToolBar() {

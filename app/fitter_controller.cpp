@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/app_windows.h"
 #include "app/fba_window.h"
 #include "app/fitter_controller.h"
 #include "app/form/general_format.h"
@@ -79,9 +80,10 @@ void FitterController::EditInitialValueFitList() {
 }
 
 void FitterController::ShowOptimizationOptions() {
-  if (!OptionsForm) return;
-  OptionsForm->show();
-  OptionsForm->raise();
+  TOptionsForm* options = context_.windows->options;
+  if (!options) return;
+  options->show();
+  options->raise();
 }
 
 void FitterController::EvaluateVariable() {
@@ -104,9 +106,10 @@ void FitterController::EvaluateVariable() {
 }
 
 void FitterController::ShowFluxBalanceWindow() {
-  if (!hooks_.guard("Use File->Open First") || !frmFBAForm) return;
-  frmFBAForm->show();
-  frmFBAForm->raise();
+  TfrmFBAForm* fba = context_.windows->fba;
+  if (!hooks_.guard("Use File->Open First") || !fba) return;
+  fba->show();
+  fba->raise();
 }
 
 void FitterController::ShowCheckFailedMessage() {
@@ -116,7 +119,7 @@ void FitterController::ShowCheckFailedMessage() {
 void FitterController::ShowElementsWindow() {
   if (context_.session->Busy()) return;
   context_.syncElementLists();
-  TfrmElementsInfo* elementsWindow = hooks_.elementsWindow();
+  TfrmElementsInfo* elementsWindow = context_.windows->elementsInfo;
   if (!elementsWindow) return;
   // A window already open is brought forward rather than shown a second time.
   if (elementsWindow->isVisible()) {

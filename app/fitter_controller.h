@@ -10,7 +10,6 @@
 
 #include "app/feature_context.h"
 
-class TfrmElementsInfo;
 class TfrmPFilter;
 
 // What the fitter's commands need of other features.
@@ -23,8 +22,6 @@ struct FitterHooks {
   std::function<void()> processPendingMessages;
   // The fitter page's "Number of Active Parameters", after the parameter window's OK.
   std::function<void(int count)> showActiveParameterCount;
-  // The model elements window (null before the program made it).
-  std::function<TfrmElementsInfo*()> elementsWindow;
 };
 
 class FitterController : public QObject {

@@ -33,6 +33,7 @@
 
 #include "app/about_window.h"
 #include "app/all_tables_window.h"
+#include "app/app_windows.h"
 #include "app/designer_controller.h"
 #include "app/diagram_commands.h"
 #include "app/experimental_data_controller.h"
@@ -77,7 +78,8 @@ namespace {
 constexpr const char* kProgramTitle = kProgramVersionText;
 }  // namespace
 
-TfrmMain::TfrmMain(ElementsModelData& elements, QWidget* parent) : QMainWindow(parent), elements_(elements) {
+TfrmMain::TfrmMain(ElementsModelData& elements, const AppWindows& windows, QWidget* parent)
+    : QMainWindow(parent), elements_(elements), windows_(windows) {
   setObjectName("frmMain");
   setWindowTitle(kProgramTitle);
   session_ = new RunSession(this);
@@ -96,7 +98,6 @@ TfrmMain::TfrmMain(ElementsModelData& elements, QWidget* parent) : QMainWindow(p
   fitterHooks.endRun = [this] { EndRun(); };
   fitterHooks.processPendingMessages = [this] { ProcessPendingMessages(); };
   fitterHooks.showActiveParameterCount = [this](int count) { session_->showActiveParameterCount(count); };
-  fitterHooks.elementsWindow = [this] { return elementsWindow_; };
   fitter_ = new FitterController(MakeFeatureContext(), std::move(fitterHooks), this);
   pointFiles_ =
       new PointFileController(MakeFeatureContext(),
@@ -188,6 +189,7 @@ FeatureContext TfrmMain::MakeFeatureContext() {
   context.view = view_.get();
   context.session = session_;
   context.elements = &elements_;
+  context.windows = &windows_;
   context.dialogs = &Dialogs();
   context.modelToForm = [this] { ModelToForm(); };
   context.formToModel = [this] { return FormToModel(); };
@@ -558,12 +560,12 @@ void TfrmMain::ShowNotAvailable(const char* command) {
 
 void TfrmMain::SyncElementLists() {
   SyncElementListsWithModel(elements_.Lists());
-  if (elementsWindow_) {
-    elementsWindow_->ShowSpecies();
-    elementsWindow_->ShowCompartments();
-    elementsWindow_->ShowParameters();
-    elementsWindow_->ShowFunctions();
-    elementsWindow_->ShowRules();
-    elementsWindow_->StoreGrids();
+  if (TfrmElementsInfo* elementsWindow = windows_.elementsInfo) {
+    elementsWindow->ShowSpecies();
+    elementsWindow->ShowCompartments();
+    elementsWindow->ShowParameters();
+    elementsWindow->ShowFunctions();
+    elementsWindow->ShowRules();
+    elementsWindow->StoreGrids();
   }
 }

@@ -17,6 +17,7 @@
 #include "app/feature_context.h"
 #include "app/form/run_session.h"
 
+struct AppWindows;
 class DesignerController;
 class DiagramCommands;
 class ElementsModelData;
@@ -37,7 +38,6 @@ class RunSession;
 class QTabWidget;
 class QtFormView;
 class TfrmAbout;
-class TfrmElementsInfo;
 class ToolsController;
 class RegSettings;
 
@@ -45,8 +45,9 @@ class TfrmMain : public QMainWindow {
   Q_OBJECT
 
  public:
-  // elements: the model elements object the hooks delegate to (outlives the window).
-  explicit TfrmMain(ElementsModelData& elements, QWidget* parent = nullptr);
+  // elements: the model elements object the hooks delegate to (outlives the window). windows: the
+  // program's windows, made as this window's children after it (the record outlives the window).
+  TfrmMain(ElementsModelData& elements, const AppWindows& windows, QWidget* parent = nullptr);
   ~TfrmMain() override;
 
   FormView& Form();
@@ -101,8 +102,6 @@ class TfrmMain : public QMainWindow {
   // True from the start to the end of a solver command.
   bool CommandRunning() const { return session_->CommandRunning(); }
 
-  void SetElementsWindow(TfrmElementsInfo* window) { elementsWindow_ = window; }
-
  protected:
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -124,7 +123,7 @@ class TfrmMain : public QMainWindow {
   void UpdateRunGuard();
 
   ElementsModelData& elements_;
-  TfrmElementsInfo* elementsWindow_ = nullptr;
+  const AppWindows& windows_;
   QPointer<TfrmAbout> about_;
   QTabWidget* PageControl1 = nullptr;
   std::unique_ptr<QtFormView> view_;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/all_tables_window.h"
+#include "app/app_windows.h"
 #include "app/form/main_form.h"
 #include "app/form/preferences.h"
 #include "app/qt_form_view.h"
@@ -75,7 +76,7 @@ void ModelFileController::ShowTitle(const std::string& separator, const std::str
 }
 
 void ModelFileController::ClearCharts() {
-  if (frmAllTables) frmAllTables->ClearAllCharts();
+  if (TfrmAllTables* allTables = context_.windows->allTables) allTables->ClearAllCharts();
 }
 
 bool ModelFileController::PrepareNewModel() {
@@ -103,7 +104,7 @@ bool ModelFileController::AskSaveBeforeReplacing() {
 
 void ModelFileController::NewModel() {
   if (!MayReplaceModel()) return;
-  TfrmTOfM::Choose(context_.window);
+  TfrmTOfM::Choose(context_.windows->tofm, context_.window);
   const std::optional<std::string> chosen =
       ChooseFile(true, CurrentFolder(), "problem1", kModelFilter, "vmr");
   if (!chosen) return;

@@ -14,8 +14,6 @@
 #include "engine/tasks/optimization_options.h"
 #include "platform/dialogs.h"
 
-TOptionsForm* OptionsForm = nullptr;
-
 namespace {
 int32_t* Flag(int box) {
   OptimizationOptionsRecord& o = OptimizationOptions;

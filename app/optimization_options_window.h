@@ -29,5 +29,3 @@ class TOptionsForm : public QWidget {
   QCheckBox* boxes_[8];
   QLineEdit* edits_[6];
 };
-
-extern TOptionsForm* OptionsForm;

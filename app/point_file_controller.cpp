@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/all_tables_window.h"
+#include "app/app_windows.h"
 #include "app/form/point_files.h"
 #include "app/form/run_session.h"
 #include "app/point_file_controller.h"
@@ -92,7 +93,8 @@ void PointFileController::RunPlot3D(int mode) {
   SetSliceVariable(context_.view->text(ode ? "Edit95" : "Edit104"));
   const double x0 = ode ? 0.0 : FloatOrZero(context_.view->text("Edit7"));
   const double x1 = FloatOrZero(context_.view->text(ode ? "Edit37777" : "Edit8"));
-  ResultChart* chart = frmAllTables ? &frmAllTables->Chart(ode ? 1 : 2) : nullptr;
+  TfrmAllTables* allTables = context_.windows->allTables;
+  ResultChart* chart = allTables ? &allTables->Chart(ode ? 1 : 2) : nullptr;
   StartSurfaceFile(Q + 1, D + 1);
   // Without slice intervals the one slice is the minimum.
   const double step = D > 0 ? (m1 - m0) / D : 0.0;
@@ -132,7 +134,8 @@ void PointFileController::RunImplicitSlice() {
   const double x0 = FloatOrZero(context_.view->text("Edit58"));
   const double x1 = FloatOrZero(context_.view->text("Edit59"));
   hooks_.solveImplicit();
-  AppendSlice(frmAllTables ? &frmAllTables->Chart(3) : nullptr, x0, x1, Q, SurfaceOverride.Value);
+  TfrmAllTables* allTables = context_.windows->allTables;
+  AppendSlice(allTables ? &allTables->Chart(3) : nullptr, x0, x1, Q, SurfaceOverride.Value);
   RunFlags.StopRequested = RunFlags.FitStopRequested = RunFlags.OutputStopRequested = 0;
   SurfaceOverride.Active = 0;
   context_.view->setEnabled("Button17", true);

@@ -31,7 +31,6 @@
 
 namespace {
 constexpr const char* kProductName = "Velmora";
-TfrmElementsInfo* frmElementsInfo = nullptr;
 }  // namespace
 
 ElementsModelData* InstallVelmoraServices() {
@@ -80,33 +79,34 @@ bool VelmoraProgram::Start(const std::vector<std::string>& arguments) {
   elements_ = InstallVelmoraServices();
 
   // The application's windows, in their order; the main window first.
-  main_ = std::make_unique<TfrmMain>(*elements_);
+  main_ = std::make_unique<TfrmMain>(*elements_, windows_);
   created_.push_back(main_->objectName().toStdString());
   SetEngineHost(&main_->Session());
-  frmTOfM = new TfrmTOfM(main_.get());
-  created_.push_back(frmTOfM->objectName().toStdString());
-  frmFBAForm = new TfrmFBAForm(main_.get());
-  created_.push_back(frmFBAForm->objectName().toStdString());
-  frmAllTables = new TfrmAllTables(main_.get());
-  frmAllTables->FollowRuns(main_->Session());
-  created_.push_back(frmAllTables->objectName().toStdString());
-  OptionsForm = new TOptionsForm(main_.get());
-  created_.push_back(OptionsForm->objectName().toStdString());
-  main_->View().attachGrid("StringGrid2", frmAllTables->StringGrid2());
-  main_->View().attachGrid("StringGrid4", frmAllTables->StringGrid4());
-  main_->ExperimentalData().AttachGridPopupMenu(frmAllTables->StringGrid2());
-  main_->ExperimentalData().AttachGridPopupMenu(frmAllTables->StringGrid4());
-  frmAllTables->NetworkGridReleased = [networkWindows = &main_->NetworkWindows()](int column, int row) {
+  windows_.tofm = new TfrmTOfM(main_.get());
+  created_.push_back(windows_.tofm->objectName().toStdString());
+  windows_.fba = new TfrmFBAForm(main_.get());
+  created_.push_back(windows_.fba->objectName().toStdString());
+  TfrmAllTables* allTables = new TfrmAllTables(main_.get());
+  windows_.allTables = allTables;
+  allTables->FollowRuns(main_->Session());
+  created_.push_back(allTables->objectName().toStdString());
+  windows_.options = new TOptionsForm(main_.get());
+  created_.push_back(windows_.options->objectName().toStdString());
+  main_->View().attachGrid("StringGrid2", allTables->StringGrid2());
+  main_->View().attachGrid("StringGrid4", allTables->StringGrid4());
+  main_->ExperimentalData().AttachGridPopupMenu(allTables->StringGrid2());
+  main_->ExperimentalData().AttachGridPopupMenu(allTables->StringGrid4());
+  allTables->NetworkGridReleased = [networkWindows = &main_->NetworkWindows()](int column, int row) {
     networkWindows->NetworkGridReleased(column, row);
   };
-  frmElementsInfo = new TfrmElementsInfo(elements_->Lists(), main_.get());
-  frmElementsInfo->setObjectName("frmElementsInfo");
-  created_.push_back(frmElementsInfo->objectName().toStdString());
-  main_->SetElementsWindow(frmElementsInfo);
-  elements_->SetListsChanged([] {
-    if (frmElementsInfo) {
-      frmElementsInfo->ShowCompartments();
-      frmElementsInfo->ShowSpecies();
+  TfrmElementsInfo* elementsInfo = new TfrmElementsInfo(elements_->Lists(), main_.get());
+  windows_.elementsInfo = elementsInfo;
+  elementsInfo->setObjectName("frmElementsInfo");
+  created_.push_back(elementsInfo->objectName().toStdString());
+  elements_->SetListsChanged([this] {
+    if (windows_.elementsInfo) {
+      windows_.elementsInfo->ShowCompartments();
+      windows_.elementsInfo->ShowSpecies();
     }
   });
   // The thesaurus connectors live for the whole run; the old one starts listening now.
@@ -121,11 +121,6 @@ bool VelmoraProgram::Start(const std::vector<std::string>& arguments) {
 void VelmoraProgram::Finish() {
   if (main_) {
     elements_->SetListsChanged(nullptr);
-    frmElementsInfo = nullptr;
-    frmTOfM = nullptr;
-    frmAllTables = nullptr;
-    frmFBAForm = nullptr;
-    OptionsForm = nullptr;
     SetEngineHost(nullptr);
     SetToolMessagesCommand(nullptr);
     main_->Tools().Thesaurus().Destroy();

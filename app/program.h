@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/app_windows.h"
+
 class ElementsModelData;
 class SingleInstanceGuard;
 class TfrmMain;
@@ -23,12 +25,15 @@ class VelmoraProgram {
   void Finish();
 
   TfrmMain* MainWindow() const { return main_.get(); }
+  // The windows Start made besides the main window.
+  const AppWindows& Windows() const { return windows_; }
   // The object names of the windows Start made, in the order it made them.
   const std::vector<std::string>& CreatedWindows() const { return created_; }
 
  private:
   std::unique_ptr<SingleInstanceGuard> guard_;
   ElementsModelData* elements_ = nullptr;  // owned by the installed engine services
+  AppWindows windows_;  // children of the main window, which reads them through this record
   std::unique_ptr<TfrmMain> main_;
   std::vector<std::string> created_;
 };

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/all_tables_window.h"
+#include "app/app_windows.h"
 #include "app/form/form_controls.h"
 #include "app/form/main_form.h"
 #include "app/qt_form_view.h"
@@ -84,8 +85,8 @@ RunCommandsController::RunCommandsController(const FeatureContext& context, RunC
     if (QWidget* w = view_.widget(name)) w->hide();
   // Page changes show the matching tab of Edit and View.
   if (auto* pages = qobject_cast<QTabWidget*>(view_.widget("PageControl1")))
-    connect(pages, &QTabWidget::currentChanged, this, [](int index) {
-      if (frmAllTables) frmAllTables->ShowTabForPage(index);
+    connect(pages, &QTabWidget::currentChanged, this, [this](int index) {
+      if (TfrmAllTables* allTables = context_.windows->allTables) allTables->ShowTabForPage(index);
     });
   ConnectSession();
 }
@@ -204,7 +205,7 @@ void RunCommandsController::Stop() {
   session_.MarkStopped();
   // The chart is brought up to date once when the run has ended; a periodic repaint between Stop
   // and the run's end would only keep the window busy longer.
-  if (frmAllTables) frmAllTables->StopRunRepaints();
+  if (TfrmAllTables* allTables = context_.windows->allTables) allTables->StopRunRepaints();
 }
 
 void RunCommandsController::Pause() {
@@ -228,20 +229,22 @@ void RunCommandsController::TogglePlotting() {
 // ---- Edit and View ----
 
 void RunCommandsController::ShowResults() {
-  if (!frmAllTables) return;
-  frmAllTables->show();
-  frmAllTables->raise();
+  TfrmAllTables* allTables = context_.windows->allTables;
+  if (!allTables) return;
+  allTables->show();
+  allTables->raise();
 }
 
 void RunCommandsController::CloseResults() {
-  if (frmAllTables) frmAllTables->close();
+  if (TfrmAllTables* allTables = context_.windows->allTables) allTables->close();
 }
 
 void RunCommandsController::ToggleResultsOnTop() {
-  if (!frmAllTables) return;
-  const bool onTop = frmAllTables->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-  const bool shown = frmAllTables->isVisible();
-  frmAllTables->setWindowFlag(Qt::WindowStaysOnTopHint, !onTop);
+  TfrmAllTables* allTables = context_.windows->allTables;
+  if (!allTables) return;
+  const bool onTop = allTables->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+  const bool shown = allTables->isVisible();
+  allTables->setWindowFlag(Qt::WindowStaysOnTopHint, !onTop);
   // Changing a window's flags hides it; it stays as the user had it.
-  if (shown) frmAllTables->show();
+  if (shown) allTables->show();
 }

@@ -6,8 +6,6 @@
 
 #include "engine/tasks/model_tasks.h"
 
-TfrmTOfM* frmTOfM = nullptr;
-
 TfrmTOfM::TfrmTOfM(QWidget* parent) : QDialog(parent) {
   setObjectName("frmTOfM");
   setWindowTitle("Choose the type of New Model");
@@ -31,9 +29,9 @@ void TfrmTOfM::done(int result) {
   QDialog::done(result);
 }
 
-void TfrmTOfM::Choose(QWidget* parent) {
-  if (frmTOfM) {
-    frmTOfM->exec();
+void TfrmTOfM::Choose(TfrmTOfM* made, QWidget* parent) {
+  if (made) {
+    made->exec();
     return;
   }
   TfrmTOfM dialog(parent);

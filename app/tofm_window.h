@@ -11,8 +11,9 @@ class TfrmTOfM : public QDialog {
 
  public:
   explicit TfrmTOfM(QWidget* parent = nullptr);
-  // Shows the dialog modally (the one made at start-up when it exists) and stores the choice.
-  static void Choose(QWidget* parent);
+  // Shows `made` modally (the one made at start-up), or a new one over parent when there is none,
+  // and stores the choice.
+  static void Choose(TfrmTOfM* made, QWidget* parent);
 
  protected:
   void done(int result) override;
@@ -20,5 +21,3 @@ class TfrmTOfM : public QDialog {
  private:
   QComboBox* ComboBox4;
 };
-
-extern TfrmTOfM* frmTOfM;

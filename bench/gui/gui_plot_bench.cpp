@@ -92,14 +92,14 @@ void Window(benchmark::State& state) {
   w.ModelFile().OpenModel();
   w.View().setText("Edit37777", std::to_string(state.range(0)));
   w.View().setActivePage(kPageOde);
-  if (frmAllTables) frmAllTables->show();
+  if (program.Windows().allTables) program.Windows().allTables->show();
   QApplication::processEvents();
   for (auto _ : state) {
     w.RunCommands().RunOde();
     // What the user waits for: the final points drawn.
     QApplication::processEvents();
   }
-  const int points = frmAllTables ? frmAllTables->Chart(1).totalPoints() : 0;
+  const int points = program.Windows().allTables ? program.Windows().allTables->Chart(1).totalPoints() : 0;
   state.counters["points"] = points;
   pointsPerRun[Key("Window", state)] = points;
   dialogs.messageAnswers.push_back(MsgNo);

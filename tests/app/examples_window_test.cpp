@@ -83,7 +83,7 @@ class ExamplesWindowTest
     for (const auto& [edit, text] : e.typed) w.View().setText(edit, text);
     w.findChild<QAbstractButton*>(e.solveButton)->click();
     QApplication::processEvents();
-    const std::vector<QPointF>& curve = frmAllTables->Chart(e.chart).points(1);
+    const std::vector<QPointF>& curve = program.Windows().allTables->Chart(e.chart).points(1);
     return curve.empty() ? QPointF() : curve.back();
   }
 };
@@ -117,9 +117,9 @@ TEST_P(ExamplesWindowTest, RunSaveReopenAndCompareWithVlmrun) {
   const QPointF first = solve(e);
   EXPECT_TRUE(dialogs.messages.empty())
       << dialogs.messages[0].request.caption << ": " << dialogs.messages[0].request.text;
-  ResultChart& chart = frmAllTables->Chart(e.chart);
+  ResultChart& chart = program.Windows().allTables->Chart(e.chart);
   ASSERT_GT(chart.points(1).size(), 10u);
-  EXPECT_EQ(frmAllTables->PageControl1()->currentWidget(), chart.view());
+  EXPECT_EQ(program.Windows().allTables->PageControl1()->currentWidget(), chart.view());
   // The curve is on screen, and the legend names the page's Y variable.
   QXYSeries* shown = chart.shownSeries(1);
   ASSERT_NE(shown, nullptr);
@@ -146,7 +146,7 @@ TEST_P(ExamplesWindowTest, RunSaveReopenAndCompareWithVlmrun) {
   // the final state by X index: a compound's index is its column in the network grid.
   std::string state = y.toStdString();
   if (!std::regex_match(state, std::regex(R"(X\[\d+\])"))) {
-    QTableWidget* grid = frmAllTables->StringGrid2();
+    QTableWidget* grid = program.Windows().allTables->StringGrid2();
     for (int column = 2; column < grid->columnCount(); ++column)
       if (grid->item(1, column) && grid->item(1, column)->text() == y) {
         state = "X[" + std::to_string(column - 1) + "]";

@@ -220,7 +220,7 @@ TEST_F(ExperimentalPageTest, PlotDrawsPointsErrorBarsAndTheSimulatedCurve) {
   click("BitBtn15");
   EXPECT_TRUE(dialogs.messages.empty()) << texts()[0];
   EXPECT_EQ(RunOptions.DivisionsCount, 1);
-  ResultChart& chart = frmAllTables->Chart(6);
+  ResultChart& chart = program.Windows().allTables->Chart(6);
   const std::vector<QPointF>& points = chart.points(101);
   ASSERT_EQ(points.size(), 10u);
   EXPECT_DOUBLE_EQ(points[0].x(), 0.5);
@@ -277,7 +277,7 @@ TEST_F(ExperimentalPageTest, FindVariableStepsThroughTheSymbolsAndWraps) {
   startWith("decay_fit.vmr");
   w().View().setActivePage(kPageOptions);
   click("BitBtn51");
-  QTableWidget* table = frmAllTables->StringGrid4();
+  QTableWidget* table = program.Windows().allTables->StringGrid4();
   ASSERT_GT(VariablesRowCount, 3);
   // Every row with a name containing "f[" (no options, so "F[1]" too), in table order.
   std::vector<int> expected;
@@ -320,7 +320,7 @@ TEST_F(ExperimentalPageTest, FindInNetworkReachesTheLastReactionAndWraps) {
   startWith("pathway.vmr");
   const int reactions = Store().PATH->N1;
   ASSERT_GT(reactions, 1);
-  QTableWidget* network = frmAllTables->StringGrid2();
+  QTableWidget* network = program.Windows().allTables->StringGrid2();
   w().findChild<QAbstractButton*>("SpeedButton8")->click();
   FindDialog* dialog = w().Find().FindDialogFor(1);
   ASSERT_TRUE(dialog->isVisible());

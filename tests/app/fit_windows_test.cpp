@@ -79,17 +79,16 @@ class FitWindowsTest : public MainWindowFixture<> {
   static void setCell(TfrmPFilter& window, int column, int row, const char* text) {
     window.Grid()->setItem(row, column, new QTableWidgetItem(text));
   }
+  std::string MemoText() {
+    return program.Windows().fba->findChild<QPlainTextEdit*>("Memo1")->toPlainText().toStdString();
+  }
 };
-
-std::string MemoText() {
-  return frmFBAForm->findChild<QPlainTextEdit*>("Memo1")->toPlainText().toStdString();
-}
 
 TEST_F(FitWindowsTest, FluxBalanceWindowSolvesTheExampleWithTheBoundTheUserSets) {
   TfrmMain& w = start();
   action("LPforFBA1")->trigger();
   EXPECT_EQ(texts(), std::vector<std::string>{"Use File->Open First"});
-  EXPECT_FALSE(frmFBAForm->isVisible());
+  EXPECT_FALSE(program.Windows().fba->isVisible());
 
   const std::string model = folder + "/pathway.vmr";
   testenv::WriteFile(model, testenv::ReadFile(testenv::ProgramHome() + "/Examples/pathway.vmr"));
@@ -98,26 +97,26 @@ TEST_F(FitWindowsTest, FluxBalanceWindowSolvesTheExampleWithTheBoundTheUserSets)
   ASSERT_EQ(ModelOpen, 1);
   dialogs.messages.clear();
   action("LPforFBA1")->trigger();
-  ASSERT_TRUE(frmFBAForm->isVisible());
-  EXPECT_EQ(frmFBAForm->windowTitle(), "Linear optimization for FBA");
+  ASSERT_TRUE(program.Windows().fba->isVisible());
+  EXPECT_EQ(program.Windows().fba->windowTitle(), "Linear optimization for FBA");
   // The example uses the biomass flux with objective 1 and maximises; no bound is set.
-  auto* use = in<QCheckBox>(frmFBAForm, "CheckBox7");
+  auto* use = in<QCheckBox>(program.Windows().fba, "CheckBox7");
   EXPECT_TRUE(use->isChecked());
-  EXPECT_EQ(in<QLineEdit>(frmFBAForm, "Edit11")->text(), "1.00");
-  EXPECT_TRUE(in<QRadioButton>(frmFBAForm, "RadioGroup1Maximize")->isChecked());
-  EXPECT_FALSE(in<QLineEdit>(frmFBAForm, "Edit13")->isEnabled());
-  EXPECT_FALSE(in<QCheckBox>(frmFBAForm, "CheckBox8")->isChecked());
-  EXPECT_FALSE(in<QLineEdit>(frmFBAForm, "Edit1")->isEnabled());
+  EXPECT_EQ(in<QLineEdit>(program.Windows().fba, "Edit11")->text(), "1.00");
+  EXPECT_TRUE(in<QRadioButton>(program.Windows().fba, "RadioGroup1Maximize")->isChecked());
+  EXPECT_FALSE(in<QLineEdit>(program.Windows().fba, "Edit13")->isEnabled());
+  EXPECT_FALSE(in<QCheckBox>(program.Windows().fba, "CheckBox8")->isChecked());
+  EXPECT_FALSE(in<QLineEdit>(program.Windows().fba, "Edit1")->isEnabled());
 
   // The user bounds the biomass flux from above: "Equals" is no longer offered.
-  in<QCheckBox>(frmFBAForm, "CheckBox5")->click();
-  EXPECT_FALSE(in<QCheckBox>(frmFBAForm, "CheckBox3")->isEnabled());
-  auto* upper = in<QLineEdit>(frmFBAForm, "Edit13");
+  in<QCheckBox>(program.Windows().fba, "CheckBox5")->click();
+  EXPECT_FALSE(in<QCheckBox>(program.Windows().fba, "CheckBox3")->isEnabled());
+  auto* upper = in<QLineEdit>(program.Windows().fba, "Edit13");
   ASSERT_TRUE(upper->isEnabled());
   upper->setText("2.5");
-  in(frmFBAForm, "GenerateEquations")->click();
+  in(program.Windows().fba, "GenerateEquations")->click();
   EXPECT_TRUE(texts().empty()) << texts()[0];
-  EXPECT_TRUE(frmFBAForm->isVisible());
+  EXPECT_TRUE(program.Windows().fba->isVisible());
   EXPECT_EQ(Store().FbaData->Biomass.UseUpper, 1);
   EXPECT_EQ(Store().FbaData->Biomass.Upper, 2.5);
   std::string memo = MemoText();
@@ -125,7 +124,7 @@ TEST_F(FitWindowsTest, FluxBalanceWindowSolvesTheExampleWithTheBoundTheUserSets)
   EXPECT_NE(memo.find("max:  + BIOMASS ;"), std::string::npos) << memo;
   EXPECT_NE(memo.find("BIOMASS <= 2.5 ;"), std::string::npos) << memo;
 
-  in(frmFBAForm, "LPSolve")->click();
+  in(program.Windows().fba, "LPSolve")->click();
   EXPECT_TRUE(texts().empty()) << texts()[0];
   memo = MemoText();
   EXPECT_NE(memo.find("LP Solution"), std::string::npos) << memo;
@@ -134,30 +133,30 @@ TEST_F(FitWindowsTest, FluxBalanceWindowSolvesTheExampleWithTheBoundTheUserSets)
   EXPECT_NE(testenv::ReadFile(CurrentFolder() + "/fba.lp").find("BIOMASS <= 2.5 ;"), std::string::npos);
 
   // "Clear", then "LOAD" of the saved program; "OK" stores and closes.
-  in(frmFBAForm, "Button1")->click();
+  in(program.Windows().fba, "Button1")->click();
   EXPECT_EQ(MemoText(), "");
   dialogs.fileAnswers.push_back(CurrentFolder() + "/fba.lp");
-  in(frmFBAForm, "Load")->click();
+  in(program.Windows().fba, "Load")->click();
   ASSERT_EQ(dialogs.fileRequests.size(), 2u);  // the Open of the model, then this one
   EXPECT_EQ(dialogs.fileRequests.back().fileName, "pathway.lp");
   EXPECT_EQ(dialogs.fileRequests.back().filter, "LP Files|*.lp|All Files|*.*");
   EXPECT_NE(MemoText().find("LP Equations"), std::string::npos);
   EXPECT_EQ(MemoText().find("LP Solution"), std::string::npos);
-  in<QRadioButton>(frmFBAForm, "RadioGroup1Minimize")->click();
-  in(frmFBAForm, "OK")->click();
-  EXPECT_FALSE(frmFBAForm->isVisible());
+  in<QRadioButton>(program.Windows().fba, "RadioGroup1Minimize")->click();
+  in(program.Windows().fba, "OK")->click();
+  EXPECT_FALSE(program.Windows().fba->isVisible());
   EXPECT_EQ(Store().FbaData->Maximize, 0);
 }
 
 TEST_F(FitWindowsTest, FluxBalanceWindowKeepsTheDataWhenAValueIsNoNumber) {
   startWith("pathway.vmr");
   action("LPforFBA1")->trigger();
-  in<QCheckBox>(frmFBAForm, "CheckBox4")->click();
-  in<QLineEdit>(frmFBAForm, "Edit12")->setText("abc");
-  in<QLineEdit>(frmFBAForm, "Edit11")->setText("3");
-  in(frmFBAForm, "OK")->click();
+  in<QCheckBox>(program.Windows().fba, "CheckBox4")->click();
+  in<QLineEdit>(program.Windows().fba, "Edit12")->setText("abc");
+  in<QLineEdit>(program.Windows().fba, "Edit11")->setText("3");
+  in(program.Windows().fba, "OK")->click();
   EXPECT_EQ(texts(), std::vector<std::string>{"'abc' is not a valid floating point value"});
-  EXPECT_TRUE(frmFBAForm->isVisible());
+  EXPECT_TRUE(program.Windows().fba->isVisible());
   // The values before the bad edit are stored, the ones after it are not.
   EXPECT_EQ(Store().FbaData->Biomass.UseLower, 1);
   EXPECT_EQ(Store().FbaData->BiomassObjective, 1.0);
@@ -173,42 +172,42 @@ TEST_F(FitWindowsTest, OptimizationOptionsShowTheRecordAndStoreTheWeightsOnClose
 
   OptimizationOptions.ExperimentalDataWeight = 0.123456;
   in(&w, "BitBtn32")->click();
-  ASSERT_TRUE(OptionsForm->isVisible());
-  EXPECT_EQ(OptionsForm->windowTitle(), "Tembrel's Optimization Options");
-  EXPECT_EQ(in<QLineEdit>(OptionsForm, "Edit1")->text(), "0.1235");
-  EXPECT_EQ(in<QLineEdit>(OptionsForm, "Edit6")->text(), "1E100");
+  ASSERT_TRUE(program.Windows().options->isVisible());
+  EXPECT_EQ(program.Windows().options->windowTitle(), "Tembrel's Optimization Options");
+  EXPECT_EQ(in<QLineEdit>(program.Windows().options, "Edit1")->text(), "0.1235");
+  EXPECT_EQ(in<QLineEdit>(program.Windows().options, "Edit6")->text(), "1E100");
   for (const char* box : {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox8"})
-    EXPECT_FALSE(in<QCheckBox>(OptionsForm, box)->isChecked()) << box;
-  EXPECT_TRUE(in<QCheckBox>(OptionsForm, "CheckBox6")->isChecked());
-  EXPECT_TRUE(in<QCheckBox>(OptionsForm, "CheckBox7")->isChecked());
-  EXPECT_FALSE(in<QLineEdit>(OptionsForm, "Edit1")->isEnabled());
+    EXPECT_FALSE(in<QCheckBox>(program.Windows().options, box)->isChecked()) << box;
+  EXPECT_TRUE(in<QCheckBox>(program.Windows().options, "CheckBox6")->isChecked());
+  EXPECT_TRUE(in<QCheckBox>(program.Windows().options, "CheckBox7")->isChecked());
+  EXPECT_FALSE(in<QLineEdit>(program.Windows().options, "Edit1")->isEnabled());
 
-  in<QCheckBox>(OptionsForm, "CheckBox4")->click();
+  in<QCheckBox>(program.Windows().options, "CheckBox4")->click();
   EXPECT_EQ(OptimizationOptions.UseFbaConstraints, 1);
-  EXPECT_TRUE(in<QLineEdit>(OptionsForm, "Edit4")->isEnabled());
-  EXPECT_TRUE(in<QLineEdit>(OptionsForm, "Edit6")->isEnabled());
-  in<QCheckBox>(OptionsForm, "CheckBox4")->click();
-  EXPECT_FALSE(in<QLineEdit>(OptionsForm, "Edit4")->isEnabled());
-  EXPECT_FALSE(in<QLineEdit>(OptionsForm, "Edit6")->isEnabled());
+  EXPECT_TRUE(in<QLineEdit>(program.Windows().options, "Edit4")->isEnabled());
+  EXPECT_TRUE(in<QLineEdit>(program.Windows().options, "Edit6")->isEnabled());
+  in<QCheckBox>(program.Windows().options, "CheckBox4")->click();
+  EXPECT_FALSE(in<QLineEdit>(program.Windows().options, "Edit4")->isEnabled());
+  EXPECT_FALSE(in<QLineEdit>(program.Windows().options, "Edit6")->isEnabled());
 
   // Closing stores the shown weights, also unchanged ones.
-  OptionsForm->close();
+  program.Windows().options->close();
   EXPECT_EQ(OptimizationOptions.ExperimentalDataWeight, 0.1235);
 
   // A weight that is no number stops the storing there; OK keeps the dialog open.
   w.Fitter().ShowOptimizationOptions();
-  in<QLineEdit>(OptionsForm, "Edit2")->setText("2");
-  in<QLineEdit>(OptionsForm, "Edit3")->setText("x");
-  in<QLineEdit>(OptionsForm, "Edit4")->setText("4");
-  in(OptionsForm, "Button1")->click();
+  in<QLineEdit>(program.Windows().options, "Edit2")->setText("2");
+  in<QLineEdit>(program.Windows().options, "Edit3")->setText("x");
+  in<QLineEdit>(program.Windows().options, "Edit4")->setText("4");
+  in(program.Windows().options, "Button1")->click();
   EXPECT_EQ(texts(), std::vector<std::string>{"'x' is not a valid floating point value"});
-  EXPECT_TRUE(OptionsForm->isVisible());
+  EXPECT_TRUE(program.Windows().options->isVisible());
   EXPECT_EQ(OptimizationOptions.UserFunctionWeight, 2.0);
   EXPECT_EQ(OptimizationOptions.SteadyStateWeight, 1.0);
   EXPECT_EQ(OptimizationOptions.FbaConstraintsWeight, 1.0);
-  in<QLineEdit>(OptionsForm, "Edit3")->setText("3");
-  in(OptionsForm, "Button1")->click();
-  EXPECT_FALSE(OptionsForm->isVisible());
+  in<QLineEdit>(program.Windows().options, "Edit3")->setText("3");
+  in(program.Windows().options, "Button1")->click();
+  EXPECT_FALSE(program.Windows().options->isVisible());
   EXPECT_EQ(OptimizationOptions.FbaConstraintsWeight, 4.0);
 }
 

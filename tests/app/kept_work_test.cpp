@@ -293,11 +293,11 @@ TEST_F(KeptWorkTest, ANewModelStartsWithEmptyCharts) {
     SCOPED_TRACE(c.what);
     open(copyExample("enzyme.vmr"), {MsgNo});
     w.RunCommands().RunOde();
-    ASSERT_GT(frmAllTables->Chart(1).totalPoints(), 0);
+    ASSERT_GT(program.Windows().allTables->Chart(1).totalPoints(), 0);
     c.replace();
     ASSERT_EQ(ModelOpen, 1);
     for (int chart = 1; chart <= 6; ++chart) {
-      ResultChart& shown = frmAllTables->Chart(chart);
+      ResultChart& shown = program.Windows().allTables->Chart(chart);
       EXPECT_EQ(shown.totalPoints(), 0) << chart;
       for (int s = 0; s < shown.seriesCount(); ++s)
         if (shown.shownSeries(s)) EXPECT_EQ(shown.shownSeries(s)->count(), 0) << chart << " " << s;
@@ -313,7 +313,9 @@ TEST_F(KeptWorkTest, StopFreesTheWindowSoon) {
   // Stop is pressed once the run has drawn for a while, however long a loaded machine takes.
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (sinceStop.isValid() || !w.CommandRunning() || frmAllTables->Chart(1).totalPoints() < 200000) return;
+    if (sinceStop.isValid() || !w.CommandRunning() ||
+        program.Windows().allTables->Chart(1).totalPoints() < 200000)
+      return;
     control("BitBtn3")->click();
     sinceStop.start();
   });
@@ -322,7 +324,7 @@ TEST_F(KeptWorkTest, StopFreesTheWindowSoon) {
   poll.stop();
   ASSERT_TRUE(sinceStop.isValid());
   // The window has drawn the run's points and takes input again.
-  frmAllTables->show();
+  program.Windows().allTables->show();
   QApplication::processEvents();
   // A hang guard, well above the tenth of a second a free window needs under load.
   EXPECT_LT(sinceStop.elapsed(), 500);

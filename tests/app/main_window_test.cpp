@@ -17,6 +17,9 @@
 #include <filesystem>
 
 #include "app/about_window.h"
+#include "app/all_tables_window.h"
+#include "app/app_windows.h"
+#include "app/fba_window.h"
 #include "app/form/form_controls.h"
 #include "app/form/general_format.h"
 #include "app/form/preferences.h"
@@ -24,12 +27,14 @@
 #include "app/main_window.h"
 #include "app/model_file_controller.h"
 #include "app/main_window_fixture.h"
+#include "app/optimization_options_window.h"
 #include "app/program.h"
 #include "app/qt_form_view.h"
 #include "app/tofm_window.h"
 #include "core/store/model_file.h"
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
+#include "elements/gui/elements_info_window.h"
 #include "engine/tasks/model_tasks.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
@@ -215,6 +220,26 @@ TEST_F(MainWindowTest, AddRhsAndIvFromAnotherModel) {
   EXPECT_EQ(ImportModelPath, other);
 }
 
+TEST_F(MainWindowTest, ProgramHoldsItsWindowsAsChildrenOfTheMainWindowUntilFinish) {
+  TfrmMain& w = start();
+  const AppWindows& windows = program.Windows();
+  auto held = [&windows] {
+    return std::vector<std::pair<QWidget*, const char*>>{{windows.tofm, "frmTOfM"},
+                                                         {windows.fba, "frmFBAForm"},
+                                                         {windows.allTables, "frmAllTables"},
+                                                         {windows.options, "OptionsForm"},
+                                                         {windows.elementsInfo, "frmElementsInfo"}};
+  };
+  for (const auto& [window, name] : held()) {
+    ASSERT_NE(window, nullptr) << name;
+    EXPECT_EQ(window->parent(), &w) << name;
+    EXPECT_EQ(w.findChild<QWidget*>(name), window) << name;
+  }
+  closeWindow();
+  program.Finish();
+  for (const auto& [window, name] : held()) EXPECT_EQ(window, nullptr) << name;
+}
+
 TEST_F(MainWindowTest, NewFromEachTemplate) {
   TfrmMain& w = start();
   const char* types[] = {
@@ -226,10 +251,10 @@ TEST_F(MainWindowTest, NewFromEachTemplate) {
     dialogs.messageAnswers.clear();
     dialogs.messageAnswers.push_back(MsgNo);  // the save question, from the second model on
     dialogs.fileAnswers.push_back(path);
-    QTimer::singleShot(0, [type] {
-      auto* combo = frmTOfM->findChild<QComboBox*>("ComboBox4");
+    QTimer::singleShot(0, [this, type] {
+      auto* combo = program.Windows().tofm->findChild<QComboBox*>("ComboBox4");
       combo->setCurrentIndex(type);
-      frmTOfM->accept();
+      program.Windows().tofm->accept();
     });
     dialogs.messages.clear();
     action("New1")->trigger();

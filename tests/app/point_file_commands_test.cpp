@@ -94,7 +94,7 @@ TEST_F(PointFileCommandsTest, OdeSurfaceSweepsTheVariableThroughItsSlices) {
   EXPECT_GT(rows[4][2], rows[9][2]);
   EXPECT_GT(rows[9][2], rows[14][2]);
   // The last slice's curve is the one left in the chart; its end is the last row's value.
-  const std::vector<QPointF>& curve = frmAllTables->Chart(1).points(1);
+  const std::vector<QPointF>& curve = program.Windows().allTables->Chart(1).points(1);
   ASSERT_FALSE(curve.empty());
   EXPECT_DOUBLE_EQ(curve.back().x(), 20.0);
   EXPECT_NEAR(rows[14][2], curve.back().y(), 1e-6 * std::abs(curve.back().y()));
@@ -125,7 +125,7 @@ TEST_F(PointFileCommandsTest, AnimationDataOfAnOdeRun) {
   EXPECT_EQ(lines[1], "1");
   EXPECT_EQ(lines[2], "X[0] S P " + std::string(Store().PATH->ReactionNames[1]) + " ");
   // One row per plotted point: time, S, P and the rate, each followed by a tab.
-  const std::vector<QPointF>& curve = frmAllTables->Chart(1).points(1);
+  const std::vector<QPointF>& curve = program.Windows().allTables->Chart(1).points(1);
   EXPECT_EQ(lines.size() - 3, curve.size());
   EXPECT_EQ(lines.back().rfind("20.000000\t", 0), 0u) << lines.back();
 
@@ -135,21 +135,21 @@ TEST_F(PointFileCommandsTest, AnimationDataOfAnOdeRun) {
   dialogs.fileAnswers.push_back(path);
   button("Button15")->click();
   EXPECT_EQ(Lines(testenv::ReadFile(path)).size(), 3u);
-  const int totalBefore = frmAllTables->Chart(1).totalPoints();
+  const int totalBefore = program.Windows().allTables->Chart(1).totalPoints();
   button("Button15")->click();
-  EXPECT_EQ(frmAllTables->Chart(1).totalPoints(), totalBefore);
+  EXPECT_EQ(program.Windows().allTables->Chart(1).totalPoints(), totalBefore);
   EXPECT_EQ(w.Session().AnimationOutput, 0);
 }
 
 TEST_F(PointFileCommandsTest, QuickReportWritesTheShortReportWithoutIntegrating) {
   TfrmMain& w = startWith("enzyme.vmr");
-  frmAllTables->ClearAllCharts();
+  program.Windows().allTables->ClearAllCharts();
   button("BitBtn34")->click();
   EXPECT_TRUE(texts().empty()) << texts()[0];
   EXPECT_EQ(RunFlags.ZeroesReport, 1);
   EXPECT_EQ(RunFlags.VelmoraStep, 101);
   // Only the reports are written; nothing is integrated.
-  EXPECT_EQ(frmAllTables->Chart(1).totalPoints(), 0);
+  EXPECT_EQ(program.Windows().allTables->Chart(1).totalPoints(), 0);
   const std::string report = testenv::ReadFile(folder + "/enzyme.out.html");
   EXPECT_NE(report.find("<td>ID</td><td>Compound Name</td>"), std::string::npos);
   EXPECT_EQ(report.find("X value"), std::string::npos);

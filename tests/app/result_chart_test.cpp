@@ -57,7 +57,7 @@ class ResultChartTest : public MainWindowFixture<> {
     QApplication::processEvents();
     QApplication::processEvents();
   }
-  ResultChart& chart() { return frmAllTables->Chart(1); }
+  ResultChart& chart() { return program.Windows().allTables->Chart(1); }
   QValueAxis* axis(Qt::Orientation o) {
     return static_cast<QValueAxis*>(chart().view()->chart()->axes(o).first());
   }

@@ -106,7 +106,7 @@ class RunCommandsTest : public MainWindowFixture<WatchingDialogs> {
   T* control(const char* name) {
     return program.MainWindow()->findChild<T*>(name);
   }
-  ResultChart& odeChart() { return frmAllTables->Chart(1); }
+  ResultChart& odeChart() { return program.Windows().allTables->Chart(1); }
   std::vector<std::string> texts() const {
     std::vector<std::string> result;
     for (const auto& shown : dialogs.messages) result.push_back(shown.request.text);
@@ -135,7 +135,7 @@ TEST_F(RunCommandsTest, OdeRunPlotsEveryPointTheHeadlessDriverComputes) {
   w.View().setText("Edit76", "time");
   w.View().setText("Edit77", "substrate");
   w.View().setActivePage(kPageOde);
-  EXPECT_EQ(frmAllTables->PageControl1()->currentIndex(), TfrmAllTables::kOdeTab);
+  EXPECT_EQ(program.Windows().allTables->PageControl1()->currentIndex(), TfrmAllTables::kOdeTab);
   control("BitBtn19")->click();
 
   EXPECT_TRUE(dialogs.messages.empty()) << texts()[0];
@@ -385,23 +385,23 @@ TEST_F(RunCommandsTest, EditAndViewFollowsThePagesAndItsSpeedButtons) {
                                                {kPageDesigner, TfrmAllTables::kNetworkTab}};
   for (const auto& [page, tab] : pages) {
     w.View().setActivePage(page);
-    EXPECT_EQ(frmAllTables->PageControl1()->currentIndex(), tab) << page;
+    EXPECT_EQ(program.Windows().allTables->PageControl1()->currentIndex(), tab) << page;
   }
-  frmAllTables->ShowTabForPage(8);
-  EXPECT_EQ(frmAllTables->PageControl1()->currentIndex(), TfrmAllTables::kNetworkTab);
+  program.Windows().allTables->ShowTabForPage(8);
+  EXPECT_EQ(program.Windows().allTables->PageControl1()->currentIndex(), TfrmAllTables::kNetworkTab);
   // The network grid shown there is the one the model fills.
-  EXPECT_EQ(frmAllTables->StringGrid2()->item(1, 2)->text().toStdString(), "S");
+  EXPECT_EQ(program.Windows().allTables->StringGrid2()->item(1, 2)->text().toStdString(), "S");
 
   control("SpeedButton9")->click();
-  EXPECT_TRUE(frmAllTables->isVisible());
-  EXPECT_EQ(frmAllTables->windowTitle(), "Edit and View");
+  EXPECT_TRUE(program.Windows().allTables->isVisible());
+  EXPECT_EQ(program.Windows().allTables->windowTitle(), "Edit and View");
   control("SpeedButton11")->click();
-  EXPECT_TRUE(frmAllTables->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-  EXPECT_TRUE(frmAllTables->isVisible());
+  EXPECT_TRUE(program.Windows().allTables->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(program.Windows().allTables->isVisible());
   control("SpeedButton11")->click();
-  EXPECT_FALSE(frmAllTables->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_FALSE(program.Windows().allTables->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   control("SpeedButton10")->click();
-  EXPECT_FALSE(frmAllTables->isVisible());
+  EXPECT_FALSE(program.Windows().allTables->isVisible());
 }
 
 }  // namespace

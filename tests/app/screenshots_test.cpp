@@ -60,12 +60,12 @@ TEST(ScreenshotsTest, MainPagesAndEditAndView) {
   w.View().setText("Edit19", "P");
   w.View().setChecked("CheckBox30", true);
   w.findChild<QAbstractButton*>("SpeedButton9")->click();
-  frmAllTables->resize(900, 620);
+  program.Windows().allTables->resize(900, 620);
   w.findChild<QAbstractButton*>("BitBtn19")->click();
   save(&w, "ode_page");
-  save(frmAllTables, "ode_run_chart");
-  frmAllTables->PageControl1()->setCurrentIndex(TfrmAllTables::kNetworkTab);
-  save(frmAllTables, "edit_and_view");
+  save(program.Windows().allTables, "ode_run_chart");
+  program.Windows().allTables->PageControl1()->setCurrentIndex(TfrmAllTables::kNetworkTab);
+  save(program.Windows().allTables, "edit_and_view");
 
   dialogs.messageAnswers.push_back(MsgNo);
   w.close();

@@ -76,9 +76,9 @@ class WindowPartsTest : public MainWindowFixture<> {
   // "Edit and View" on screen at its network tab, as the speed button shows it.
   QTableWidget* networkGrid() {
     click("SpeedButton9");
-    frmAllTables->PageControl1()->setCurrentIndex(TfrmAllTables::kNetworkTab);
+    program.Windows().allTables->PageControl1()->setCurrentIndex(TfrmAllTables::kNetworkTab);
     QApplication::processEvents();
-    return frmAllTables->StringGrid2();
+    return program.Windows().allTables->StringGrid2();
   }
   static std::string cell(QTableWidget* grid, int column, int row) {
     const QTableWidgetItem* item = grid->item(row, column);
@@ -103,10 +103,10 @@ class WindowPartsTest : public MainWindowFixture<> {
     EXPECT_NE(found, nullptr) << name;
     return found;
   }
-  static std::string fbaSolution() {
-    frmFBAForm->findChild<QAbstractButton*>("GenerateEquations")->click();
-    frmFBAForm->findChild<QAbstractButton*>("LPSolve")->click();
-    return frmFBAForm->findChild<QPlainTextEdit*>("Memo1")->toPlainText().toStdString();
+  std::string fbaSolution() {
+    program.Windows().fba->findChild<QAbstractButton*>("GenerateEquations")->click();
+    program.Windows().fba->findChild<QAbstractButton*>("LPSolve")->click();
+    return program.Windows().fba->findChild<QPlainTextEdit*>("Memo1")->toPlainText().toStdString();
   }
 };
 
@@ -147,7 +147,7 @@ TEST_F(WindowPartsTest, HeaderClicksOpenTheDialogsAndAnExchangeBoundsTheFluxBala
   // Unconstrained, the uptake makes the biomass flux unbounded.
   action("LPforFBA1")->trigger();
   EXPECT_NE(fbaSolution().find("1e+30"), std::string::npos);
-  frmFBAForm->hide();
+  program.Windows().fba->hide();
 
   // The grid takes clicks while it shows the matrix.
   control("CheckBox47")->click();
@@ -217,8 +217,8 @@ TEST_F(WindowPartsTest, AdvancedOptionsFollowsCombinedOptimizationAtOnce) {
   combined->click();
   EXPECT_TRUE(advanced->isEnabled());
   advanced->click();
-  EXPECT_TRUE(OptionsForm->isVisible());
-  OptionsForm->close();
+  EXPECT_TRUE(program.Windows().options->isVisible());
+  program.Windows().options->close();
   combined->click();
   EXPECT_FALSE(advanced->isEnabled());
 }
@@ -227,7 +227,7 @@ TEST_F(WindowPartsTest, ShowVariablesListsTheModelsVariablesAndFindStepsThroughT
   startWith("pathway.vmr");
   w().View().setActivePage(kPageOptions);
   click("BitBtn51");
-  QTableWidget* table = frmAllTables->StringGrid4();
+  QTableWidget* table = program.Windows().allTables->StringGrid4();
   std::set<std::string> names;
   for (int r = 1; r <= VariablesRowCount; ++r) names.insert(table->item(r, 0)->text().toStdString());
   // The parameters, the compounds and the entries the texts use; no empty table entries and no
