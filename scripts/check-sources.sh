@@ -22,6 +22,10 @@
 #     app/form/run_session.cpp that assigns RunFlags.VelmoraStep or ModelContext (=, a compound
 #     assignment, ++ or --) fails. The controllers go through RunSession::EnterTask and
 #     SelectModelContext; reads and comparisons pass, and so does text after // on a line.
+#  6. No window in a process-wide pointer: in the GUI folders (app/, diagram/, network/gui/,
+#     elements/gui/, player/) a pointer or QPointer to a window class at namespace scope, or a static
+#     or extern one anywhere, fails (scripts/window_globals.py). A window belongs to the object that
+#     made it, which hands it to the code that needs it. Skipped with a note when python3 is missing.
 set -euo pipefail
 # CHECK_SOURCES_ROOT: the tree to check (the self-test points it at a scratch copy).
 cd "${CHECK_SOURCES_ROOT:-$(dirname "$0")/..}"
@@ -220,6 +224,26 @@ while IFS= read -r hit; do
     status=1
   fi
 done < <(if [ -d app ]; then grep -rnE --include='*.h' --include='*.cpp' 'VelmoraStep|ModelContext' app || true; fi)
+
+# ---- 6. Windows held in process-wide pointers
+if [ -f scripts/window_globals.py ]; then
+  if command -v python3 >/dev/null; then
+    window_status=0
+    window_hits=$(python3 scripts/window_globals.py .) || window_status=$?
+    if [ $window_status -gt 1 ]; then
+      echo "check-sources: scripts/window_globals.py failed (status $window_status)" >&2
+      status=1
+    fi
+    while IFS=$'\t' read -r where declaration; do
+      [ -n "$where" ] || continue
+      echo "check-sources: $where holds a window in a process-wide pointer ($declaration); the window's" \
+           "owner hands it to the code that needs it" >&2
+      status=1
+    done <<<"$window_hits"
+  else
+    echo "check-sources: python3 not found; the window pointer check skipped" >&2
+  fi
+fi
 
 [ $status -eq 0 ] && echo "check-sources: ok"
 exit $status
