@@ -3,10 +3,8 @@
 # tree of real files from both sides of the rule passes, uses planted where the rule allows them
 # pass, and every use planted elsewhere fails the check with the planted file's name. The script
 # checks the tree it lies in, so each case copies it along.
-set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+source "$(dirname "$0")/check_sources_scratch.sh"
+folders="platform core engine elements network services diagram player app tests bench fuzz"
 
 # The language, the evaluator, the language's own tests, bench and fuzz target, and users of the
 # language that go through the evaluator.
@@ -33,51 +31,19 @@ forbidden=(
   "app/form/find_commands.cpp|void planted() { ParsePass = 0; }"
 )
 
-failures=0
-fail() {
-  echo "FAIL $*" >&2
-  failures=$((failures + 1))
-}
-
-# Copies the files into a scratch tree named $1, appends the plants that follow, runs the check;
-# leaves its status in checkStatus and its errors in $scratch/$1.err.
-check() {
-  local tree="$scratch/$1" plant
-  shift
-  for d in platform core engine elements network services diagram player app tests bench fuzz; do
-    mkdir -p "$tree/$d"
-  done
-  for f in $files; do
-    mkdir -p "$tree/$(dirname "$f")"
-    cp "$root/$f" "$tree/$f"
-  done
-  for plant in "$@"; do
-    mkdir -p "$tree/$(dirname "${plant%%|*}")"
-    printf '%s\n' "${plant#*|}" >>"$tree/${plant%%|*}"
-  done
-  checkStatus=0
-  CHECK_FORMAT=0 "$tree/scripts/check-sources.sh" >/dev/null 2>"$tree.err" || checkStatus=$?
-}
-
-reported() {
-  grep -q "^check-sources: $2:[0-9]* reaches the model language's pass selectors" "$scratch/$1.err"
-}
-
+selectors="reaches the model language's pass selectors"
 check clean
-[ $checkStatus -eq 0 ] || fail "the tree as it is: status $checkStatus; $(cat "$scratch/clean.err")"
+expect_pass clean "the tree as it is"
 
 check allowed "${allowed[@]}"
-[ $checkStatus -eq 0 ] || fail "uses where the rule allows them: status $checkStatus; $(cat "$scratch/allowed.err")"
+expect_pass allowed "uses where the rule allows them"
 
+# A lone use in a solver, then all of them at once.
 check one "${forbidden[0]}"
-[ $checkStatus -ne 0 ] || fail "a lone direct use in a solver passed the check"
-reported one "${forbidden[0]%%|*}" || fail "a lone direct use in a solver was not reported"
+expect_reported one "$selectors" "${forbidden[0]}"
 
 check forbidden "${forbidden[@]}"
-[ $checkStatus -ne 0 ] || fail "the planted uses passed the check"
-for plant in "${forbidden[@]}"; do
-  reported forbidden "${plant%%|*}" || fail "${plant%%|*}: the planted use was not reported"
-done
+expect_reported forbidden "$selectors" "${forbidden[@]}"
 
 [ $failures -eq 0 ] && echo "check_sources_language_test: the check holds the rule"
 exit $failures

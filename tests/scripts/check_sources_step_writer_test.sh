@@ -4,10 +4,7 @@
 # rule allows (the session itself, the model core) pass, and every write planted in another app/ file
 # fails the check with the planted file's name. The script checks the tree it lies in, so each case
 # copies it along.
-set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+source "$(dirname "$0")/check_sources_scratch.sh"
 
 # The session, the controllers that go through it, the form code that reads the two values, and a
 # model core file that owns ModelContext.
@@ -34,47 +31,16 @@ forbidden=(
   "app/form/run_session.h|inline void planted() { RunFlags . VelmoraStep=0; }"
 )
 
-failures=0
-fail() {
-  echo "FAIL $*" >&2
-  failures=$((failures + 1))
-}
-
-# Copies the files into a scratch tree named $1, appends the plants that follow, runs the check;
-# leaves its status in checkStatus and its errors in $scratch/$1.err.
-check() {
-  local tree="$scratch/$1" plant
-  shift
-  for f in $files; do
-    mkdir -p "$tree/$(dirname "$f")"
-    cp "$root/$f" "$tree/$f"
-  done
-  for plant in "$@"; do
-    mkdir -p "$tree/$(dirname "${plant%%|*}")"
-    printf '%s\n' "${plant#*|}" >>"$tree/${plant%%|*}"
-  done
-  checkStatus=0
-  CHECK_FORMAT=0 "$tree/scripts/check-sources.sh" >/dev/null 2>"$tree.err" || checkStatus=$?
-}
-
-reported() {
-  grep -q "^check-sources: $2:[0-9]* writes the task code or model variant past RunSession" "$scratch/$1.err"
-}
-
 check clean
-[ $checkStatus -eq 0 ] || fail "the tree as it is: status $checkStatus; $(cat "$scratch/clean.err")"
+expect_pass clean "the tree as it is"
 
 check allowed "${allowed[@]}"
-[ $checkStatus -eq 0 ] || fail "uses the rule allows: status $checkStatus; $(cat "$scratch/allowed.err")"
+expect_pass allowed "uses the rule allows"
 
 check forbidden "${forbidden[@]}"
-[ $checkStatus -ne 0 ] || fail "the planted writes passed the check"
-for plant in "${forbidden[@]}"; do
-  reported forbidden "${plant%%|*}" || fail "${plant%%|*}: the planted write was not reported"
-done
+expect_reported forbidden "writes the task code or model variant past RunSession" "${forbidden[@]}"
 # One report per planted write: the session's own writes and the real files add none.
-[ "$(grep -c "writes the task code" "$scratch/forbidden.err")" -eq ${#forbidden[@]} ] ||
-  fail "reports other than the planted writes: $(cat "$scratch/forbidden.err")"
+expect_count forbidden "writes the task code" ${#forbidden[@]}
 
 [ $failures -eq 0 ] && echo "check_sources_step_writer_test: the check holds the rule"
 exit $failures
