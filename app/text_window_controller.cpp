@@ -75,7 +75,23 @@ TextWindowHost TextWindowController::WindowHost() {
     if (self) self->hooks_.processPendingMessages();
   };
   host.writeExperimentalData = [self] { return self && self->WriteExperimentalData(); };
+  host.windowGoing = [self](QWidget* window) {
+    if (self) self->ForgetWindow(window);
+  };
   return host;
+}
+
+void TextWindowController::ForgetWindow(QWidget* window) {
+  // A handle clears by itself only once the window's base destructor has run, after the store.
+  const auto forget = [window](auto& handle) {
+    if (static_cast<QWidget*>(handle.data()) == window) handle = nullptr;
+  };
+  forget(rightHandSide_);
+  forget(initialValues_);
+  forget(conservationEquations_);
+  forget(comments_);
+  forget(fitConditions_);
+  forget(messages_);
 }
 
 void TextWindowController::OpenRightHandSide() {

@@ -55,6 +55,8 @@ class TextWindowController : public QObject {
  private:
   // What the windows opened here reach of the main window, and only while this controller lives.
   TextWindowHost WindowHost();
+  // Clears the handle of a text window that is being destroyed.
+  void ForgetWindow(QWidget* window);
 
   FeatureContext context_;
   TextWindowHooks hooks_;

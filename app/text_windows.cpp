@@ -133,6 +133,7 @@ TfrmTemplateTextEditors::TfrmTemplateTextEditors(TextWindowHost host, OriginalVi
 }
 
 TfrmTemplateTextEditors::~TfrmTemplateTextEditors() {
+  if (host_.windowGoing) host_.windowGoing(this);
   // Closing any text window stores the main window's controls and writes the model file.
   if (StoreOnDestroy && host_.formToModel && ModelOpen && Store().allocated() && host_.formToModel() == 0 &&
       WriteModelFile() == 0)

@@ -40,6 +40,9 @@ struct TextWindowHost {
   std::function<void(const std::string&)> showStatus;
   std::function<void()> processPendingMessages;
   std::function<bool()> writeExperimentalData;
+  // Told first when a window goes, so that its handle reads null while it stores the model (a full
+  // message log's question there may open the Messages window again).
+  std::function<void(QWidget* window)> windowGoing;
 };
 
 // Where a text window keeps its original view: a handle the controller owns, so the view outlives
