@@ -204,9 +204,7 @@ TfrmGLMain::TfrmGLMain(QWidget* owner) : QMainWindow(owner) {
   d.Fonts = fonts_.get();
   // The text frame margin lives only in the options window's edit. Paints read it, and a paint
   // cannot say that the edit holds no number: it then draws with the window's initial margin.
-  d.DText = [this] {
-    return options_ ? TryStrToFloat(options_->DText().toStdString()).value_or(1.0) : 1.0;
-  };
+  d.DText = [this] { return options_ ? TryStrToFloat(options_->DText().toStdString()).value_or(1.0) : 1.0; };
   canvas_ = std::make_unique<TglCanvas>();
   d.GLCanvas = canvas_.get();
   d.Views = this;
