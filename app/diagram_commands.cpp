@@ -40,7 +40,7 @@ DiagramCommands& ConnectDiagramCommands(QWidget& mainWindow, DiagramCommandHooks
   auto* commands = new DiagramCommands(mainWindow, std::move(hooks));
   if (auto* button = mainWindow.findChild<QAbstractButton*>("btnViewOpenGLExample"))
     QObject::connect(button, &QAbstractButton::clicked, commands,
-                     [commands] { commands->btnViewOpenGLExampleClick(); });
+                     [commands] { commands->RunVisualizer(); });
   if (extracts)
     if (auto* button = mainWindow.findChild<QAbstractButton*>("Button13"))
       QObject::connect(button, &QAbstractButton::clicked, commands,
@@ -56,7 +56,7 @@ TfrmGLMain* DiagramCommands::Editor() const {
   return editor_ && !editor_->IsClosed() ? editor_.data() : nullptr;
 }
 
-void DiagramCommands::btnViewOpenGLExampleClick() {
+void DiagramCommands::RunVisualizer() {
   TfrmGLMain* editor = OpenEditor();
   if (!editor || !networkOpen()) return;
   DiagramLayoutSettings settings;

@@ -26,7 +26,7 @@ class DiagramCommands : public QObject {
 
   // "Run visualizer": the editor window, made when there is none, shown and painted once; then the
   // open model's layout by the page's choice.
-  void btnViewOpenGLExampleClick();
+  void RunVisualizer();
   // The editor window, made when there is none, shown and painted once; null when it was closed
   // before its first paint.
   TfrmGLMain* OpenEditor();
