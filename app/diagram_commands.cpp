@@ -39,8 +39,7 @@ DiagramCommands& ConnectDiagramCommands(QWidget& mainWindow, DiagramCommandHooks
   const bool extracts = hooks.modelToForm && hooks.createMetaboliteTexts;
   auto* commands = new DiagramCommands(mainWindow, std::move(hooks));
   if (auto* button = mainWindow.findChild<QAbstractButton*>("btnViewOpenGLExample"))
-    QObject::connect(button, &QAbstractButton::clicked, commands,
-                     [commands] { commands->RunVisualizer(); });
+    QObject::connect(button, &QAbstractButton::clicked, commands, [commands] { commands->RunVisualizer(); });
   if (extracts)
     if (auto* button = mainWindow.findChild<QAbstractButton*>("Button13"))
       QObject::connect(button, &QAbstractButton::clicked, commands,
