@@ -11,7 +11,7 @@ trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR=$runtime
 jobs=${JOBS:-$(nproc)}
 
-echo "== source checks (GUI headers in headless libraries, layering, format of changed lines, the model language's door, app include cycles)"
+echo "== source checks (GUI headers in headless libraries, layering, format of changed lines, the model language's door, app include cycles, the run session's task code, windows in process-wide pointers)"
 scripts/check-sources.sh
 echo "== build"
 scripts/build.sh build
