@@ -191,16 +191,9 @@ void ModelFileController::ImportRct() {
                 hooks_.programTitle.c_str(), MsgIcon::Error);
   // A file that could not be read leaves the previous model as it was.
   if (!imported && ModelFilePath != modelPath) return;
-  ClearCharts();
   context_.elements->Lists().ClearSpecies();
   context_.elements->Lists().ClearCompartments();
-  ShowTitle(" - ", ModelFilePath);
-  if (!ModelOpen) {
-    ::DisableModelControls(*context_.view);
-    return;
-  }
-  context_.modelToForm();
-  context_.syncElementLists();
+  ShowImportedModel();
 }
 
 void ModelFileController::ImportSbml() {
@@ -221,6 +214,10 @@ void ModelFileController::ImportSbml() {
   const bool imported = ImportSbmlIntoNewModel(*sbml, modelPath, context_.elements->Lists(), &error);
   // A refused file (its reason already shown) leaves the previous model as it was.
   if (!imported && ModelFilePath != modelPath) return;
+  ShowImportedModel();
+}
+
+void ModelFileController::ShowImportedModel() {
   ClearCharts();
   ShowTitle(" - ", ModelFilePath);
   if (!ModelOpen) {

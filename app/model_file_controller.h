@@ -49,6 +49,8 @@ class ModelFileController : public QObject {
   bool MayReplaceModel();
   void ShowTitle(const std::string& separator, const std::string& path);
   void ClearCharts();
+  // After an import: the new model on the controls, or the controls disabled when none could be read.
+  void ShowImportedModel();
 
   FeatureContext context_;
   ModelFileHooks hooks_;
