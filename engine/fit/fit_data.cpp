@@ -16,9 +16,9 @@ namespace {
 
 // The genetic algorithm and the nested fit follow the fitter page's switch; the other methods go
 // through the fit objective, where the combined optimisation has a switch of its own.
-bool fitComparesWithData() {
+bool fitComparesWithData(bool geneticAlgorithm) {
   const FitterSettingsRecord& settings = FitInputs().fit.settings;
-  const int method = settings.Method;
+  const int method = geneticAlgorithm ? kFitGenetic : settings.Method;
   if (method != kFitGenetic && method != kFitNested && OptimizationOptions.Combined)
     return OptimizationOptions.UseExperimentalData != 0;
   return settings.UseExperimentalData != 0;
@@ -34,11 +34,11 @@ bool hasExperimentInUseWithPoints() {
 
 }  // namespace
 
-bool read_fit_experimental_data() {
+bool read_fit_experimental_data(bool geneticAlgorithm) {
   ReportMissingExpData = 1;
   ExperimentalDataFault fault;
   const bool notOpened = ReadExperimentalData(&fault) != 0;
-  if (!fitComparesWithData() || !Store().ExperimentalData) return true;
+  if (!fitComparesWithData(geneticAlgorithm) || !Store().ExperimentalData) return true;
   const std::string file = "the experimental data file " + ExperimentalDataFilePath();
   std::string reason;
   if (notOpened)

@@ -5,5 +5,6 @@
 // Reads the experimental data file (its missing-file box shown by the reader). False, after one
 // message naming the file (and the line where it went wrong), when the fit compares with
 // experimental data and the file is missing, unreadable or damaged, or holds no experiment in use
-// with points.
-bool read_fit_experimental_data();
+// with points. The genetic algorithm's own task passes true: it compares with the data when the
+// fitter page's switch says so, whatever method the page has chosen.
+bool read_fit_experimental_data(bool geneticAlgorithm = false);

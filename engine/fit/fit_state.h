@@ -27,6 +27,7 @@ enum class FitEnd {
   AtBound,          // the method ended on a parameter bound that keeps it from the minimum
   OutOfBounds,      // the start point lies outside the bounds
   Stopped,          // the user or the output path stopped it
+  Failed,           // the method could not run (the genetic algorithm's error report)
 };
 // True for the ends that leave a fitted, converged point.
 bool FitEndConverged(FitEnd end);
@@ -49,6 +50,12 @@ struct FitRunStateRecord {
   double IntervalFactor = 2.0;
   double StandardErrors[kTableSize] = {};  // 1-based, per active parameter
   double UnscaledErrors[kTableSize] = {};
+  // The active count when the standard errors were last computed (0: never), and per parameter
+  // whether the data could not determine it then (its error is then not a number).
+  int ErrorsComputedFor = 0;
+  int Undetermined[kTableSize] = {};
+  // The reciprocal condition of the scaled sensitivity matrix at the last computation.
+  double ReciprocalCondition = 1;
   FILE* ProgressFile = nullptr;
 
   // The last objective value and its components (raw and weighted; 0 experimental data, 1 user's

@@ -109,6 +109,68 @@ bool lastEvaluationElsewhere(const double* a) {
   return false;
 }
 
+
+// The parameter lines' limit warnings for value v in [lower, upper]; true when one was written.
+bool warnAtLimits(double v, double lower, double upper, double tolerance) {
+  bool reached = false;
+  if (is_near(v, lower, tolerance)) {
+    DebugLogPrintf("  //WARNING: Parameter seemed to reach its minimum limit!\n");
+    reached = true;
+  }
+  if (is_near(v, upper, tolerance)) {
+    DebugLogPrintf("  //WARNING: Parameter seemed to reach its maximum limit!\n");
+    reached = true;
+  }
+  return reached;
+}
+
+// The parameters that end on a bound although the objective still falls when they move into their
+// range: the method stopped on the bound rather than at the least value the bounds allow. Each is
+// probed once, a small step inwards; the model is left at a probe (the caller evaluates a again).
+std::string stillDescendingAtBound(double* a, int m) {
+  const FitParameterTableRecord& t = parameterTable();
+  std::string names;
+  double f = 0;
+  bool evaluated = false;
+  for (int i = 1; i <= m; ++i) {
+    const double v = a[i], lower = t.Lower[i], upper = t.Upper[i];
+    if (!(upper > lower)) continue;
+    int inward = 0;
+    if (v <= lower || is_near(v, lower, t.MinimumDesired))
+      inward = 1;
+    else if (v >= upper || is_near(v, upper, t.MinimumDesired))
+      inward = -1;
+    if (inward == 0) continue;
+    if (!evaluated) {
+      f = fit_objective(a);
+      evaluated = true;
+    }
+    const double h = std::min(std::max(1e-4 * std::fabs(v), 1e-6 * (upper - lower)), upper - lower);
+    a[i] = std::clamp(v + inward * h, lower, upper);
+    const double inside = fit_objective(a);
+    a[i] = v;
+    if (inside < f - 1e-12 * std::fabs(f)) names += std::string(names.empty() ? "" : ", ") + parameterName(i);
+  }
+  return names;
+}
+
+// Says once, in the log and in a box, which parameters the last error computation could not
+// determine.
+void reportUndetermined(int m) {
+  const FitRunStateRecord& s = FitRunState;
+  if (s.ErrorsComputedFor == 0 || s.ErrorsComputedFor != m) return;
+  std::string names;
+  for (int i = 1; i <= m; ++i)
+    if (s.Undetermined[i]) names += std::string(names.empty() ? "" : ", ") + parameterName(i);
+  if (names.empty()) return;
+  const std::string text = FormatText(
+      "The data cannot determine %s: the sensitivity matrix J^T J is singular (its reciprocal condition "
+      "%.3g is below 1e-12), so their errors and intervals are not determined",
+      names.c_str(), s.ReciprocalCondition);
+  DebugLogPrintf("%s\n", text.c_str());
+  WarningBox(text.c_str());
+}
+
 }  // namespace
 
 int fit_progress_output(double f, const double* a) {
@@ -175,6 +237,16 @@ int fit_check_start(const double* a, double f) {
   return stopRequested() ? 1 : 0;
 }
 
+std::string FitErrorColumns(int i, double v, const char* gap) {
+  const FitRunStateRecord& s = FitRunState;
+  // Errors of another parameter list than the one printed are none of its own.
+  if (s.ErrorsComputedFor == 0 || s.ErrorsComputedFor != activeCount())
+    return std::string("+/-not computed") + gap + "CI not computed";
+  if (s.Undetermined[i]) return std::string("+/-not determined") + gap + "CI not determined";
+  const double e = s.StandardErrors[i];
+  return FormatText("+/-%e%sCI %e %e", e, gap, v - 2 * e, v + 2 * e);
+}
+
 int fit_output() {
   const int m = activeCount();
   FitRunStateRecord& s = FitRunState;
@@ -184,8 +256,7 @@ int fit_output() {
   s.IntervalFactor = 2.0;
   for (int i = 1; i <= m; ++i) {
     const double v = GetVariable(parameterName(i));
-    const double e = s.StandardErrors[i];
-    DebugLogPrintf("%s=%e; +/-%e  CI %e %e\n", parameterName(i), v, e, v - 2 * e, v + 2 * e);
+    DebugLogPrintf("%s=%e; %s\n", parameterName(i), v, FitErrorColumns(i, v, "  ").c_str());
   }
   if (fitterSettings().UseExperimentalData && Store().ExperimentalData) {
     const ExperimentalDataBlock& data = *Store().ExperimentalData;
@@ -219,6 +290,16 @@ int run_fitting(const RunInputs& inputs) {
   const FitterSettingsRecord& settings = run.fit.settings;
   FitRunStateRecord& s = FitRunState;
   ResetFitCounters();
+  // "Minimum Desired" is the searches' tolerance on steps, objective and bounds: nothing is below a
+  // negative one, so every method would run to the evaluation limit. The genetic algorithm does
+  // not read it.
+  if (settings.Method != kFitGenetic && !(t.MinimumDesired >= 0)) {
+    const std::string text =
+        FormatText("Fitting not started: \"Minimum Desired\" must be 0 or more, not %g", t.MinimumDesired);
+    DebugLogPrintf("%s\n", text.c_str());
+    ErrorBox(text.c_str());
+    return -4;
+  }
   // A search level without coordinates would never end: refuse before anything is written.
   if (settings.Method == kFitNested) {
     const std::string refusal = NestedFitRefusal();
@@ -263,6 +344,7 @@ int run_fitting(const RunInputs& inputs) {
   for (int i = 1; i <= m; ++i) DebugLogPrintf("%s=%e;\n", parameterName(i), a[i]);
   int result = 0;
   std::optional<FittedInitialValues> fittedInitialValues;
+  bool initialValueAtLimit = false;
   switch (settings.Method) {
     case kFitHookeJeeves:
       result = fit_hooke_jeeves(a.data(), t.Steps);
@@ -271,10 +353,25 @@ int run_fitting(const RunInputs& inputs) {
     case kFitLevenbergMarquardt:
       fit_levenberg_marquardt(a.data());
       break;
-    case kFitGenetic:
-      // The genetic algorithm is a solver of its own; the fitter closes its run as for the others.
-      if (SolverAvailable(SolverId::GeneticFit)) RunSolver(SolverId::GeneticFit, run);
+    case kFitGenetic: {
+      // The genetic algorithm is a solver of its own; the fit goes on from the best point it found
+      // (reported, kept in the model and transferred) as from any other method's.
+      if (!SolverAvailable(SolverId::GeneticFit)) {
+        EndFit(FitEnd::Failed, "The genetic algorithm is not part of this build");
+        break;
+      }
+      const SolverOutcome outcome = RunSolver(SolverId::GeneticFit, run);
+      if (static_cast<int>(outcome.fittedValues.size()) > m)
+        std::copy(outcome.fittedValues.begin() + 1, outcome.fittedValues.begin() + m + 1, a.begin() + 1);
+      if (outcome.status == TaskStatus::Stopped) {
+        s.End = FitEnd::Stopped;
+      } else if (outcome.status != TaskStatus::Done) {
+        s.End = FitEnd::Failed;
+        s.EndText = "The genetic algorithm ended through its error report";
+      }
+      fit_objective(a.data());
       break;
+    }
     case kFitNested: {
       std::vector<double> initialValues(static_cast<size_t>(InitialValueFitList.Count) + 1, 0.0);
       run_nested_fit(a.data(), t.Steps, initialValues.data());
@@ -285,8 +382,16 @@ int run_fitting(const RunInputs& inputs) {
         fitted.emplace_back(InitialValueFitList.Names[j], initialValues[j]);
       fittedInitialValues.emplace(std::move(fitted));
       fit_objective(a.data());
-      for (int j = 1; j <= InitialValueFitList.Count; ++j)
-        DebugLogPrintf("%s=%e;\n", InitialValueFitList.Names[j].c_str(), initialValues[j]);
+      // Each initial value is a coordinate of the search with its own range; one that ends on its
+      // range's end is warned about as a parameter at its bound is (a range of no width holds a
+      // value fixed: nothing was searched there).
+      const InitialValueFitListRecord& list = InitialValueFitList;
+      for (int j = 1; j <= list.Count; ++j) {
+        DebugLogPrintf("%s=%e;\n", list.Names[j].c_str(), initialValues[j]);
+        if (OptimizationOptions.WarnAtLimits && list.Upper[j] > list.Lower[j] &&
+            warnAtLimits(initialValues[j], list.Lower[j], list.Upper[j], t.MinimumDesired))
+          initialValueAtLimit = true;
+      }
       break;
     }
     case kFitIntervals:
@@ -303,6 +408,15 @@ int run_fitting(const RunInputs& inputs) {
   if (s.End == FitEnd::None && s.EvaluationCount > s.EvaluationLimit)
     EndFit(FitEnd::EvaluationLimit,
            FormatText("The fit did not converge: the evaluation limit of %d was reached", s.EvaluationLimit));
+  // One rule at a bound for every method: ending on a bound is the least value the bounds allow only
+  // when the objective rises into the range there; otherwise the method stopped on the bound.
+  if ((settings.Method == kFitHookeJeeves || settings.Method == kFitLevenbergMarquardt) &&
+      (s.End == FitEnd::None || s.End == FitEnd::Converged) && !s.ZeroReached) {
+    const std::string descending = stillDescendingAtBound(a.data(), m);
+    if (!descending.empty())
+      EndFit(FitEnd::AtBound, "The fit did not converge: it stopped on the bound of " + descending +
+                                  " while the objective still falls into the range");
+  }
   // The closing lines, the statistics and the model are those of the fitted point, never of the
   // last probe or rejected trial.
   if (m > 0 && settings.Method != kFitIntervals && lastEvaluationElsewhere(a.data())) fit_objective(a.data());
@@ -311,23 +425,16 @@ int run_fitting(const RunInputs& inputs) {
   log_objective_components();
   if (settings.UseExperimentalData) logStatistics(m);
   fit_output();
+  reportUndetermined(m);
 
-  bool limitReached = false;
+  bool limitReached = initialValueAtLimit;
   fittedCount = m;
   for (int i = 1; i <= m; ++i) {
     const double v = a[i];
     fittedValues[i] = v;
     DebugLogPrintf("%s=%e;\n", parameterName(i), v);
-    if (OptimizationOptions.WarnAtLimits) {
-      if (is_near(v, t.Lower[i], t.MinimumDesired)) {
-        DebugLogPrintf("  //WARNING: Parameter seemed to reach its minimum limit!\n");
-        limitReached = true;
-      }
-      if (is_near(v, t.Upper[i], t.MinimumDesired)) {
-        DebugLogPrintf("  //WARNING: Parameter seemed to reach its maximum limit!\n");
-        limitReached = true;
-      }
-    }
+    if (OptimizationOptions.WarnAtLimits && warnAtLimits(v, t.Lower[i], t.Upper[i], t.MinimumDesired))
+      limitReached = true;
     if (RunFlags.TransferLastPoint && !transferValue(parameterName(i), v)) return 0;
   }
   if (OptimizationOptions.WarnAtLimits && limitReached) WarningBox(kParametersAtLimitsText);
@@ -339,9 +446,15 @@ std::string FitSummaryText() {
   const FitParameterTableRecord& t = parameterTable();
   std::string text;
   char line[320];
+  const bool computed = s.ErrorsComputedFor != 0 && s.ErrorsComputedFor == fittedCount;
   for (int i = 1; i <= fittedCount; ++i) {
-    std::snprintf(line, sizeof line, "fit: %s = %.17g +/- %.17g\n", t.Names[i], fittedValues[i],
-                  s.StandardErrors[i]);
+    if (!computed)
+      std::snprintf(line, sizeof line, "fit: %s = %.17g +/- not computed\n", t.Names[i], fittedValues[i]);
+    else if (s.Undetermined[i])
+      std::snprintf(line, sizeof line, "fit: %s = %.17g +/- not determined\n", t.Names[i], fittedValues[i]);
+    else
+      std::snprintf(line, sizeof line, "fit: %s = %.17g +/- %.17g\n", t.Names[i], fittedValues[i],
+                    s.StandardErrors[i]);
     text += line;
   }
   std::snprintf(line, sizeof line, "fit: points = %d  degrees of freedom = %d\n", s.UsedPoints,
@@ -359,7 +472,7 @@ void RegisterFittingSolver() {
   RegisterSolver(SolverId::Fitting, [](const RunInputs& inputs) {
     SolverOutcome outcome;
     outcome.code = run_fitting(inputs);
-    if (outcome.code != 0 || FitRunState.End == FitEnd::OutOfBounds)
+    if (outcome.code != 0 || FitRunState.End == FitEnd::OutOfBounds || FitRunState.End == FitEnd::Failed)
       outcome.status = TaskStatus::Failed;
     else if (RunFlags.StopRequested || FitRunState.End == FitEnd::Stopped)
       outcome.status = TaskStatus::Stopped;

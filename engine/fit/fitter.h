@@ -23,6 +23,12 @@ int fit_check_start(const double* a, double f);
 // The progress line and the point handed to the output path; 1 when the run must stop.
 int fit_progress_output(double f, const double* a);
 
+// The error columns of active parameter i at value v, as the parameter lines print them after
+// "name=value; ": "+/-s<gap>CI lo hi" with the last computed standard error s, or "+/-not computed"
+// when no error was ever computed for these parameters, or "+/-not determined" when the data could
+// not determine the parameter (gap: the blanks before "CI").
+std::string FitErrorColumns(int i, double v, const char* gap);
+
 // The fitted values of the last run_fitting (1-based, active entries) with their standard errors,
 // the point and degrees-of-freedom counts and the objective at the fitted point, as text lines
 // ("name = value +/- error") printed with full precision.

@@ -176,6 +176,7 @@ int fit_hooke_jeeves(double* a, double* steps) {
     for (int i = 1; i <= m; ++i) steps[mapped(i)] *= 0.5;
     if (std::fabs(fb) <= t.MinimumDesired) {
       finish(a, b, kMinimumAchievedText, kFitMinimumCaption);
+      FitRunState.End = FitEnd::MinimumAchieved;
       return 1;
     }
     bool large = false;

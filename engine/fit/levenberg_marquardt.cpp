@@ -146,19 +146,120 @@ bool sensitivitiesHeldAt(const double* a) {
   return static_cast<int>(held.point.size()) == m + 1 && std::equal(a + 1, a + m + 1, held.point.begin() + 1);
 }
 
-// The standard errors from M, with the objective f and the used points at M's point.
+// Below this reciprocal condition of the scaled sensitivity matrix the data cannot tell some
+// parameters apart (or leave one without any effect): their errors are not determined.
+constexpr double kUndeterminedCondition = 1e-12;
+// A parameter takes part in such a direction when its share of the direction exceeds this.
+constexpr double kUndeterminedShare = 1e-3;
+
+// Eigenvalues and eigenvectors (columns of vectors) of the symmetric n x n matrix a (row-major,
+// destroyed) by cyclic Jacobi rotations.
+void symmetricEigen(std::vector<double>& a, int n, std::vector<double>& values, std::vector<double>& vectors) {
+  const auto at = [n](std::vector<double>& x, int i, int j) -> double& {
+    return x[static_cast<size_t>(i) * n + j];
+  };
+  vectors.assign(static_cast<size_t>(n) * n, 0.0);
+  for (int i = 0; i < n; ++i) at(vectors, i, i) = 1.0;
+  for (int sweep = 0; sweep < 100; ++sweep) {
+    double off = 0, diagonal = 0;
+    for (int i = 0; i < n; ++i) {
+      diagonal += at(a, i, i) * at(a, i, i);
+      for (int j = i + 1; j < n; ++j) off += at(a, i, j) * at(a, i, j);
+    }
+    if (off <= 1e-32 * diagonal || off == 0) break;
+    for (int p = 0; p < n; ++p)
+      for (int q = p + 1; q < n; ++q) {
+        const double apq = at(a, p, q);
+        if (apq == 0) continue;
+        const double theta = (at(a, q, q) - at(a, p, p)) / (2 * apq);
+        const double t = (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+        const double c = 1 / std::sqrt(t * t + 1), s = t * c;
+        for (int k = 0; k < n; ++k) {
+          const double kp = at(a, k, p), kq = at(a, k, q);
+          at(a, k, p) = c * kp - s * kq;
+          at(a, k, q) = s * kp + c * kq;
+        }
+        for (int k = 0; k < n; ++k) {
+          const double pk = at(a, p, k), qk = at(a, q, k);
+          at(a, p, k) = c * pk - s * qk;
+          at(a, q, k) = s * pk + c * qk;
+        }
+        for (int k = 0; k < n; ++k) {
+          const double kp = at(vectors, k, p), kq = at(vectors, k, q);
+          at(vectors, k, p) = c * kp - s * kq;
+          at(vectors, k, q) = s * kp + c * kq;
+        }
+      }
+  }
+  values.assign(n, 0.0);
+  for (int i = 0; i < n; ++i) values[i] = at(a, i, i);
+}
+
+// Marks in FitRunState the active parameters that the sensitivities cannot determine: those
+// without any effect, and those in a direction of the scaled matrix M whose eigenvalue is below
+// kUndeterminedCondition times the largest. Keeps the reciprocal condition.
+void markUndetermined(int m) {
+  FitRunStateRecord& s = FitRunState;
+  std::fill(s.Undetermined, s.Undetermined + kTableSize, 0);
+  std::vector<int> moving;
+  for (int j = 1; j <= m; ++j) {
+    const double d = FitWork.m(j, j);
+    if (d > 0 && std::isfinite(d))
+      moving.push_back(j);
+    else
+      s.Undetermined[j] = 1;
+  }
+  const int n = static_cast<int>(moving.size());
+  s.ReciprocalCondition = n < m ? 0.0 : 1.0;
+  if (n == 0) return;
+  // Scaled to unit diagonal, so that the parameters' units do not count.
+  std::vector<double> scaled(static_cast<size_t>(n) * n), values, vectors;
+  for (int a = 0; a < n; ++a)
+    for (int b = 0; b < n; ++b)
+      scaled[static_cast<size_t>(a) * n + b] =
+          FitWork.m(moving[a], moving[b]) /
+          std::sqrt(FitWork.m(moving[a], moving[a]) * FitWork.m(moving[b], moving[b]));
+  if (!std::all_of(scaled.begin(), scaled.end(), [](double v) { return std::isfinite(v); })) {
+    for (int j : moving) s.Undetermined[j] = 1;
+    s.ReciprocalCondition = 0;
+    return;
+  }
+  symmetricEigen(scaled, n, values, vectors);
+  const double largest = *std::max_element(values.begin(), values.end());
+  const double smallest = std::max(0.0, *std::min_element(values.begin(), values.end()));
+  if (n == m) s.ReciprocalCondition = largest > 0 ? smallest / largest : 0.0;
+  for (int k = 0; k < n; ++k) {
+    if (values[k] >= kUndeterminedCondition * largest) continue;
+    for (int a = 0; a < n; ++a)
+      if (std::fabs(vectors[static_cast<size_t>(a) * n + k]) > kUndeterminedShare) s.Undetermined[moving[a]] = 1;
+  }
+}
+
+// The standard errors from M, with the objective f and the used points at M's point. Parameters
+// the data cannot determine get no error (not a number); the others' come from M over them alone.
 void errorsFromM(double f, int usedPoints) {
   const int m = activeCount();
   FitRunStateRecord& s = FitRunState;
-  std::vector<double> inverse = FitWork.M;
-  invert_matrix_152(m, inverse.data());
+  markUndetermined(m);
+  std::vector<int> determined;
+  for (int j = 1; j <= m; ++j)
+    if (!s.Undetermined[j]) determined.push_back(j);
+  const int n = static_cast<int>(determined.size());
+  std::vector<double> inverse(static_cast<size_t>(kSensitivityStride) * kSensitivityStride, 0.0);
+  for (int a = 1; a <= n; ++a)
+    for (int b = 1; b <= n; ++b)
+      inverse[static_cast<size_t>(a) * kSensitivityStride + b] = FitWork.m(determined[a - 1], determined[b - 1]);
+  invert_matrix_152(n, inverse.data());
   double df = usedPoints - m;
   if (df <= 0) df = 1;
   s.DegreesOfFreedom = df;
-  for (int i = 1; i <= m; ++i) {
-    s.UnscaledErrors[i] = std::sqrt(2.0 * inverse[static_cast<size_t>(i) * kSensitivityStride + i]);
+  for (int i = 1; i <= m; ++i) s.UnscaledErrors[i] = s.StandardErrors[i] = std::nan("");
+  for (int a = 1; a <= n; ++a) {
+    const int i = determined[a - 1];
+    s.UnscaledErrors[i] = std::sqrt(2.0 * inverse[static_cast<size_t>(a) * kSensitivityStride + a]);
     s.StandardErrors[i] = std::sqrt(f / df) * s.UnscaledErrors[i];
   }
+  s.ErrorsComputedFor = m;
 }
 
 // The linear model of the objective around the current point: the normal matrix alpha = J^T J and
@@ -293,11 +394,8 @@ void closingErrors(double* a) {
   s.PValue = 1 - s.ProbabilityQ;
   DebugLogPrintf("P value  %e \n", s.PValue);
   s.IntervalFactor = 2.0;
-  for (int i = 1; i <= m; ++i) {
-    const double e = s.StandardErrors[i];
-    DebugLogPrintf("%s=%e; +/-%e CI %e %e\n", FitInputs().fit.parameters.Names[i], a[i], e, a[i] - 2 * e,
-                   a[i] + 2 * e);
-  }
+  for (int i = 1; i <= m; ++i)
+    DebugLogPrintf("%s=%e; %s\n", FitInputs().fit.parameters.Names[i], a[i], FitErrorColumns(i, a[i], " ").c_str());
 }
 
 // The stop branch's lines: every parameter with the square root of its covariance entry scaled by
@@ -529,10 +627,13 @@ int fit_levenberg_marquardt(double* a) {
     FitRunState.End = search.end;
     FitRunState.EndText = search.endText;
   } else {
-    // A minimum with a parameter held at its bound is the bound's, not the model's.
+    // Parameters held at a bound because the slope points out of their range: the least value the
+    // bounds allow, a converged end as any other method's there (the limits are warned about).
     const std::string bound = boundParameters(search.eq, a);
     if (!bound.empty() && (search.end == FitEnd::Converged || search.end == FitEnd::AtBound))
-      search.endWith(FitEnd::AtBound, "Levenberg-Marquardt ended at a parameter bound: " + bound);
+      search.endWith(FitEnd::Converged,
+                     "Levenberg-Marquardt ended at a parameter bound: " + bound +
+                         " (the objective rises into the range there)");
     EndFit(search.end, search.endText);
   }
   closingErrors(a);

@@ -100,6 +100,8 @@ void report_set_point(const FitParameterSet& set, const double* point, double f)
 int check_set_point(const FitParameterSet& set, const double* point, double f) {
   if (f >= kOutOfBoundsValue) {
     logText("Check constraints < Max & >Min");
+    // A start outside its range fits nothing: the task fails as the other methods' do.
+    FitRunState.End = FitEnd::OutOfBounds;
     return 1;
   }
   report_set_point(set, point, f);

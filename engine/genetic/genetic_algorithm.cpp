@@ -22,6 +22,8 @@ using Matrix = std::vector<std::vector<double>>;
 struct GeneticError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+// Ends a run as stopped: no error report, the files closed as after a normal end.
+struct GeneticStop {};
 
 const char* const kMatrixAllocationFailure = "Memory allocation failure. function: init_matrix()";
 
@@ -184,7 +186,13 @@ class Optimiser {
   int operate(int op, const Matrix& pop, const std::vector<double>& table, int N, std::vector<double>& x);
   bool linearlyFeasible(const std::vector<double>& x) const;
   bool feasible(const std::vector<double>& x) const;
-  void evaluate(std::vector<double>& x) const { x[0] = problem_.objective(x.data()); }
+  void stopPoint() const {
+    if (problem_.stopRequested && problem_.stopRequested()) throw GeneticStop{};
+  }
+  void evaluate(std::vector<double>& x) const {
+    stopPoint();
+    x[0] = problem_.objective(x.data());
+  }
   void repair(std::vector<double>& s, bool initialPass);
   void initialise(Matrix& pop, int N, int method, bool full, const char* name);
   void optimize();
@@ -562,6 +570,7 @@ bool Optimiser::linearlyFeasible(const std::vector<double>& x) const {
 }
 
 bool Optimiser::feasible(const std::vector<double>& x) const {
+  stopPoint();
   if (problem_.nonlinearFeasible && !problem_.nonlinearFeasible(x.data(), p_.precision)) return false;
   if (p_.linearRows >= 1 || p_.domains >= 1) return linearlyFeasible(x);
   return true;
@@ -679,6 +688,7 @@ void Optimiser::optimize() {
   std::vector<double> x(n + 1, 0.0);
   long dropped = 0;
   while (t_ <= p_.evaluations) {
+    stopPoint();
     int op = selectOperator();
     operate(op, search_, rankS_, S, x);
     const bool usable = linearlyFeasible(x);
@@ -770,6 +780,8 @@ GeneticResult Optimiser::run() {
     logf("\nERROR!\n%s\n", e.what());
     logf("Program execution terminated.\n");
     result.error = e.what();
+  } catch (const GeneticStop&) {
+    result.stopped = true;
   } catch (const std::bad_alloc&) {
     logf("\nERROR!\n%s\n", kMatrixAllocationFailure);
     logf("Program execution terminated.\n");

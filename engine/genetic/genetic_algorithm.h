@@ -63,6 +63,9 @@ struct GeneticProblem {
   std::function<bool(const double* x, double precision)> nonlinearFeasible;
   // The value shown after the initial evaluation (the main window's value button); may be empty.
   std::function<void()> showValue;
+  // Asked before every evaluation and feasibility test: true ends the run as stopped (a run within
+  // its budget can last days). May be empty.
+  std::function<bool()> stopRequested;
 };
 
 // Where the run's files are.
@@ -78,7 +81,8 @@ struct GeneticFiles {
 GeneticFiles DefaultGeneticFiles();
 
 struct GeneticResult {
-  bool ok = false;    // false when the run ended through the error report
+  bool ok = false;       // false when the run ended through the error report or was stopped
+  bool stopped = false;  // ended by stopRequested; the best point so far is kept
   std::string error;  // the reported message
   GeneticParameters parameters;
   double best = 0;                 // the best reference value found

@@ -7,6 +7,7 @@
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
 #include "core/util/scoped_value.h"
+#include "engine/fit/fit_data.h"
 #include "engine/fit/fit_objective.h"
 #include "engine/fit/fit_state.h"
 #include "engine/ode/adaptive_integrator.h"
@@ -18,6 +19,8 @@
 namespace {
 
 GeneticResult lastResult;
+// The last run did not start: its experimental data file cannot be used.
+bool dataRefused = false;
 
 // Missed points weigh far more here than in the fit objective, and a sum that stays 0 is left at 0.
 ExperimentTermOptions geneticTermOptions() {
@@ -64,6 +67,11 @@ bool genetic_nonlinear_feasible(const double* x, double precision) {
 
 int run_genetic_algorithm(const RunInputs& inputs) {
   const FitInputsScope scope(inputs);
+  lastResult = GeneticResult{};
+  // The data file as the fit reads and checks it: an algorithm comparing with data it cannot read
+  // would report a best point of nothing.
+  dataRefused = !read_fit_experimental_data(true);
+  if (dataRefused) return 0;
   const FitParameterTableRecord& table = inputs.fit.parameters;
   const RunOptionsRecord& options = inputs.switches.options;
   keep_continuation_start();
@@ -85,6 +93,11 @@ int run_genetic_algorithm(const RunInputs& inputs) {
     return genetic_objective(x);
   };
   problem.nonlinearFeasible = genetic_nonlinear_feasible;
+  // Stop in the window (or a signal to vlmrun) ends the run between evaluations.
+  problem.stopRequested = [] {
+    Host().processPendingMessages();
+    return RunFlags.StopRequested != 0 || RunFlags.FitStopRequested != 0;
+  };
   problem.showValue = [] {
     char caption[64];
     std::snprintf(caption, sizeof caption, "%.4g", GetVariable("F[0]"));
@@ -102,7 +115,11 @@ void RegisterGeneticSolver() {
   RegisterSolver(SolverId::GeneticFit, [](const RunInputs& inputs) {
     SolverOutcome outcome;
     outcome.code = run_genetic_algorithm(inputs);
-    if (!lastResult.ok) outcome.status = TaskStatus::Failed;
+    if (lastResult.stopped)
+      outcome.status = TaskStatus::Stopped;
+    else if (!lastResult.ok)
+      outcome.status = TaskStatus::Failed;
+    if (dataRefused) return outcome;
     char line[128];
     std::snprintf(line, sizeof line, "genetic: best = %.17g  evaluations = %ld", lastResult.best,
                   lastResult.evaluationCount);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -41,7 +42,8 @@ const char* const kVlmrunUsage =
     "--control sets a control of the main window, named by its control name or its caption, as a user\n"
     "would before pressing the page's button (repeat it for more controls); --help lists them.\n"
     "Task intervals is the fitter's \"Calculate intervals for selected parameters\", task nested its\n"
-    "algorithm \"MSM\" over the compounds' initial values (\"IV fit\").\n"
+    "algorithm \"MSM\" over the compounds' initial values (\"IV fit\"); --control \"IV fit:NAME:COLUMN=VALUE\"\n"
+    "sets a cell of that list as the \"IV fit\" window does (COLUMN Minimum, Maximum or Initial Step).\n"
     "MODEL may also be an SBML file (.xml) or a reaction text (.rct): it is imported into a new model\n"
     "first. --check-units adds the unit checks to the SBML file's validation; --export-sbml writes the\n"
     "model as SBML after the task.\n"
@@ -63,6 +65,13 @@ bool VlmrunOptionTakesValue(const std::string& option) {
 
 namespace {
 
+// A cell of the nested fit's initial-value list, set as the "IV fit" window sets it.
+struct InitialValueCell {
+  std::string name, column;
+  double value = 0;
+};
+constexpr const char* kInitialValuePrefix = "IV fit:";
+
 struct Options {
   std::string model;
   std::string task;
@@ -75,6 +84,7 @@ struct Options {
   std::optional<int> maxDim;
   std::optional<double> evaluations;
   std::vector<std::pair<std::string, std::string>> controls;
+  std::vector<InitialValueCell> initialValueCells;
   bool save = false;
   bool help = false;
 };
@@ -120,7 +130,23 @@ std::string parse(const std::vector<std::string>& args, Options& o) {
       const size_t equals = setting.find('=');
       if (equals == std::string::npos || equals == 0)
         return "--control needs NAME=VALUE, not '" + setting + "'";
-      o.controls.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
+      const std::string name = setting.substr(0, equals), text = setting.substr(equals + 1);
+      if (name.rfind(kInitialValuePrefix, 0) == 0) {
+        // "IV fit:NAME:COLUMN": the list has no control of the main window.
+        const std::string rest = name.substr(std::strlen(kInitialValuePrefix));
+        const size_t colon = rest.rfind(':');
+        InitialValueCell cell;
+        if (colon == std::string::npos || colon == 0)
+          return "--control \"IV fit:NAME:COLUMN=VALUE\" needs a name and a column, not '" + setting + "'";
+        cell.name = rest.substr(0, colon);
+        cell.column = rest.substr(colon + 1);
+        if (cell.column != "Minimum" && cell.column != "Maximum" && cell.column != "Initial Step")
+          return "\"IV fit\" has no column \"" + cell.column + "\" (Minimum, Maximum or Initial Step)";
+        if (!parseNumber(text, cell.value)) return "'" + text + "' is not a valid floating point value";
+        o.initialValueCells.push_back(cell);
+      } else {
+        o.controls.emplace_back(name, text);
+      }
     } else if (a == "--create") {
       if (!value(o.create)) return "--create needs a value";
       if (o.create != "metabolic" && o.create != "flux") return "unknown model kind " + o.create;
@@ -168,6 +194,7 @@ std::string parse(const std::vector<std::string>& args, Options& o) {
   if (o.model.empty()) return "no model file given";
   if (!o.method.empty() && o.task != "fit") return "--method goes with --task fit";
   if (o.evaluations && o.task != "genetic") return "--evaluations goes with --task genetic";
+  if (!o.initialValueCells.empty() && o.task != "nested") return "--control \"IV fit:...\" goes with --task nested";
   if (o.task.empty()) return {};
   static const char* const kTasks[] = {"ode",       "implicit", "explicit", "bifurcation", "fit",
                                        "intervals", "nested",   "genetic",  "efm",         "fba"};
@@ -266,8 +293,8 @@ bool checkModel(std::ostream& out, std::ostream& err) {
 // Runs the task as the main window's command does; the status of the run. checkFailed is set when
 // the model check stopped it (its report is printed already).
 // runSeconds is the task's own time, without the model check.
-TaskResult runTask(const std::string& task, std::ostream& out, std::ostream& err, bool& checkFailed,
-                   double& runSeconds) {
+TaskResult runTask(const std::string& task, const std::vector<InitialValueCell>& cells, std::ostream& out,
+                   std::ostream& err, bool& checkFailed, std::string& refused, double& runSeconds) {
   struct Timer {
     std::chrono::steady_clock::time_point from;
     double& seconds;
@@ -296,14 +323,20 @@ TaskResult runTask(const std::string& task, std::ostream& out, std::ostream& err
     if (!checked(601)) return failedCheck;
     if (task == "intervals") return timed(run_fit_intervals_task);
     PrepareNestedFitList();
+    InitialValueFitListRecord& list = InitialValueFitList;
+    for (const InitialValueCell& cell : cells) {
+      int j = 1;
+      while (j <= list.Count && list.Names[j] != cell.name) ++j;
+      if (j > list.Count) {
+        refused = "\"IV fit\" lists no initial value named " + cell.name;
+        return failedCheck;
+      }
+      (cell.column == "Minimum" ? list.Lower : cell.column == "Maximum" ? list.Upper : list.Steps)[j] = cell.value;
+    }
     return timed([] { return run_fit_task_with_method(kFitNested); });
   }
-  if (task == "genetic") {
-    // The window has the experimental data loaded by the time its command runs; the fitter reads
-    // the file itself, the genetic algorithm does not.
-    ReadExperimentalData();
-    return timed(run_genetic_fit_task);
-  }
+  // The genetic algorithm reads and checks the experimental data file itself, as the fitter does.
+  if (task == "genetic") return timed(run_genetic_fit_task);
   Timer timer{std::chrono::steady_clock::now(), runSeconds};
   TaskResult result;
   const SolverId id = task == "efm" ? SolverId::ElementaryModes : SolverId::FluxBalance;
@@ -401,6 +434,13 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
   }
   prepareStoredSettings();
+  // The fitter page's choices, which the model file does not keep: the method, and the standard
+  // errors that the summary prints. They are set before the controls, which pass them through the
+  // window's form: a control changes them only when it names them.
+  if (isFitTask(o.task)) {
+    FitterSettings.Method = kFitHookeJeeves;
+    FitterSettings.CalculateStd = 1;
+  }
   // The controls as a user sets them in the window before pressing the page's button; the options
   // below are the driver's own and hold over them.
   if (!o.controls.empty()) {
@@ -422,12 +462,6 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
     RunOptions.AllVariablesToFile = 1;
   }
 
-  // The fitter page's choices, which the model file does not keep: the method, and the standard
-  // errors that the summary prints. Controls given choose them as the window's do.
-  if (isFitTask(o.task) && o.controls.empty()) {
-    FitterSettings.Method = kFitHookeJeeves;
-    FitterSettings.CalculateStd = 1;
-  }
   if (!o.method.empty()) FitterSettings.Method = o.method == "lm" ? kFitLevenbergMarquardt : kFitHookeJeeves;
   // The genetic algorithm's budget is a setting of the fitter page.
   if (o.evaluations) RunOptions.TotalEvaluations = static_cast<int>(*o.evaluations);
@@ -478,11 +512,17 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return kVlmrunOk;
   }
   bool checkFailed = false;
+  std::string refused;
   double runSeconds = 0;
   OutputFileWriteFailed = false;
-  if (!o.task.empty()) result = runTask(o.task, out, err, checkFailed, runSeconds);
+  if (!o.task.empty()) result = runTask(o.task, o.initialValueCells, out, err, checkFailed, refused, runSeconds);
   host.onPoint = nullptr;
   const bool animationWritten = finishAnimation();
+  if (!refused.empty()) {
+    FreeModelProgram();
+    err << "vlmrun: " << refused << "\n";
+    return kVlmrunBadArguments;
+  }
   if (checkFailed) {
     FreeModelProgram();
     return kVlmrunCheckFailed;

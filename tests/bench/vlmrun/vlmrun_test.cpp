@@ -110,6 +110,24 @@ TEST_F(VlmrunProgramTest, SignalsStopTheRunAndRemoveThePrivateFolder) {
   }
 }
 
+// The genetic algorithm tests the stop between its evaluations: a budget that would run for days
+// ends soon after SIGTERM, as stopped.
+TEST_F(VlmrunProgramTest, SigtermStopsAGeneticAlgorithmRun) {
+  for (const char* name : {"decay_fit.vmr", "decay_fit.dat"})
+    testenv::WriteFile(folder + "/" + name, testenv::ReadFile(testenv::ProgramHome() + "/Examples/" + name));
+  QProcess process;
+  process.setWorkingDirectory(QString::fromStdString(folder));
+  process.start(VLMRUN_PATH,
+                arguments({folder + "/decay_fit.vmr", "--task", "genetic", "--evaluations", "2000000000"}));
+  ASSERT_TRUE(process.waitForStarted());
+  ASSERT_FALSE(privateFolderOf(process.processId()).empty());
+  ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+  const Finished f = collect(process);
+  EXPECT_FALSE(f.crashed);
+  EXPECT_EQ(f.exit, kVlmrunStopped) << f.err;
+  EXPECT_NE(f.err.find("genetic: stopped"), std::string::npos) << f.err;
+}
+
 // A failed run prints the point LSODE last accepted (here the start, as the first step fails), not
 // the rejected trial point the model's variables were left at.
 TEST_F(VlmrunProgramTest, AFailedRunPrintsTheLastAcceptedPoint) {

@@ -1,6 +1,7 @@
 // The fitter end to end through its task runner: known parameters recovered from data the model
 // itself made (time courses, algebraic and steady-state experiments) by both methods, the
 // objective's guards, the closing output and files, and the stopping rules on data of any scale.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -321,14 +322,14 @@ TEST_F(FitterTest, LevenbergMarquardtEndsAtTheEvaluationLimit) {
 
 TEST_F(FitterTest, LevenbergMarquardtNearAndAtABound) {
   // The noisy decay's optimum k = 0.2983 (see above) just above a lower bound is reached as usual;
-  // with the bound above it the method ends on the bound and says so, with the warnings.
+  // with the bound above it the least value the bound allows is on the bound, where the method
+  // ends as converged, says so and warns of the limit.
   struct Case {
     double lower;
-    TaskStatus status;
     double k;
   } cases[] = {
-      {0.2983, TaskStatus::Done, 0.29834083436811309},
-      {0.35, TaskStatus::NotConverged, 0.35},
+      {0.2983, 0.29834083436811309},
+      {0.35, 0.35},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lower);
@@ -337,13 +338,136 @@ TEST_F(FitterTest, LevenbergMarquardtNearAndAtABound) {
     OptimizationOptions.WarnAtLimits = 1;
     dialogs.messages.clear();
     const TaskResult result = fit(kFitLevenbergMarquardt);
-    EXPECT_EQ(result.status, c.status) << log();
+    EXPECT_EQ(result.status, TaskStatus::Done) << log();
     EXPECT_NEAR(value("k"), c.k, 1e-6);
-    const bool atBound = c.status != TaskStatus::Done;
+    const bool atBound = c.lower == 0.35;
     EXPECT_EQ(log().find("ended at a parameter bound: k") != std::string::npos, atBound) << log();
     EXPECT_EQ(log().find("//WARNING: Parameter seemed to reach its minimum limit!") != std::string::npos,
               atBound);
-    EXPECT_EQ(captions().size(), atBound ? 2u : 0u);  // the end, then the limits' warning
+    EXPECT_EQ(captions().size(), atBound ? 1u : 0u);  // the limits' warning
+  }
+}
+
+TEST_F(FitterTest, EveryMethodEndsOnABoundByTheSameRule) {
+  // y = a + b x at x = 0 .. 9 from y = 1 + 2x with noise, and b <= 1.5. With b on its bound the
+  // least squares are a = mean(y - 1.5 x) in closed form (the bounded solution SciPy's
+  // least_squares gives as well); the objective rises into the range there, so both methods end
+  // converged with the limit warnings. A search that cannot leave the bound it starts on (the decay
+  // from k = 1 on its upper bound with a step of 0; the optimum is 0.3) stopped on the bound while
+  // the objective still falls into the range: it did not converge.
+  const std::vector<double> xs = range(0.0, 1.0, 10);
+  const std::vector<double> ys = sample(
+      xs, [](double x) { return 1.0 + 2.0 * x; }, 0.1);
+  double a = 0;
+  for (size_t i = 0; i < xs.size(); ++i) a += (ys[i] - 1.5 * xs[i]) / static_cast<double>(xs.size());
+  struct Case {
+    const char* what;
+    int method;
+    bool line;
+    TaskStatus status;
+  } cases[] = {
+      {"line, Hooke-Jeeves", kFitHookeJeeves, true, TaskStatus::Done},
+      {"line, Levenberg-Marquardt", kFitLevenbergMarquardt, true, TaskStatus::Done},
+      {"decay stopped on its bound", kFitHookeJeeves, false, TaskStatus::NotConverged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.line) {
+      setTexts("A = 1;\nB = 0;\nS = 0;\na = 0;\nb = 1;\nv = 0;\n", "v = a + b*S;\nF[1] = 0;\nF[2] = 0;\n");
+      setExperiment(1, 0, "S", "v", xs, ys);
+      setParameters({{"a", -10.0, 10.0, 0.1}, {"b", -10.0, 1.5, 0.1}});
+    } else {
+      decayExperiment(1.0, 0.0);
+      setParameters({{"k", 0.0, 1.0, 0.0}});
+    }
+    OptimizationOptions.WarnAtLimits = 1;
+    dialogs.messages.clear();
+    const TaskResult result = fit(c.method);
+    EXPECT_EQ(result.status, c.status) << log();
+    if (c.line) {
+      EXPECT_NEAR(value("b"), 1.5, 1e-6) << log();
+      EXPECT_NEAR(value("a"), a, 1e-5);
+      EXPECT_NE(log().find("//WARNING: Parameter seemed to reach its maximum limit!"), std::string::npos);
+      ASSERT_FALSE(dialogs.messages.empty());
+      EXPECT_EQ(dialogs.messages.back().request.text, "//Some parameters seemed to reach their limits!") << log();
+      const std::vector<std::string> shown = captions();
+      EXPECT_EQ(std::count(shown.begin(), shown.end(), "Warning"), 1);
+    } else {
+      EXPECT_EQ(value("k"), 1.0) << log();
+      EXPECT_NE(log().find("it stopped on the bound of k while the objective still falls into the range"),
+                std::string::npos)
+          << log();
+    }
+  }
+}
+
+TEST_F(FitterTest, ParametersTheDataCannotTellApartHaveNoErrors) {
+  // v = a b S against v = 2 S: only the product a b is determined, J^T J is singular whatever the
+  // noise, and neither a nor b gets an error or an interval. The product does fit.
+  const std::vector<double> xs = range(1.0, 1.0, 6);
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
+    SCOPED_TRACE(kMethodNames[method]);
+    setTexts("A = 1;\nB = 0;\nS = 0;\na = 1;\nb = 1.5;\nv = 0;\n", "v = a*b*S;\nF[1] = 0;\nF[2] = 0;\n");
+    setExperiment(1, 0, "S", "v", xs, sample(
+                                          xs, [](double s) { return 2.0 * s; }, 0.01));
+    setParameters({{"a", 0.1, 10.0, 0.1}, {"b", 0.1, 10.0, 0.1}});
+    FitterSettings.CalculateStd = 1;
+    dialogs.messages.clear();
+    const TaskResult result = fit(method);
+    EXPECT_NEAR(value("a") * value("b"), 2.0, 1e-2) << log();
+    for (const char* name : {"a", "b"}) {
+      SCOPED_TRACE(name);
+      EXPECT_NE(log().find(FormatText("%s=%e; +/-not determined", name, value(name))), std::string::npos)
+          << log();
+      EXPECT_NE(result.counters.find(std::string("fit: ") + name), std::string::npos);
+      EXPECT_EQ(log().find(FormatText("%s=%e; +/-0.000000e+00", name, value(name))), std::string::npos);
+    }
+    EXPECT_NE(result.counters.find("+/- not determined"), std::string::npos) << result.counters;
+    const std::string said = "The data cannot determine a, b: the sensitivity matrix J^T J is singular";
+    const size_t at = log().find(said);
+    EXPECT_NE(at, std::string::npos) << log();
+    EXPECT_EQ(log().find(said, at + 1), std::string::npos);
+    int boxes = 0;
+    for (const auto& m : dialogs.messages) boxes += m.request.text.rfind(said, 0) == 0;
+    EXPECT_EQ(boxes, 1);
+  }
+}
+
+TEST_F(FitterTest, ErrorsThatWereNeverComputedAreSaidSo) {
+  // "Calculate STD" off on a fresh program: no error exists to print. Once computed, the errors of
+  // the last computation are printed, as the parameter lines always have.
+  FitRunState.ErrorsComputedFor = 0;
+  decayExperiment(1.0, 0.01);
+  TaskResult result = fit(kFitHookeJeeves);
+  ASSERT_EQ(result.status, TaskStatus::Done) << log();
+  EXPECT_NE(log().find(FormatText("k=%e; +/-not computed  CI not computed\n", value("k"))), std::string::npos)
+      << log();
+  EXPECT_NE(result.counters.find("+/- not computed"), std::string::npos) << result.counters;
+  EXPECT_EQ(log().find("+/-0.000000e+00"), std::string::npos);
+
+  FitterSettings.CalculateStd = 1;
+  result = fit(kFitHookeJeeves);
+  const double error = FitRunState.StandardErrors[1];
+  EXPECT_NEAR(error, 0.0021929459093152758, 1e-3 * 0.0021929459093152758);
+  FitterSettings.CalculateStd = 0;
+  result = fit(kFitHookeJeeves);
+  EXPECT_NE(log().find(FormatText("k=%e; +/-%e  CI", value("k"), error)), std::string::npos) << log();
+  EXPECT_EQ(result.counters.find("not computed"), std::string::npos) << result.counters;
+}
+
+TEST_F(FitterTest, ANegativeMinimumDesiredIsRefused) {
+  // "Minimum Desired" is the searches' tolerance: nothing lies below -1, so a fit would only ever
+  // end at the evaluation limit.
+  decayExperiment(1.0, 0.0);
+  FitParameterTable.MinimumDesired = -1;
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt, kFitNested, kFitIntervals}) {
+    SCOPED_TRACE(method);
+    dialogs.messages.clear();
+    EXPECT_EQ(fit(method).status, TaskStatus::Failed);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].request.text, "Fitting not started: \"Minimum Desired\" must be 0 or more, not -1");
+    EXPECT_EQ(FitRunState.ObjectiveEvaluations, 0);
+    EXPECT_EQ(value("k"), 1.0);
   }
 }
 

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "core/util/messages.h"
 #include "engine/fit/fit_fixture.h"
 #include "engine/fit/levenberg_marquardt.h"
+#include "engine/tasks/headless_run.h"
 #include "engine/tasks/initial_value_fit_list.h"
 
 namespace {
@@ -101,6 +103,99 @@ TEST_F(NestedFitTest, ClosingStatisticsAreThoseOfTheFittedInitialValue) {
   EXPECT_NEAR(FitRunState.StandardErrors[1], standardError, 1e-5 * standardError);
   for (int k = 1; k <= static_cast<int>(ts.size()); ++k)
     EXPECT_NEAR(FitResiduals.ModelValue[PointIndex(1, k)], modelValues[k - 1], 1e-6) << k;
+}
+
+TEST_F(NestedFitTest, AnInitialValueOnItsRangesEndIsWarnedAbout) {
+  // Data of A0 = 2.37, k = 0.3; the model starts at A = 1, so "IV fit" gives A the range [0, 2].
+  // The least value that range allows is on its end (the objective rises into it there): the fit
+  // ends as converged with the limit warnings. With the range widened as the "IV fit" window or
+  // vlmrun's --control sets it, the fit finds the data's values.
+  struct Case {
+    double upper;
+    double a, k;
+    bool warned;
+  } cases[] = {{2.0, 2.0, -1.0, true}, {5.0, 2.37, 0.3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.upper);
+    setTexts("A = 1;\nB = 0;\nk = 1;\n", kDecayRightHandSides);
+    setParameters({{"k", 0.01, 5.0, 0.1}});
+    setInitialValueList({"A"}, c.upper, 0.25);
+    const std::vector<double> ts = range(0.5, 0.5, 10);
+    setExperiment(1, 1, "X[0]", "A", ts, sample(
+                                             ts, [](double t) { return 2.37 * std::exp(-0.3 * t); }, 0.0));
+    OdeSettings.TimeLimit = 5;
+    FitParameterTable.MinimumDesired = 1e-7;
+    OptimizationOptions.WarnAtLimits = 1;
+    dialogs.messages.clear();
+    ASSERT_EQ(fit(kFitNested).status, TaskStatus::Done) << log();
+    EXPECT_NEAR(loggedValue("A"), c.a, 2e-3) << log();
+    if (c.k > 0) EXPECT_NEAR(value("k"), c.k, 1e-3);
+    const size_t at = log().rfind("\nA=");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(log().find("  //WARNING: Parameter seemed to reach its maximum limit!", at) != std::string::npos,
+              c.warned)
+        << log().substr(at);
+    bool box = false;
+    for (const auto& m : dialogs.messages) box = box || m.request.text == "//Some parameters seemed to reach their limits!";
+    EXPECT_EQ(box, c.warned);
+  }
+}
+
+TEST_F(NestedFitTest, VlmrunSetsTheInitialValuesRange) {
+  // The shipped decay (A0 = 1, k = 0.3) started from A = 0.4: "IV fit" gives A the range [0, 0.8],
+  // where A ends on 0.8 and says so; --control widens the range as the window does, and A = 1 is
+  // found. A start outside the range it is given fits nothing and fails.
+  const std::string model = folder + "/decay_fit.vmr";
+  testenv::WriteFile(folder + "/decay_fit.dat", testenv::ReadFile(testenv::ProgramHome() + "/Examples/decay_fit.dat"));
+  std::string text = testenv::ReadFile(testenv::ProgramHome() + "/Examples/decay_fit.vmr");
+  // (The file keeps the texts' lengths: the line keeps its length.)
+  for (size_t at = 0; (at = text.find("\nA = 1;\n", at)) != std::string::npos;) text.replace(at, 8, "\nA=0.4;\n");
+  testenv::WriteFile(model, text);
+  OptimizationOptions.WarnAtLimits = 1;  // as the program starts
+  struct Case {
+    std::vector<std::string> controls;
+    int exit;
+    double a;
+    bool warned;
+  } cases[] = {
+      {{}, kVlmrunOk, 0.8, true},
+      {{"--control", "IV fit:A:Maximum=5"}, kVlmrunOk, 1.0, false},
+      {{"--control", "IV fit:A:Maximum=0.3"}, kVlmrunFailed, 0.4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a);
+    std::vector<std::string> args = {model, "--task", "nested"};
+    args.insert(args.end(), c.controls.begin(), c.controls.end());
+    FreeNestedFitList();
+    std::ostringstream out, err;
+    ASSERT_EQ(RunVlmrun(args, out, err), c.exit) << err.str() << out.str();
+    const std::string printed = out.str();
+    const size_t at = printed.rfind("\nA=");
+    ASSERT_NE(at, std::string::npos) << printed;
+    EXPECT_NEAR(std::atof(printed.c_str() + at + 3), c.a, 2e-3) << printed;
+    const size_t next = printed.find("\nB=", at);
+    EXPECT_EQ(printed.substr(at, next - at).find("//WARNING: Parameter seemed to reach its maximum limit!") !=
+                  std::string::npos,
+              c.warned)
+        << printed;
+  }
+
+  struct Refused {
+    const char* control;
+    const char* task;
+    const char* message;
+  } refused[] = {
+      {"IV fit:Q:Maximum=1", "nested", "\"IV fit\" lists no initial value named Q"},
+      {"IV fit:A:Max=1", "nested", "\"IV fit\" has no column \"Max\" (Minimum, Maximum or Initial Step)"},
+      {"IV fit:A:Maximum=x", "nested", "'x' is not a valid floating point value"},
+      {"IV fit:A:Maximum=1", "fit", "--control \"IV fit:...\" goes with --task nested"},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.control);
+    std::ostringstream o, e;
+    EXPECT_EQ(RunVlmrun({model, "--task", r.task, "--control", r.control}, o, e), kVlmrunBadArguments);
+    EXPECT_NE(e.str().find(r.message), std::string::npos) << e.str();
+  }
 }
 
 TEST_F(NestedFitTest, IsRefusedWithNothingToVary) {

@@ -5,14 +5,18 @@
 
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <filesystem>
 #include <sstream>
 
 #include "engine/continuation/continuation.h"
 #include "engine/fit/fit_fixture.h"
+#include "engine/fit/fit_objective.h"
 #include "engine/genetic/genetic_objective.h"
 #include "engine/tasks/headless_run.h"
+#include "core/util/messages.h"
 #include "platform/folders.h"
 
 namespace {
@@ -51,6 +55,17 @@ class GeneticModelTest : public FitModelTest {
     setExperiment(1, 0, "S", "R", {0.0}, {0.0});
     saveData();
     writeParameterFile(n, precision);
+  }
+
+  // A = exp(-0.3 t) measured at t = 0.5 .. 5; the model starts at k = 1 in [0, 2].
+  void decayModel() {
+    setTexts("A = 1;\nB = 0;\nk = 1;\n", "V[1] = k*A;\nF[1] = -V[1];\nF[2] = V[1];\n");
+    const std::vector<double> ts = range(0.5, 0.5, 10);
+    setExperiment(1, 1, "X[0]", "A", ts, sample(
+                                             ts, [](double t) { return std::exp(-0.3 * t); }, 0.0));
+    setParameters({{"k", 0.0, 2.0, 0.05}});
+    saveData();
+    writeParameterFile(1, 0.001);
   }
 
   // The algorithm's parameter file for n variables with the given precision.
@@ -157,6 +172,104 @@ TEST_F(GeneticModelTest, TheFitterRunsItAsMethodTwo) {
   ASSERT_EQ(run_fit_task().status, TaskStatus::Done) << log();
   EXPECT_TRUE(LastGeneticResult().ok);
   EXPECT_NE(log().find("-- Initial Evaluation ---"), std::string::npos);
+}
+
+TEST_F(GeneticModelTest, AsTheFitMethodTheFitGoesOnFromTheBestPointFound) {
+  // The fit reports, keeps and transfers the algorithm's best point with its objective and errors,
+  // not the start k = 1. The data were made with k = 0.3.
+  decayModel();
+  RunOptions.TotalEvaluations = 1500;
+  FitterSettings.CalculateStd = 1;
+  RunFlags.TransferLastPoint = 1;
+  const TaskResult result = fit(kFitGenetic);
+  ASSERT_EQ(result.status, TaskStatus::Done) << log();
+  const GeneticResult& g = LastGeneticResult();
+  ASSERT_TRUE(g.ok) << g.error;
+  const double best = g.bestVector[1];
+  EXPECT_NEAR(best, 0.3, 1e-3);
+  EXPECT_EQ(summaryValue(result.counters, "k"), best) << result.counters;
+  EXPECT_EQ(value("k"), best);
+  EXPECT_NE(log().find(FormatText("k=%e; +/-", best)), std::string::npos) << log();
+  EXPECT_EQ(log().find("+/-not computed"), std::string::npos);
+  EXPECT_NE(std::string(Store().text(IniSlot(1))).find(FormatText("k=%e;\n", best)), std::string::npos);
+  // The objective printed is the fit's own at that point.
+  std::vector<double> a(kTableSize, 0.0);
+  a[1] = best;
+  const double printed = FitRunState.LastObjective;
+  EXPECT_EQ(fit_objective(a.data()), printed);
+}
+
+TEST_F(GeneticModelTest, AnUnusableDataFileEndsTheRunBeforeItStarts) {
+  // The fit's own check and message: the window's command and vlmrun's task run this runner.
+  decayModel();
+  RunOptions.TotalEvaluations = 500;
+  const std::string path = ExperimentalDataFilePath();
+  const std::string good = testenv::ReadFile(path);
+  const std::string prefix = "Fitting not started: the experimental data file " + path;
+  struct Case {
+    const char* what;
+    int kind;  // 0 missing, 1 bytes, 2 folder
+    std::string bytes;
+    std::string message;  // the box's text, or its caption for a missing file
+  } cases[] = {
+      {"missing", 0, "", "Experimental Data File doesn't exist"},
+      {"empty", 1, "", prefix + " holds no experiment in use with points"},
+      {"a word in a point line", 1, "%\n#\n@ 1 0.74 1 0\n@ 2 x 1 0\n$\n#1 1 X[0]\n#A\n",
+       prefix + ", line 4: expected a number (y) after '@', found \"x\""},
+      {"a folder", 2, "", prefix + " could not be read (Is a directory)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(path);
+    if (c.kind == 1) testenv::WriteFile(path, c.bytes);
+    if (c.kind == 2) ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+    dialogs.messages.clear();
+    FitRunState.ObjectiveEvaluations = 0;
+    EXPECT_EQ(run_genetic_fit_task().status, TaskStatus::Failed);
+    ASSERT_EQ(dialogs.messages.size(), 1u) << log();
+    const MessageRequest& box = dialogs.messages[0].request;
+    EXPECT_EQ(c.kind == 0 ? box.caption : box.text, c.message);
+    EXPECT_NE(log().find(prefix), std::string::npos) << log();
+    EXPECT_EQ(log().find("-- GENERAL DATA"), std::string::npos) << log();
+    EXPECT_EQ(FitRunState.ObjectiveEvaluations, 0);
+    EXPECT_EQ(LastGeneticResult().evaluationCount, 0);
+  }
+  std::filesystem::remove_all(path);
+  testenv::WriteFile(path, good);
+  EXPECT_EQ(run_genetic_fit_task().status, TaskStatus::Done) << log();
+
+  // vlmrun's task: the same message, the failure status, and no best vector printed.
+  for (const char* name : {"decay_fit.vmr", "decay_fit.dat"})
+    testenv::WriteFile(folder + "/" + name, testenv::ReadFile(testenv::ProgramHome() + "/Examples/" + name));
+  std::remove((folder + "/decay_fit.dat").c_str());
+  std::filesystem::remove(WorkFolder() + "/my.in");
+  std::ostringstream out, err;
+  EXPECT_EQ(RunVlmrun({folder + "/decay_fit.vmr", "--task", "genetic"}, out, err), kVlmrunFailed);
+  EXPECT_NE(err.str().find("genetic: failed"), std::string::npos) << err.str();
+  EXPECT_NE(out.str().find("Fitting not started: the experimental data file " + folder + "/decay_fit.dat"),
+            std::string::npos)
+      << out.str();
+  EXPECT_EQ(out.str().find("Best Ref. Val"), std::string::npos) << out.str();
+}
+
+TEST_F(GeneticModelTest, StopEndsTheRunBetweenEvaluations) {
+  // A budget that would take long: Stop (here pressed by the host after some of its event passes)
+  // ends the run soon after, as stopped, from the task and from the fitter alike.
+  for (bool asFit : {false, true}) {
+    SCOPED_TRACE(asFit);
+    rastriginModel(2);
+    RunOptions.TotalEvaluations = 200000;
+    host.pendingMessageCalls = 0;
+    host.stopAtPendingCall = 300;
+    FitRunState.ObjectiveEvaluations = 0;
+    const TaskResult result = asFit ? fit(kFitGenetic) : run_genetic_fit_task();
+    EXPECT_EQ(result.status, TaskStatus::Stopped) << log();
+    EXPECT_TRUE(LastGeneticResult().stopped);
+    EXPECT_LT(LastGeneticResult().evaluationCount, 1000);
+    EXPECT_LT(FitRunState.ObjectiveEvaluations, 1000);
+    host.stopAtPendingCall = 0;
+    RunFlags.StopRequested = RunFlags.FitStopRequested = 0;
+  }
 }
 
 TEST_F(GeneticModelTest, VlmrunRunsTheGeneticTaskOnTheShippedDecayModel) {
