@@ -20,6 +20,7 @@
 #include "core/store/model_store.h"
 #include "elements/elements_hooks.h"
 #include "elements/sbml/sbml_vlmrun.h"
+#include "engine/fit/fit_state.h"
 #include "engine/tasks/engine_host.h"
 #include "engine/tasks/headless_run.h"
 #include "engine/tasks/initial_value_fit_list.h"
@@ -187,6 +188,11 @@ TEST_F(ExamplesTest, FitsFindTheRateTheDataWereMadeWith) {
       {{"--task", "fit"}, "fit: k = ", 0.3, 1e-4},
       {{"--task", "fit", "--method", "lm"}, "fit: k = ", 0.3, 1e-4},
       {{"--task", "nested"}, "fit: k = ", 0.3, 1e-6},
+      // The genetic algorithm as the fit's method: the fit goes on from its best point.
+      {{"--task", "fit", "--control", "Algorithm=GA", "--control", "Total number of evaluations=2000"},
+       "fit: k = ",
+       0.3,
+       1e-6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[1]);
@@ -194,6 +200,31 @@ TEST_F(ExamplesTest, FitsFindTheRateTheDataWereMadeWith) {
     ASSERT_EQ(r.exit, kVlmrunOk) << r.out;
     EXPECT_NEAR(after(r.out, c.key), c.expected, c.tolerance) << r.out;
   }
+}
+
+TEST_F(ExamplesTest, TheFitsErrorsArePrintedWhateverControlsAreGiven) {
+  // vlmrun turns "Calculate STD" on for its fits; a control passes the page through the form and
+  // keeps it on, unless the control is that box. Errors never computed are said so, not printed as
+  // 0 (a fresh program has none).
+  const auto errorOf = [](const std::string& out) {
+    const size_t at = out.find("fit: k = ");
+    const size_t sign = out.find(" +/- ", at);
+    return at == std::string::npos || sign == std::string::npos ? std::string() : out.substr(sign + 5, 20);
+  };
+  const RunOutcome plain = run("decay_fit.vmr", {"--task", "fit"});
+  ASSERT_EQ(plain.exit, kVlmrunOk) << plain.out;
+  const std::string error = errorOf(plain.out);
+  ASSERT_GT(std::strtod(error.c_str(), nullptr), 0.0) << plain.out;
+  // Each run as in a fresh program: no errors from the run before.
+  FitRunState.ErrorsComputedFor = 0;
+  const RunOutcome controlled = run("decay_fit.vmr", {"--task", "fit", "--control", "Absolute Fitting=1"});
+  ASSERT_EQ(controlled.exit, kVlmrunOk) << controlled.out;
+  EXPECT_EQ(errorOf(controlled.out), error) << controlled.out;
+  FitRunState.ErrorsComputedFor = 0;
+  const RunOutcome off = run("decay_fit.vmr", {"--task", "fit", "--control", "Calculate STD=0"});
+  ASSERT_EQ(off.exit, kVlmrunOk) << off.out;
+  EXPECT_EQ(errorOf(off.out).rfind("not computed", 0), 0u) << off.out;
+  EXPECT_NE(off.out.find("k=3.000000e-01; +/-not computed  CI not computed\n"), std::string::npos) << off.out;
 }
 
 TEST_F(ExamplesTest, GeneticAlgorithmFitsTheRateWithTheShippedParameterFile) {
