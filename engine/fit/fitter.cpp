@@ -310,7 +310,7 @@ int run_fitting(const RunInputs& inputs) {
     }
   }
   // Missing or damaged data would leave the methods fitting nothing.
-  if (!read_fit_experimental_data()) return -3;
+  if (!read_fit_experimental_data()) return kExperimentalDataRefused;
   const int n = parameterCount();
   const int m = activeCount();
   // The stored map as well: the model file carries it.

@@ -11,7 +11,8 @@
 
 // The fit with the inputs' fitter settings (its method among them) and parameter table. 0 when the
 // fit ran, -1 when the progress file could not be created, -2 when a nested fit has nothing to
-// vary, -3 when the experimental data file cannot be used.
+// vary, -3 (kExperimentalDataRefused) when the experimental data file cannot be used, -4 when
+// "Minimum Desired" is negative.
 int run_fitting(const RunInputs& inputs);
 // The closing standard errors, parameter lines, per-point lines and the end of the progress file.
 int fit_output();

@@ -69,8 +69,8 @@ int run_genetic_algorithm(const RunInputs& inputs) {
   const FitInputsScope scope(inputs);
   lastResult = GeneticResult{};
   // The data file as the fit reads and checks it: an algorithm comparing with data it cannot read
-  // would report a best point of nothing.
-  dataRefused = !read_fit_experimental_data(true);
+  // would report a best point of nothing. Without that comparison the file is not needed.
+  dataRefused = inputs.fit.settings.UseExperimentalData && !read_fit_experimental_data(true);
   if (dataRefused) return 0;
   const FitParameterTableRecord& table = inputs.fit.parameters;
   const RunOptionsRecord& options = inputs.switches.options;
@@ -119,7 +119,10 @@ void RegisterGeneticSolver() {
       outcome.status = TaskStatus::Stopped;
     else if (!lastResult.ok)
       outcome.status = TaskStatus::Failed;
-    if (dataRefused) return outcome;
+    if (dataRefused) {
+      outcome.code = kExperimentalDataRefused;
+      return outcome;
+    }
     char line[128];
     std::snprintf(line, sizeof line, "genetic: best = %.17g  evaluations = %ld", lastResult.best,
                   lastResult.evaluationCount);

@@ -404,4 +404,22 @@ TEST_F(RunCommandsTest, EditAndViewFollowsThePagesAndItsSpeedButtons) {
   EXPECT_FALSE(program.Windows().allTables->isVisible());
 }
 
+TEST_F(RunCommandsTest, TheGeneticAlgorithmDoesNotStartOnAMissingDataFile) {
+  // The decay example without its data file: the one box naming the file, nothing run, and no
+  // "GA has finished" for a run that never started.
+  const std::string path = copyExample("decay_fit.vmr");
+  const std::string data = folder + "/decay_fit.dat";
+  std::remove(data.c_str());
+  startWith(path);
+  dialogs.messages.clear();
+  action("GeneticAlgorithm1")->trigger();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].request.caption, "Experimental Data File doesn't exist");
+  EXPECT_EQ(dialogs.messages[0].request.text, data);
+  const std::string log = MessageLogText();
+  EXPECT_NE(log.find("Fitting not started: the experimental data file " + data), std::string::npos) << log;
+  EXPECT_EQ(log.find("-- GENERAL DATA"), std::string::npos) << log;
+  expectIdle();
+}
+
 }  // namespace
