@@ -263,17 +263,55 @@ bool checkModel(std::ostream& out, std::ostream& err) {
   return false;
 }
 
+// Prints the run's log lines as they are logged, so a run whose log outgrows the model's log
+// keeps all of them. What the log held before the run is printed too unless the run empties the
+// log first (as it does with "Message Window" on), so the output is the log as the run leaves it
+// whenever the log had room.
+class RunLogPrinter {
+ public:
+  explicit RunLogPrinter(std::ostream& out) : out_(out), before_(MessageLogText()) {
+    listener_.text = [this](const char* text) {
+      settleBefore(true);
+      out_ << text;
+    };
+    listener_.emptied = [this] { settleBefore(false); };
+    SetMessageLogListener(&listener_);
+  }
+  ~RunLogPrinter() { SetMessageLogListener(nullptr); }
+  RunLogPrinter(const RunLogPrinter&) = delete;
+  RunLogPrinter& operator=(const RunLogPrinter&) = delete;
+  // The run is over: what the log held before it is printed if the run neither emptied the log nor
+  // logged anything.
+  void finish() {
+    SetMessageLogListener(nullptr);
+    settleBefore(true);
+  }
+
+ private:
+  void settleBefore(bool print) {
+    if (settled_) return;
+    settled_ = true;
+    if (print) out_ << before_;
+  }
+  std::ostream& out_;
+  const std::string before_;
+  bool settled_ = false;
+  MessageLogListener listener_;
+};
+
 // Runs the task as the main window's command does; the status of the run. checkFailed is set when
-// the model check stopped it (its report is printed already).
+// the model check stopped it (its report is printed already). The run's log is printed through
+// printer, started once the check has passed.
 // runSeconds is the task's own time, without the model check.
 TaskResult runTask(const std::string& task, std::ostream& out, std::ostream& err, bool& checkFailed,
-                   double& runSeconds) {
+                   double& runSeconds, std::optional<RunLogPrinter>& printer) {
   struct Timer {
     std::chrono::steady_clock::time_point from;
     double& seconds;
     ~Timer() { seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count(); }
   };
   auto timed = [&](TaskResult (*task)()) {
+    printer.emplace(out);
     Timer timer{std::chrono::steady_clock::now(), runSeconds};
     return task();
   };
@@ -304,6 +342,7 @@ TaskResult runTask(const std::string& task, std::ostream& out, std::ostream& err
     ReadExperimentalData();
     return timed(run_genetic_fit_task);
   }
+  printer.emplace(out);
   Timer timer{std::chrono::steady_clock::now(), runSeconds};
   TaskResult result;
   const SolverId id = task == "efm" ? SolverId::ElementaryModes : SolverId::FluxBalance;
@@ -480,7 +519,9 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
   bool checkFailed = false;
   double runSeconds = 0;
   OutputFileWriteFailed = false;
-  if (!o.task.empty()) result = runTask(o.task, out, err, checkFailed, runSeconds);
+  std::optional<RunLogPrinter> printer;
+  if (!o.task.empty()) result = runTask(o.task, out, err, checkFailed, runSeconds, printer);
+  if (printer) printer->finish();
   host.onPoint = nullptr;
   const bool animationWritten = finishAnimation();
   if (checkFailed) {
@@ -489,7 +530,7 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-  out << MessageLogText();
+  if (!printer) out << MessageLogText();
   const int n = RunSystemDimension > 0 ? RunSystemDimension : ModelOptions.OdeDimension;
   for (int i = 1; i <= n && i <= kMaxDimension; ++i) {
     char name[32], line[96];
