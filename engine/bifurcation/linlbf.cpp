@@ -305,21 +305,6 @@ int linlbf_main(const RunInputs& inputs) {
     result = -7;
     return finish();
   }
-  // The curve ends as soon as the continuation parameter is outside its open range, so a start
-  // outside it would give one point and a run that looks finished.
-  {
-    const double value = GetVariable(c.ParameterName);
-    if (!(value > c.Minimum && value < c.Maximum)) {
-      result = -2;
-      abortReason = FormatText(
-          "The continuation starts outside its range: %s = %s is not between the Minimum %s and the "
-          "Maximum %s of Selected Variable",
-          c.ParameterName, ShortestNumberText(value).c_str(), ShortestNumberText(c.Minimum).c_str(),
-          ShortestNumberText(c.Maximum).c_str());
-      refuse(abortReason);
-      return finish();
-    }
-  }
   // 10.
   LogPrintf("%s;\n", "Initial RHS");
   for (int i = 1; i <= NX - 1; ++i) LogPrintf("%e;\n", d.F0[i]);
@@ -337,6 +322,16 @@ int linlbf_main(const RunInputs& inputs) {
   // 12. The continuation solver follows the curve; it ends by its own rules and logs its end.
   linlbf_reset_monitor();
   lastRun = RunSolver(SolverId::Implicit, curveInputs);
+  if (lastRun.code == kLinlbfStartOutsideRange) {
+    // The model still holds the start the solver found.
+    result = -2;
+    abortReason = FormatText(
+        "The continuation starts outside its range: %s = %s is not between the Minimum %s and the "
+        "Maximum %s of Selected Variable",
+        c.ParameterName, ShortestNumberText(GetVariable(c.ParameterName)).c_str(),
+        ShortestNumberText(c.Minimum).c_str(), ShortestNumberText(c.Maximum).c_str());
+    refuse(abortReason);
+  }
   return finish();
 }
 

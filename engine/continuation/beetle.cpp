@@ -438,6 +438,8 @@ int ContinuationRun::finish(int code) {
   } else if (code == -2 || code == -3 || code == -4) {
     result = code;
     NumericalProblemBox(kBeetleProblemCaption, code, options.ShowNumProblems);
+  } else if (code == kLinlbfStartOutsideRange) {
+    result = code;
   }
   if (LastFamilyMember(family) || result == kBeetleStopped) CloseContinuationOutput();
   if (runLogging) {
@@ -531,6 +533,15 @@ int ContinuationRun::run() {
   if (runLogging) {
     LogPrintf("RHS in Initial Point:\n");
     for (int i = 1; i <= n; ++i) LogPrintf("F[%d]=%e;\n", i, rhs[i]);
+  }
+  // A bifurcation's curve that starts outside the range would end at its first step, after one
+  // point, as if it had been followed: the package refuses it and says why.
+  if (BifurcationRhsSwitch) {
+    const double value = GetVariable(c.ParameterName);
+    if (!(value > c.Minimum && value < c.Maximum)) {
+      v.X0 = v.X;
+      return finish(kLinlbfStartOutsideRange);
+    }
   }
 
   // First curve point.
