@@ -17,6 +17,7 @@ namespace {
 MessagesWindowHooks messagesWindow;
 bool askOnOverrun = true;
 bool overrunShown = false;
+const MessageLogListener* listener = nullptr;
 
 char* logSlot() {
   ModelStore& store = Store();
@@ -31,10 +32,20 @@ struct Installer {
   Installer() { InstallMessageLog(); }
 } installer;
 
+// The append with its questions; log_message shows the text to the listener first.
+int appendOrAsk(const char* text);
+
 }  // namespace
 
 int log_message(const char* text) {
   if (!text) text = "";
+  if (listener && listener->text && logSlot()) listener->text(text);
+  return appendOrAsk(text);
+}
+
+namespace {
+
+int appendOrAsk(const char* text) {
   char* log = logSlot();
   if (!log) {
     if (IgnoreNoBuffer) return 0;
@@ -73,11 +84,13 @@ int log_message(const char* text) {
   }
   if (AskQuestion(kClearMessageLogText, kOverrunCaption, MsgIcon::Question) == MsgYes) {
     EmptyMessageLog();
-    return log_message(text);
+    return appendOrAsk(text);
   }
   if (AskQuestion(kIgnoreBufferOverrunText, kOverrunCaption, MsgIcon::Question) == MsgYes) IgnoreOverrun = 1;
   return 1;
 }
+
+}  // namespace
 
 const char* MessageLogText() {
   char* log = logSlot();
@@ -85,7 +98,14 @@ const char* MessageLogText() {
 }
 
 void EmptyMessageLog() {
-  if (char* log = logSlot()) log[0] = '\0';
+  char* log = logSlot();
+  if (!log) return;
+  log[0] = '\0';
+  if (listener && listener->emptied) listener->emptied();
+}
+
+void SetMessageLogListener(const MessageLogListener* installed) {
+  listener = installed;
 }
 
 void SetMessagesWindowHooks(const MessagesWindowHooks& hooks) {

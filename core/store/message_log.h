@@ -30,6 +30,16 @@ struct MessagesWindowHooks {
 };
 void SetMessagesWindowHooks(const MessagesWindowHooks& hooks);
 
+// Sees every text offered to the open model's log, the ones the full log refuses included, and
+// every emptying of the log, so a driver that prints the log as it grows loses none of a run's
+// lines to the log's capacity.
+struct MessageLogListener {
+  std::function<void(const char* text)> text;
+  std::function<void()> emptied;
+};
+// Installs a listener (not owned); nullptr removes it.
+void SetMessageLogListener(const MessageLogListener* listener);
+
 // With false (a driver without a user), the first text a full log refuses shows one box without
 // questions; that text and every later one that does not fit are dropped without a box. True (the
 // program's way, with its questions) by default.

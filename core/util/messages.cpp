@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/util/memory_blocks.h"
+#include "core/util/message_text_count.h"
 #include "core/util/util_messages.h"
 #include "core/util/warning_flags.h"
 #include "platform/dialogs.h"
@@ -13,11 +14,13 @@ std::string MessageText;
 namespace {
 
 MessageLogHooks hooks;
+std::uint64_t formattedTexts = 0;
 FILE* reportFile = nullptr;
 int reportEcho = 0;
 int reportKeepsLineBreaks = 0;
 
 void formatInto(std::string& target, const char* format, va_list args) {
+  if (&target == &MessageText) ++formattedTexts;
   if (!format) {
     target.clear();
     return;
@@ -39,6 +42,10 @@ const char* orEmpty(const char* text) {
 }
 
 }  // namespace
+
+std::uint64_t MessageTextCount() {
+  return formattedTexts;
+}
 
 void SetMessageLogHooks(const MessageLogHooks& installed) {
   hooks = installed;

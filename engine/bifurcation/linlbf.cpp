@@ -4,17 +4,25 @@
 #include "engine/bifurcation/linlbf.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 
+#include "core/lang/model_language.h"
+#include "core/lang/model_source.h"
 #include "core/lang/model_symbols.h"
+#include "core/lang/model_tokens.h"
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
+#include "core/util/message_text_count.h"
 #include "core/util/messages.h"
+#include "core/util/model_names.h"
 #include "engine/tasks/model_evaluator.h"
 #include "engine/tasks/output_path.h"
 #include "engine/tasks/run_inputs.h"
 #include "engine/tasks/run_state.h"
 #include "engine/tasks/solver_registry.h"
+#include "platform/dialogs.h"
 
 namespace {
 
@@ -69,6 +77,32 @@ SolverOutcome lastRun;
 void repeatLastLine() {
   const std::string last = MessageText;
   AppendToMessageLog(last.c_str());
+}
+
+// The count of formatted texts when the output hook last logged the line again.
+std::uint64_t repeatedAtText = 0;
+
+// The highest equation F[i] that the model's right-hand sides assign, or 0 when the compiled
+// program assigns none (a program not compiled yet, or one of the flux contexts' rate models).
+int modelEquationCount() {
+  const ModelInstruction* code = ParserCodeColumn(static_cast<int>(ModelPass::RightHandSides));
+  if (!code) return 0;
+  const ModelReferenceTables& refs = ModelReferences();
+  std::unordered_map<const ModelSymbol*, int> equation;
+  for (int i = 1; i <= kModelTableLast; ++i)
+    if (refs.F[i]) equation.emplace(refs.F[i], i);
+  int count = 0;
+  for (int row = 0; row < kParserCodeRows && code[row].opcode != model_token::End; ++row) {
+    if (code[row].opcode != model_token::STORE) continue;
+    const auto it = equation.find(code[row].symbol);
+    if (it != equation.end() && it->second > count) count = it->second;
+  }
+  return count;
+}
+
+// An ErrorBox with the reason, which the log also keeps after the "Aborted" line.
+void refuse(const std::string& reason) {
+  ErrorBox(reason.c_str());
 }
 
 }  // namespace
@@ -140,8 +174,22 @@ void linlbf_extended_jacobian(const double* Y, LinlbfMatrix& J, int NX, int& ier
       if (std::fabs(J(i, j)) < 1e-10) J(i, j) = 0.0;
 }
 
+std::string linlbf_unknown_name(int i) {
+  const LinlbfData& d = Linlbf();
+  if (i <= d.N || i > d.N + d.NP) return {};
+  int k = i - d.N;
+  if (Store().BifurcationData) k = Store().BifurcationData->ActiveParameters[k];
+  return LanguageSource().BifurcationParameterName(k);
+}
+
 int linlbf_output_point(double x0, double* X, double* F) {
-  if (RunFlags.Logging) repeatLastLine();
+  // The line formatted last is logged once more at the point after it, not again at every later
+  // point: a long curve would otherwise fill the log with copies of one line and lose the special
+  // points found late and the run's end to the log's capacity.
+  if (RunFlags.Logging && MessageTextCount() != repeatedAtText) {
+    repeatedAtText = MessageTextCount();
+    repeatLastLine();
+  }
   return output_point(x0, X, F, ContinuationSettings.SystemDimension, nullptr) == 1 ? 1 : 0;
 }
 
@@ -158,7 +206,8 @@ int linlbf_main(const RunInputs& inputs) {
   GetBifurcationParameters(d.P);
   SetBifurcationRhs(&linlbf_rhs);
   BifurcationRhsSwitch = 1;
-  c.MaximumSteps = 60000;
+  // The curve ends at the page's step limit, which the model file keeps; a limit the solver never
+  // reaches (1 or less) leaves the curve to its range.
   const int N = c.SystemDimension;
   // 3.
   d.IKR = block.IKR;
@@ -197,6 +246,19 @@ int linlbf_main(const RunInputs& inputs) {
     abortReason = "The system has " + std::to_string(N) + " equations and " + std::to_string(d.NP) +
                   " active parameters; a continuation needs 1 to " + std::to_string(kLinlbfSlots - 1) +
                   " unknowns in all (set the system dimension on the Bifurcation page)";
+    refuse(abortReason);
+    return finish();
+  }
+  // Equations beyond the model's own are 0 whatever the state: every Jacobian is singular there,
+  // and the run would only fail, slowly, at every step of its search for a start.
+  const int equations = modelEquationCount();
+  if (equations > 0 && N > equations) {
+    result = -2;
+    abortReason = "The ODE's system Dimension " + std::to_string(N) +
+                  " does not fit the model: its right-hand sides define " + std::to_string(equations) +
+                  " equations, F[1] to F[" + std::to_string(equations) +
+                  "] (set the dimension on the Bifurcation page)";
+    refuse(abortReason);
     return finish();
   }
   // 6.
@@ -260,6 +322,16 @@ int linlbf_main(const RunInputs& inputs) {
   // 12. The continuation solver follows the curve; it ends by its own rules and logs its end.
   linlbf_reset_monitor();
   lastRun = RunSolver(SolverId::Implicit, curveInputs);
+  if (lastRun.code == kLinlbfStartOutsideRange) {
+    // The model still holds the start the solver found.
+    result = -2;
+    abortReason = FormatText(
+        "The continuation starts outside its range: %s = %s is not between the Minimum %s and the "
+        "Maximum %s of Selected Variable",
+        c.ParameterName, ShortestNumberText(GetVariable(c.ParameterName)).c_str(),
+        ShortestNumberText(c.Minimum).c_str(), ShortestNumberText(c.Maximum).c_str());
+    refuse(abortReason);
+  }
   return finish();
 }
 

@@ -8,6 +8,7 @@
 // Vectors are 1-based: the extended vector Y has NX = N + NP components, Y[1..N] the state and
 // Y[N+1..NX] the free parameters; the extended right-hand side has NX - 1 components.
 
+#include <string>
 #include <vector>
 
 #include "engine/bifurcation/linlbf_algebra.h"
@@ -71,6 +72,15 @@ int linlbf_monitor_point(int counter, int NX, int equations, int fixedIndex, con
 void linlbf_eigen_report(const double* Y, bool reportErrors);
 // Resets the monitor's tables for a new run.
 void linlbf_reset_monitor();
+
+// The continuation solver's result when the start it found for a bifurcation's curve lies outside
+// the open range of the continuation parameter: the curve would end at its first step, so it is
+// not followed, and the package says why.
+inline constexpr int kLinlbfStartOutsideRange = -9;
+
+// The name of unknown i of the extended system, for the lines that name a point's values: the
+// free parameter's name for N < i <= N + NP, else "" (a state variable, written X[i]).
+std::string linlbf_unknown_name(int i);
 
 // ---- The run.
 // The output hook of the continuation solver: logs the last formatted line again and passes the

@@ -8,12 +8,14 @@
 #include "core/store/model_settings.h"
 #include "core/store/store_messages.h"
 #include "core/util/messages.h"
+#include "core/util/model_names.h"
 #include "core/util/repeated_messages.h"
 #include "engine/bifurcation/linlbf.h"
 #include "engine/continuation/continuation.h"
 #include "engine/continuation/continuation_common.h"
 #include "engine/continuation/continuation_messages.h"
 #include "engine/ode/ode_driver.h"
+#include "engine/tasks/engine_host.h"
 #include "engine/tasks/model_evaluator.h"
 #include "engine/tasks/output_path.h"
 #include "platform/dialogs.h"
@@ -175,6 +177,10 @@ int continuation_corrector(int k, double* z, int n, double tolerance, int maxIte
   for (int it = 1; it <= maxIterations; ++it) {
     if (iterations) *iterations = it;
     evaluateAt(z, rhs.data());
+    // A bifurcation's corrector can work for minutes between two points (each evaluation of its
+    // extended system computes test functions): it lets pending events run, so Stop (or a signal
+    // to the driver) reaches it there and not only at the next point.
+    if (BifurcationRhsSwitch) Host().processPendingMessages();
     if (RunFlags.StopRequested == 1) return -5;
     continuation_jacobian(z, rhs.data(), n, ContinuationSettings.DerivationStep, a);
     for (int i = 1; i < n; ++i) delta[i] = -rhs[i];
@@ -237,13 +243,24 @@ class ContinuationRun {
   StateVector P{};
   StateVector previous{};  // the experiment-point hook's previous point
 
+  // The name of unknown i where a line names it: in a bifurcation run the last unknown is the free
+  // parameter of the package (the continuation parameter only bounds the curve), elsewhere the
+  // continuation parameter.
+  std::string nameOf(int i) const {
+    if (BifurcationRhsSwitch) {
+      const std::string name = linlbf_unknown_name(i);
+      if (!name.empty()) return name;
+    }
+    return i == n ? std::string(c.ParameterName) : "X[" + std::to_string(i) + "]";
+  }
   void logPoint(const double* x, const char* indexFormat, const char* nameFormat) const {
     if (!runLogging) return;
     for (int i = 1; i < n; ++i) LogPrintf(indexFormat, i, x[i]);
-    LogPrintf(nameFormat, c.ParameterName, x[n]);
+    LogPrintf(nameFormat, nameOf(n).c_str(), x[n]);
   }
-  bool searchInitialPoint();
-  bool findInitialPoint();
+  enum class Search { Found, NotFound, Stopped };
+  Search searchInitialPoint();
+  Search findInitialPoint();
   int outputPoint(double x);
   int emit(double x);
   int stepLoop();
@@ -251,23 +268,29 @@ class ContinuationRun {
   int transfer();
 };
 
-bool ContinuationRun::searchInitialPoint() {
+ContinuationRun::Search ContinuationRun::searchInitialPoint() {
   StateVector kept = v.X;
-  if (continuation_corrector(s, v.X.data(), n, c.Tolerance, kSearchIterations) == 0) return true;
+  // A stop during the search ends the run as stopped, not as a start that was not found.
+  int corrected = continuation_corrector(s, v.X.data(), n, c.Tolerance, kSearchIterations);
+  if (corrected == 0) return Search::Found;
+  if (corrected == -5) return Search::Stopped;
   if (!(fit && comparing)) newton_steady_state_check(v.X.data());
   for (int j = 1; j <= n; ++j) {
     if (j == s) continue;
     v.X = kept;
-    if (continuation_corrector(j, v.X.data(), n, c.Tolerance, kSearchIterations) == 0) {
+    corrected = continuation_corrector(j, v.X.data(), n, c.Tolerance, kSearchIterations);
+    if (corrected == -5) return Search::Stopped;
+    if (corrected == 0) {
       if (runLogging) LogPrintf("Please, Change Index of Selected Variable to %d\n", j);
-      return true;
+      return Search::Found;
     }
   }
-  return false;
+  return Search::NotFound;
 }
 
-bool ContinuationRun::findInitialPoint() {
-  if (searchInitialPoint()) return true;
+ContinuationRun::Search ContinuationRun::findInitialPoint() {
+  const Search first = searchInitialPoint();
+  if (first != Search::NotFound) return first;
   if (runLogging) LogPrintf("Initial Point has NOT been  Found:\n");
   for (int i = 1; i <= n; ++i) StateX[i] = v.X[i];
   {
@@ -295,9 +318,9 @@ bool ContinuationRun::findInitialPoint() {
   for (int i = 1; i < n; ++i) v.X[i] = reached[i];
   v.X[n] = parameter;
   for (int i = 1; i <= n; ++i) StateX[i] = v.X[i];
-  if (searchInitialPoint()) return true;
-  if (runLogging) LogPrintf("Initial Point AGAIN has NOT been  Found:\n");
-  return false;
+  const Search second = searchInitialPoint();
+  if (second == Search::NotFound && runLogging) LogPrintf("Initial Point AGAIN has NOT been  Found:\n");
+  return second;
 }
 
 int ContinuationRun::outputPoint(double x) {
@@ -383,18 +406,16 @@ int ContinuationRun::stepLoop() {
 int ContinuationRun::transfer() {
   if (!RunFlags.TransferLastPoint || !haveCurvePoint) return kBeetleDone;
   std::string lines;
-  char line[512];
   const bool inFamily = family.Enabled != 0;
   if (inFamily && (!LastFamilyMember(family) || options.OutputAllVariables)) return kBeetleDone;
   const double* point = v.X0.data();
   if (inFamily) point = fit && ContinuationFit.warmStart ? ContinuationFit.warmStart : StartX.data();
-  // Statements in the language's current syntax, so the model still compiles on its next run.
+  // Statements in the language's current syntax, so the model still compiles on its next run;
+  // each value in the shortest text that reads back to the same double, so a run from the
+  // transferred point starts at the point itself. A bifurcation's parameters go to their names.
   for (int i = 1; i <= n; ++i) {
-    if (i < n)
-      std::snprintf(line, sizeof line, "X[%d]=%e;\n", i, point[i]);
-    else
-      std::snprintf(line, sizeof line, "%s=%e;\n", c.ParameterName, point[i]);
-    if (inFamily && runLogging) LogPrintf("%s", line);
+    const std::string line = nameOf(i) + "=" + ShortestNumberText(point[i]) + ";\n";
+    if (inFamily && runLogging) LogPrintf("%s", line.c_str());
     lines += line;
   }
   if (!AppendInitialValues(lines)) {
@@ -417,6 +438,8 @@ int ContinuationRun::finish(int code) {
   } else if (code == -2 || code == -3 || code == -4) {
     result = code;
     NumericalProblemBox(kBeetleProblemCaption, code, options.ShowNumProblems);
+  } else if (code == kLinlbfStartOutsideRange) {
+    result = code;
   }
   if (LastFamilyMember(family) || result == kBeetleStopped) CloseContinuationOutput();
   if (runLogging) {
@@ -490,7 +513,14 @@ int ContinuationRun::run() {
     LogPrintf("Variables for plotting \nX Axes->%s \nY Axes->%s\n", c.PlotNameX, c.PlotNameY);
   }
 
-  if (!findInitialPoint()) return finish(-2);
+  switch (findInitialPoint()) {
+    case Search::Found:
+      break;
+    case Search::Stopped:
+      return finish(-1);
+    case Search::NotFound:
+      return finish(-2);
+  }
 
   evaluateAt(v.X.data(), rhs.data());
   if (runLogging) LogPrintf("Initial Point has been  Found:\n");
@@ -503,6 +533,15 @@ int ContinuationRun::run() {
   if (runLogging) {
     LogPrintf("RHS in Initial Point:\n");
     for (int i = 1; i <= n; ++i) LogPrintf("F[%d]=%e;\n", i, rhs[i]);
+  }
+  // A bifurcation's curve that starts outside the range would end at its first step, after one
+  // point, as if it had been followed: the package refuses it and says why.
+  if (BifurcationRhsSwitch) {
+    const double value = GetVariable(c.ParameterName);
+    if (!(value > c.Minimum && value < c.Maximum)) {
+      v.X0 = v.X;
+      return finish(kLinlbfStartOutsideRange);
+    }
   }
 
   // First curve point.

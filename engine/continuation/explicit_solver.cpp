@@ -6,6 +6,7 @@
 #include "core/store/model_settings.h"
 #include "core/store/store_messages.h"
 #include "core/util/messages.h"
+#include "core/util/model_names.h"
 #include "engine/continuation/continuation.h"
 #include "engine/continuation/continuation_common.h"
 #include "engine/tasks/model_evaluator.h"
@@ -21,14 +22,13 @@ namespace {
 int transferExplicitPoint(const double* x, int c, const char* name, const FamilySettingsRecord& members) {
   const bool family = members.Enabled != 0;
   if (family && !LastFamilyMember(members)) return kExplicitDone;
+  // Each value in the shortest text that reads back to the same double: a run from the
+  // transferred point starts at the point itself.
   std::string lines;
-  char line[512];
   for (int j = 0; j <= c; ++j) {
-    if (j < c)
-      std::snprintf(line, sizeof line, "X[%d]=%e; \n", j, family ? StartX[j] : x[j]);
-    else
-      std::snprintf(line, sizeof line, "%s=%e; \n", name, x[c]);
-    lines += line;
+    const double value = j < c && family ? StartX[j] : x[j];
+    lines += (j < c ? "X[" + std::to_string(j) + "]" : std::string(name)) + "=" + ShortestNumberText(value) +
+             "; \n";
   }
   if (!AppendInitialValues(lines)) {
     ShowMessage(kVelmoraMemory, kInitialDataBufferFull, MsgIcon::None, MsgOk | MsgCancel);

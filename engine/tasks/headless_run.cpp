@@ -290,17 +290,56 @@ bool checkModel(std::ostream& out, std::ostream& err) {
   return false;
 }
 
+// Prints the run's log lines as they are logged, so a run whose log outgrows the model's log
+// keeps all of them. What the log held before the run is printed too unless the run empties the
+// log first (as it does with "Message Window" on), so the output is the log as the run leaves it
+// whenever the log had room.
+class RunLogPrinter {
+ public:
+  explicit RunLogPrinter(std::ostream& out) : out_(out), before_(MessageLogText()) {
+    listener_.text = [this](const char* text) {
+      settleBefore(true);
+      out_ << text;
+    };
+    listener_.emptied = [this] { settleBefore(false); };
+    SetMessageLogListener(&listener_);
+  }
+  ~RunLogPrinter() { SetMessageLogListener(nullptr); }
+  RunLogPrinter(const RunLogPrinter&) = delete;
+  RunLogPrinter& operator=(const RunLogPrinter&) = delete;
+  // The run is over: what the log held before it is printed if the run neither emptied the log nor
+  // logged anything.
+  void finish() {
+    SetMessageLogListener(nullptr);
+    settleBefore(true);
+  }
+
+ private:
+  void settleBefore(bool print) {
+    if (settled_) return;
+    settled_ = true;
+    if (print) out_ << before_;
+  }
+  std::ostream& out_;
+  const std::string before_;
+  bool settled_ = false;
+  MessageLogListener listener_;
+};
+
 // Runs the task as the main window's command does; the status of the run. checkFailed is set when
-// the model check stopped it (its report is printed already).
+// the model check stopped it (its report is printed already). The run's log is printed through
+// printer, started once the check has passed.
 // runSeconds is the task's own time, without the model check.
 TaskResult runTask(const std::string& task, const std::vector<InitialValueCell>& cells, std::ostream& out,
-                   std::ostream& err, bool& checkFailed, std::string& refused, double& runSeconds) {
+                   std::ostream& err, bool& checkFailed, std::string& refused, double& runSeconds,
+                   std::optional<RunLogPrinter>& printer) {
   struct Timer {
     std::chrono::steady_clock::time_point from;
     double& seconds;
     ~Timer() { seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count(); }
   };
   auto timed = [&](TaskResult (*task)()) {
+    printer.emplace(out);
     Timer timer{std::chrono::steady_clock::now(), runSeconds};
     return task();
   };
@@ -337,6 +376,7 @@ TaskResult runTask(const std::string& task, const std::vector<InitialValueCell>&
   }
   // The genetic algorithm reads and checks the experimental data file itself, as the fitter does.
   if (task == "genetic") return timed(run_genetic_fit_task);
+  printer.emplace(out);
   Timer timer{std::chrono::steady_clock::now(), runSeconds};
   TaskResult result;
   const SolverId id = task == "efm" ? SolverId::ElementaryModes : SolverId::FluxBalance;
@@ -515,7 +555,10 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
   std::string refused;
   double runSeconds = 0;
   OutputFileWriteFailed = false;
-  if (!o.task.empty()) result = runTask(o.task, o.initialValueCells, out, err, checkFailed, refused, runSeconds);
+  std::optional<RunLogPrinter> printer;
+  if (!o.task.empty())
+    result = runTask(o.task, o.initialValueCells, out, err, checkFailed, refused, runSeconds, printer);
+  if (printer) printer->finish();
   host.onPoint = nullptr;
   const bool animationWritten = finishAnimation();
   if (!refused.empty()) {
@@ -529,7 +572,7 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-  out << MessageLogText();
+  if (!printer) out << MessageLogText();
   const int n = RunSystemDimension > 0 ? RunSystemDimension : ModelOptions.OdeDimension;
   for (int i = 1; i <= n && i <= kMaxDimension; ++i) {
     char name[32], line[96];

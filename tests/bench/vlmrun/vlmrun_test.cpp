@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QStringList>
 
+#include "core/store/model_settings.h"
 #include "engine/tasks/engine_fixture.h"
 #include "engine/tasks/headless_run.h"
 #include "support/save_targets.h"
@@ -126,6 +127,43 @@ TEST_F(VlmrunProgramTest, SigtermStopsAGeneticAlgorithmRun) {
   EXPECT_FALSE(f.crashed);
   EXPECT_EQ(f.exit, kVlmrunStopped) << f.err;
   EXPECT_NE(f.err.find("genetic: stopped"), std::string::npos) << f.err;
+}
+
+// SIGTERM reaches a bifurcation's corrector between its steps: a search for a start that takes
+// minutes (300 equations without a zero, each corrector step a 301-column Jacobian) ends at once
+// as stopped.
+TEST_F(VlmrunProgramTest, SigtermStopsABifurcationInItsCorrector) {
+  const int n = 300;
+  std::string ini = "p = 1;\n", rhs;
+  for (int i = 1; i <= n; ++i) {
+    ini += "X[" + std::to_string(i) + "] = 1;\n";
+    rhs +=
+        "F[" + std::to_string(i) + "] = 1 + p + X[" + std::to_string(i) + "]*X[" + std::to_string(i) + "];\n";
+  }
+  openShipped("Examples/decay_fit.vmr");
+  setTexts(ini, rhs);
+  Store().BifurcationData->IKR = -1;
+  CopyToField(ModelOptions.BifurcationParameterNames[1], "p");
+  BifurcationPageSettings.SystemDimension = n;
+  BifurcationPageSettings.SelectedIndex = n + 1;
+  BifurcationPageSettings.Minimum = 0;
+  BifurcationPageSettings.Maximum = 5;
+  BifurcationPageSettings.InitialStep = 0.01;
+  BifurcationPageSettings.Tolerance = 1e-8;
+  BifurcationPageSettings.StepsNumber = 100;
+  ModelFilePath = folder + "/search.vmr";
+  ASSERT_EQ(WriteModelFile(), 0);
+  FreeModelStore();
+  QProcess process;
+  process.start(VLMRUN_PATH, arguments({ModelFilePath, "--task", "bifurcation"}));
+  ASSERT_TRUE(process.waitForStarted());
+  ASSERT_FALSE(privateFolderOf(process.processId()).empty());
+  ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+  const Finished f = collect(process);
+  EXPECT_FALSE(f.crashed);
+  EXPECT_EQ(f.exit, kVlmrunStopped) << f.err << f.out.substr(0, 2000);
+  EXPECT_NE(f.err.find("bifurcation: stopped"), std::string::npos) << f.err;
+  EXPECT_EQ(f.out.find("Initial Point AGAIN has NOT been  Found"), std::string::npos);
 }
 
 // A failed run prints the point LSODE last accepted (here the start, as the first step fails), not

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "bifurcation_fixture.h"
+#include "core/util/model_names.h"
 #include "engine/continuation/continuation.h"
 #include "engine/tasks/headless_run.h"
 #include "engine/tasks/model_tasks.h"
@@ -32,18 +33,53 @@ class BifurcationVlmrunTest : public BifurcationRunTest {
     BifurcationPageSettings.InitialStep = step;
     BifurcationPageSettings.Minimum = minimum;
     BifurcationPageSettings.Maximum = maximum;
-    BifurcationPageSettings.StepsNumber = 2000;
+    BifurcationPageSettings.StepsNumber = steps;
     SaveAsPath = folder + "/" + name;
     EXPECT_EQ(save_model_as(), 0);
     FreeModelStore();
     EmptyMessageLog();
     std::ostringstream out, err;
     const int exit = RunVlmrun({SaveAsPath, "--task", "bifurcation"}, out, err);
+    printed = out.str();
     output = out.str() + err.str();
     return exit;
   }
+  // Sel'kov's glycolysis model x' = -x + a y + x^2 y, y' = b - a y - x^2 y (a = 0.08) from its
+  // equilibrium x = b, y = b / (a + b^2) at b: a double eigenvalue (G[3]) near b = 0.154 and
+  // b = 2.388, Hopf points (G[2]) at b^2 = (1 - 2a -+ sqrt(1 - 8a)) / 2.
+  void selkov(double b) {
+    model(2, "a = 0.08;\nb = " + ShortestNumberText(b) + ";\nX[1] = b;\nX[2] = b/(a + b*b);\n",
+          "F[1] = -X[1] + a*X[2] + X[1]*X[1]*X[2];\nF[2] = b - a*X[2] - X[1]*X[1]*X[2];\n", "b", "a");
+  }
+  // The points the last vlmrun run plotted, from its closing line.
+  int printedPoints() const {
+    const size_t at = printed.rfind("points: ");
+    return at == std::string::npos ? -1 : std::stoi(printed.substr(at + 8));
+  }
   std::string output;
+  std::string printed;  // the standard output alone
+  // The page's step limit, as the model file keeps it; 0 is never reached, so the curve ends at
+  // its range.
+  int steps = 0;
 };
+
+// The end of a long text, for the failure messages.
+std::string tail(const std::string& text) {
+  return text.size() > 3000 ? text.substr(text.size() - 3000) : text;
+}
+
+// Every special point a text reports, in order: the function's number and the first free parameter.
+std::vector<std::pair<int, double>> reported(const std::string& text) {
+  std::vector<std::pair<int, double>> points;
+  for (size_t at = text.find("\nG["); at != std::string::npos; at = text.find("\nG[", at + 1)) {
+    const size_t end = text.find('\n', at + 1);
+    if (text.compare(end - 1, 1, " ") != 0) continue;  // a legend line
+    const size_t p = text.find("\nP[1]=", at);
+    if (p == std::string::npos) break;
+    points.emplace_back(std::stoi(text.substr(at + 3)), std::stod(text.substr(p + 6)));
+  }
+  return points;
+}
 
 TEST_F(BifurcationVlmrunTest, FoldNormalFormHasItsLimitPointAtZero) {
   // x' = p - x^2 from (1, 1) towards smaller p: one limit point at p = 0, x = 0.
@@ -95,6 +131,147 @@ TEST_F(BifurcationVlmrunTest, HopfCurveStartsAtAnEquilibriumAtTheOrigin) {
     EXPECT_NEAR(point.values[5], point.values[4], 1e-6) << "q = p";
     for (int i = 1; i <= 3; ++i) EXPECT_NEAR(point.values[i], 0, 1e-6);
   }
+}
+
+// A curve of more than 20,000 points keeps every special point and its end in the printed log and
+// in the window's log, which asks no question about a full log: the line the output hook logs
+// again at each point is logged once, not at every later point.
+TEST_F(BifurcationVlmrunTest, ALongCurveKeepsItsSpecialPointsAndItsEnd) {
+  // The same curve over shorter stretches, each with room in the log.
+  std::vector<std::pair<int, double>> expected;
+  for (const auto& [from, to] : {std::pair{0.05, 1.0}, std::pair{2.3, 2.5}}) {
+    selkov(from);
+    ASSERT_EQ(runFile("stretch.vmr", "b", 0, 1.6e-3, 0.01, to), kVlmrunOk) << tail(output);
+    for (const auto& point : reported(printed)) expected.push_back(point);
+    openShipped("Examples/decay_fit.vmr");
+  }
+  ASSERT_EQ(expected.size(), 4u) << tail(output);
+  const int kinds[] = {3, 2, 2, 3};
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(expected[i].first, kinds[i]);
+  EXPECT_NEAR(expected[1].second, std::sqrt((1 - 0.16 - std::sqrt(1 - 0.64)) / 2), 1e-6);
+  EXPECT_NEAR(expected[2].second, std::sqrt((1 - 0.16 + std::sqrt(1 - 0.64)) / 2), 1e-6);
+
+  selkov(0.05);
+  ASSERT_EQ(runFile("selkov.vmr", "b", 0, 1.6e-3, 0.01, 2.5), kVlmrunOk) << tail(output);
+  EXPECT_GT(printedPoints(), 20000);
+  const auto found = reported(printed);
+  ASSERT_EQ(found.size(), expected.size()) << tail(printed);
+  for (size_t i = 0; i < found.size(); ++i) {
+    EXPECT_EQ(found[i].first, expected[i].first);
+    EXPECT_NEAR(found[i].second, expected[i].second, 1e-6);
+  }
+  EXPECT_NE(printed.find("Velmora-Linlbf Succefully finished 0;\n"), std::string::npos) << tail(printed);
+  EXPECT_EQ(output.find("Message buffer is about to overrun"), std::string::npos);
+
+  // The window's run of the same curve: no question, and the log holds the whole run.
+  selkov(0.05);
+  BifurcationPageSettings.SelectedIndex = 3;
+  CopyToField(ContinuationSettings.ParameterName, "b");
+  BifurcationPageSettings.StepsNumber = 0;
+  dialogs.messages.clear();
+  run(0, 1.6e-3, 0.01, 2.5);
+  EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].request.caption;
+  EXPECT_EQ(reported(log()).size(), expected.size());
+  EXPECT_NE(log().find("Velmora-Linlbf Succefully finished 0;\n"), std::string::npos);
+}
+
+// The page's step limit (the model file's "Bifurcation Steps Number") ends the curve and is logged.
+TEST_F(BifurcationVlmrunTest, TheStepLimitOfThePageEndsTheCurve) {
+  for (int limit : {50, 120}) {
+    SCOPED_TRACE(limit);
+    steps = limit;
+    model(1, "X[1] = 1;\np = 1;\n", "F[1] = p - X[1]*X[1];\n", "p");
+    ASSERT_EQ(runFile("fold.vmr", "p", 0, -0.001, -1, 2), kVlmrunOk) << output;
+    EXPECT_NE(printed.find("Steps Number = " + std::to_string(limit) + "\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Total Steps " + std::to_string(limit) + "\n"), std::string::npos) << printed;
+    EXPECT_EQ(printedPoints(), limit);  // the first curve point, then the steps 2 to the limit
+    openShipped("Examples/decay_fit.vmr");
+  }
+}
+
+// A run whose continuation parameter starts outside its range, or whose dimension exceeds the
+// equations the model defines, is refused before it starts: the message names what does not fit,
+// and the run fails.
+TEST_F(BifurcationVlmrunTest, AStartThatCannotRunIsRefusedWithItsReason) {
+  struct Case {
+    const char* name;
+    int dimension;
+    double b;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"above", 2, 3.25,
+       "The continuation starts outside its range: b = 3.25 is not between the Minimum 0.5 and the Maximum 3 "
+       "of Selected Variable"},
+      {"at the minimum", 2, 0.5,
+       "The continuation starts outside its range: b = 0.5 is not between the Minimum 0.5 and the Maximum 3 "
+       "of Selected Variable"},
+      {"dimension", 7, 2,
+       "The ODE's system Dimension 7 does not fit the model: its right-hand sides define 2 equations, F[1] "
+       "to "
+       "F[2]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model(c.dimension, "a = 1;\nb = " + ShortestNumberText(c.b) + ";\nX[1] = a;\nX[2] = b/a;\n",
+          "F[1] = a - (b + 1)*X[1] + X[1]*X[1]*X[2];\nF[2] = b*X[1] - X[1]*X[1]*X[2];\n", "b", "a");
+    dialogs.messages.clear();
+    EXPECT_EQ(runFile("refused.vmr", "b", 0, 0.01, 0.5, 3), kVlmrunFailed) << tail(output);
+    EXPECT_NE(printed.find(std::string("Velmora-Linblf Aborted -2;\n") + c.message), std::string::npos)
+        << printed;
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].request.text.rfind(c.message, 0), 0u) << dialogs.messages[0].request.text;
+    EXPECT_EQ(printedPoints(), 0);
+    EXPECT_EQ(printed.find("Singular matrix"), std::string::npos);
+    openShipped("Examples/decay_fit.vmr");
+  }
+}
+
+// A two-parameter curve names its last unknown by the parameter it is (a), not by the continuation
+// parameter (b); "Change Initial Point" hands the last point over in full precision, so the next
+// run starts at that very point.
+TEST_F(BifurcationVlmrunTest, TheLastPointNamesItsParameterAndIsHandedOverExactly) {
+  model(2, "a = 1;\nb = 2;\nX[1] = a;\nX[2] = b/a;\n",
+        "F[1] = a - (b + 1)*X[1] + X[1]*X[1]*X[2];\nF[2] = b*X[1] - X[1]*X[1]*X[2];\n", "b", "a");
+  BifurcationPageSettings.SelectedIndex = 4;
+  BifurcationPageSettings.StepsNumber = 30;
+  CopyToField(ContinuationSettings.ParameterName, "b");
+  RunFlags.TransferLastPoint = 1;
+  ASSERT_EQ(run(2, 0.01, 0.5, 3).status, TaskStatus::Done) << log();
+  RunFlags.TransferLastPoint = 0;
+  const std::string text = log();
+  EXPECT_NE(text.find("X[2]=2.000000e+00 \nX[3]=2.000000e+00 \na=1.000000e+00 \n"), std::string::npos)
+      << text;
+  const size_t last = text.find("Last Point\n");
+  ASSERT_NE(last, std::string::npos) << text;
+  const std::string lastLines = text.substr(last, text.find("Velmora-Linlbf", last) - last);
+  EXPECT_NE(lastLines.find("\na="), std::string::npos) << lastLines;
+  EXPECT_EQ(lastLines.find("\nb="), std::string::npos) << lastLines;
+  const std::vector<double> point(SolverVectors.X0.begin(), SolverVectors.X0.begin() + 5);
+  const std::string ini = Store().text(IniSlot(1));
+  EXPECT_NE(ini.find("\nX[1]=" + ShortestNumberText(point[1]) + ";\nX[2]=" + ShortestNumberText(point[2]) +
+                     ";\nb=" + ShortestNumberText(point[3]) + ";\na=" + ShortestNumberText(point[4]) + ";\n"),
+            std::string::npos)
+      << ini;
+  // The initial values of the next run are the transferred point, to the last bit.
+  compile_model_texts();
+  EXPECT_EQ(StateX[1], point[1]);
+  EXPECT_EQ(StateX[2], point[2]);
+  EXPECT_EQ(GetVariable("b"), point[3]);
+  EXPECT_EQ(GetVariable("a"), point[4]);
+}
+
+// Stop pressed while the corrector works between two points (here a start it can never find: F
+// has no zero) ends the run as stopped, before any point.
+TEST_F(BifurcationVlmrunTest, StopBetweenCorrectorStepsEndsTheRunAsStopped) {
+  model(1, "X[1] = 1;\np = 1;\n", "F[1] = 1 + p + X[1]*X[1];\n", "p");
+  BifurcationPageSettings.SelectedIndex = 2;
+  CopyToField(ContinuationSettings.ParameterName, "p");
+  host.stopAtPendingCall = 3;
+  const TaskResult r = run(-1, 0.01, 0, 5);
+  EXPECT_EQ(r.status, TaskStatus::Stopped) << log();
+  EXPECT_EQ(host.pointCount, 0);
+  EXPECT_EQ(log().find("Initial Point AGAIN has NOT been  Found"), std::string::npos) << log();
 }
 
 }  // namespace
