@@ -148,8 +148,10 @@ SbmlDocument LoadSbmlDocument(const std::string& path, std::string& reason, int 
   const auto bytes = std::filesystem::file_size(path, ec);
   if (ec) return refuse(reason, kSbmlCannotOpenText + path, show);
   if (bytes > static_cast<std::uintmax_t>(kMaxSbmlFileBytes))
-    return refuse(reason, kSbmlFileText + path + kSbmlTooLargeText + std::to_string(kMaxSbmlFileBytes >> 20) +
-                              kSbmlTooLargeTextEnd, show);
+    return refuse(reason,
+                  kSbmlFileText + path + kSbmlTooLargeText + std::to_string(kMaxSbmlFileBytes >> 20) +
+                      kSbmlTooLargeTextEnd,
+                  show);
   const unsigned capacity = static_cast<unsigned>(std::clamp(tableCapacity, 0, kMaxDimension));
   const FileShape shape = scanFile(path);
   if (shape.species > static_cast<long long>(capacity))

@@ -209,7 +209,8 @@ TEST_F(SbmlHostileTest, ValuesTheStoreCannotHoldAreRefused) {
       {"sum.xml", twoSpecies("X", "Y", reference("X", "20000") + reference("X", "20000"), "1"),
        "reaction r1 changes species X by -40000"},
       // Infinite and undefined stoichiometries have no whole number at all.
-      {"infinite.xml", twoSpecies("X", "Y", reference("X", "INF"), "1"), "reaction r1 changes species X by -inf"},
+      {"infinite.xml", twoSpecies("X", "Y", reference("X", "INF"), "1"),
+       "reaction r1 changes species X by -inf"},
       {"minus-infinite.xml", twoSpecies("X", "Y", reference("X", "1"), "-INF"),
        "reaction r1 changes species Y by -inf"},
       {"nan.xml", twoSpecies("X", "Y", reference("X", "1"), "NaN"), "reaction r1 changes species Y by nan"},
