@@ -282,7 +282,8 @@ TEST_F(SbmlCasesTest, EveryLaterCaseInScopePasses) {
 }
 
 // Every shipped example, opened as the command line and vlmrun open it (the "Model data" lists
-// empty), exports as valid Level 2 Version 4 and imports back to the same end point.
+// empty), exports as valid Level 2 Version 4 and imports back to the same end point, its reactions
+// under their own names.
 TEST_F(SbmlCasesTest, EveryExampleExportsAndImportsBackToTheSameCourse) {
   std::vector<std::string> examples;
   for (const auto& entry : fs::directory_iterator(testenv::ProgramHome() + "/Examples"))
@@ -302,6 +303,8 @@ TEST_F(SbmlCasesTest, EveryExampleExportsAndImportsBackToTheSameCourse) {
     std::string problem;
     const auto before = valuesAt(end, problem);
     ASSERT_EQ(problem, "");
+    std::vector<std::string> reactions;
+    for (int i = 1; i <= Store().PATH->N1; ++i) reactions.push_back(Store().PATH->ReactionNames[i]);
     const std::string exported = folder + "/" + name + ".xml";
     std::string error;
     ASSERT_TRUE(ExportSbmlCommand(exported, lists(), &error)) << error;
@@ -313,6 +316,9 @@ TEST_F(SbmlCasesTest, EveryExampleExportsAndImportsBackToTheSameCourse) {
     FreeModelProgram();
     FreeModelStore();
     ASSERT_TRUE(importFile(exported, &error)) << error;
+    for (std::size_t i = 0; i < reactions.size(); ++i)
+      if (SyntaxChecker_isValidSBMLSId(reactions[i].c_str()))
+        EXPECT_EQ(Store().PATH->ReactionNames[i + 1], reactions[i]);
     const auto after = valuesAt(end, problem);
     ASSERT_EQ(problem, "");
     for (const auto& [species, value] : before)
