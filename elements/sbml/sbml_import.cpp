@@ -271,15 +271,18 @@ struct Importer {
       Rule_t* rule = Model_getRule(model, k);
       if (Rule_isAssignment(rule) && Rule_getMath(rule)) place(text(Rule_getVariable(rule)));
     }
-    // A rule that needs a rate needs the rate laws first (the flux rules of an exported model are
-    // rates themselves, written with the rules).
+    // A rule that needs a rate is computed after the rate laws and has no place in the initial
+    // values. The flux rules of an exported model are rates too.
+    auto isRate = [&](const std::string& name) {
+      return Model_getReactionById(model, name.c_str()) ||
+             (name.rfind("V_flow_", 0) == 0 && assignmentRules.count(name));
+    };
     std::set<std::string> visited;
     std::function<bool(const std::string&)> needsRate = [&](const std::string& variable) {
       if (afterRates.count(variable)) return true;
       if (!visited.insert(variable).second) return false;
       for (const std::string& name : needs[variable])
-        if (Model_getReactionById(model, name.c_str()) ||
-            (assignmentRules.count(name) && name.find("V_flow_") == std::string::npos && needsRate(name))) {
+        if (isRate(name) || (assignmentRules.count(name) && needsRate(name))) {
           afterRates.insert(variable);
           return true;
         }
