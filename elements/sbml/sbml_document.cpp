@@ -18,9 +18,9 @@
 
 namespace {
 
-SbmlDocument refuse(std::string& reason, const std::string& text) {
+SbmlDocument refuse(std::string& reason, const std::string& text, bool show) {
   reason = text;
-  ShowMessage(text, kSbmlImportCaption, MsgIcon::Error);
+  if (show) ShowMessage(text, kSbmlImportCaption, MsgIcon::Error);
   return nullptr;
 }
 
@@ -142,21 +142,23 @@ FileShape scanFile(const std::string& path) {
 }  // namespace
 
 SbmlDocument LoadSbmlDocument(const std::string& path, std::string& reason, int tableCapacity,
-                              bool checkUnits) {
+                              bool checkUnits, bool show) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return refuse(reason, kSbmlCannotOpenText + path);
+  if (!std::filesystem::is_regular_file(path, ec)) return refuse(reason, kSbmlCannotOpenText + path, show);
   const auto bytes = std::filesystem::file_size(path, ec);
-  if (ec) return refuse(reason, kSbmlCannotOpenText + path);
+  if (ec) return refuse(reason, kSbmlCannotOpenText + path, show);
   if (bytes > static_cast<std::uintmax_t>(kMaxSbmlFileBytes))
-    return refuse(reason, kSbmlFileText + path + kSbmlTooLargeText + std::to_string(kMaxSbmlFileBytes >> 20) +
-                              kSbmlTooLargeTextEnd);
+    return refuse(reason,
+                  kSbmlFileText + path + kSbmlTooLargeText + std::to_string(kMaxSbmlFileBytes >> 20) +
+                      kSbmlTooLargeTextEnd,
+                  show);
   const unsigned capacity = static_cast<unsigned>(std::clamp(tableCapacity, 0, kMaxDimension));
   const FileShape shape = scanFile(path);
   if (shape.species > static_cast<long long>(capacity))
-    return refuse(reason, FormatText(kSbmlFileSpeciesFormat, shape.species, capacity));
-  if (shape.depth > kMaxSbmlDepth) return refuse(reason, FormatText(kSbmlDepthFormat, kMaxSbmlDepth));
+    return refuse(reason, FormatText(kSbmlFileSpeciesFormat, shape.species, capacity), show);
+  if (shape.depth > kMaxSbmlDepth) return refuse(reason, FormatText(kSbmlDepthFormat, kMaxSbmlDepth), show);
   SbmlDocument document(readSBML(path.c_str()));
-  if (!document) return refuse(reason, kSbmlCannotReadText + path);
+  if (!document) return refuse(reason, kSbmlCannotReadText + path, show);
   unsigned errors = SbmlErrorCount(document.get());
   if (errors == 0) {
     // The unit checks take most of the reading time of large models, and far longer on deeply
@@ -167,16 +169,16 @@ SbmlDocument LoadSbmlDocument(const std::string& path, std::string& reason, int 
   }
   if (errors > 0) {
     const std::string first = FirstSbmlError(document.get());
-    ShowMessage(FormatText(kSbmlErrorCountFormat, errors), kSbmlErrorsCaption, MsgIcon::Error);
+    if (show) ShowMessage(FormatText(kSbmlErrorCountFormat, errors), kSbmlErrorsCaption, MsgIcon::Error);
     reason = FormatText("Error number %u (first: %s)", errors, first.c_str());
     return nullptr;
   }
   const Model_t* model = SBMLDocument_getModel(document.get());
-  if (!model) return refuse(reason, kSbmlFileText + path + kSbmlNoModelText);
+  if (!model) return refuse(reason, kSbmlFileText + path + kSbmlNoModelText, show);
   if (Model_getNumSpecies(model) > capacity)
-    return refuse(reason, FormatText(kSbmlSpeciesFormat, Model_getNumSpecies(model), capacity));
+    return refuse(reason, FormatText(kSbmlSpeciesFormat, Model_getNumSpecies(model), capacity), show);
   if (Model_getNumReactions(model) > capacity)
-    return refuse(reason, FormatText(kSbmlReactionsFormat, Model_getNumReactions(model), capacity));
+    return refuse(reason, FormatText(kSbmlReactionsFormat, Model_getNumReactions(model), capacity), show);
   return document;
 }
 
@@ -223,13 +225,16 @@ std::string storeProblem(Model_t* model) {
           k < reactants ? Reaction_getReactant(reaction, k) : Reaction_getProduct(reaction, k - reactants);
       const double s = SpeciesReference_getStoichiometry(ref);
       const char* species = SpeciesReference_getSpecies(ref);
+      const char* id = Reaction_getId(reaction);
+      // A stoichiometry given as infinite or not a number has no whole number the matrix could hold.
+      if (SpeciesReference_isSetStoichiometry(ref) && !std::isfinite(s))
+        return FormatText(kSbmlStoichiometryFormat, id && *id ? id : "(no id)", species ? species : "",
+                          (k < reactants ? -1 : 1) * s, kLowest, kHighest);
       double& sum = change[species ? species : ""];
       sum += (k < reactants ? -1 : 1) * std::trunc(std::isfinite(s) ? s : 0.0);
-      if (sum < kLowest || sum > kHighest) {
-        const char* id = Reaction_getId(reaction);
+      if (sum < kLowest || sum > kHighest)
         return FormatText(kSbmlStoichiometryFormat, id && *id ? id : "(no id)", species ? species : "", sum,
                           kLowest, kHighest);
-      }
     }
   }
   return {};
@@ -237,9 +242,9 @@ std::string storeProblem(Model_t* model) {
 
 }  // namespace
 
-bool SbmlFitsStore(const SBMLDocument_t* document, std::string& reason) {
+bool SbmlFitsStore(const SBMLDocument_t* document, std::string& reason, bool show) {
   const std::string problem = storeProblem(SBMLDocument_getModel(const_cast<SBMLDocument_t*>(document)));
   if (problem.empty()) return true;
-  refuse(reason, problem);
+  refuse(reason, problem, show);
   return false;
 }

@@ -13,15 +13,16 @@ struct SbmlDocumentFree {
 using SbmlDocument = std::unique_ptr<SBMLDocument_t, SbmlDocumentFree>;
 
 // The document when it can be imported into tables of tableCapacity entries; otherwise null, with
-// the reason in `reason`, after the message box that tells the user. libSBML's unit checks run
-// only with checkUnits.
+// the reason in `reason`, after the message box that tells the user (unless show is false: the
+// caller says the reason itself). libSBML's unit checks run only with checkUnits.
 SbmlDocument LoadSbmlDocument(const std::string& path, std::string& reason, int tableCapacity,
-                              bool checkUnits = false);
+                              bool checkUnits = false, bool show = true);
 
 // True when the document's model can be stored whole; otherwise (a species id longer than a
 // compound name holds, a stoichiometry beyond the matrix's entries) false, with the reason in
-// `reason`, after the message box. Run after the conversions, which may set stoichiometries.
-bool SbmlFitsStore(const SBMLDocument_t* document, std::string& reason);
+// `reason`, after the message box (unless show is false). Run after the conversions, which may set
+// stoichiometries.
+bool SbmlFitsStore(const SBMLDocument_t* document, std::string& reason, bool show = true);
 
 // The number of error and fatal-error reports of the document's log.
 unsigned SbmlErrorCount(const SBMLDocument_t* document);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -16,9 +17,11 @@
 #include "core/lang/model_symbols.h"
 #include "core/lang/rhs_parser.h"
 #include "core/store/model_helpers.h"
+#include "core/util/model_names.h"
 #include "core/store/model_store.h"
 #include "core/store/model_temp_files.h"
 #include "elements/element_lists.h"
+#include "elements/elements_hooks.h"
 #include "elements/sbml/sbml_document.h"
 #include "elements/sbml/sbml_math.h"
 #include "elements/sbml/sbml_names.h"
@@ -313,6 +316,12 @@ struct Exporter {
     ASTNode_free(math);
   }
 
+  // A parameter that a rule assigns is not constant, also when the initial values give it a number
+  // (the flux parameters of a model imported from an export).
+  void ruleAssigns(const std::string& variable) const {
+    if (Parameter_t* p = Model_getParameterById(model, variable.c_str())) Parameter_setConstant(p, 0);
+  }
+
   void rules(const RhsParser& analyser, const RhsParser& initial) {
     // A constant of the initial values set to a number in the right-hand sides (a reaction's own
     // value of a shared parameter name) holds for the statements after it: it is written into
@@ -345,6 +354,7 @@ struct Exporter {
         const std::string variable = sbmlId(left.substr(rate + 5));
         Rule_t* rule = Model_createRateRule(model);
         Rule_setVariable(rule, variable.c_str());
+        ruleAssigns(variable);
         // A species' rule is the derivative of its concentration: its equation, which divides the
         // rate of an amount by the volume and dilutes as the compartment grows. A species with
         // only substance units keeps the rule of its amount.
@@ -361,6 +371,7 @@ struct Exporter {
         const std::string variable = sbmlId(named);
         Rule_t* rule = Model_createAssignmentRule(model);
         Rule_setVariable(rule, variable.c_str());
+        ruleAssigns(variable);
         setMath(rule, substitute(st.right, overrides));
         written.Add("AssignmentRule" + left);
         written.Add(variable);
@@ -369,13 +380,34 @@ struct Exporter {
     }
   }
 
+  // True when an element written so far, a function or an event has the id.
+  bool idTaken(const std::string& id) const {
+    if (isWritten(id)) return true;
+    if (std::find(lists.functionNames.begin(), lists.functionNames.end(), id) != lists.functionNames.end())
+      return true;
+    return std::any_of(lists.events.begin(), lists.events.end(),
+                       [&](const SBMLEvent& e) { return e.id == id; });
+  }
+
+  // A reaction keeps the network's name as its id, so an import gives it back; a name that is no
+  // SBML id, or that another element has, gives way to "Reac_n".
+  std::string reactionId(int i) {
+    std::string id = Store().PATH->ReactionNames[i];
+    if (!SyntaxChecker_isValidSBMLSId(id.c_str()) || idTaken(id)) {
+      id = "Reac_" + std::to_string(i);
+      while (idTaken(id)) id += "_";
+    }
+    written.Add(id);
+    return id;
+  }
+
   void reactions() {
     const PathBlock& path = *Store().PATH;
     short** S = Store().NetworkMatrices->Stoichiometric;
     const int n = std::min<int>(path.N1, static_cast<int>(lists.reactionNames.size()));
     for (int i = 1; i <= n; ++i) {
       Reaction_t* r = Model_createReaction(model);
-      Reaction_setId(r, ("Reac_" + std::to_string(i)).c_str());
+      Reaction_setId(r, reactionId(i).c_str());
       if (!lists.reactionNames[i - 1].empty()) Reaction_setName(r, lists.reactionNames[i - 1].c_str());
       if (static_cast<std::size_t>(i - 1) < lists.reactionExtras.size()) {
         const SBMLReactionMore& more = lists.reactionExtras[i - 1];
@@ -423,6 +455,70 @@ struct Exporter {
     }
   }
 };
+
+// The value libSBML wrote for an attribute of a compartment, species or parameter: its size,
+// initial concentration or amount, or value; NaN for any other attribute.
+double writtenValue(Model_t* model, const std::string& element, const std::string& id,
+                    const std::string& attribute) {
+  if (element == "compartment" && attribute == "size")
+    if (Compartment_t* c = Model_getCompartmentById(model, id.c_str())) return Compartment_getSize(c);
+  if (element == "species")
+    if (Species_t* s = Model_getSpeciesById(model, id.c_str())) {
+      if (attribute == "initialConcentration") return Species_getInitialConcentration(s);
+      if (attribute == "initialAmount") return Species_getInitialAmount(s);
+    }
+  if (element == "parameter" && attribute == "value")
+    if (Parameter_t* p = Model_getParameterById(model, id.c_str())) return Parameter_getValue(p);
+  return NAN;
+}
+
+// libSBML writes numbers with 15 significant digits: a size, start value or parameter value that
+// needs more is written again in full (the shortest text that reads back to it), so an export and
+// a new import keep every bit of it.
+std::string WithFullPrecision(const std::string& xml, Model_t* model) {
+  std::string out;
+  out.reserve(xml.size());
+  std::size_t copied = 0;
+  for (std::size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
+    std::size_t nameEnd = at + 1;
+    while (nameEnd < xml.size() && !std::strchr(" \t\r\n/>", xml[nameEnd])) ++nameEnd;
+    const std::string element = xml.substr(at + 1, nameEnd - at - 1);
+    if (element != "compartment" && element != "species" && element != "parameter") continue;
+    const std::size_t end = xml.find('>', nameEnd);
+    if (end == std::string::npos) break;
+    // The tag's attributes: name="value" (ids and numbers hold no quotes).
+    struct Attribute {
+      std::string name;
+      std::size_t from, to;  // the value's text
+    };
+    std::vector<Attribute> attributes;
+    std::string id;
+    for (std::size_t p = nameEnd; p < end;) {
+      const std::size_t eq = xml.find('=', p);
+      if (eq == std::string::npos || eq >= end || xml[eq + 1] != '"') break;
+      const std::size_t close = xml.find('"', eq + 2);
+      if (close == std::string::npos || close >= end) break;
+      std::size_t nameStart = eq;
+      while (nameStart > p && !std::isspace(static_cast<unsigned char>(xml[nameStart - 1]))) --nameStart;
+      const std::string name = xml.substr(nameStart, eq - nameStart);
+      if (name == "id") id = xml.substr(eq + 2, close - eq - 2);
+      attributes.push_back({name, eq + 2, close});
+      p = close + 1;
+    }
+    for (const Attribute& a : attributes) {
+      const double exact = writtenValue(model, element, id, a.name);
+      if (!std::isfinite(exact)) continue;
+      const std::string written = xml.substr(a.from, a.to - a.from);
+      if (std::strtod(written.c_str(), nullptr) == exact) continue;
+      out.append(xml, copied, a.from - copied);
+      out += ShortestNumberText(exact);
+      copied = a.to;
+    }
+    at = end;
+  }
+  out.append(xml, copied, std::string::npos);
+  return out;
+}
 
 // Leaves the interpreter without compiled programs whatever way the export ends.
 struct ProgramRelease {
@@ -476,6 +572,12 @@ bool ExportSbmlModel(const std::string& path, const ElementLists& lists, std::st
   } contextRestore;
   SbmlDocument document(SBMLDocument_createWithLevelAndVersion(2, 4));
   Model_t* model = SBMLDocument_createModel(document.get());
+  // The model's name, and its id where the name is one, as the import took them.
+  if (auto* elements = dynamic_cast<ElementsModelData*>(&ModelData()); elements && elements->Model()) {
+    const std::string& name = elements->Model()->ModelName();
+    if (SyntaxChecker_isValidSBMLSId(name.c_str())) Model_setId(model, name.c_str());
+    if (!name.empty()) Model_setName(model, name.c_str());
+  }
   Exporter ex{lists, model, {}, {}, {}, {}};
   try {
     ProgramRelease release;
@@ -511,8 +613,9 @@ bool ExportSbmlModel(const std::string& path, const ElementLists& lists, std::st
   // a full disk keeps the older file and two exports never mix.
   std::unique_ptr<char, void (*)(void*)> text(writeSBMLToString(document.get()), std::free);
   if (!text) return fail("cannot write " + path);
+  const std::string whole = WithFullPrecision(text.get(), model);
   std::string reason;
-  if (!SafeSaveBytes(path, text.get(), &reason)) return fail("cannot write " + path + ": " + reason);
+  if (!SafeSaveBytes(path, whole, &reason)) return fail("cannot write " + path + ": " + reason);
   return true;
 }
 

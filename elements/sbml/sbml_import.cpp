@@ -122,6 +122,19 @@ double orZero(double v) {
   return std::isnan(v) ? 0.0 : v;
 }
 
+// A number of the model texts: the shortest text that reads back to the same double, so a value
+// keeps every bit through the texts, a save and an export.
+std::string numberText(double value) {
+  return std::isfinite(value) ? ShortestNumberText(value) : ModelNumberText(value);
+}
+
+// A number of the "Model data" lists: the six-digit exponent text where it reads back to the same
+// double, else the shortest text that does (the export takes compartment sizes from the list).
+std::string listNumberText(double value) {
+  const std::string six = SbmlExponentText(value);
+  return std::isfinite(value) && std::strtod(six.c_str(), nullptr) != value ? ShortestNumberText(value) : six;
+}
+
 std::string fixed(double value, int decimals) {
   char buffer[400];
   auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
@@ -147,6 +160,11 @@ struct Importer {
   // order their formulas need them.
   std::map<std::string, Rule_t*> assignmentRules, rateRules;
   std::vector<std::string> assignmentOrder;
+  // Rule variables whose formulas name a reaction's rate, directly or through other rules: their
+  // rules follow the rate laws.
+  std::set<std::string> afterRates;
+  // The flux V[n] of each reaction id (reactions are numbered in file order).
+  std::map<std::string, int> reactionNumbers;
   // Variables that are not species and change by a rate rule: each is a state entry X[n].
   std::map<std::string, int> stateEntries;
   int dimension = 0;  // the model's state: species, rate-rule variables, or one placeholder
@@ -198,12 +216,23 @@ struct Importer {
              where.c_str());
   }
 
+  // The flux that an id stands for in maths, "V[n]": a reaction's id names its rate, and so does
+  // the flux parameter V_flow_n_ of an exported model, whose rule gives V[n]. Empty otherwise.
+  std::string fluxOf(const std::string& id) const {
+    if (const auto it = reactionNumbers.find(id); it != reactionNumbers.end())
+      return "V[" + std::to_string(it->second) + "]";
+    const int n = id.find("V_flow_") == 0 ? ParseFlowNumber(id) : -1;
+    if (n >= 1 && n <= Store().PATH->N1 && assignmentRules.count(id)) return "V[" + std::to_string(n) + "]";
+    return {};
+  }
+
   // The model-language text of an SBML formula: substance-only species stand for their amount.
   std::string formulaText(const ASTNode_t* math, const std::string& where) {
     std::string missing;
     std::string text = MathToModelText(
         math,
         [&](const std::string& id) {
+          if (const std::string flux = fluxOf(id); !flux.empty()) return flux;
           const auto it = substanceOnly.find(id);
           return it == substanceOnly.end() ? ident(id) : "(" + ident(id) + "*" + ident(it->second) + ")";
         },
@@ -224,6 +253,7 @@ struct Importer {
         CollectMathNames(Rule_getMath(rule), needs[variable]);
       } else if (Rule_isRate(rule)) {
         rateRules[variable] = rule;
+        CollectMathNames(Rule_getMath(rule), needs[variable]);
       } else {
         leftOut("algebraic rule " + std::to_string(k + 1), "the rules");
       }
@@ -241,6 +271,24 @@ struct Importer {
       Rule_t* rule = Model_getRule(model, k);
       if (Rule_isAssignment(rule) && Rule_getMath(rule)) place(text(Rule_getVariable(rule)));
     }
+    // A rule that needs a rate is computed after the rate laws and has no place in the initial
+    // values. The flux rules of an exported model are rates too.
+    auto isRate = [&](const std::string& name) {
+      return Model_getReactionById(model, name.c_str()) ||
+             (name.rfind("V_flow_", 0) == 0 && assignmentRules.count(name));
+    };
+    std::set<std::string> visited;
+    std::function<bool(const std::string&)> needsRate = [&](const std::string& variable) {
+      if (afterRates.count(variable)) return true;
+      if (!visited.insert(variable).second) return false;
+      for (const std::string& name : needs[variable])
+        if (isRate(name) || (assignmentRules.count(name) && needsRate(name))) {
+          afterRates.insert(variable);
+          return true;
+        }
+      return false;
+    };
+    for (const auto& [variable, names] : needs) needsRate(variable);
     for (unsigned k = 0; k < Model_getNumInitialAssignments(model); ++k) {
       InitialAssignment_t* a = Model_getInitialAssignment(model, k);
       leftOutInitial.push_back(a);
@@ -302,7 +350,7 @@ struct Importer {
           assignmentLine(symbol, InitialAssignment_getMath(a), "the initial assignment of " + symbol));
     }
     for (const std::string& variable : assignmentOrder)
-      if (variable.find("V_flow_") == std::string::npos)
+      if (variable.find("V_flow_") == std::string::npos && !afterRates.count(variable))
         AppendInitialData(
             assignmentLine(variable, Rule_getMath(assignmentRules[variable]), "the rule for " + variable));
     for (const auto& [variable, entry] : stateEntries)
@@ -311,7 +359,7 @@ struct Importer {
     for (const auto& [name, f] : facts)
       if (!std::isnan(f.amount) && !f.volume.empty() && assignmentRules.count(f.volume) &&
           !assignmentRules.count(name))
-        AppendInitialData(ident(name) + "=" + SbmlExponentText(f.amount) + "/" + ident(f.volume) + ";\r\n");
+        AppendInitialData(ident(name) + "=" + numberText(f.amount) + "/" + ident(f.volume) + ";\r\n");
     if (Store().PATH->N2 == 0 && stateEntries.empty()) AppendInitialData("X[1]=0;\r\n");
     AppendInitialData("<?NE?><?Rules?>\r\n");
   }
@@ -325,7 +373,7 @@ struct Importer {
     for (int i = 1; i <= path.N2; ++i) {
       const std::string name = path.CompoundNames[i];
       const SpeciesFacts& f = fact(i);
-      if (f.constant || assignmentRules.count(name)) continue;
+      if (assignmentRules.count(name)) continue;
       if (rateRules.count(name) || (!f.volume.empty() && compartmentVaries(f.volume))) result[name] = i;
     }
     return result;
@@ -370,7 +418,7 @@ struct Importer {
       L[ElementLists::cId].push_back(std::to_string(c));
       L[ElementLists::cSpatialDimension].push_back(std::to_string(Compartment_getSpatialDimensions(comp)));
       const double size = Compartment_isSetSize(comp) ? Compartment_getSize(comp) : NAN;
-      L[ElementLists::cSize].push_back(SbmlExponentText(size));
+      L[ElementLists::cSize].push_back(listNumberText(size));
       compartmentSize.push_back(std::isfinite(size) ? size : 1.0);
       L[ElementLists::cUnits].push_back(text(Compartment_getUnits(comp)));
       L[ElementLists::cOutside].push_back(text(Compartment_getOutside(comp)));
@@ -398,8 +446,8 @@ struct Importer {
       const double amount = Species_isSetInitialAmount(s) ? Species_getInitialAmount(s) : NAN;
       const double concentration =
           Species_isSetInitialConcentration(s) ? Species_getInitialConcentration(s) : NAN;
-      L[ElementLists::sInitialAmount].push_back(SbmlExponentText(amount));
-      L[ElementLists::sInitialConcentration].push_back(SbmlExponentText(concentration));
+      L[ElementLists::sInitialAmount].push_back(listNumberText(amount));
+      L[ElementLists::sInitialConcentration].push_back(listNumberText(concentration));
       L[ElementLists::sSubstanceUnits].push_back(text(Species_getSubstanceUnits(s)));
       L[ElementLists::sSpatialSizeUnits].push_back(text(Species_getSpatialSizeUnits(s)));
       L[ElementLists::sHasOnlySubstanceUnits].push_back(Species_getHasOnlySubstanceUnits(s) ? "true"
@@ -428,18 +476,11 @@ struct Importer {
     }
   }
 
-  // Six digits where they give the value back, else all the digits it needs: a concentration such
-  // as 1/0.15 keeps its value through an export and a new import.
-  static std::string startText(double value) {
-    const std::string six = SbmlExponentText(value);
-    return std::isfinite(value) && std::strtod(six.c_str(), nullptr) != value ? ModelNumberText(value) : six;
-  }
-
   void writeInitialConcentrations() {
     const PathBlock& path = *Store().PATH;
     AppendInitialData("<?NB?><?Initial concentration?>\r\n");
     for (int i = 1; i <= path.N2; ++i)
-      AppendInitialData(ident(path.CompoundNames[i]) + " = " + startText(fact(i).start) + ";\r\n");
+      AppendInitialData(ident(path.CompoundNames[i]) + " = " + numberText(fact(i).start) + ";\r\n");
     AppendInitialData("<?NE?><?Initial concentration?>\r\n");
   }
 
@@ -451,7 +492,7 @@ struct Importer {
       CollectNotes(reinterpret_cast<SBase_t*>(p));
       L[ElementLists::pName].push_back(idOrName(nullptr, Parameter_getId(p), Parameter_getName(p)));
       L[ElementLists::pValue].push_back(
-          SbmlExponentText(Parameter_isSetValue(p) ? Parameter_getValue(p) : NAN));
+          listNumberText(Parameter_isSetValue(p) ? Parameter_getValue(p) : NAN));
       L[ElementLists::pUnits].push_back(text(Parameter_getUnits(p)));
       L[ElementLists::pConstant].push_back(Parameter_getConstant(p) ? "true" : "false");
     }
@@ -468,7 +509,7 @@ struct Importer {
       std::string cut = name.substr(0, FieldCutLength(name.c_str(), name.size(), kNameSize));
       ImportedParameterNames.push_back(cut);
       ImportedParameterValues.push_back(value);
-      AppendInitialData(ident(cut) + " = " + SbmlCText(value) + ";\r\n");
+      AppendInitialData(ident(cut) + " = " + numberText(value) + ";\r\n");
     };
     for (unsigned k = 0; k < Model_getNumParameters(model); ++k) {
       Parameter_t* p = Model_getParameter(model, k);
@@ -493,7 +534,7 @@ struct Importer {
     AppendInitialData("<?NB?><?Compartments volumes?>\r\n");
     const auto& names = lists.compartments[ElementLists::cName];
     for (std::size_t c = 0; c < compartmentSize.size(); ++c) {
-      const std::string size = SbmlExponentText(compartmentSize[c]);
+      const std::string size = numberText(compartmentSize[c]);
       AppendInitialData("CMPSize" + std::to_string(c + 1) + " = " + size + ";\r\n");
       // Kinetic laws name compartments by id, so the id holds the size as well.
       if (!names[c].empty()) AppendInitialData(ident(names[c]) + " = " + size + ";\r\n");
@@ -510,6 +551,7 @@ struct Importer {
       CollectNotes(reinterpret_cast<SBase_t*>(r));
       const std::string id = idOrName(nullptr, Reaction_getId(r), Reaction_getName(r));
       CopyToField(path.ReactionNames[i], id.c_str());
+      if (const char* sid = Reaction_getId(r); sid && *sid) reactionNumbers[sid] = i;
       lists.reactionIds.push_back(path.ReactionNames[i]);
       lists.reactionNames.push_back(text(Reaction_getName(r)));
       auto reference = [&](SpeciesReference_t* ref, double sign) {
@@ -790,12 +832,20 @@ struct Importer {
       AppendModelText(ident(variable) + "=X[" + std::to_string(entry) + "];\r\n");
     for (const auto& [variable, entry] : ownStateSpecies())
       AppendModelText(ident(variable) + "=X[" + std::to_string(entry) + "];\r\n");
+    writeRuleStatements(false);
+  }
+
+  // The assignment rules in their order, then the rate rules: those that need no rate, or (after
+  // the rate laws) those that do.
+  void writeRuleStatements(bool needingRates) {
     for (const std::string& variable : assignmentOrder)
-      AppendModelText(
-          assignmentLine(variable, Rule_getMath(assignmentRules[variable]), "the rule for " + variable));
+      if (afterRates.count(variable) == static_cast<std::size_t>(needingRates))
+        AppendModelText(
+            assignmentLine(variable, Rule_getMath(assignmentRules[variable]), "the rule for " + variable));
     for (const auto& [variable, rule] : rateRules)
-      AppendModelText("RATE_" + ident(variable) + "=" +
-                      formulaText(Rule_getMath(rule), "the rate rule for " + variable) + ";\r\n");
+      if (afterRates.count(variable) == static_cast<std::size_t>(needingRates))
+        AppendModelText("RATE_" + ident(variable) + "=" +
+                        formulaText(Rule_getMath(rule), "the rate rule for " + variable) + ";\r\n");
   }
 
   void rateLaws() {
@@ -814,8 +864,8 @@ struct Importer {
         std::string known;
         double remembered = 0;
         if (FindImportedParameter(name, known, remembered) && remembered != value) {
-          AppendModelText(ident(name) + " = " + SbmlCText(value) + ";\r\n");
-          restore += ident(known) + " = " + SbmlCText(remembered) + ";\r\n";
+          AppendModelText(ident(name) + " = " + numberText(value) + ";\r\n");
+          restore += ident(known) + " = " + numberText(remembered) + ";\r\n";
         }
       }
       const std::string formula =
@@ -859,6 +909,8 @@ struct Importer {
       ASTNode_setName(equation, ("(" + change + ")").c_str());
       return equation;
     }
+    // A reaction's rate changes as the whole system does.
+    if (!fluxOf(id).empty()) return nullptr;
     ASTNode_t* zero = ASTNode_createWithType(AST_REAL);
     ASTNode_setReal(zero, 0);
     return zero;
@@ -900,8 +952,13 @@ struct Importer {
     const bool growing = !f.volume.empty() && rateRules.count(f.volume);
     std::string rate;
     bool keepsAmount = false;
-    if (f.constant || assignmentRules.count(name)) {
+    if (assignmentRules.count(name)) {
       rate = any ? "0" : "";
+    } else if (f.constant) {
+      // A constant species keeps its quantity as the file states it, its amount (with or without
+      // only substance units): in a compartment whose size changes, its concentration follows.
+      rate = any ? "0" : "";
+      keepsAmount = true;
     } else if (rateRules.count(name)) {
       // The rule gives the derivative of the species' symbol: the amount of a substance-only one.
       rate = "RATE_" + ident(name);
@@ -1023,6 +1080,7 @@ struct Importer {
     unitDefinitions();
     rules();
     rateLaws();
+    writeRuleStatements(true);
     AppendModelText("<?NE?><?Rate Laws?>\r\n");
     AppendModelText(ImportedNotes);
     differentialEquations();
@@ -1119,12 +1177,6 @@ std::string SbmlExponentText(double value) {
   return mantissa + "E" + sign + digits;
 }
 
-std::string SbmlCText(double value) {
-  char buffer[64];
-  auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 6);
-  return std::string(buffer, r.ptr);
-}
-
 int ParseFlowNumber(const std::string& name) {
   const std::size_t at = name.find("V_flow_");
   if (at == std::string::npos || name.empty()) return -1;
@@ -1139,11 +1191,13 @@ int ParseFlowNumber(const std::string& name) {
 namespace {
 
 // The document read once for the check and the import: validated, converted and within tables of
-// tableCapacity entries; null when refused (the reason shown and reported).
+// tableCapacity entries; null when refused (the reason shown and logged, or, when the caller says
+// it itself, neither).
 SbmlDocument prepareDocument(const std::string& path, int tableCapacity, const SbmlImportOptions& options,
                              std::string& reason) {
   ImportReport.clear();
-  SbmlDocument document = LoadSbmlDocument(path, reason, tableCapacity, options.checkUnits);
+  SbmlDocument document =
+      LoadSbmlDocument(path, reason, tableCapacity, options.checkUnits, options.showRefusal);
   if (document && options.checkUnits) {
     // Asked for, the unit checks' findings are reported; as warnings they do not stop the import.
     for (unsigned k = 0; k < SBMLDocument_getNumErrors(document.get()); ++k) {
@@ -1157,9 +1211,9 @@ SbmlDocument prepareDocument(const std::string& path, int tableCapacity, const S
   }
   if (document) {
     ConvertDocument(document.get());
-    if (!SbmlFitsStore(document.get(), reason)) document.reset();
+    if (!SbmlFitsStore(document.get(), reason, options.showRefusal)) document.reset();
   }
-  if (!document) report("SBML import: %s: %s\n", path.c_str(), reason.c_str());
+  if (!document && options.showRefusal) report("SBML import: %s: %s\n", path.c_str(), reason.c_str());
   return document;
 }
 

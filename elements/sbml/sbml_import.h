@@ -10,6 +10,9 @@ class ElementLists;
 struct SbmlImportOptions {
   // libSBML's unit consistency checks as well (slow on large models; asked for by the user).
   bool checkUnits = false;
+  // A refused file's reason in a message box and the log; false where the caller says it once
+  // itself (the headless driver).
+  bool showRefusal = true;
 };
 
 // Largest file the import reads; larger files are refused before parsing.
@@ -39,7 +42,5 @@ bool ImportSbmlIntoNewModel(const std::string& sbmlPath, const std::string& mode
 // Number texts of the import (exposed for tests).
 // Six significant digits in exponent form with "." always: 1.00000E+2, 2.50000E-3, 0.00000E+0.
 std::string SbmlExponentText(double value);
-// C "%e" with "." always.
-std::string SbmlCText(double value);
 // The number after "V_flow_" up to the name's last character; -1 when there is none.
 int ParseFlowNumber(const std::string& name);

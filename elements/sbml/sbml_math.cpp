@@ -1,11 +1,12 @@
 #include "elements/sbml/sbml_math.h"
 
-#include <charconv>
 #include <cmath>
 #include <cctype>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
+
+#include "core/util/model_names.h"
 
 namespace {
 
@@ -479,9 +480,7 @@ ASTNode_t* toSbml(ASTNode_t* node) {
 std::string ModelNumberText(double value) {
   if (std::isnan(value)) return "0";
   if (std::isinf(value)) return value > 0 ? "1e308" : "(-1e308)";
-  char buffer[64];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
-  std::string s(buffer, r.ptr);
+  const std::string s = ShortestNumberText(value);
   return value < 0 ? "(" + s + ")" : s;
 }
 

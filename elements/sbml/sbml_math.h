@@ -31,5 +31,6 @@ void CollectMathNames(const ASTNode_t* math, std::set<std::string>& names);
 // are (V[3] as V_flow_3_). Null when the formula does not parse. The caller frees the result.
 ASTNode_t* ModelTextToMath(const std::string& formula);
 
-// The number as the model language reads it back exactly (C locale, 17 significant digits).
+// The number as the model language reads it back exactly: the shortest such text, in parentheses
+// when negative.
 std::string ModelNumberText(double value);

@@ -34,6 +34,8 @@ int RunVlmrunWithSbml(const std::vector<std::string>& args, ElementLists& lists,
   std::string exportPath;
   bool hasTask = false;
   SbmlImportOptions options;
+  // A refused file is said once, on the driver's own error line.
+  options.showRefusal = false;
   bool maxDimGiven = false;
   std::optional<int> maxDim;
   int model = -1;
@@ -77,7 +79,8 @@ int RunVlmrunWithSbml(const std::vector<std::string>& args, ElementLists& lists,
     if (maxDim) StoreOptions.MaxNetworkDim = StoreOptions.MaxSolverDim = StoreOptions.MaxEnzymeDim = *maxDim;
     std::string error;
     if (!ImportSbmlIntoNewModel(sbml, vmr, lists, &error, options)) {
-      // A refused file leaves no model open: its reasons are in the import's report.
+      // A refused file leaves no model open: what the import reported besides (the unit checks'
+      // findings) is in its report.
       out << (Store().allocated() ? std::string(MessageLogText()) : LastSbmlImportReport());
       err << "vlmrun: " << sbml << ": " << error << "\n";
       FreeModelStore();

@@ -1,6 +1,7 @@
-// The time-course cases of the SBML test suite kept in the shared folder: each Level 2 Version 4
-// file is imported as File/Import SBML does, integrated to every output time, and compared with
-// the expected values by the suite's rule |computed - expected| <= absolute + relative * |expected|.
+// The time-course cases of the SBML test suite kept in the shared folders (the cases that passed
+// first, and the later ones): each Level 2 Version 4 file is imported as File/Import SBML does,
+// integrated to every output time, and compared with the expected values by the suite's rule
+// |computed - expected| <= absolute + relative * |expected|.
 
 #include <sbml/SBMLTypes.h>
 
@@ -25,9 +26,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string casesFolder() {
-  const char* env = std::getenv("VELMORA_SBML_CASES");
-  return env ? env : testenv::SourceDir() + "/../shared/sbml-cases";
+// A folder of cases: the environment variable's value when it is set, else the shared folder.
+std::string sharedCasesFolder(const char* variable, const char* shared) {
+  const char* env = std::getenv(variable);
+  return env ? env : testenv::SourceDir() + "/../shared/" + shared;
 }
 
 struct CaseSettings {
@@ -141,6 +143,10 @@ class SbmlCasesTest : public SbmlTest {
     return values;
   }
 
+  // The folder of the cases being run.
+  std::string cases;
+  std::string casesFolder() const { return cases; }
+
   // Empty when the case passes, else what went wrong.
   std::string runCase(const std::string& id) {
     const std::string dir = casesFolder() + "/" + id;
@@ -231,9 +237,13 @@ class SbmlCasesTest : public SbmlTest {
     }
     return {};
   }
+
+  // Runs every case of the folder; a table of the results goes to the output.
+  void runEveryCase(const std::string& folderOfCases);
 };
 
-TEST_F(SbmlCasesTest, EveryCaseInScopePasses) {
+void SbmlCasesTest::runEveryCase(const std::string& folderOfCases) {
+  cases = folderOfCases;
   if (!fs::is_directory(casesFolder())) GTEST_SKIP() << "no cases folder " << casesFolder();
   std::vector<std::string> ids;
   for (const auto& entry : fs::directory_iterator(casesFolder()))
@@ -262,8 +272,18 @@ TEST_F(SbmlCasesTest, EveryCaseInScopePasses) {
   std::cout << table.str();
 }
 
+TEST_F(SbmlCasesTest, EveryCaseInScopePasses) {
+  runEveryCase(sharedCasesFolder("VELMORA_SBML_CASES", "sbml-cases"));
+}
+
+// Reaction ids in maths, constant species in a compartment that grows.
+TEST_F(SbmlCasesTest, EveryLaterCaseInScopePasses) {
+  runEveryCase(sharedCasesFolder("VELMORA_SBML_CASES_NEXT", "sbml-cases-next"));
+}
+
 // Every shipped example, opened as the command line and vlmrun open it (the "Model data" lists
-// empty), exports as valid Level 2 Version 4 and imports back to the same end point.
+// empty), exports as valid Level 2 Version 4 and imports back to the same end point, its reactions
+// under their own names.
 TEST_F(SbmlCasesTest, EveryExampleExportsAndImportsBackToTheSameCourse) {
   std::vector<std::string> examples;
   for (const auto& entry : fs::directory_iterator(testenv::ProgramHome() + "/Examples"))
@@ -283,6 +303,8 @@ TEST_F(SbmlCasesTest, EveryExampleExportsAndImportsBackToTheSameCourse) {
     std::string problem;
     const auto before = valuesAt(end, problem);
     ASSERT_EQ(problem, "");
+    std::vector<std::string> reactions;
+    for (int i = 1; i <= Store().PATH->N1; ++i) reactions.push_back(Store().PATH->ReactionNames[i]);
     const std::string exported = folder + "/" + name + ".xml";
     std::string error;
     ASSERT_TRUE(ExportSbmlCommand(exported, lists(), &error)) << error;
@@ -294,6 +316,9 @@ TEST_F(SbmlCasesTest, EveryExampleExportsAndImportsBackToTheSameCourse) {
     FreeModelProgram();
     FreeModelStore();
     ASSERT_TRUE(importFile(exported, &error)) << error;
+    for (std::size_t i = 0; i < reactions.size(); ++i)
+      if (SyntaxChecker_isValidSBMLSId(reactions[i].c_str()))
+        EXPECT_EQ(Store().PATH->ReactionNames[i + 1], reactions[i]);
     const auto after = valuesAt(end, problem);
     ASSERT_EQ(problem, "");
     for (const auto& [species, value] : before)
@@ -484,6 +509,84 @@ TEST_F(SbmlCasesTest, ACompartmentSizeGivenByASpeciesDilutesItsOwnSpecies) {
   ASSERT_EQ(problem, "");
   EXPECT_NEAR(values.at("P"), 1, 1e-9);
   EXPECT_NEAR(values.at("S"), 0.5, 1e-9);
+}
+
+// S decays by reaction J0 at the rate k*S*c (an amount per time) in a compartment of size 2, so its
+// concentration is e^(-t/2) and J0 = e^(-t/2). The rate rule p' = J0 and, through the assignment
+// rule q = 2*J0, r' = q name the reaction's rate: p = 2 (1 - e^(-t/2)) and r = 2p. Exported and
+// imported again, the model means the same.
+const char* const kReactionRateInMaths = R"(
+<listOfCompartments><compartment id="c" size="2"/></listOfCompartments>
+<listOfSpecies><species id="S" compartment="c" initialConcentration="1"/></listOfSpecies>
+<listOfParameters>
+  <parameter id="k" value="0.5"/>
+  <parameter id="p" value="0" constant="false"/>
+  <parameter id="q" value="0" constant="false"/>
+  <parameter id="r" value="0" constant="false"/>
+</listOfParameters>
+<listOfRules>
+  <rateRule variable="p"><math xmlns="http://www.w3.org/1998/Math/MathML"><ci>J0</ci></math></rateRule>
+  <assignmentRule variable="q"><math xmlns="http://www.w3.org/1998/Math/MathML">
+    <apply><times/><cn>2</cn><ci>J0</ci></apply></math></assignmentRule>
+  <rateRule variable="r"><math xmlns="http://www.w3.org/1998/Math/MathML"><ci>q</ci></math></rateRule>
+</listOfRules>
+<listOfReactions><reaction id="J0" reversible="false">
+  <listOfReactants><speciesReference species="S"/></listOfReactants>
+  <kineticLaw><math xmlns="http://www.w3.org/1998/Math/MathML">
+    <apply><times/><ci>k</ci><ci>S</ci><ci>c</ci></apply></math></kineticLaw>
+</reaction></listOfReactions>
+)";
+
+TEST_F(SbmlCasesTest, AReactionIdInMathsIsTheReactionsRate) {
+  const double p = 2 * (1 - std::exp(-1.0));
+  std::string error;
+  ASSERT_TRUE(importFile(writeSbml("rate.xml", SbmlL2(kReactionRateInMaths)), &error))
+      << error << MessageLogText();
+  for (const char* pass : {"imported", "exported and imported again"}) {
+    SCOPED_TRACE(pass);
+    std::string problem;
+    const auto values = valuesAt(2, problem);
+    ASSERT_EQ(problem, "");
+    EXPECT_NEAR(values.at("S"), std::exp(-1.0), 1e-8);
+    EXPECT_NEAR(GetVariable("p"), p, 1e-8);
+    EXPECT_NEAR(GetVariable("r"), 2 * p, 1e-8);
+    const std::string exported = folder + "/rate-out.xml";
+    ASSERT_TRUE(ExportSbmlCommand(exported, lists(), &error)) << error;
+    FreeModelProgram();
+    FreeModelStore();
+    ASSERT_TRUE(importFile(exported, &error)) << error << MessageLogText();
+  }
+}
+
+// A constant species keeps its amount, the quantity the file states, while its compartment C grows
+// from 2 at the rate 1: S (concentration 1, amount 2) and T (only substance units, amount 3) are
+// at a quarter of their amounts at t = 2; U, in a compartment that keeps its size, keeps its value.
+const char* const kConstantSpecies = R"(
+<listOfCompartments>
+  <compartment id="C" size="2" constant="false"/>
+  <compartment id="fixed" size="3"/>
+</listOfCompartments>
+<listOfSpecies>
+  <species id="S" compartment="C" initialConcentration="1" constant="true"/>
+  <species id="T" compartment="C" initialAmount="3" hasOnlySubstanceUnits="true" constant="true"/>
+  <species id="U" compartment="fixed" initialConcentration="5" boundaryCondition="true" constant="true"/>
+</listOfSpecies>
+<listOfRules>
+  <rateRule variable="C"><math xmlns="http://www.w3.org/1998/Math/MathML"><cn>1</cn></math></rateRule>
+</listOfRules>
+)";
+
+TEST_F(SbmlCasesTest, AConstantSpeciesKeepsItsAmountInAGrowingCompartment) {
+  std::string error;
+  ASSERT_TRUE(importFile(writeSbml("constant.xml", SbmlL2(kConstantSpecies)), &error))
+      << error << MessageLogText();
+  std::string problem;
+  const auto values = valuesAt(2, problem);
+  ASSERT_EQ(problem, "");
+  EXPECT_NEAR(GetVariable("C"), 4, 1e-9);
+  EXPECT_NEAR(values.at("S"), 0.5, 1e-9);
+  EXPECT_NEAR(values.at("T"), 0.75, 1e-9);
+  EXPECT_NEAR(values.at("U"), 5, 1e-12);
 }
 
 }  // namespace

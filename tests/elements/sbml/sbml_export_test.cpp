@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "core/lang/model_symbols.h"
 #include "elements/element_lists.h"
 #include "elements/sbml/sbml_document.h"
 #include "elements/sbml/sbml_export.h"
@@ -77,7 +78,8 @@ TEST_F(SbmlTest, ExportCarriesTheNetworkFluxesAndElements) {
   ASSERT_NE(m, nullptr);
   ASSERT_EQ(Model_getNumReactions(m), 1u);
   Reaction_t* r = Model_getReaction(m, 0);
-  EXPECT_STREQ(Reaction_getId(r), "Reac_1");
+  // The reaction keeps its own id beside its name.
+  EXPECT_STREQ(Reaction_getId(r), "r1");
   EXPECT_STREQ(Reaction_getName(r), "first");
   EXPECT_FALSE(Reaction_getReversible(r));
   ASSERT_EQ(Reaction_getNumReactants(r), 1u);
@@ -104,6 +106,80 @@ TEST_F(SbmlTest, ExportCarriesTheNetworkFluxesAndElements) {
   EXPECT_EQ(rhs.find("V[1]=V_flow_1_"), std::string::npos) << rhs;
   EXPECT_NE(rhs.find("F[1]=(-V[1]*2)/cell;\n"), std::string::npos) << rhs;
   EXPECT_EQ(compileTexts(), 0);
+}
+
+// Names and numbers that must survive File/Export SBML and File/Import SBML unchanged: a reaction
+// with an id and no name, one named in words, a species and a compartment with names, the model's
+// id; a parameter of 1/3, a compartment of 2.123456789 and a concentration of 0.1 + 0.2, each to
+// the last bit.
+const char* const kNamesAndNumbers = R"xml(
+<listOfCompartments><compartment id="cell" name="Cytosol" size="2.123456789"/></listOfCompartments>
+<listOfSpecies>
+  <species id="G6P" name="glucose 6-phosphate" compartment="cell" initialConcentration="0.30000000000000004"/>
+  <species id="F6P" compartment="cell" initialConcentration="0"/>
+  <species id="FBP" compartment="cell" initialConcentration="0"/>
+</listOfSpecies>
+<listOfParameters><parameter id="k" value="0.33333333333333331"/></listOfParameters>
+<listOfReactions>
+  <reaction id="isomerase">
+    <listOfReactants><speciesReference species="G6P"/></listOfReactants>
+    <listOfProducts><speciesReference species="F6P"/></listOfProducts>
+    <kineticLaw><math xmlns="http://www.w3.org/1998/Math/MathML"><apply><times/><ci>k</ci><ci>G6P</ci></apply></math></kineticLaw>
+  </reaction>
+  <reaction id="pfk" name="phosphofructokinase (PFK-1)" reversible="false">
+    <listOfReactants><speciesReference species="F6P"/></listOfReactants>
+    <listOfProducts><speciesReference species="FBP"/></listOfProducts>
+    <kineticLaw><math xmlns="http://www.w3.org/1998/Math/MathML"><apply><times/><ci>k</ci><ci>F6P</ci></apply></math></kineticLaw>
+  </reaction>
+</listOfReactions>
+)xml";
+
+TEST_F(SbmlTest, NamesAndNumbersSurviveExportAndImportWhole) {
+  const double third = 1.0 / 3, size = 2.123456789, start = 0.1 + 0.2;
+  std::string error;
+  ASSERT_TRUE(importFile(writeSbml("names.xml", SbmlL2(kNamesAndNumbers, "glycolysis")), &error)) << error;
+  const std::string initial = text(IniSlot(1));
+  EXPECT_NE(initial.find("k = 0.3333333333333333;"), std::string::npos) << initial;
+  EXPECT_NE(initial.find("cell = 2.123456789;"), std::string::npos) << initial;
+  EXPECT_NE(initial.find("G6P = 0.30000000000000004;"), std::string::npos) << initial;
+
+  const std::string out = folder + "/names-out.xml";
+  ASSERT_TRUE(ExportSbmlCommand(out, lists(), &error)) << error;
+  {
+    SbmlDocument back = readBack(out);
+    Model_t* m = SBMLDocument_getModel(back.get());
+    ASSERT_NE(m, nullptr);
+    EXPECT_STREQ(Model_getId(m), "glycolysis");
+    EXPECT_EQ(Parameter_getValue(Model_getParameterById(m, "k")), third);
+    EXPECT_EQ(Compartment_getSize(Model_getCompartmentById(m, "cell")), size);
+    EXPECT_EQ(Species_getInitialConcentration(Model_getSpeciesById(m, "G6P")), start);
+    ASSERT_NE(Model_getReactionById(m, "isomerase"), nullptr);
+    ASSERT_NE(Model_getReactionById(m, "pfk"), nullptr);
+    EXPECT_STREQ(Reaction_getName(Model_getReactionById(m, "pfk")), "phosphofructokinase (PFK-1)");
+  }
+
+  FreeModelProgram();
+  FreeModelStore();
+  ASSERT_TRUE(importFile(out, &error)) << error;
+  const PathBlock& path = *Store().PATH;
+  ASSERT_EQ(path.N1, 2);
+  EXPECT_STREQ(path.ReactionNames[1], "isomerase");
+  EXPECT_STREQ(path.ReactionNames[2], "pfk");
+  EXPECT_EQ(lists().reactionNames, (StringList{"", "phosphofructokinase (PFK-1)"}));
+  EXPECT_EQ(lists().compartments[ElementLists::cAlias], (StringList{"Cytosol"}));
+  const auto& species = lists().species;
+  for (std::size_t i = 0; i < species[ElementLists::sName].size(); ++i)
+    if (species[ElementLists::sName][i] == "G6P")
+      EXPECT_EQ(species[ElementLists::sAlias][i], "glucose 6-phosphate");
+  auto* elements = dynamic_cast<ElementsModelData*>(&ModelData());
+  ASSERT_TRUE(elements && elements->Model());
+  EXPECT_EQ(elements->Model()->ModelName(), "glycolysis");
+  // The model's values, as the model texts give them.
+  EXPECT_EQ(compileTexts(), 0);
+  EXPECT_EQ(GetVariable("k"), third);
+  EXPECT_EQ(GetVariable("cell"), size);
+  EXPECT_EQ(GetVariable("G6P"), start);
+  EXPECT_EQ(std::strtod(lists().compartments[ElementLists::cSize].at(0).c_str(), nullptr), size);
 }
 
 TEST_F(SbmlTest, ExportStopsOnAModelThatFailsItsCheck) {

@@ -185,7 +185,8 @@ std::string reference(const std::string& species, const std::string& stoichiomet
 }
 
 // Species and parameter ids longer than a name field holds and stoichiometries beyond the matrix's 16-bit
-// entries are refused, naming the id, rather than cut to what the store keeps.
+// entries (infinite ones and NaN included) are refused, naming the id, rather than cut to what the
+// store keeps.
 TEST_F(SbmlHostileTest, ValuesTheStoreCannotHoldAreRefused) {
   const std::string prefix(259, 'S');
   const struct {
@@ -207,6 +208,12 @@ TEST_F(SbmlHostileTest, ValuesTheStoreCannotHoldAreRefused) {
        "reaction r1 changes species Y by 32768"},
       {"sum.xml", twoSpecies("X", "Y", reference("X", "20000") + reference("X", "20000"), "1"),
        "reaction r1 changes species X by -40000"},
+      // Infinite and undefined stoichiometries have no whole number at all.
+      {"infinite.xml", twoSpecies("X", "Y", reference("X", "INF"), "1"),
+       "reaction r1 changes species X by -inf"},
+      {"minus-infinite.xml", twoSpecies("X", "Y", reference("X", "1"), "-INF"),
+       "reaction r1 changes species Y by -inf"},
+      {"nan.xml", twoSpecies("X", "Y", reference("X", "1"), "NaN"), "reaction r1 changes species Y by nan"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -80,14 +80,15 @@ TEST_F(SbmlTest, SmallModelGivesItsTablesListsAndTexts) {
   EXPECT_EQ(ModelOptions.OdeDimension, 5);
 
   // Local parameters are globals named after their reaction; rules give the initial values too,
-  // and the model text starts with the file's own content (no template placeholder).
+  // and the model text starts with the file's own content (no template placeholder). Numbers are
+  // the shortest texts that read back to the same values.
   EXPECT_EQ(text(IniSlot(1)),
-            "<?NB?><?Initial concentration?>\nA = 1.50000E+0;\nB = 2.00000E+0;\nC = 2.50000E-1;\n"
-            "E = 1.00000E-1;\n<?NE?><?Initial concentration?>\n"
-            "<?NB?><?Kinetic parameters?>\nk1 = 5.000000e-01;\nk = 1.000000e+00;\nw = 0.000000e+00;\n"
-            "z = 3.000000e+00;\nr2_kb = 1.250000e-01;\nr2_k = 2.000000e+00;\n<?NE?><?Kinetic parameters?>\n"
-            "<?NB?><?Compartments volumes?>\nCMPSize1 = 1.00000E+0;\ncell = 1.00000E+0;\n"
-            "CMPSize2 = 2.00000E+0;\nvac = 2.00000E+0;\n<?NE?><?Compartments volumes?>\n"
+            "<?NB?><?Initial concentration?>\nA = 1.5;\nB = 2;\nC = 0.25;\n"
+            "E = 0.1;\n<?NE?><?Initial concentration?>\n"
+            "<?NB?><?Kinetic parameters?>\nk1 = 0.5;\nk = 1;\nw = 0;\n"
+            "z = 3;\nr2_kb = 0.125;\nr2_k = 2;\n<?NE?><?Kinetic parameters?>\n"
+            "<?NB?><?Compartments volumes?>\nCMPSize1 = 1;\ncell = 1;\n"
+            "CMPSize2 = 2;\nvac = 2;\n<?NE?><?Compartments volumes?>\n"
             "<?NB?><?Rules?>\nw=A+E;\nX[5]=z;\n<?NE?><?Rules?>\n");
   EXPECT_EQ(text(RhsSlot(1)),
             "<?NB?><?Rate Laws?>\n"

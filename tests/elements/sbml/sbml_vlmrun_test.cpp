@@ -73,9 +73,17 @@ TEST_F(SbmlVlmrunTest, BadArgumentsAndRefusedFiles) {
   EXPECT_FALSE(fs::exists(folder + "/bad.xml.vmr"));
 }
 
-// A refused file leaves no model open: its reason still reaches the printed log, and no box asks
-// about a missing message buffer.
-TEST_F(SbmlVlmrunTest, RefusedFilesPrintTheirReason) {
+// The number of times the text occurs in the whole.
+std::size_t occurrences(const std::string& whole, const std::string& text) {
+  std::size_t count = 0;
+  for (std::size_t at = whole.find(text); at != std::string::npos; at = whole.find(text, at + 1)) ++count;
+  return count;
+}
+
+// A refused file leaves no model open: its reason is said once, on the driver's error line naming
+// the file (not again in the printed log nor in a box), and no box asks about a missing message
+// buffer.
+TEST_F(SbmlVlmrunTest, RefusedFilesPrintTheirReasonOnce) {
   std::string deep = "<!-- ";
   for (int i = 0; i < 20000; ++i) deep += "</apply>";
   deep += " -->";
@@ -88,17 +96,26 @@ TEST_F(SbmlVlmrunTest, RefusedFilesPrintTheirReason) {
       {"invalid.xml", SbmlL2("<listOfSpecies><species id=\"A\" compartment=\"nowhere\"/></listOfSpecies>"),
        "(first: line 3: If a model defines any species"},
       {"deep.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + deep, "deeper than 1000 levels"},
+      {"infinite.xml", SbmlL2(R"(
+<listOfCompartments><compartment id="cell" size="1"/></listOfCompartments>
+<listOfSpecies><species id="A" compartment="cell" initialConcentration="1"/></listOfSpecies>
+<listOfReactions><reaction id="r1"><listOfReactants><speciesReference species="A" stoichiometry="INF"/>
+</listOfReactants></reaction></listOfReactions>)"),
+       "The SBML reaction r1 changes species A by -inf"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     dialogs.messages.clear();
     const std::string path = writeSbml(c.name, c.content);
     EXPECT_EQ(run({path}), kVlmrunBadModel);
-    EXPECT_NE(out.str().find("SBML import: " + path + ": "), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find(c.reason), std::string::npos) << out.str();
-    EXPECT_NE(err.str().find(c.reason), std::string::npos) << err.str();
-    for (const auto& shown : dialogs.messages)
+    EXPECT_NE(err.str().find("vlmrun: " + path + ": "), std::string::npos) << err.str();
+    std::string said = out.str() + err.str();
+    for (const auto& shown : dialogs.messages) {
+      said += shown.request.caption + shown.request.text;
       EXPECT_NE(shown.request.caption, "No message buffer (no opened model)") << shown.request.text;
+    }
+    EXPECT_EQ(occurrences(said, c.reason), 1u) << said;
+    EXPECT_FALSE(fs::exists(folder + "/" + c.name + ".vmr"));
   }
 }
 
