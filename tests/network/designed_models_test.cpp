@@ -388,4 +388,36 @@ TEST_F(DesignedModelTest, PoolsOfBothSignsMayBeNegative) {
   EXPECT_NE(std::string(MessageLogText()).find("Warning: Pool[1] <0"), std::string::npos) << MessageLogText();
 }
 
+// Designing again keeps the start point: a compound whose network concentration is 0 keeps the
+// value the model's texts give it (the first design's draw, or the user's edit); only a compound
+// without any value gets a drawn one.
+TEST_F(DesignedModelTest, ASecondDesignKeepsTheStartValues) {
+  setNetwork({"A", "B", "C"}, {{"r1", {{1, -1}, {2, 1}}, 0}, {"r2", {{2, -1}, {3, 1}}, 0}});
+  Store().PATH->CompoundConcentration[3] = 0.25;
+  clearTexts();
+  setText(IniSlot(1), "");
+  const auto startValues = [this] {
+    std::map<std::string, double> values;
+    for (int c = 1; c <= Store().PATH->N2; ++c)
+      values[Store().PATH->CompoundNames[c]] = Store().DesignerTables->DesignerInitialConcentrations[c];
+    return values;
+  };
+  // The start values as the texts write them ("%e").
+  const auto expectKept = [&](const std::map<std::string, double>& expected) {
+    const std::map<std::string, double> now = startValues();
+    for (const auto& [name, value] : expected) EXPECT_NEAR(now.at(name), value, 1e-6 * value) << name;
+  };
+  design();
+  const std::map<std::string, double> first = startValues();
+  EXPECT_EQ(first.at("C"), 0.25);
+  design();
+  expectKept(first);
+  // A value the user wrote after the first design is kept as well.
+  setText(IniSlot(1), std::string(text(IniSlot(1))) + "A=5;\n");
+  design();
+  std::map<std::string, double> expected = first;
+  expected["A"] = 5;
+  expectKept(expected);
+}
+
 }  // namespace
