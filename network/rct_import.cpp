@@ -313,7 +313,7 @@ bool ImportRctIntoNewModel(const std::string& rctPath, const std::string& modelP
   }
   // The parser's recovery would keep a network that is not what the text says.
   if (outcome.errorLines > 0 || outcome.parseResult != 0) {
-    if (error) *error = "RCT text did not parse, no network was built";
+    if (error) *error = "RCT text did not parse, no network was built: mend the line named and import the text again";
     return false;
   }
   const std::string previousPath = ModelFilePath;
