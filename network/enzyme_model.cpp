@@ -163,8 +163,8 @@ std::string LigandOrganismRefusal(const std::string& organism) {
   if (!organism.empty() && std::find(codes.begin(), codes.end(), organism) != codes.end()) return {};
   std::string held;
   for (const std::string& code : codes) held += (held.empty() ? "" : ", ") + code;
-  return FormatText("The enzyme database %s holds no organism \"%s\".\nIts organisms: %s", EnzymeDBFilePath().c_str(),
-                    organism.c_str(), held.empty() ? "none" : held.c_str());
+  return FormatText("The enzyme database %s holds no organism \"%s\".\nIts organisms: %s",
+                    EnzymeDBFilePath().c_str(), organism.c_str(), held.empty() ? "none" : held.c_str());
 }
 
 bool BuildLigandModel(const std::string& organism, const std::string& path, const std::string& workPath) {
@@ -234,8 +234,8 @@ int RunEnzymeModelCommand(const std::vector<std::string>& args, std::ostream& ou
     err << "vlmrun: the enzyme database could not be allocated\n";
     return kVlmrunFailed;
   }
-  out << "enzyme database " << file << ": " << EnzymeDB()->EnzymeCount << " enzymes, " << EnzymeDB()->CompoundCount
-      << " compounds\n";
+  out << "enzyme database " << file << ": " << EnzymeDB()->EnzymeCount << " enzymes, "
+      << EnzymeDB()->CompoundCount << " compounds\n";
   if (const std::string refusal = LigandOrganismRefusal(organism); !refusal.empty()) {
     err << "vlmrun: " << refusal << "\n";
     return kVlmrunBadArguments;

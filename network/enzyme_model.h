@@ -26,7 +26,8 @@ int EnzymeAsciiExport();
 
 // Fills the open model's network from the database: one reaction per gene item of an enzyme that
 // contains the organism code, one compound per database compound it uses. An empty code matches
-// nothing. Returns the number of reactions made; the network's capacity (MaxNetworkDim) stops it with the dimension box.
+// nothing. Returns the number of reactions made; the network's capacity (MaxNetworkDim) stops it with the
+// dimension box.
 int CreateLigandModel(const std::string& organism);
 
 // Why a model of the organism cannot be built from the loaded database: the code names no organism

@@ -47,8 +47,8 @@ struct RctState {
   double number = 0.0;
   std::string_view name;
   bool equalsSeen = false;
-  int line = 0;         // the scanner's line counter (0-based)
-  int tokenLine = 0;    // the line of the last token before the end of the text
+  int line = 0;       // the scanner's line counter (0-based)
+  int tokenLine = 0;  // the line of the last token before the end of the text
   int errorLines = 0;
   int result = 0;
   bool refused = false;
@@ -124,7 +124,8 @@ void CheckCapacity() {
     state.reason = FormatText("the text has %d reactions; the model holds at most %d", rows, state.capacity);
   } else if (compounds > state.capacity) {
     state.refused = true;
-    state.reason = FormatText("the text has %d compounds; the model holds at most %d", compounds, state.capacity);
+    state.reason =
+        FormatText("the text has %d compounds; the model holds at most %d", compounds, state.capacity);
   }
 }
 
@@ -162,7 +163,8 @@ void StoreNetwork() {
   ClearNetwork(state.capacity, state.capacity);
   for (std::size_t c = 0; c < state.compounds.size(); ++c)
     CopyToField(path.CompoundNames[c + 1], state.compounds[c].c_str());
-  for (const auto& [reaction, name] : state.reactionNames) CopyToField(path.ReactionNames[reaction], name.c_str());
+  for (const auto& [reaction, name] : state.reactionNames)
+    CopyToField(path.ReactionNames[reaction], name.c_str());
   for (const auto& [at, value] : state.entries)
     Store().NetworkMatrices->Stoichiometric[at.first][at.second] = static_cast<short>(value);
   path.N2 = static_cast<int>(state.compounds.size());
@@ -207,8 +209,8 @@ void RCTError(const char* message) {
   } else if (state.token == 0 || state.equalsSeen) {
     line = FormatText("[PARSER error] RCT(%d): %s \n", at, message);
   } else {
-    line = FormatText("[PARSER error] RCT(%d): Unknown <%c> or %s \n", at, static_cast<char>(state.token & 0xFF),
-                      message);
+    line = FormatText("[PARSER error] RCT(%d): Unknown <%c> or %s \n", at,
+                      static_cast<char>(state.token & 0xFF), message);
   }
   ++state.errorLines;
   AppendParserError(line.c_str());
@@ -313,7 +315,8 @@ bool ImportRctIntoNewModel(const std::string& rctPath, const std::string& modelP
   }
   // The parser's recovery would keep a network that is not what the text says.
   if (outcome.errorLines > 0 || outcome.parseResult != 0) {
-    if (error) *error = "RCT text did not parse, no network was built: mend the line named and import the text again";
+    if (error)
+      *error = "RCT text did not parse, no network was built: mend the line named and import the text again";
     return false;
   }
   const std::string previousPath = ModelFilePath;

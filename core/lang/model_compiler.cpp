@@ -136,7 +136,8 @@ void SyntaxError(const char* message) {
   const int line = lang.scanner.Line();
   const std::string_view source = lang.scanner.LineText(line);
   const std::string_view found = text.substr(kSyntaxError.size());
-  model_language::WriteReportDetail("  " + std::string(source.substr(0, 200)) + "\n  " + std::string(found) + "\n");
+  model_language::WriteReportDetail("  " + std::string(source.substr(0, 200)) + "\n  " + std::string(found) +
+                                    "\n");
 }
 
 }  // namespace model_compiler

@@ -72,8 +72,9 @@ bool poolHasBothSigns(const std::string& pool) {
     std::vector<std::pair<char, std::string>> terms(1, {'+', ""});
     for (std::size_t i = 0; i < s.right.size(); ++i) {
       const char c = s.right[i];
-      const bool exponent = i >= 2 && (s.right[i - 1] == 'e' || s.right[i - 1] == 'E') &&
-                            (std::isdigit(static_cast<unsigned char>(s.right[i - 2])) || s.right[i - 2] == '.');
+      const bool exponent =
+          i >= 2 && (s.right[i - 1] == 'e' || s.right[i - 1] == 'E') &&
+          (std::isdigit(static_cast<unsigned char>(s.right[i - 2])) || s.right[i - 2] == '.');
       if ((c == '+' || c == '-') && !exponent) {
         terms.emplace_back(c, "");
       } else if (!std::isspace(static_cast<unsigned char>(c))) {
@@ -237,7 +238,8 @@ unsigned char check_model() {
     char name[32];
     std::snprintf(name, sizeof name, "Pool[%d]", k);
     const double pool = GetVariable(name);
-    if (!(pool >= -kPoolRounding * poolTermsMagnitude(name)) && !(std::isfinite(pool) && poolHasBothSigns(name))) {
+    if (!(pool >= -kPoolRounding * poolTermsMagnitude(name)) &&
+        !(std::isfinite(pool) && poolHasBothSigns(name))) {
       LogPrintf("Warning: Pool[%d] <0\n", k);
       ok = 0;
     }

@@ -66,7 +66,8 @@ class DesignedModelTest : public NetworkTest {
       for (int r = 1; r <= n1; ++r) {
         const int s = Store().NetworkMatrices->Stoichiometric[r][c];
         if (s)
-          balance += (s > 0 && !balance.empty() ? "+" : "") + std::to_string(s) + "*V[" + std::to_string(r) + "]";
+          balance +=
+              (s > 0 && !balance.empty() ? "+" : "") + std::to_string(s) + "*V[" + std::to_string(r) + "]";
       }
       rhs += "F[" + std::to_string(c) + "]=" + (balance.empty() ? "0" : balance) + ";\n";
     }
@@ -357,8 +358,7 @@ TEST_F(DesignedModelTest, PoolsOfBothSignsMayBeNegative) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     setNetwork(c.compounds, c.reactions);
-    for (std::size_t i = 0; i < c.start.size(); ++i)
-      Store().PATH->CompoundConcentration[i + 1] = c.start[i];
+    for (std::size_t i = 0; i < c.start.size(); ++i) Store().PATH->CompoundConcentration[i + 1] = c.start[i];
     clearTexts();
     setText(IniSlot(1), "");
     design();

@@ -108,8 +108,9 @@ TEST_F(EnzymeModelTest, AnOrganismTheFileDoesNotHoldIsRefused) {
     const std::string path = folder + "/empty.vmr";
     EXPECT_FALSE(BuildLigandModel(code, path));
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].request.text, "The enzyme database " + folder + "/enzyme.db holds no organism \"" +
-                                                    code + "\".\nIts organisms: ECO, HSA");
+    EXPECT_EQ(dialogs.messages[0].request.text, "The enzyme database " + folder +
+                                                    "/enzyme.db holds no organism \"" + code +
+                                                    "\".\nIts organisms: ECO, HSA");
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(ModelFilePath, before);
     EXPECT_EQ(ModelOpen, 1);
@@ -161,7 +162,8 @@ TEST_F(EnzymeModelTest, CommandLineBuildsTheOrganismModel) {
   // An organism the file does not hold fails and saves nothing.
   EXPECT_EQ(RunEnzymeModelCommand({"--enzyme-db", file, "--organism", "ZZZ", "--save", target}, out, err),
             kVlmrunBadArguments);
-  EXPECT_NE(err.str().find("holds no organism \"ZZZ\".\nIts organisms: ECO, HSA"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("holds no organism \"ZZZ\".\nIts organisms: ECO, HSA"), std::string::npos)
+      << err.str();
   EXPECT_FALSE(std::filesystem::exists(target));
   EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].request.caption;
   EnzymeDBReset();

@@ -226,7 +226,7 @@ std::string Ring(int n) {
 TEST_F(RctHostileTest, RingsUpToTheTableCapacityFollowMaxDim) {
   struct Case {
     int reactions;
-    const char* maxDim;  // nullptr: the preference as it is (500)
+    const char* maxDim;   // nullptr: the preference as it is (500)
     const char* refusal;  // nullptr: imported
   };
   const Case cases[] = {
@@ -238,7 +238,8 @@ TEST_F(RctHostileTest, RingsUpToTheTableCapacityFollowMaxDim) {
   };
   ASSERT_EQ(StoreOptions.MaxNetworkDim, 500);
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.reactions << " reactions, --max-dim " << (c.maxDim ? c.maxDim : "none"));
+    SCOPED_TRACE(testing::Message() << c.reactions << " reactions, --max-dim "
+                                    << (c.maxDim ? c.maxDim : "none"));
     const std::string rct = folder + "/ring" + std::to_string(c.reactions) + ".rct";
     const std::string vmr = folder + "/ring" + std::to_string(c.reactions) + ".vmr";
     std::filesystem::remove(vmr);

@@ -237,7 +237,8 @@ TEST_F(LigandDBWindowTest, CreateModelFromAChosenFileRunsAsTheCommandLineModel) 
             kVlmrunOk)
       << err.str();
   EXPECT_NE(out.str().find("reactions 3, compounds 6"), std::string::npos) << out.str();
-  for (const auto& box : dialogs.messages) EXPECT_NE(box.request.caption, "No message buffer (no opened model)");
+  for (const auto& box : dialogs.messages)
+    EXPECT_NE(box.request.caption, "No message buffer (no opened model)");
 
   // The network, by names: reaction -> (compound -> coefficient).
   const auto network = [](const std::string& path) {
