@@ -181,15 +181,15 @@ void ModelFileController::ImportRct() {
     // Only a file the user chose is replaced by the new model.
     return;
   }
-  ShowMessage("", "Import ASCII delimitered");
   ResetParserErrors();
   std::string error;
   const bool imported = ImportRctIntoNewModel(*rct, modelPath, &error);
-  // The parser's lines say where the text went wrong.
+  // The import's box says something only when the text was not taken: the parser's lines say
+  // where it went wrong. A text that was not taken leaves no model file and the open model as it
+  // was.
   if (!imported)
-    ShowMessage(CollectedParserErrors().empty() ? error : error + ":\n" + CollectedParserErrors(),
-                hooks_.programTitle.c_str(), MsgIcon::Error);
-  // A file that could not be read leaves the previous model as it was.
+    ShowMessage(CollectedParserErrors().empty() ? error : CollectedParserErrors() + error,
+                "Import ASCII delimitered", MsgIcon::Error);
   if (!imported && ModelFilePath != modelPath) return;
   context_.elements->Lists().ClearSpecies();
   context_.elements->Lists().ClearCompartments();

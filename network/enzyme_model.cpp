@@ -10,6 +10,7 @@
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
 #include "core/util/messages.h"
+#include "core/util/scoped_value.h"
 #include "core/util/text_helpers.h"
 #include "engine/tasks/headless_run.h"
 #include "engine/tasks/model_tasks.h"
@@ -28,31 +29,6 @@ int compoundCount(const ENZYME* db) {
 }
 
 }  // namespace
-
-const std::vector<OrganismChoice>& LigandOrganismChoices() {
-  static const std::vector<OrganismChoice> choices = {
-      {"ECO", "ECO    Escherichia coli"},
-      {"HIN", "HIN     Haemophilus influenzae"},
-      {"HPY", "HPY    Helicobacter pylori"},
-      {"BSU", "BSU    Bacillus subtilis"},
-      {"MGE", "MGE    Mycoplasma genitaluim"},
-      {"MPN", "MPN    Mycoplasma pneumoniae"},
-      {"MTU", "MTU    Mycobacterium tuberculosis"},
-      {"CTR", "CTR     Chlamydia trachomatis"},
-      {"BBU", "BBU     Borrelia burgdorferi"},
-      {"TPA", "TPA     Treponema pallidum"},
-      {"AAE", "AAE     Aquifex aeolicus"},
-      {"SYN", "SYN     Synechocystis sp."},
-      {"MJA", "MJA     Methanococcus jannaschii"},
-      {"MTH", "MTH    Methanobacterium thermoautotrophicum"},
-      {"AFU", "AFU     Archaeoglobus fulgidus"},
-      {"PHO", "PHO     Pyrococcus horikoshii"},
-      {"SCE", "SCE     Saccharomyces cerevisiae"},
-      {"MMU", "MMU    Mus musculus"},
-      {"HSA", "HSA     Homo sapiens"},
-  };
-  return choices;
-}
 
 std::vector<int> EnzymesOfCompound(int compound, int sign) {
   std::vector<int> found;
@@ -182,7 +158,22 @@ int CreateLigandModel(const std::string& organism) {
   return p.N1;
 }
 
+std::string LigandOrganismRefusal(const std::string& organism) {
+  const std::vector<std::string> codes = EnzymeOrganismCodes();
+  if (!organism.empty() && std::find(codes.begin(), codes.end(), organism) != codes.end()) return {};
+  std::string held;
+  for (const std::string& code : codes) held += (held.empty() ? "" : ", ") + code;
+  return FormatText("The enzyme database %s holds no organism \"%s\".\nIts organisms: %s",
+                    EnzymeDBFilePath().c_str(), organism.c_str(), held.empty() ? "none" : held.c_str());
+}
+
 bool BuildLigandModel(const std::string& organism, const std::string& path, const std::string& workPath) {
+  // A model of an organism the file does not hold would be empty: nothing is made.
+  const std::string refusal = LigandOrganismRefusal(organism);
+  if (!refusal.empty()) {
+    ShowMessage(refusal, kCreateEnzymeModelCaption, MsgIcon::Error);
+    return false;
+  }
   RunFlags.VelmoraStep = 509;
   ModelVariant = 0;
   ModelFilePath = workPath.empty() ? path : workPath;
@@ -197,6 +188,9 @@ bool BuildLigandModel(const std::string& organism, const std::string& path, cons
   ModelVariant = 3;
   create_metabolic_model();
   ModelOpen = 1;
+  // The file is the designed model, so that it runs as it was shown; a save that fails has shown
+  // its box and the model stays open.
+  WriteModelFile();
   return true;
 }
 
@@ -230,10 +224,21 @@ int RunEnzymeModelCommand(const std::vector<std::string>& args, std::ostream& ou
   }
   std::fclose(probe);
   EnzymeDBFilePathOverride = file;
-  EnzymeDBLoad();
+  {
+    // No model is open yet, so the import's report lines have no log to go to; the counts are
+    // printed below instead of a box per line.
+    const ScopedValue<int> noBufferBoxes(IgnoreNoBuffer, 1);
+    EnzymeDBLoad();
+  }
   if (!EnzymeDB()) {
     err << "vlmrun: the enzyme database could not be allocated\n";
     return kVlmrunFailed;
+  }
+  out << "enzyme database " << file << ": " << EnzymeDB()->EnzymeCount << " enzymes, "
+      << EnzymeDB()->CompoundCount << " compounds\n";
+  if (const std::string refusal = LigandOrganismRefusal(organism); !refusal.empty()) {
+    err << "vlmrun: " << refusal << "\n";
+    return kVlmrunBadArguments;
   }
   // The model is built in a private work file and saved as NAME once, at the end: a build or save
   // that fails leaves NAME as it was, and a pipe or a device at NAME is refused before any work.

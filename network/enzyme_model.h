@@ -6,13 +6,6 @@
 #include <string>
 #include <vector>
 
-// The organism choices of "Create Model" (code and caption), in the window's order.
-struct OrganismChoice {
-  const char* code;
-  const char* caption;
-};
-const std::vector<OrganismChoice>& LigandOrganismChoices();
-
 // Enzymes (1-based) whose coefficient for compound c has the given sign (-1, +1), or is nonzero (0).
 std::vector<int> EnzymesOfCompound(int compound, int sign);
 // Compounds (1-based) whose coefficient for enzyme e has the given sign.
@@ -33,13 +26,19 @@ int EnzymeAsciiExport();
 
 // Fills the open model's network from the database: one reaction per gene item of an enzyme that
 // contains the organism code, one compound per database compound it uses. An empty code matches
-// nothing. Returns the
-// number of reactions made; the network's capacity (MaxNetworkDim) stops it with the dimension box.
+// nothing. Returns the number of reactions made; the network's capacity (MaxNetworkDim) stops it with the
+// dimension box.
 int CreateLigandModel(const std::string& organism);
+
+// Why a model of the organism cannot be built from the loaded database: the code names no organism
+// of its gene lines. The text names the code and the organisms the file holds; empty when it does.
+std::string LigandOrganismRefusal(const std::string& organism);
 
 // "Create Model" after its question and file choice: a new model at path from the blank template,
 // filled for the organism, saved, reopened and its texts generated (initial values, pools and
-// right-hand sides). False when the saved model could not be read back (no model is open then).
+// right-hand sides). An organism the database does not hold is refused with a box before anything
+// is made (the open model stays as it was). False when refused, or when the saved model could not
+// be read back (no model is open then).
 // With a workPath the model is built and saved there instead (its boxes name path), so that path
 // is written only by the caller's one save of the finished model.
 bool BuildLigandModel(const std::string& organism, const std::string& path,

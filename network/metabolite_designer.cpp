@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <cstdio>
 #include <cstring>
@@ -291,8 +292,14 @@ int MetaboliteDesigner() {
     if (DesignerAction == 3) {
       DebugLogPrintf("Initial Concentrations\n");
       DebugLogPrintf("<?NB?><?Initial concentration?>\n");
+      // A compound keeps the concentration it has: the network's, else the value the model's texts
+      // give it (an earlier design's start value, or the user's); only one without either gets a
+      // drawn value, so designing again does not move the start point.
+      std::vector<double> current(n2 + 1, 0.0);
+      for (int i = 1; i <= n2; ++i) current[i] = GetVariable(CompoundTextName(i));
       for (int i = 1; i <= n2; ++i) {
-        X[i] = path.CompoundConcentration[i] != 0 ? path.CompoundConcentration[i] : DesignerRandom();
+        const double has = path.CompoundConcentration[i] != 0 ? path.CompoundConcentration[i] : current[i];
+        X[i] = has != 0 && std::isfinite(has) ? has : DesignerRandom();
         tables.DesignerInitialConcentrations[i] = X[i];
         SetVariable(FormatText("X[%d]", i), X[i]);
         DebugLogPrintf("%s=%e;\n", path.CompoundNames[i], X[i]);

@@ -129,14 +129,15 @@ void SyntaxError(const char* message) {
   if (lang.scanner.Fatal()) return;  // the scanner's own report stands for the rest of the text
   const std::string_view text(message);
   ReportParserError(text == "memory exhausted" ? "parser stack overflow" : "parse error");
-  // The report is explained by the offending line's text and what the parser expected there.
+  // The report is explained by the offending line's text and what the parser expected there. The
+  // report line names the line already: a second number, counted another way, would name another.
   constexpr std::string_view kSyntaxError = "syntax error, ";
   if (text.substr(0, kSyntaxError.size()) != kSyntaxError) return;
   const int line = lang.scanner.Line();
   const std::string_view source = lang.scanner.LineText(line);
   const std::string_view found = text.substr(kSyntaxError.size());
-  model_language::WriteReportDetail("  line " + std::to_string(line + 1) + ": " +
-                                    std::string(source.substr(0, 200)) + "\n  " + std::string(found) + "\n");
+  model_language::WriteReportDetail("  " + std::string(source.substr(0, 200)) + "\n  " + std::string(found) +
+                                    "\n");
 }
 
 }  // namespace model_compiler

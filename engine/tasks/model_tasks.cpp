@@ -1,10 +1,13 @@
 #include "engine/tasks/model_tasks.h"
 #include "engine/tasks/run_files.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/lang/model_language.h"
@@ -53,6 +56,36 @@ double poolTermsMagnitude(const std::string& pool) {
         magnitude += std::fabs(GetVariable(name));
   }
   return magnitude;
+}
+
+// Whether the pool's relation has coefficients of both signs: its statement defines a compound
+// as the other compounds plus the pool (B=A+Pool[2], so Pool[2] = B - A), and a term added with
+// "+" has the opposite sign of the defined compound in the pool. Such a pool is a difference and
+// may rightly be negative. A statement that is not a plain sum of terms counts as one-signed.
+bool poolHasBothSigns(const std::string& pool) {
+  const RhsParser* parser = CurrentRhsParser();
+  if (!parser) return false;
+  for (const RhsStatement& s : parser->Statements()) {
+    if (!s.left || s.right.find(pool) == std::string::npos) continue;
+    if (s.right.find_first_of("()/") != std::string::npos) return false;
+    // The terms of the sum, each with the sign before it; an exponent's sign stays in its number.
+    std::vector<std::pair<char, std::string>> terms(1, {'+', ""});
+    for (std::size_t i = 0; i < s.right.size(); ++i) {
+      const char c = s.right[i];
+      const bool exponent =
+          i >= 2 && (s.right[i - 1] == 'e' || s.right[i - 1] == 'E') &&
+          (std::isdigit(static_cast<unsigned char>(s.right[i - 2])) || s.right[i - 2] == '.');
+      if ((c == '+' || c == '-') && !exponent) {
+        terms.emplace_back(c, "");
+      } else if (!std::isspace(static_cast<unsigned char>(c))) {
+        terms.back().second += c;
+      }
+    }
+    for (const auto& [sign, term] : terms)
+      if (!term.empty() && term.find("Pool") == std::string::npos && sign == '+') return true;
+    return false;
+  }
+  return false;
 }
 
 bool designersMissing() {
@@ -198,13 +231,15 @@ unsigned char check_model() {
     }
   }
   const int outOfOrder = CheckPoolsOrder();
-  // There are N2 - IndependentCount pools. A pool that is a difference of compounds may come out
-  // a few units of the last place below zero: that is rounding of its terms, not a negative pool.
+  // There are N2 - IndependentCount pools. A pool whose compounds all count with one sign is a
+  // total and cannot be negative; one of a few units of the last place below zero is rounding of
+  // its terms. A pool with coefficients of both signs is a difference, which may be negative.
   for (int k = 1; k <= n2 - IndependentCount; ++k) {
     char name[32];
     std::snprintf(name, sizeof name, "Pool[%d]", k);
     const double pool = GetVariable(name);
-    if (!(pool >= -kPoolRounding * poolTermsMagnitude(name))) {
+    if (!(pool >= -kPoolRounding * poolTermsMagnitude(name)) &&
+        !(std::isfinite(pool) && poolHasBothSigns(name))) {
       LogPrintf("Warning: Pool[%d] <0\n", k);
       ok = 0;
     }

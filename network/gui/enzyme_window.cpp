@@ -178,10 +178,13 @@ void TfrmLigandDB::fillLists() {
   label3_->setText(QString::number(compoundCount()));
   for (int c = 1; c <= compoundCount(); ++c) listBox1_->addItem(text(EnzymeDB()->CompoundName[c]));
   for (int e = 1; e <= enzymeCount(); ++e) listBox2_->addItem(text(EnzymeDB()->Enzyme[e].ENTRY));
-  for (const std::string& code : EnzymeOrganismCodes()) listBox5_->addItem(QString::fromStdString(code));
-  for (const OrganismChoice& choice : LigandOrganismChoices()) listBox6_->addItem(choice.caption);
-  listBox6_->addItem(QString());
-  listBox6_->addItem(QString());
+  // Create Model offers the organisms of the loaded file: a fixed list would offer codes the file
+  // does not hold and leave out the ones it does.
+  organisms_ = EnzymeOrganismCodes();
+  for (const std::string& code : organisms_) {
+    listBox5_->addItem(QString::fromStdString(code));
+    listBox6_->addItem(QString::fromStdString(code));
+  }
 }
 
 void TfrmLigandDB::clearShown() {
@@ -310,8 +313,13 @@ void TfrmLigandDB::createModel() {
                   MsgYes | MsgNo | MsgCancel) != MsgYes)
     return;
   const int choice = listBox6_->currentRow();
-  if (choice >= 0 && choice < static_cast<int>(LigandOrganismChoices().size()))
-    organism_ = LigandOrganismChoices()[choice].code;
+  if (choice >= 0 && choice < static_cast<int>(organisms_.size())) organism_ = organisms_[choice];
+  // An organism the file does not hold (none chosen yet, or a choice from a file read before) is
+  // refused before the file question, and the open model stays as it was.
+  if (const std::string refusal = LigandOrganismRefusal(organism_); !refusal.empty()) {
+    ShowMessage(refusal, kCreateEnzymeModelCaption, MsgIcon::Error);
+    return;
+  }
   RunFlags.VelmoraStep = 509;
   std::string path = "LigandDB.vmr";
   FileDialogRequest save;
@@ -324,7 +332,7 @@ void TfrmLigandDB::createModel() {
     if (path.find('.', path.find_last_of('/') + 1) == std::string::npos) path += ".VMR";
   }
   if (!BuildLigandModel(organism_, path)) {
-    if (host_.disableModelControls) host_.disableModelControls();
+    if (!ModelOpen && host_.disableModelControls) host_.disableModelControls();
     return;
   }
   if (host_.modelToForm) host_.modelToForm();

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -57,6 +58,7 @@ class TfrmLigandDB : public QWidget {
  private:
   LigandDBHost host_;
   std::string organism_;
+  std::vector<std::string> organisms_;  // the codes ListBox6 shows, in its order
   EnzymeGridModel* gridModel_;
   QLabel *label2_, *label3_;
   QListWidget *listBox1_, *listBox2_, *listBox3_, *listBox4_, *listBox5_, *listBox6_;

@@ -205,7 +205,10 @@ TEST_F(KeptWorkTest, AParserErrorShowsTheLineAndWhatWasExpected) {
   const std::string shown = w.TextWindows().MessagesWindow()->EditorText().toStdString();
   // The report as before, then the offending line and what the parser expected there.
   EXPECT_NE(shown.find("[PARSER error] RHS(1): parse error <F[1]> "), std::string::npos) << shown;
-  EXPECT_NE(shown.find("line 2: F[1] = -V[1];"), std::string::npos) << shown;
+  // The line is named once, by the report: the detail shows its text.
+  EXPECT_NE(shown.find("[PARSER error] RHS(1): parse error <F[1]> \n  F[1] = -V[1];\n"), std::string::npos)
+      << shown;
+  EXPECT_EQ(shown.find("line 2"), std::string::npos) << shown;
   EXPECT_NE(shown.find("unexpected name, expecting"), std::string::npos) << shown;
   EXPECT_NE(shown.find("';'"), std::string::npos) << shown;
 }

@@ -367,22 +367,42 @@ TEST_F(MainWindowTest, ImportRctBuildsANewModelFromTheText) {
   EXPECT_EQ(Store().PATH->N1, 2);
   EXPECT_EQ(Store().PATH->N2, 4);
   EXPECT_STREQ(Store().PATH->ReactionNames[2], "R2");
-  bool boxShown = false;
-  for (const auto& shown : dialogs.messages) boxShown |= shown.request.caption == "Import ASCII delimitered";
-  EXPECT_TRUE(boxShown);
+  // A text that is taken has nothing to report: no empty box.
+  for (const auto& shown : dialogs.messages) EXPECT_NE(shown.request.caption, "Import ASCII delimitered");
 
-  // A text that does not fit the store is refused with a message and leaves an empty network.
-  const std::string hostile = folder + "/big.rct";
-  testenv::WriteFile(hostile, "40000*A = B;");
-  dialogs.messages.clear();
-  dialogs.messageAnswers.push_back(MsgNo);  // do not save the previous model
-  dialogs.fileAnswers.push_back(hostile);
-  dialogs.fileAnswers.push_back(folder + "/big.vmr");
-  action("NewfromACSCII1")->trigger();
-  EXPECT_NE(texts().back().find("coefficient of A is out of range"), std::string::npos) << texts().back();
-  EXPECT_EQ(ModelFilePath, folder + "/big.vmr");
-  EXPECT_EQ(Store().PATH->N1, 0);
-  EXPECT_EQ(Store().PATH->N2, 0);
+  // A text that is not taken says why, names its line once, makes no model file and leaves the
+  // open model as it was.
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"does not fit the store", "40000*A = B;", "line 1: the coefficient of A is out of range"},
+      {"does not parse", "R1: A = B;\nR2: B = C;\n\nR3: C = 2 gap;\n",
+       "[PARSER error] RCT(4): parse error <gap> \nRCT text did not parse"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string hostile = folder + "/big.rct";
+    testenv::WriteFile(hostile, c.text);
+    dialogs.messages.clear();
+    dialogs.messageAnswers.push_back(MsgNo);  // do not save the previous model
+    dialogs.fileAnswers.push_back(hostile);
+    dialogs.fileAnswers.push_back(folder + "/big.vmr");
+    action("NewfromACSCII1")->trigger();
+    ASSERT_FALSE(dialogs.messages.empty());
+    const auto& box = dialogs.messages.back().request;
+    EXPECT_EQ(box.caption, "Import ASCII delimitered");
+    EXPECT_NE(box.text.find(c.shown), std::string::npos) << box.text;
+    EXPECT_EQ(box.text.find("line 4"), std::string::npos) << box.text;
+    for (const auto& shown : dialogs.messages) EXPECT_NE(shown.request.text, "New file has been created");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/big.vmr"));
+    EXPECT_EQ(ModelOpen, 1);
+    EXPECT_EQ(ModelFilePath, folder + "/pair.vmr");
+    EXPECT_EQ(Store().PATH->N1, 2);
+    EXPECT_EQ(Store().PATH->N2, 4);
+  }
 
   // Import SBML runs: its file dialog, cancelled, leaves the model as it was.
   dialogs.messageAnswers.push_back(MsgNo);
@@ -390,7 +410,7 @@ TEST_F(MainWindowTest, ImportRctBuildsANewModelFromTheText) {
   const std::size_t requests = dialogs.fileRequests.size();
   action("Newfrom1")->trigger();
   EXPECT_EQ(dialogs.fileRequests.size(), requests + 1);
-  EXPECT_EQ(ModelFilePath, folder + "/big.vmr");
+  EXPECT_EQ(ModelFilePath, folder + "/pair.vmr");
 }
 
 }  // namespace

@@ -389,7 +389,7 @@ TEST_F(TextWindowsTest, MessagesListParserErrorsThenTheLog) {
   EXPECT_NE(shown.find("after the run\n", errors.size()), std::string::npos);
   // Between them, the syntax error again with its line and what the parser expected there.
   const std::string details = ParserErrorDetails();
-  EXPECT_NE(details.find("parse error \n  line 5: x = = 1;\n  unexpected '=', expecting "), std::string::npos)
+  EXPECT_NE(details.find("parse error \n  x = = 1;\n  unexpected '=', expecting "), std::string::npos)
       << details;
   EXPECT_EQ(shown.substr(errors.size()), details + MessageLogText());
   EXPECT_FALSE(windows().MessagesWindow()->findChild<QAction*>("aSave")->isVisible());

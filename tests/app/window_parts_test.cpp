@@ -286,7 +286,9 @@ TEST_F(WindowPartsTest, LigandDbReadsTheEnzymeFileTheUserChooses) {
   EXPECT_EQ(in<QLabel>(ligandDB(), "Label2")->text(), "3");
   EXPECT_EQ(in<QListWidget>(ligandDB(), "ListBox2")->count(), 3);
   EXPECT_GT(in<QListWidget>(ligandDB(), "ListBox1")->count(), 0);
-  EXPECT_EQ(in<QListWidget>(ligandDB(), "ListBox6")->count(), 21);
+  // Create Model offers the organisms of the file read.
+  EXPECT_EQ(in<QListWidget>(ligandDB(), "ListBox6")->count(), 2);
+  EXPECT_EQ(in<QListWidget>(ligandDB(), "ListBox6")->item(0)->text(), "EXA");
   EXPECT_FALSE(w().RunActive());
   // The choice holds for this run: a reset and a new load read the same file.
   action("ResetEnzymeDBstatus1")->trigger();

@@ -55,6 +55,28 @@ class DesignedModelTest : public NetworkTest {
     host.onPoint = nullptr;
     return last;
   }
+  // The full system of the open network: the designed rate laws and one balance per compound, no
+  // pools, from the designed initial values less the pools' lines; the compounds' values at `time`.
+  std::map<std::string, double> runFullSystem(double time) {
+    const int n1 = Store().PATH->N1, n2 = Store().PATH->N2;
+    std::string rhs;
+    for (int r = 1; r <= n1; ++r) rhs += RateLawText(r, std::vector<double>(kTableSize, 1.0).data());
+    for (int c = 1; c <= n2; ++c) {
+      std::string balance;
+      for (int r = 1; r <= n1; ++r) {
+        const int s = Store().NetworkMatrices->Stoichiometric[r][c];
+        if (s)
+          balance +=
+              (s > 0 && !balance.empty() ? "+" : "") + std::to_string(s) + "*V[" + std::to_string(r) + "]";
+      }
+      rhs += "F[" + std::to_string(c) + "]=" + (balance.empty() ? "0" : balance) + ";\n";
+    }
+    setText(IniSlot(1), WithoutGeneratedBlock(text(IniSlot(1)), "Pools initial"));
+    setText(RhsSlot(1), rhs);
+    ModelOptions.OdeDimension = ModelOptions.DesignerVariableCount = RunSystemDimension = n2;
+    IndependentCount = RunSystemDimension;
+    return run(time);
+  }
 };
 
 using Getter = std::function<double(const char*)>;
@@ -245,12 +267,11 @@ TEST_F(DesignedModelTest, RandomNetworksWithPoolsAgreeWithTheFullSystem) {
     ++networksWithPools[net.pools];
     SCOPED_TRACE(testing::Message() << "network " << attempt << " with " << net.pools << " pools");
     setNetwork(net.compounds, net.reactions);
-    std::string constants, fullRhs;
+    std::string constants;
     std::vector<double> rateConstants(net.reactions.size() + 1, 0.0);
     for (std::size_t r = 1; r <= net.reactions.size(); ++r) {
       const double k = rateConstants[r] = 0.2 + 0.8 * std::uniform_real_distribution<double>()(random);
       constants += "k" + std::to_string(r) + "=" + ShortestNumberText(k) + ";\n";
-      fullRhs += RateLawText(static_cast<int>(r), std::vector<double>(kTableSize, 1.0).data());
     }
     for (int c = 1; c <= static_cast<int>(net.compounds.size()); ++c)
       Store().PATH->CompoundConcentration[c] = 0.3 + std::uniform_real_distribution<double>()(random);
@@ -269,24 +290,7 @@ TEST_F(DesignedModelTest, RandomNetworksWithPoolsAgreeWithTheFullSystem) {
       ASSERT_NE(at, std::string::npos) << name << "\n" << log;
       EXPECT_NEAR(std::atof(log.c_str() + at + name.size() + 2), value, 1e-6 * std::fabs(value)) << name;
     }
-    // The full system: one equation per compound, no pools.
-    const std::string ini = text(IniSlot(1));
-    for (int c = 1; c <= static_cast<int>(net.compounds.size()); ++c) {
-      std::string balance;
-      for (std::size_t r = 1; r <= net.reactions.size(); ++r) {
-        const int s = Store().NetworkMatrices->Stoichiometric[r][c];
-        if (s)
-          balance +=
-              (s > 0 && !balance.empty() ? "+" : "") + std::to_string(s) + "*V[" + std::to_string(r) + "]";
-      }
-      fullRhs += "F[" + std::to_string(c) + "]=" + (balance.empty() ? "0" : balance) + ";\n";
-    }
-    setText(IniSlot(1), WithoutGeneratedBlock(ini, "Pools initial"));
-    setText(RhsSlot(1), fullRhs);
-    ModelOptions.OdeDimension = ModelOptions.DesignerVariableCount = RunSystemDimension =
-        static_cast<int>(net.compounds.size());
-    IndependentCount = RunSystemDimension;
-    const std::map<std::string, double> full = run(2.0);
+    const std::map<std::string, double> full = runFullSystem(2.0);
     for (const auto& [name, value] : full)
       EXPECT_NEAR(designed.at(name), value, 1e-7 * (1 + std::fabs(value))) << name << "\n"
                                                                            << text(RhsSlot(1));
@@ -335,6 +339,85 @@ TEST_F(DesignedModelTest, RandomNetworksWithPoolsAgreeWithTheFullSystem) {
     }
   }
   EXPECT_EQ(networksWithPools.size(), 4u);
+}
+
+// A pool whose compounds count with both signs is a difference (I = A + Pool[1] holds I - A), and
+// a negative one is a start point the network can have: the check accepts it, and the designed
+// model runs as the full system does. A pool of one sign below zero is still refused.
+TEST_F(DesignedModelTest, PoolsOfBothSignsMayBeNegative) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> compounds;
+    std::vector<Reaction> reactions;
+    std::vector<double> start;
+  };
+  const std::vector<Case> cases = {
+      {"mechanism 27 on A + I -> 0", {"A", "I"}, {{"r1", {{1, -1}, {2, -1}}, 27}}, {1.5, 0.5}},
+      {"mechanism 29 on A + I -> 0", {"A", "I"}, {{"r1", {{1, -1}, {2, -1}}, 29}}, {1.5, 0.5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setNetwork(c.compounds, c.reactions);
+    for (std::size_t i = 0; i < c.start.size(); ++i) Store().PATH->CompoundConcentration[i + 1] = c.start[i];
+    clearTexts();
+    setText(IniSlot(1), "");
+    design();
+    const std::string pools = text(PoolsSlot(1));
+    // The inhibitor is defined as the substrate plus the pool, which starts below zero.
+    ASSERT_NE(pools.find("I= A+Pool[1]"), std::string::npos) << pools;
+    ASSERT_EQ(compileTexts(), 0) << text(IniSlot(1)) << text(RhsSlot(1));
+    EXPECT_LT(GetVariable("Pool[1]"), 0) << text(IniSlot(1));
+    const std::map<std::string, double> designed = run(1.0);
+    const std::map<std::string, double> full = runFullSystem(1.0);
+    ASSERT_EQ(designed.size(), c.compounds.size());
+    for (const auto& [name, value] : full)
+      EXPECT_NEAR(designed.at(name), value, 1e-7 * (1 + std::fabs(value))) << name << "\n" << pools;
+  }
+
+  // The same start as one-signed pool totals: B = -A + Pool[1] with A + B below zero is refused.
+  setNetwork({"A", "B"}, {{"r1", {{1, -1}, {2, 1}}, 0}});
+  Store().PATH->CompoundConcentration[1] = 1.0;
+  Store().PATH->CompoundConcentration[2] = 1.0;
+  clearTexts();
+  setText(IniSlot(1), "");
+  design();
+  setText(IniSlot(1), std::string(text(IniSlot(1))) + "A=-3;\nPool[1]=A+B;\n");
+  FreeModelProgram();
+  ResetParserErrors();
+  EXPECT_EQ(check_model(), 0);
+  EXPECT_NE(std::string(MessageLogText()).find("Warning: Pool[1] <0"), std::string::npos) << MessageLogText();
+}
+
+// Designing again keeps the start point: a compound whose network concentration is 0 keeps the
+// value the model's texts give it (the first design's draw, or the user's edit); only a compound
+// without any value gets a drawn one.
+TEST_F(DesignedModelTest, ASecondDesignKeepsTheStartValues) {
+  setNetwork({"A", "B", "C"}, {{"r1", {{1, -1}, {2, 1}}, 0}, {"r2", {{2, -1}, {3, 1}}, 0}});
+  Store().PATH->CompoundConcentration[3] = 0.25;
+  clearTexts();
+  setText(IniSlot(1), "");
+  const auto startValues = [this] {
+    std::map<std::string, double> values;
+    for (int c = 1; c <= Store().PATH->N2; ++c)
+      values[Store().PATH->CompoundNames[c]] = Store().DesignerTables->DesignerInitialConcentrations[c];
+    return values;
+  };
+  // The start values as the texts write them ("%e").
+  const auto expectKept = [&](const std::map<std::string, double>& expected) {
+    const std::map<std::string, double> now = startValues();
+    for (const auto& [name, value] : expected) EXPECT_NEAR(now.at(name), value, 1e-6 * value) << name;
+  };
+  design();
+  const std::map<std::string, double> first = startValues();
+  EXPECT_EQ(first.at("C"), 0.25);
+  design();
+  expectKept(first);
+  // A value the user wrote after the first design is kept as well.
+  setText(IniSlot(1), std::string(text(IniSlot(1))) + "A=5;\n");
+  design();
+  std::map<std::string, double> expected = first;
+  expected["A"] = 5;
+  expectKept(expected);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -96,11 +97,24 @@ TEST_F(EnzymeModelTest, CreateModelBuildsOneReactionPerMatchingGeneItem) {
   EXPECT_EQ(check_model(), 1) << MessageLogText();
 }
 
-TEST_F(EnzymeModelTest, EmptyOrganismCodeMatchesNothing) {
+// A code the file's gene lines do not hold (none, or another file's) would build an empty model:
+// it is refused with a box that names it and the file's organisms, and nothing is made.
+TEST_F(EnzymeModelTest, AnOrganismTheFileDoesNotHoldIsRefused) {
   load(organismFile());
-  ASSERT_TRUE(BuildLigandModel("", folder + "/empty.vmr"));
-  EXPECT_EQ(Store().PATH->N1, 0);
-  EXPECT_EQ(Store().PATH->N2, 0);
+  const std::string before = ModelFilePath;
+  for (const char* code : {"", "ZZZ", "eco"}) {
+    SCOPED_TRACE(code);
+    dialogs.messages.clear();
+    const std::string path = folder + "/empty.vmr";
+    EXPECT_FALSE(BuildLigandModel(code, path));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].request.text, "The enzyme database " + folder +
+                                                    "/enzyme.db holds no organism \"" + code +
+                                                    "\".\nIts organisms: ECO, HSA");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(ModelFilePath, before);
+    EXPECT_EQ(ModelOpen, 1);
+  }
 }
 
 TEST_F(EnzymeModelTest, NetworkCapacityBoundsTheModel) {
@@ -140,7 +154,20 @@ TEST_F(EnzymeModelTest, CommandLineBuildsTheOrganismModel) {
   const std::string file = folder + "/enzymes.db";
   testenv::WriteFile(file, organismFile());
   const std::string target = folder + "/eco.vmr";
+  // As in vlmrun, no model is open while the database is read: its report makes no boxes.
+  FreeModelStore();
+  ModelOpen = 0;
+  dialogs.messages.clear();
   std::ostringstream out, err;
+  // An organism the file does not hold fails and saves nothing.
+  EXPECT_EQ(RunEnzymeModelCommand({"--enzyme-db", file, "--organism", "ZZZ", "--save", target}, out, err),
+            kVlmrunBadArguments);
+  EXPECT_NE(err.str().find("holds no organism \"ZZZ\".\nIts organisms: ECO, HSA"), std::string::npos)
+      << err.str();
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].request.caption;
+  EnzymeDBReset();
+  err.str("");
   ASSERT_EQ(RunEnzymeModelCommand({"--enzyme-db", file, "--organism", "HSA", "--save", target}, out, err),
             kVlmrunOk)
       << err.str();

@@ -1,5 +1,7 @@
 // Reaction-text import: the parse of small texts, the error lines and their recovery, and texts
 // that would not fit the store.
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -92,21 +94,37 @@ INSTANTIATE_TEST_SUITE_P(
                 {{{"A", -1}, {"B", 1}}, {{"C", -1}}},
                 "[PARSER error] RCT(2): Unknown <-> or parse error \n",
                 nullptr},
-        RctCase{"ErrorAtAName", "A = 2 B;", 0, 1, {}, "[PARSER error] RCT(0): parse error <B> \n", nullptr},
+        RctCase{"ErrorAtAName", "A = 2 B;", 0, 1, {}, "[PARSER error] RCT(1): parse error <B> \n", nullptr},
+        // Every error line names the line as an editor counts it, whatever the token.
+        RctCase{"ErrorAtANameOnLineFour",
+                "A = B;\nC = D;\n\nE = 2 F;\n",
+                2,
+                5,
+                {},
+                "[PARSER error] RCT(4): parse error <F> \n",
+                nullptr},
         RctCase{"LongNameGivesNoLine", "A = 2 Abcdefghijklm;", 0, 1, {}, "", nullptr},
         RctCase{"ErrorAtANumber",
                 "2 2;",
                 0,
                 0,
                 {},
-                "[PARSER error] RCT(0):  parse error, NUM parse error, <2.000000> \n",
+                "[PARSER error] RCT(1):  parse error, NUM parse error, <2.000000> \n",
                 nullptr},
         RctCase{"ErrorAtTheEnd",
                 "A = B; C *",
                 1,
                 2,
                 {{{"A", -1}, {"B", 1}}},
-                "[PARSER error] RCT(0): parse error \n",
+                "[PARSER error] RCT(1): parse error \n",
+                nullptr},
+        // At the end of the text the line of its last token is named, not the empty line after it.
+        RctCase{"ErrorAtTheEndAfterLineBreaks",
+                "A = B;\nC *\n\n",
+                1,
+                2,
+                {{{"A", -1}, {"B", 1}}},
+                "[PARSER error] RCT(2): parse error \n",
                 nullptr},
         RctCase{"NoNewLineWithinThreeTokens",
                 "A - B; C - D;",
@@ -146,15 +164,17 @@ class RctHostileTest : public NetworkTest {
 
 TEST_F(RctHostileTest, TooManyCompoundsOrReactionsAreRefused) {
   const int dim = Store().networkDim;
+  const std::string limit = "; the model holds at most " + std::to_string(dim);
   std::string many = "R: ";
   for (int c = 1; c <= dim + 1; ++c) many += "C" + std::to_string(c) + " + ";
-  expectRefused(many + "Z;", "more than " + std::to_string(dim) + " compounds");
+  expectRefused(many + "Z;", "the text has " + std::to_string(dim + 2) + " compounds" + limit);
 
   std::string reactions;
   for (int r = 1; r <= dim + 1; ++r) reactions += "A = B;\n";
-  expectRefused(reactions, "more than " + std::to_string(dim) + " reactions");
+  expectRefused(reactions, "the text has " + std::to_string(dim + 1) + " reactions" + limit);
+  // An unclosed reaction past the last row.
   expectRefused(reactions.substr(0, reactions.size() - 2),
-                "reactions");  // an unclosed reaction past the last row
+                "the text has " + std::to_string(dim + 1) + " reactions" + limit);
 
   // Exactly the capacity fits.
   const RctImportOutcome full = ImportRCTText(reactions.substr(0, reactions.size() - 7));
@@ -166,18 +186,20 @@ TEST_F(RctHostileTest, TooManyCompoundsOrReactionsAreRefused) {
 // reaction past them, and the command that makes a model of the text fails with the reason.
 TEST_F(RctHostileTest, EmptyReactionsPastTheStoreAreRefused) {
   const int dim = Store().networkDim;
+  const std::string limit = " reactions; the model holds at most " + std::to_string(dim);
   struct Case {
     const char* what;
     std::string text;
+    int count;
   };
   const Case cases[] = {
-      {"2,000 semicolons", "A = B;" + std::string(2000, ';')},
-      {"one past the rows", "A = B;" + std::string(dim, ';')},
-      {"semicolons only", std::string(dim + 1, ';')},
+      {"2,000 semicolons", "A = B;" + std::string(2000, ';'), 2001},
+      {"one past the rows", "A = B;" + std::string(dim, ';'), dim + 1},
+      {"semicolons only", std::string(dim + 1, ';'), dim + 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    expectRefused(c.text, "more than " + std::to_string(dim) + " reactions");
+    expectRefused(c.text, "the text has " + std::to_string(c.count) + limit);
   }
   // The rows exactly: the last ";" closes the last row.
   EXPECT_FALSE(ImportRCTText("A = B;" + std::string(dim - 1, ';')).refused);
@@ -188,9 +210,98 @@ TEST_F(RctHostileTest, EmptyReactionsPastTheStoreAreRefused) {
   std::vector<std::string> args{"--task", "ode", rct};
   std::ostringstream err;
   EXPECT_FALSE(ReplaceRctArgument(args, folder, err));
-  EXPECT_NE(err.str().find("RCT import refused: line 1: more than " + std::to_string(dim) + " reactions"),
-            std::string::npos)
-      << err.str();
+  EXPECT_NE(err.str().find("RCT import refused: the text has 2001" + limit), std::string::npos) << err.str();
+}
+
+// A ring of n reactions X1 -> X2 -> ... -> Xn -> X1: n reactions and n compounds.
+std::string Ring(int n) {
+  std::string text;
+  for (int i = 1; i <= n; ++i)
+    text += "R" + std::to_string(i) + ": X" + std::to_string(i) + " = X" + std::to_string(i % n + 1) + ";\n";
+  return text;
+}
+
+// vlmrun's --max-dim makes the new model's tables before the text is checked against them, up to the
+// tables' capacity of 552; a refusal names the limit and the text's count, and nothing is written.
+TEST_F(RctHostileTest, RingsUpToTheTableCapacityFollowMaxDim) {
+  struct Case {
+    int reactions;
+    const char* maxDim;   // nullptr: the preference as it is (500)
+    const char* refusal;  // nullptr: imported
+  };
+  const Case cases[] = {
+      {552, "552", nullptr},
+      {553, "552", "the text has 553 reactions; the model holds at most 552"},
+      {501, nullptr, "the text has 501 reactions; the model holds at most 500"},
+      {501, "520", nullptr},
+      {521, "520", "the text has 521 reactions; the model holds at most 520"},
+  };
+  ASSERT_EQ(StoreOptions.MaxNetworkDim, 500);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.reactions << " reactions, --max-dim "
+                                    << (c.maxDim ? c.maxDim : "none"));
+    const std::string rct = folder + "/ring" + std::to_string(c.reactions) + ".rct";
+    const std::string vmr = folder + "/ring" + std::to_string(c.reactions) + ".vmr";
+    std::filesystem::remove(vmr);
+    testenv::WriteFile(rct, Ring(c.reactions));
+    std::vector<std::string> args{rct, "--task", "ode"};
+    if (c.maxDim) args.insert(args.end(), {"--max-dim", c.maxDim});
+    std::ostringstream err;
+    const bool imported = ReplaceRctArgument(args, folder, err);
+    // The preference is the run's only.
+    EXPECT_EQ(StoreOptions.MaxNetworkDim, 500);
+    if (c.refusal) {
+      EXPECT_FALSE(imported);
+      EXPECT_NE(err.str().find(c.refusal), std::string::npos) << err.str();
+      EXPECT_FALSE(std::filesystem::exists(vmr));
+      continue;
+    }
+    ASSERT_TRUE(imported) << err.str();
+    EXPECT_EQ(args[0], vmr);
+    StoreOptions.MaxNetworkDim = std::atoi(c.maxDim);
+    ModelFilePath = vmr;
+    const int opened = open_model();
+    StoreOptions.MaxNetworkDim = 500;
+    ASSERT_EQ(opened, 0);
+    const PathBlock& p = *Store().PATH;
+    EXPECT_EQ(p.N1, c.reactions);
+    EXPECT_EQ(p.N2, c.reactions);
+    EXPECT_STREQ(p.ReactionNames[c.reactions], ("R" + std::to_string(c.reactions)).c_str());
+    EXPECT_EQ(Store().NetworkMatrices->Stoichiometric[c.reactions][c.reactions], -1);
+    EXPECT_EQ(Store().NetworkMatrices->Stoichiometric[c.reactions][1], 1);
+  }
+}
+
+// A text that is not taken makes no model file and leaves the open model as it was.
+TEST_F(RctHostileTest, ATextNotTakenLeavesNoFileAndTheOpenModel) {
+  ASSERT_FALSE(ImportRCTText("Old1 = Old2;").refused);
+  const std::string previous = ModelFilePath;
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"syntax error", "A = B;\nC = 2 D;\n", "did not parse"},
+      {"coefficient out of range", "40000*A = B;", "coefficient of A is out of range"},
+      {"too many reactions", Ring(501), "the text has 501 reactions"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string rct = folder + "/bad.rct", vmr = folder + "/bad.vmr";
+    testenv::WriteFile(rct, c.text);
+    dialogs.messages.clear();
+    ResetParserErrors();
+    std::string error;
+    EXPECT_FALSE(ImportRctIntoNewModel(rct, vmr, &error));
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(vmr));
+    // No "New file has been created" or any other box before the caller says what went wrong.
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(ModelFilePath, previous);
+    EXPECT_EQ(Store().PATH->N1, 1);
+    EXPECT_STREQ(Store().PATH->CompoundNames[2], "Old2");
+  }
 }
 
 TEST_F(RctHostileTest, HugeCoefficientsAndLongNamesAreRefused) {

@@ -10,7 +10,15 @@
 #include <QTableView>
 #include <QPointer>
 #include <QTest>
+#include <map>
+#include <sstream>
+#include <utility>
+#include <vector>
 
+#include "engine/ode/ode_driver.h"
+#include "engine/tasks/headless_run.h"
+#include "engine/tasks/solver_registry.h"
+#include "network/designer_work.h"
 #include "network/enzyme_fixture.h"
 #include "network/enzyme_model.h"
 
@@ -83,11 +91,8 @@ TEST_F(LigandDBWindowTest, ListsAndDetailsShowTheDatabase) {
   EXPECT_EQ(items(control<QListWidget>(window, "ListBox2")),
             (std::vector<std::string>{"2.7.1.1", "5.3.1.9", "5.3.1.9"}));
   EXPECT_EQ(items(control<QListWidget>(window, "ListBox5")), (std::vector<std::string>{"ECO", "HSA"}));
-  auto* organisms = control<QListWidget>(window, "ListBox6");
-  ASSERT_EQ(organisms->count(), 21);
-  EXPECT_EQ(organisms->item(0)->text(), "ECO    Escherichia coli");
-  EXPECT_EQ(organisms->item(18)->text(), "HSA     Homo sapiens");
-  EXPECT_EQ(organisms->item(20)->text(), "");
+  // Create Model offers the organisms the file holds.
+  EXPECT_EQ(items(control<QListWidget>(window, "ListBox6")), (std::vector<std::string>{"ECO", "HSA"}));
   // Names keep their bytes.
   EXPECT_EQ(items(control<QListWidget>(window, "ListBox1"))[6], "\xc3\x9f-D-glucose");
 
@@ -185,6 +190,91 @@ TEST_F(LigandDBWindowTest, CreateModelForTheChosenOrganism) {
   EXPECT_EQ(Store().PATH->N1, 2);
   EXPECT_EQ(window->windowTitle().toStdString(), "Velmora7.47 - " + target);
   EXPECT_EQ(shown, 1);
+}
+
+// Without an organism of the file chosen, Create Model says which organisms the file holds and
+// leaves the open model as it was.
+TEST_F(LigandDBWindowTest, CreateModelWithoutAnOrganismOfTheFileIsRefused) {
+  const std::string before = ModelFilePath;
+  dialogs.messages.clear();
+  dialogs.messageAnswers = {MsgYes};
+  QTest::mouseClick(control<QPushButton>(window, "BitBtn1"), Qt::LeftButton);
+  ASSERT_EQ(dialogs.messages.size(), 2u);
+  const std::string& text = dialogs.messages[1].request.text;
+  EXPECT_NE(text.find("holds no organism \"\""), std::string::npos) << text;
+  EXPECT_NE(text.find("Its organisms: ECO, HSA"), std::string::npos) << text;
+  EXPECT_TRUE(dialogs.fileRequests.empty());
+  EXPECT_EQ(ModelFilePath, before);
+  EXPECT_EQ(ModelOpen, 1);
+  EXPECT_EQ(shown, 0);
+}
+
+// The README's walk: the example database chosen through "EnzymeDB file ...", its organism EXA
+// chosen, Create Model; the model is the one `vlmrun --enzyme-db` builds, and it runs to the same end.
+TEST_F(LigandDBWindowTest, CreateModelFromAChosenFileRunsAsTheCommandLineModel) {
+  RegisterOdeSolvers();
+  const std::string db = folder + "/enzyme_example.db";
+  testenv::WriteFile(db, testenv::ReadFile(testenv::ProgramHome() + "/Examples/enzyme_example.db"));
+  dialogs.fileAnswers = {db};
+  QTest::mouseClick(control<QPushButton>(window, "BitBtn3"), Qt::LeftButton);
+  EXPECT_EQ(items(control<QListWidget>(window, "ListBox6")), (std::vector<std::string>{"EXA", "EXB"}));
+  clickItem(control<QListWidget>(window, "ListBox6"), 0);
+  const std::string fromWindow = folder + "/exa_window.vmr";
+  dialogs.messages.clear();
+  dialogs.messageAnswers = {MsgYes};
+  dialogs.fileAnswers = {fromWindow};
+  DesignerRandomSeed = -1;
+  QTest::mouseClick(control<QPushButton>(window, "BitBtn1"), Qt::LeftButton);
+  EXPECT_EQ(window->organismCode(), "EXA");
+  EXPECT_EQ(ModelFilePath, fromWindow);
+  EXPECT_EQ(shown, 1);
+
+  const std::string fromCommand = folder + "/exa_command.vmr";
+  EnzymeDBReset();
+  DesignerRandomSeed = -1;
+  std::ostringstream out, err;
+  ASSERT_EQ(RunEnzymeModelCommand({"--enzyme-db", db, "--organism", "EXA", "--save", fromCommand}, out, err),
+            kVlmrunOk)
+      << err.str();
+  EXPECT_NE(out.str().find("reactions 3, compounds 6"), std::string::npos) << out.str();
+  for (const auto& box : dialogs.messages)
+    EXPECT_NE(box.request.caption, "No message buffer (no opened model)");
+
+  // The network, by names: reaction -> (compound -> coefficient).
+  const auto network = [](const std::string& path) {
+    FreeModelStore();
+    ModelFilePath = path;
+    EXPECT_EQ(open_model(), 0) << path;
+    std::map<std::string, std::map<std::string, int>> reactions;
+    const PathBlock& p = *Store().PATH;
+    for (int r = 1; r <= p.N1; ++r)
+      for (int c = 1; c <= p.N2; ++c)
+        reactions[std::string(p.ReactionNames[r]) + " " + p.TigrSequenceIDs[r]][p.CompoundNames[c]] =
+            Store().NetworkMatrices->Stoichiometric[r][c];
+    return std::make_pair(reactions, std::make_pair(p.N1, p.N2));
+  };
+  const auto window = network(fromWindow);
+  EXPECT_EQ(window.second, std::make_pair(3, 6));
+  EXPECT_EQ(window, network(fromCommand));
+
+  // The last point of an ODE run of each.
+  const auto lastPoint = [](const std::string& path) {
+    FreeModelStore();
+    std::ostringstream runOut, runErr;
+    EXPECT_EQ(RunVlmrun({path, "--task", "ode"}, runOut, runErr), kVlmrunOk) << runErr.str() << runOut.str();
+    const std::string log = runOut.str();
+    const std::size_t at = log.find("Last Point");
+    EXPECT_NE(at, std::string::npos) << log;
+    std::istringstream lines(at == std::string::npos ? std::string() : log.substr(at));
+    std::vector<std::string> values;
+    for (std::string line; std::getline(lines, line);)
+      if (line.find('=') != std::string::npos) values.push_back(line);
+    return values;
+  };
+  const std::vector<std::string> end = lastPoint(fromWindow);
+  EXPECT_GE(end.size(), 6u);
+  EXPECT_EQ(end, lastPoint(fromCommand));
+  RegisterSolver(SolverId::Ode, {});
 }
 
 TEST_F(LigandDBWindowTest, CommandsAskFirstWithoutAnOpenModel) {
