@@ -19,4 +19,5 @@ std::string ReadSourceProblem(const std::string& path);
 // (EISDIR for a folder, ENXIO for a pipe, device or socket) and problem (when given) says why as
 // ReadSourceProblem does. The file is opened without blocking and checked once open, so a pipe put
 // in its place between the check and the open is refused too.
-FILE* OpenRegularFileForReading(const std::string& path, const char* mode = "r", std::string* problem = nullptr);
+FILE* OpenRegularFileForReading(const std::string& path, const char* mode = "r",
+                                std::string* problem = nullptr);

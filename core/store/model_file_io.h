@@ -210,8 +210,8 @@ class ModelReader {
         ++skipped;
         continue;
       }
-      const std::size_t cell = static_cast<std::size_t>(r) * static_cast<std::size_t>(columns + 1) +
-                               static_cast<std::size_t>(c);
+      const std::size_t cell =
+          static_cast<std::size_t>(r) * static_cast<std::size_t>(columns + 1) + static_cast<std::size_t>(c);
       if (given[cell]) ++repeated;
       given[cell] = true;
       int value = std::isfinite(v) && std::fabs(v) < 2147483647.0 ? static_cast<int>(v) : 0;

@@ -133,7 +133,8 @@ std::string parse(const std::vector<std::string>& args, Options& o) {
       // A tolerance of 0, below zero or too small for a normal double makes the integrator's error
       // weights infinite, and the run would then blame the model's right-hand side.
       if (problem.empty() && !(*o.tolerance > 0 && std::isnormal(*o.tolerance)))
-        problem = "--tol " + args[i] + " is not a usable tolerance: it must be a positive number of at least " +
+        problem = "--tol " + args[i] +
+                  " is not a usable tolerance: it must be a positive number of at least " +
                   "2.2250738585072014e-308";
     } else if (a == "--h0") {
       problem = number(o.initialStep);

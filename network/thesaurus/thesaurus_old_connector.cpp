@@ -120,8 +120,7 @@ void OldThesaurusConnector::onNewConnection() {
     QObject::connect(peer, &QTcpSocket::bytesWritten, idle, [idle] { idle->start(); });
     idle->start();
     QObject::connect(
-        peer, &QTcpSocket::readyRead, peer,
-        [this, peer, address, idle, received = std::size_t{0}]() mutable {
+        peer, &QTcpSocket::readyRead, peer, [this, peer, address, idle, received = std::size_t{0}]() mutable {
           idle->start();
           const QByteArray text = peer->readAll();
           received += static_cast<std::size_t>(text.size());

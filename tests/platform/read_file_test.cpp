@@ -34,8 +34,7 @@ TEST(ReadFile, OnlyRegularFilesAreOpened) {
       {"link to a regular file",
        [&](const std::string& p) { return ::symlink(regular.c_str(), p.c_str()) == 0 ? p : ""; }, "", 0},
       {"missing", [](const std::string& p) { return p; }, std::strerror(ENOENT), ENOENT},
-      {"folder",
-       [](const std::string& p) { return std::filesystem::create_directory(p) ? p : ""; },
+      {"folder", [](const std::string& p) { return std::filesystem::create_directory(p) ? p : ""; },
        std::strerror(EISDIR), EISDIR},
       {"pipe", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0 ? p : ""; },
        kNotARegularFileText, ENXIO},
@@ -68,7 +67,8 @@ TEST(ReadFile, OnlyRegularFilesAreOpened) {
     EXPECT_EQ(ReadSourceProblem(path), c.problem);
     std::string problem = "unchanged";
     FILE* file = nullptr;
-    EXPECT_TRUE(testenv::ReturnsWithoutAWriter(path, [&] { file = OpenRegularFileForReading(path, "r", &problem); }));
+    EXPECT_TRUE(
+        testenv::ReturnsWithoutAWriter(path, [&] { file = OpenRegularFileForReading(path, "r", &problem); }));
     if (c.problem.empty()) {
       ASSERT_NE(file, nullptr);
       char text[16] = {};

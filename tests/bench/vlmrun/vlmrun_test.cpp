@@ -159,19 +159,31 @@ TEST_F(VlmrunProgramTest, RefusalsNameTheirCauseOnce) {
     std::string says;  // the one line on the error output
   };
   const std::vector<Case> cases = {
-      {"tolerance too small for a double", {decay, "--task", "ode", "--tol", "1e-320"}, kVlmrunBadArguments,
+      {"tolerance too small for a double",
+       {decay, "--task", "ode", "--tol", "1e-320"},
+       kVlmrunBadArguments,
        "vlmrun: --tol 1e-320 is not a usable tolerance: it must be a positive number of at least "
        "2.2250738585072014e-308\n"},
-      {"tolerance of zero", {decay, "--task", "ode", "--tol", "0"}, kVlmrunBadArguments,
+      {"tolerance of zero",
+       {decay, "--task", "ode", "--tol", "0"},
+       kVlmrunBadArguments,
        "vlmrun: --tol 0 is not a usable tolerance"},
-      {"output onto a device", {decay, "--task", "ode", "--out", "/dev/null"}, kVlmrunSaveFailed,
+      {"output onto a device",
+       {decay, "--task", "ode", "--out", "/dev/null"},
+       kVlmrunSaveFailed,
        "vlmrun: Error opening output file: /dev/null is not a regular file"},
-      {"animation onto a device", {decay, "--task", "ode", "--animation", "/dev/null"}, kVlmrunSaveFailed,
+      {"animation onto a device",
+       {decay, "--task", "ode", "--animation", "/dev/null"},
+       kVlmrunSaveFailed,
        "vlmrun: cannot write /dev/null: /dev/null is not a regular file"},
-      {"output into a read-only folder", {decay, "--task", "ode", "--out", locked + "/o.txt"}, kVlmrunSaveFailed,
+      {"output into a read-only folder",
+       {decay, "--task", "ode", "--out", locked + "/o.txt"},
+       kVlmrunSaveFailed,
        "vlmrun: Error opening output file: "},
-      {"animation into a read-only folder", {decay, "--task", "ode", "--animation", locked + "/a.plt"},
-       kVlmrunSaveFailed, "vlmrun: cannot write " + locked + "/a.plt: "},
+      {"animation into a read-only folder",
+       {decay, "--task", "ode", "--animation", locked + "/a.plt"},
+       kVlmrunSaveFailed,
+       "vlmrun: cannot write " + locked + "/a.plt: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

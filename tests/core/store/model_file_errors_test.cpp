@@ -190,8 +190,8 @@ TEST_F(ReadErrorTest, RepeatedTriplesNeverPushRealCellsOut) {
   };
   const Case cases[] = {
       {"twenty repeats of the first cell", replaced(pathway, "#1 1 1\n", "#1 1 1\n" + repeats), 20},
-      {"a repeat with another value, then the right one",
-       replaced(pathway, "#1 1 1\n", "#5 3 7\n1 1 1\n"), 1},
+      {"a repeat with another value, then the right one", replaced(pathway, "#1 1 1\n", "#5 3 7\n1 1 1\n"),
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -194,7 +194,9 @@ TEST_F(ElementWindowsTest, CompoundExchangePastesOnlyWhatThereIs) {
   QTextEdit* from = child<QTextEdit>(window, "RichEdit1");
   QClipboard* clipboard = QGuiApplication::clipboard();
   ASSERT_TRUE(clipboard->supportsSelection());
-  const auto middleClick = [&] { QTest::mouseClick(from->viewport(), Qt::MiddleButton, Qt::NoModifier, QPoint(40, 8)); };
+  const auto middleClick = [&] {
+    QTest::mouseClick(from->viewport(), Qt::MiddleButton, Qt::NoModifier, QPoint(40, 8));
+  };
   const auto controlV = [&] {
     from->setFocus();
     QTest::keyClick(from, Qt::Key_V, Qt::ControlModifier);

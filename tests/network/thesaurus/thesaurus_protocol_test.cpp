@@ -336,8 +336,11 @@ TEST_F(ThesaurusConnectorTest, RepliesSentWhileTheNextRequestIsInFlightAreNotTak
          return {{answer(line)}, {"C" + std::to_string(1000 + k) + "\"\n<END>\n", delays[(k - 1) % 4]}};
        },
        {}},
-      {"the last reply again every 10 ms", [&answer](const std::string& line) { return std::vector<ReplyPart>{{answer(line)}}; },
-       [&answer](const std::string& lastLine) { return lastLine.empty() ? std::string() : answer(lastLine); }},
+      {"the last reply again every 10 ms",
+       [&answer](const std::string& line) { return std::vector<ReplyPart>{{answer(line)}}; },
+       [&answer](const std::string& lastLine) {
+         return lastLine.empty() ? std::string() : answer(lastLine);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
