@@ -25,6 +25,7 @@
 #include "platform/paths.h"
 #include "platform/safe_save.h"
 #include "platform/text_encoding.h"
+#include "platform/read_file.h"
 
 namespace {
 constexpr const char* kLpFilter = "LP Files|*.lp|All Files|*.*";
@@ -295,6 +296,7 @@ void TfrmFBAForm::LoadClick() {
   const std::optional<std::string> chosen = Dialogs().chooseFile(request);
   if (!chosen) return;
   SetCurrentFolderFromFile(*chosen);
+  if (!ReadSourceProblem(*chosen).empty()) return;
   std::ifstream in(*chosen, std::ios::binary);
   if (!in) return;
   std::ostringstream text;

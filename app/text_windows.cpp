@@ -47,6 +47,7 @@
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "platform/safe_save.h"
+#include "platform/read_file.h"
 
 namespace {
 constexpr const char* kTextFileFilter = "RTF Files|*.rtf|Text Files|*.txt|All Files|*.*";
@@ -405,7 +406,7 @@ void TfrmTemplateTextEditors::aLoadFromFileExecute() {
   const std::optional<std::string> chosen = Dialogs().chooseFile(request);
   if (!chosen) return;
   QFile file(Local(*chosen));
-  if (!file.open(QIODevice::ReadOnly)) {
+  if (!ReadSourceProblem(*chosen).empty() || !file.open(QIODevice::ReadOnly)) {
     ShowMessage(*chosen, "Unable Open File", MsgIcon::Error);
     return;
   }

@@ -10,6 +10,7 @@
 
 #include "diagram/number_text.h"
 #include "platform/safe_save.h"
+#include "platform/read_file.h"
 
 ListIndexError::ListIndexError(int index)
     : std::out_of_range("List index out of bounds (" + std::to_string(index) + ")") {}
@@ -211,6 +212,11 @@ IxmlGLShema LoadGLShemaFromBytes(const QByteArray& bytes, const DiagramFileLimit
 }
 
 IxmlGLShema LoadGLShema(const QString& fileName, const DiagramFileLimits& limits) {
+  // A pipe or a device is never opened: the read would block or never end.
+  if (const std::string problem = ReadSourceProblem(fileName.toStdString()); !problem.empty())
+    throw DiagramFileError(QStringLiteral("Cannot open file \"%1\". %2")
+                               .arg(fileName, QString::fromStdString(problem))
+                               .toStdString());
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly))
     throw DiagramFileError(

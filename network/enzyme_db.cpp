@@ -13,6 +13,7 @@
 #include "network/network_messages.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
+#include "platform/read_file.h"
 
 int EnzymeDBLoaded = 0;
 int QuickEnzymeListLoaded = 0;
@@ -457,7 +458,7 @@ void SetEnzymeImportHooks(const EnzymeImportHooks& hooks) {
 
 bool OpenEnzymeFile() {
   CloseEnzymeDBFile();
-  EnzymeDBFile = std::fopen(EnzymeDBFilePath().c_str(), "rb");
+  EnzymeDBFile = OpenRegularFileForReading(EnzymeDBFilePath(), "rb");
   return EnzymeDBFile != nullptr;
 }
 

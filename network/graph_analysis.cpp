@@ -17,6 +17,7 @@
 #include "network/network_messages.h"
 #include "platform/dialogs.h"
 #include "platform/safe_save.h"
+#include "platform/read_file.h"
 
 GraphAnalysisOptions GraphOptions;
 std::vector<std::string> CofactorList;
@@ -781,7 +782,7 @@ bool MatchesCofactor(const char* name, const std::vector<std::string>& patterns)
 
 bool ReadCofactorFile(const std::string& path, std::vector<std::string>& patterns) {
   patterns.clear();
-  FILE* file = std::fopen(path.c_str(), "r");
+  FILE* file = OpenRegularFileForReading(path, "r");
   if (!file) return false;
   char line[NameLength];
   while (ReadChoppedLine(line, sizeof line, file)) {
@@ -861,7 +862,7 @@ int WriteMatrixFile(int n, int** matrix, const std::string& path, const char* ti
 }
 
 int ReadMatrixFile(int n, int** matrix, const std::string& path, const char* title) {
-  FILE* file = std::fopen(path.c_str(), "r");
+  FILE* file = OpenRegularFileForReading(path, "r");
   if (!file) {
     ErrorBox(kMatrixInputFileText);
     return 0;

@@ -20,6 +20,7 @@
 #include "core/store/text_scanner.h"
 #include "platform/dialogs.h"
 #include "platform/safe_save.h"
+#include "platform/read_file.h"
 
 int ReportMissingExpData = 0;
 int ExpDataMissing = 0;
@@ -176,11 +177,15 @@ int ReadExperimentalDataFrom(const std::string& path, ExperimentalDataFault* fau
   }
   ExperimentalDataBlock& data = *s.ExperimentalData;
   for (int n = 1; n <= kExperimentCapacity; ++n) data.PointCount[n] = 0;
-  FILE* file = std::fopen(path.c_str(), "r");
+  // A pipe or a device would block the fit in the open or the reads: only a regular file is read.
+  std::string problem;
+  FILE* file = OpenRegularFileForReading(path, "r", &problem);
   if (!file) {
-    note(0, std::strerror(errno));
+    note(0, problem);
     if (ReportMissingExpData) {
-      ShowMessage(path, kMissingExperimentalDataCaption, MsgIcon::Question);
+      // A missing file is named as it always was; a pipe or a folder with the reason it is refused.
+      ShowMessage(errno == ENOENT ? path : path + ": " + problem, kMissingExperimentalDataCaption,
+                  MsgIcon::Question);
     }
     ExpDataMissing = 1;
     return 1;

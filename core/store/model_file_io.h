@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "core/store/model_store.h"
 #include "core/store/text_scanner.h"
@@ -187,14 +188,18 @@ class ModelReader {
   int boundedCount(int value, const char* name);
   int dimensionLimit() const;
 
-  // Triples "%d %d %value" up to the terminator or rows x columns triples; cells outside the
-  // block's counts are skipped.
+  // Triples "%d %d %value" up to the terminator; cells outside the block's counts are skipped. A
+  // cell given more than once keeps its last value and is reported: the list is read to its
+  // terminator even past rows x columns triples, so repeats never push real cells out of it.
   template <typename T>
   void triples(T** matrix, int rows, int columns, const char* what, bool clelandRule) {
     if (!skip()) return;
-    long long limit = static_cast<long long>(rows) * columns;
     int skipped = 0;
-    for (long long n = 0; n < limit; ++n) {
+    long long repeated = 0;
+    std::vector<bool> given(matrix && rows > 0 && columns > 0
+                                ? static_cast<std::size_t>(rows + 1) * static_cast<std::size_t>(columns + 1)
+                                : 0);
+    for (;;) {
       int r, c;
       double v;
       if (!in_.readInt(r) || !in_.readInt(c) || !in_.readDouble(v)) break;
@@ -205,11 +210,18 @@ class ModelReader {
         ++skipped;
         continue;
       }
+      const std::size_t cell =
+          static_cast<std::size_t>(r) * static_cast<std::size_t>(columns + 1) + static_cast<std::size_t>(c);
+      if (given[cell]) ++repeated;
+      given[cell] = true;
       int value = std::isfinite(v) && std::fabs(v) < 2147483647.0 ? static_cast<int>(v) : 0;
       matrix[r][c] = static_cast<T>(value);
     }
     if (skipped)
       adjust(std::to_string(skipped) + " cells of " + what + " outside the model's dimensions were skipped");
+    if (repeated)
+      adjust(std::to_string(repeated) + " cells of " + what +
+             " were given more than once; the last value of each was kept");
   }
   template <typename T>
   void fullMatrix(T** matrix, int rows, int columns) {

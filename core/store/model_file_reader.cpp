@@ -20,6 +20,7 @@
 #include "core/store/text_scanner.h"
 #include "core/util/dimension_checks.h"
 #include "platform/dialogs.h"
+#include "platform/read_file.h"
 
 namespace {
 
@@ -295,7 +296,7 @@ int ReadModelFile() {
   lastAdjustments = 0;
   ModelContext = 1;
   ModelStore& s = Store();
-  FILE* file = s.allocated() ? std::fopen(ModelFilePath.c_str(), "r") : nullptr;
+  FILE* file = s.allocated() ? OpenRegularFileForReading(ModelFilePath, "r") : nullptr;
   if (!file) {
     ShowMessage(ModelFilePath, kModelFileUnreadableCaption, MsgIcon::None, MsgOk | MsgCancel);
     return 0;
@@ -318,7 +319,7 @@ int ReadModelFile() {
 }
 
 int ImportRhsAndIvFromModelFile() {
-  FILE* file = std::fopen(ImportModelPath.c_str(), "r");
+  FILE* file = OpenRegularFileForReading(ImportModelPath, "r");
   if (!file) {
     ShowMessage(ImportModelPath, kImportFileUnreadableCaption, MsgIcon::None, MsgOk | MsgCancel);
     return 0;

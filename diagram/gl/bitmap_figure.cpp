@@ -16,6 +16,7 @@
 #include "diagram/gl/gl_routines.h"
 #include "platform/dialogs.h"
 #include "platform/safe_save.h"
+#include "platform/read_file.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ void copyIntoCurrentFolder(const QString& source, const QString& name) {
   const QString sourceCanonical = QFileInfo(source).canonicalFilePath();
   if (sourceCanonical.isEmpty() || sourceCanonical == QFileInfo(target).canonicalFilePath()) return;
   QFile in(source);
-  if (!in.open(QIODevice::ReadOnly)) return;
+  if (!ReadSourceProblem(source.toStdString()).empty() || !in.open(QIODevice::ReadOnly)) return;
   SafeSave out(target.toStdString());
   bool ok = out.open();
   char buffer[1 << 16];
@@ -81,7 +82,8 @@ std::optional<BmpPicture> ReadBmpPicture(const QString& fileName, QString* error
     return std::nullopt;
   };
   QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) return fail(QStringLiteral("the file cannot be read"));
+  if (!ReadSourceProblem(fileName.toStdString()).empty() || !file.open(QIODevice::ReadOnly))
+    return fail(QStringLiteral("the file cannot be read"));
   const QString problem = BmpFileProblem(file.peek(64), file.size());
   if (!problem.isEmpty()) return fail(problem);
   QImageReader reader(&file, "bmp");

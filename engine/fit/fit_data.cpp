@@ -51,9 +51,11 @@ bool read_fit_experimental_data(bool geneticAlgorithm) {
     reason = file + " holds no experiment in use with points";
   else
     return true;
+  // The reader has already named a file it could not open, and why, in its own box: that is the
+  // one message of the refusal.
+  if (notOpened) return false;
   const std::string text = "Fitting not started: " + reason;
   DebugLogPrintf("%s\n", text.c_str());
-  // The reader has already named a file it could not open in its own box.
-  if (!notOpened) ErrorBox(text.c_str());
+  ErrorBox(text.c_str());
   return false;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "engine/tasks/model_tasks.h"
 #include "engine/tasks/run_files.h"
 #include "engine/tasks/solver_registry.h"
+#include "engine/tasks/task_messages.h"
 #include "engine/tasks/task_runners.h"
 #include "engine/tasks/visualization_data.h"
 #include "platform/safe_save.h"
@@ -154,6 +156,12 @@ std::string parse(const std::vector<std::string>& args, Options& o) {
       problem = number(o.time);
     } else if (a == "--tol") {
       problem = number(o.tolerance);
+      // A tolerance of 0, below zero or too small for a normal double makes the integrator's error
+      // weights infinite, and the run would then blame the model's right-hand side.
+      if (problem.empty() && !(*o.tolerance > 0 && std::isnormal(*o.tolerance)))
+        problem = "--tol " + args[i] +
+                  " is not a usable tolerance: it must be a positive number of at least " +
+                  "2.2250738585072014e-308";
     } else if (a == "--h0") {
       problem = number(o.initialStep);
     } else if (a == "--out") {
@@ -495,6 +503,14 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (o.tolerance) OdeSettings.Tolerance = *o.tolerance;
   if (o.initialStep) OdeSettings.InitialStep = *o.initialStep;
   if (!o.outFile.empty()) {
+    // The run would refuse the file only once it starts, naming no reason: a trial save beside it
+    // (removed again, the file itself untouched) says why it cannot be written, before the run.
+    SafeSave trial(o.outFile);
+    if (!trial.open()) {
+      err << "vlmrun: " << kOutputFileCaption << ": " << trial.error() << "\n";
+      return kVlmrunSaveFailed;
+    }
+    trial.discard();
     CopyToField(OdeSettings.OutputFileName, o.outFile.c_str());
     OutputFileNamedByUser = true;  // named on purpose, wherever it is
     RunFlags.FileOutput = 1;
@@ -519,7 +535,7 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (!o.animationFile.empty()) {
     if (!animation.open()) {
       err << "vlmrun: cannot write " << o.animationFile << ": " << animation.error() << "\n";
-      return kVlmrunBadArguments;
+      return kVlmrunSaveFailed;
     }
     animation.write(VisualizationDataHeader());
     host.onPoint = [&](int) {
@@ -541,7 +557,7 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     out << MessageLogText();
     FreeModelProgram();
-    if (!finishAnimation()) return kVlmrunFailed;
+    if (!finishAnimation()) return kVlmrunSaveFailed;
     if (o.save) {
       SaveAsPath = std::filesystem::absolute(o.saveFile, ec).string();
       if (ec || save_model_as() != 0) {
@@ -597,6 +613,6 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
   }
   if ((!animationWritten || OutputFileWriteFailed) && exitFor(result.status) == kVlmrunOk)
-    return kVlmrunFailed;
+    return kVlmrunSaveFailed;
   return exitFor(result.status);
 }

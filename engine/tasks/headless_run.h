@@ -19,7 +19,7 @@ enum VlmrunExit {
   kVlmrunStopped = 5,       // the run was stopped
   kVlmrunFailed = 6,        // the solver reported a failure
   kVlmrunNoSolver = 7,      // the task's solver is not part of this build
-  kVlmrunSaveFailed = 8,    // --save could not write the model
+  kVlmrunSaveFailed = 8,    // a file named by --save, --out or --animation could not be written
   kVlmrunNotConverged = 9,  // the fit ended without converging (evaluation limit, stall, bound)
 };
 

@@ -1,6 +1,7 @@
 #include "network/thesaurus/thesaurus_old_connector.h"
 
 #include <QHostAddress>
+#include <QTimer>
 
 #include <algorithm>
 #include <cctype>
@@ -105,8 +106,22 @@ void OldThesaurusConnector::onNewConnection() {
     peerFlag = 1;
     view_.setStatus("Connect to: " + address);
     view_.clearLog();
+    // The idle clock: restarted by every byte either way, it drops a peer that only holds a place.
+    auto* idle = new QTimer(peer);
+    idle->setObjectName("idleTimer");
+    idle->setSingleShot(true);
+    idle->setInterval(peerIdleMs_);
+    QObject::connect(idle, &QTimer::timeout, peer, [this, peer, address, idleMs = peerIdleMs_] {
+      ++droppedPeers;
+      std::fprintf(stderr, "Thesaurus connector: peer %s was idle for %g s and was disconnected\n",
+                   address.c_str(), idleMs / 1000.0);
+      dropPeer(peer);
+    });
+    QObject::connect(peer, &QTcpSocket::bytesWritten, idle, [idle] { idle->start(); });
+    idle->start();
     QObject::connect(
-        peer, &QTcpSocket::readyRead, peer, [this, peer, address, received = std::size_t{0}]() mutable {
+        peer, &QTcpSocket::readyRead, peer, [this, peer, address, idle, received = std::size_t{0}]() mutable {
+          idle->start();
           const QByteArray text = peer->readAll();
           received += static_cast<std::size_t>(text.size());
           if (received > kOldThesaurusPeerByteLimit) {
@@ -114,11 +129,7 @@ void OldThesaurusConnector::onNewConnection() {
             std::fprintf(stderr,
                          "Thesaurus connector: peer %s sent more than %zu bytes and was disconnected\n",
                          address.c_str(), kOldThesaurusPeerByteLimit);
-            QObject::disconnect(peer, &QTcpSocket::readyRead, nullptr, nullptr);
-            peer->abort();
-            // abort() reports the disconnect only for a connection that was still up.
-            peers_.erase(std::remove(peers_.begin(), peers_.end(), peer), peers_.end());
-            peer->deleteLater();
+            dropPeer(peer);
             return;
           }
           view_.addLogEntry(std::string(text.constData(), static_cast<std::size_t>(text.size())));
@@ -129,6 +140,15 @@ void OldThesaurusConnector::onNewConnection() {
       peer->deleteLater();
     });
   }
+}
+
+void OldThesaurusConnector::dropPeer(QTcpSocket* peer) {
+  QObject::disconnect(peer, nullptr, nullptr, nullptr);
+  for (QTimer* timer : peer->findChildren<QTimer*>()) timer->stop();
+  peer->abort();
+  peers_.erase(std::remove(peers_.begin(), peers_.end(), peer), peers_.end());
+  view_.setStatus("Listening...");
+  peer->deleteLater();
 }
 
 void OldThesaurusConnector::toggleListen() {

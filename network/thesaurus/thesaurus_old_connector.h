@@ -24,6 +24,9 @@ inline constexpr int kOldThesaurusReportAllLast = 19000;
 inline constexpr std::size_t kOldThesaurusPeerByteLimit = 1u << 20;
 // Peers connected at once; a further connection is closed at once.
 inline constexpr std::size_t kOldThesaurusPeerCountLimit = 16;
+// A peer that neither sends nor is sent anything for this long is disconnected, so peers that only
+// hold their connection cannot keep everyone else out.
+inline constexpr int kOldThesaurusPeerIdleMs = 60000;
 
 // The query name of a compound here: the text before its first "from" less its last character
 // (normally the blank before "from"); the whole name without "from".
@@ -51,6 +54,10 @@ class OldThesaurusConnector {
   std::string listenError;
   // Peers disconnected or refused for going past the bounds above.
   int droppedPeers = 0;
+
+  // How long a peer may stay idle (kOldThesaurusPeerIdleMs; tests shorten it); applies to peers
+  // that connect afterwards.
+  void setPeerIdleLimit(int ms) { peerIdleMs_ = ms; }
 
   bool listening() const { return server_.isListening(); }
   quint16 listenPort() const { return server_.serverPort(); }
@@ -83,11 +90,14 @@ class OldThesaurusConnector {
   void lookUp(const std::string& query, int i, int* clientId);
   void takeLateReply();
   void onNewConnection();
+  // Disconnects and forgets a peer; the status goes back to "Listening..." as at its disconnect.
+  void dropPeer(QTcpSocket* peer);
 
   ThesaurusView& view_;
   quint16 wantedListenPort_;
   QTcpSocket client_;
   QTcpServer server_;
   std::vector<QTcpSocket*> peers_;
+  int peerIdleMs_ = kOldThesaurusPeerIdleMs;
   bool quiet_ = false;
 };

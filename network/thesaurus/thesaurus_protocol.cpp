@@ -251,7 +251,8 @@ void ThesaurusConnector::closeSocket() {
 
 ThesaurusStream ThesaurusConnector::openStream(bool inBatch) {
   if (outOfStep_ && streamOpen_) {
-    // The old connection may still deliver the reply nobody waits for: a new one cannot.
+    // The old connection may still deliver a reply nobody waits for (a second or late reply, the
+    // rest of a cut one, text sent unasked): a new one cannot.
     quietAbort_ = true;
     socket_.abort();
     quietAbort_ = false;
@@ -287,7 +288,9 @@ std::string ThesaurusConnector::readReply(ThesaurusStream& stream) {
   try {
     std::string reply = stream.readReply();
     waiting_ = false;
-    if (!stream.replyEnded()) outOfStep_ = true;
+    // Whatever else comes on this connection answers no request of ours, and the protocol has no
+    // request numbers to tell it from the next reply: the next request goes over a new connection.
+    outOfStep_ = true;
     return reply;
   } catch (const ThesaurusTimeout&) {
     waiting_ = false;

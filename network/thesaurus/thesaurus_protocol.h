@@ -6,10 +6,11 @@
 //
 // The socket is used blocking on the calling (user-interface) thread, each wait bounded, and each
 // request bounded as a whole: a server that dribbles bytes without ever ending its reply cannot hold
-// the window. The protocol carries no request number, so a connection whose last reply did not end
-// (a timeout, a STOP, a "No" to waiting again) is made anew before the next request: a late reply can
-// never be read as the answer to a later request. Bytes that arrive when no reply is awaited are
-// dropped before each request.
+// the window. The protocol carries no request number, so a reply can be paired with its request
+// only by the connection it comes on: each connection carries one request and its reply, and the
+// next request goes over a connection made anew. A second or late reply, the rest of a reply given
+// up (a timeout, a STOP, a "No" to waiting again) or a flood of text nobody asked for can never be
+// read as the answer to a later request. Bytes that arrive before the request is sent are dropped.
 
 #include <QTcpSocket>
 
@@ -174,7 +175,7 @@ class ThesaurusConnector {
   bool quietAbort_ = false;
   // The host the connection was made to, for making it anew.
   std::string connectedHost_;
-  // The connection still owes (part of) a reply nobody waits for any more.
+  // The connection has carried a request: anything more on it answers no request in flight.
   bool outOfStep_ = false;
   // A batch is waiting for a reply: another request now would take its answer.
   bool waiting_ = false;

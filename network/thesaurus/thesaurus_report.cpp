@@ -10,6 +10,7 @@
 #include "platform/folders.h"
 #include "platform/paths.h"
 #include "platform/safe_save.h"
+#include "platform/read_file.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ std::string trimmed(std::string text) {
 }  // namespace
 
 bool LoadAbbreviations(const std::string& path, AbbreviationList& list) {
-  File file(std::fopen(path.c_str(), "rb"));
+  File file(OpenRegularFileForReading(path, "rb"));
   if (!file) {
     ErrorBox(kAbbreviationFileText);
     return false;
@@ -90,7 +91,7 @@ const std::string* FindAbbreviation(const std::string& fullName, const Abbreviat
 }
 
 int ThesaurusReportProcessing() {
-  File transcript(std::fopen(ResolveDataFile("thesaurus.in").c_str(), "rb"));
+  File transcript(OpenRegularFileForReading(ResolveDataFile("thesaurus.in"), "rb"));
   if (!transcript) {
     ErrorBox(kThesaurusFileText);
     return 0;

@@ -11,6 +11,7 @@
 #include "network/thesaurus/thesaurus_messages.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
+#include "platform/read_file.h"
 
 MTStoreData MTStore;
 bool MTLoaded = false;
@@ -162,7 +163,11 @@ int MTParseXML() {
   unsigned result = 0;
   QString errorText;
   QFile file(QString::fromStdString(MTFilePath()));
-  if (!file.open(QIODevice::ReadOnly)) {
+  // A pipe or a device is never opened: the load would block or never end.
+  if (const std::string problem = ReadSourceProblem(MTFilePath()); !problem.empty()) {
+    result = kFileNotRead;
+    errorText = QString::fromStdString(problem + ": " + MTFilePath());
+  } else if (!file.open(QIODevice::ReadOnly)) {
     result = kFileNotRead;
     errorText = file.errorString() + QStringLiteral(": ") + file.fileName();
   } else {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/util/conversion.h"
+#include "platform/read_file.h"
 
 namespace {
 
@@ -133,6 +134,9 @@ std::string ParseVisualizationData(const std::string& text, VisualizationData& d
 
 std::string ReadVisualizationData(const std::string& path, VisualizationData& data) {
   data = VisualizationData{};
+  // A pipe or a device is never opened: it would block the player or feed it without end.
+  if (std::string problem = ReadSourceProblem(path); !problem.empty())
+    return "cannot open " + path + ": " + problem;
   std::ifstream in(path, std::ios::binary);
   if (!in) return "cannot open " + path;
   std::ostringstream text;

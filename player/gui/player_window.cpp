@@ -33,6 +33,7 @@
 #include "player/gui/avi_save_progress.h"
 #include "player/gui/player_common.h"
 #include "player/gui/player_messages.h"
+#include "platform/read_file.h"
 
 namespace {
 
@@ -327,7 +328,7 @@ void TfrmGLPlayer::StoreOptions() {
 
   // Only the "Player" element of the user's file is rewritten; every other byte stays as read.
   QFile in(SchemeFileName);
-  if (!in.open(QIODevice::ReadOnly)) return;
+  if (!ReadSourceProblem(SchemeFileName.toStdString()).empty() || !in.open(QIODevice::ReadOnly)) return;
   const QByteArray original = in.readAll();
   in.close();
   IxmlGLShema root;
@@ -421,7 +422,7 @@ QString TfrmGLPlayer::makeWorkingCopy(const QString& path) {
   std::string work, error;
   FILE* copy = CreatePrivateWorkFile(name.c_str(), "", work, &error, "wb");
   QFile in(path);
-  bool ok = copy && in.open(QIODevice::ReadOnly);
+  bool ok = copy && ReadSourceProblem(path.toStdString()).empty() && in.open(QIODevice::ReadOnly);
   if (ok) {
     const QByteArray bytes = in.readAll();
     ok = in.error() == QFileDevice::NoError &&

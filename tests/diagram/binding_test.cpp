@@ -118,6 +118,18 @@ TEST(DiagramBinding, RootOtherThanGLShemaGivesNullAndBadFilesFail) {
   EXPECT_TRUE(LoadGLShemaFromBytes("<Other/>").IsNull());
   EXPECT_THROW(LoadGLShemaFromBytes("<GLShema>"), DiagramFileError);
   EXPECT_THROW(LoadGLShema("/nonexistent/file.xml"), DiagramFileError);
+  // A pipe is refused without being opened, naming the file and the reason.
+  const std::string pipe = testenv::MakeTempDir("diagram-pipe") + "/scheme.xml";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::string refused;
+  EXPECT_TRUE(testenv::ReturnsWithoutAWriter(pipe, [&] {
+    try {
+      LoadGLShema(QString::fromStdString(pipe));
+    } catch (const DiagramFileError& error) {
+      refused = error.what();
+    }
+  }));
+  EXPECT_EQ(refused, "Cannot open file \"" + pipe + "\". Not a regular file (a pipe, a device or a socket)");
 }
 
 // Every element kind: each value written through its setter, saved, loaded and read back.

@@ -7,7 +7,13 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -19,6 +25,32 @@ namespace testenv {
 // the process may not make device nodes.
 inline bool MakeFullDevice(const std::string& path) {
   return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+}
+
+// Runs read (which reads the pipe at path as a data file) and says whether it came back on its own
+// within limitMs. A reader that opens the pipe would block until a writer comes: after the limit
+// the guard opens the pipe for writing and closes it again, so the reader sees an empty file and
+// returns, and the test fails instead of hanging.
+inline bool ReturnsWithoutAWriter(const std::string& path, const std::function<void()>& read,
+                                  int limitMs = 5000) {
+  std::atomic<bool> done{false};
+  std::thread guard([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (!done && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Unblocks a reader waiting in open() or read(); bounded, as no other reader is there to wait.
+    while (!done) {
+      const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) ::close(fd);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  const auto start = std::chrono::steady_clock::now();
+  read();
+  const bool inTime = std::chrono::steady_clock::now() - start < std::chrono::milliseconds(limitMs);
+  done = true;
+  guard.join();
+  return inTime;
 }
 
 inline bool IsFifo(const std::string& path) {

@@ -2,6 +2,7 @@
 // private folder behind, saves and output files report their failures, a failed run prints the
 // last accepted point, and the reader's warnings survive the run.
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -194,8 +195,63 @@ TEST_F(VlmrunProgramTest, FailedSavesAndOutputFilesAreReported) {
 
   // A device is refused before the run writes anything.
   f = run({decay, "--task", "ode", "--out", "/dev/full"});
-  EXPECT_EQ(f.exit, kVlmrunFailed);
+  EXPECT_EQ(f.exit, kVlmrunSaveFailed);
   EXPECT_NE(f.err.find("Error opening output file"), std::string::npos) << f.err;
+}
+
+// Files named on the command line that cannot be written, and settings that cannot be used, are
+// refused before the run with one line that names the option or file and the reason, and the exit
+// status of their kind.
+TEST_F(VlmrunProgramTest, RefusalsNameTheirCauseOnce) {
+  const std::string decay = model("A = 1;\nB = 0;\nk = 1;\n", "V[1] = k*A;\nF[1] = -V[1];\nF[2] = V[1];\n");
+  const std::string locked = folder + "/locked";
+  fs::create_directory(locked);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  const bool rootIgnoresModes = ::access(locked.c_str(), W_OK) == 0;
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int exit;
+    std::string says;  // the one line on the error output
+  };
+  const std::vector<Case> cases = {
+      {"tolerance too small for a double",
+       {decay, "--task", "ode", "--tol", "1e-320"},
+       kVlmrunBadArguments,
+       "vlmrun: --tol 1e-320 is not a usable tolerance: it must be a positive number of at least "
+       "2.2250738585072014e-308\n"},
+      {"tolerance of zero",
+       {decay, "--task", "ode", "--tol", "0"},
+       kVlmrunBadArguments,
+       "vlmrun: --tol 0 is not a usable tolerance"},
+      {"output onto a device",
+       {decay, "--task", "ode", "--out", "/dev/null"},
+       kVlmrunSaveFailed,
+       "vlmrun: Error opening output file: /dev/null is not a regular file"},
+      {"animation onto a device",
+       {decay, "--task", "ode", "--animation", "/dev/null"},
+       kVlmrunSaveFailed,
+       "vlmrun: cannot write /dev/null: /dev/null is not a regular file"},
+      {"output into a read-only folder",
+       {decay, "--task", "ode", "--out", locked + "/o.txt"},
+       kVlmrunSaveFailed,
+       "vlmrun: Error opening output file: "},
+      {"animation into a read-only folder",
+       {decay, "--task", "ode", "--animation", locked + "/a.plt"},
+       kVlmrunSaveFailed,
+       "vlmrun: cannot write " + locked + "/a.plt: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (rootIgnoresModes && c.args.back().rfind(locked, 0) == 0) continue;
+    const Finished f = run(c.args);
+    EXPECT_EQ(f.exit, c.exit) << f.err;
+    EXPECT_EQ(f.err.rfind(c.says, 0), 0u) << f.err;
+    EXPECT_EQ(f.err.find("vlmrun:", 1), std::string::npos) << f.err;  // said once
+    EXPECT_EQ(f.out.find("not a finite number"), std::string::npos) << f.out;
+  }
+  EXPECT_TRUE(fs::is_empty(locked));
+  fs::permissions(locked, fs::perms::owner_all);
 }
 
 // The reader's warnings are printed before the run (which clears the log), and a model with a long

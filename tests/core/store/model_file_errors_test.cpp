@@ -11,11 +11,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "core/store/file_operations.h"
+#include "core/store/store_messages.h"
 #include "core/util/file_helpers.h"
 #include "store_fixture.h"
+#include "support/save_targets.h"
 
 namespace {
 
@@ -99,6 +102,26 @@ TEST_F(ReadErrorTest, MissingFileIsReported) {
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].request.text, ModelFilePath);
   EXPECT_EQ(dialogs.messages[0].request.caption, "Unable Open Solver Filen Err #2");
+
+  // A pipe or a folder in the model's place is refused as unreadable, without being opened; so is
+  // one named for the import of right-hand sides.
+  const std::string pipe = folder + "/pipe.vmr";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& path : {pipe, folder}) {
+    SCOPED_TRACE(path);
+    dialogs.messages.clear();
+    ModelFilePath = ImportModelPath = path;
+    int read = -1, imported = -1;
+    EXPECT_TRUE(testenv::ReturnsWithoutAWriter(path, [&] { read = ReadModelFile(); }));
+    EXPECT_TRUE(testenv::ReturnsWithoutAWriter(path, [&] { imported = ImportRhsAndIvFromModelFile(); }));
+    EXPECT_EQ(read, 0);
+    EXPECT_EQ(imported, 0);
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[0].request.text, path);
+    EXPECT_EQ(dialogs.messages[0].request.caption, "Unable Open Solver Filen Err #2");
+    EXPECT_EQ(dialogs.messages[1].request.text, path);
+  }
+  EXPECT_TRUE(testenv::IsFifo(pipe));
 }
 
 // Counts and lengths beyond the store are cut or reduced and reported; the rest of the file still
@@ -148,6 +171,47 @@ TEST_F(ReadErrorTest, ValuesBeyondTheStoreAreBounded) {
                              "Number of fitting parameters (Old Income Flux Constant Number) \n#100000")),
       1);
   EXPECT_EQ(FitParameterTable.Count, kFitParameterCapacity);
+}
+
+// A triple list with cells given more than once (more triples than rows x columns) keeps every
+// cell: the list is read to its terminator, a repeated cell keeps its last value, the repeats are
+// reported, and the next save writes every cell.
+TEST_F(ReadErrorTest, RepeatedTriplesNeverPushRealCellsOut) {
+  const std::string pathway = testenv::ReadFile(testenv::ProgramHome() + "/Examples/pathway.vmr");
+  const std::map<std::pair<int, int>, int> cells = {{{1, 1}, 1},  {{2, 1}, -1}, {{2, 2}, 1},
+                                                    {{3, 2}, -1}, {{3, 3}, 1},  {{4, 2}, -1},
+                                                    {{4, 4}, 1},  {{5, 3}, -1}, {{6, 4}, -1}};
+  std::string repeats;
+  for (int i = 0; i < 20; ++i) repeats += "1 1 1\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t repeated;
+  };
+  const Case cases[] = {
+      {"twenty repeats of the first cell", replaced(pathway, "#1 1 1\n", "#1 1 1\n" + repeats), 20},
+      {"a repeat with another value, then the right one", replaced(pathway, "#1 1 1\n", "#5 3 7\n1 1 1\n"),
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(readModelText(c.text), 1);
+    EXPECT_EQ(LastModelReadVerdict(), ModelReadVerdict::Success);
+    for (const auto& [cell, value] : cells)
+      EXPECT_EQ(Store().NetworkMatrices->Stoichiometric[cell.first][cell.second], value)
+          << cell.first << "," << cell.second;
+    EXPECT_GT(LastModelReadAdjustments(), 0);
+    EXPECT_NE(std::string(MessageLogText())
+                  .find("WARNING: " + std::to_string(c.repeated) +
+                        " cells of the stoichiometric matrix were given more than once; the last value "
+                        "of each was kept\n"),
+              std::string::npos)
+        << MessageLogText();
+    EXPECT_TRUE(shown(kModelValuesCutText));
+    const std::string saved = writeModelText();
+    EXPECT_NE(saved.find("#1 1 1\n2 1 -1\n2 2 1\n3 2 -1\n3 3 1\n4 2 -1\n4 4 1\n5 3 -1\n6 4 -1\n0 0 0.0\n"),
+              std::string::npos);
+  }
 }
 
 TEST_F(ReadErrorTest, GarbageNumbersKeepTheirValueAndReadingResynchronises) {

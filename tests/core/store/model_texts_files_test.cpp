@@ -9,6 +9,7 @@
 
 #include "core/store/experimental_data.h"
 #include "core/util/file_helpers.h"
+#include "platform/read_file.h"
 #include "store_fixture.h"
 #include "support/save_targets.h"
 
@@ -111,6 +112,33 @@ TEST_F(ExperimentalDataTest, WrittenFileReadsBack) {
   EXPECT_EQ(d.Values[1][1], 0.5);
   EXPECT_STREQ(Store().text(kFitConditionsSlot), "X[1]>0;\nX[2]<1;\n");
   EXPECT_EQ(ExpDataMissing, 0);
+}
+
+// A data file that is a pipe or a folder is refused without being opened: the fit never blocks on
+// it, and the refusal names the file and the reason.
+TEST_F(ExperimentalDataTest, PipesAndFoldersAreRefusedWithoutOpeningThem) {
+  const std::string pipe = folder + "/pipe.dat", sub = folder + "/folder.dat";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(sub.c_str(), 0700), 0);
+  const std::pair<std::string, std::string> cases[] = {{pipe, kNotARegularFileText},
+                                                       {sub, std::strerror(EISDIR)}};
+  ReportMissingExpData = 1;
+  for (const auto& [path, reason] : cases) {
+    SCOPED_TRACE(path);
+    dialogs.messages.clear();
+    Store().ExperimentalData->PointCount[1] = 4;
+    ExperimentalDataFault fault;
+    int read = -1;
+    EXPECT_TRUE(testenv::ReturnsWithoutAWriter(path, [&] { read = ReadExperimentalDataFrom(path, &fault); }));
+    EXPECT_EQ(read, 1);
+    EXPECT_EQ(ExpDataMissing, 1);
+    EXPECT_EQ(Store().ExperimentalData->PointCount[1], 0);
+    EXPECT_EQ(ExperimentalDataFaultText(fault), reason);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].request.text, path + ": " + reason);
+  }
+  ReportMissingExpData = 0;
+  EXPECT_TRUE(testenv::IsFifo(pipe));
 }
 
 TEST_F(ExperimentalDataTest, MissingFileAndLimits) {
@@ -283,7 +311,8 @@ TEST_F(ExperimentalDataTest, ReaderReportsWhereAFileIsNotAsWritten) {
   ExperimentalDataFault fault;
   EXPECT_EQ(ReadExperimentalDataFrom(folder + "/absent.dat", &fault), 1);
   EXPECT_EQ(ExperimentalDataFaultText(fault), std::strerror(ENOENT));
-  EXPECT_EQ(ReadExperimentalDataFrom(folder, &fault), 0);
+  // A folder is refused before it is opened.
+  EXPECT_EQ(ReadExperimentalDataFrom(folder, &fault), 1);
   EXPECT_EQ(ExperimentalDataFaultText(fault), std::strerror(EISDIR));
 }
 

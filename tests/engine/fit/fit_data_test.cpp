@@ -2,6 +2,8 @@
 // (and the line), a failed task, and no objective evaluated.
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "engine/fit/fit_fixture.h"
 #include "engine/tasks/headless_run.h"
 #include "engine/tasks/initial_value_fit_list.h"
+#include "support/save_targets.h"
 
 namespace {
 
@@ -88,23 +91,34 @@ TEST_F(FitDataTest, UnusableDataFileEndsTheFitBeforeItStarts) {
       EXPECT_EQ(box.text, path);
     }
     EXPECT_EQ(log().find("Fitting Started"), std::string::npos) << log();
-    EXPECT_NE(log().find("Fitting not started: the experimental data file " + path), std::string::npos)
+    // A file that cannot be opened is named once, by the reader's box.
+    EXPECT_EQ(log().find("Fitting not started: the experimental data file " + path) != std::string::npos,
+              c.exists)
         << log();
     EXPECT_EQ(FitRunState.ObjectiveEvaluations, 0);
     EXPECT_EQ(value("k"), 1.0);
   }
 
-  // A folder in the file's place cannot be read.
+  // A folder or a pipe in the file's place is refused without being opened, in one box that names
+  // it and says why.
   saveData();
   std::remove(path.c_str());
-  ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
-  dialogs.messages.clear();
-  FitterSettings.Method = kFitHookeJeeves;
-  EXPECT_EQ(run_fit_task().status, TaskStatus::Failed);
-  ASSERT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_EQ(dialogs.messages[0].request.text, "Fitting not started: the experimental data file " + path +
-                                                  " could not be read (Is a directory)");
-  ::rmdir(path.c_str());
+  const std::pair<std::function<int()>, std::string> others[] = {
+      {[&] { return ::mkdir(path.c_str(), 0700); }, "Is a directory"},
+      {[&] { return ::mkfifo(path.c_str(), 0600); }, "Not a regular file (a pipe, a device or a socket)"}};
+  for (const auto& [make, reason] : others) {
+    SCOPED_TRACE(reason);
+    ASSERT_EQ(make(), 0);
+    dialogs.messages.clear();
+    FitterSettings.Method = kFitHookeJeeves;
+    TaskResult result;
+    EXPECT_TRUE(testenv::ReturnsWithoutAWriter(path, [&] { result = run_fit_task(); }));
+    EXPECT_EQ(result.status, TaskStatus::Failed);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].request.text, path + ": " + reason);
+    EXPECT_EQ(dialogs.messages[0].request.caption, "Experimental Data File doesn't exist");
+    std::filesystem::remove(path);
+  }
 }
 
 TEST_F(FitDataTest, EveryMethodStartsFromTheSameCheck) {
@@ -134,7 +148,7 @@ TEST_F(FitDataTest, VlmrunFailsOnAnUnusableDataFile) {
     const char* bytes;  // nullptr: no data file
     const char* reason;
   } cases[] = {
-      {"missing", nullptr, "could not be opened"},
+      {"missing", nullptr, ""},
       {"a word in a point line", "%\n#\n@ 1 0.74 1 0\n@ 2 a 1 0\n$\n#1 1 X[0]\n#A\n",
        "line 4: expected a number"},
   };
@@ -149,7 +163,9 @@ TEST_F(FitDataTest, VlmrunFailsOnAnUnusableDataFile) {
     std::ostringstream out, err;
     EXPECT_EQ(RunVlmrun({model, "--task", "fit", "--method", "lm"}, out, err), kVlmrunFailed);
     EXPECT_NE(err.str().find("fit: failed"), std::string::npos) << err.str();
-    EXPECT_NE(out.str().find("Fitting not started: the experimental data file " + data), std::string::npos)
+    // Said once: by the reader's box for a file that is not there, else by the fit's own line.
+    EXPECT_EQ(out.str().find("Fitting not started: the experimental data file " + data) != std::string::npos,
+              c.bytes != nullptr)
         << out.str();
     EXPECT_NE(out.str().find(c.reason), std::string::npos) << out.str();
     EXPECT_EQ(out.str().find("Fitting Started"), std::string::npos);

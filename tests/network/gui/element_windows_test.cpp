@@ -2,6 +2,7 @@
 // finder and the model options, driven as a user would.
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -180,6 +181,41 @@ TEST_F(ElementWindowsTest, CompoundExchangeSwapsTheChosenPair) {
   EXPECT_STREQ(Store().PATH->CompoundNames[1], "C");
   EXPECT_STREQ(Store().PATH->CompoundNames[3], "A");
   EXPECT_TRUE(window->isVisible());
+  window->close();
+}
+
+// The pair's edits take what the user pastes, by the middle button (the X selection) or Ctrl+V;
+// with nothing to paste (no selection owner, an empty clipboard) a paste changes nothing and the
+// window goes on (the text edit's own paste crashed on an empty selection).
+TEST_F(ElementWindowsTest, CompoundExchangePastesOnlyWhatThereIs) {
+  CompoundSwapPair = {1, 3};
+  QPointer<TfrmChangeComp> window = ShowCompoundExchange();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  QTextEdit* from = child<QTextEdit>(window, "RichEdit1");
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  ASSERT_TRUE(clipboard->supportsSelection());
+  const auto middleClick = [&] {
+    QTest::mouseClick(from->viewport(), Qt::MiddleButton, Qt::NoModifier, QPoint(40, 8));
+  };
+  const auto controlV = [&] {
+    from->setFocus();
+    QTest::keyClick(from, Qt::Key_V, Qt::ControlModifier);
+  };
+  clipboard->clear(QClipboard::Selection);
+  clipboard->clear(QClipboard::Clipboard);
+  middleClick();
+  controlV();
+  EXPECT_EQ(from->toPlainText(), "1");
+
+  // Text is pasted where it was put.
+  clipboard->setText("2", QClipboard::Selection);
+  middleClick();
+  EXPECT_EQ(from->toPlainText(), "12");
+  clipboard->setText("0", QClipboard::Clipboard);
+  controlV();
+  EXPECT_EQ(from->toPlainText(), "120");
+  clipboard->clear(QClipboard::Selection);
+  clipboard->clear(QClipboard::Clipboard);
   window->close();
 }
 

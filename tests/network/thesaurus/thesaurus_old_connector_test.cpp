@@ -211,3 +211,46 @@ TEST_F(OldThesaurusConnectorTest, ListenerDropsAPeerThatSendsTooMuch) {
   crowd.front()->write("still here\n");
   EXPECT_TRUE(WaitUntil([&] { return !view.log.empty() && view.log.back() == "still here\n"; }));
 }
+
+// Peers that connect and then say nothing are let go after the idle time, so they cannot hold all
+// the places; a peer that talks keeps its connection, and the places freed take new peers.
+TEST_F(OldThesaurusConnectorTest, ListenerLetsIdlePeersGo) {
+  connector.setPeerIdleLimit(600);
+  const quint16 port = connector.listenPort();
+  ASSERT_NE(port, 0);
+  testing::internal::CaptureStderr();
+  std::vector<std::unique_ptr<QTcpSocket>> idle;
+  for (std::size_t i = 0; i + 1 < kOldThesaurusPeerCountLimit; ++i) {
+    idle.push_back(std::make_unique<QTcpSocket>());
+    idle.back()->connectToHost(QHostAddress::LocalHost, port);
+  }
+  QTcpSocket talker;
+  talker.connectToHost(QHostAddress::LocalHost, port);
+  ASSERT_TRUE(WaitUntil([&] { return talker.state() == QAbstractSocket::ConnectedState; }));
+  // Every place is taken: one more is turned away.
+  QTcpSocket turnedAway;
+  turnedAway.connectToHost(QHostAddress::LocalHost, port);
+  ASSERT_TRUE(WaitUntil([&] { return connector.droppedPeers == 1; }));
+  // The talker speaks more often than the idle time; the others are let go.
+  const auto allIdleGone = [&] {
+    for (const auto& peer : idle)
+      if (peer->state() != QAbstractSocket::UnconnectedState) return false;
+    return true;
+  };
+  for (int round = 0; round < 40 && !allIdleGone(); ++round) {
+    talker.write("here\n");
+    WaitUntil([] { return false; }, 200);
+  }
+  const std::string logged = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(allIdleGone());
+  EXPECT_EQ(talker.state(), QAbstractSocket::ConnectedState);
+  EXPECT_EQ(connector.droppedPeers, 1 + static_cast<int>(idle.size()));
+  EXPECT_NE(logged.find("Thesaurus connector: peer 127.0.0.1 was idle for 0.6 s and was disconnected\n"),
+            std::string::npos);
+  // The places are free again.
+  QTcpSocket newcomer;
+  newcomer.connectToHost(QHostAddress::LocalHost, port);
+  ASSERT_TRUE(WaitUntil([&] { return newcomer.state() == QAbstractSocket::ConnectedState; }));
+  newcomer.write("new\n");
+  EXPECT_TRUE(WaitUntil([&] { return !view.log.empty() && view.log.back() == "new\n"; }));
+}

@@ -318,6 +318,46 @@ TEST_F(ThesaurusConnectorTest, StopEndsAWaitForAReplyThatNeverEnds) {
   EXPECT_EQ(server.connections(), 2);
 }
 
+// Servers that keep talking while the next request is already on its way: a second reply to every
+// request 0.05 to 1 s late, or the last reply sent again every 10 ms until the next request comes.
+// Every compound still gets the identifier of its own reply.
+TEST_F(ThesaurusConnectorTest, RepliesSentWhileTheNextRequestIsInFlightAreNotTaken) {
+  const auto answer = [](const std::string& line) { return "C" + line.substr(9) + "\"\n<END>\n"; };
+  struct Case {
+    const char* name;
+    Handler handler;
+    Unasked unasked;
+  };
+  const Case cases[] = {
+      {"a second reply, late",
+       [&answer](const std::string& line) -> std::vector<ReplyPart> {
+         const int k = std::stoi(line.substr(9));
+         static const int delays[] = {50, 1000, 300, 600};
+         return {{answer(line)}, {"C" + std::to_string(1000 + k) + "\"\n<END>\n", delays[(k - 1) % 4]}};
+       },
+       {}},
+      {"the last reply again every 10 ms",
+       [&answer](const std::string& line) { return std::vector<ReplyPart>{{answer(line)}}; },
+       [&answer](const std::string& lastLine) {
+         return lastLine.empty() ? std::string() : answer(lastLine);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeThesaurusServer server(c.handler, c.unasked);
+    OpenModelWithCompounds({"1", "2", "3", "4"}, 99);
+    connectTo(server);
+    dialogs.messages.clear();
+    connector.compounds();
+    const PathBlock& path = *Store().PATH;
+    EXPECT_EQ((std::vector<int>(path.EIndexMetabolic + 1, path.EIndexMetabolic + 5)),
+              (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_TRUE(texts().empty());
+    EXPECT_TRUE(connector.connected());
+    connector.disconnectFromServer();
+  }
+}
+
 // The identifiers of later compounds never shift, whatever the server sends out of turn.
 TEST_F(ThesaurusConnectorTest, RepliesOutOfTurnNeverShiftLaterIdentifiers) {
   struct Case {

@@ -7,6 +7,7 @@
 #include "support/test_environment.h"
 #include "services/process_state.h"
 #include "thesaurus_test_support.h"
+#include "support/save_targets.h"
 
 using namespace thesaurus_test;
 
@@ -152,6 +153,16 @@ TEST_F(ThesaurusStoreTest, BrokenOrMissingFileKeepsWhatWasRead) {
   EXPECT_EQ(boxes(), std::vector<std::string>{"Parsing error 100\nSee messages"});
   EXPECT_EQ(MTStore.CompoundCount, 0);
   EXPECT_NE(log().find("missing.xml"), std::string::npos);
+
+  // A pipe in the file's place is refused the same way, without waiting for a writer.
+  MTResetStatus();
+  dialogs.messages.clear();
+  const std::string pipe = folder + "/pipe.xml";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  SetMTFilePath(pipe);
+  EXPECT_TRUE(testenv::ReturnsWithoutAWriter(pipe, [] { MTLoad(); }));
+  EXPECT_EQ(boxes(), std::vector<std::string>{"Parsing error 100\nSee messages"});
+  EXPECT_NE(log().find("Not a regular file (a pipe, a device or a socket): " + pipe), std::string::npos) << log();
 }
 
 TEST_F(ThesaurusStoreTest, NamesKeepTheirBytesAndNoEntityIsFetched) {

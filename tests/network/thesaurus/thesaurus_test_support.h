@@ -30,10 +30,18 @@ struct ReplyPart {
 };
 using Handler = std::function<std::vector<ReplyPart>(const std::string& requestLine)>;
 
-// Answers every request line with the parts the handler gives.
+// Text a server sends on its own while it waits for the next request line, given the last line
+// it answered on this connection ("" before the first); empty text sends nothing.
+using Unasked = std::function<std::string(const std::string& lastLine)>;
+
+// Answers every request line with the parts the handler gives; with unasked, also sends its text
+// every unaskedEveryMs while no request line is there (at most kUnaskedLimit times a connection,
+// so the server stops by itself).
 class FakeThesaurusServer {
  public:
-  explicit FakeThesaurusServer(Handler handler) : handler_(std::move(handler)) {
+  static constexpr int kUnaskedLimit = 3000;
+  explicit FakeThesaurusServer(Handler handler, Unasked unasked = {}, int unaskedEveryMs = 10)
+      : handler_(std::move(handler)), unasked_(std::move(unasked)), unaskedEveryMs_(unaskedEveryMs) {
     std::promise<quint16> ready;
     auto started = ready.get_future();
     thread_ = std::thread([this, &ready] { run(ready); });
@@ -65,13 +73,35 @@ class FakeThesaurusServer {
     }
   }
   void serve(QTcpSocket& socket) {
-    std::string buffer;
+    std::string buffer, lastLine;
+    int unaskedSent = 0;
     while (!stop_ && socket.state() == QAbstractSocket::ConnectedState) {
-      if (!socket.waitForReadyRead(20)) continue;
+      if (!socket.waitForReadyRead(unasked_ ? unaskedEveryMs_ : 20)) {
+        if (unasked_ && unaskedSent < kUnaskedLimit) {
+          const std::string text = unasked_(lastLine);
+          if (!text.empty()) {
+            ++unaskedSent;
+            socket.write(text.data(), static_cast<qint64>(text.size()));
+            socket.waitForBytesWritten(100);
+          }
+        }
+        continue;
+      }
       buffer += socket.readAll().toStdString();
       for (std::size_t end; (end = buffer.find('\n')) != std::string::npos;) {
         const std::string line = buffer.substr(0, end);
         buffer.erase(0, end + 1);
+        // The flood goes on while the request is worked on: unasked text lands after the request.
+        if (unasked_ && unaskedSent < kUnaskedLimit) {
+          const std::string text = unasked_(lastLine);
+          if (!text.empty()) {
+            ++unaskedSent;
+            socket.write(text.data(), static_cast<qint64>(text.size()));
+            socket.waitForBytesWritten(100);
+            std::this_thread::sleep_for(std::chrono::milliseconds(unaskedEveryMs_));
+          }
+        }
+        lastLine = line;
         {
           std::lock_guard<std::mutex> lock(mutex_);
           requests_.push_back(line);
@@ -92,6 +122,8 @@ class FakeThesaurusServer {
   }
 
   Handler handler_;
+  Unasked unasked_;
+  int unaskedEveryMs_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<int> connections_{0};

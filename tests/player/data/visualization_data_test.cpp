@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/save_targets.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -100,6 +101,12 @@ TEST(VisualizationDataReader, MissingFileIsRefused) {
   VisualizationData d;
   EXPECT_NE(ReadVisualizationData(testenv::MakeTempDir("vis-missing") + "/none.plt", d).find("cannot open"),
             std::string::npos);
+  // A pipe is refused without being opened: the player never waits on it.
+  const std::string pipe = testenv::MakeTempDir("vis-pipe") + "/data.plt";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::string refused;
+  EXPECT_TRUE(testenv::ReturnsWithoutAWriter(pipe, [&] { refused = ReadVisualizationData(pipe, d); }));
+  EXPECT_EQ(refused, "cannot open " + pipe + ": Not a regular file (a pipe, a device or a socket)");
 }
 
 TEST(VisualizationDataRanges, StartAtTenThousandAndClampNegativeSpecies) {
