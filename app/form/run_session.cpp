@@ -243,7 +243,8 @@ RunOutcome RunSession::RunGenetic() {
   SetCommandRunning(false);
   const std::string finishedAt = QTime::currentTime().toString("hh:mm:ss").toStdString();
   // A run refused on its data file has said so in its one message; nothing ran to finish.
-  if (result.solverCode != kExperimentalDataRefused) ShowMessage(startedAt + "  " + finishedAt, "GA has finished");
+  if (result.solverCode != kExperimentalDataRefused)
+    ShowMessage(startedAt + "  " + finishedAt, "GA has finished");
   emit finished({SolverCommandId::Genetic,
                  result.status == TaskStatus::Failed ? RunOutcome::Failed : RunOutcome::Completed});
   return result.status == TaskStatus::Failed ? RunOutcome::Failed : RunOutcome::Completed;

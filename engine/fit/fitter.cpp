@@ -109,7 +109,6 @@ bool lastEvaluationElsewhere(const double* a) {
   return false;
 }
 
-
 // The parameter lines' limit warnings for value v in [lower, upper]; true when one was written.
 bool warnAtLimits(double v, double lower, double upper, double tolerance) {
   bool reached = false;

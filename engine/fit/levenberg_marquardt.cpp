@@ -154,7 +154,8 @@ constexpr double kUndeterminedShare = 1e-3;
 
 // Eigenvalues and eigenvectors (columns of vectors) of the symmetric n x n matrix a (row-major,
 // destroyed) by cyclic Jacobi rotations.
-void symmetricEigen(std::vector<double>& a, int n, std::vector<double>& values, std::vector<double>& vectors) {
+void symmetricEigen(std::vector<double>& a, int n, std::vector<double>& values,
+                    std::vector<double>& vectors) {
   const auto at = [n](std::vector<double>& x, int i, int j) -> double& {
     return x[static_cast<size_t>(i) * n + j];
   };
@@ -231,7 +232,8 @@ void markUndetermined(int m) {
   for (int k = 0; k < n; ++k) {
     if (values[k] >= kUndeterminedCondition * largest) continue;
     for (int a = 0; a < n; ++a)
-      if (std::fabs(vectors[static_cast<size_t>(a) * n + k]) > kUndeterminedShare) s.Undetermined[moving[a]] = 1;
+      if (std::fabs(vectors[static_cast<size_t>(a) * n + k]) > kUndeterminedShare)
+        s.Undetermined[moving[a]] = 1;
   }
 }
 
@@ -248,7 +250,8 @@ void errorsFromM(double f, int usedPoints) {
   std::vector<double> inverse(static_cast<size_t>(kSensitivityStride) * kSensitivityStride, 0.0);
   for (int a = 1; a <= n; ++a)
     for (int b = 1; b <= n; ++b)
-      inverse[static_cast<size_t>(a) * kSensitivityStride + b] = FitWork.m(determined[a - 1], determined[b - 1]);
+      inverse[static_cast<size_t>(a) * kSensitivityStride + b] =
+          FitWork.m(determined[a - 1], determined[b - 1]);
   invert_matrix_152(n, inverse.data());
   double df = usedPoints - m;
   if (df <= 0) df = 1;
@@ -395,7 +398,8 @@ void closingErrors(double* a) {
   DebugLogPrintf("P value  %e \n", s.PValue);
   s.IntervalFactor = 2.0;
   for (int i = 1; i <= m; ++i)
-    DebugLogPrintf("%s=%e; %s\n", FitInputs().fit.parameters.Names[i], a[i], FitErrorColumns(i, a[i], " ").c_str());
+    DebugLogPrintf("%s=%e; %s\n", FitInputs().fit.parameters.Names[i], a[i],
+                   FitErrorColumns(i, a[i], " ").c_str());
 }
 
 // The stop branch's lines: every parameter with the square root of its covariance entry scaled by
@@ -631,9 +635,8 @@ int fit_levenberg_marquardt(double* a) {
     // bounds allow, a converged end as any other method's there (the limits are warned about).
     const std::string bound = boundParameters(search.eq, a);
     if (!bound.empty() && (search.end == FitEnd::Converged || search.end == FitEnd::AtBound))
-      search.endWith(FitEnd::Converged,
-                     "Levenberg-Marquardt ended at a parameter bound: " + bound +
-                         " (the objective rises into the range there)");
+      search.endWith(FitEnd::Converged, "Levenberg-Marquardt ended at a parameter bound: " + bound +
+                                            " (the objective rises into the range there)");
     EndFit(search.end, search.endText);
   }
   closingErrors(a);

@@ -44,7 +44,8 @@ const char* const kVlmrunUsage =
     "--control sets a control of the main window, named by its control name or its caption, as a user\n"
     "would before pressing the page's button (repeat it for more controls); --help lists them.\n"
     "Task intervals is the fitter's \"Calculate intervals for selected parameters\", task nested its\n"
-    "algorithm \"MSM\" over the compounds' initial values (\"IV fit\"); --control \"IV fit:NAME:COLUMN=VALUE\"\n"
+    "algorithm \"MSM\" over the compounds' initial values (\"IV fit\"); --control \"IV "
+    "fit:NAME:COLUMN=VALUE\"\n"
     "sets a cell of that list as the \"IV fit\" window does (COLUMN Minimum, Maximum or Initial Step).\n"
     "MODEL may also be an SBML file (.xml) or a reaction text (.rct): it is imported into a new model\n"
     "first. --check-units adds the unit checks to the SBML file's validation; --export-sbml writes the\n"
@@ -202,7 +203,8 @@ std::string parse(const std::vector<std::string>& args, Options& o) {
   if (o.model.empty()) return "no model file given";
   if (!o.method.empty() && o.task != "fit") return "--method goes with --task fit";
   if (o.evaluations && o.task != "genetic") return "--evaluations goes with --task genetic";
-  if (!o.initialValueCells.empty() && o.task != "nested") return "--control \"IV fit:...\" goes with --task nested";
+  if (!o.initialValueCells.empty() && o.task != "nested")
+    return "--control \"IV fit:...\" goes with --task nested";
   if (o.task.empty()) return {};
   static const char* const kTasks[] = {"ode",       "implicit", "explicit", "bifurcation", "fit",
                                        "intervals", "nested",   "genetic",  "efm",         "fba"};
@@ -378,7 +380,9 @@ TaskResult runTask(const std::string& task, const std::vector<InitialValueCell>&
         refused = "\"IV fit\" lists no initial value named " + cell.name;
         return failedCheck;
       }
-      (cell.column == "Minimum" ? list.Lower : cell.column == "Maximum" ? list.Upper : list.Steps)[j] = cell.value;
+      (cell.column == "Minimum"   ? list.Lower
+       : cell.column == "Maximum" ? list.Upper
+                                  : list.Steps)[j] = cell.value;
     }
     return timed([] { return run_fit_task_with_method(kFitNested); });
   }

@@ -389,7 +389,8 @@ TEST_F(FitterTest, EveryMethodEndsOnABoundByTheSameRule) {
       EXPECT_NEAR(value("a"), a, 1e-5);
       EXPECT_NE(log().find("//WARNING: Parameter seemed to reach its maximum limit!"), std::string::npos);
       ASSERT_FALSE(dialogs.messages.empty());
-      EXPECT_EQ(dialogs.messages.back().request.text, "//Some parameters seemed to reach their limits!") << log();
+      EXPECT_EQ(dialogs.messages.back().request.text, "//Some parameters seemed to reach their limits!")
+          << log();
       const std::vector<std::string> shown = captions();
       EXPECT_EQ(std::count(shown.begin(), shown.end(), "Warning"), 1);
     } else {
@@ -408,8 +409,9 @@ TEST_F(FitterTest, ParametersTheDataCannotTellApartHaveNoErrors) {
   for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
     SCOPED_TRACE(kMethodNames[method]);
     setTexts("A = 1;\nB = 0;\nS = 0;\na = 1;\nb = 1.5;\nv = 0;\n", "v = a*b*S;\nF[1] = 0;\nF[2] = 0;\n");
-    setExperiment(1, 0, "S", "v", xs, sample(
-                                          xs, [](double s) { return 2.0 * s; }, 0.01));
+    setExperiment(1, 0, "S", "v", xs,
+                  sample(
+                      xs, [](double s) { return 2.0 * s; }, 0.01));
     setParameters({{"a", 0.1, 10.0, 0.1}, {"b", 0.1, 10.0, 0.1}});
     FitterSettings.CalculateStd = 1;
     dialogs.messages.clear();
@@ -465,7 +467,8 @@ TEST_F(FitterTest, ANegativeMinimumDesiredIsRefused) {
     dialogs.messages.clear();
     EXPECT_EQ(fit(method).status, TaskStatus::Failed);
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].request.text, "Fitting not started: \"Minimum Desired\" must be 0 or more, not -1");
+    EXPECT_EQ(dialogs.messages[0].request.text,
+              "Fitting not started: \"Minimum Desired\" must be 0 or more, not -1");
     EXPECT_EQ(FitRunState.ObjectiveEvaluations, 0);
     EXPECT_EQ(value("k"), 1.0);
   }

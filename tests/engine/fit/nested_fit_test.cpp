@@ -121,8 +121,9 @@ TEST_F(NestedFitTest, AnInitialValueOnItsRangesEndIsWarnedAbout) {
     setParameters({{"k", 0.01, 5.0, 0.1}});
     setInitialValueList({"A"}, c.upper, 0.25);
     const std::vector<double> ts = range(0.5, 0.5, 10);
-    setExperiment(1, 1, "X[0]", "A", ts, sample(
-                                             ts, [](double t) { return 2.37 * std::exp(-0.3 * t); }, 0.0));
+    setExperiment(1, 1, "X[0]", "A", ts,
+                  sample(
+                      ts, [](double t) { return 2.37 * std::exp(-0.3 * t); }, 0.0));
     OdeSettings.TimeLimit = 5;
     FitParameterTable.MinimumDesired = 1e-7;
     OptimizationOptions.WarnAtLimits = 1;
@@ -132,11 +133,13 @@ TEST_F(NestedFitTest, AnInitialValueOnItsRangesEndIsWarnedAbout) {
     if (c.k > 0) EXPECT_NEAR(value("k"), c.k, 1e-3);
     const size_t at = log().rfind("\nA=");
     ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(log().find("  //WARNING: Parameter seemed to reach its maximum limit!", at) != std::string::npos,
-              c.warned)
+    EXPECT_EQ(
+        log().find("  //WARNING: Parameter seemed to reach its maximum limit!", at) != std::string::npos,
+        c.warned)
         << log().substr(at);
     bool box = false;
-    for (const auto& m : dialogs.messages) box = box || m.request.text == "//Some parameters seemed to reach their limits!";
+    for (const auto& m : dialogs.messages)
+      box = box || m.request.text == "//Some parameters seemed to reach their limits!";
     EXPECT_EQ(box, c.warned);
   }
 }
@@ -146,10 +149,12 @@ TEST_F(NestedFitTest, VlmrunSetsTheInitialValuesRange) {
   // where A ends on 0.8 and says so; --control widens the range as the window does, and A = 1 is
   // found. A start outside the range it is given fits nothing and fails.
   const std::string model = folder + "/decay_fit.vmr";
-  testenv::WriteFile(folder + "/decay_fit.dat", testenv::ReadFile(testenv::ProgramHome() + "/Examples/decay_fit.dat"));
+  testenv::WriteFile(folder + "/decay_fit.dat",
+                     testenv::ReadFile(testenv::ProgramHome() + "/Examples/decay_fit.dat"));
   std::string text = testenv::ReadFile(testenv::ProgramHome() + "/Examples/decay_fit.vmr");
   // (The file keeps the texts' lengths: the line keeps its length.)
-  for (size_t at = 0; (at = text.find("\nA = 1;\n", at)) != std::string::npos;) text.replace(at, 8, "\nA=0.4;\n");
+  for (size_t at = 0; (at = text.find("\nA = 1;\n", at)) != std::string::npos;)
+    text.replace(at, 8, "\nA=0.4;\n");
   testenv::WriteFile(model, text);
   OptimizationOptions.WarnAtLimits = 1;  // as the program starts
   struct Case {

@@ -61,8 +61,9 @@ class GeneticModelTest : public FitModelTest {
   void decayModel() {
     setTexts("A = 1;\nB = 0;\nk = 1;\n", "V[1] = k*A;\nF[1] = -V[1];\nF[2] = V[1];\n");
     const std::vector<double> ts = range(0.5, 0.5, 10);
-    setExperiment(1, 1, "X[0]", "A", ts, sample(
-                                             ts, [](double t) { return std::exp(-0.3 * t); }, 0.0));
+    setExperiment(1, 1, "X[0]", "A", ts,
+                  sample(
+                      ts, [](double t) { return std::exp(-0.3 * t); }, 0.0));
     setParameters({{"k", 0.0, 2.0, 0.05}});
     saveData();
     writeParameterFile(1, 0.001);
