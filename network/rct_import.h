@@ -26,15 +26,17 @@ RctImportOutcome ImportRCTText(std::string text);
 // Reads a file as bytes and imports it; a file that cannot be read is refused.
 RctImportOutcome ImportRCT(const std::string& path);
 
-// Creates a new model from the blank template at modelPath, imports the RCT file into it, writes
-// the model and opens it again (as File/Import RCT does). False with *error set when the model could
-// not be created, the text was refused (the new model is then left with an empty network), or the
-// written model could not be opened again.
+// Reads the RCT file against the tables a new model gets (the network dimension preference), then
+// creates the new model from the blank template at modelPath, puts the network into it, writes the
+// model and opens it again (as File/Import RCT does). False with *error set when the text was
+// refused or did not parse (nothing is created then: the open model stays as it was), when the model
+// could not be created, or when the written model could not be opened again.
 bool ImportRctIntoNewModel(const std::string& rctPath, const std::string& modelPath, std::string* error);
 
 // The headless driver's side: when the model argument of a vlmrun command line ends in ".rct" (any
 // case), imports it into "<work folder>/<name up to its first '.'>.vmr" and puts that file in its
-// place. The import's error lines go to err; false (with a message on err) when the import failed.
+// place, with the tables as large as the line's --max-dim asks. The import's error lines go to err;
+// false (with a message on err) when the import failed.
 bool ReplaceRctArgument(std::vector<std::string>& args, const std::string& workFolder, std::ostream& err);
 
 // ---- The parser's side (used by the generated grammar) --------------------------------------------
