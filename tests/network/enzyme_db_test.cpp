@@ -183,7 +183,8 @@ TEST_F(EnzymeDBTest, MissingFileSaysSoAndStillCountsAsLoaded) {
     EXPECT_TRUE(testenv::ReturnsWithoutAWriter(path, [] { EnzymeDBLoad(); }));
     EXPECT_EQ(EnzymeDBLoaded, 1);
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].request.text, "EnzymeDB file could not be opened!\nNo records were loaded\n");
+    EXPECT_EQ(dialogs.messages[0].request.text,
+              "EnzymeDB file could not be opened!\nNo records were loaded\n");
     EXPECT_EQ(dialogs.messages[0].request.caption, "Quick EnzymeDB Parsing");
   }
 }
