@@ -6,6 +6,7 @@
 #include "network/enzyme_db.h"
 #include "network/network_edit.h"
 #include "enzyme_fixture.h"
+#include "support/save_targets.h"
 
 namespace {
 
@@ -171,12 +172,21 @@ TEST_F(EnzymeDBTest, PreallocatedStoreHoldsTheDatabase) {
 }
 
 TEST_F(EnzymeDBTest, MissingFileSaysSoAndStillCountsAsLoaded) {
-  EnzymeDBFilePathOverride = folder + "/none.db";
-  EnzymeDBLoad();
-  EXPECT_EQ(EnzymeDBLoaded, 1);
-  ASSERT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_EQ(dialogs.messages[0].request.text, "EnzymeDB file could not be opened!\nNo records were loaded\n");
-  EXPECT_EQ(dialogs.messages[0].request.caption, "Quick EnzymeDB Parsing");
+  // A pipe in the file's place is not opened: the load never waits for a writer.
+  const std::string pipe = folder + "/pipe.db";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& path : {folder + "/none.db", pipe}) {
+    SCOPED_TRACE(path);
+    EnzymeDBReset();
+    dialogs.messages.clear();
+    EnzymeDBFilePathOverride = path;
+    EXPECT_TRUE(testenv::ReturnsWithoutAWriter(path, [] { EnzymeDBLoad(); }));
+    EXPECT_EQ(EnzymeDBLoaded, 1);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].request.text,
+              "EnzymeDB file could not be opened!\nNo records were loaded\n");
+    EXPECT_EQ(dialogs.messages[0].request.caption, "Quick EnzymeDB Parsing");
+  }
 }
 
 TEST_F(EnzymeDBTest, QuickListKeepsNamesAndFindsEntriesIgnoringCase) {

@@ -162,7 +162,8 @@ TEST_F(ThesaurusStoreTest, BrokenOrMissingFileKeepsWhatWasRead) {
   SetMTFilePath(pipe);
   EXPECT_TRUE(testenv::ReturnsWithoutAWriter(pipe, [] { MTLoad(); }));
   EXPECT_EQ(boxes(), std::vector<std::string>{"Parsing error 100\nSee messages"});
-  EXPECT_NE(log().find("Not a regular file (a pipe, a device or a socket): " + pipe), std::string::npos) << log();
+  EXPECT_NE(log().find("Not a regular file (a pipe, a device or a socket): " + pipe), std::string::npos)
+      << log();
 }
 
 TEST_F(ThesaurusStoreTest, NamesKeepTheirBytesAndNoEntityIsFetched) {
