@@ -121,10 +121,7 @@ void TfrmAllTables::FlushCharts() {
 }
 
 void TfrmAllTables::ClearAllCharts() {
-  for (auto& chart : charts_) {
-    chart->clear();
-    chart->flush();
-  }
+  for (auto& chart : charts_) chart->reset();
 }
 
 void TfrmAllTables::FollowRuns(RunSession& session) {

@@ -52,7 +52,7 @@ class TfrmAllTables : public QWidget {
   void StopRunRepaints();
   // Draws whatever points each chart collected since its last repaint.
   void FlushCharts();
-  // Empties all six charts (a new model replaces the old one).
+  // Resets all six charts to their state at creation (a new model replaces the old one).
   void ClearAllCharts();
   // The charts draw the session's runs: each command's chart is titled (and emptied) when it starts,
   // receives the computed points and is brought up to date when the run ends.

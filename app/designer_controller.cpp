@@ -137,6 +137,8 @@ void DesignerController::RunElementaryModes() {
   context_.session->SetRunActive(false);
   hooks_.runTimer(false);
   context_.modelToForm();
+  // The modes are written only to the log.
+  context_.showMessages();
 }
 
 void DesignerController::ShowReport() {

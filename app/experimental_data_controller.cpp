@@ -285,6 +285,7 @@ void ExperimentalDataController::PlotExperiments() {
     FamilySettings.Enabled = 1;
   }
   for (const char* button : {"BitBtn15", "BitBtn1", "BitBtn12"}) context_.view->setEnabled(button, false);
+  bool checkFailed = false;
   try {
     TfrmAllTables* allTables = context_.windows->allTables;
     if (count > 0 && allTables) {
@@ -329,10 +330,12 @@ void ExperimentalDataController::PlotExperiments() {
         context_.session->SetRunActive(true);
         RunFlags.OutputStopRequested = 0;
         hooks_.beginRun();
-        if (check_model())
+        if (check_model()) {
           run_experiment(n);
-        else
+        } else {
           ShowMessage("Please look at messages", "Warning: In RHS or Initial Values or Fiter conditions");
+          checkFailed = true;
+        }
         hooks_.endRun();
         context_.session->SetRunActive(false);
         for (int number : {6, 1, 2, 3}) allTables->Chart(number).flush();
@@ -351,6 +354,7 @@ void ExperimentalDataController::PlotExperiments() {
   MainFormState.TecplotFileNew = 1;
   context_.session->SetCommandRunning(false);
   if (TfrmAllTables* allTables = context_.windows->allTables) allTables->FlushCharts();
+  if (checkFailed) context_.showMessages();
 }
 
 // ---- TCfE ----
@@ -361,10 +365,12 @@ void ExperimentalDataController::TestExperimentalData() {
   if (context_.formToModel() == 1) return;
   context_.session->SetCommandRunning(true);
   hooks_.beginRun();
-  if (check_model())
+  const bool checked = check_model();
+  if (checked)
     test_expdata();
   else
     ShowMessage("Please look at messages", "Warning: In RHS or Initial Values or Fiter conditions");
   hooks_.endRun();
   context_.session->SetCommandRunning(false);
+  if (!checked) context_.showMessages();
 }

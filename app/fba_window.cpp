@@ -19,6 +19,7 @@
 #include "core/store/model_store.h"
 #include "core/util/conversion.h"
 #include "core/util/file_helpers.h"
+#include "engine/fba/fba_messages.h"
 #include "engine/fba/flux_balance.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
@@ -250,6 +251,13 @@ void TfrmFBAForm::GenerateEquationsClick() {
 }
 
 void TfrmFBAForm::LPSolveClick() {
+  // Without equations the solver would only fail; the user is told which step comes first.
+  std::string program;
+  for (const std::string& line : MemoLines()) program += line + '\n';
+  if (!LpTextHasStatements(program)) {
+    ShowMessage(kNoEquationsText, "Linear optimization for FBA", MsgIcon::Warning);
+    return;
+  }
   SaveClick();
   hide();
   LpSolveSettings settings;

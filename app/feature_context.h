@@ -26,6 +26,9 @@ struct FeatureContext {
   std::function<int()> formToModel;
   std::function<void()> syncElementLists;
   std::function<void(const std::string&)> showStatus;
+  // Opens the Messages window afresh with the current log: for a result or an error whose only
+  // account is there.
+  std::function<void()> showMessages;
   // Connects the window's menu item or button of that objectName to a command; an unknown name
   // throws std::logic_error.
   std::function<void(const char* name, std::function<void()> command)> bind;

@@ -52,7 +52,8 @@ void FitterController::OpenParameterWindow(int mode) {
   if (context_.session->Busy() || !hooks_.guard("Use File->Open First")) return;
   context_.session->SetCommandRunning(true);
   hooks_.beginRun();
-  if (check_model()) {
+  const bool checked = check_model();
+  if (checked) {
     if (context_.formToModel() == 0) {
       hooks_.processPendingMessages();
       PFilterMode = mode;
@@ -69,6 +70,7 @@ void FitterController::OpenParameterWindow(int mode) {
   }
   hooks_.endRun();
   context_.session->SetCommandRunning(false);
+  if (!checked) context_.showMessages();
 }
 
 void FitterController::EditFitParameters() {

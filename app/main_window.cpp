@@ -125,7 +125,9 @@ TfrmMain::TfrmMain(ElementsModelData& elements, const AppWindows& windows, QWidg
       {[this] { return FormToModel(); }, [this] { ModelToForm(); }, [this] { DisableModelControls(); }});
   runCommands_ = new RunCommandsController(
       MakeFeatureContext(),
-      {[this] { textWindows_->OpenMessages(); }, [this] { designer_->CreateMetabolicModel(); }}, this);
+      {[this] { textWindows_->OpenMessages(); }, [this] { designer_->CreateMetabolicModel(); },
+       [this] { textWindows_->RefreshMessages(); }},
+      this);
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(100000);
@@ -195,6 +197,9 @@ FeatureContext TfrmMain::MakeFeatureContext() {
   context.formToModel = [this] { return FormToModel(); };
   context.syncElementLists = [this] { SyncElementLists(); };
   context.showStatus = [this](const std::string& text) { ShowStatus(text); };
+  context.showMessages = [this] {
+    if (textWindows_) textWindows_->OpenMessages();
+  };
   context.bind = [this](const char* name, std::function<void()> command) {
     BindCommand(name, std::move(command));
   };
@@ -489,6 +494,21 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
   FormDestroy();
   closed_ = true;
   event->accept();
+  CloseProgramWindows();
+}
+
+void TfrmMain::CloseProgramWindows() {
+  // The program ends with its main window: windows of their own (the network tools, Ligand DB) would
+  // otherwise keep it running, and the main window's children would stay on screen without it.
+  std::vector<QPointer<QWidget>> windows;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window != this && window->isVisible()) windows.emplace_back(window);
+  bool allClosed = true;
+  // A window's close may take others with it; those are skipped.
+  for (const QPointer<QWidget>& window : windows)
+    if (window && window->isVisible() && !window->close()) allClosed = false;
+  // A window that refused (it keeps unsaved work) ends the program when it is closed.
+  if (allClosed) QCoreApplication::quit();
 }
 
 bool TfrmMain::FormCloseQuery() {

@@ -117,6 +117,8 @@ class TfrmMain : public QMainWindow {
   bool FormCloseQuery();
   void FormClose();
   void FormDestroy();
+  // After the close was accepted: every other window of the program closes and the program ends.
+  void CloseProgramWindows();
   void ShowNotAvailable(const char* command);
   bool Guard(const char* text);
   bool Busy() const { return session_->Busy(); }

@@ -77,6 +77,8 @@ void ModelFileController::ShowTitle(const std::string& separator, const std::str
 
 void ModelFileController::ClearCharts() {
   if (TfrmAllTables* allTables = context_.windows->allTables) allTables->ClearAllCharts();
+  // The value display showed the previous model's last point.
+  context_.view->setText("BitBtn8", "0.0");
 }
 
 bool ModelFileController::PrepareNewModel() {
@@ -242,6 +244,7 @@ void ModelFileController::ExportSbml() {
       ShowMessage("Export SBML: " + error, hooks_.programTitle.c_str(), MsgIcon::Error);
   }
   hooks_.endRun();
+  if (error == "Please look at messages") context_.showMessages();
 }
 
 void ModelFileController::AddTextsFromAnotherModel() {

@@ -26,6 +26,7 @@
 #include "network/gui/tool_progress.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
+#include "platform/gui/screen_placement.h"
 #include "platform/single_instance.h"
 #include "services/engine_services.h"
 
@@ -77,6 +78,7 @@ bool VelmoraProgram::Start(const std::vector<std::string>& arguments) {
   if (!commandLineModel.empty()) SetCurrentFolderFromFile(commandLineModel);
 
   elements_ = InstallVelmoraServices();
+  KeepWindowsWithinScreen();
 
   // The application's windows, in their order; the main window first.
   main_ = std::make_unique<TfrmMain>(*elements_, windows_);

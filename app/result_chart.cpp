@@ -139,6 +139,10 @@ ResultChart::ResultChart(QChartView* view, int seriesCount, std::vector<int> poi
   chart_->addAxis(axisX_, Qt::AlignBottom);
   chart_->addAxis(axisY_, Qt::AlignLeft);
   setAxisTitles("Undefined", "Undefined");
+  initialMinX_ = axisX_->min();
+  initialMaxX_ = axisX_->max();
+  initialMinY_ = axisY_->min();
+  initialMaxY_ = axisY_->max();
   view_->setChart(chart_);
   view_->setRubberBand(QChartView::RectangleRubberBand);
   view_->setToolTip("Drag a rectangle to zoom in; double-click to reset the zoom");
@@ -245,6 +249,15 @@ void ResultChart::clear() {
     zoomed_ = false;
   }
   dirty_ = true;
+}
+
+void ResultChart::reset() {
+  clear();
+  for (int index = 0; index < seriesCount(); ++index) setSeriesTitle(index, QString());
+  setAxisTitles("Undefined", "Undefined");
+  setRange(axisX_, initialMinX_, initialMaxX_);
+  setRange(axisY_, initialMinY_, initialMaxY_);
+  flush();
 }
 
 void ResultChart::closeRun(Series& s) {

@@ -53,6 +53,9 @@ class ResultChart {
 
   // Empties every series; the points that arrive next stay in their order of arrival.
   void clear();
+  // Back to the chart a new model starts with: empty, no names in the legend, the axes untitled and
+  // at the range they had at creation.
+  void reset();
   // Hands the points that arrived since the last flush to the visible chart and fits the axes.
   void flush();
   // While off, points are only collected; flush draws them.
@@ -125,6 +128,7 @@ class ResultChart {
   bool settingRange_ = false;
   qsizetype legendMarkers_ = 0;
   double minX_ = 0, maxX_ = 0, minY_ = 0, maxY_ = 0;
+  double initialMinX_ = 0, initialMaxX_ = 0, initialMinY_ = 0, initialMaxY_ = 0;
   // The pixel columns the line series are reduced to: the X axis range split into `columns_`.
   double columnsFrom_ = 0, columnsTo_ = 0;
   long long columns_ = 0;

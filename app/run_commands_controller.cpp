@@ -111,9 +111,13 @@ void RunCommandsController::ConnectSession() {
   connect(&session_, &RunSession::finished, this, [this](const RunEnd& end) {
     const SolverControls* controls = ControlsFor(end.command);
     if (controls && end.seconds >= 0) view_.setText(controls->panel, std::to_string(end.seconds) + " c");
-    if (end.cutShort.empty()) return;
-    context_.showStatus(end.cutShort);
-    if (hooks_.showMessages) hooks_.showMessages();
+    if (!end.cutShort.empty()) context_.showStatus(end.cutShort);
+    // A failed run or a model that did not pass the check is told only in the log.
+    if (end.outcome == RunOutcome::Failed || end.outcome == RunOutcome::CheckFailed) {
+      if (hooks_.showMessages) hooks_.showMessages();
+    } else if (hooks_.refreshMessages) {
+      hooks_.refreshMessages();
+    }
   });
   connect(&session_, &RunSession::valueShown, this,
           [this](const std::string& text) { view_.setText("BitBtn8", text); });

@@ -4,8 +4,10 @@
 #include <functional>
 
 struct RunCommandsHooks {
-  // Opens the Messages window (a run the integrator gave up points the user there).
+  // Opens the Messages window (a run that failed or did not pass the model check is told there).
   std::function<void()> showMessages;
   // Run on the designer page: builds the metabolic model.
   std::function<void()> buildMetabolicModel;
+  // An open Messages window shows the log of the run that just ended.
+  std::function<void()> refreshMessages;
 };

@@ -112,7 +112,18 @@ void TextWindowController::OpenComments() {
                  commentsOriginal_);
 }
 void TextWindowController::OpenMessages() {
+  // The log window stores nothing of its own: replacing it writes no model file, so the status line
+  // keeps what the last run said there.
+  if (messages_) {
+    TfrmTemplateTextEditors::StoreOnDestroy = false;
+    CloseAndDelete(messages_);
+    TfrmTemplateTextEditors::StoreOnDestroy = true;
+  }
   OpenTextWindow(*context_.session, hooks_.processPendingMessages, messages_, WindowHost());
+}
+
+void TextWindowController::RefreshMessages() {
+  if (messages_) OpenMessages();
 }
 void TextWindowController::OpenFitConditions() {
   // The fit conditions show the initial values as their original, in the initial values' view.

@@ -30,6 +30,8 @@ class TextWindowController : public QObject {
   void OpenConservationEquations();  // ConservationEquations1, BitBtn14
   void OpenComments();               // Comments1, BitBtn27
   void OpenMessages();               // BitBtn129
+  // An open Messages window shows the current log; a closed one stays closed.
+  void RefreshMessages();
   void OpenFitConditions();          // Button14
   // Writes the experimental data file; false after the message when it cannot be written.
   bool WriteExperimentalData();

@@ -6,6 +6,7 @@
 #include "diagram/editor/editor_window.h"
 #include "platform/dialogs.h"
 #include "platform/gui/qt_dialogs.h"
+#include "platform/gui/screen_placement.h"
 #include "platform/numeric.h"
 #include "player/gui/player_program.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName("Vistor");
   QtDialogService dialogs("Vistor");
   ScopedDialogService installed(&dialogs);
+  KeepWindowsWithinScreen();
   try {
     PlayerProgram program;
     program.Install();

@@ -41,6 +41,7 @@
 #include "diagram/grid_fix.h"
 #include "diagram/references.h"
 #include "platform/dialogs.h"
+#include "platform/gui/screen_placement.h"
 
 namespace {
 
@@ -609,10 +610,10 @@ void TfrmGLMain::ToggleFullScreen() {
   setWindowFlag(Qt::FramelessWindowHint, false);
   showNormal();
   resize(800, 600);
-  const QRect screen = this->screen() ? this->screen()->geometry() : QRect(0, 0, 800, 600);
-  const int left = screen.width() < width() ? 0 : (screen.width() - width()) / 2;
-  const int top = screen.height() < height() ? 0 : (screen.height() - height()) / 2;
-  move(left, top);
+  // Centred within the screen's free area, as every window is kept within it.
+  const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 800, 600);
+  MoveWithinScreen(this, QPoint(screen.left() + (screen.width() - frameGeometry().width()) / 2,
+                                screen.top() + (screen.height() - frameGeometry().height()) / 2));
 }
 
 PlayerWindowHooks& PlayerHooks() {

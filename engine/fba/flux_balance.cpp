@@ -277,6 +277,24 @@ int write_fba_equations(FbaFiles files) {
   return 0;
 }
 
+bool LpTextHasStatements(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    if (text.compare(i, 2, "/*") == 0) {
+      const size_t end = text.find("*/", i + 2);
+      if (end == std::string::npos) return false;
+      i = end + 2;
+    } else if (text.compare(i, 2, "//") == 0) {
+      i = text.find('\n', i);
+      if (i == std::string::npos) return false;
+    } else if (std::isspace(static_cast<unsigned char>(text[i]))) {
+      ++i;
+    } else {
+      return true;
+    }
+  }
+  return false;
+}
+
 int run_lp_solve(LpSolveSettings settings) {
   const FbaFiles& files = settings.files;
   // The old report is kept until the new one replaces it; a pipe or a device at its name is refused

@@ -55,6 +55,9 @@ int write_fba_equations(FbaFiles files = {});
 // Runs the solver on the linear program: -1 nothing run (after a message), 0 ended with status 0,
 // 1 ended otherwise ("Error executing LP solver"; its report is still there).
 int run_lp_solve(LpSolveSettings settings = {});
+// True when an LP text holds something besides blanks and comments ("/* */", "//"): an empty
+// program is not handed to the solver, whose failure on it would not say what is missing.
+bool LpTextHasStatements(const std::string& text);
 
 // The memo after "Generate Equations": cleared, then the heading and the lines of the linear
 // program. False (memo unchanged) after "Unable to open LP equations file".

@@ -1,5 +1,6 @@
 #include "network/gui/element_windows.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
@@ -345,9 +346,35 @@ void TfrmEnzyme::BitBtn2Click() {
 
 void TfrmEnzyme::BitBtn1Click() {
   if (reaction_ == 0 || knockedOut_ || !ModelIsOpen()) return;
-  DeleteReaction(reaction_);
-  knockedOut_ = true;
+  // The deletion cannot be undone, and the rows after it are renumbered.
+  const std::string question = "Knockout deletes reaction " + std::to_string(reaction_) + " (" +
+                               std::string(Store().PATH->ReactionNames[reaction_]) +
+                               ") from the network; this cannot be undone.\nDelete it?";
+  if (AskQuestion(question, "Knockout", MsgIcon::Warning, MsgYes | MsgNo, MsgNo) != MsgYes) return;
+  const int deleted = reaction_;
+  const int countBefore = Store().PATH->N1;
+  const bool keptOrder = NetworkToolOptions.KeepOrderWhenDeleting != 0;
+  DeleteReaction(deleted);
+  // Every open reaction dialog, this one included, keeps writing into the reaction it shows.
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<TfrmEnzyme*>(widget))
+      dialog->FollowDeletedReaction(deleted, countBefore, keptOrder);
   Refresh();
+}
+
+void TfrmEnzyme::FollowDeletedReaction(int deleted, int countBefore, bool keptOrder) {
+  if (reaction_ == 0 || knockedOut_) return;
+  if (reaction_ == deleted) {
+    knockedOut_ = true;
+    return;
+  }
+  if (keptOrder && reaction_ > deleted)
+    --reaction_;
+  else if (!keptOrder && reaction_ == countBefore)
+    reaction_ = deleted;
+  else
+    return;
+  PanelID105->setText(QString::number(reaction_));
 }
 
 // ---- Compound dialog -----------------------------------------------------------------------------------

@@ -33,13 +33,17 @@ class TfrmEnzyme : public QWidget {
   void MechanismClick();
   void Button1Click();  // "View original map"
   void BitBtn2Click();  // "EMP records"
-  void BitBtn1Click();  // "Knockout"
+  void BitBtn1Click();  // "Knockout", after a question
   void ApplyEnablingRules();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // Reaction `deleted` of `countBefore` left the network: this dialog follows its reaction to its
+  // new row, or writes nowhere when its reaction was the one deleted.
+  void FollowDeletedReaction(int deleted, int countBefore, bool keptOrder);
+
   int reaction_;
   bool knockedOut_ = false;
   QLabel* PanelID105;

@@ -1,7 +1,9 @@
 // The main window keeps the user's work and says what happened: the network matrix survives the
 // matrix box and Save, a text window never writes into another model, a run cut short and an RCT
 // text that did not parse say so, implicit saves are announced, Stop frees the window, Run works on
-// the designer page and a new model starts with empty charts.
+// the designer page and a new model starts with empty charts. Knockout asks before it deletes, Exit
+// ends the program with all its windows, Messages opens where it alone tells what happened and
+// shows the current log, and every window opens on the screen.
 #include <gtest/gtest.h>
 
 #include <Qsci/qsciscintilla.h>
@@ -9,20 +11,30 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QLegend>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QValueAxis>
 #include <QXYSeries>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/all_tables_window.h"
+#include "app/designer_controller.h"
+#include "app/fba_window.h"
 #include "app/form/form_controls.h"
 #include "app/form/main_form.h"
 #include "app/main_window.h"
@@ -33,11 +45,18 @@
 #include "app/result_chart.h"
 #include "app/text_window_controller.h"
 #include "app/text_windows.h"
+#include "app/tofm_window.h"
+#include "app/tools_controller.h"
 #include "core/store/message_log.h"
 #include "core/store/model_file.h"
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
+#include "engine/fba/fba_messages.h"
 #include "engine/tasks/model_tasks.h"
+#include "network/gui/element_windows.h"
+#include "network/gui/enzyme_window.h"
+#include "network/gui/graph_window.h"
+#include "network/gui/reports_window.h"
 #include "platform/dialogs.h"
 #include "services/process_state.h"
 #include "support/test_environment.h"
@@ -67,6 +86,45 @@ class KeptWorkTest : public MainWindowFixture<WatchingDialogs> {
     return text.substr(at, text.find('&', at) - at);
   }
   static std::string slot(int index) { return Store().text(index); }
+  // "Edit and View" at its network tab, as the speed button shows it; the grid takes clicks while it
+  // shows the matrix.
+  QTableWidget* networkGrid() {
+    if (!control<QCheckBox>("CheckBox47")->isChecked()) control<QCheckBox>("CheckBox47")->click();
+    press("SpeedButton9");
+    program.Windows().allTables->PageControl1()->setCurrentIndex(TfrmAllTables::kNetworkTab);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(program.Windows().allTables));
+    return program.Windows().allTables->StringGrid2();
+  }
+  static void clickCell(QTableWidget* grid, int column, int row) {
+    grid->scrollTo(grid->model()->index(row, column));
+    const QRect rect = grid->visualRect(grid->model()->index(row, column));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    QApplication::processEvents();
+  }
+  // The reaction dialog a click on the network grid's header of reaction r opened.
+  TfrmEnzyme* openReactionDialog(QTableWidget* grid, int reaction) {
+    clickCell(grid, 0, reaction + 1);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<TfrmEnzyme*>(widget);
+          dialog && dialog->isVisible() && dialog->Reaction() == reaction)
+        return dialog;
+    return nullptr;
+  }
+  static std::vector<std::string> reactionNames() {
+    std::vector<std::string> names;
+    for (int r = 1; r <= Store().PATH->N1; ++r) names.emplace_back(Store().PATH->ReactionNames[r]);
+    return names;
+  }
+  std::string messagesShown() {
+    TfrmMessages* messages = w().TextWindows().MessagesWindow();
+    return messages && messages->isVisible() ? messages->EditorText().toStdString() : std::string("(closed)");
+  }
+  static std::vector<QWidget*> shownWindows() {
+    std::vector<QWidget*> shown;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (widget->isVisible()) shown.push_back(widget);
+    return shown;
+  }
 };
 
 TEST_F(KeptWorkTest, NetworkMatrixSurvivesTheMatrixBoxAndSave) {
@@ -333,6 +391,240 @@ TEST_F(KeptWorkTest, StopFreesTheWindowSoon) {
   EXPECT_LT(sinceStop.elapsed(), 500);
   EXPECT_FALSE(w.CommandRunning());
   EXPECT_TRUE(action("Open1")->isEnabled());
+}
+
+TEST_F(KeptWorkTest, KnockoutAsksAndEveryReactionDialogKeepsItsReaction) {
+  start();
+  open(copyExample("pathway.vmr"));
+  QTableWidget* grid = networkGrid();
+  const std::vector<std::string> before = reactionNames();
+  ASSERT_EQ(before.size(), 6u);
+  ASSERT_EQ(before.front(), "uptake");
+  ASSERT_EQ(before.back(), "outD");
+  TfrmEnzyme* uptake = openReactionDialog(grid, 1);
+  TfrmEnzyme* last = openReactionDialog(grid, 6);
+  ASSERT_NE(uptake, nullptr);
+  ASSERT_NE(last, nullptr);
+  // The question comes first; No deletes nothing.
+  dialogs.messages.clear();
+  dialogs.messageAnswers.assign({MsgNo});
+  uptake->findChild<QAbstractButton*>("BitBtn1")->click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  const MessageRequest& asked = dialogs.messages[0].request;
+  EXPECT_EQ(asked.caption, "Knockout");
+  EXPECT_EQ(asked.buttons, MsgYes | MsgNo);
+  EXPECT_EQ(asked.defaultButton, MsgNo);
+  EXPECT_NE(asked.text.find("reaction 1 (uptake)"), std::string::npos) << asked.text;
+  EXPECT_EQ(reactionNames(), before);
+  // Yes deletes it; the rows after it are renumbered under the open dialogs.
+  dialogs.messageAnswers.assign({MsgYes});
+  uptake->findChild<QAbstractButton*>("BitBtn1")->click();
+  ASSERT_EQ(Store().PATH->N1, 5);
+  last->findChild<QLineEdit*>("EditID1212")->setText("outD renamed");
+  last->findChild<QAbstractButton*>("OK")->click();
+  uptake->findChild<QLineEdit*>("EditID1212")->setText("uptake renamed");
+  uptake->findChild<QAbstractButton*>("OK")->click();
+  QApplication::processEvents();
+  // The renamed reaction is outD wherever it now stands; no other reaction changed.
+  const std::vector<std::string> names = reactionNames();
+  EXPECT_EQ(std::count(names.begin(), names.end(), std::string("outD renamed")), 1)
+      << testing::PrintToString(names);
+  std::vector<std::string> expected(before.begin() + 1, before.end());
+  std::vector<std::string> after = names;
+  std::replace(after.begin(), after.end(), std::string("outD renamed"), std::string("outD"));
+  std::sort(expected.begin(), expected.end());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, expected) << testing::PrintToString(names);
+}
+
+TEST_F(KeptWorkTest, ExitEndsTheProgramWithAllItsWindows) {
+  start();
+  open(copyExample("pathway.vmr"));
+  // The windows a session opens besides the main window: Report, Ligand DB, Graph Analysis, Edit and
+  // View, a reaction dialog and a text window.
+  press("CompoundsReactionsReport");
+  press("LoadEnzymes");
+  press("GraphAnalyzer1");
+  QTableWidget* grid = networkGrid();
+  ASSERT_NE(openReactionDialog(grid, 2), nullptr);
+  press("RightHandSide1");
+  QApplication::processEvents();
+  ASSERT_TRUE(w().Tools().ReportsWindow()->isVisible());
+  ASSERT_TRUE(w().Tools().GraphWindow()->isVisible());
+  ASSERT_NE(w().Tools().LigandDB(), nullptr);
+  ASSERT_TRUE(w().Tools().LigandDB()->isVisible());
+  ASSERT_TRUE(program.Windows().allTables->isVisible());
+  // Exit, then No to the closing question, inside the program's own event loop.
+  dialogs.messages.clear();
+  bool hung = false;
+  QTimer::singleShot(0, [&] {
+    dialogs.messageAnswers.assign({MsgNo});
+    action("Exit1")->trigger();
+  });
+  // Only a guard against a program that never ends; it is not what the test measures.
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    hung = true;
+    QApplication::exit(1);
+  });
+  guard.start(60000);
+  QApplication::exec();
+  guard.stop();
+  ASSERT_FALSE(dialogs.messages.empty());
+  EXPECT_EQ(dialogs.messages[0].request.caption, "Velmora6");
+  EXPECT_FALSE(hung) << "the program went on after Exit";
+  std::vector<std::string> stillShown;
+  for (QWidget* window : shownWindows()) stillShown.push_back(window->objectName().toStdString());
+  EXPECT_TRUE(stillShown.empty()) << testing::PrintToString(stillShown);
+}
+
+TEST_F(KeptWorkTest, MessagesOpensWhereItAloneTellsWhatHappened) {
+  TfrmMain& w = start();
+  struct Case {
+    const char* what;
+    const char* example;
+    std::function<void()> act;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"a model that does not pass the check", "enzyme.vmr",
+       [&] {
+         press("RightHandSide1");
+         w.TextWindows().RightHandSideWindow()->SetEditorText("V[1] = Vmax*S/(Km + S)\nF[1] = -V[1];\n");
+         w.TextWindows().RightHandSideWindow()->aSaveExecute();
+         CloseAndDelete(w.TextWindows().RightHandSideWindow());
+         w.RunCommands().RunOde();
+         ASSERT_FALSE(dialogs.messages.empty());
+         EXPECT_EQ(dialogs.messages.back().request.text, "Please look at messages");
+       },
+       "[PARSER error] RHS(1)"},
+      {"the elementary modes", "pathway.vmr", [&] { press("BitBtn56"); },
+       "Elementary modes (original, Number: 2 )"},
+      {"a bifurcation that aborts", "enzyme.vmr",
+       [&] {
+         w.View().setText("Edit62", "0");
+         w.RunCommands().RunBifurcation();
+         EXPECT_EQ(w.View().text("Panel5"), "0 c");
+       },
+       "Velmora-Linblf Aborted -2;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    open(copyExample(c.example), {MsgNo});
+    ASSERT_EQ(w.TextWindows().MessagesWindow(), nullptr);
+    dialogs.messages.clear();
+    c.act();
+    EXPECT_NE(messagesShown().find(c.shown), std::string::npos) << messagesShown();
+  }
+  // The window left open shows the next run's log, not the previous error.
+  w.View().setText("Edit62", "2");
+  w.RunCommands().RunOde();
+  EXPECT_EQ(messagesShown().find("Aborted"), std::string::npos) << messagesShown();
+  EXPECT_NE(messagesShown().find(MessageLogText()), std::string::npos) << messagesShown();
+}
+
+TEST_F(KeptWorkTest, TheStatusLineKeepsTheRunsNoticeWhenMessagesWasOpen) {
+  TfrmMain& w = start();
+  const std::string path = copyExample("brusselator.vmr");
+  open(path);
+  press("BitBtn129");
+  ASSERT_NE(w.TextWindows().MessagesWindow(), nullptr);
+  press("Save1");
+  const std::string saved = testenv::ReadFile(path);
+  w.View().setText("Edit37777", "1e+07");
+  RunFlags.Plotting = 0;
+  w.RunCommands().RunOde();
+  RunFlags.Plotting = 1;
+  EXPECT_EQ(status().rfind("ODE run ended at t = ", 0), 0u) << status();
+  EXPECT_NE(messagesShown().find("MXSTEP"), std::string::npos);
+  // Showing the log again writes no model file either.
+  press("BitBtn129");
+  EXPECT_EQ(status().rfind("ODE run ended at t = ", 0), 0u) << status();
+  EXPECT_TRUE(testenv::ReadFile(path) == saved) << "brusselator.vmr was rewritten";
+}
+
+TEST_F(KeptWorkTest, NewAndOpenResetTheChartsAndTheValueDisplay) {
+  TfrmMain& w = start();
+  ResultChart& chart = program.Windows().allTables->Chart(1);
+  auto range = [&chart] {
+    const auto* x = qobject_cast<QValueAxis*>(chart.view()->chart()->axes(Qt::Horizontal).value(0));
+    const auto* y = qobject_cast<QValueAxis*>(chart.view()->chart()->axes(Qt::Vertical).value(0));
+    return std::vector<double>{x->min(), x->max(), y->min(), y->max()};
+  };
+  const std::vector<double> fresh = range();
+  struct Case {
+    const char* what;
+    std::function<void()> replace;
+  };
+  const Case cases[] = {
+      {"Open", [&] { open(copyExample("pathway.vmr"), {MsgNo}); }},
+      {"New",
+       [&] {
+         dialogs.messageAnswers.assign({MsgNo});
+         dialogs.fileAnswers.push_back(folder + "/new.vmr");
+         QTimer::singleShot(0, [this] { program.Windows().tofm->accept(); });
+         press("New1");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    open(copyExample("enzyme.vmr"), {MsgNo});
+    w.RunCommands().RunOde();
+    ASSERT_NE(range(), fresh);
+    ASSERT_TRUE(chart.view()->chart()->legend()->isVisible());
+    ASSERT_NE(w.View().text("BitBtn8"), "0.0");
+    c.replace();
+    ASSERT_EQ(ModelOpen, 1);
+    QApplication::processEvents();
+    EXPECT_EQ(range(), fresh);
+    EXPECT_FALSE(chart.view()->chart()->legend()->isVisible());
+    for (int s = 0; s < chart.seriesCount(); ++s) EXPECT_EQ(chart.seriesTitle(s), "") << s;
+    EXPECT_EQ(chart.xTitle(), "Undefined");
+    EXPECT_EQ(w.View().text("BitBtn8"), "0.0");
+  }
+}
+
+TEST_F(KeptWorkTest, FindOptimumBeforeGenerateEquationsSaysWhatToDo) {
+  start();
+  open(copyExample("pathway.vmr"));
+  action("LPforFBA1")->trigger();
+  TfrmFBAForm* fba = program.Windows().fba;
+  ASSERT_TRUE(fba->isVisible());
+  dialogs.messages.clear();
+  fba->findChild<QAbstractButton*>("LPSolve")->click();
+  EXPECT_EQ(texts(), std::vector<std::string>{kNoEquationsText});
+  EXPECT_NE(std::string(kNoEquationsText).find("\"Generate Equations\""), std::string::npos);
+  EXPECT_TRUE(fba->isVisible());
+  // After the equations the same button solves them.
+  dialogs.messages.clear();
+  fba->findChild<QAbstractButton*>("GenerateEquations")->click();
+  fba->findChild<QAbstractButton*>("LPSolve")->click();
+  EXPECT_TRUE(texts().empty()) << texts()[0];
+  EXPECT_NE(fba->findChild<QPlainTextEdit*>("Memo1")->toPlainText().indexOf("LP Solution"), -1);
+}
+
+TEST_F(KeptWorkTest, WindowsOpenWithinTheScreen) {
+  TfrmMain& w = start();
+  open(copyExample("pathway.vmr"));
+  // The windows a user opens from the main window, each through its own command.
+  for (const char* command : {"SpeedButton9", "RightHandSide1", "InitialValues1", "BitBtn129", "Comments1",
+                              "CompoundsReactionsReport", "GraphAnalyzer1", "LPforFBA1", "About1"})
+    press(command);
+  QTableWidget* grid = networkGrid();
+  ASSERT_NE(openReactionDialog(grid, 1), nullptr);
+  clickCell(grid, 2, 0);
+  QApplication::processEvents();
+  std::vector<QWidget*> shown = shownWindows();
+  EXPECT_GE(shown.size(), 12u);
+  for (QWidget* window : shown) {
+    const QRect available = window->screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(window->frameGeometry()))
+        << window->objectName().toStdString() << " at " << window->frameGeometry().x() << ","
+        << window->frameGeometry().y() << " size " << window->frameGeometry().width() << "x"
+        << window->frameGeometry().height() << " on " << available.width() << "x" << available.height();
+  }
+  (void)w;
 }
 
 }  // namespace

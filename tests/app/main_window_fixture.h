@@ -8,6 +8,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QRect>
+#include <QScreen>
+#include <QWidget>
 
 #include <functional>
 #include <string>
@@ -42,6 +45,7 @@ class MainWindowFixture : public Base {
 
   void SetUp() override { ResetProcessState(); }
   void TearDown() override {
+    expectWindowsWithinScreen();
     closeWindow();
     program.Finish();
     ModelContext = 1;
@@ -58,6 +62,20 @@ class MainWindowFixture : public Base {
   }
 
   TfrmMain& w() { return *program.MainWindow(); }
+
+  // Every window the test left open lies within its screen's free area, its frame included.
+  static void expectWindowsWithinScreen() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (!window->isVisible() || window->isMaximized() || window->isFullScreen() || !window->screen())
+        continue;
+      const QRect available = window->screen()->availableGeometry();
+      const QRect frame = window->frameGeometry();
+      EXPECT_TRUE(available.contains(frame))
+          << window->objectName().toStdString() << " (" << window->windowTitle().toStdString() << ") at "
+          << frame.x() << "," << frame.y() << " size " << frame.width() << "x" << frame.height() << " on "
+          << available.width() << "x" << available.height();
+    }
+  }
 
   // Starts the program; the boxes of the start (a first start reports missing preferences) are
   // forgotten.

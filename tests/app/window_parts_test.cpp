@@ -170,8 +170,13 @@ TEST_F(WindowPartsTest, HeaderClicksOpenTheDialogsAndAnExchangeBoundsTheFluxBala
   EXPECT_EQ(in<QLineEdit>(reaction, "EditID1212")->text(), "uptake");
   in(reaction, "Mechanism")->click();
   EXPECT_EQ(shown<TfrmMechanism>().size(), 1u);
-  // The uptake goes: the network takes A from outside through the compound's exchange instead.
+  // The uptake goes (after the question): the network takes A from outside through the compound's
+  // exchange instead.
+  dialogs.messageAnswers.assign({MsgYes});
   in(reaction, "BitBtn1")->click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].request.caption, "Knockout");
+  dialogs.messages.clear();
   in(reaction, "OK")->click();
   QApplication::processEvents();
   EXPECT_EQ(Store().PATH->N1, 5);

@@ -105,6 +105,7 @@ TEST_F(ElementWindowsTest, ReactionDialogStoresTheFieldsBeforeTheFirstBadNumber)
 TEST_F(ElementWindowsTest, OkAfterKnockoutWritesIntoNoOtherReaction) {
   QPointer<TfrmEnzyme> dialog = ShowReactionDialog(1);
   type(dialog, "EditID1212", "Changed");
+  dialogs.messageAnswers.assign({MsgYes});
   click(dialog, "BitBtn1");
   EXPECT_EQ(Store().PATH->N1, 1);
   const std::string survivor = Store().PATH->ReactionNames[1];
