@@ -180,12 +180,41 @@ void DGEFA(Vec av, int lda, int n, IVec ipvt, int* info) {
   Mat a{av, lda};
   *info = 0;
   const int nm1 = n - 1;
+  if (n < kZeroSkippingOrder) {
+    // The published elimination.
+    for (int k = 1; k <= nm1; ++k) {
+      const int kp1 = k + 1;
+      const int l = IDAMAX(n - k + 1, a.at(k, k), 1) + k - 1;
+      ipvt(k) = l;
+      if (a(l, k) == 0.0) {
+        *info = k;
+        continue;
+      }
+      if (l != k) {
+        const double t = a(l, k);
+        a(l, k) = a(k, k);
+        a(k, k) = t;
+      }
+      double t = -1.0 / a(k, k);
+      DSCAL(n - k, t, a.at(k + 1, k), 1);
+      for (int j = kp1; j <= n; ++j) {
+        t = a(l, j);
+        if (l != k) {
+          a(l, j) = a(k, j);
+          a(k, j) = t;
+        }
+        DAXPY(n - k, t, a.at(k + 1, k), 1, a.at(k + 1, j), 1);
+      }
+    }
+    ipvt(n) = n;
+    if (a(n, n) == 0.0) *info = n;
+    return;
+  }
   // Rows below the diagonal whose multiplier is not zero. Mass-action Jacobians are mostly zeros;
   // a zero multiplier adds t*0 to an element, which leaves it as it is (up to the sign of a zero),
   // so the elimination visits only these rows when they are few.
-  const bool skipZeros = n >= kZeroSkippingOrder;
   std::vector<int> rows;
-  if (skipZeros) rows.reserve(static_cast<size_t>(n));
+  rows.reserve(static_cast<size_t>(std::max(n, 0)));
   for (int k = 1; k <= nm1; ++k) {
     const int kp1 = k + 1;
     // Pivot index.
@@ -205,12 +234,10 @@ void DGEFA(Vec av, int lda, int n, IVec ipvt, int* info) {
     double t = -1.0 / a(k, k);
     DSCAL(n - k, t, a.at(k + 1, k), 1);
     rows.clear();
-    if (skipZeros) {
-      for (int i = kp1; i <= n; ++i) {
-        if (a(i, k) != 0.0) rows.push_back(i);
-      }
+    for (int i = kp1; i <= n; ++i) {
+      if (a(i, k) != 0.0) rows.push_back(i);
     }
-    const bool sparse = skipZeros && 2 * static_cast<long>(rows.size()) < n - k;
+    const bool sparse = 2 * static_cast<long>(rows.size()) < n - k;
     // Row elimination with column indexing.
     for (int j = kp1; j <= n; ++j) {
       t = a(l, j);
