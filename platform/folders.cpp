@@ -139,6 +139,7 @@ void removeFolderNow(const char* path) {
 }
 
 void removeAndEnd(int signal) {
+  RemoveSaveTemporariesNow();
   RemovePrivateTempFolderNow();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
@@ -235,10 +236,10 @@ bool CreatePrivateTempFolder(std::string* error) {
     if (error) *error = "Cannot create a temporary folder in \"" + base + "\"";
     return false;
   }
-  SafeSaveBytes(PathJoin(pattern, kOwnerFile), std::to_string(::getpid()) + "\n");
   privateTemp.path = pattern;
   privateTemp.owner = ::getpid();
   if (pattern.size() < sizeof signalPath) std::memcpy(signalPath, pattern.c_str(), pattern.size() + 1);
+  SafeSaveBytes(PathJoin(pattern, kOwnerFile), std::to_string(::getpid()) + "\n");
   return true;
 }
 
@@ -263,6 +264,14 @@ std::string PrivateTempFolder() {
 
 void RemovePrivateTempFolder() {
   privateTemp.remove();
+}
+
+bool IsInPrivateTempFolder(const std::string& path) {
+  if (!privateTemp.ours()) return false;
+  const std::string normal = fs::path(path).lexically_normal().string();
+  const std::string folder = fs::path(privateTemp.path).lexically_normal().string();
+  return normal.size() > folder.size() + 1 && normal.compare(0, folder.size(), folder) == 0 &&
+         normal[folder.size()] == '/';
 }
 
 std::string ResolveDataFile(const std::string& name) {

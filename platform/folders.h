@@ -50,6 +50,9 @@ void RemovePrivateTempFolderOnSignals(std::initializer_list<int> caught);
 std::string PrivateTempFolder();
 // Removes the folder and its files; also done when the program ends normally.
 void RemovePrivateTempFolder();
+// Whether path names a file inside this program's private temporary folder (made or not, nothing is
+// created).
+bool IsInPrivateTempFolder(const std::string& path);
 
 // A data file the program reads (templates, task files, "my.in"): the work folder's copy when there
 // is one, else the program folder's path (which may not exist; the caller's open then reports it).

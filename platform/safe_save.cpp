@@ -1,12 +1,17 @@
 #include "platform/safe_save.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <random>
 
 #include "platform/folders.h"
@@ -95,10 +100,10 @@ FILE* CreateUniqueFile(const std::string& folder, const char* prefix, const char
   return nullptr;
 }
 
-bool FinishWritingFile(FILE* file) {
+bool FinishWritingFile(FILE* file, bool sync) {
   bool ok = std::fflush(file) == 0 && !std::ferror(file);
   int reason = ok ? 0 : (errno ? errno : EIO);
-  if (::fsync(::fileno(file)) != 0 && ok) {
+  if (sync && ::fsync(::fileno(file)) != 0 && ok) {
     ok = false;
     reason = errno;
   }
@@ -124,6 +129,87 @@ FILE* CreatePrivateWorkFile(const char* prefix, const char* suffix, std::string&
   return file;
 }
 
+// ---- Temporary files of saves ------------------------------------------------------------------
+
+namespace {
+
+// The temporary files of the saves in progress, for the signal handlers, which may not allocate or
+// lock. A slot is 0 free, 1 being filled, 2 naming a file.
+constexpr int kSaveSlots = 64;
+struct SaveSlot {
+  std::atomic<int> state{0};
+  char path[PATH_MAX];
+};
+SaveSlot saveSlots[kSaveSlots];
+
+int holdTemporary(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kSaveSlots; ++i) {
+    int expected = 0;
+    if (saveSlots[i].state.compare_exchange_strong(expected, 1)) {
+      std::memcpy(saveSlots[i].path, path.c_str(), path.size() + 1);
+      saveSlots[i].state.store(2);
+      return i;
+    }
+  }
+  return -1;  // more saves at once than slots: this one is only removed by its owner
+}
+
+void releaseTemporary(int& slot) {
+  if (slot >= 0) saveSlots[slot].state.store(0);
+  slot = -1;
+}
+
+// "tmp.NAME." for target NAME: the temporary files of one target are known by it. The name is cut
+// so that the prefix, ten letters and ".tmp" fit the folder's limit.
+std::string temporaryPrefix(const std::string& folder, const std::string& target) {
+  std::string base = target.substr(target.find_last_of('/') + 1);
+  long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (nameMax <= 0) nameMax = NAME_MAX;
+  const long room = nameMax - static_cast<long>(std::strlen("tmp..") + 10 + std::strlen(".tmp"));
+  if (static_cast<long>(base.size()) > room) base.resize(static_cast<std::size_t>(std::max(room, 0L)));
+  return "tmp." + base + ".";
+}
+
+// How long a temporary file must have been left alone before it counts as stale: its save locks it
+// at once after making it, so only a file made in the last moment can be unlocked and alive.
+constexpr time_t kStaleSeconds = 2;
+
+// Removes the temporary files of target's saves that no save holds any more (their program ended
+// without removing them); the saves in progress hold theirs locked.
+void removeStaleTemporaries(const std::string& folder, const std::string& prefix) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const int dirFd = ::dirfd(dir);
+  const std::size_t length = prefix.size() + 10 + 4;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (name.size() != length || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - 4, 4, ".tmp") != 0)
+      continue;
+    // Never blocks on a pipe at the name, never follows a link.
+    const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info, now;
+    timespec clock{};
+    ::clock_gettime(CLOCK_REALTIME, &clock);
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        clock.tv_sec - info.st_mtim.tv_sec >= kStaleSeconds &&
+        ::fstatat(dirFd, entry->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == info.st_ino &&
+        now.st_dev == info.st_dev)
+      ::unlinkat(dirFd, entry->d_name, 0);
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
+}  // namespace
+
+void RemoveSaveTemporariesNow() {
+  for (SaveSlot& slot : saveSlots)
+    if (slot.state.load() == 2) ::unlink(slot.path);
+}
+
 // ---- SafeSave --------------------------------------------------------------------------------
 
 SafeSave::SafeSave(std::string target) : target_(std::move(target)) {}
@@ -141,13 +227,20 @@ bool SafeSave::open(const char* mode) {
     return false;
   }
   const std::string folder = FolderOfPath(target_);
-  file_ = CreateUniqueFile(folder, "tmp", ".tmp", temporary_, mode);
+  // Files in the private folder go with the program; the ones the user gets must survive a crash.
+  durable_ = !IsInPrivateTempFolder(target_);
+  const std::string prefix = temporaryPrefix(folder, target_);
+  if (durable_) removeStaleTemporaries(folder, prefix);
+  file_ = CreateUniqueFile(folder, prefix.c_str(), ".tmp", temporary_, mode);
   if (!file_) {
     error_ = "Unable to create a temporary file in " + folder + ": " + std::strerror(errno) + "; " + target_ +
              " was not saved.";
     failed_ = true;
     return false;
   }
+  // Held while the save runs, so no other save takes it for a stale one; a signal removes it.
+  ::flock(::fileno(file_), LOCK_EX | LOCK_NB);
+  slot_ = holdTemporary(temporary_);
   // The new file keeps the permissions of the one it replaces.
   struct stat info;
   if (::stat(target_.c_str(), &info) == 0 && S_ISREG(info.st_mode))
@@ -174,9 +267,11 @@ bool SafeSave::commit() {
     return false;
   }
   const FileIdentity written = IdentityOf(file_);
+  // The lock stays until the file is in place (a copy of the descriptor keeps it after the close).
+  const int lockHolder = ::fcntl(::fileno(file_), F_DUPFD_CLOEXEC, 0);
   FILE* file = file_;
   file_ = nullptr;
-  const bool finished = FinishWritingFile(file);
+  const bool finished = FinishWritingFile(file, durable_);
   if (!finished && !failed_)
     setFailed("Unable to write " + target_ + ": " + std::strerror(errno) + "; the file was not replaced.");
   // A pipe or device may have been put at the name while the file was written.
@@ -186,12 +281,11 @@ bool SafeSave::commit() {
   }
   if (!failed_ && std::rename(temporary_.c_str(), target_.c_str()) != 0)
     setFailed("Unable to replace " + target_ + ": " + std::strerror(errno) + "; the file was not replaced.");
-  if (failed_) {
-    ::unlink(temporary_.c_str());
-    temporary_.clear();
-    return false;
-  }
+  if (failed_) ::unlink(temporary_.c_str());
   temporary_.clear();
+  releaseTemporary(slot_);
+  if (lockHolder >= 0) ::close(lockHolder);
+  if (failed_) return false;
   // Another save of the same file may have put its own file in place right after ours.
   if (!PathIsFile(target_, written)) {
     error_ = target_ + " was replaced by another save at the same time; this save is not in it.";
@@ -210,6 +304,7 @@ void SafeSave::discard() {
     ::unlink(temporary_.c_str());
     temporary_.clear();
   }
+  releaseTemporary(slot_);
 }
 
 bool SafeSaveBytes(const std::string& path, std::string_view bytes, std::string* error) {

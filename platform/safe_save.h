@@ -7,7 +7,13 @@
 // file is not written through: the save replaces the link itself, as the model file's save does.
 //
 // Work files that the user never gets go to the private temporary folder under unique names
-// (CreatePrivateWorkFile) and are removed by their owner after use.
+// (CreatePrivateWorkFile) and are removed by their owner after use. Saves into that folder skip the
+// sync: the folder goes with the program, so nothing in it has to outlive a crash.
+//
+// A save's temporary file is named after its target and locked while the save runs. A signal that
+// ends the program removes the temporary files of the saves in progress (RemoveSaveTemporariesNow),
+// and the next save of a target removes the unlocked ones an ended program (a SIGKILL, a power
+// loss) left beside it.
 
 #include <cstdio>
 #include <string>
@@ -39,9 +45,13 @@ FILE* CreateFileForWriting(const std::string& path, const char* mode = "w");
 // A new file of a unique name in folder, made as CreateFileForWriting does; path receives its name.
 FILE* CreateUniqueFile(const std::string& folder, const char* prefix, const char* suffix, std::string& path,
                        const char* mode = "w");
-// Flushes the stream, syncs it to the disk and closes it; false when any of it failed (the file is
-// closed either way).
-bool FinishWritingFile(FILE* file);
+// Flushes the stream, syncs it to the disk (unless sync is false) and closes it; false when any of it
+// failed (the file is closed either way).
+bool FinishWritingFile(FILE* file, bool sync = true);
+
+// Removes the temporary files of the saves in progress with system calls only, so a signal handler
+// may call it.
+void RemoveSaveTemporariesNow();
 
 // A work file of a unique name in the private temporary folder, named prefix + letters + suffix;
 // null (with error set) when it cannot be made. The caller removes it after use.
@@ -81,7 +91,8 @@ class SafeSave {
  private:
   std::string target_, temporary_, error_;
   FILE* file_ = nullptr;
-  bool failed_ = false, replaced_ = false;
+  bool failed_ = false, replaced_ = false, durable_ = true;
+  int slot_ = -1;  // the entry that lets a signal handler remove the temporary file
 };
 
 // Saves bytes as the file path in one safe save; false with error set when it failed.

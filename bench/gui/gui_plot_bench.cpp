@@ -2,14 +2,20 @@
 //   Headless: the headless driver (what vlmrun runs), no windows;
 //   Window:   the main window's ODE command with plotting on, every point going to the Edit and
 //             View chart (run it under Xvfb: xvfb-run -a build/bin/bench_gui_plot).
-// After the runs the ratio Window / Headless of each length is printed next to its target. The
-// bench reports; it never fails on a missed target.
+// Each side of each length runs in a fresh process of this program (a run after another in the same
+// process inherits its heap and caches: a headless run after a window run took three times as
+// long). After the runs the ratio Window / Headless of each length is printed next to its target.
+// The bench reports; it never fails on a missed target.
 #include <QApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -124,7 +130,14 @@ BENCHMARK(Window)->Arg(kShortRun)->Unit(benchmark::kMillisecond)->Iterations(3)-
 BENCHMARK(Headless)->Arg(kLongRun)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(Window)->Arg(kLongRun)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-int main(int argc, char** argv) {
+namespace {
+
+// Set in the processes this program starts for one side of one length.
+constexpr const char* kChildVariable = "VELMORA_PLOT_BENCH_CHILD";
+
+// One side of one length, in this process: the console output, then a line "result NAME SECONDS
+// POINTS" for the parent.
+int RunOneSide(int argc, char** argv) {
   testenv::Prepare();
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
@@ -132,17 +145,60 @@ int main(int argc, char** argv) {
   Recorder reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  for (const auto& [name, seconds] : secondsPerRun) {
+    const std::string kind = name.substr(0, name.find('/'));
+    const std::string key =
+        kind + "/" + name.substr(kind.size() + 1, name.find('/', kind.size() + 1) - kind.size() - 1) + "/";
+    std::printf("result %s %.6f %d\n", key.c_str(), seconds, pointsPerRun[key]);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::getenv(kChildVariable)) return RunOneSide(argc, argv);
+  QCoreApplication app(argc, argv);
+  QStringList passed;
+  for (int i = 1; i < argc; ++i) passed << QString::fromLocal8Bit(argv[i]);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(kChildVariable, "1");
   for (int limit : {kShortRun, kLongRun}) {
     const std::string suffix = "/" + std::to_string(limit) + "/";
-    double headless = 0, window = 0;
-    for (const auto& [name, seconds] : secondsPerRun) {
-      if (name.rfind("Headless" + suffix, 0) == 0) headless = seconds;
-      if (name.rfind("Window" + suffix, 0) == 0) window = seconds;
+    for (const char* kind : {"Headless", "Window"}) {
+      QProcess child;
+      child.setProcessEnvironment(environment);
+      child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+      child.start(QCoreApplication::applicationFilePath(),
+                  QStringList(passed)
+                      << QString::fromStdString("--benchmark_filter=^" + std::string(kind) + suffix));
+      if (!child.waitForStarted() || !child.waitForFinished(-1)) {
+        std::fprintf(stderr, "bench_gui_plot: the %s run did not finish\n", kind);
+        continue;
+      }
+      std::istringstream lines(child.readAllStandardOutput().toStdString());
+      for (std::string line; std::getline(lines, line);) {
+        // The console's colour codes may precede the line.
+        const std::size_t at = line.find("result ");
+        std::istringstream words(at == std::string::npos ? std::string() : line.substr(at));
+        std::string tag, key;
+        double seconds = 0;
+        int points = 0;
+        if (words >> tag >> key >> seconds >> points) {
+          secondsPerRun[key] = seconds;
+          pointsPerRun[key] = points;
+          line.resize(at);
+        }
+        std::cout << line << "\n";
+      }
+      std::cout.flush();
     }
+    const double headless = secondsPerRun["Headless" + suffix], window = secondsPerRun["Window" + suffix];
     if (headless > 0 && window > 0)
-      std::printf("\npoints: headless %d, window %d\nwindow / headless: %.2f (target at most %.1f)\n",
+      std::printf("\npoints: headless %d, window %d\nwindow / headless: %.2f (target at most %.1f)\n\n",
                   pointsPerRun["Headless" + suffix], pointsPerRun["Window" + suffix], window / headless,
                   kTargetWindowOverHeadless);
+    std::fflush(stdout);
   }
   return 0;
 }

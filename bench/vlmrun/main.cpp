@@ -22,6 +22,7 @@
 #include "network/graph_headless.h"
 #include "network/rct_import.h"
 #include "platform/folders.h"
+#include "platform/safe_save.h"
 #include "services/engine_services.h"
 #include "services/process_state.h"
 
@@ -71,9 +72,10 @@ int RunGraphCommand(const std::vector<std::string>& args) {
 }
 
 // SIGINT and SIGTERM press Stop, so the run ends as stopped and cleans up; a second one ends the
-// program at once, after removing the private folder.
+// program at once, after removing the private folder and the temporary files of its saves.
 void stopOnSignal(int signal) {
   if (VlmrunStopSignal) {
+    RemoveSaveTemporariesNow();
     RemovePrivateTempFolderNow();
     std::signal(signal, SIG_DFL);
     std::raise(signal);

@@ -245,6 +245,11 @@ void TfrmGLMain::NewShema() {
 }
 
 QString TfrmGLMain::OpenShema(const QString& fileName) {
+  // A large diagram takes longer to read than the repaint timer's interval: the timer would paint
+  // the half-built figure list, then paint it again once the open has ended. It starts its interval
+  // anew after the open.
+  const bool timerWasActive = Timer1->isActive();
+  Timer1->stop();
   QStringList messages{::OpenShema(fileName)};
   const IxmlGLShema& root = Diagram().ShemaDoc;
   if (options_) options_->cbGridVisible->setChecked(root.Get_Grid().Get_Visible());
@@ -257,6 +262,7 @@ QString TfrmGLMain::OpenShema(const QString& fileName) {
     options_->UpDown1->SetPosition(position(root.Get_HeightCanvas()));
   }
   RedrawViews();
+  if (timerWasActive) Timer1->start();
   return messages.join(QStringLiteral("\n\n"));
 }
 

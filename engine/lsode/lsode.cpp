@@ -171,10 +171,45 @@ void DSCAL(int n, double da, Vec dx, int incx) {
 // -------------------------------------------------------------------------------------------------
 // LINPACK: LU factorisation with partial pivoting of a full and of a band matrix, and the solves.
 
+// The order from which the elimination and the solves skip zeros. Below it (the small stiff systems
+// of up to 20 equations) the bookkeeping (the rows of each column, the factors' pattern, the
+// indexed solves) costs more instructions than the zeros save; from 30 species up the skipping wins.
+constexpr int kZeroSkippingOrder = 21;
+
 void DGEFA(Vec av, int lda, int n, IVec ipvt, int* info) {
   Mat a{av, lda};
   *info = 0;
   const int nm1 = n - 1;
+  if (n < kZeroSkippingOrder) {
+    // The published elimination.
+    for (int k = 1; k <= nm1; ++k) {
+      const int kp1 = k + 1;
+      const int l = IDAMAX(n - k + 1, a.at(k, k), 1) + k - 1;
+      ipvt(k) = l;
+      if (a(l, k) == 0.0) {
+        *info = k;
+        continue;
+      }
+      if (l != k) {
+        const double t = a(l, k);
+        a(l, k) = a(k, k);
+        a(k, k) = t;
+      }
+      double t = -1.0 / a(k, k);
+      DSCAL(n - k, t, a.at(k + 1, k), 1);
+      for (int j = kp1; j <= n; ++j) {
+        t = a(l, j);
+        if (l != k) {
+          a(l, j) = a(k, j);
+          a(k, j) = t;
+        }
+        DAXPY(n - k, t, a.at(k + 1, k), 1, a.at(k + 1, j), 1);
+      }
+    }
+    ipvt(n) = n;
+    if (a(n, n) == 0.0) *info = n;
+    return;
+  }
   // Rows below the diagonal whose multiplier is not zero. Mass-action Jacobians are mostly zeros;
   // a zero multiplier adds t*0 to an element, which leaves it as it is (up to the sign of a zero),
   // so the elimination visits only these rows when they are few.
@@ -280,6 +315,10 @@ void LuPattern(Vec av, int lda, int n, LsodeState& ls) {
     ls.luLowerStart.push_back(static_cast<int>(ls.luLowerRows.size()));
     ls.luUpperStart.push_back(static_cast<int>(ls.luUpperRows.size()));
   }
+  // Factors more than half full are solved faster without the indexes.
+  if (2 * (ls.luLowerRows.size() + ls.luUpperRows.size()) >
+      static_cast<size_t>(n) * static_cast<size_t>(n - 1))
+    ls.luN = 0;
 }
 
 // DGESL with JOB 0 over the factors' nonzero entries only: a skipped entry would add t*0 to an
@@ -646,8 +685,10 @@ void Integrator::PREPJ(int* neq, Vec y, Mat yh, int /*nyh*/, Vec ewt, Vec ftem, 
     if (ier != 0) {
       ls.ierpj = 1;
       ls.luN = 0;
-    } else {
+    } else if (n >= kZeroSkippingOrder) {
       LuPattern(wm.at(3), n, n, ls);
+    } else {
+      ls.luN = 0;  // the published solve
     }
     return;
   }
@@ -1129,10 +1170,13 @@ void LsodeLuSolve(double* a, int lda, int n, int* ipvt, double* b, int job) {
     DGESL(av, lda, n, IVec{ipvt, n}, Vec{b, n}, job);
     return;
   }
-  // As the integrator solves: over the factors' nonzero pattern.
+  // As the integrator solves: over the factors' nonzero pattern when it skips zeros.
   LsodeState pattern;
-  LuPattern(av, lda, n, pattern);
-  DGESLSparse(av, lda, n, IVec{ipvt, n}, Vec{b, n}, pattern);
+  if (n >= kZeroSkippingOrder) LuPattern(av, lda, n, pattern);
+  if (pattern.luN == n)
+    DGESLSparse(av, lda, n, IVec{ipvt, n}, Vec{b, n}, pattern);
+  else
+    DGESL(av, lda, n, IVec{ipvt, n}, Vec{b, n}, 0);
 }
 
 void LsodeReset() {

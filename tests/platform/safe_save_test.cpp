@@ -4,8 +4,12 @@
 #include "platform/safe_save.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <filesystem>
@@ -60,25 +64,35 @@ constexpr Way kWays[] = {Way::Bytes, Way::Stream, Way::Copy, Way::Append};
 // regular file is replaced by the saved file and the file it named keeps its bytes (the model
 // file's save does the same), while an append never follows it.
 TEST_F(SafeSaveTest, OnlyARegularFileIsReplaced) {
-  const std::string fifo = folder + "/pipe", device = folder + "/full", linkToFifo = folder + "/to-pipe";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  ASSERT_EQ(::symlink(fifo.c_str(), linkToFifo.c_str()), 0);
-  const bool haveDevice = testenv::MakeFullDevice(device);
-  for (Way way : kWays) {
-    SCOPED_TRACE(static_cast<int>(way));
-    for (const std::string& target : {fifo, linkToFifo, device}) {
-      if (target == device && !haveDevice) continue;  // device nodes need the right to make them
-      SCOPED_TRACE(target);
-      std::string error;
-      EXPECT_FALSE(saveBy(way, folder, target, "text\n", &error));
-      EXPECT_NE(error.find("is not a regular file"), std::string::npos) << error;
-      EXPECT_TRUE(target == device ? testenv::IsCharDevice(device) : testenv::IsFifo(fifo));
+  // The private folder's work files are written without the sync, and refuse the same targets.
+  for (const std::string& where : {folder, PrivateTempFolder()}) {
+    SCOPED_TRACE(where);
+    const std::string fifo = where + "/pipe", device = where + "/full", linkToFifo = where + "/to-pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(fifo.c_str(), linkToFifo.c_str()), 0);
+    const bool haveDevice = testenv::MakeFullDevice(device);
+    for (Way way : kWays) {
+      SCOPED_TRACE(static_cast<int>(way));
+      for (const std::string& target : {fifo, linkToFifo, device}) {
+        if (target == device && !haveDevice) continue;  // device nodes need the right to make them
+        SCOPED_TRACE(target);
+        std::string error;
+        EXPECT_FALSE(saveBy(way, folder, target, "text\n", &error));
+        EXPECT_NE(error.find("is not a regular file"), std::string::npos) << error;
+        EXPECT_TRUE(target == device ? testenv::IsCharDevice(device) : testenv::IsFifo(fifo));
+      }
+      EXPECT_EQ(testenv::LeftTemporaryFiles(where), 0);
     }
-    EXPECT_EQ(testenv::LeftTemporaryFiles(folder), 0);
+    struct stat info;
+    ASSERT_EQ(::lstat(linkToFifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    const std::string work = where + "/work.txt";
+    EXPECT_TRUE(SafeSaveBytes(work, "work\n"));
+    EXPECT_EQ(testenv::ReadFile(work), "work\n");
+    EXPECT_EQ(testenv::LeftTemporaryFiles(where), 0);
+    if (where != folder)
+      for (const std::string& made : {fifo, linkToFifo, device, work}) fs::remove(made);
   }
-  struct stat info;
-  ASSERT_EQ(::lstat(linkToFifo.c_str(), &info), 0);
-  EXPECT_TRUE(S_ISLNK(info.st_mode));
 
   for (Way way : {Way::Bytes, Way::Stream, Way::Copy}) {
     SCOPED_TRACE(static_cast<int>(way));
@@ -154,6 +168,47 @@ TEST_F(SafeSaveTest, ConcurrentSavesEndCompleteOrSaySo) {
   EXPECT_EQ(wrongMessages, 0);
   const std::string result = testenv::ReadFile(target);
   EXPECT_TRUE(result == texts[0] || result == texts[1]) << result.size();
+  EXPECT_EQ(testenv::LeftTemporaryFiles(folder), 0);
+}
+
+// A save that ended with its program (SIGKILL: nothing could remove its temporary file) leaves no
+// file for the user once that target is saved again; a save in progress keeps its temporary file,
+// and so do other targets'.
+TEST_F(SafeSaveTest, TheNextSaveRemovesATemporaryFileItsEndedProgramLeft) {
+  const std::string target = folder + "/model.vmr", other = folder + "/model.vmr.bak";
+  // A child process begins a save of name, writes part of it and is killed.
+  const auto leaveTemporary = [&](const std::string& name) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      SafeSave save(name);
+      if (save.open()) save.write(std::string(100000, 'x'));
+      std::fflush(save.stream());
+      ::raise(SIGKILL);
+      ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+  };
+  testenv::WriteFile(target, "old\n");
+  leaveTemporary(target);
+  leaveTemporary(other);
+  ASSERT_EQ(testenv::LeftTemporaryFiles(folder), 2);
+  SafeSave inProgress(target);
+  ASSERT_TRUE(inProgress.open());
+  // Every file as of a minute ago: a file made a moment ago may belong to a save that has yet to
+  // lock it, so only older ones are taken for stale.
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const timespec earlier[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, entry.path().c_str(), earlier, AT_SYMLINK_NOFOLLOW), 0);
+  }
+  ASSERT_TRUE(SafeSaveBytes(target, "new\n"));
+  EXPECT_EQ(testenv::ReadFile(target), "new\n");
+  // Left: the other target's temporary file and the save in progress.
+  EXPECT_EQ(testenv::LeftTemporaryFiles(folder), 2);
+  EXPECT_TRUE(fs::exists(inProgress.temporaryPath()));
+  inProgress.discard();
+  ASSERT_TRUE(SafeSaveBytes(other, "other\n"));
   EXPECT_EQ(testenv::LeftTemporaryFiles(folder), 0);
 }
 

@@ -167,6 +167,50 @@ TEST_F(VlmrunProgramTest, SigtermStopsABifurcationInItsCorrector) {
   EXPECT_EQ(f.out.find("Initial Point AGAIN has NOT been  Found"), std::string::npos);
 }
 
+// A signal during a long run's --out leaves no temporary file beside the target: the ones that stop
+// the run end it with the file saved as far as it came, the others remove it as the program ends.
+// SIGKILL cannot be caught: the next save of that target removes what it left.
+TEST_F(VlmrunProgramTest, SignalsDuringAnOutputFileLeaveNoTemporaryFile) {
+  // An oscillator over a long time: a point per step, for far longer than the test waits.
+  const std::string endless = model("A = 1;\nB = 0;\n", "F[1] = B;\nF[2] = -A;\n");
+  const std::string outFolder = folder + "/out", target = outFolder + "/points.txt";
+  fs::create_directory(outFolder);
+  // Waits until the run's temporary file holds a megabyte; false after 60 s.
+  const auto writing = [&] {
+    for (int tries = 0; tries < 1200; ++tries) {
+      for (const auto& entry : fs::directory_iterator(outFolder)) {
+        std::error_code ec;
+        if (entry.path().filename().string().rfind("tmp", 0) == 0 &&
+            fs::file_size(entry.path(), ec) > 1000000)
+          return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+  for (int signal : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGKILL}) {
+    SCOPED_TRACE(signal);
+    QProcess process;
+    process.start(VLMRUN_PATH, arguments({endless, "--task", "ode", "--time", "1e9", "--out", target}));
+    ASSERT_TRUE(process.waitForStarted());
+    ASSERT_TRUE(writing());
+    ::kill(static_cast<pid_t>(process.processId()), signal);
+    collect(process);
+    if (signal != SIGKILL) {
+      EXPECT_EQ(testenv::LeftTemporaryFiles(outFolder), 0);
+      continue;
+    }
+    ASSERT_EQ(testenv::LeftTemporaryFiles(outFolder), 1);
+    // A file made a moment ago may belong to a save that has yet to lock it: only one left alone
+    // for a while counts as stale.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    const Finished f = run({endless, "--task", "ode", "--time", "1", "--out", target});
+    EXPECT_EQ(f.exit, kVlmrunOk) << f.err;
+    EXPECT_EQ(testenv::LeftTemporaryFiles(outFolder), 0);
+    EXPECT_TRUE(fs::is_regular_file(target));
+  }
+}
+
 // A failed run prints the point LSODE last accepted (here the start, as the first step fails), not
 // the rejected trial point the model's variables were left at.
 TEST_F(VlmrunProgramTest, AFailedRunPrintsTheLastAcceptedPoint) {
