@@ -756,21 +756,24 @@ bool holdsIdText(const IxmlFigure& entry, uint32_t id) {
 
 }  // namespace
 
-QString OpenShema(const QString& fileName) {
+QString OpenShema(const QString& fileName, const QString& pictureFolder) {
   DiagramContext& d = Diagram();
   struct LoadingFlag {
     bool& flag;
     ~LoadingFlag() { flag = false; }
   } loading{d.Loading};
   d.Loading = true;
-  ClearCanvas();
-  d.FreeIds.assign(1, 0);
   const IxmlGLShema root = LoadGLShema(fileName);
   if (root.IsNull())
     throw DiagramFileError(QStringLiteral("\"%1\" is not a diagram file").arg(fileName).toStdString());
+  // A file refused here leaves the diagram on the canvas as it was.
+  if (const QString problem = FigureIdProblem(root); !problem.isEmpty())
+    throw DiagramFileError(problem.toStdString());
+  ClearCanvas();
+  d.FreeIds.assign(1, 0);
   const QString repaired = RepairedValuesMessage(RepairDiagramValues(root));
   d.ShemaDoc = root;
-  d.DiagramFolder = QFileInfo(fileName).absolutePath();
+  d.DiagramFolder = pictureFolder.isEmpty() ? QFileInfo(fileName).absolutePath() : pictureFolder;
   const float savedScale = root.Get_Scale();
   root.Set_Scale(1.0f);
 

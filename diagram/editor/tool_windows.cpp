@@ -28,6 +28,7 @@
 #include "core/util/conversion.h"
 #include "diagram/editor/editor_window.h"
 #include "diagram/gl/arrow.h"
+#include "diagram/gl/bitmap_figure.h"
 #include "diagram/gl/gl_routines.h"
 #include "diagram/gl/opengl_panel.h"
 #include "platform/dialogs.h"
@@ -548,6 +549,7 @@ void TfrmGLUserToolBar::replaceDocument(const std::function<void()>& operation) 
 }
 
 void TfrmGLUserToolBar::aNewExecute() {
+  if (!editor_.AskSaveChanges()) return;
   replaceDocument([this] { editor_.NewShema(); });
 }
 
@@ -556,6 +558,7 @@ constexpr const char* kXmlFilter = "XML files|*.xml|All files|*.*";
 }
 
 void TfrmGLUserToolBar::aOpenExecute() {
+  if (!editor_.AskSaveChanges()) return;
   replaceDocument([this] {
     FileDialogRequest request;
     request.caption = "Open file sheme";
@@ -568,14 +571,18 @@ void TfrmGLUserToolBar::aOpenExecute() {
 }
 
 void TfrmGLUserToolBar::aSaveExecute() {
+  SaveShema();
+}
+
+bool TfrmGLUserToolBar::SaveShema() {
   const IxmlGLShema& root = Diagram().ShemaDoc;
-  if (!root) return;
+  if (!root) return false;
   FileDialogRequest request;
   request.caption = "Save file sheme";
   request.filter = kXmlFilter;
   request.save = true;
   const std::optional<std::string> file = Dialogs().chooseFile(request);
-  if (!file) return;
+  if (!file) return false;
   QString name = QString::fromStdString(*file);
   if (QFileInfo(name).suffix().isEmpty()) name += ".xml";
   try {
@@ -583,7 +590,12 @@ void TfrmGLUserToolBar::aSaveExecute() {
     SaveGLShema(root, name);
   } catch (const std::exception& error) {
     ErrorBox(error.what());
+    return false;
   }
+  // The pictures go where the diagram went, so that it opens alike from any folder.
+  KeepPicturesBeside(QFileInfo(name).absolutePath());
+  editor_.MarkDiagramSaved();
+  return true;
 }
 
 void TfrmGLUserToolBar::aZoomExecute(int tag) {
@@ -634,12 +646,15 @@ void TfrmGLUserToolBar::aSelectFontExecute() {
   initial.pointSize = font.Get_Size();
   initial.bold = font.Get_Bold();
   initial.italic = font.Get_Italic();
+  // Texts take their colour from the font, so the dialog offers it.
+  initial.colour = swapRedBlue(font.Get_Color());
   const std::optional<FontChoice> chosen = Dialogs().chooseFont(initial, "");
   if (!chosen) return;
   font.Set_Name(QString::fromStdString(chosen->family));
   font.Set_Size(static_cast<uint16_t>(chosen->pointSize));
   font.Set_Bold(chosen->bold);
   font.Set_Italic(chosen->italic);
+  if (chosen->colour) font.Set_Color(swapRedBlue(*chosen->colour));
   editor_.ApplyStyleToSelected();
 }
 
