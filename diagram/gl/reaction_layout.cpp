@@ -68,7 +68,8 @@ void AddReaction(int x, int y, int w, int h, const QStringList& substrates, cons
   const IxmlGLShema& root = Diagram().ShemaDoc;
   TglCanvas* canvas = Diagram().GLCanvas;
   root.Get_CurFont().Set_Name(QStringLiteral("Arial"));
-  root.Get_CurFont().Set_Size(8);
+  // Readable on the screen and in a video frame (8 points drew labels about 6 pixels tall).
+  root.Get_CurFont().Set_Size(kReactionLabelSize);
   auto* combine = static_cast<TglCombineArrow*>(canvas->AddFigure(9));
   if (!combine) return;
   const auto step = [h](const QStringList& names) {
