@@ -32,6 +32,25 @@ QString OptionsEditText(const QString& editName) {
   return QString();
 }
 
+double OptionsEditNumber(const QString& editName) {
+  // The options window's label of each edit a figure reads, so that an error names its field.
+  static const struct {
+    const char* edit;
+    const char* field;
+  } kFields[] = {{"Edit1", "dtext"}, {"Edit2", "darw"}, {"edtH0", "h0"}, {"edtH1", "h1"}};
+  for (const auto& f : kFields)
+    if (editName == QLatin1String(f.edit)) return NamedFieldNumber(f.field, OptionsEditText(editName));
+  return StrToFloat(OptionsEditText(editName).toStdString());
+}
+
+double NamedFieldNumber(const char* field, const QString& text) {
+  try {
+    return StrToFloat(text.toStdString());
+  } catch (const ConversionError& error) {
+    throw ConversionError(std::string(field) + " = " + error.what());
+  }
+}
+
 void RedrawViews() {
   DiagramContext& d = Diagram();
   if (!d.Views) return;

@@ -64,7 +64,7 @@ int AddTextBox(int& x, int y, int w, int h, const QString& caption, TColor colou
 
 void AddReaction(int x, int y, int w, int h, const QStringList& substrates, const QStringList& products) {
   // darw is read before anything changes, so one that holds no number leaves the diagram as it was.
-  const int32_t height = FloatToInt(StrToFloat(OptionsEditText(QStringLiteral("Edit2")).toStdString()));
+  const int32_t height = FloatToInt(OptionsEditNumber(QStringLiteral("Edit2")));
   const IxmlGLShema& root = Diagram().ShemaDoc;
   TglCanvas* canvas = Diagram().GLCanvas;
   root.Get_CurFont().Set_Name(QStringLiteral("Arial"));

@@ -178,7 +178,7 @@ TEST_F(DiagramLayoutCommandsTest, AnOptionsEditWithoutANumberIsSaidOrDrawnWithIt
     button->click();
     if (c.said) {
       ASSERT_EQ(dialogs.messages.size(), 1u);
-      EXPECT_EQ(dialogs.messages[0].request.text, "'x' is not a valid floating point value");
+      EXPECT_EQ(dialogs.messages[0].request.text, "darw = 'x' is not a valid floating point value");
       EXPECT_EQ(Diagram().GLCanvas->Figures().Count(), 0);
     } else {
       EXPECT_TRUE(dialogs.messages.empty());

@@ -322,7 +322,8 @@ TEST_F(EditorWindowTest, OptionsWindowEditsTheDocument) {
   window->Options()->edtH0->setText("2,5");
   EXPECT_EQ(root.Get_h0(), 2.5f);
   ASSERT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_EQ(dialogs.messages[0].request.text, "'2,5' is not a valid floating point value");
+  // The message names the field.
+  EXPECT_EQ(dialogs.messages[0].request.text, "h0 = '2,5' is not a valid floating point value");
   // Ctrl+Z switches snapping through the box, without touching the document.
   const QByteArray before = GLShemaBytes(root);
   QTest::keyClick(glP(), Qt::Key_Z, Qt::ControlModifier);
@@ -770,7 +771,9 @@ TEST_F(EditorWindowTest, AnOptionsEditWithoutANumberIsSaidAndTheCommandChangesNo
     c.command();
     if (c.said) {
       ASSERT_EQ(dialogs.messages.size(), 1u);
-      EXPECT_EQ(dialogs.messages[0].request.text, "'x' is not a valid floating point value");
+      // The message names the field the command read.
+      EXPECT_EQ(dialogs.messages[0].request.text, std::string(c.edit == std::string("edtH0") ? "h0" : "darw") +
+                                                      " = 'x' is not a valid floating point value");
       EXPECT_EQ(figures(), before);
     } else {
       EXPECT_TRUE(dialogs.messages.empty());

@@ -321,7 +321,14 @@ TEST_F(PlayerWindowTest, RefusesWrongPlayParametersAndEqualScaleEnds) {
   edit(15)->setText("x");
   QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
   ASSERT_EQ(messages().size(), 2u);
-  EXPECT_EQ(messages()[1], "Some incorrect value was input! Try improve it.");
+  EXPECT_EQ(messages()[1], "Some incorrect value was input! Try improve it.\n\nEpsilon: \"x\"");
+  // The first parameter that holds no number is the one named (after stop, play is offered again).
+  QTest::mouseClick(button("BitBtn7"), Qt::LeftButton);
+  edit(15)->setText("0.5");
+  edit(7)->setText("abc");
+  QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
+  ASSERT_EQ(messages().size(), 3u);
+  EXPECT_EQ(messages()[2], "Some incorrect value was input! Try improve it.\n\nVmax: \"abc\"");
   EXPECT_TRUE(player->BadParameter);
   // The timer runs but draws nothing.
   EXPECT_TRUE(timer().Fire());
