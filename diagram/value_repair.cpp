@@ -223,8 +223,9 @@ QString FigureIdProblem(const IxmlGLShema& root) {
     if (!value.isNull() && holdsPlainText(value) && converts(ValueKind::UInt32, value.text().toStdString()))
       return {};
     const int line = value.isNull() ? owner.lineNumber() : value.lineNumber();
-    return QStringLiteral("The diagram cannot be opened: %1 %2, line %3: \"%4\" is not a valid value (figure Ids "
-                          "link the figures and have no default)")
+    return QStringLiteral(
+               "The diagram cannot be opened: %1 %2, line %3: \"%4\" is not a valid value (figure Ids "
+               "link the figures and have no default)")
         .arg(where, QLatin1String(tag))
         .arg(line)
         .arg(value.text());
@@ -245,7 +246,8 @@ QString FigureIdProblem(const IxmlGLShema& root) {
         for (QDomElement one = members.firstChildElement(QStringLiteral("OneArrow")); !one.isNull();
              one = one.nextSiblingElement(QStringLiteral("OneArrow")))
           if (QString problem =
-                  check(one, "Id", QStringLiteral("%1 %2 OneArrow").arg(QLatin1String(kind.item), QLatin1String(side)));
+                  check(one, "Id",
+                        QStringLiteral("%1 %2 OneArrow").arg(QLatin1String(kind.item), QLatin1String(side)));
               !problem.isEmpty())
             return problem;
       }

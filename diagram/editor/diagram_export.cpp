@@ -68,7 +68,8 @@ void askForViewSizedSheet(const GLint page[4]) {
 const char* PostScriptFontName(const QString& family, bool bold, bool italic) {
   const QString name = family.toLower();
   const auto any = [&name](std::initializer_list<const char*> words) {
-    return std::any_of(words.begin(), words.end(), [&name](const char* w) { return name.contains(QLatin1String(w)); });
+    return std::any_of(words.begin(), words.end(),
+                       [&name](const char* w) { return name.contains(QLatin1String(w)); });
   };
   static const char* const kHelvetica[] = {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique",
                                            "Helvetica-BoldOblique"};

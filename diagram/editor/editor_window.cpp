@@ -67,8 +67,9 @@ void dropViewAndEmptyElements(QDomElement element, bool root) {
     if (child.isElement()) {
       QDomElement e = child.toElement();
       dropViewAndEmptyElements(e, false);
-      const bool view = root && (e.tagName() == QLatin1String("DisplaceX") ||
-                                 e.tagName() == QLatin1String("DisplaceY") || e.tagName() == QLatin1String("Scale"));
+      const bool view =
+          root && (e.tagName() == QLatin1String("DisplaceX") || e.tagName() == QLatin1String("DisplaceY") ||
+                   e.tagName() == QLatin1String("Scale"));
       if (view || (!e.hasChildNodes() && !e.hasAttributes())) element.removeChild(child);
     }
     child = next;

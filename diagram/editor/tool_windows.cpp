@@ -248,10 +248,10 @@ void TfrmGLOptions::edtChange(QLineEdit* sender) {
 void TfrmGLOptions::edtH0Change(QLineEdit* sender) {
   const IxmlGLShema& root = Diagram().ShemaDoc;
   if (!root) return;
-  const char* field = sender == edtH0   ? "h0"
-                      : sender == edtH1 ? "h1"
-                      : sender == edtR0 ? "r0"
-                      : sender == edtR1 ? "r1"
+  const char* field = sender == edtH0       ? "h0"
+                      : sender == edtH1     ? "h1"
+                      : sender == edtR0     ? "r0"
+                      : sender == edtR1     ? "r1"
                       : sender == edtAngle0 ? "Angle0"
                                             : "Angle1";
   float value = 0;

@@ -219,8 +219,9 @@ void TfrmGLPlayer::BitBtn2Click() {
       if (!v) {
         BadParameter = true;
         // The message names the play parameter that holds no number.
-        ShowMessage(std::string(kWrongValueText) + "\n\n" + p.name + ": \"" + p.edit->text().toStdString() + "\"",
-                    kNoCaption);
+        ShowMessage(
+            std::string(kWrongValueText) + "\n\n" + p.name + ": \"" + p.edit->text().toStdString() + "\"",
+            kNoCaption);
         break;
       }
       *p.field = *v;

@@ -503,7 +503,8 @@ TEST(VectorExportFonts, EachFaceAndStyleMapsToTheNearestStandardFont) {
       {"", false, false, "Helvetica"},
   };
   for (const auto& c : cases)
-    EXPECT_STREQ(PostScriptFontName(c.family, c.bold, c.italic), c.font) << c.family << ' ' << c.bold << c.italic;
+    EXPECT_STREQ(PostScriptFontName(c.family, c.bold, c.italic), c.font)
+        << c.family << ' ' << c.bold << c.italic;
 }
 
 // The grid and every text come out of a vector file in their own colours, as the BMP shows them,
@@ -521,9 +522,9 @@ TEST_F(DiagramExportTest, TheGridAndEveryTextKeepTheirOwnColoursAndFonts) {
     text->Changed = true;
   };
   // Figure order: rectangle, ellipse, arrow, "Glucose", "Pyruvate (ext".
-  setFont(3, 0x0000FF, "Arial", true, false);            // red, bold
-  setFont(4, 0xFF0000, "DejaVu Serif", false, true);     // blue, italic
-  canvas().Figures().GetItem(0)->SetSelected(true);      // the rectangle's green frame
+  setFont(3, 0x0000FF, "Arial", true, false);         // red, bold
+  setFont(4, 0xFF0000, "DejaVu Serif", false, true);  // blue, italic
+  canvas().Figures().GetItem(0)->SetSelected(true);   // the rectangle's green frame
   window->glP->repaint();
   window->glP->SaveOpenGLPanelToFile(path("view.bmp"));
   const QImage shot(path("view.bmp"), "BMP");
@@ -547,7 +548,8 @@ TEST_F(DiagramExportTest, TheGridAndEveryTextKeepTheirOwnColoursAndFonts) {
   // The same hue: a light anti-aliased edge of black is still no colour, of red still red.
   const auto near = [](QColor a, QColor b) {
     const int ga = std::min({a.red(), a.green(), a.blue()}), gb = std::min({b.red(), b.green(), b.blue()});
-    return std::abs((a.red() - ga) - (b.red() - gb)) < 100 && std::abs((a.green() - ga) - (b.green() - gb)) < 100 &&
+    return std::abs((a.red() - ga) - (b.red() - gb)) < 100 &&
+           std::abs((a.green() - ga) - (b.green() - gb)) < 100 &&
            std::abs((a.blue() - ga) - (b.blue() - gb)) < 100;
   };
   struct Probe {
@@ -560,7 +562,8 @@ TEST_F(DiagramExportTest, TheGridAndEveryTextKeepTheirOwnColoursAndFonts) {
                           {QRect(118, 247, 60, 16), QColor(255, 0, 0), "red text"},
                           {QRect(448, 477, 80, 16), QColor(0, 0, 255), "blue text"}};
   for (const Probe& p : probes)
-    EXPECT_TRUE(near(ink(shot, p.box), p.colour)) << p.what << " in the BMP: " << ink(shot, p.box).name().toStdString();
+    EXPECT_TRUE(near(ink(shot, p.box), p.colour))
+        << p.what << " in the BMP: " << ink(shot, p.box).name().toStdString();
   for (const char* format : {"pdf", "ps", "eps"}) {
     SCOPED_TRACE(format);
     const QString file = path(QStringLiteral("colours.") + format);

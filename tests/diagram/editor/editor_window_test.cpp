@@ -772,8 +772,9 @@ TEST_F(EditorWindowTest, AnOptionsEditWithoutANumberIsSaidAndTheCommandChangesNo
     if (c.said) {
       ASSERT_EQ(dialogs.messages.size(), 1u);
       // The message names the field the command read.
-      EXPECT_EQ(dialogs.messages[0].request.text, std::string(c.edit == std::string("edtH0") ? "h0" : "darw") +
-                                                      " = 'x' is not a valid floating point value");
+      EXPECT_EQ(dialogs.messages[0].request.text,
+                std::string(c.edit == std::string("edtH0") ? "h0" : "darw") +
+                    " = 'x' is not a valid floating point value");
       EXPECT_EQ(figures(), before);
     } else {
       EXPECT_TRUE(dialogs.messages.empty());
@@ -921,8 +922,10 @@ TEST_F(EditorWindowTest, TheFontDialogOffersTheColourTheTextIsDrawnIn) {
   for (int x = 101; x < 170; ++x)
     for (int y = 198; y < 218; ++y) {
       const QColor c = ProbePixel(*glP(), x, y);
-      if (c == QColor(255, 0, 0)) ++red;
-      else if (c.lightness() < 160 && c.red() < 200) ++other;  // ink of another colour
+      if (c == QColor(255, 0, 0))
+        ++red;
+      else if (c.lightness() < 160 && c.red() < 200)
+        ++other;  // ink of another colour
     }
   EXPECT_GT(red, 20);
   EXPECT_EQ(other, 0);

@@ -790,9 +790,12 @@ TEST_F(PlayerWindowTest, ValuesTooLargeToScaleAreRefusedInEveryColumn) {
     const char* rows[3];
   };
   const Case cases[] = {
-      {"concentration +-1e308", {"0 1 -1e308 1 1 1 1 1 1 1 1 \n", "1 2 1e308 2 2 1 1 1 1 1 1 \n", "2 1 1 1 1 1 0 1 1 1 1 \n"}},
-      {"concentration 1e308", {"0 1 1 1 1 1 1 1 1 1 1 \n", "1 2 1e308 2 2 1 2 1 1 1 1 \n", "2 1 1 1 1 1 0 1 1 1 1 \n"}},
-      {"rate +-1e308", {"0 1 1 1 1 1 -1e308 1 1 1 1 \n", "1 2 2 2 2 1 1e308 1 1 1 1 \n", "2 1 1 1 1 1 0 1 1 1 1 \n"}},
+      {"concentration +-1e308",
+       {"0 1 -1e308 1 1 1 1 1 1 1 1 \n", "1 2 1e308 2 2 1 1 1 1 1 1 \n", "2 1 1 1 1 1 0 1 1 1 1 \n"}},
+      {"concentration 1e308",
+       {"0 1 1 1 1 1 1 1 1 1 1 \n", "1 2 1e308 2 2 1 2 1 1 1 1 \n", "2 1 1 1 1 1 0 1 1 1 1 \n"}},
+      {"rate +-1e308",
+       {"0 1 1 1 1 1 -1e308 1 1 1 1 \n", "1 2 2 2 2 1 1e308 1 1 1 1 \n", "2 1 1 1 1 1 0 1 1 1 1 \n"}},
   };
   openScheme(scheme);
   for (const Case& c : cases) {
