@@ -299,4 +299,18 @@ TEST_F(DiagramLayoutCommandsTest, TheReactionLayoutKeepsLabelsReadableAndThePlay
     EXPECT_GE(combine->CentreY, 0);
     EXPECT_LE(combine->CentreY, height);
   }
+
+  // The fresh layout is the user's work: closing the editor asks first, Cancel keeps it open.
+  QPointer<TfrmGLMain> open = editor;
+  dialogs.messages.clear();
+  dialogs.messageAnswers.push_back(MsgCancel);
+  open->close();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].request.text, "Save changes?");
+  QTest::qWait(20);
+  ASSERT_TRUE(open);
+  EXPECT_TRUE(open->isVisible());
+  dialogs.messageAnswers.push_back(MsgNo);
+  open->close();
+  QTRY_VERIFY(!open);
 }
