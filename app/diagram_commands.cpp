@@ -19,6 +19,9 @@
 
 namespace {
 
+// The circle radius of a new diagram's player settings.
+constexpr uint32_t kDefaultCircleRadius = 50;
+
 bool networkOpen() {
   return ModelOpen && Store().allocated();
 }
@@ -118,11 +121,25 @@ void LayoutTextBoxes(TfrmGLMain* editor, const DiagramLayoutSettings& settings) 
   row(std::clamp(path.N1, 0, kTableSize - 1), path.ReactionNames, 0xFF0000);
 }
 
+int ReactionLayoutMargin(const IxmlGLShema& root) {
+  // The player draws a species as a circle round its label, up to the radius "RC"; the label
+  // (a name of a few letters) and its circle stay inside the canvas, so inside a video's frame.
+  uint32_t radius = kDefaultCircleRadius;
+  try {
+    radius = root.Get_Player().Get_RC();
+  } catch (const ConversionError&) {
+  }
+  return int(std::min<uint32_t>(radius, 1000)) + 20;
+}
+
 void LayoutReactionArrows(TfrmGLMain* editor, const DiagramLayoutSettings& settings) {
   if (!networkOpen() || !editorCurrent(editor)) return;
   const IxmlGLShema& root = Diagram().ShemaDoc;
-  int x = FloatToInt(settings.x0 + 20);
-  int y = FloatToInt(settings.y0 - 20);
+  const int margin = ReactionLayoutMargin(root);
+  const int64_t width = root.Get_WidthCanvas();
+  const int left = std::max(FloatToInt(settings.x0 + 20), margin);
+  int x = left;
+  int y = FloatToInt(std::min<double>(settings.y0 - 20, double(root.Get_HeightCanvas()) - margin));
   const int h = FloatToInt(settings.height - 20);
   const int w = FloatToInt(settings.width + 20);
   const PathBlock& path = *Store().PATH;
@@ -138,8 +155,9 @@ void LayoutReactionArrows(TfrmGLMain* editor, const DiagramLayoutSettings& setti
     }
     AddReaction(x, y, w, h, substrates, products);
     x += w + 20;
-    if (int64_t(root.Get_WidthCanvas()) - w < x) {
-      x = 20;
+    // The next reaction's product labels stand at x + w: a new row when they would leave the margin.
+    if (width - w - margin < x) {
+      x = left;
       y -= h + 20;
     }
   }

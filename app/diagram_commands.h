@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <functional>
 
+#include "diagram/binding.h"
+
 class QWidget;
 class TfrmGLMain;
 
@@ -62,3 +64,6 @@ DiagramLayoutSettings ReadDiagramLayoutSettings(const QWidget* mainWindow);
 // per reaction, or a combine arrow per reaction. Nothing without an editor window.
 void LayoutTextBoxes(TfrmGLMain* editor, const DiagramLayoutSettings& settings);
 void LayoutReactionArrows(TfrmGLMain* editor, const DiagramLayoutSettings& settings);
+// How far the reaction layout keeps its labels from the canvas's edges: the player's largest circle
+// radius ("RC" of the diagram's player settings) and room for the label.
+int ReactionLayoutMargin(const IxmlGLShema& root);

@@ -32,6 +32,25 @@ QString OptionsEditText(const QString& editName) {
   return QString();
 }
 
+double OptionsEditNumber(const QString& editName) {
+  // The options window's label of each edit a figure reads, so that an error names its field.
+  static const struct {
+    const char* edit;
+    const char* field;
+  } kFields[] = {{"Edit1", "dtext"}, {"Edit2", "darw"}, {"edtH0", "h0"}, {"edtH1", "h1"}};
+  for (const auto& f : kFields)
+    if (editName == QLatin1String(f.edit)) return NamedFieldNumber(f.field, OptionsEditText(editName));
+  return StrToFloat(OptionsEditText(editName).toStdString());
+}
+
+double NamedFieldNumber(const char* field, const QString& text) {
+  try {
+    return StrToFloat(text.toStdString());
+  } catch (const ConversionError& error) {
+    throw ConversionError(std::string(field) + " = " + error.what());
+  }
+}
+
 void RedrawViews() {
   DiagramContext& d = Diagram();
   if (!d.Views) return;
@@ -756,21 +775,24 @@ bool holdsIdText(const IxmlFigure& entry, uint32_t id) {
 
 }  // namespace
 
-QString OpenShema(const QString& fileName) {
+QString OpenShema(const QString& fileName, const QString& pictureFolder) {
   DiagramContext& d = Diagram();
   struct LoadingFlag {
     bool& flag;
     ~LoadingFlag() { flag = false; }
   } loading{d.Loading};
   d.Loading = true;
-  ClearCanvas();
-  d.FreeIds.assign(1, 0);
   const IxmlGLShema root = LoadGLShema(fileName);
   if (root.IsNull())
     throw DiagramFileError(QStringLiteral("\"%1\" is not a diagram file").arg(fileName).toStdString());
+  // A file refused here leaves the diagram on the canvas as it was.
+  if (const QString problem = FigureIdProblem(root); !problem.isEmpty())
+    throw DiagramFileError(problem.toStdString());
+  ClearCanvas();
+  d.FreeIds.assign(1, 0);
   const QString repaired = RepairedValuesMessage(RepairDiagramValues(root));
   d.ShemaDoc = root;
-  d.DiagramFolder = QFileInfo(fileName).absolutePath();
+  d.DiagramFolder = pictureFolder.isEmpty() ? QFileInfo(fileName).absolutePath() : pictureFolder;
   const float savedScale = root.Get_Scale();
   root.Set_Scale(1.0f);
 

@@ -170,4 +170,6 @@ void NewShema();
 // Loads the file, opens it at scale 1, builds a figure per entry of the figure list and relinks
 // the figures; errors of the load reach the caller with the canvas already emptied. Values that do
 // not convert are replaced by defaults first; the message naming them comes back (empty if none).
-QString OpenShema(const QString& fileName);
+// Pictures are looked up beside pictureFolder when given (a working copy kept elsewhere), else
+// beside the file.
+QString OpenShema(const QString& fileName, const QString& pictureFolder = QString());

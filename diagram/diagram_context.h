@@ -84,6 +84,11 @@ DiagramContext& Diagram();
 
 // The options window's edit text, or the value the window starts with when there is none.
 QString OptionsEditText(const QString& editName);
+// The edit's number; one that is not a number raises ConversionError naming the field ("darw = 'x'
+// is not a valid floating point value").
+double OptionsEditNumber(const QString& editName);
+// The text as a number; when it is none, ConversionError naming the field.
+double NamedFieldNumber(const char* field, const QString& text);
 
 // Invalidates both views and shows the scroll position in the navigation window's caption.
 void RedrawViews();

@@ -9,3 +9,4 @@ inline constexpr const char* kReferenceNotWebAddressText =
 inline constexpr const char* kOpenReferenceText = "Open the reference \"%1\" in the web browser?";
 inline constexpr const char* kCannotCopyTextStart = "Cannot copy ";
 inline constexpr const char* kCannotCopyTextMiddle = " to ";
+inline constexpr const char* kSaveChangesText = "Save changes?";

@@ -216,6 +216,46 @@ QStringList RepairDiagramValues(const IxmlGLShema& root) {
   return repairer.repaired;
 }
 
+QString FigureIdProblem(const IxmlGLShema& root) {
+  const auto check = [](const QDomElement& owner, const char* tag, const QString& where) -> QString {
+    const QDomElement value = owner.firstChildElement(QLatin1String(tag));
+    // A missing Id reads as empty and fails the same way.
+    if (!value.isNull() && holdsPlainText(value) && converts(ValueKind::UInt32, value.text().toStdString()))
+      return {};
+    const int line = value.isNull() ? owner.lineNumber() : value.lineNumber();
+    return QStringLiteral(
+               "The diagram cannot be opened: %1 %2, line %3: \"%4\" is not a valid value (figure Ids "
+               "link the figures and have no default)")
+        .arg(where, QLatin1String(tag))
+        .arg(line)
+        .arg(value.text());
+  };
+  const QDomElement page = root.Element();
+  const QDomElement list = page.firstChildElement(QStringLiteral("ListFigures"));
+  for (QDomElement e = list.firstChildElement(QStringLiteral("Figure")); !e.isNull();
+       e = e.nextSiblingElement(QStringLiteral("Figure")))
+    for (const char* tag : {"Id", "TypeFigure"})
+      if (QString problem = check(e, tag, QStringLiteral("Figure")); !problem.isEmpty()) return problem;
+  for (const ItemKind& kind : kItemKinds) {
+    const QDomElement collection = page.firstChildElement(QLatin1String(kind.collection));
+    for (QDomElement item = collection.firstChildElement(QLatin1String(kind.item)); !item.isNull();
+         item = item.nextSiblingElement(QLatin1String(kind.item))) {
+      if (QString problem = check(item, "Id", QLatin1String(kind.item)); !problem.isEmpty()) return problem;
+      for (const char* side : {"BeginArrows", "EndArrows"}) {
+        const QDomElement members = item.firstChildElement(QLatin1String(side));
+        for (QDomElement one = members.firstChildElement(QStringLiteral("OneArrow")); !one.isNull();
+             one = one.nextSiblingElement(QStringLiteral("OneArrow")))
+          if (QString problem =
+                  check(one, "Id",
+                        QStringLiteral("%1 %2 OneArrow").arg(QLatin1String(kind.item), QLatin1String(side)));
+              !problem.isEmpty())
+            return problem;
+      }
+    }
+  }
+  return {};
+}
+
 QString RepairedValuesMessage(const QStringList& repaired) {
   if (repaired.isEmpty()) return QString();
   return QStringLiteral("Values of the diagram that are not numbers were replaced by defaults:\n") +

@@ -19,3 +19,8 @@ QStringList RepairDiagramValues(const IxmlGLShema& root);
 
 // The one message an open shows for the replaced values; empty when there are none.
 QString RepairedValuesMessage(const QStringList& repaired);
+
+// The first figure Id (of the figure list, of an item, of a combine arrow's member) or figure kind
+// code that is no number, as the message refusing the open: the element, the field, the file's line
+// and the text. Empty when every one converts.
+QString FigureIdProblem(const IxmlGLShema& root);

@@ -76,7 +76,8 @@ std::optional<uint32_t> ScriptedDialogService::chooseColour(uint32_t, const std:
   return takeFront(colourAnswers, std::optional<uint32_t>());
 }
 
-std::optional<FontChoice> ScriptedDialogService::chooseFont(const FontChoice&, const std::string&) {
+std::optional<FontChoice> ScriptedDialogService::chooseFont(const FontChoice& initial, const std::string&) {
+  fontRequests.push_back(initial);
   return takeFront(fontAnswers, std::optional<FontChoice>());
 }
 

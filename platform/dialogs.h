@@ -44,6 +44,9 @@ struct FontChoice {
   int pointSize = 10;
   bool bold = false;
   bool italic = false;
+  // A colour (0xRRGGBB) the dialog offers beside the font when the caller gives one, and returns
+  // as chosen; the dialog offers none when it is empty.
+  std::optional<uint32_t> colour;
 };
 
 class DialogService {
@@ -74,6 +77,7 @@ class ScriptedDialogService : public DialogService {
   };
   std::vector<Shown> messages;
   std::vector<FileDialogRequest> fileRequests;
+  std::vector<FontChoice> fontRequests;
   std::deque<int> messageAnswers;
   std::deque<std::optional<std::string>> fileAnswers;
   std::deque<std::optional<uint32_t>> colourAnswers;

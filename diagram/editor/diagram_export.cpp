@@ -5,8 +5,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QString>
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include "diagram/editor/editor_window.h"
 #include "diagram/editor/tool_windows.h"
 #include "diagram/gl/figure_gl.h"
+#include "diagram/gl/gl_routines.h"
 #include "diagram/gl/opengl_panel.h"
 #include "diagram/gl/text_figure.h"
 #include "platform/dialogs.h"
@@ -62,6 +65,26 @@ void askForViewSizedSheet(const GLint page[4]) {
 
 }  // namespace
 
+const char* PostScriptFontName(const QString& family, bool bold, bool italic) {
+  const QString name = family.toLower();
+  const auto any = [&name](std::initializer_list<const char*> words) {
+    return std::any_of(words.begin(), words.end(),
+                       [&name](const char* w) { return name.contains(QLatin1String(w)); });
+  };
+  static const char* const kHelvetica[] = {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique",
+                                           "Helvetica-BoldOblique"};
+  static const char* const kTimes[] = {"Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic"};
+  static const char* const kCourier[] = {"Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique"};
+  const int style = (bold ? 1 : 0) + (italic ? 2 : 0);
+  if (any({"symbol"})) return "Symbol";
+  if (any({"courier", "mono", "consol", "fixed", "typewriter", "terminal"})) return kCourier[style];
+  const bool sans = any({"sans", "arial", "helvetica", "verdana", "tahoma", "gothic", "grotesk"});
+  if (!sans && any({"times", "serif", "roman", "georgia", "garamond", "palatino", "antiqua", "cambria",
+                    "century", "bookman", "schoolbook", "baskerville"}))
+    return kTimes[style];
+  return kHelvetica[style];
+}
+
 void EmitTextsForExport(TglCanvas& canvas) {
   const float scale = Diagram().ShemaDoc.Get_Scale();
   for (int i = 0; i < canvas.Figures().Count(); ++i) {
@@ -69,9 +92,14 @@ void EmitTextsForExport(TglCanvas& canvas) {
     if (!text) continue;
     text->Draw(false, 1, canvas.DrawScale);
     const TxmlPoint position = text->Node.Get_Position();
+    const TxmlFont font = text->Node.Get_Font();
+    // GL2PS writes a text in the colour latched at its raster position: the text's own, not that of
+    // whatever was drawn before it (its selection frame, the previous text).
+    SetColorAlpha(font.Get_Color(), 100);
     glRasterPos2f(position.Get_x() + 2.5f, position.Get_y());
-    const int size = FloatToInt(float(text->Node.Get_Font().Get_Size()) * canvas.LineScale * scale);
-    gl2psText(textString(text->Node.Get_Caption()).constData(), "Times-Roman", GLshort(size));
+    const int size = FloatToInt(float(font.Get_Size()) * canvas.LineScale * scale);
+    gl2psText(textString(text->Node.Get_Caption()).constData(),
+              PostScriptFontName(font.Get_Name(), font.Get_Bold(), font.Get_Italic()), GLshort(size));
   }
 }
 

@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDomDocument>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QKeySequence>
@@ -58,6 +59,32 @@ class DesktopClipboard : public ClipboardService {
     QGuiApplication::clipboard()->setMimeData(data);
   }
 };
+
+// Drops what does not make the user's work: the view's scroll position and zoom, and elements
+// that hold nothing (reading a value that is not there appends it empty).
+void dropViewAndEmptyElements(QDomElement element, bool root) {
+  for (QDomNode child = element.firstChild(); !child.isNull();) {
+    const QDomNode next = child.nextSibling();
+    if (child.isElement()) {
+      QDomElement e = child.toElement();
+      dropViewAndEmptyElements(e, false);
+      const bool view =
+          root && (e.tagName() == QLatin1String("DisplaceX") || e.tagName() == QLatin1String("DisplaceY") ||
+                   e.tagName() == QLatin1String("Scale"));
+      if (view || (!e.hasChildNodes() && !e.hasAttributes())) element.removeChild(child);
+    }
+    child = next;
+  }
+}
+
+QByteArray workBytes(const IxmlGLShema& root) {
+  if (!root) return {};
+  QDomDocument copy;
+  QDomElement element = copy.importNode(root.Element(), true).toElement();
+  copy.appendChild(element);
+  dropViewAndEmptyElements(element, true);
+  return copy.toByteArray(-1);
+}
 
 }  // namespace
 
@@ -242,15 +269,26 @@ TfrmGLMain::~TfrmGLMain() {
 
 void TfrmGLMain::NewShema() {
   ::NewShema();
+  if (options_) {
+    // The options window shows the new diagram's canvas and grid, not the previous diagram's.
+    const IxmlGLShema& root = Diagram().ShemaDoc;
+    options_->cbGridVisible->setChecked(root.Get_Grid().Get_Visible());
+    options_->UDWidth->SetPosition(int(root.Get_WidthCanvas()));
+    options_->UpDown1->SetPosition(int(root.Get_HeightCanvas()));
+    options_->UpDown2->SetPosition(int(root.Get_Grid().Get_LineEvery()));
+    options_->UpDown3->SetPosition(int(root.Get_Grid().Get_Subdevision()));
+  }
+  MarkDiagramSaved();
 }
 
-QString TfrmGLMain::OpenShema(const QString& fileName) {
+QString TfrmGLMain::OpenShema(const QString& fileName, const QString& pictureFolder) {
   // A large diagram takes longer to read than the repaint timer's interval: the timer would paint
   // the half-built figure list, then paint it again once the open has ended. It starts its interval
   // anew after the open.
   const bool timerWasActive = Timer1->isActive();
   Timer1->stop();
-  QStringList messages{::OpenShema(fileName)};
+  QStringList messages{::OpenShema(fileName, pictureFolder)};
+  MarkDiagramSaved();
   const IxmlGLShema& root = Diagram().ShemaDoc;
   if (options_) options_->cbGridVisible->setChecked(root.Get_Grid().Get_Visible());
   messages << FitWindowToCanvas();
@@ -264,6 +302,23 @@ QString TfrmGLMain::OpenShema(const QString& fileName) {
   RedrawViews();
   if (timerWasActive) Timer1->start();
   return messages.join(QStringLiteral("\n\n"));
+}
+
+bool TfrmGLMain::DiagramChanged() const {
+  return workBytes(Diagram().ShemaDoc) != savedWork_;
+}
+
+void TfrmGLMain::MarkDiagramSaved() {
+  savedWork_ = workBytes(Diagram().ShemaDoc);
+}
+
+bool TfrmGLMain::AskSaveChanges() {
+  if (Diagram().PlayerProgram || !DiagramChanged()) return true;
+  const int answer = AskQuestion(kSaveChangesText, ProgramTitle().toStdString().c_str(), MsgIcon::Question,
+                                 MsgYes | MsgNo | MsgCancel, MsgCancel);
+  if (answer == MsgCancel) return false;
+  if (answer == MsgNo) return true;
+  return userToolBar_ && userToolBar_->SaveShema();
 }
 
 QString TfrmGLMain::FitWindowToCanvas() {
@@ -337,6 +392,8 @@ void TfrmGLMain::glPPaint() {
   glVertex2f(w, 0);
   glEnd();
   if (Exporting) EmitTextsForExport(*canvas_);
+  // The grid in the border's black, also after the export's texts have set their colours.
+  SetColorAlpha(0, 100);
   if (!d.PlayerProgram) DrawGrid(root);
   glEnable(GL_LINE_SMOOTH);
   canvas_->DrawFigures(false);
@@ -395,6 +452,11 @@ void TfrmGLMain::showEvent(QShowEvent* event) {
 }
 
 void TfrmGLMain::closeEvent(QCloseEvent* event) {
+  // A diagram the user changed is not dropped without a question.
+  if (!AskSaveChanges()) {
+    event->ignore();
+    return;
+  }
   if (Diagram().PlayerProgram && PlayerHooks().storeOptions) PlayerHooks().storeOptions();
   Painted = 0;
   closed_ = true;

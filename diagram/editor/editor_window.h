@@ -53,10 +53,18 @@ class TfrmGLMain : public QMainWindow, public DiagramViews, public EditorHost {
   // canvas size follow the file and the window takes the canvas's size. The open returns the one
   // message for what it had to change or could not do (empty when nothing).
   void NewShema();
-  QString OpenShema(const QString& fileName);
+  QString OpenShema(const QString& fileName, const QString& pictureFolder = QString());
   // The window takes the canvas's size plus a margin; a canvas larger than a window can be keeps
   // the window as it is and returns the message saying so (empty when the window fits).
   QString FitWindowToCanvas();
+  // Whether the diagram holds work the last new, open or save does not: figures, their styles,
+  // texts and settings (the scroll position and zoom are the view, not work).
+  bool DiagramChanged() const;
+  // The diagram as it stands is the one the user has (after a new, an open or a save).
+  void MarkDiagramSaved();
+  // Before the diagram is dropped: "Save changes?" when it changed. Yes saves through the tool
+  // bar's save; false when the user cancelled (or the save did not happen), so nothing is dropped.
+  bool AskSaveChanges();
 
   // The common GL state of the diagram panels.
   static void InitGL();
@@ -162,6 +170,7 @@ class TfrmGLMain : public QMainWindow, public DiagramViews, public EditorHost {
   QPointer<TfrmGLComment> comment_;
   QPointer<TfrmGLReference> reference_;
   bool closed_ = false;
+  QByteArray savedWork_;
 };
 
 // Key code and shift state of a Qt key event in the editor's terms (0 for keys it has no use for).

@@ -28,6 +28,7 @@
 #include "core/util/conversion.h"
 #include "diagram/editor/editor_window.h"
 #include "diagram/gl/arrow.h"
+#include "diagram/gl/bitmap_figure.h"
 #include "diagram/gl/gl_routines.h"
 #include "diagram/gl/opengl_panel.h"
 #include "platform/dialogs.h"
@@ -247,9 +248,15 @@ void TfrmGLOptions::edtChange(QLineEdit* sender) {
 void TfrmGLOptions::edtH0Change(QLineEdit* sender) {
   const IxmlGLShema& root = Diagram().ShemaDoc;
   if (!root) return;
+  const char* field = sender == edtH0       ? "h0"
+                      : sender == edtH1     ? "h1"
+                      : sender == edtR0     ? "r0"
+                      : sender == edtR1     ? "r1"
+                      : sender == edtAngle0 ? "Angle0"
+                                            : "Angle1";
   float value = 0;
   try {
-    value = static_cast<float>(StrToFloat(sender->text().toStdString()));
+    value = static_cast<float>(NamedFieldNumber(field, sender->text()));
   } catch (const ConversionError& error) {
     ErrorBox(error.what());
     return;
@@ -548,6 +555,7 @@ void TfrmGLUserToolBar::replaceDocument(const std::function<void()>& operation) 
 }
 
 void TfrmGLUserToolBar::aNewExecute() {
+  if (!editor_.AskSaveChanges()) return;
   replaceDocument([this] { editor_.NewShema(); });
 }
 
@@ -556,6 +564,7 @@ constexpr const char* kXmlFilter = "XML files|*.xml|All files|*.*";
 }
 
 void TfrmGLUserToolBar::aOpenExecute() {
+  if (!editor_.AskSaveChanges()) return;
   replaceDocument([this] {
     FileDialogRequest request;
     request.caption = "Open file sheme";
@@ -568,14 +577,18 @@ void TfrmGLUserToolBar::aOpenExecute() {
 }
 
 void TfrmGLUserToolBar::aSaveExecute() {
+  SaveShema();
+}
+
+bool TfrmGLUserToolBar::SaveShema() {
   const IxmlGLShema& root = Diagram().ShemaDoc;
-  if (!root) return;
+  if (!root) return false;
   FileDialogRequest request;
   request.caption = "Save file sheme";
   request.filter = kXmlFilter;
   request.save = true;
   const std::optional<std::string> file = Dialogs().chooseFile(request);
-  if (!file) return;
+  if (!file) return false;
   QString name = QString::fromStdString(*file);
   if (QFileInfo(name).suffix().isEmpty()) name += ".xml";
   try {
@@ -583,7 +596,12 @@ void TfrmGLUserToolBar::aSaveExecute() {
     SaveGLShema(root, name);
   } catch (const std::exception& error) {
     ErrorBox(error.what());
+    return false;
   }
+  // The pictures go where the diagram went, so that it opens alike from any folder.
+  KeepPicturesBeside(QFileInfo(name).absolutePath());
+  editor_.MarkDiagramSaved();
+  return true;
 }
 
 void TfrmGLUserToolBar::aZoomExecute(int tag) {
@@ -634,12 +652,15 @@ void TfrmGLUserToolBar::aSelectFontExecute() {
   initial.pointSize = font.Get_Size();
   initial.bold = font.Get_Bold();
   initial.italic = font.Get_Italic();
+  // Texts take their colour from the font, so the dialog offers it.
+  initial.colour = swapRedBlue(font.Get_Color());
   const std::optional<FontChoice> chosen = Dialogs().chooseFont(initial, "");
   if (!chosen) return;
   font.Set_Name(QString::fromStdString(chosen->family));
   font.Set_Size(static_cast<uint16_t>(chosen->pointSize));
   font.Set_Bold(chosen->bold);
   font.Set_Italic(chosen->italic);
+  if (chosen->colour) font.Set_Color(swapRedBlue(*chosen->colour));
   editor_.ApplyStyleToSelected();
 }
 

@@ -111,6 +111,9 @@ class TfrmGLUserToolBar : public QWidget {
   void aNewExecute();
   void aOpenExecute();
   void aSaveExecute();
+  // The save: the file the user names gets the diagram, and the pictures of its bitmap figures
+  // are kept beside it. False when the user cancelled or the save failed (the error was shown).
+  bool SaveShema();
   void aZoomExecute(int tag);
   void aMoveExecute(int tag);
   void aSelectPenExecute();

@@ -26,7 +26,7 @@ TglCanvas* canvas() {
 }
 
 float optionFloat(const char* edit) {
-  return static_cast<float>(StrToFloat(OptionsEditText(QString::fromLatin1(edit)).toStdString()));
+  return static_cast<float>(OptionsEditNumber(QString::fromLatin1(edit)));
 }
 
 float shifted(float value, int64_t by) {
@@ -608,7 +608,7 @@ void UpdateCombineArrowHeights(const QString& darw) {
     TglFigure* figure = c->Figures().GetItem(i);
     if (figure->GetKindName() != QLatin1String("CombineArrow")) continue;
     auto* combine = static_cast<TglCombineArrow*>(figure);
-    combine->Node.Set_Height(FloatToInt(StrToFloat(darw.toStdString())));
+    combine->Node.Set_Height(FloatToInt(NamedFieldNumber("darw", darw)));
     combine->RebuildLists = true;
     for (const QList<TglArrow*>* list : {&combine->BeginArrowList, &combine->EndArrowList})
       for (TglArrow* arrow : *list) {

@@ -28,10 +28,17 @@ QString currentFolder() {
   return folder.isEmpty() ? QDir::currentPath() : folder;
 }
 
-// The chosen picture file under its own name in the current folder, replacing a file of that
-// name there; the same file is left alone. A failed copy leaves the folder as it was.
-void copyIntoCurrentFolder(const QString& source, const QString& name) {
-  const QString target = QDir(currentFolder()).filePath(name);
+// The folder a placed picture is kept in: beside the open diagram's file, else the current folder
+// (a new diagram's pictures follow it when it is saved).
+QString pictureFolder() {
+  const QString& beside = Diagram().DiagramFolder;
+  return beside.isEmpty() ? currentFolder() : beside;
+}
+
+// The picture file under its own name in the folder, replacing a file of that name there; the
+// same file is left alone. A failed copy leaves the folder as it was and says so.
+void copyIntoFolder(const QString& source, const QString& folder, const QString& name) {
+  const QString target = QDir(folder).filePath(name);
   const QString sourceCanonical = QFileInfo(source).canonicalFilePath();
   if (sourceCanonical.isEmpty() || sourceCanonical == QFileInfo(target).canonicalFilePath()) return;
   QFile in(source);
@@ -127,6 +134,20 @@ QString PictureFilePath(const QString& storedPath) {
   return QDir(currentFolder()).filePath(name);
 }
 
+void KeepPicturesBeside(const QString& folder) {
+  DiagramContext& d = Diagram();
+  if (d.GLCanvas) {
+    for (int i = 0; i < d.GLCanvas->Figures().Count(); ++i) {
+      const auto* bmp = dynamic_cast<const TglBmp*>(d.GLCanvas->Figures().GetItem(i));
+      if (!bmp) continue;
+      const QString source = PictureFilePath(bmp->Node.Get_Path());
+      if (!source.isEmpty() && QFileInfo(source).isFile())
+        copyIntoFolder(source, folder, QFileInfo(source).fileName());
+    }
+  }
+  d.DiagramFolder = folder;
+}
+
 void TglBmp::AfterCreate(bool isNew, bool) {
   if (isNew) {
     // A new item reads back before a picture is chosen (a pasted one is never placed).
@@ -160,7 +181,7 @@ void TglBmp::LoadBitmap() {
       PixelBuffer = OrientPicture(*picture, 1);
       NoPicture = false;
       const QString name = QFileInfo(file).fileName();
-      copyIntoCurrentFolder(file, name);
+      copyIntoFolder(file, pictureFolder(), name);
       Node.Set_Path(QLatin1Char('\\') + name);
       return;
     }

@@ -26,7 +26,8 @@ class TglBmp : public TglFigure {
   void AfterCreate(bool isNew, bool loading) override;
 
   // While a document is opened: the stored picture in its stored orientation. Otherwise the user
-  // chooses a picture file, which is copied into the current folder.
+  // chooses a picture file, which is copied beside the open diagram's file (into the current
+  // folder for a diagram not yet saved).
   void LoadBitmap();
   // Reads the picture file again and builds the pixel buffer in the orientation (1 to 4); a file
   // that cannot be read sets NoPicture and changes nothing else.
@@ -50,6 +51,10 @@ BmpPicture PictureOfImage(const QImage& image);
 // picture is there, else in the diagram window's current folder; a folder part of the stored path
 // is dropped (the picture is only ever looked up in those two). Empty when the path names no file.
 QString PictureFilePath(const QString& storedPath);
+
+// After the diagram was saved into the folder: the picture of every bitmap figure is copied there
+// (where it is not already), and the folder is the diagram's from now on.
+void KeepPicturesBeside(const QString& folder);
 
 // Registers the kind with the canvas's figure factory.
 void RegisterBitmapFigure();

@@ -64,11 +64,12 @@ int AddTextBox(int& x, int y, int w, int h, const QString& caption, TColor colou
 
 void AddReaction(int x, int y, int w, int h, const QStringList& substrates, const QStringList& products) {
   // darw is read before anything changes, so one that holds no number leaves the diagram as it was.
-  const int32_t height = FloatToInt(StrToFloat(OptionsEditText(QStringLiteral("Edit2")).toStdString()));
+  const int32_t height = FloatToInt(OptionsEditNumber(QStringLiteral("Edit2")));
   const IxmlGLShema& root = Diagram().ShemaDoc;
   TglCanvas* canvas = Diagram().GLCanvas;
   root.Get_CurFont().Set_Name(QStringLiteral("Arial"));
-  root.Get_CurFont().Set_Size(8);
+  // Readable on the screen and in a video frame (8 points drew labels about 6 pixels tall).
+  root.Get_CurFont().Set_Size(kReactionLabelSize);
   auto* combine = static_cast<TglCombineArrow*>(canvas->AddFigure(9));
   if (!combine) return;
   const auto step = [h](const QStringList& names) {

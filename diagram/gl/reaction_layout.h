@@ -12,6 +12,9 @@
 // right by half the excess when the caption is wider than the bar. Returns the caption's width.
 int AddTextBox(int& x, int y, int w, int h, const QString& caption, TColor colour);
 
+// The font size of the labels a reaction layout makes.
+inline constexpr uint16_t kReactionLabelSize = 12;
+
 // A combine arrow at the centre of the w by h box whose top-left corner is (x, y), its substrate
 // labels in a column from (x, y) downwards and its product labels in a column from (x + w, y).
 // A darw that is not a number raises ConversionError before anything changes.

@@ -2,12 +2,18 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPalette>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
+#include <QVBoxLayout>
 
 #include "platform/folders.h"
 #include "platform/text_encoding.h"
@@ -112,13 +118,61 @@ std::optional<FontChoice> QtDialogService::chooseFont(const FontChoice& initial,
   QFont font(text(initial.family), initial.pointSize > 0 ? initial.pointSize : 10);
   font.setBold(initial.bold);
   font.setItalic(initial.italic);
-  bool ok = false;
-  const QFont chosen = QFontDialog::getFont(&ok, font, QApplication::activeWindow(), text(caption));
-  if (!ok) return std::nullopt;
+  QFont chosen;
+  std::optional<uint32_t> colour;
+  if (!initial.colour) {
+    bool ok = false;
+    chosen = QFontDialog::getFont(&ok, font, QApplication::activeWindow(), text(caption));
+    if (!ok) return std::nullopt;
+  } else {
+    // The font dialog's own page with a colour beside it, as the caller's figures take both.
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setObjectName("FontColourDialog");
+    dialog.setWindowTitle(caption.empty() ? QStringLiteral("Font") : text(caption));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* fonts = new QFontDialog(font, &dialog);
+    fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    fonts->setWindowFlags(Qt::Widget);
+    layout->addWidget(fonts);
+    auto* row = new QHBoxLayout;
+    auto* swatch = new QLabel(&dialog);
+    swatch->setObjectName("FontColourSwatch");
+    swatch->setFixedSize(40, 20);
+    swatch->setAutoFillBackground(true);
+    QColor current = QColor::fromRgb(*initial.colour & 0xFFFFFFu);
+    const auto show = [swatch, &current] {
+      QPalette palette = swatch->palette();
+      palette.setColor(QPalette::Window, current);
+      swatch->setPalette(palette);
+      swatch->setToolTip(current.name());
+    };
+    show();
+    auto* pick = new QPushButton(QStringLiteral("&Color..."), &dialog);
+    pick->setObjectName("FontColour");
+    QObject::connect(pick, &QPushButton::clicked, &dialog, [&dialog, &current, show] {
+      const QColor c = QColorDialog::getColor(current, &dialog, QStringLiteral("Color"));
+      if (!c.isValid()) return;
+      current = c;
+      show();
+    });
+    row->addWidget(new QLabel(QStringLiteral("Color:"), &dialog));
+    row->addWidget(swatch);
+    row->addWidget(pick);
+    row->addStretch(1);
+    layout->addLayout(row);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    chosen = fonts->currentFont();
+    colour = static_cast<uint32_t>(current.rgb() & 0xFFFFFFu);
+  }
   FontChoice result;
   result.family = chosen.family().toUtf8().toStdString();
   result.pointSize = chosen.pointSize();
   result.bold = chosen.bold();
   result.italic = chosen.italic();
+  result.colour = colour;
   return result;
 }

@@ -206,17 +206,25 @@ void TfrmGLPlayer::BitBtn2Click() {
       ComputeCaptureRectangle();
       PrepareAviMaker(*AviMaker, {CaptureLeft, CaptureTop, CaptureWidth, CaptureHeight});
     }
-    const std::pair<QLineEdit*, double*> parameters[] = {
-        {Edit[7], &Vmax},    {Edit[8], &Vmin},     {Edit[11], &Cmax},   {Edit[12], &Cmin},
-        {Edit[9], &HeightV}, {Edit[13], &RadiusC}, {Edit[15], &Epsilon}};
-    for (const auto& [edit, field] : parameters) {
-      const auto v = floatOf(edit);
+    const struct {
+      QLineEdit* edit;
+      double* field;
+      const char* name;
+    } parameters[] = {{Edit[7], &Vmax, "Vmax"},        {Edit[8], &Vmin, "Vmin"},
+                      {Edit[11], &Cmax, "Cmax"},       {Edit[12], &Cmin, "Cmin"},
+                      {Edit[9], &HeightV, "Height V"}, {Edit[13], &RadiusC, "Radius C"},
+                      {Edit[15], &Epsilon, "Epsilon"}};
+    for (const auto& p : parameters) {
+      const auto v = floatOf(p.edit);
       if (!v) {
         BadParameter = true;
-        ShowMessage(kWrongValueText, kNoCaption);
+        // The message names the play parameter that holds no number.
+        ShowMessage(
+            std::string(kWrongValueText) + "\n\n" + p.name + ": \"" + p.edit->text().toStdString() + "\"",
+            kNoCaption);
         break;
       }
-      *field = *v;
+      *p.field = *v;
     }
     if (RectangleMode == 0 && HeightV > MaxCombineHeight && !CheckBox1->isChecked()) {
       HeightV = MaxCombineHeight;

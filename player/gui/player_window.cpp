@@ -290,7 +290,8 @@ void TfrmGLPlayer::BitBtn4Click() {
   setTransport(false, false);
   QString openMessage;
   try {
-    openMessage = main_->OpenShema(work);
+    // The pictures are the user's, beside the diagram file, not beside the working copy.
+    openMessage = main_->OpenShema(work, QFileInfo(path).absolutePath());
   } catch (const std::exception& e) {
     // A scheme that does not open leaves no working copy behind.
     QFile::remove(work);

@@ -28,6 +28,7 @@
 #include "diagram/gl/arrow.h"
 #include "diagram/gl/opengl_panel.h"
 #include "diagram/gl/reaction_layout.h"
+#include "diagram/gl/text_figure.h"
 #include "platform/dialogs.h"
 #include "services/process_state.h"
 
@@ -47,6 +48,10 @@ TEST(DiagramCommands, RunVisualizerOpensOnePaintedEditorAndANewOneAfterClosing) 
   Diagram().ShemaDoc.Set_Caption("edited");
   button->click();
   EXPECT_EQ(commands.Editor(), first.data());
+  // The edited diagram is dropped at the question.
+  ScriptedDialogService dialogs;
+  ScopedDialogService installed(&dialogs);
+  dialogs.messageAnswers.push_back(MsgNo);
   first->close();
   QTRY_VERIFY(!first);
   EXPECT_EQ(commands.Editor(), nullptr);
@@ -73,6 +78,8 @@ class DiagramLayoutCommandsTest : public MainWindowFixture<> {
   void TearDown() override {
     if (TfrmGLMain* open = program.MainWindow() ? program.MainWindow()->Diagrams().Editor() : nullptr) {
       QPointer<TfrmGLMain> editor = open;
+      // What a test laid out is dropped without the question a user gets.
+      editor->MarkDiagramSaved();
       editor->close();
       QTRY_VERIFY(!editor);
     }
@@ -105,10 +112,11 @@ TEST_F(DiagramLayoutCommandsTest, ReactionsBecomeCombineArrowsAndCompoundsBars) 
   LayoutReactionArrows(editor, DiagramLayoutSettings());
   const std::vector<TglCombineArrow*> reactions = combineArrows();
   ASSERT_EQ(int(reactions.size()), path.N1);
-  // The first at the centre of the 170 x 80 box at (20, 580), the next 190 further right.
-  EXPECT_EQ(reactions[0]->CentreX, 105);
-  EXPECT_EQ(reactions[0]->CentreY, 540);
-  EXPECT_EQ(reactions[1]->CentreX, 295);
+  // The first at the centre of the 170 x 80 box at (70, 530), inside the margin the player's
+  // circles of radius 50 need, the next 190 further right.
+  EXPECT_EQ(reactions[0]->CentreX, 155);
+  EXPECT_EQ(reactions[0]->CentreY, 490);
+  EXPECT_EQ(reactions[1]->CentreX, 345);
   int members = 0;
   for (int c = 1; c <= path.N2; ++c) members += std::abs(Store().NetworkMatrices->Stoichiometric[1][c]);
   EXPECT_EQ(reactions[0]->BeginArrowList.size() + reactions[0]->EndArrowList.size(), members);
@@ -170,7 +178,7 @@ TEST_F(DiagramLayoutCommandsTest, AnOptionsEditWithoutANumberIsSaidOrDrawnWithIt
     button->click();
     if (c.said) {
       ASSERT_EQ(dialogs.messages.size(), 1u);
-      EXPECT_EQ(dialogs.messages[0].request.text, "'x' is not a valid floating point value");
+      EXPECT_EQ(dialogs.messages[0].request.text, "darw = 'x' is not a valid floating point value");
       EXPECT_EQ(Diagram().GLCanvas->Figures().Count(), 0);
     } else {
       EXPECT_TRUE(dialogs.messages.empty());
@@ -251,4 +259,58 @@ TEST_F(DiagramLayoutCommandsTest, AThreeReactionDiagramBecomesARunnableModel) {
   w.RunCommands().RunOde();
   EXPECT_TRUE(dialogs.messages.empty()) << (dialogs.messages.empty() ? "" : dialogs.messages[0].request.text);
   EXPECT_EQ(ParserErrorCount(), 0);
+}
+
+// "Run visualizer" with the page's defaults lays the pathway out inside the canvas: every label in
+// 12 points or more, and the circle the player draws round a species label (its radius up to the
+// diagram's "RC") inside the canvas, so inside every frame of a video of it.
+TEST_F(DiagramLayoutCommandsTest, TheReactionLayoutKeepsLabelsReadableAndThePlayersCirclesOnTheCanvas) {
+  TfrmMain& w = startWith("pathway.vmr");
+  auto* button = w.findChild<QPushButton*>("btnViewOpenGLExample");
+  ASSERT_TRUE(button);
+  button->click();
+  TfrmGLMain* editor = w.Diagrams().Editor();
+  ASSERT_TRUE(editor);
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  const double width = root.Get_WidthCanvas(), height = root.Get_HeightCanvas();
+  const double radius = root.Get_Player().Get_RC();
+  ASSERT_EQ(radius, 50);
+  const TglListFigures& figures = Diagram().GLCanvas->Figures();
+  int labels = 0;
+  for (int i = 0; i < figures.Count(); ++i) {
+    const auto* text = dynamic_cast<const TglText*>(figures.GetItem(i));
+    if (!text) continue;
+    ++labels;
+    const QString caption = text->Node.Get_Caption();
+    SCOPED_TRACE(caption.toStdString());
+    EXPECT_GE(text->Node.Get_Font().Get_Size(), 12);
+    EXPECT_GE(text->ExtentHeight, 12);
+    const double x = text->Node.Get_Position().Get_x(), y = text->Node.Get_Position().Get_y();
+    const double cx = x + text->ExtentWidth / 2, cy = y + text->ExtentHeight / 2;
+    EXPECT_GE(cx - radius, 0);
+    EXPECT_LE(cx + radius, width);
+    EXPECT_GE(cy - radius, 0);
+    EXPECT_LE(cy + radius, height);
+  }
+  EXPECT_GT(labels, 0);
+  for (const TglCombineArrow* combine : combineArrows()) {
+    EXPECT_GE(combine->CentreX, 0);
+    EXPECT_LE(combine->CentreX, width);
+    EXPECT_GE(combine->CentreY, 0);
+    EXPECT_LE(combine->CentreY, height);
+  }
+
+  // The fresh layout is the user's work: closing the editor asks first, Cancel keeps it open.
+  QPointer<TfrmGLMain> open = editor;
+  dialogs.messages.clear();
+  dialogs.messageAnswers.push_back(MsgCancel);
+  open->close();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].request.text, "Save changes?");
+  QTest::qWait(20);
+  ASSERT_TRUE(open);
+  EXPECT_TRUE(open->isVisible());
+  dialogs.messageAnswers.push_back(MsgNo);
+  open->close();
+  QTRY_VERIFY(!open);
 }

@@ -79,6 +79,8 @@ class BitmapEditorTest : public ::testing::Test {
   }
   void TearDown() override {
     if (window) {
+      // What a test drew is dropped without the question a user gets.
+      window->MarkDiagramSaved();
       window->close();
       QTRY_VERIFY(!window);
     }
@@ -460,7 +462,9 @@ TEST_F(BitmapEditorTest, PicturesAreFoundBesideTheDiagramFromAnyWorkingFolder) {
   const QString file = project.filePath("cells.xml");
   dialogs.fileAnswers.push_back(file.toStdString());
   tool("aSave")->trigger();
-  ASSERT_TRUE(QFile::rename(folder.filePath("pic.bmp"), project.filePath("pic.bmp")));
+  // The save keeps the picture beside the diagram; the one in the current folder goes.
+  ASSERT_TRUE(QFileInfo(project.filePath("pic.bmp")).isFile());
+  ASSERT_TRUE(QFile::remove(folder.filePath("pic.bmp")));
   QTemporaryDir other, aside;
   struct Case {
     const char* name;
@@ -487,4 +491,52 @@ TEST_F(BitmapEditorTest, PicturesAreFoundBesideTheDiagramFromAnyWorkingFolder) {
     EXPECT_EQ(bmp->NoPicture, !c.found);
     if (c.found) EXPECT_TRUE(shows(frame(), editorPixels(picture, 1), 100, 100));
   }
+}
+
+// A picture placed on a new diagram lands in the current folder (the last model's); saving the
+// diagram elsewhere keeps the picture beside it, and a picture placed on a diagram opened from a
+// file is kept beside that file. Opened from any other folder, the pictures show.
+TEST_F(BitmapEditorTest, APlacedPictureIsKeptBesideTheDiagramItIsSavedWith) {
+  drawBitmap({100, 500}, {100, 500});
+  EXPECT_TRUE(QFileInfo(folder.filePath("pic.bmp")).isFile());
+  QTemporaryDir project, other;
+  const QString file = project.filePath("cells.xml");
+  dialogs.fileAnswers.push_back(file.toStdString());
+  tool("aSave")->trigger();
+  EXPECT_TRUE(QFileInfo(project.filePath("pic.bmp")).isFile());
+
+  // Opened again from another folder: a second picture placed goes beside the diagram.
+  const QImage second = editorPicture(5, 4);
+  ASSERT_TRUE(second.save(elsewhere.filePath("second.bmp"), "BMP"));
+  window->CurrentDir = other.path();
+  dialogs.fileAnswers.push_back(file.toStdString());
+  tool("aOpen")->trigger();
+  fitPanel();
+  tool("aDrawBmp")->trigger();
+  dialogs.fileAnswers.push_back(elsewhere.filePath("second.bmp").toStdString());
+  mouse(QEvent::MouseButtonPress, {300, 500}, Qt::LeftButton, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, {300, 500}, Qt::LeftButton, Qt::NoButton);
+  tool("aSelectFigure")->trigger();
+  EXPECT_TRUE(QFileInfo(project.filePath("second.bmp")).isFile());
+  EXPECT_FALSE(QFileInfo::exists(other.filePath("second.bmp")));
+  dialogs.fileAnswers.push_back(file.toStdString());
+  tool("aSave")->trigger();
+
+  // Nothing of the pictures is left outside the diagram's folder: both show.
+  ASSERT_TRUE(QFile::remove(folder.filePath("pic.bmp")));
+  ASSERT_TRUE(QFile::remove(elsewhere.filePath("pic.bmp")));
+  ASSERT_TRUE(QFile::remove(elsewhere.filePath("second.bmp")));
+  window->CurrentDir = folder.path();
+  dialogs.fileAnswers.push_back(file.toStdString());
+  tool("aOpen")->trigger();
+  fitPanel();
+  ASSERT_EQ(Diagram().GLCanvas->Figures().Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    auto* bmp = dynamic_cast<TglBmp*>(Diagram().GLCanvas->Figures().GetItem(i));
+    ASSERT_TRUE(bmp);
+    EXPECT_FALSE(bmp->NoPicture) << i;
+  }
+  const QImage shown = frame();
+  EXPECT_TRUE(shows(shown, editorPixels(picture, 1), 100, 100));
+  EXPECT_TRUE(shows(shown, editorPixels(second, 1), 300, 100));
 }

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <cmath>
 
+#include "diagram/editor/diagram_export.h"
 #include "diagram/editor/editor_window.h"
 #include "diagram/editor/tool_windows.h"
 #include "diagram/gl/arrow.h"
@@ -168,6 +169,8 @@ class DiagramExportTest : public ::testing::Test {
   }
   void TearDown() override {
     if (window) {
+      // What a test drew is dropped without the question a user gets.
+      window->MarkDiagramSaved();
       window->close();
       QTRY_VERIFY(!window);
     }
@@ -221,7 +224,8 @@ TEST_F(DiagramExportTest, VectorFilesHoldThePanelPageTheCaptionsAndTheFiguresBut
     EXPECT_TRUE(bytes.contains(c.box));
     const bool pdf = c.format == std::string("pdf");
     if (pdf) {
-      EXPECT_EQ(bytes.count("/BaseFont /Times-Roman"), 2);
+      // Arial, the new texts' face, is written as the standard sans serif.
+      EXPECT_EQ(bytes.count("/BaseFont /Helvetica"), 2);
       EXPECT_TRUE(bytes.contains("(Glucose) Tj"));
       EXPECT_TRUE(bytes.contains("(Pyruvate \\(ext) Tj"));
       const QString text = RunPoppler("pdftotext", file);
@@ -229,8 +233,8 @@ TEST_F(DiagramExportTest, VectorFilesHoldThePanelPageTheCaptionsAndTheFiguresBut
       EXPECT_TRUE(text.contains("Pyruvate (ext")) << text.toStdString();
     } else {
       // At the text's position, 2.5 units right, in the font's size at scale 1.
-      EXPECT_TRUE(bytes.contains("(Glucose) 122.5 250 12 /Times-Roman S"));
-      EXPECT_TRUE(bytes.contains("(Pyruvate \\(ext) 452.5 480 12 /Times-Roman S"));
+      EXPECT_TRUE(bytes.contains("(Glucose) 122.5 250 12 /Helvetica S"));
+      EXPECT_TRUE(bytes.contains("(Pyruvate \\(ext) 452.5 480 12 /Helvetica S"));
     }
     // Every fill of every figure, replayed from no display list, and no page: the fills span
     // exactly the figures' boxes.
@@ -263,8 +267,8 @@ TEST_F(DiagramExportTest, ATinyFirstBufferIsRetriedUntilThePageFitsWhole) {
       const QString text = RunPoppler("pdftotext", file);
       EXPECT_TRUE(text.contains("Glucose") && text.contains("Pyruvate (ext")) << text.toStdString();
     } else {
-      EXPECT_TRUE(bytes.contains("(Glucose) 122.5 250 12 /Times-Roman S"));
-      EXPECT_TRUE(bytes.contains("(Pyruvate \\(ext) 452.5 480 12 /Times-Roman S"));
+      EXPECT_TRUE(bytes.contains("(Glucose) 122.5 250 12 /Helvetica S"));
+      EXPECT_TRUE(bytes.contains("(Pyruvate \\(ext) 452.5 480 12 /Helvetica S"));
     }
   }
 }
@@ -326,7 +330,7 @@ TEST_F(DiagramExportTest, SaveModelButtonsAskForTheFileAndWriteIt) {
   EXPECT_TRUE(RunPoppler("pdftotext", path("view.pdf")).contains("Glucose"));
   dialogs.fileAnswers.push_back(path("view.ps").toStdString());
   button("btnSavePS")->click();
-  EXPECT_TRUE(ReadWholeFile(path("view.ps")).contains("(Glucose) 122.5 250 12 /Times-Roman S"));
+  EXPECT_TRUE(ReadWholeFile(path("view.ps")).contains("(Glucose) 122.5 250 12 /Helvetica S"));
   EXPECT_EQ(Diagram().GLCanvas->Figures().Count(), figureCount);
   EXPECT_TRUE(dialogs.messages.empty());
 }
@@ -472,6 +476,113 @@ TEST_F(DiagramExportTest, VectorFilesShowWidthsDashesPointsAndPicturesWhereTheBm
       EXPECT_FALSE(differs(want, got))
           << p.what << " at " << p.x << ", " << p.y << ": BMP " << want.name().toStdString() << ", " << format
           << ' ' << got.name().toStdString();
+    }
+  }
+}
+
+// The standard PostScript font nearest to a face and style.
+TEST(VectorExportFonts, EachFaceAndStyleMapsToTheNearestStandardFont) {
+  const struct {
+    const char* family;
+    bool bold, italic;
+    const char* font;
+  } cases[] = {
+      {"Arial", false, false, "Helvetica"},
+      {"Arial Narrow", true, false, "Helvetica-Bold"},
+      {"Liberation Sans", false, true, "Helvetica-Oblique"},
+      {"DejaVu Sans", true, true, "Helvetica-BoldOblique"},
+      {"MS Sans Serif", false, false, "Helvetica"},
+      {"Times New Roman", false, false, "Times-Roman"},
+      {"DejaVu Serif", false, true, "Times-Italic"},
+      {"Georgia", true, false, "Times-Bold"},
+      {"Liberation Serif", true, true, "Times-BoldItalic"},
+      {"Courier New", false, false, "Courier"},
+      {"DejaVu Sans Mono", true, false, "Courier-Bold"},
+      {"Liberation Mono", false, true, "Courier-Oblique"},
+      {"Symbol", true, false, "Symbol"},
+      {"", false, false, "Helvetica"},
+  };
+  for (const auto& c : cases)
+    EXPECT_STREQ(PostScriptFontName(c.family, c.bold, c.italic), c.font)
+        << c.family << ' ' << c.bold << c.italic;
+}
+
+// The grid and every text come out of a vector file in their own colours, as the BMP shows them,
+// whatever was drawn before them (a selection frame, a red text), and each text in its own font.
+TEST_F(DiagramExportTest, TheGridAndEveryTextKeepTheirOwnColoursAndFonts) {
+  const auto setFont = [this](int index, TColor colour, const char* face, bool bold, bool italic) {
+    auto* text = dynamic_cast<TglText*>(canvas().Figures().GetItem(index));
+    ASSERT_TRUE(text);
+    const TxmlFont font = text->Node.Get_Font();
+    font.Set_Color(colour);
+    font.Set_Name(face);
+    font.Set_Bold(bold);
+    font.Set_Italic(italic);
+    text->SetupFont(false);
+    text->Changed = true;
+  };
+  // Figure order: rectangle, ellipse, arrow, "Glucose", "Pyruvate (ext".
+  setFont(3, 0x0000FF, "Arial", true, false);         // red, bold
+  setFont(4, 0xFF0000, "DejaVu Serif", false, true);  // blue, italic
+  canvas().Figures().GetItem(0)->SetSelected(true);   // the rectangle's green frame
+  window->glP->repaint();
+  window->glP->SaveOpenGLPanelToFile(path("view.bmp"));
+  const QImage shot(path("view.bmp"), "BMP");
+  ASSERT_EQ(shot.size(), QSize(800, 600));
+
+  // The mean colour of the clearly inked pixels of a canvas box (image rows from the top).
+  const auto ink = [](const QImage& image, QRect canvasBox) {
+    double r = 0, g = 0, b = 0;
+    int n = 0;
+    for (int x = canvasBox.left(); x <= canvasBox.right(); ++x)
+      for (int y = canvasBox.top(); y <= canvasBox.bottom(); ++y) {
+        const QColor c = image.pixelColor(x, 599 - y);
+        if (c.red() + c.green() + c.blue() > 3 * 160) continue;
+        r += c.red();
+        g += c.green();
+        b += c.blue();
+        ++n;
+      }
+    return n ? QColor(int(r / n), int(g / n), int(b / n)) : QColor(Qt::white);
+  };
+  // The same hue: a light anti-aliased edge of black is still no colour, of red still red.
+  const auto near = [](QColor a, QColor b) {
+    const int ga = std::min({a.red(), a.green(), a.blue()}), gb = std::min({b.red(), b.green(), b.blue()});
+    return std::abs((a.red() - ga) - (b.red() - gb)) < 100 &&
+           std::abs((a.green() - ga) - (b.green() - gb)) < 100 &&
+           std::abs((a.blue() - ga) - (b.blue() - gb)) < 100;
+  };
+  struct Probe {
+    QRect box;  // canvas units, y up
+    QColor colour;
+    const char* what;
+  };
+  const Probe probes[] = {{QRect(698, 520, 4, 60), QColor(0, 0, 0), "grid line at x = 700"},
+                          {QRect(740, 498, 50, 4), QColor(0, 0, 0), "grid line at y = 500"},
+                          {QRect(118, 247, 60, 16), QColor(255, 0, 0), "red text"},
+                          {QRect(448, 477, 80, 16), QColor(0, 0, 255), "blue text"}};
+  for (const Probe& p : probes)
+    EXPECT_TRUE(near(ink(shot, p.box), p.colour))
+        << p.what << " in the BMP: " << ink(shot, p.box).name().toStdString();
+  for (const char* format : {"pdf", "ps", "eps"}) {
+    SCOPED_TRACE(format);
+    const QString file = path(QStringLiteral("colours.") + format);
+    window->ExportVector(format, file);
+    const QByteArray bytes = ReadWholeFile(file);
+    if (format == std::string("pdf")) {
+      EXPECT_TRUE(bytes.contains("/BaseFont /Helvetica-Bold")) << "bold Arial";
+      EXPECT_TRUE(bytes.contains("/BaseFont /Times-Italic")) << "italic DejaVu Serif";
+      EXPECT_FALSE(bytes.contains("/BaseFont /Times-Roman"));
+    } else {
+      EXPECT_TRUE(bytes.contains("(Glucose) 122.5 250 12 /Helvetica-Bold S"));
+      EXPECT_TRUE(bytes.contains("(Pyruvate \\(ext) 452.5 480 12 /Times-Italic S"));
+    }
+    const QImage page = RenderVectorFile(file, format);
+    ASSERT_EQ(page.size(), QSize(800, 600));
+    for (const Probe& p : probes) {
+      const QColor want = ink(shot, p.box), got = ink(page, p.box);
+      EXPECT_TRUE(near(want, got)) << p.what << ": BMP " << want.name().toStdString() << ", " << format << ' '
+                                   << got.name().toStdString();
     }
   }
 }

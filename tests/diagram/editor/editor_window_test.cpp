@@ -55,6 +55,8 @@ class EditorWindowTest : public ::testing::Test {
   }
   void TearDown() override {
     if (window) {
+      // What a test drew is dropped without the question a user gets.
+      window->MarkDiagramSaved();
       window->close();
       QTRY_VERIFY(!window);
     }
@@ -320,7 +322,8 @@ TEST_F(EditorWindowTest, OptionsWindowEditsTheDocument) {
   window->Options()->edtH0->setText("2,5");
   EXPECT_EQ(root.Get_h0(), 2.5f);
   ASSERT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_EQ(dialogs.messages[0].request.text, "'2,5' is not a valid floating point value");
+  // The message names the field.
+  EXPECT_EQ(dialogs.messages[0].request.text, "h0 = '2,5' is not a valid floating point value");
   // Ctrl+Z switches snapping through the box, without touching the document.
   const QByteArray before = GLShemaBytes(root);
   QTest::keyClick(glP(), Qt::Key_Z, Qt::ControlModifier);
@@ -768,7 +771,10 @@ TEST_F(EditorWindowTest, AnOptionsEditWithoutANumberIsSaidAndTheCommandChangesNo
     c.command();
     if (c.said) {
       ASSERT_EQ(dialogs.messages.size(), 1u);
-      EXPECT_EQ(dialogs.messages[0].request.text, "'x' is not a valid floating point value");
+      // The message names the field the command read.
+      EXPECT_EQ(dialogs.messages[0].request.text,
+                std::string(c.edit == std::string("edtH0") ? "h0" : "darw") +
+                    " = 'x' is not a valid floating point value");
       EXPECT_EQ(figures(), before);
     } else {
       EXPECT_TRUE(dialogs.messages.empty());
@@ -784,4 +790,238 @@ TEST_F(EditorWindowTest, AnOptionsEditWithoutANumberIsSaidAndTheCommandChangesNo
     EXPECT_TRUE(dialogs.messages.empty());
     if (c.said) EXPECT_NE(figures(), unchanged);
   }
+}
+
+// Closing the window (what the window system sends at Alt+F4), "Create new shema" and "Open shema"
+// on a changed diagram ask "Save changes?": Yes saves through the save's file dialog and goes on,
+// No drops the drawing and goes on, Cancel keeps the window and the drawing as they were. An
+// unchanged diagram (new, just opened or just saved) is not asked about.
+TEST_F(EditorWindowTest, AChangedDiagramIsNotDroppedWithoutAskingToSaveIt) {
+  QTemporaryDir dir;
+  const QString other = dir.filePath("other.xml");
+  tool("aDrawPoint")->trigger();
+  drag({{400, 300}, {400, 300}});
+  dialogs.fileAnswers.push_back(other.toStdString());
+  tool("aSave")->trigger();
+  ASSERT_TRUE(QFileInfo(other).isFile());
+  EXPECT_FALSE(window->DiagramChanged());
+  // Scrolling and zooming change the view, not the work.
+  tool("aZoomIn")->trigger();
+  tool("aMoveRight")->trigger();
+  EXPECT_FALSE(window->DiagramChanged());
+  dialogs.fileAnswers.push_back(other.toStdString());
+  tool("aOpen")->trigger();
+  EXPECT_TRUE(dialogs.messages.empty());
+  glP()->repaint();
+  EXPECT_FALSE(window->DiagramChanged());
+  tool("aNew")->trigger();
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_FALSE(window->DiagramChanged());
+
+  enum class Command { Close, New, Open };
+  const struct Case {
+    Command command;
+    int answer;
+    bool goesOn;
+  } cases[] = {
+      {Command::Close, MsgCancel, false}, {Command::New, MsgCancel, false}, {Command::Open, MsgCancel, false},
+      {Command::New, MsgNo, true},        {Command::Open, MsgNo, true},     {Command::New, MsgYes, true},
+      {Command::Open, MsgYes, true},      {Command::Close, MsgYes, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "command " << int(c.command) << " answer " << c.answer);
+    ASSERT_TRUE(window);
+    tool("aDrawLine")->trigger();
+    drag({{100, 500}, {300, 460}});
+    const int lines = Diagram().ShemaDoc.Get_Lines().GetCount();
+    ASSERT_GE(lines, 1);
+    EXPECT_TRUE(window->DiagramChanged());
+    const QString saved = dir.filePath(QStringLiteral("saved%1.xml").arg(&c - cases));
+    dialogs.messages.clear();
+    dialogs.messageAnswers.push_back(c.answer);
+    if (c.answer == MsgYes) dialogs.fileAnswers.push_back(saved.toStdString());
+    if (c.command == Command::Open && c.goesOn) dialogs.fileAnswers.push_back(other.toStdString());
+    switch (c.command) {
+      case Command::Close:
+        window->close();
+        break;
+      case Command::New:
+        tool("aNew")->trigger();
+        break;
+      case Command::Open:
+        tool("aOpen")->trigger();
+        break;
+    }
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    const MessageRequest& asked = dialogs.messages[0].request;
+    EXPECT_EQ(asked.text, "Save changes?");
+    EXPECT_EQ(asked.buttons, MsgYes | MsgNo | MsgCancel);
+    EXPECT_EQ(asked.defaultButton, MsgCancel);
+    EXPECT_TRUE(dialogs.fileAnswers.empty());
+    if (c.answer == MsgYes) {
+      // The drawing is in the file the save wrote.
+      const IxmlGLShema written = LoadGLShema(saved);
+      ASSERT_TRUE(written);
+      EXPECT_EQ(written.Get_Lines().GetCount(), lines);
+    } else {
+      EXPECT_FALSE(QFileInfo::exists(saved));
+    }
+    if (c.command == Command::Close) {
+      if (c.goesOn) {
+        QTRY_VERIFY(!window);
+      } else {
+        QTest::qWait(20);
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(Diagram().ShemaDoc.Get_Lines().GetCount(), lines);
+      }
+      continue;
+    }
+    if (!c.goesOn) {
+      EXPECT_EQ(Diagram().ShemaDoc.Get_Lines().GetCount(), lines);
+      EXPECT_TRUE(window->DiagramChanged());
+    } else {
+      // New leaves an empty diagram, Open the other file's one point.
+      EXPECT_EQ(Diagram().ShemaDoc.Get_Lines().GetCount(), 0);
+      EXPECT_EQ(Diagram().GLCanvas->Figures().Count(), c.command == Command::Open ? 1 : 0);
+      EXPECT_FALSE(window->DiagramChanged());
+    }
+  }
+}
+
+// "Select Font" offers the colour of the current font beside its face, size and style; the colour
+// chosen there is the colour of the selected text, and of the next one drawn.
+TEST_F(EditorWindowTest, TheFontDialogOffersTheColourTheTextIsDrawnIn) {
+  window->Options()->cbGridVisible->setChecked(false);
+  tool("aDrawText")->trigger();
+  window->activateWindow();
+  click({100, 400});
+  type(QStringLiteral("Pyruvate"));
+  tool("aSelectFigure")->trigger();
+  click({104, 398});
+  auto* figure = dynamic_cast<TglText*>(Diagram().GLCanvas->Figures().GetItem(0));
+  ASSERT_TRUE(figure && figure->Selected);
+
+  FontChoice chosen;
+  chosen.family = "DejaVu Sans";
+  chosen.pointSize = 14;
+  chosen.colour = 0xFF0000;  // red, as the dialog speaks it
+  dialogs.fontAnswers.push_back(chosen);
+  tool("aSelectFont")->trigger();
+  ASSERT_EQ(dialogs.fontRequests.size(), 1u);
+  EXPECT_EQ(dialogs.fontRequests[0].colour, std::optional<uint32_t>(0x000000));
+  EXPECT_EQ(figure->Node.Get_Font().Get_Color(), 0x0000FFu);
+  EXPECT_EQ(Diagram().ShemaDoc.Get_CurFont().Get_Color(), 0x0000FFu);
+  EXPECT_EQ(figure->Node.Get_Font().Get_Size(), 14);
+
+  // Drawn red once it is no longer selected; asked again, the dialog starts from red.
+  click({600, 100});
+  EXPECT_FALSE(figure->Selected);
+  glP()->repaint();
+  int red = 0, other = 0;
+  for (int x = 101; x < 170; ++x)
+    for (int y = 198; y < 218; ++y) {
+      const QColor c = ProbePixel(*glP(), x, y);
+      if (c == QColor(255, 0, 0))
+        ++red;
+      else if (c.lightness() < 160 && c.red() < 200)
+        ++other;  // ink of another colour
+    }
+  EXPECT_GT(red, 20);
+  EXPECT_EQ(other, 0);
+  tool("aSelectFont")->trigger();
+  ASSERT_EQ(dialogs.fontRequests.size(), 2u);
+  EXPECT_EQ(dialogs.fontRequests[1].colour, std::optional<uint32_t>(0xFF0000));
+}
+
+// A figure Id (or kind code) that is not a number has no default to put in its place: the open is
+// refused with a message naming the element, the field, the line and the text, and the diagram on
+// the canvas stays as it was.
+TEST_F(EditorWindowTest, AFigureIdThatIsNoNumberIsNamedWithItsLineAndTheCanvasKeepsItsDiagram) {
+  tool("aDrawPoint")->trigger();
+  drag({{400, 300}, {400, 300}});
+  QTemporaryDir dir;
+  const QString file = dir.filePath("ids.xml");
+  const auto diagram = [](const char* entryId, const char* type, const char* itemId) {
+    return QStringLiteral(
+               "<?xml version=\"1.0\"?>\n<GLShema>\n<ListFigures>\n"
+               "<Figure><Id>1</Id><TypeFigure>1</TypeFigure></Figure>\n"
+               "<Figure><Id>%1</Id><TypeFigure>%2</TypeFigure></Figure>\n"
+               "</ListFigures>\n<Points>\n<Point><Id>1</Id><x>10</x><y>10</y></Point>\n"
+               "<Point><Id>%3</Id><x>20</x><y>20</y></Point>\n</Points>\n</GLShema>\n")
+        .arg(QLatin1String(entryId), QLatin1String(type), QLatin1String(itemId))
+        .toUtf8();
+  };
+  const struct {
+    QByteArray bytes;
+    const char* message;
+  } cases[] = {
+      {diagram("one", "1", "2"),
+       "The diagram cannot be opened: Figure Id, line 5: \"one\" is not a valid value (figure Ids link the "
+       "figures and have no default)"},
+      {diagram("2", "point", "2"),
+       "The diagram cannot be opened: Figure TypeFigure, line 5: \"point\" is not a valid value (figure Ids "
+       "link the figures and have no default)"},
+      {diagram("2", "1", "two"),
+       "The diagram cannot be opened: Point Id, line 9: \"two\" is not a valid value (figure Ids link the "
+       "figures and have no default)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(c.bytes);
+    out.close();
+    dialogs.messages.clear();
+    dialogs.messageAnswers.push_back(MsgNo);  // the drawing is not saved first
+    dialogs.fileAnswers.push_back(file.toStdString());
+    tool("aOpen")->trigger();
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[1].request.text, c.message);
+    ASSERT_EQ(Diagram().GLCanvas->Figures().Count(), 1);
+    EXPECT_EQ(Diagram().ShemaDoc.Get_Points().GetCount(), 1);
+    EXPECT_TRUE(window->Editing.InputEnabled);
+  }
+  // With both Ids numbers the file opens.
+  QFile out(file);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  out.write(diagram("2", "1", "2"));
+  out.close();
+  dialogs.messages.clear();
+  dialogs.messageAnswers.push_back(MsgNo);
+  dialogs.fileAnswers.push_back(file.toStdString());
+  tool("aOpen")->trigger();
+  EXPECT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(Diagram().GLCanvas->Figures().Count(), 2);
+}
+
+// "Create new shema" shows the new diagram's canvas size and grid in the options window, not the
+// values of the diagram it replaces.
+TEST_F(EditorWindowTest, ANewDiagramShowsItsOwnSizeAndGridInTheOptionsWindow) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("wide.xml");
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  root.Set_WidthCanvas(1024);
+  root.Set_HeightCanvas(768);
+  root.Get_Grid().Set_LineEvery(50);
+  root.Get_Grid().Set_Subdevision(2);
+  root.Get_Grid().Set_Visible(false);
+  SaveGLShema(root, file);
+  dialogs.messageAnswers.push_back(MsgNo);  // saved already
+  dialogs.fileAnswers.push_back(file.toStdString());
+  tool("aOpen")->trigger();
+  TfrmGLOptions* options = window->Options();
+  options->edtGridLineEvery->setText("50");
+  options->edtSubdivision->setText("2");
+  EXPECT_EQ(options->edtWidth->text(), "1024");
+  EXPECT_FALSE(options->cbGridVisible->isChecked());
+  dialogs.messageAnswers.push_back(MsgNo);  // the typed grid is not saved
+  tool("aNew")->trigger();
+  EXPECT_EQ(options->edtWidth->text(), "800");
+  EXPECT_EQ(options->edtHeight->text(), "600");
+  EXPECT_EQ(options->edtGridLineEvery->text(), "100");
+  EXPECT_EQ(options->edtSubdivision->text(), "5");
+  EXPECT_TRUE(options->cbGridVisible->isChecked());
+  EXPECT_EQ(root.Get_WidthCanvas(), 800u);
+  EXPECT_EQ(Diagram().ShemaDoc.Get_Grid().Get_LineEvery(), 100u);
 }

@@ -31,6 +31,8 @@ class FigureClipboardTest : public ::testing::Test {
   }
   void TearDown() override {
     if (window) {
+      // What a test drew is dropped without the question a user gets.
+      window->MarkDiagramSaved();
       window->close();
       QTRY_VERIFY(!window);
     }

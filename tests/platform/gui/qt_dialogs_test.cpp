@@ -152,3 +152,52 @@ TEST(QtDialogs, ColourAndFontDialogsReturnTheChoice) {
   EXPECT_EQ(font->pointSize, 12);
   EXPECT_TRUE(font->bold);
 }
+
+// A caller that gives a colour gets the font dialog with that colour beside it, chosen through the
+// colour dialog; the font comes back as it was chosen.
+TEST(QtDialogs, TheFontDialogOffersTheCallersColour) {
+  QtDialogService service("Velmora7.47");
+  FontChoice initial;
+  initial.family = "DejaVu Sans";
+  initial.pointSize = 11;
+  initial.italic = true;
+  initial.colour = 0x123456;
+  QString before, after;
+  onNextModal([&](QWidget* w) {
+    ASSERT_EQ(w->objectName(), "FontColourDialog");
+    auto* swatch = w->findChild<QWidget*>("FontColourSwatch");
+    auto* pick = w->findChild<QPushButton*>("FontColour");
+    ASSERT_TRUE(swatch && pick);
+    before = swatch->toolTip();
+    onNextModal([](QWidget* c) {
+      auto* colours = qobject_cast<QColorDialog*>(c);
+      ASSERT_NE(colours, nullptr);
+      EXPECT_EQ(colours->currentColor(), QColor(0x12, 0x34, 0x56));
+      colours->setCurrentColor(QColor(0xAB, 0xCD, 0xEF));
+      colours->accept();
+    });
+    pick->click();
+    after = swatch->toolTip();
+    static_cast<QDialog*>(w)->accept();
+  });
+  const std::optional<FontChoice> font = service.chooseFont(initial, "Font");
+  ASSERT_TRUE(font);
+  EXPECT_EQ(before, "#123456");
+  EXPECT_EQ(after, "#abcdef");
+  EXPECT_EQ(font->colour, std::optional<uint32_t>(0xABCDEF));
+  EXPECT_EQ(font->family, "DejaVu Sans");
+  EXPECT_EQ(font->pointSize, 11);
+  EXPECT_TRUE(font->italic);
+
+  // Cancelled: nothing comes back; without a colour the plain font dialog shows.
+  onNextModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+  EXPECT_EQ(service.chooseFont(initial, "Font"), std::nullopt);
+  initial.colour.reset();
+  onNextModal([](QWidget* w) {
+    EXPECT_NE(qobject_cast<QFontDialog*>(w), nullptr);
+    static_cast<QDialog*>(w)->accept();
+  });
+  const std::optional<FontChoice> plain = service.chooseFont(initial, "Font");
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->colour, std::nullopt);
+}

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -24,6 +25,7 @@
 #include "diagram/editor/editor_window.h"
 #include "diagram/figure_clipboard.h"
 #include "diagram/gl/arrow.h"
+#include "diagram/gl/bitmap_figure.h"
 #include "diagram/gl/gl_probes.h"
 #include "diagram/gl/opengl_panel.h"
 #include "diagram/gl/reaction_layout.h"
@@ -319,7 +321,14 @@ TEST_F(PlayerWindowTest, RefusesWrongPlayParametersAndEqualScaleEnds) {
   edit(15)->setText("x");
   QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
   ASSERT_EQ(messages().size(), 2u);
-  EXPECT_EQ(messages()[1], "Some incorrect value was input! Try improve it.");
+  EXPECT_EQ(messages()[1], "Some incorrect value was input! Try improve it.\n\nEpsilon: \"x\"");
+  // The first parameter that holds no number is the one named (after stop, play is offered again).
+  QTest::mouseClick(button("BitBtn7"), Qt::LeftButton);
+  edit(15)->setText("0.5");
+  edit(7)->setText("abc");
+  QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
+  ASSERT_EQ(messages().size(), 3u);
+  EXPECT_EQ(messages()[2], "Some incorrect value was input! Try improve it.\n\nVmax: \"abc\"");
   EXPECT_TRUE(player->BadParameter);
   // The timer runs but draws nothing.
   EXPECT_TRUE(timer().Fire());
@@ -732,4 +741,76 @@ TEST_F(PlayerWindowTest, TheShippedExamplePlaysWithMovingArrowsAndClearLabels) {
   int moving = 0;
   for (const std::set<int>& h : heights) moving += h.size() > 2;
   EXPECT_GE(moving, 7);
+}
+
+// Vistor started in another folder (the test's work folder) shows a picture that lies beside the
+// diagram file, though it plays a working copy kept elsewhere.
+TEST_F(PlayerWindowTest, APictureBesideTheDiagramShowsFromAnyWorkingFolder) {
+  const QString project = dir + "/project";
+  ASSERT_TRUE(QDir().mkpath(project));
+  QImage picture(8, 6, QImage::Format_RGB32);
+  picture.fill(qRgb(200, 30, 60));
+  ASSERT_TRUE(picture.save(project + "/pic.bmp", "BMP"));
+  const IxmlGLShema root = NewGLShema();
+  WriteNewDiagramContent(root);
+  const IxmlFigure entry = root.Get_ListFigures().Add();
+  entry.Set_Id(1);
+  entry.Set_TypeFigure(14);
+  entry.Set_Name("Bmp 1");
+  const IxmlBmp bmp = root.Get_Bmps().Add();
+  bmp.Set_Id(1);
+  bmp.Get_Point().Set_x(100);
+  bmp.Get_Point().Set_y(100);
+  bmp.Set_Path("\\pic.bmp");
+  bmp.Set_BmpH(6);
+  bmp.Set_BmpW(8);
+  bmp.Set_Orientation(1);
+  SaveGLShema(root, project + "/cells.xml");
+  ASSERT_NE(QDir::currentPath(), project);
+
+  openScheme(project + "/cells.xml");
+  ASSERT_TRUE(messages().empty());
+  ASSERT_EQ(figures().Count(), 1);
+  auto* shown = dynamic_cast<TglBmp*>(figures().GetItem(0));
+  ASSERT_TRUE(shown);
+  EXPECT_FALSE(shown->NoPicture);
+  window->glP->repaint();
+  const QImage frame = window->glP->grabFramebuffer();
+  // The picture's lower-left corner is canvas (100, 100); the view is centred on the canvas.
+  const QPoint centre = window->glP->rect().center();
+  const QPoint at(centre.x() - 400 + 103, centre.y() + 300 - 103);
+  EXPECT_EQ(QColor(frame.pixel(at)), QColor(200, 30, 60));
+}
+
+// Values too large to scale in any column, a concentration as a rate, are refused with one message
+// when play is pressed, instead of playing with every circle invisible.
+TEST_F(PlayerWindowTest, ValuesTooLargeToScaleAreRefusedInEveryColumn) {
+  struct Case {
+    const char* name;
+    const char* rows[3];
+  };
+  const Case cases[] = {
+      {"concentration +-1e308",
+       {"0 1 -1e308 1 1 1 1 1 1 1 1 \n", "1 2 1e308 2 2 1 1 1 1 1 1 \n", "2 1 1 1 1 1 0 1 1 1 1 \n"}},
+      {"concentration 1e308",
+       {"0 1 1 1 1 1 1 1 1 1 1 \n", "1 2 1e308 2 2 1 2 1 1 1 1 \n", "2 1 1 1 1 1 0 1 1 1 1 \n"}},
+      {"rate +-1e308",
+       {"0 1 1 1 1 1 -1e308 1 1 1 1 \n", "1 2 2 2 2 1 1e308 1 1 1 1 \n", "2 1 1 1 1 1 0 1 1 1 1 \n"}},
+  };
+  openScheme(scheme);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string huge = dir.toStdString() + "/huge.plt";
+    std::string text = "4\n6\nX[0] A B C D uptake r1 r2 r3 outC outD \n";
+    for (const char* row : c.rows) text += row;
+    testenv::WriteFile(huge, text);
+    dialogs.messages.clear();
+    openData(huge);
+    ASSERT_TRUE(messages().empty());
+    QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0], "The values of the data file cannot be shown: they are too large to scale");
+    EXPECT_FALSE(timer().Enabled());
+    EXPECT_TRUE(button("BitBtn2")->isEnabled());
+  }
 }
