@@ -313,7 +313,8 @@ TEST_F(RunCommandsTest, StopReachesABifurcationBetweenItsCorrectorSteps) {
   poll.stop();
   EXPECT_TRUE(pressed);
   const std::string log = MessageLogText();
-  EXPECT_NE(log.find("Velmora-Linlbf (Bifurcation Analisys by Torlev)"), std::string::npos) << log.substr(0, 2000);
+  EXPECT_NE(log.find("Velmora-Linlbf (Bifurcation Analisys by Torlev)"), std::string::npos)
+      << log.substr(0, 2000);
   EXPECT_EQ(log.find("Initial Point has NOT been  Found"), std::string::npos) << log.substr(0, 2000);
   EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].request.caption;
   expectIdle();

@@ -175,7 +175,8 @@ TEST_F(VlmrunProgramTest, APrintedLogKeepsTheLinesTheFullLogRefuses) {
   // Every point after the first has its Lyapunov value, the last one included.
   const size_t points = static_cast<size_t>(std::stoi(f.out.substr(f.out.rfind("points: ") + 8)));
   size_t values = 0;
-  for (size_t at = 0; (at = f.out.find("Lyapunon value & Eigenvalues", at)) != std::string::npos; ++at) ++values;
+  for (size_t at = 0; (at = f.out.find("Lyapunon value & Eigenvalues", at)) != std::string::npos; ++at)
+    ++values;
   EXPECT_EQ(values, points - 1);
   EXPECT_NE(f.out.rfind("Last Point\n", end), std::string::npos);
 }

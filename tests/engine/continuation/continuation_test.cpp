@@ -300,14 +300,20 @@ TEST_F(TransferLastPointTest, TheTransferredPointReadsBackExactly) {
          continuation(2, "T", 2, 0.5);
          ContinuationSettings.MaximumSteps = 3;
        },
-       run_implicit_task, [] { return std::vector<double>{SolverVectors.X0[1], SolverVectors.X0[2]}; }},
+       run_implicit_task,
+       [] {
+         return std::vector<double>{SolverVectors.X0[1], SolverVectors.X0[2]};
+       }},
       {"explicit",
        [&] {
          explicitSweep("T", 0, 10, 0.5, 2);
          ContinuationSettings.SystemDimension = 2;
          ContinuationSettings.ExplicitIndex = 2;
        },
-       run_explicit_task, [] { return std::vector<double>{0.1234567890123, GetVariable("T")}; }},
+       run_explicit_task,
+       [] {
+         return std::vector<double>{0.1234567890123, GetVariable("T")};
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
