@@ -272,6 +272,54 @@ TEST_F(RunCommandsTest, StopEndsALongRunWithThePointsSoFar) {
   expectIdle();
 }
 
+// Stop reaches a bifurcation while its corrector works between two points: here it searches for a
+// start among 300 equations without a zero, which takes longer than the whole rest of the run. The
+// run ends as stopped at once, without going on to integrate towards a start and search again.
+TEST_F(RunCommandsTest, StopReachesABifurcationBetweenItsCorrectorSteps) {
+  const std::string path = copyExample("brusselator.vmr");
+  ModelFilePath = path;
+  ASSERT_EQ(open_model(), 0);
+  const int n = 300;
+  std::string ini = "p = 1;\n", rhs;
+  for (int i = 1; i <= n; ++i) {
+    const std::string x = "X[" + std::to_string(i) + "]";
+    ini += x + " = 1;\n";
+    rhs += "F[" + std::to_string(i) + "] = 1 + p + " + x + "*" + x + ";\n";
+  }
+  CopyToField(Store().text(IniSlot(1)), kTextSlotSize, ini.c_str());
+  CopyToField(Store().text(RhsSlot(1)), kTextSlotSize, rhs.c_str());
+  Store().BifurcationData->IKR = -1;
+  CopyToField(ModelOptions.BifurcationParameterNames[1], "p");
+  BifurcationPageSettings.SystemDimension = n;
+  BifurcationPageSettings.SelectedIndex = n + 1;
+  BifurcationPageSettings.Minimum = 0;
+  BifurcationPageSettings.Maximum = 5;
+  BifurcationPageSettings.StepsNumber = 100;
+  ASSERT_EQ(WriteModelFile(), 0);
+  ModelOpen = 0;
+  FreeModelStore();
+  ResetModelSettings();
+
+  TfrmMain& w = startWith(path);
+  bool pressed = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (pressed || !w.CommandRunning()) return;
+    pressed = true;
+    control("BitBtn3")->click();
+  });
+  poll.start(20);
+  w.RunCommands().RunBifurcation();
+  poll.stop();
+  EXPECT_TRUE(pressed);
+  const std::string log = MessageLogText();
+  EXPECT_NE(log.find("Velmora-Linlbf (Bifurcation Analisys by Torlev)"), std::string::npos)
+      << log.substr(0, 2000);
+  EXPECT_EQ(log.find("Initial Point has NOT been  Found"), std::string::npos) << log.substr(0, 2000);
+  EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].request.caption;
+  expectIdle();
+}
+
 TEST_F(RunCommandsTest, PauseHoldsTheRunUntilOkThenItFinishes) {
   const std::string path = copyExample("enzyme.vmr");
   const HeadlessResult expected = runHeadless(path, "X[0]", "X[1]");

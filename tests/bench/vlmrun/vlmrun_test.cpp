@@ -211,6 +211,39 @@ TEST_F(VlmrunProgramTest, SignalsDuringAnOutputFileLeaveNoTemporaryFile) {
   }
 }
 
+// A run whose log outgrows the model's log (a Hopf curve logs the eigenvalues and the Lyapunov
+// value of every point) still prints every line, up to the run's closing line.
+TEST_F(VlmrunProgramTest, APrintedLogKeepsTheLinesTheFullLogRefuses) {
+  openShipped("Examples/decay_fit.vmr");
+  setTexts("a = 1;\nb = 2;\nX[1] = a;\nX[2] = b/a;\n",
+           "F[1] = a - (b + 1)*X[1] + X[1]*X[1]*X[2];\nF[2] = b*X[1] - X[1]*X[1]*X[2];\n");
+  Store().BifurcationData->IKR = 2;
+  CopyToField(ModelOptions.BifurcationParameterNames[1], "b");
+  CopyToField(ModelOptions.BifurcationParameterNames[2], "a");
+  BifurcationPageSettings.SystemDimension = 2;
+  BifurcationPageSettings.SelectedIndex = 4;
+  BifurcationPageSettings.Minimum = 0.5;
+  BifurcationPageSettings.Maximum = 3;
+  BifurcationPageSettings.InitialStep = 0.002;
+  BifurcationPageSettings.Tolerance = 1e-8;
+  BifurcationPageSettings.StepsNumber = 4000;
+  ModelFilePath = folder + "/hopf.vmr";
+  ASSERT_EQ(WriteModelFile(), 0);
+  FreeModelStore();
+  const Finished f = run({ModelFilePath, "--task", "bifurcation"});
+  EXPECT_EQ(f.exit, kVlmrunOk) << f.err;
+  EXPECT_GT(f.out.size(), static_cast<size_t>(kLogTotalLimit));
+  const size_t end = f.out.find("Velmora-Linlbf Succefully finished 0;\n");
+  ASSERT_NE(end, std::string::npos) << f.out.substr(f.out.size() - 2000);
+  // Every point after the first has its Lyapunov value, the last one included.
+  const size_t points = static_cast<size_t>(std::stoi(f.out.substr(f.out.rfind("points: ") + 8)));
+  size_t values = 0;
+  for (size_t at = 0; (at = f.out.find("Lyapunon value & Eigenvalues", at)) != std::string::npos; ++at)
+    ++values;
+  EXPECT_EQ(values, points - 1);
+  EXPECT_NE(f.out.rfind("Last Point\n", end), std::string::npos);
+}
+
 // A failed run prints the point LSODE last accepted (here the start, as the first step fails), not
 // the rejected trial point the model's variables were left at.
 TEST_F(VlmrunProgramTest, AFailedRunPrintsTheLastAcceptedPoint) {

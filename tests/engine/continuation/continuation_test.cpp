@@ -285,6 +285,51 @@ TEST_F(TransferLastPointTest, AppendedPointCompilesAndStartsTheNextRun) {
   }
 }
 
+// The transferred point reads back to the very doubles the run ended at, so the next run starts at
+// the point itself and not at a rounding of it.
+TEST_F(TransferLastPointTest, TheTransferredPointReadsBackExactly) {
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;
+    std::function<TaskResult()> run;
+    std::function<std::vector<double>()> point;  // X[1] and T as the run left them
+  };
+  const Case cases[] = {
+      {"implicit",
+       [&] {
+         continuation(2, "T", 2, 0.5);
+         ContinuationSettings.MaximumSteps = 3;
+       },
+       run_implicit_task,
+       [] {
+         return std::vector<double>{SolverVectors.X0[1], SolverVectors.X0[2]};
+       }},
+      {"explicit",
+       [&] {
+         explicitSweep("T", 0, 10, 0.5, 2);
+         ContinuationSettings.SystemDimension = 2;
+         ContinuationSettings.ExplicitIndex = 2;
+       },
+       run_explicit_task,
+       [] {
+         return std::vector<double>{0.1234567890123, GetVariable("T")};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    openTemplate();
+    setTexts("X[1]=0.1234567890123;\nk1=2;\nk2=1;\nT=3;\n", "F[1]=-k1*X[1]+k2*(T-X[1]);\n");
+    c.setUp();
+    RunFlags.TransferLastPoint = 1;
+    ASSERT_EQ(c.run().status, TaskStatus::Done) << log();
+    RunFlags.TransferLastPoint = 0;
+    const std::vector<double> point = c.point();
+    compile_model_texts();
+    EXPECT_EQ(StateX[1], point[0]) << Store().text(IniSlot(1));
+    EXPECT_EQ(GetVariable("T"), point[1]) << Store().text(IniSlot(1));
+  }
+}
+
 using LanguageOnlyStateTest = ContinuationTaskTest;
 
 TEST_F(LanguageOnlyStateTest, OdeTaskReachesTheExactEndPoint) {
