@@ -465,7 +465,7 @@ TEST_F(RunCommandsTest, TheGeneticAlgorithmDoesNotStartOnAMissingDataFile) {
   EXPECT_EQ(dialogs.messages[0].request.caption, "Experimental Data File doesn't exist");
   EXPECT_EQ(dialogs.messages[0].request.text, data);
   const std::string log = MessageLogText();
-  EXPECT_NE(log.find("Fitting not started: the experimental data file " + data), std::string::npos) << log;
+  EXPECT_EQ(log.find("Fitting not started"), std::string::npos) << log;
   EXPECT_EQ(log.find("-- GENERAL DATA"), std::string::npos) << log;
   expectIdle();
 }

@@ -211,13 +211,13 @@ TEST_F(GeneticModelTest, AnUnusableDataFileEndsTheRunBeforeItStarts) {
     const char* what;
     int kind;  // 0 missing, 1 bytes, 2 folder
     std::string bytes;
-    std::string message;  // the box's text, or its caption for a missing file
+    std::string message;  // the box's text; a file that cannot be opened is named by the reader's box
   } cases[] = {
-      {"missing", 0, "", "Experimental Data File doesn't exist"},
+      {"missing", 0, "", path},
       {"empty", 1, "", prefix + " holds no experiment in use with points"},
       {"a word in a point line", 1, "%\n#\n@ 1 0.74 1 0\n@ 2 x 1 0\n$\n#1 1 X[0]\n#A\n",
        prefix + ", line 4: expected a number (y) after '@', found \"x\""},
-      {"a folder", 2, "", prefix + " could not be read (Is a directory)"},
+      {"a folder", 2, "", path + ": Is a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -229,8 +229,11 @@ TEST_F(GeneticModelTest, AnUnusableDataFileEndsTheRunBeforeItStarts) {
     EXPECT_EQ(run_genetic_fit_task().status, TaskStatus::Failed);
     ASSERT_EQ(dialogs.messages.size(), 1u) << log();
     const MessageRequest& box = dialogs.messages[0].request;
-    EXPECT_EQ(c.kind == 0 ? box.caption : box.text, c.message);
-    EXPECT_NE(log().find(prefix), std::string::npos) << log();
+    EXPECT_EQ(box.text, c.message);
+    const bool opened = c.kind == 1;
+    if (!opened) EXPECT_EQ(box.caption, "Experimental Data File doesn't exist");
+    // A file that cannot be opened is named once, by the reader's box.
+    EXPECT_EQ(log().find(prefix) != std::string::npos, opened) << log();
     EXPECT_EQ(log().find("-- GENERAL DATA"), std::string::npos) << log();
     EXPECT_EQ(FitRunState.ObjectiveEvaluations, 0);
     EXPECT_EQ(LastGeneticResult().evaluationCount, 0);
@@ -239,17 +242,18 @@ TEST_F(GeneticModelTest, AnUnusableDataFileEndsTheRunBeforeItStarts) {
   testenv::WriteFile(path, good);
   EXPECT_EQ(run_genetic_fit_task().status, TaskStatus::Done) << log();
 
-  // vlmrun's task: the same message, the failure status, and no best vector printed.
+  // vlmrun's task: the reader's one box, the failure status, and no best vector printed.
   for (const char* name : {"decay_fit.vmr", "decay_fit.dat"})
     testenv::WriteFile(folder + "/" + name, testenv::ReadFile(testenv::ProgramHome() + "/Examples/" + name));
   std::remove((folder + "/decay_fit.dat").c_str());
   std::filesystem::remove(WorkFolder() + "/my.in");
+  dialogs.messages.clear();
   std::ostringstream out, err;
   EXPECT_EQ(RunVlmrun({folder + "/decay_fit.vmr", "--task", "genetic"}, out, err), kVlmrunFailed);
   EXPECT_NE(err.str().find("genetic: failed"), std::string::npos) << err.str();
-  EXPECT_NE(out.str().find("Fitting not started: the experimental data file " + folder + "/decay_fit.dat"),
-            std::string::npos)
-      << out.str();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].request.caption, "Experimental Data File doesn't exist");
+  EXPECT_EQ(dialogs.messages[0].request.text, folder + "/decay_fit.dat");
   EXPECT_EQ(out.str().find("Best Ref. Val"), std::string::npos) << out.str();
 }
 

@@ -29,12 +29,13 @@ TEST_F(VlmrunAnimationTest, RunWritesTheShippedDataFile) {
   EXPECT_EQ(text, testenv::ReadFile(testenv::ProgramHome() + "/Vistor/pathway.plt"));
 }
 
-TEST_F(VlmrunAnimationTest, UnwritableDataFileIsABadArgument) {
+// A data file that cannot be written is a write failure; a missing name is a bad argument.
+TEST_F(VlmrunAnimationTest, UnwritableDataFileIsAWriteFailure) {
   const std::string copy = folder + "/pathway.vmr";
   testenv::WriteFile(copy, testenv::ReadFile(testenv::ProgramHome() + "/Examples/pathway.vmr"));
   std::ostringstream out, err;
   EXPECT_EQ(RunVlmrun({copy, "--task", "ode", "--animation", folder + "/no/such/dir/a.plt"}, out, err),
-            kVlmrunBadArguments);
+            kVlmrunSaveFailed);
   EXPECT_NE(err.str().find("cannot write"), std::string::npos);
   EXPECT_EQ(RunVlmrun({copy, "--task", "ode", "--animation"}, out, err), kVlmrunBadArguments);
 }
