@@ -16,6 +16,7 @@
 #include "core/store/model_temp_files.h"
 #include "core/store/store_messages.h"
 #include "core/util/messages.h"
+#include "core/util/model_names.h"
 #include "core/util/repeated_messages.h"
 #include "engine/ode/ode_messages.h"
 #include "engine/tasks/output_path.h"
@@ -161,11 +162,10 @@ void logInitialPoint() {
 int transferLastPoint(int n) {
   const bool flux = ModelContext >= 4;
   std::string lines;
-  for (int i = 1; i <= n; ++i) {
-    char line[96];
-    std::snprintf(line, sizeof line, flux ? "V[%d]=%e;\n" : "X[%d]=%e;\n", i, run.reached[i]);
-    lines += line;
-  }
+  // The shortest text that reads back to the same double: a run continued from the transferred
+  // point starts exactly where this one ended.
+  for (int i = 1; i <= n; ++i)
+    lines += (flux ? "V[" : "X[") + std::to_string(i) + "]=" + ShortestNumberText(run.reached[i]) + ";\n";
   char* text = Store().text(IniSlot(ModelContext));
   const size_t length = std::strlen(text);
   if (length + lines.size() >= static_cast<size_t>(kTextSlotSize)) {

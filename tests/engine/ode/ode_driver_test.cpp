@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/util/model_names.h"
 #include "core/store/model_temp_files.h"
 #include "engine/tasks/output_path.h"
 #include "engine/tasks/run_files.h"
@@ -303,10 +304,14 @@ TEST_F(OdeDriverTest, LastPointIsTransferredOnceAtTheFamilysLastMember) {
 
   const TaskResult result = run_ode_task();
   ASSERT_EQ(result.status, TaskStatus::Done);
+  // The last member's end point, in texts that read back to the same doubles.
+  EXPECT_NEAR(FinalX[1], exactA(1, 3), 1e-6);
+  EXPECT_NEAR(FinalX[2], exactB(1, 3), 1e-6);
   const std::string block =
-      "X[1]=" + formatted("%e", exactA(1, 3)) + ";\nX[2]=" + formatted("%e", exactB(1, 3)) + ";\n";
+      "X[1]=" + ShortestNumberText(FinalX[1]) + ";\nX[2]=" + ShortestNumberText(FinalX[2]) + ";\n";
   EXPECT_EQ(std::string(Store().text(IniSlot(1))), before + block);
   EXPECT_EQ(testenv::ReadFile(ModelTextTempFileName(1, 0)), before + block);
+  EXPECT_EQ(std::strtod(ShortestNumberText(FinalX[1]).c_str(), nullptr), FinalX[1]);
 }
 
 TEST_F(OdeDriverTest, FullInitialValueTextRefusesTheTransferAndKeepsTheText) {
