@@ -1,0 +1,218 @@
+// From a model to a video through both programs' windows: velmora lays the pathway example out
+// ("Run visualizer"), saves the diagram from the editor, solves the model and writes the data for
+// animation; vistor opens the two files, records a play into an AVI file and the frames are read
+// back. One binary links both programs so the walk is one test that depends on no other.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/diagram_commands.h"
+#include "app/main_window.h"
+#include "app/main_window_fixture.h"
+#include "diagram/canvas.h"
+#include "diagram/editor/editor_window.h"
+#include "diagram/editor/tool_windows.h"
+#include "diagram/gl/shapes.h"
+#include "diagram/gl/text_figure.h"
+#include "player/avi_file_walker.h"
+#include "player/gui/player_program.h"
+#include "player/gui/player_window.h"
+#include "support/gl_test.h"
+#include "support/test_environment.h"
+
+namespace {
+
+using namespace avifile;
+
+class ModelToVideoTest : public MainWindowFixture<> {
+ protected:
+  void SetUp() override {
+    if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
+    MainWindowFixture::SetUp();
+    Diagram().Reset();
+    previousDir = QDir::currentPath();
+  }
+  void TearDown() override {
+    if (diagramWindow) {
+      diagramWindow->close();
+      QTRY_VERIFY(!diagramWindow);
+    }
+    PlayerTimerFactory() = nullptr;
+    PlayerHooks() = PlayerWindowHooks{};
+    // A walk stopped early may leave velmora's editor open: its layout is dropped unasked.
+    if (TfrmGLMain* open = program.MainWindow() ? program.MainWindow()->Diagrams().Editor() : nullptr) {
+      QPointer<TfrmGLMain> editor = open;
+      editor->MarkDiagramSaved();
+      editor->close();
+      QTRY_VERIFY(!editor);
+    }
+    MainWindowFixture::TearDown();
+    Diagram().Reset();
+    if (!previousDir.isEmpty()) QDir::setCurrent(previousDir);
+  }
+
+  void clickPlayer(const char* name) {
+    auto* button = player->findChild<QPushButton*>(name);
+    ASSERT_TRUE(button) << name;
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  void clickPlayer(const char* name, const std::string& fileAnswer) {
+    dialogs.fileAnswers.push_back(fileAnswer);
+    clickPlayer(name);
+  }
+  QLineEdit* playerEdit(int n) const {
+    return player->findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(n));
+  }
+
+  QString previousDir;
+  PlayerProgram vistor;
+  QPointer<TfrmGLMain> diagramWindow;
+  TfrmGLPlayer* player = nullptr;
+};
+
+struct Circle {
+  double cx, cy, r;
+};
+
+// The player's circles round the species labels as they stand now.
+std::vector<Circle> SpeciesCircles() {
+  std::vector<Circle> circles;
+  const TglListFigures& figures = Diagram().GLCanvas->Figures();
+  for (int i = 0; i < figures.Count(); ++i) {
+    const auto* text = dynamic_cast<const TglText*>(figures.GetItem(i));
+    if (!text || text->CircleIndex < 1) continue;
+    const auto* circle = dynamic_cast<const TglCircle*>(figures.GetItem(text->CircleIndex - 1));
+    if (!circle) continue;
+    const double cx = circle->Node.Get_PointCenter().Get_x(), cy = circle->Node.Get_PointCenter().Get_y();
+    const double dx = circle->Node.Get_PointRadius().Get_x() - cx,
+                 dy = circle->Node.Get_PointRadius().Get_y() - cy;
+    circles.push_back({cx, cy, std::hypot(dx, dy)});
+  }
+  return circles;
+}
+
+// A pixel of a species disc, in the video's RGB555. The disc is the blue brush at 15 % opacity over
+// the light grey canvas, about (216, 216, 248) in the video, and deeper blue where discs overlap; so:
+// blue at full strength, red and green equal (to one 5-bit step) and clearly below blue, and not
+// dark. The grey canvas, the black labels and outline, the green reaction arrows and the progress
+// bar's sky blue (red and green apart) all fail it; anything drawn in the disc's colour is a disc.
+bool DiscPixel(uint16_t p) {
+  const int r = (p >> 10) & 0x1F, g = (p >> 5) & 0x1F, b = p & 0x1F;
+  return b >= 29 && std::abs(r - g) <= 1 && b - r >= 2 && r >= 14;
+}
+
+// The walk a user takes, on the shipped pathway model: every frame of the video shows every circle
+// whole, none cut by the frame's edge.
+TEST_F(ModelToVideoTest, ThePathwayModelBecomesAVideoWithEveryCircleInsideItsFrames) {
+  // ---- velmora: the model, its diagram and its data for animation.
+  start();
+  openFile(copyExample("pathway.vmr"));
+  ASSERT_TRUE(texts().empty()) << texts()[0];
+  click("btnViewOpenGLExample");  // "Run visualizer" lays the reactions out
+  QPointer<TfrmGLMain> editor = w().Diagrams().Editor();
+  ASSERT_TRUE(editor);
+  ASSERT_GT(Diagram().GLCanvas->Figures().Count(), 0);
+  const std::string scheme = folder + "/pathway.xml";
+  dialogs.fileAnswers.push_back(scheme);
+  QAction* save = editor->UserToolBar()->findChild<QAction*>("aSave");
+  ASSERT_TRUE(save);
+  save->trigger();  // "Save shema..."
+  ASSERT_TRUE(QFile::exists(QString::fromStdString(scheme)));
+  const std::string data = folder + "/pathway.plt";
+  dialogs.fileAnswers.push_back(data);
+  click("Button15");  // "Save data for animation" solves the model into the file
+  ASSERT_TRUE(texts().empty()) << texts()[0];
+  ASSERT_TRUE(QFile::exists(QString::fromStdString(data)));
+  editor->close();  // saved: no question
+  QTRY_VERIFY(!editor);
+  ASSERT_TRUE(texts().empty()) << texts()[0];
+  closeWindow();  // its closing question answered No: the model stays as shipped
+  program.Finish();
+  Diagram().Reset();
+  dialogs.messages.clear();
+
+  // ---- vistor: the diagram and the data played into a video.
+  QDir::setCurrent(QString::fromStdString(folder));
+  PlayerTimerFactory() = [] { return std::make_unique<SteppedPlayerTimer>(); };
+  vistor.Install();
+  diagramWindow = OpenDiagramEditor(diagramWindow);
+  ASSERT_TRUE(diagramWindow);
+  player = vistor.Player();
+  ASSERT_TRUE(player);
+  clickPlayer("BitBtn4", scheme);  // "Open scheme"
+  clickPlayer("BitBtn1", data);    // "Open data"
+  ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().request.text;
+  const std::string video = folder + "/pathway.avi";
+  clickPlayer("BitBtn3", video);  // "Create AVI file"
+  ASSERT_TRUE(player->Recording);
+  playerEdit(10)->setText("2");  // Tavi 2 s at 5 frames a second: a short video of 10 frames
+  playerEdit(14)->setText("5");
+  clickPlayer("BitBtn2");  // Play
+  ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().request.text;
+  auto& timer = static_cast<SteppedPlayerTimer&>(*player->Timer1);
+  std::vector<std::vector<Circle>> circles;  // after each recorded frame's tick
+  for (int tick = 0; tick < 100 && timer.Fire(); ++tick) circles.push_back(SpeciesCircles());
+  EXPECT_FALSE(timer.Enabled());
+  EXPECT_FALSE(player->Recording);
+  ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().request.text;
+
+  // ---- the frames read back from the file.
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  const int width = int(root.Get_WidthCanvas()), height = int(root.Get_HeightCanvas());
+  const std::string avi = testenv::ReadFile(video);
+  const AviLayout layout = WalkAvi(avi);
+  ASSERT_EQ(layout.bits, 16u);
+  // The video is the whole canvas at scale 1, so a canvas point (x, y) is the frame's pixel (x, y)
+  // counted from the bottom left, as the file's bottom-up rows are.
+  ASSERT_EQ(int(layout.width), width);
+  ASSERT_EQ(int(layout.height), height);
+  ASSERT_EQ(layout.frameChunks.size(), circles.size());
+  ASSERT_GE(circles.size(), 5u);
+  const size_t stride = (size_t(width) * 2 + 3) / 4 * 4;
+  for (size_t f = 0; f < circles.size(); ++f) {
+    SCOPED_TRACE(testing::Message() << "frame " << f + 1);
+    const size_t chunk = layout.frameChunks[f];
+    ASSERT_EQ(Le32(avi, chunk + 4), stride * size_t(height));
+    const auto pixel = [&](int x, int y) {
+      const size_t p = chunk + 8 + size_t(y) * stride + 2 * size_t(x);
+      return uint16_t(uint8_t(avi[p]) | uint8_t(avi[p + 1]) << 8);
+    };
+    // Each species' circle as the player placed it lies within the frame.
+    ASSERT_FALSE(circles[f].empty());
+    for (const Circle& c : circles[f]) {
+      EXPECT_GE(c.cx - c.r, 0) << c.cx << "," << c.cy << " r " << c.r;
+      EXPECT_LE(c.cx + c.r, width - 1) << c.cx << "," << c.cy << " r " << c.r;
+      EXPECT_GE(c.cy - c.r, 0) << c.cx << "," << c.cy << " r " << c.r;
+      EXPECT_LE(c.cy + c.r, height - 1) << c.cx << "," << c.cy << " r " << c.r;
+    }
+    // What the frame shows: discs are drawn, and none reaches the band along the frame's edges. The
+    // canvas's black outline takes the outermost row and column (a disc over it only tints it), so a
+    // disc cut off by the frame shows in its own colour on the rows and columns just inside it; the
+    // band is a few pixels wide so that a pixel more or less of capture does not hide it.
+    constexpr int kBand = 3;
+    int discPixels = 0;
+    std::vector<std::string> onBorder;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        if (!DiscPixel(pixel(x, y))) continue;
+        ++discPixels;
+        const bool inBand = x < kBand || y < kBand || x >= width - kBand || y >= height - kBand;
+        if (inBand && onBorder.size() < 5) onBorder.push_back(std::to_string(x) + "," + std::to_string(y));
+      }
+    EXPECT_GT(discPixels, 0);
+    EXPECT_TRUE(onBorder.empty()) << "disc pixels on the border at " << testing::PrintToString(onBorder);
+  }
+}
+
+}  // namespace
