@@ -359,11 +359,21 @@ void ResultChart::setRange(QValueAxis* axis, double low, double high) {
 
 void ResultChart::fitAxes() {
   if (!haveRange_) return;
-  double from, to;
-  NiceBounds(minX_, maxX_, &from, &to);
-  setRange(axisX_, from, to);
-  NiceBounds(minY_, maxY_, &from, &to);
-  setRange(axisY_, from, to);
+  double fromX, toX, fromY, toY;
+  NiceBounds(minX_, maxX_, &fromX, &toX);
+  NiceBounds(minY_, maxY_, &fromY, &toY);
+  if (axisX_->min() == fromX && axisX_->max() == toX && axisY_->min() == fromY && axisY_->max() == toY)
+    return;
+  // Each move of an axis lays every shown curve out again at once, as does handing it new points:
+  // the shown series are emptied first, so that a flush lays each curve out once, when it is
+  // handed its points again, rather than once per axis and once more for the new points.
+  for (Series& s : series_) {
+    if (!s.item || s.item->count() == 0) continue;
+    s.item->clear();
+    s.shownStale = true;
+  }
+  setRange(axisX_, fromX, toX);
+  setRange(axisY_, fromY, toY);
 }
 
 void ResultChart::axisMoved(QValueAxis* axis) {
