@@ -231,11 +231,11 @@ void ResultChart::nameOnFirstPoint(int index, const char* variable, int familyMe
 }
 
 void ResultChart::clear() {
+  // The series keep their memory: the next run, mostly the same model run again, fills it without
+  // growing and without faulting fresh pages in. A new model (reset) gives it back.
   for (Series& s : series_) {
     s.points.clear();
-    s.points.shrink_to_fit();
     s.reduced.clear();
-    s.reduced.shrink_to_fit();
     s.run = Run();
     s.taken = 0;
     s.shown = 0;
@@ -253,6 +253,10 @@ void ResultChart::clear() {
 
 void ResultChart::reset() {
   clear();
+  for (Series& s : series_) {
+    s.points.shrink_to_fit();
+    s.reduced.shrink_to_fit();
+  }
   for (int index = 0; index < seriesCount(); ++index) setSeriesTitle(index, QString());
   setAxisTitles("Undefined", "Undefined");
   setRange(axisX_, initialMinX_, initialMaxX_);
