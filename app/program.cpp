@@ -5,6 +5,10 @@
 
 #include <csignal>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "app/all_tables_window.h"
 #include "app/experimental_data_controller.h"
 #include "app/fba_window.h"
@@ -32,6 +36,18 @@
 
 namespace {
 constexpr const char* kProductName = "Velmora";
+
+// The charts lay their curves out a few times a second during a run, each time in buffers of a few
+// hundred kilobytes. Handed back to the system after each layout, that memory is faulted in again
+// page by page at the next one, which costs more than the layout itself; kept by the allocator, it
+// is reused. The program keeps at most this much freed memory.
+void KeepFreedMemoryForReuse() {
+#if defined(__GLIBC__)
+  constexpr int kKeptBytes = 64 << 20;
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, kKeptBytes);
+#endif
+}
 }  // namespace
 
 ElementsModelData* InstallVelmoraServices() {
@@ -48,6 +64,7 @@ VelmoraProgram::~VelmoraProgram() {
 }
 
 bool VelmoraProgram::Start(const std::vector<std::string>& arguments) {
+  KeepFreedMemoryForReuse();
   guard_ = std::make_unique<SingleInstanceGuard>(kProductName);
   if (!guard_->Acquire()) {
     const std::string problem = guard_->Problem();

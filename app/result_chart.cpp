@@ -231,11 +231,11 @@ void ResultChart::nameOnFirstPoint(int index, const char* variable, int familyMe
 }
 
 void ResultChart::clear() {
+  // The series keep their memory: the next run, mostly the same model run again, fills it without
+  // growing and without faulting fresh pages in. A new model (reset) gives it back.
   for (Series& s : series_) {
     s.points.clear();
-    s.points.shrink_to_fit();
     s.reduced.clear();
-    s.reduced.shrink_to_fit();
     s.run = Run();
     s.taken = 0;
     s.shown = 0;
@@ -253,6 +253,10 @@ void ResultChart::clear() {
 
 void ResultChart::reset() {
   clear();
+  for (Series& s : series_) {
+    s.points.shrink_to_fit();
+    s.reduced.shrink_to_fit();
+  }
   for (int index = 0; index < seriesCount(); ++index) setSeriesTitle(index, QString());
   setAxisTitles("Undefined", "Undefined");
   setRange(axisX_, initialMinX_, initialMaxX_);
@@ -359,11 +363,21 @@ void ResultChart::setRange(QValueAxis* axis, double low, double high) {
 
 void ResultChart::fitAxes() {
   if (!haveRange_) return;
-  double from, to;
-  NiceBounds(minX_, maxX_, &from, &to);
-  setRange(axisX_, from, to);
-  NiceBounds(minY_, maxY_, &from, &to);
-  setRange(axisY_, from, to);
+  double fromX, toX, fromY, toY;
+  NiceBounds(minX_, maxX_, &fromX, &toX);
+  NiceBounds(minY_, maxY_, &fromY, &toY);
+  if (axisX_->min() == fromX && axisX_->max() == toX && axisY_->min() == fromY && axisY_->max() == toY)
+    return;
+  // Each move of an axis lays every shown curve out again at once, as does handing it new points:
+  // the shown series are emptied first, so that a flush lays each curve out once, when it is
+  // handed its points again, rather than once per axis and once more for the new points.
+  for (Series& s : series_) {
+    if (!s.item || s.item->count() == 0) continue;
+    s.item->clear();
+    s.shownStale = true;
+  }
+  setRange(axisX_, fromX, toX);
+  setRange(axisY_, fromY, toY);
 }
 
 void ResultChart::axisMoved(QValueAxis* axis) {

@@ -152,6 +152,7 @@ void RunSession::SetCommandRunning(bool running) {
 
 void RunSession::BeginRun() {
   MainFormState.TecplotFileNew = 1;
+  chartsListening_ = 0;
   FreeModelProgram();
   ResetParserErrors();
   emit runOpened();
@@ -160,6 +161,7 @@ void RunSession::BeginRun() {
 void RunSession::EndRun() {
   ShowPendingValue();
   MainFormState.TecplotFileNew = 1;
+  chartsListening_ = 0;
   // The parser's report file is opened and closed per report, so nothing is left open here.
   FreeModelProgram();
   emit runClosed();
@@ -289,9 +291,20 @@ void RunSession::processPendingMessages() {
   lastEventsMs_ = EventClockMs();
 }
 
-bool RunSession::ChartsListening() const {
-  static const QMetaMethod signal = QMetaMethod::fromSignal(&RunSession::pointComputed);
-  return isSignalConnected(signal);
+bool RunSession::ChartsListening() {
+  if (chartsListening_ == 0)
+    chartsListening_ = isSignalConnected(QMetaMethod::fromSignal(&RunSession::pointComputed)) ? 2 : 1;
+  return chartsListening_ == 2;
+}
+
+void RunSession::connectNotify(const QMetaMethod& signal) {
+  if (signal == QMetaMethod::fromSignal(&RunSession::pointComputed)) chartsListening_ = 0;
+}
+
+void RunSession::disconnectNotify(const QMetaMethod& signal) {
+  // An invalid method: disconnect() from every signal at once.
+  if (!signal.isValid() || signal == QMetaMethod::fromSignal(&RunSession::pointComputed))
+    chartsListening_ = 0;
 }
 
 // Where the point just computed goes, by the task code of the run: the fitter's codes (600-699 and

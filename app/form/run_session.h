@@ -160,8 +160,14 @@ class RunSession : public QObject, public EngineHost {
   bool ReadyToRun();
   void ShowPendingValue();
   void PlotOutputVariables(int chart, int k, uint32_t colour, double x);
-  bool ChartsListening() const;
+  bool ChartsListening();
 
+ protected:
+  // A connection to or from pointComputed makes the next point ask again who listens.
+  void connectNotify(const QMetaMethod& signal) override;
+  void disconnectNotify(const QMetaMethod& signal) override;
+
+ private:
   bool runActive_ = false;
   bool commandRunning_ = false;
   std::function<int()> formToModel_;
@@ -173,6 +179,9 @@ class RunSession : public QObject, public EngineHost {
     double first = 0, second = 0;
   } pendingDisplay_;
   int shownMember_ = -2;  // the family member on the counter (-1: hidden)
+  // Whether pointComputed has receivers, asked once per change of its connections rather than at
+  // every point: 0 not known, 1 no, 2 yes.
+  int chartsListening_ = 0;
   bool outputIncluded_[kFileOutputVariables] = {};
 };
 

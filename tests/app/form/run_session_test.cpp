@@ -251,4 +251,30 @@ TEST_F(RunSessionTest, IncludedOutputVariablesFollowTheCurve) {
   EXPECT_EQ(points[1].x, points[0].x);
 }
 
+// A window that starts or stops listening while a run goes on (from a handler the run lets through)
+// gets the run's points from then on, and none after it stopped.
+TEST_F(RunSessionTest, ReceiversThatComeOrGoDuringARunGetThePointsInBetween) {
+  open("brusselator.vmr");
+  OdeSettings.TimeLimit = 10000;
+  QObject::disconnect(&session, &RunSession::pointComputed, nullptr, nullptr);
+  QObject late;
+  int passes = 0, received = 0, receivedWhenGone = -1;
+  // The second pass of pending events comes after points went by with nobody listening.
+  session.SetEventPump([&] {
+    ++passes;
+    if (passes == 2)
+      QObject::connect(
+          &session, &RunSession::pointComputed, &late, [&](const PlottedPoint&) { ++received; },
+          Qt::DirectConnection);
+    if (passes == 4) {
+      receivedWhenGone = received;
+      QObject::disconnect(&session, &RunSession::pointComputed, &late, nullptr);
+    }
+  });
+  ASSERT_EQ(session.Run(SolverCommandId::Ode, ModelContext), RunOutcome::Completed);
+  ASSERT_GT(passes, 4) << "the run ended before the receiver came and went";
+  EXPECT_GT(received, 0);
+  EXPECT_EQ(received, receivedWhenGone);
+}
+
 }  // namespace
