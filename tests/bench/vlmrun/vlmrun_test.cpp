@@ -31,10 +31,13 @@ struct Finished {
 
 class VlmrunProgramTest : public EngineTest {
  protected:
-  // A copy of the decay example whose texts are replaced, saved under name in the test's folder.
-  std::string model(const std::string& ini, const std::string& rhs, const std::string& name = "m.vmr") {
+  // A copy of the decay example whose texts are replaced and whose settings the caller may change,
+  // saved under name in the test's folder.
+  std::string model(const std::string& ini, const std::string& rhs, const std::string& name = "m.vmr",
+                    const std::function<void()>& settings = {}) {
     openShipped("Examples/decay_fit.vmr");
     setTexts(ini, rhs);
+    if (settings) settings();
     ModelFilePath = folder + "/" + name;
     EXPECT_EQ(WriteModelFile(), 0);
     FreeModelStore();
@@ -141,22 +144,19 @@ TEST_F(VlmrunProgramTest, SigtermStopsABifurcationInItsCorrector) {
     rhs +=
         "F[" + std::to_string(i) + "] = 1 + p + X[" + std::to_string(i) + "]*X[" + std::to_string(i) + "];\n";
   }
-  openShipped("Examples/decay_fit.vmr");
-  setTexts(ini, rhs);
-  Store().BifurcationData->IKR = -1;
-  CopyToField(ModelOptions.BifurcationParameterNames[1], "p");
-  BifurcationPageSettings.SystemDimension = n;
-  BifurcationPageSettings.SelectedIndex = n + 1;
-  BifurcationPageSettings.Minimum = 0;
-  BifurcationPageSettings.Maximum = 5;
-  BifurcationPageSettings.InitialStep = 0.01;
-  BifurcationPageSettings.Tolerance = 1e-8;
-  BifurcationPageSettings.StepsNumber = 100;
-  ModelFilePath = folder + "/search.vmr";
-  ASSERT_EQ(WriteModelFile(), 0);
-  FreeModelStore();
+  const std::string search = model(ini, rhs, "search.vmr", [n] {
+    Store().BifurcationData->IKR = -1;
+    CopyToField(ModelOptions.BifurcationParameterNames[1], "p");
+    BifurcationPageSettings.SystemDimension = n;
+    BifurcationPageSettings.SelectedIndex = n + 1;
+    BifurcationPageSettings.Minimum = 0;
+    BifurcationPageSettings.Maximum = 5;
+    BifurcationPageSettings.InitialStep = 0.01;
+    BifurcationPageSettings.Tolerance = 1e-8;
+    BifurcationPageSettings.StepsNumber = 100;
+  });
   QProcess process;
-  process.start(VLMRUN_PATH, arguments({ModelFilePath, "--task", "bifurcation"}));
+  process.start(VLMRUN_PATH, arguments({search, "--task", "bifurcation"}));
   ASSERT_TRUE(process.waitForStarted());
   ASSERT_FALSE(privateFolderOf(process.processId()).empty());
   ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
@@ -214,23 +214,21 @@ TEST_F(VlmrunProgramTest, SignalsDuringAnOutputFileLeaveNoTemporaryFile) {
 // A run whose log outgrows the model's log (a Hopf curve logs the eigenvalues and the Lyapunov
 // value of every point) still prints every line, up to the run's closing line.
 TEST_F(VlmrunProgramTest, APrintedLogKeepsTheLinesTheFullLogRefuses) {
-  openShipped("Examples/decay_fit.vmr");
-  setTexts("a = 1;\nb = 2;\nX[1] = a;\nX[2] = b/a;\n",
-           "F[1] = a - (b + 1)*X[1] + X[1]*X[1]*X[2];\nF[2] = b*X[1] - X[1]*X[1]*X[2];\n");
-  Store().BifurcationData->IKR = 2;
-  CopyToField(ModelOptions.BifurcationParameterNames[1], "b");
-  CopyToField(ModelOptions.BifurcationParameterNames[2], "a");
-  BifurcationPageSettings.SystemDimension = 2;
-  BifurcationPageSettings.SelectedIndex = 4;
-  BifurcationPageSettings.Minimum = 0.5;
-  BifurcationPageSettings.Maximum = 3;
-  BifurcationPageSettings.InitialStep = 0.002;
-  BifurcationPageSettings.Tolerance = 1e-8;
-  BifurcationPageSettings.StepsNumber = 4000;
-  ModelFilePath = folder + "/hopf.vmr";
-  ASSERT_EQ(WriteModelFile(), 0);
-  FreeModelStore();
-  const Finished f = run({ModelFilePath, "--task", "bifurcation"});
+  const std::string hopf =
+      model("a = 1;\nb = 2;\nX[1] = a;\nX[2] = b/a;\n",
+            "F[1] = a - (b + 1)*X[1] + X[1]*X[1]*X[2];\nF[2] = b*X[1] - X[1]*X[1]*X[2];\n", "hopf.vmr", [] {
+              Store().BifurcationData->IKR = 2;
+              CopyToField(ModelOptions.BifurcationParameterNames[1], "b");
+              CopyToField(ModelOptions.BifurcationParameterNames[2], "a");
+              BifurcationPageSettings.SystemDimension = 2;
+              BifurcationPageSettings.SelectedIndex = 4;
+              BifurcationPageSettings.Minimum = 0.5;
+              BifurcationPageSettings.Maximum = 3;
+              BifurcationPageSettings.InitialStep = 0.002;
+              BifurcationPageSettings.Tolerance = 1e-8;
+              BifurcationPageSettings.StepsNumber = 4000;
+            });
+  const Finished f = run({hopf, "--task", "bifurcation"});
   EXPECT_EQ(f.exit, kVlmrunOk) << f.err;
   EXPECT_GT(f.out.size(), static_cast<size_t>(kLogTotalLimit));
   const size_t end = f.out.find("Velmora-Linlbf Succefully finished 0;\n");
