@@ -63,8 +63,6 @@
 #include "core/util/warning_flags.h"
 #include "elements/elements_hooks.h"
 #include "elements/gui/elements_info_window.h"
-#include "elements/sbml/sbml_export.h"
-#include "elements/sbml/sbml_import.h"
 #include "elements/string_helpers.h"
 #include "engine/tasks/initial_value_fit_list.h"
 #include "engine/tasks/model_tasks.h"

@@ -17,8 +17,7 @@
 #include "core/store/model_store.h"
 #include "core/store/model_temp_files.h"
 #include "elements/elements_hooks.h"
-#include "elements/sbml/sbml_export.h"
-#include "elements/sbml/sbml_import.h"
+#include "elements/sbml_loader/sbml_module.h"
 #include "elements/string_helpers.h"
 #include "engine/tasks/model_tasks.h"
 #include "engine/tasks/run_state.h"
@@ -213,7 +212,7 @@ void ModelFileController::ImportSbml() {
     return;
   }
   std::string error;
-  const bool imported = ImportSbmlIntoNewModel(*sbml, modelPath, context_.elements->Lists(), &error);
+  const bool imported = ImportSbmlThroughModule(*sbml, modelPath, context_.elements->Lists(), &error);
   // A refused file (its reason already shown) leaves the previous model as it was.
   if (!imported && ModelFilePath != modelPath) return;
   ShowImportedModel();
@@ -237,7 +236,7 @@ void ModelFileController::ExportSbml() {
   const std::optional<std::string> chosen =
       ChooseFile(true, PathFolder(proposed), PathFileName(proposed), "SBML model|*.xml|All Files|*.*", "xml");
   std::string error;
-  if (chosen && !ExportSbmlCommand(*chosen, context_.elements->Lists(), &error)) {
+  if (chosen && !ExportSbmlThroughModule(*chosen, context_.elements->Lists(), &error)) {
     if (error == "Please look at messages")
       ShowMessage(error, "Warning: In RHS or Initial Values or Fiter conditions");
     else

@@ -1,6 +1,6 @@
 #pragma once
 // Holder of the units store's database connection, which nothing opens: the handle is released with
-// mysql_close when it is set. Only the model elements link the database client.
+// mysql_close when it is set. The client library is looked up only then (nothing links it).
 
 struct st_mysql;
 typedef struct st_mysql MYSQL;

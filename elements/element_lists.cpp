@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/store/model_store.h"
+
 namespace {
 
 // Species grid columns 1 to 11 and the lists they show.
@@ -414,4 +416,48 @@ bool ElementLists::RemoveCompartment(int r) {
   for (auto& list : compartments)
     if (static_cast<size_t>(r) <= list.size()) list.erase(list.begin() + (r - 1));
   return true;
+}
+
+void SyncElementListsWithModel(ElementLists& lists) {
+  if (!Store().allocated()) return;
+  const PathBlock& path = *Store().PATH;
+  const int n1 = std::clamp(path.N1, 0, kMaxDimension);
+  const int n2 = std::clamp(path.N2, 0, kMaxDimension);
+  if (static_cast<int>(lists.species[ElementLists::sName].size()) != n2) {
+    lists.ClearSpecies();
+    lists.ClearReactions();
+    lists.ClearFunctions();
+    lists.ClearCompartments();
+    lists.ClearParameters();
+    lists.ClearRules();
+    lists.ClearUnitDefinitions();
+    lists.ClearEvents();
+    for (int i = 1; i <= n1; ++i) {
+      lists.reactionIds.push_back(path.ReactionNames[i]);
+      lists.reactionNames.push_back(path.ReactionNames[i]);
+    }
+    lists.AddReactionExtras(n1);
+    for (int j = 1; j <= n2; ++j) {
+      lists.species[ElementLists::sName].push_back(path.CompoundNames[j]);
+      lists.species[ElementLists::sCompartment].push_back("Default");
+      for (int list :
+           {ElementLists::sConstant, ElementLists::sBoundaryCondition, ElementLists::sHasOnlySubstanceUnits})
+        lists.species[list].push_back("false");
+      for (int list : {ElementLists::sInitialAmount, ElementLists::sInitialConcentration,
+                       ElementLists::sSubstanceUnits, ElementLists::sSpatialSizeUnits, ElementLists::sCharge})
+        lists.species[list].push_back("");
+    }
+  }
+  // The species name their compartment: the default one is there when the model has none.
+  GridCells shown;
+  lists.FillCompartmentGrid(shown);
+  // A model built by the designers has its reactions in the network only.
+  if (lists.reactionNames.empty() && n1 > 0) {
+    lists.ClearReactions();
+    for (int i = 1; i <= n1; ++i) {
+      lists.reactionIds.push_back(path.ReactionNames[i]);
+      lists.reactionNames.push_back(path.ReactionNames[i]);
+    }
+    lists.AddReactionExtras(n1);
+  }
 }

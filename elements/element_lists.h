@@ -125,3 +125,8 @@ class ElementLists {
   static const StringList& FunctionHeaders();
   static const StringList& RuleHeaders();
 };
+
+// Fills the "Model data" lists from the open model's network when they do not describe it (a
+// model opened from the command line, by vlmrun or built by the designers): one species per
+// compound in the default compartment, one reaction per network reaction.
+void SyncElementListsWithModel(ElementLists& lists);

@@ -14,7 +14,7 @@
 #include "core/store/model_file.h"
 #include "core/store/model_store.h"
 #include "elements/elements_hooks.h"
-#include "elements/sbml/sbml_vlmrun.h"
+#include "elements/sbml_loader/sbml_module.h"
 #include "engine/tasks/headless_run.h"
 #include "engine/tasks/model_tasks.h"
 #include "network/enzyme_db.h"
@@ -122,8 +122,8 @@ int main(int argc, char** argv) {
     else if (!ReplaceRctArgument(args, PrivateTempFolder(), std::cerr))
       status = kVlmrunBadModel;
     else
-      status =
-          RunVlmrunWithSbml(args, InstalledModelData()->Lists(), PrivateTempFolder(), std::cout, std::cerr);
+      status = RunVlmrunThroughSbmlModule(args, InstalledModelData()->Lists(), PrivateTempFolder(), std::cout,
+                                          std::cerr);
     EnzymeDBReset();
     SetVlmrunForm(nullptr);
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/lang/name_list.h"
+#include "elements/element_lists.h"
 
 class ElementLists;
 
@@ -17,11 +18,6 @@ bool ExportSbmlModel(const std::string& path, const ElementLists& lists, std::st
 // the export. False with *error set when the check failed ("Please look at messages") or the file
 // could not be written.
 bool ExportSbmlCommand(const std::string& path, ElementLists& lists, std::string* error);
-
-// Fills the "Model data" lists from the open model's network when they do not describe it (a
-// model opened from the command line, by vlmrun or built by the designers): one species per
-// compound in the default compartment, one reaction per network reaction.
-void SyncElementListsWithModel(ElementLists& lists);
 
 // Helpers of the export's names.
 // The number between the first "[" and the first "]"; -1 when there is none (V[12] gives 12).
