@@ -138,9 +138,10 @@ namespace {
 constexpr int kSaveSlots = 64;
 struct SaveSlot {
   std::atomic<int> state{0};
-  char path[PATH_MAX];
+  char path[PATH_MAX]{};
 };
-SaveSlot saveSlots[kSaveSlots];
+// Zero before any code runs, so start-up writes none of the 64 pages (a run rarely saves a file).
+constinit SaveSlot saveSlots[kSaveSlots]{};
 
 int holdTemporary(const std::string& path) {
   if (path.size() >= PATH_MAX) return -1;
