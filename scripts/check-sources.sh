@@ -97,7 +97,10 @@ declare -A may_include=(
   # Exception kept from before the table: SBML import and export run the engine's model tasks (new,
   # open, pools) and read the model language's texts, so elements/sbml is a library of its own over
   # velmora_engine_tasks (elements/CMakeLists.txt) rather than a part of velmora_elements.
-  [elements/sbml]="platform core elements engine/tasks"
+  [elements/sbml]="platform core elements elements/sbml_loader engine/tasks"
+  # The programs' way to SBML: the loader of the SBML module (its table and the headless driver's
+  # SBML commands), over libSBML-free headers of elements/sbml.
+  [elements/sbml_loader]="platform core elements elements/sbml engine/tasks"
   [network]="platform core engine"
   [network/thesaurus]="platform core engine"
   [services]="$headless_folders"

@@ -79,7 +79,10 @@ TEST_F(VlmrunLibrariesTest, RunsMapTheSbmlCodeOnlyWhenTheyUseIt) {
     const char* printed;  // a line of the output
   };
   const Case cases[] = {
-      {"ODE run of a model file", {shipped("Examples/enzyme.vmr"), "--task", "ode", "--time", "0"}, false, "X["},
+      {"ODE run of a model file",
+       {shipped("Examples/enzyme.vmr"), "--task", "ode", "--time", "0"},
+       false,
+       "X["},
       {"SBML import and run",
        {shipped("Examples/isomerisation.xml"), "--task", "ode", "--time", "1", "--tol", "1e-10"},
        true,
@@ -117,7 +120,8 @@ TEST_F(VlmrunLibrariesTest, AProgramWithoutItsSbmlModuleSaysSoAndRunsTheRest) {
   };
   const Case refused[] = {
       {"SBML import", {shipped("Examples/isomerisation.xml"), "--task", "ode", "--time", "1"}},
-      {"SBML export after a task", {shipped("Examples/enzyme.vmr"), "--task", "ode", "--export-sbml", exported}},
+      {"SBML export after a task",
+       {shipped("Examples/enzyme.vmr"), "--task", "ode", "--export-sbml", exported}},
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.what);
@@ -131,7 +135,8 @@ TEST_F(VlmrunLibrariesTest, AProgramWithoutItsSbmlModuleSaysSoAndRunsTheRest) {
     EXPECT_FALSE(fs::exists(exported));
     EXPECT_EQ(r.out.find("X["), std::string::npos) << r.out;
   }
-  const Finished ode = run(program.string(), {shipped("Examples/enzyme.vmr"), "--task", "ode", "--time", "0"});
+  const Finished ode =
+      run(program.string(), {shipped("Examples/enzyme.vmr"), "--task", "ode", "--time", "0"});
   EXPECT_EQ(ode.exit, kVlmrunOk) << ode.err;
 }
 
