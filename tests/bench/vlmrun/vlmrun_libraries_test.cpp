@@ -1,7 +1,7 @@
 // Which shared objects a vlmrun run maps, read from the dynamic loader's own account of the child
 // (LD_DEBUG=files): a run that does not touch SBML maps neither the SBML module nor libSBML, no run
 // maps the database client, and the SBML commands still work through the module; a program without
-// its module says so and runs everything else.
+// its module, or with a damaged one, says so and runs everything else.
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -138,6 +138,15 @@ TEST_F(VlmrunLibrariesTest, AProgramWithoutItsSbmlModuleSaysSoAndRunsTheRest) {
   const Finished ode =
       run(program.string(), {shipped("Examples/enzyme.vmr"), "--task", "ode", "--time", "0"});
   EXPECT_EQ(ode.exit, kVlmrunOk) << ode.err;
+
+  // A damaged module beside the program is refused with the loader's reason, not run.
+  testenv::WriteFile((bin / "libvelmora_sbml.so").string(), "not a shared object\n");
+  const Finished damaged = run(program.string(), {shipped("Examples/isomerisation.xml"), "--task", "ode"});
+  EXPECT_EQ(damaged.exit, kVlmrunNoSolver) << damaged.err;
+  EXPECT_NE(
+      damaged.err.find("SBML import and export are not available: " + (bin / "libvelmora_sbml.so").string()),
+      std::string::npos)
+      << damaged.err;
 }
 
 }  // namespace
