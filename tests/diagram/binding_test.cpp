@@ -475,8 +475,10 @@ TEST(DiagramBinding, SavesKeepWhatIsAtTheName) {
 // value. A file the program wrote saves back byte for byte; any other saves as the reader gives it.
 TEST(DiagramBinding, FilesRoundTripThroughOpenAndSave) {
   const QByteArray written =
-      "<?xml version=\"1.0\"?>\n<GLShema><Scale>1</Scale><Caption/><DisplaceX/><Unknown kind=\"x\"><Deep>t</Deep></Unknown>"
-      "<!-- note --><?app some data?><Lines a=\"1\" b=\"&amp;&lt;&quot;&#xa;\"><Line><Id>3</Id><Comment>a &amp; "
+      "<?xml version=\"1.0\"?>\n<GLShema><Scale>1</Scale><Caption/><DisplaceX/><Unknown "
+      "kind=\"x\"><Deep>t</Deep></Unknown>"
+      "<!-- note --><?app some data?><Lines a=\"1\" b=\"&amp;&lt;&quot;&#xa;\"><Line><Id>3</Id><Comment>a "
+      "&amp; "
       "b &lt; c\n\"d\"</Comment></Line><Note/></Lines><![CDATA[raw <x>]]></GLShema>";
   const struct {
     const char* name;
@@ -486,10 +488,12 @@ TEST(DiagramBinding, FilesRoundTripThroughOpenAndSave) {
       {"written by the program", written, {}},
       {"odd whitespace and quoting",
        "<?xml version='1.0' encoding='ISO-8859-1' standalone='yes'?>\r\n<!--  before  -->\n<GLShema   "
-       "Version = '2'\n Name=\"n\" >\n\t<Scale>  2 </Scale>\n  <Caption>   </Caption>\r\n  <Comment>line1\r\nline2"
+       "Version = '2'\n Name=\"n\" >\n\t<Scale>  2 </Scale>\n  <Caption>   </Caption>\r\n  "
+       "<Comment>line1\r\nline2"
        "</Comment>\n  <Empty></Empty>\n</GLShema>\n<!--after-->\n",
        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<!--  before  --><GLShema Name=\"n\" "
-       "Version=\"2\"><Scale>  2 </Scale><Caption/><Comment>line1\nline2</Comment><Empty/></GLShema><!--after-->"},
+       "Version=\"2\"><Scale>  2 "
+       "</Scale><Caption/><Comment>line1\nline2</Comment><Empty/></GLShema><!--after-->"},
       {"entities and namespaces",
        "<GLShema xmlns:p=\"urn:x\"><p:Foo p:a='1' b='x &#x41; y'/><Caption>&#65;&#x42;&amp;&#32;</Caption>"
        "<Comment>&#32;</Comment><Mixed>a<![CDATA[b]]>c<!--d--></Mixed></GLShema>",
