@@ -387,20 +387,24 @@ QString escaped(const QString& text, bool attribute) {
 
 // The DOM keeps attributes unordered, so they are written sorted by name: the same document always
 // gives the same bytes (the program's own files carry no attributes at all).
+void writeStartTag(const QDomElement& e, QString& out) {
+  out += QLatin1Char('<') + e.tagName();
+  const QDomNamedNodeMap attributes = e.attributes();
+  QList<QPair<QString, QString>> sorted;
+  for (int i = 0; i < attributes.count(); ++i) {
+    const QDomAttr a = attributes.item(i).toAttr();
+    sorted.append({a.name(), a.value()});
+  }
+  std::sort(sorted.begin(), sorted.end());
+  for (const auto& [name, value] : sorted)
+    out += QLatin1Char(' ') + name + QLatin1String("=\"") + escaped(value, true) + QLatin1Char('"');
+}
+
 void writeNode(const QDomNode& node, QString& out) {
   switch (node.nodeType()) {
     case QDomNode::ElementNode: {
       const QDomElement e = node.toElement();
-      out += QLatin1Char('<') + e.tagName();
-      const QDomNamedNodeMap attributes = e.attributes();
-      QList<QPair<QString, QString>> sorted;
-      for (int i = 0; i < attributes.count(); ++i) {
-        const QDomAttr a = attributes.item(i).toAttr();
-        sorted.append({a.name(), a.value()});
-      }
-      std::sort(sorted.begin(), sorted.end());
-      for (const auto& [name, value] : sorted)
-        out += QLatin1Char(' ') + name + QLatin1String("=\"") + escaped(value, true) + QLatin1Char('"');
+      writeStartTag(e, out);
       // An element with nothing to write (no children, or one empty text) is written empty, as
       // the parser gives it back.
       out += QLatin1Char('>');
@@ -436,6 +440,46 @@ void writeNode(const QDomNode& node, QString& out) {
 }
 
 }  // namespace
+
+namespace {
+
+bool isViewTag(const QString& tag) {
+  return tag == QLatin1String("DisplaceX") || tag == QLatin1String("DisplaceY") ||
+         tag == QLatin1String("Scale");
+}
+
+// Writes the element less what is not work, in one walk and without a copy of the document; whether
+// anything of it was kept. A kept element is always written with its end tag, so that one holding
+// an empty text differs from one that is dropped.
+bool writeWork(const QDomElement& e, QString& out, bool page) {
+  const qsizetype start = out.size();
+  writeStartTag(e, out);
+  out += QLatin1Char('>');
+  bool kept = e.hasAttributes();
+  for (QDomNode c = e.firstChild(); !c.isNull(); c = c.nextSibling()) {
+    if (!c.isElement()) {
+      writeNode(c, out);
+      kept = true;
+    } else if (const QDomElement child = c.toElement(); !(page && isViewTag(child.tagName()))) {
+      kept = writeWork(child, out, false) || kept;
+    }
+  }
+  if (!kept && !page) {
+    out.truncate(start);
+    return false;
+  }
+  out += QLatin1String("</") + e.tagName() + QLatin1Char('>');
+  return true;
+}
+
+}  // namespace
+
+QByteArray GLShemaWorkBytes(const IxmlGLShema& root) {
+  if (!root) return {};
+  QString out;
+  writeWork(root.Element(), out, true);
+  return out.toUtf8();
+}
 
 QByteArray GLShemaNodeBytes(const TxmlNode& node) {
   QString out;

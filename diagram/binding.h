@@ -505,6 +505,10 @@ IxmlGLShema LoadGLShemaFromBytes(const QByteArray& bytes, const DiagramFileLimit
 int ReadLineNumber(const DiagramDocument& doc, const QDomNode& node);
 // The document that owns the root, as the writer writes it (no indentation).
 QByteArray GLShemaBytes(const IxmlGLShema& root);
+// What the user made, for telling whether it changed: the page as the writer writes it, less the
+// view's scroll position and zoom (the page's "DisplaceX", "DisplaceY" and "Scale") and every element
+// that holds nothing (a read of a missing value appends it empty).
+QByteArray GLShemaWorkBytes(const IxmlGLShema& root);
 // One element with its content, as the writer writes it.
 QByteArray GLShemaNodeBytes(const TxmlNode& node);
 // Writes the whole document; the file is replaced only when the write succeeded.

@@ -542,3 +542,42 @@ TEST(DiagramBinding, MalformedFilesNameTheLineAndColumn) {
     }
   }
 }
+
+// The work of a diagram leaves out the view (the page's scroll position and zoom) and elements that
+// hold nothing, which reads append; anything else the user or the file put there counts.
+TEST(DiagramBinding, WorkBytesTellWhatTheUserMade) {
+  const QByteArray base =
+      "<GLShema><Caption>c</Caption><Lines><Line><Id>1</Id><Scale>2</Scale></Line></Lines></GLShema>";
+  const struct {
+    const char* other;
+    bool same;
+  } cases[] = {
+      {"<GLShema><Scale>3</Scale><DisplaceX>1</DisplaceX><Caption>c</Caption><DisplaceY>2</DisplaceY>"
+       "<Lines><Line><Id>1</Id><Scale>2</Scale></Line></Lines></GLShema>",
+       true},
+      {"<GLShema><Caption>c</Caption><Grid><Visible/></Grid><Lines><Line><Id>1</Id><Scale>2</Scale>"
+       "<Comment/></Line><Note/></Lines><Player/></GLShema>",
+       true},
+      {"<GLShema><Caption>c</Caption><Lines><Line><Id>1</Id><Scale>3</Scale></Line></Lines></GLShema>",
+       false},
+      {"<GLShema><Caption>c</Caption><Lines><Line><Id>1</Id><Scale>2</Scale></Line><Note a=''/></Lines>"
+       "</GLShema>",
+       false},
+      {"<GLShema><Caption>c</Caption><Lines><Line><Id>1</Id><Scale>2</Scale></Line><!----></Lines></GLShema>",
+       false},
+      {"<GLShema><Caption>c</Caption><Lines><Line><Id>1</Id></Line><Scale>2</Scale></Lines></GLShema>",
+       false},
+  };
+  const QByteArray work = GLShemaWorkBytes(LoadGLShemaFromBytes(base));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.other);
+    EXPECT_EQ(GLShemaWorkBytes(LoadGLShemaFromBytes(c.other)) == work, c.same);
+  }
+  // A value set empty is work; elements appended by reaching them are not.
+  const IxmlGLShema read = LoadGLShemaFromBytes(base), set = LoadGLShemaFromBytes(base);
+  read.Get_Player();
+  read.Get_Lines().Get_Item(0).Get_PointBegin().Get_Pen();
+  EXPECT_EQ(GLShemaWorkBytes(read), work);
+  set.Get_Player().Set_PBtext(QString());
+  EXPECT_NE(GLShemaWorkBytes(set), work);
+}
