@@ -1,12 +1,15 @@
 #include "diagram/binding.h"
 
 #include <QFile>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <algorithm>
-#include <QRegularExpression>
+#include <climits>
 #include <QXmlStreamReader>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "diagram/number_text.h"
 #include "platform/safe_save.h"
@@ -129,32 +132,34 @@ bool isXmlName(QStringView name) {
   return true;
 }
 
-// Walks the file once with a streaming reader before the DOM is built, so that a file nested too
-// deep, holding too many elements or attributes, or declaring a document type is refused with a
-// message instead of exhausting memory or the stack.
-void checkLimits(const QByteArray& bytes, const DiagramFileLimits& limits) {
-  if (bytes.size() > limits.maxBytes)
-    throw DiagramFileError("The diagram file is larger than " + std::to_string(limits.maxBytes) + " bytes");
-  QXmlStreamReader reader(bytes);
-  int depth = 0;
-  qint64 elements = 0;
-  while (!reader.atEnd()) {
-    switch (reader.readNext()) {
+// Refuses, with a message, a file the open must not take: larger than the limit, nested too deep,
+// holding too many elements or attributes, declaring a document type (whose entities could expand
+// without bound), or holding a character that XML does not allow. Each check is made on the token
+// at hand, so one pass both checks a file and builds its document.
+class LimitCheck {
+ public:
+  LimitCheck(const QByteArray& bytes, const DiagramFileLimits& limits) : limits_(limits) {
+    if (bytes.size() > limits.maxBytes)
+      throw DiagramFileError("The diagram file is larger than " + std::to_string(limits.maxBytes) + " bytes");
+  }
+
+  void Token(const QXmlStreamReader& reader) {
+    switch (reader.tokenType()) {
       case QXmlStreamReader::DTD:
         throw DiagramFileError("The diagram file declares a document type, which a diagram file never holds");
       case QXmlStreamReader::StartElement:
-        if (++depth > limits.maxDepth)
+        if (++depth_ > limits_.maxDepth)
           throw DiagramFileError("The diagram file nests elements deeper than " +
-                                 std::to_string(limits.maxDepth) + " levels");
-        if (++elements > limits.maxElements)
-          throw DiagramFileError("The diagram file holds more than " + std::to_string(limits.maxElements) +
+                                 std::to_string(limits_.maxDepth) + " levels");
+        if (++elements_ > limits_.maxElements)
+          throw DiagramFileError("The diagram file holds more than " + std::to_string(limits_.maxElements) +
                                  " elements");
-        if (reader.attributes().size() > limits.maxAttributes)
+        if (reader.attributes().size() > limits_.maxAttributes)
           throw DiagramFileError("An element of the diagram file has more than " +
-                                 std::to_string(limits.maxAttributes) + " attributes");
+                                 std::to_string(limits_.maxAttributes) + " attributes");
         break;
       case QXmlStreamReader::EndElement:
-        --depth;
+        --depth_;
         break;
       case QXmlStreamReader::ProcessingInstruction:
         if (!isXmlName(reader.processingInstructionTarget()) ||
@@ -169,43 +174,162 @@ void checkLimits(const QByteArray& bytes, const DiagramFileLimits& limits) {
         break;
     }
   }
-  if (reader.hasError())
-    throw DiagramFileError(QStringLiteral("%1 (line %2, column %3)")
-                               .arg(reader.errorString())
-                               .arg(reader.lineNumber())
-                               .arg(reader.columnNumber())
-                               .toStdString());
+
+  static void ThrowIfError(const QXmlStreamReader& reader) {
+    if (reader.hasError())
+      throw DiagramFileError(QStringLiteral("%1 (line %2, column %3)")
+                                 .arg(reader.errorString())
+                                 .arg(reader.lineNumber())
+                                 .arg(reader.columnNumber())
+                                 .toStdString());
+  }
+
+ private:
+  const DiagramFileLimits& limits_;
+  int depth_ = 0;
+  qint64 elements_ = 0;
+};
+
+void checkLimits(const QByteArray& bytes, const DiagramFileLimits& limits) {
+  LimitCheck check(bytes, limits);
+  QXmlStreamReader reader(bytes);
+  while (!reader.atEnd()) {
+    reader.readNext();
+    check.Token(reader);
+  }
+  LimitCheck::ThrowIfError(reader);
 }
 
-// The parser keeps the declaration as a processing instruction with single quotes; rewritten with
-// double quotes a file written by the program saves back byte for byte. The writer always writes
-// UTF-8, so a declaration naming another encoding is made to say so (it would otherwise misname
-// the bytes that follow).
-void normaliseDeclaration(QDomDocument& doc) {
-  QDomProcessingInstruction declaration = doc.firstChild().toProcessingInstruction();
-  if (declaration.isNull() || declaration.target() != QLatin1String("xml")) return;
-  static const QRegularExpression pseudo(QStringLiteral("(\\w+)\\s*=\\s*(['\"])([^'\"]*)\\2"));
-  QStringList parts;
-  for (auto it = pseudo.globalMatch(declaration.data()); it.hasNext();) {
-    const auto m = it.next();
-    const QString value =
-        m.captured(1) == QLatin1String("encoding") ? QStringLiteral("UTF-8") : m.captured(3);
-    parts << QStringLiteral("%1=\"%2\"").arg(m.captured(1), value);
+// The node's identity, which the DOM shows to derived classes only.
+class NodeIdentity : public QDomNode {
+ public:
+  explicit NodeIdentity(const QDomNode& node) : QDomNode(node) {}
+  const void* Key() const { return impl; }
+};
+
+// Owns a document read from a file, with the line on which each of its elements started: the DOM
+// records lines only for a document it parsed itself.
+struct ReadDocument {
+  std::vector<std::pair<const void*, int>> lines;  // sorted by node
+  void operator()(QDomDocument* doc) const { delete doc; }
+};
+
+// Builds the document in the one pass of a streaming reader, as the DOM's own parser would build it
+// (whitespace-only text dropped, the declaration kept as a processing instruction), with nothing
+// copied twice. A diagram repeats a few tag names and short number texts over and over; each is held
+// once and shared by every node that has it, which keeps a large diagram's document much smaller.
+class DocumentBuilder {
+ public:
+  DocumentBuilder(const QByteArray& bytes, const DiagramFileLimits& limits)
+      : bytes_(bytes), check_(bytes, limits) {}
+
+  DiagramDocument Build() {
+    DiagramDocument doc(new QDomDocument, ReadDocument{});
+    ReadDocument& read = *std::get_deleter<ReadDocument>(doc);
+    QXmlStreamReader reader(bytes_);
+    std::vector<QDomElement> open;
+    const auto append = [&](const QDomNode& node) {
+      if (open.empty()) {
+        doc->appendChild(node);
+      } else {
+        open.back().appendChild(node);
+      }
+    };
+    while (!reader.atEnd()) {
+      reader.readNext();
+      check_.Token(reader);
+      switch (reader.tokenType()) {
+        case QXmlStreamReader::StartDocument:
+          if (!reader.documentVersion().isEmpty())
+            append(doc->createProcessingInstruction(QStringLiteral("xml"), declaration(reader)));
+          break;
+        case QXmlStreamReader::StartElement: {
+          QDomElement element = doc->createElement(shared(names_, reader.qualifiedName()));
+          // The namespace declarations are attributes as the file wrote them.
+          for (const QXmlStreamNamespaceDeclaration& n : reader.namespaceDeclarations())
+            element.setAttribute(n.prefix().isEmpty() ? QStringLiteral("xmlns")
+                                                      : QLatin1String("xmlns:") + n.prefix().toString(),
+                                 n.namespaceUri().toString());
+          const QXmlStreamAttributes attributes = reader.attributes();
+          for (const QXmlStreamAttribute& a : attributes)
+            element.setAttribute(a.qualifiedName().toString(), a.value().toString());
+          append(element);
+          read.lines.emplace_back(NodeIdentity(element).Key(), int(reader.lineNumber()));
+          open.push_back(element);
+          break;
+        }
+        case QXmlStreamReader::EndElement:
+          open.pop_back();
+          break;
+        case QXmlStreamReader::Characters:
+          if (reader.isCDATA()) {
+            append(doc->createCDATASection(reader.text().toString()));
+          } else if (!blank(reader.text())) {
+            append(doc->createTextNode(reader.text().size() <= kSharedTextLength
+                                           ? shared(texts_, reader.text())
+                                           : reader.text().toString()));
+          }
+          break;
+        case QXmlStreamReader::Comment:
+          append(doc->createComment(reader.text().toString()));
+          break;
+        case QXmlStreamReader::ProcessingInstruction:
+          append(doc->createProcessingInstruction(reader.processingInstructionTarget().toString(),
+                                                  reader.processingInstructionData().toString()));
+          break;
+        default:
+          break;
+      }
+    }
+    LimitCheck::ThrowIfError(reader);
+    std::sort(read.lines.begin(), read.lines.end());
+    return doc;
   }
-  declaration.setData(parts.join(QLatin1Char(' ')));
-}
+
+ private:
+  static constexpr qsizetype kSharedTextLength = 12;
+  static constexpr qsizetype kMostSharedTexts = 1 << 16;
+
+  // The writer always writes UTF-8, so a declaration naming another encoding is made to say so (it
+  // would otherwise misname the bytes that follow); double quotes, as the writer writes them.
+  static QString declaration(const QXmlStreamReader& reader) {
+    QString data = QStringLiteral("version=\"%1\"").arg(reader.documentVersion());
+    if (!reader.documentEncoding().isEmpty()) data += QLatin1String(" encoding=\"UTF-8\"");
+    if (reader.isStandaloneDocument()) data += QLatin1String(" standalone=\"yes\"");
+    return data;
+  }
+
+  // Text of white space only (by content, so also from character references) is not kept; character
+  // data always is.
+  static bool blank(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+  }
+
+  // The one copy of this text; the table's keys view its values, whose characters never move.
+  static QString shared(QHash<QStringView, QString>& table, QStringView text) {
+    if (const auto it = table.constFind(text); it != table.cend()) return *it;
+    QString copy = text.toString();
+    if (table.size() < kMostSharedTexts) table.insert(QStringView(copy), copy);
+    return copy;
+  }
+
+  const QByteArray& bytes_;
+  LimitCheck check_;
+  QHash<QStringView, QString> names_, texts_;
+};
 
 }  // namespace
 
+int ReadLineNumber(const DiagramDocument& doc, const QDomNode& node) {
+  const ReadDocument* read = std::get_deleter<ReadDocument>(doc);
+  if (!read) return node.lineNumber();
+  const std::pair<const void*, int> key{NodeIdentity(node).Key(), INT_MIN};
+  const auto it = std::lower_bound(read->lines.begin(), read->lines.end(), key);
+  return it != read->lines.end() && it->first == key.first ? it->second : -1;
+}
+
 IxmlGLShema LoadGLShemaFromBytes(const QByteArray& bytes, const DiagramFileLimits& limits) {
-  checkLimits(bytes, limits);
-  auto doc = std::make_shared<QDomDocument>();
-  QString message;
-  int line = 0, column = 0;
-  if (!doc->setContent(bytes, false, &message, &line, &column))
-    throw DiagramFileError(
-        QStringLiteral("%1 (line %2, column %3)").arg(message).arg(line).arg(column).toStdString());
-  normaliseDeclaration(*doc);
+  const DiagramDocument doc = DocumentBuilder(bytes, limits).Build();
   QDomElement root = doc->documentElement();
   if (root.isNull() || root.nodeName() != QLatin1String("GLShema")) return {};
   return IxmlGLShema(doc, root);
@@ -263,20 +387,24 @@ QString escaped(const QString& text, bool attribute) {
 
 // The DOM keeps attributes unordered, so they are written sorted by name: the same document always
 // gives the same bytes (the program's own files carry no attributes at all).
+void writeStartTag(const QDomElement& e, QString& out) {
+  out += QLatin1Char('<') + e.tagName();
+  const QDomNamedNodeMap attributes = e.attributes();
+  QList<QPair<QString, QString>> sorted;
+  for (int i = 0; i < attributes.count(); ++i) {
+    const QDomAttr a = attributes.item(i).toAttr();
+    sorted.append({a.name(), a.value()});
+  }
+  std::sort(sorted.begin(), sorted.end());
+  for (const auto& [name, value] : sorted)
+    out += QLatin1Char(' ') + name + QLatin1String("=\"") + escaped(value, true) + QLatin1Char('"');
+}
+
 void writeNode(const QDomNode& node, QString& out) {
   switch (node.nodeType()) {
     case QDomNode::ElementNode: {
       const QDomElement e = node.toElement();
-      out += QLatin1Char('<') + e.tagName();
-      const QDomNamedNodeMap attributes = e.attributes();
-      QList<QPair<QString, QString>> sorted;
-      for (int i = 0; i < attributes.count(); ++i) {
-        const QDomAttr a = attributes.item(i).toAttr();
-        sorted.append({a.name(), a.value()});
-      }
-      std::sort(sorted.begin(), sorted.end());
-      for (const auto& [name, value] : sorted)
-        out += QLatin1Char(' ') + name + QLatin1String("=\"") + escaped(value, true) + QLatin1Char('"');
+      writeStartTag(e, out);
       // An element with nothing to write (no children, or one empty text) is written empty, as
       // the parser gives it back.
       out += QLatin1Char('>');
@@ -312,6 +440,46 @@ void writeNode(const QDomNode& node, QString& out) {
 }
 
 }  // namespace
+
+namespace {
+
+bool isViewTag(const QString& tag) {
+  return tag == QLatin1String("DisplaceX") || tag == QLatin1String("DisplaceY") ||
+         tag == QLatin1String("Scale");
+}
+
+// Writes the element less what is not work, in one walk and without a copy of the document; whether
+// anything of it was kept. A kept element is always written with its end tag, so that one holding
+// an empty text differs from one that is dropped.
+bool writeWork(const QDomElement& e, QString& out, bool page) {
+  const qsizetype start = out.size();
+  writeStartTag(e, out);
+  out += QLatin1Char('>');
+  bool kept = e.hasAttributes();
+  for (QDomNode c = e.firstChild(); !c.isNull(); c = c.nextSibling()) {
+    if (!c.isElement()) {
+      writeNode(c, out);
+      kept = true;
+    } else if (const QDomElement child = c.toElement(); !(page && isViewTag(child.tagName()))) {
+      kept = writeWork(child, out, false) || kept;
+    }
+  }
+  if (!kept && !page) {
+    out.truncate(start);
+    return false;
+  }
+  out += QLatin1String("</") + e.tagName() + QLatin1Char('>');
+  return true;
+}
+
+}  // namespace
+
+QByteArray GLShemaWorkBytes(const IxmlGLShema& root) {
+  if (!root) return {};
+  QString out;
+  writeWork(root.Element(), out, true);
+  return out.toUtf8();
+}
 
 QByteArray GLShemaNodeBytes(const TxmlNode& node) {
   QString out;

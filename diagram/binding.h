@@ -494,13 +494,21 @@ struct DiagramFileLimits {
 
 // A new, empty document: declaration version "1.0" and the root "GLShema", nothing else.
 IxmlGLShema NewGLShema();
-// Parses the whole file; whitespace-only text between elements is dropped. Throws DiagramFileError
+// Reads the whole file in one pass; whitespace-only text is dropped. Throws DiagramFileError
 // with the parser's message (or the limit that was exceeded); a root other than "GLShema" gives a
 // null handle.
 IxmlGLShema LoadGLShema(const QString& fileName, const DiagramFileLimits& limits = {});
 IxmlGLShema LoadGLShemaFromBytes(const QByteArray& bytes, const DiagramFileLimits& limits = {});
+// The line of the file on which an element of a document read by the functions above started; -1
+// for an element the program added. Asked about the elements as read (the open's checks): an
+// element added later may take the place of one removed and answer with its line.
+int ReadLineNumber(const DiagramDocument& doc, const QDomNode& node);
 // The document that owns the root, as the writer writes it (no indentation).
 QByteArray GLShemaBytes(const IxmlGLShema& root);
+// What the user made, for telling whether it changed: the page as the writer writes it, less the
+// view's scroll position and zoom (the page's "DisplaceX", "DisplaceY" and "Scale") and every element
+// that holds nothing (a read of a missing value appends it empty).
+QByteArray GLShemaWorkBytes(const IxmlGLShema& root);
 // One element with its content, as the writer writes it.
 QByteArray GLShemaNodeBytes(const TxmlNode& node);
 // Writes the whole document; the file is replaced only when the write succeeded.

@@ -197,7 +197,7 @@ class Repairer {
       if (holdsPlainText(value) && converts(field.kind, value.text().toStdString())) continue;
       repaired << QStringLiteral("%1 %2, line %3: \"%4\" is not a valid value, %5 used")
                       .arg(where, QLatin1String(field.tag))
-                      .arg(value.lineNumber())
+                      .arg(ReadLineNumber(root_.Document(), value))
                       .arg(value.text(), fallback);
       while (!value.firstChild().isNull()) value.removeChild(value.firstChild());
       value.appendChild(root_.Document()->createTextNode(fallback));
@@ -217,12 +217,12 @@ QStringList RepairDiagramValues(const IxmlGLShema& root) {
 }
 
 QString FigureIdProblem(const IxmlGLShema& root) {
-  const auto check = [](const QDomElement& owner, const char* tag, const QString& where) -> QString {
+  const auto check = [&root](const QDomElement& owner, const char* tag, const QString& where) -> QString {
     const QDomElement value = owner.firstChildElement(QLatin1String(tag));
     // A missing Id reads as empty and fails the same way.
     if (!value.isNull() && holdsPlainText(value) && converts(ValueKind::UInt32, value.text().toStdString()))
       return {};
-    const int line = value.isNull() ? owner.lineNumber() : value.lineNumber();
+    const int line = ReadLineNumber(root.Document(), value.isNull() ? owner : value);
     return QStringLiteral(
                "The diagram cannot be opened: %1 %2, line %3: \"%4\" is not a valid value (figure Ids "
                "link the figures and have no default)")

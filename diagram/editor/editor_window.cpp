@@ -60,32 +60,6 @@ class DesktopClipboard : public ClipboardService {
   }
 };
 
-// Drops what does not make the user's work: the view's scroll position and zoom, and elements
-// that hold nothing (reading a value that is not there appends it empty).
-void dropViewAndEmptyElements(QDomElement element, bool root) {
-  for (QDomNode child = element.firstChild(); !child.isNull();) {
-    const QDomNode next = child.nextSibling();
-    if (child.isElement()) {
-      QDomElement e = child.toElement();
-      dropViewAndEmptyElements(e, false);
-      const bool view =
-          root && (e.tagName() == QLatin1String("DisplaceX") || e.tagName() == QLatin1String("DisplaceY") ||
-                   e.tagName() == QLatin1String("Scale"));
-      if (view || (!e.hasChildNodes() && !e.hasAttributes())) element.removeChild(child);
-    }
-    child = next;
-  }
-}
-
-QByteArray workBytes(const IxmlGLShema& root) {
-  if (!root) return {};
-  QDomDocument copy;
-  QDomElement element = copy.importNode(root.Element(), true).toElement();
-  copy.appendChild(element);
-  dropViewAndEmptyElements(element, true);
-  return copy.toByteArray(-1);
-}
-
 }  // namespace
 
 ClipboardService& EditorClipboard() {
@@ -305,11 +279,11 @@ QString TfrmGLMain::OpenShema(const QString& fileName, const QString& pictureFol
 }
 
 bool TfrmGLMain::DiagramChanged() const {
-  return workBytes(Diagram().ShemaDoc) != savedWork_;
+  return GLShemaWorkBytes(Diagram().ShemaDoc) != savedWork_;
 }
 
 void TfrmGLMain::MarkDiagramSaved() {
-  savedWork_ = workBytes(Diagram().ShemaDoc);
+  savedWork_ = GLShemaWorkBytes(Diagram().ShemaDoc);
 }
 
 bool TfrmGLMain::AskSaveChanges() {

@@ -469,3 +469,115 @@ TEST(DiagramBinding, SavesKeepWhatIsAtTheName) {
   EXPECT_EQ(testenv::ReadFile(old), oldBytes);
   EXPECT_EQ(testenv::LeftTemporaryFiles(disk.folder()), 0);
 }
+
+// Files as users keep them: unknown elements and attributes, comments, processing instructions,
+// character data, entities, namespaces, odd whitespace and quoting, no Player element, an empty
+// value. A file the program wrote saves back byte for byte; any other saves as the reader gives it.
+TEST(DiagramBinding, FilesRoundTripThroughOpenAndSave) {
+  const QByteArray written =
+      "<?xml version=\"1.0\"?>\n<GLShema><Scale>1</Scale><Caption/><DisplaceX/><Unknown "
+      "kind=\"x\"><Deep>t</Deep></Unknown>"
+      "<!-- note --><?app some data?><Lines a=\"1\" b=\"&amp;&lt;&quot;&#xa;\"><Line><Id>3</Id><Comment>a "
+      "&amp; "
+      "b &lt; c\n\"d\"</Comment></Line><Note/></Lines><![CDATA[raw <x>]]></GLShema>";
+  const struct {
+    const char* name;
+    QByteArray file;
+    QByteArray saved;  // empty: the file's own bytes
+  } cases[] = {
+      {"written by the program", written, {}},
+      {"odd whitespace and quoting",
+       "<?xml version='1.0' encoding='ISO-8859-1' standalone='yes'?>\r\n<!--  before  -->\n<GLShema   "
+       "Version = '2'\n Name=\"n\" >\n\t<Scale>  2 </Scale>\n  <Caption>   </Caption>\r\n  "
+       "<Comment>line1\r\nline2"
+       "</Comment>\n  <Empty></Empty>\n</GLShema>\n<!--after-->\n",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<!--  before  --><GLShema Name=\"n\" "
+       "Version=\"2\"><Scale>  2 "
+       "</Scale><Caption/><Comment>line1\nline2</Comment><Empty/></GLShema><!--after-->"},
+      {"entities and namespaces",
+       "<GLShema xmlns:p=\"urn:x\"><p:Foo p:a='1' b='x &#x41; y'/><Caption>&#65;&#x42;&amp;&#32;</Caption>"
+       "<Comment>&#32;</Comment><Mixed>a<![CDATA[b]]>c<!--d--></Mixed></GLShema>",
+       "<GLShema xmlns:p=\"urn:x\"><p:Foo b=\"x A y\" p:a=\"1\"/><Caption>AB&amp; </Caption><Comment/>"
+       "<Mixed>a<![CDATA[b]]>c<!--d--></Mixed></GLShema>"},
+  };
+  QTemporaryDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = dir.filePath("in.xml"), saved = dir.filePath("out.xml");
+    testenv::WriteFile(file.toStdString(), c.file.toStdString());
+    const IxmlGLShema root = LoadGLShema(file);
+    ASSERT_FALSE(root.IsNull());
+    SaveGLShema(root, saved);
+    const QByteArray bytes = QByteArray::fromStdString(testenv::ReadFile(saved.toStdString()));
+    EXPECT_EQ(bytes.toStdString(), (c.saved.isEmpty() ? c.file : c.saved).toStdString());
+    // A second open and save changes nothing more.
+    SaveGLShema(LoadGLShema(saved), saved);
+    EXPECT_EQ(QByteArray::fromStdString(testenv::ReadFile(saved.toStdString())), bytes);
+  }
+  const IxmlGLShema root = LoadGLShemaFromBytes(written);
+  EXPECT_THROW(root.Get_Player().Get_Tmax(), ConversionError);
+  EXPECT_THROW(root.Get_DisplaceX(), ConversionError);
+  EXPECT_EQ(root.Get_Caption(), QString());
+}
+
+// A file that is not well-formed names the parser's complaint and where it stopped.
+TEST(DiagramBinding, MalformedFilesNameTheLineAndColumn) {
+  const struct {
+    QByteArray file;
+    std::string message;
+  } cases[] = {
+      {"<GLShema>\n  <Scale>1</Scal>\n</GLShema>", "Opening and ending tag mismatch. (line 2, column 17)"},
+      {"<GLShema>\n<Caption a='1' a='2'/></GLShema>", "Attribute 'a' redefined. (line 2, column 22)"},
+      {"<GLShema><Caption>&nbsp;</Caption></GLShema>", "Entity 'nbsp' not declared. (line 1, column 24)"},
+      {"<GLShema/>\n<GLShema/>", "Extra content at end of document. (line 2, column 10)"},
+      {"<GLShema><p:Foo/></GLShema>", "Namespace prefix 'p' not declared (line 1, column 17)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    try {
+      LoadGLShemaFromBytes(c.file);
+      ADD_FAILURE() << "read";
+    } catch (const DiagramFileError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
+// The work of a diagram leaves out the view (the page's scroll position and zoom) and elements that
+// hold nothing, which reads append; anything else the user or the file put there counts.
+TEST(DiagramBinding, WorkBytesTellWhatTheUserMade) {
+  const QByteArray base =
+      "<GLShema><Caption>c</Caption><Lines><Line><Id>1</Id><Scale>2</Scale></Line></Lines></GLShema>";
+  const struct {
+    const char* other;
+    bool same;
+  } cases[] = {
+      {"<GLShema><Scale>3</Scale><DisplaceX>1</DisplaceX><Caption>c</Caption><DisplaceY>2</DisplaceY>"
+       "<Lines><Line><Id>1</Id><Scale>2</Scale></Line></Lines></GLShema>",
+       true},
+      {"<GLShema><Caption>c</Caption><Grid><Visible/></Grid><Lines><Line><Id>1</Id><Scale>2</Scale>"
+       "<Comment/></Line><Note/></Lines><Player/></GLShema>",
+       true},
+      {"<GLShema><Caption>c</Caption><Lines><Line><Id>1</Id><Scale>3</Scale></Line></Lines></GLShema>",
+       false},
+      {"<GLShema><Caption>c</Caption><Lines><Line><Id>1</Id><Scale>2</Scale></Line><Note a=''/></Lines>"
+       "</GLShema>",
+       false},
+      {"<GLShema><Caption>c</Caption><Lines><Line><Id>1</Id><Scale>2</Scale></Line><!----></Lines></GLShema>",
+       false},
+      {"<GLShema><Caption>c</Caption><Lines><Line><Id>1</Id></Line><Scale>2</Scale></Lines></GLShema>",
+       false},
+  };
+  const QByteArray work = GLShemaWorkBytes(LoadGLShemaFromBytes(base));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.other);
+    EXPECT_EQ(GLShemaWorkBytes(LoadGLShemaFromBytes(c.other)) == work, c.same);
+  }
+  // A value set empty is work; elements appended by reaching them are not.
+  const IxmlGLShema read = LoadGLShemaFromBytes(base), set = LoadGLShemaFromBytes(base);
+  read.Get_Player();
+  read.Get_Lines().Get_Item(0).Get_PointBegin().Get_Pen();
+  EXPECT_EQ(GLShemaWorkBytes(read), work);
+  set.Get_Player().Set_PBtext(QString());
+  EXPECT_NE(GLShemaWorkBytes(set), work);
+}
