@@ -6,6 +6,7 @@
 #include <QChartView>
 #include <QClipboard>
 #include <QEvent>
+#include <QGraphicsLayout>
 #include <QImage>
 #include <QLegend>
 #include <QLegendMarker>
@@ -153,7 +154,7 @@ ResultChart::ResultChart(QChartView* view, int seriesCount, std::vector<int> poi
     QObject::connect(axis, &QValueAxis::rangeChanged, events_.get(), [this, axis] { axisMoved(axis); });
   // The plot's width decides the columns; it settles only after the axes' labels are laid out.
   QObject::connect(chart_, &QChart::plotAreaChanged, events_.get(), [this] {
-    if (updateColumns()) showAll();
+    if (updateColumns() && !flushing_) showAll();
   });
 
   copyImage_ = new QAction("Copy image", view_);
@@ -470,6 +471,9 @@ void ResultChart::fitAxes() {
   }
   setRange(axisX_, fromX, toX);
   setRange(axisY_, fromY, toY);
+  // Labels for the new ticks may be wider or narrower, which moves the plot area: it moves now,
+  // while the curves are empty, and they are laid out once, in the plot they are drawn in.
+  if (QGraphicsLayout* layout = chart_->layout()) layout->activate();
 }
 
 void ResultChart::axisMoved(QValueAxis* axis) {
@@ -496,6 +500,9 @@ void ResultChart::resetZoom() {
 void ResultChart::flush() {
   if (!dirty_) return;
   dirty_ = false;
+  // A new series or axis moves the plot area at once; the curves are laid out below, for the axes
+  // they end with, rather than for the axes on the way.
+  flushing_ = true;
   bool legendChanged = false;
   for (Series& s : series_) {
     if (!s.item) {
@@ -539,6 +546,8 @@ void ResultChart::flush() {
   if (!zoomed_) fitAxes();
   updateColumns();
   showAll();
+  flushing_ = false;
+  if (updateColumns()) showAll();
   if (legendChanged || chart_->legend()->markers().size() != legendMarkers_) updateLegend();
 }
 

@@ -145,6 +145,7 @@ class ResultChart {
   bool haveRange_ = false;
   bool zoomed_ = false;
   bool settingRange_ = false;
+  bool flushing_ = false;
   qsizetype legendMarkers_ = 0;
   double minX_ = 0, maxX_ = 0, minY_ = 0, maxY_ = 0;
   double initialMinX_ = 0, initialMaxX_ = 0, initialMinY_ = 0, initialMaxY_ = 0;
