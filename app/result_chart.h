@@ -152,7 +152,7 @@ class ResultChart {
   // The pixel columns the line series are reduced to: the X axis range split into `columns_`.
   double columnsFrom_ = 0, columnsTo_ = 0;
   long long columns_ = 0;
-  double bucketWidth_ = 0;  // 0: one bucket for every X value
+  double bucketWidth_ = 0;  // 0: every X value in one bucket
 };
 
 // The chart colour of series number k: k = 1..30 cycle through ten colours, everything else is black.
