@@ -6,6 +6,7 @@
 #include <QChartView>
 #include <QClipboard>
 #include <QEvent>
+#include <QGraphicsLayout>
 #include <QImage>
 #include <QLegend>
 #include <QLegendMarker>
@@ -153,7 +154,7 @@ ResultChart::ResultChart(QChartView* view, int seriesCount, std::vector<int> poi
     QObject::connect(axis, &QValueAxis::rangeChanged, events_.get(), [this, axis] { axisMoved(axis); });
   // The plot's width decides the columns; it settles only after the axes' labels are laid out.
   QObject::connect(chart_, &QChart::plotAreaChanged, events_.get(), [this] {
-    if (updateColumns()) showAll();
+    if (updateColumns() && !flushing_) showAll();
   });
 
   copyImage_ = new QAction("Copy image", view_);
@@ -235,6 +236,8 @@ void ResultChart::clear() {
   // growing and without faulting fresh pages in. A new model (reset) gives it back.
   for (Series& s : series_) {
     s.points.clear();
+    s.stretches.clear();
+    s.stretched = 0;
     s.reduced.clear();
     s.run = Run();
     s.taken = 0;
@@ -255,6 +258,7 @@ void ResultChart::reset() {
   clear();
   for (Series& s : series_) {
     s.points.shrink_to_fit();
+    s.stretches.shrink_to_fit();
     s.reduced.shrink_to_fit();
   }
   for (int index = 0; index < seriesCount(); ++index) setSeriesTitle(index, QString());
@@ -264,44 +268,133 @@ void ResultChart::reset() {
   flush();
 }
 
-void ResultChart::closeRun(Series& s) {
-  if (!s.run.open) return;
-  size_t order[4] = {s.run.first, s.run.low, s.run.high, s.run.last};
+void ResultChart::closeRun(const Series& s, Run& run, std::vector<QPointF>& out) const {
+  if (!run.open) return;
+  size_t order[4] = {run.first, run.low, run.high, run.last};
   std::sort(order, order + 4);
   for (int i = 0; i < 4; ++i)
-    if (i == 0 || order[i] != order[i - 1]) s.reduced.push_back(s.points[order[i]]);
-  s.run.open = false;
+    if (i == 0 || order[i] != order[i - 1]) out.push_back(s.points[order[i]]);
+  run.open = false;
+}
+
+long long ResultChart::columnOf(double x) const {
+  // Points off the axis to either side share one column there: they are clipped anyway, and
+  // their last point still carries the line back into the plot.
+  const double at =
+      std::floor((x - columnsFrom_) / (columnsTo_ - columnsFrom_) * static_cast<double>(columns_));
+  return at < 0 ? -1 : at >= static_cast<double>(columns_) ? columns_ : static_cast<long long>(at);
+}
+
+void ResultChart::feedPoint(const Series& s, size_t i, std::vector<QPointF>& out, Run& run) const {
+  const QPointF& p = s.points[i];
+  if (!std::isfinite(p.x()) || !std::isfinite(p.y())) {
+    closeRun(s, run, out);
+    out.push_back(p);
+    return;
+  }
+  const long long column = columnOf(p.x());
+  if (run.open && run.column == column) {
+    if (p.y() < s.points[run.low].y()) run.low = i;
+    if (p.y() > s.points[run.high].y()) run.high = i;
+    run.last = i;
+  } else {
+    closeRun(s, run, out);
+    run = {column, i, i, i, i, true};
+  }
+}
+
+void ResultChart::feed(const Series& s, const Stretch& stretch, std::vector<QPointF>& out, Run& run) const {
+  if (std::isnan(stretch.bucket)) {
+    feedPoint(s, stretch.first, out, run);
+    return;
+  }
+  // The column of a point never decreases with its X, so a stretch whose ends share a column lies
+  // in it whole. One cut by a column's edge is laid out point by point.
+  const long long column = columnOf(stretch.minX);
+  if (column != columnOf(stretch.maxX)) {
+    for (size_t i = stretch.first; i <= stretch.last; ++i) feedPoint(s, i, out, run);
+    return;
+  }
+  // Strictly lower or higher: the earliest of equal extremes stays, as point by point.
+  if (run.open && run.column == column) {
+    if (s.points[stretch.low].y() < s.points[run.low].y()) run.low = stretch.low;
+    if (s.points[stretch.high].y() > s.points[run.high].y()) run.high = stretch.high;
+    run.last = stretch.last;
+  } else {
+    closeRun(s, run, out);
+    run = {column, stretch.first, stretch.low, stretch.high, stretch.last, true};
+  }
+}
+
+void ResultChart::gather(Series& s) {
+  for (size_t i = s.stretched; i < s.points.size(); ++i) {
+    const QPointF& p = s.points[i];
+    if (!std::isfinite(p.x()) || !std::isfinite(p.y())) {
+      s.stretches.push_back({std::nan(""), p.x(), p.x(), i, i, i, i});
+      continue;
+    }
+    const double bucket = bucketWidth_ > 0 ? std::floor(p.x() / bucketWidth_) : 0;
+    if (!s.stretches.empty() && s.stretches.back().bucket == bucket) {
+      Stretch& t = s.stretches.back();
+      if (p.y() < s.points[t.low].y()) t.low = i;
+      if (p.y() > s.points[t.high].y()) t.high = i;
+      t.minX = std::min(t.minX, p.x());
+      t.maxX = std::max(t.maxX, p.x());
+      t.last = i;
+    } else {
+      s.stretches.push_back({bucket, p.x(), p.x(), i, i, i, i});
+    }
+  }
+  s.stretched = s.points.size();
 }
 
 void ResultChart::reduce(Series& s) {
   if (columns_ <= 0) return;
-  const double span = columnsTo_ - columnsFrom_;
-  for (size_t i = s.taken; i < s.points.size(); ++i) {
-    const QPointF& p = s.points[i];
-    if (!std::isfinite(p.x()) || !std::isfinite(p.y())) {
-      closeRun(s);
-      s.reduced.push_back(p);
-      continue;
+  gather(s);
+  // The last stretch may still grow: it is laid out afresh at each showing (showSeries).
+  while (s.taken + 1 < s.stretches.size()) feed(s, s.stretches[s.taken++], s.reduced, s.run);
+}
+
+void ResultChart::fitBuckets() {
+  // Between a sixteenth and a thirty-second of a column: few stretches are cut by a column's edge.
+  constexpr double kBucketsPerColumn = 16;
+  const double column = (columnsTo_ - columnsFrom_) / static_cast<double>(columns_);
+  double width = std::exp2(std::floor(std::log2(column / kBucketsPerColumn)));
+  if (!(width > 0) || !std::isfinite(width) || !std::isfinite(columnsFrom_) || !std::isfinite(columnsTo_))
+    width = 0;
+  if (bucketWidth_ > 0 && width > bucketWidth_) {
+    // Wider columns: each bucket merges with its neighbour until they fit again.
+    while (bucketWidth_ < width) {
+      bucketWidth_ *= 2;
+      for (Series& s : series_) {
+        size_t kept = 0;
+        for (size_t i = 0; i < s.stretches.size(); ++i) {
+          Stretch t = s.stretches[i];
+          if (!std::isnan(t.bucket)) t.bucket = std::floor(t.bucket / 2);
+          if (kept > 0 && s.stretches[kept - 1].bucket == t.bucket) {
+            Stretch& into = s.stretches[kept - 1];
+            if (s.points[t.low].y() < s.points[into.low].y()) into.low = t.low;
+            if (s.points[t.high].y() > s.points[into.high].y()) into.high = t.high;
+            into.minX = std::min(into.minX, t.minX);
+            into.maxX = std::max(into.maxX, t.maxX);
+            into.last = t.last;
+          } else {
+            s.stretches[kept++] = t;
+          }
+        }
+        s.stretches.resize(kept);
+      }
     }
-    // Points off the axis to either side share one column there: they are clipped anyway, and
-    // their last point still carries the line back into the plot.
-    const double at = std::floor((p.x() - columnsFrom_) / span * static_cast<double>(columns_));
-    const long long column = at < 0                                ? -1
-                             : at >= static_cast<double>(columns_) ? columns_
-                                                                   : static_cast<long long>(at);
-    Run& r = s.run;
-    if (r.open && r.column == column) {
-      if (p.y() < s.points[r.low].y()) r.low = i;
-      if (p.y() > s.points[r.high].y()) r.high = i;
-      r.last = i;
-    } else {
-      closeRun(s);
-      r.open = true;
-      r.column = column;
-      r.first = r.low = r.high = r.last = i;
-    }
+    return;
   }
-  s.taken = s.points.size();
+  if (bucketWidth_ > 0 && width > 0 && bucketWidth_ <= 2 * width) return;
+  if (bucketWidth_ == width) return;
+  // Narrower columns (a zoom, a new run's first axis): the buckets are too coarse, gather again.
+  bucketWidth_ = width;
+  for (Series& s : series_) {
+    s.stretches.clear();
+    s.stretched = 0;
+  }
 }
 
 bool ResultChart::updateColumns() {
@@ -313,6 +406,7 @@ bool ResultChart::updateColumns() {
   columns_ = columns;
   columnsFrom_ = from;
   columnsTo_ = to;
+  fitBuckets();
   for (Series& s : series_) {
     if (s.asPoints || s.points.empty()) continue;
     s.reduced.clear();
@@ -333,12 +427,11 @@ void ResultChart::showSeries(Series& s) {
   } else {
     list.reserve(static_cast<qsizetype>(s.reduced.size() + 4));
     list.append(QList<QPointF>(s.reduced.begin(), s.reduced.end()));
-    if (s.run.open) {
-      size_t order[4] = {s.run.first, s.run.low, s.run.high, s.run.last};
-      std::sort(order, order + 4);
-      for (int i = 0; i < 4; ++i)
-        if (i == 0 || order[i] != order[i - 1]) list.append(s.points[order[i]]);
-    }
+    std::vector<QPointF> tail;
+    Run run = s.run;
+    if (s.taken < s.stretches.size()) feed(s, s.stretches.back(), tail, run);
+    closeRun(s, run, tail);
+    list.append(QList<QPointF>(tail.begin(), tail.end()));
   }
   // One replace costs one redraw; appending would redraw the series once per point.
   s.item->replace(list);
@@ -378,6 +471,9 @@ void ResultChart::fitAxes() {
   }
   setRange(axisX_, fromX, toX);
   setRange(axisY_, fromY, toY);
+  // Labels for the new ticks may be wider or narrower, which moves the plot area: it moves now,
+  // while the curves are empty, and they are laid out once, in the plot they are drawn in.
+  if (QGraphicsLayout* layout = chart_->layout()) layout->activate();
 }
 
 void ResultChart::axisMoved(QValueAxis* axis) {
@@ -404,6 +500,9 @@ void ResultChart::resetZoom() {
 void ResultChart::flush() {
   if (!dirty_) return;
   dirty_ = false;
+  // A new series or axis moves the plot area at once; the curves are laid out below, for the axes
+  // they end with, rather than for the axes on the way.
+  flushing_ = true;
   bool legendChanged = false;
   for (Series& s : series_) {
     if (!s.item) {
@@ -447,6 +546,8 @@ void ResultChart::flush() {
   if (!zoomed_) fitAxes();
   updateColumns();
   showAll();
+  flushing_ = false;
+  if (updateColumns()) showAll();
   if (legendChanged || chart_->legend()->markers().size() != legendMarkers_) updateLegend();
 }
 

@@ -88,11 +88,22 @@ class ResultChart {
     size_t first = 0, low = 0, high = 0, last = 0;
     bool open = false;
   };
+  // Consecutive points of a line series within one bucket of X values. The buckets have a width
+  // of a power of two fixed in data space, a small part of a column, so they outlive the axis: when
+  // it grows, pairs of buckets merge, and the columns are laid out again from these stretches
+  // instead of from every point. A stretch that fits in one column joins that column's run whole.
+  struct Stretch {
+    double bucket = 0;  // NaN: one point that is not finite
+    double minX = 0, maxX = 0;
+    size_t first = 0, low = 0, high = 0, last = 0;
+  };
   struct Series {
     std::vector<QPointF> points;
+    std::vector<Stretch> stretches;
+    size_t stretched = 0;          // points that went into stretches
     std::vector<QPointF> reduced;  // the closed runs
     Run run;                       // the run still growing
-    size_t taken = 0;              // points that went into reduced and run
+    size_t taken = 0;              // stretches that went into reduced and run; the last one still grows
     size_t shown = 0;              // points the visible series held after the last flush
     bool shownStale = true;
     uint32_t colour = 0;
@@ -103,7 +114,15 @@ class ResultChart {
     QXYSeries* item = nullptr;
   };
   void reduce(Series& s);
-  void closeRun(Series& s);
+  void gather(Series& s);
+  // Lays one stretch, or one point, into the columns' runs: a run that ends goes to `out`.
+  void feed(const Series& s, const Stretch& stretch, std::vector<QPointF>& out, Run& run) const;
+  void feedPoint(const Series& s, size_t i, std::vector<QPointF>& out, Run& run) const;
+  void closeRun(const Series& s, Run& run, std::vector<QPointF>& out) const;
+  long long columnOf(double x) const;
+  // Fits the buckets to the columns: pairs merge when the columns widened, and the stretches are
+  // gathered again from the points only when the columns became narrower than the buckets allow.
+  void fitBuckets();
   // Restarts the reduction of every series when the columns no longer match the plot.
   bool updateColumns();
   void showSeries(Series& s);
@@ -126,12 +145,14 @@ class ResultChart {
   bool haveRange_ = false;
   bool zoomed_ = false;
   bool settingRange_ = false;
+  bool flushing_ = false;
   qsizetype legendMarkers_ = 0;
   double minX_ = 0, maxX_ = 0, minY_ = 0, maxY_ = 0;
   double initialMinX_ = 0, initialMaxX_ = 0, initialMinY_ = 0, initialMaxY_ = 0;
   // The pixel columns the line series are reduced to: the X axis range split into `columns_`.
   double columnsFrom_ = 0, columnsTo_ = 0;
   long long columns_ = 0;
+  double bucketWidth_ = 0;  // 0: every X value in one bucket
 };
 
 // The chart colour of series number k: k = 1..30 cycle through ten colours, everything else is black.

@@ -72,24 +72,39 @@ long long EventClockMs() {
   return clock.elapsed();
 }
 
+// The command now running, counted from 1; 0 between commands. The names a run plots live in the
+// settings, which no one edits while a command runs.
+std::uint64_t plottingCommand = 0;
+std::uint64_t commandsStarted = 0;
+
 // The symbols of the plotted variables, looked up by name only when the name or the symbol table
 // changed: a run plots the same few names at every point, and the table keeps its symbols in place
-// until it is emptied or a name is added (which may hide an older symbol of that name).
+// until it is emptied or a name is added (which may hide an older symbol of that name). Within one
+// command the same name comes from the same place, so its text is compared once per command.
 class PlottedSymbol {
  public:
   double value(const char* name) {
     const ModelSymbolTableType& table = ModelSymbolTable();
-    if (table.Generation() != generation_ || table.Size() != size_ || name_ != name) {
-      name_ = name;
-      symbol_ = table.Find(name);
+    if (table.Generation() != generation_ || table.Size() != size_ || command_ == 0 ||
+        command_ != plottingCommand || place_ != name) {
+      if (name_ != name) {
+        name_ = name;
+        symbol_ = table.Find(name);
+      } else if (table.Generation() != generation_ || table.Size() != size_) {
+        symbol_ = table.Find(name);
+      }
       generation_ = table.Generation();
       size_ = table.Size();
+      command_ = plottingCommand;
+      place_ = name;
     }
     return symbol_ ? *symbol_->slot : 0.0;
   }
 
  private:
   std::string name_;
+  const char* place_ = nullptr;
+  std::uint64_t command_ = 0;
   const ModelSymbol* symbol_ = nullptr;
   std::uint64_t generation_ = 0;
   std::size_t size_ = 0;
@@ -145,6 +160,7 @@ void RunSession::SetRunActive(bool active) {
 
 void RunSession::SetCommandRunning(bool running) {
   commandRunning_ = running;
+  plottingCommand = running ? ++commandsStarted : 0;
   emit busyChanged(Busy());
 }
 

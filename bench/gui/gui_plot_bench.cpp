@@ -7,14 +7,17 @@
 // long). After the runs the ratio Window / Headless of each length is printed next to its target.
 // The bench reports; it never fails on a missed target.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTimer>
+#include <QWindow>
 #include <benchmark/benchmark.h>
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -84,6 +87,20 @@ void Headless(benchmark::State& state) {
   pointsPerRun[Key("Headless", state)] = points;
 }
 
+// Until the display server has shown the windows and their first paint is done (at most a few
+// seconds).
+void WaitUntilShown(std::initializer_list<QWidget*> windows) {
+  QElapsedTimer waited;
+  waited.start();
+  auto shown = [&] {
+    for (QWidget* window : windows)
+      if (window && !(window->windowHandle() && window->windowHandle()->isExposed())) return false;
+    return true;
+  };
+  while (!shown() && waited.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  QApplication::processEvents();
+}
+
 void Window(benchmark::State& state) {
   ScriptedDialogService dialogs;
   ScopedDialogService scope(&dialogs);
@@ -99,7 +116,9 @@ void Window(benchmark::State& state) {
   w.View().setText("Edit37777", std::to_string(state.range(0)));
   w.View().setActivePage(kPageOde);
   if (program.Windows().allTables) program.Windows().allTables->show();
-  QApplication::processEvents();
+  // The run starts with both windows on screen and drawn, as a user starts it: a window's first
+  // paint is not the run's.
+  WaitUntilShown({&w, program.Windows().allTables});
   for (auto _ : state) {
     w.RunCommands().RunOde();
     // What the user waits for: the final points drawn.

@@ -24,6 +24,7 @@
 
 #include "app/all_tables_window.h"
 #include "app/form/form_controls.h"
+#include "app/form/run_session.h"
 #include "app/main_window.h"
 #include "app/main_window_fixture.h"
 #include "app/program.h"
@@ -232,6 +233,43 @@ TEST_F(ResultChartTest, ALongCurveKeepsItsShapeInEveryPixelColumn) {
   }
   // The data behind the curve is all there.
   EXPECT_EQ(static_cast<int>(all.size()), chart().totalPoints());
+}
+
+// The curve drawn while a run goes on, at repaints between which the X axis grew: at each, every
+// pixel column shows the lowest and highest value of the points computed so far.
+TEST_F(ResultChartTest, TheCurveKeepsItsShapeWhileTheAxisGrowsDuringARun) {
+  TfrmMain& w = openExample("brusselator.vmr");
+  w.View().setText("Edit37777", "1000");
+  QObject repaints;
+  int checked = 0, points = 0;
+  std::vector<double> axisEnds;
+  QObject::connect(
+      &w.Session(), &RunSession::pointComputed, &repaints,
+      [&](const PlottedPoint& point) {
+        if (point.chart != 1 || point.series != 1 || ++points % 2500 != 0) return;
+        chart().flush();
+        const std::vector<QPointF>& all = chart().points(1);
+        QXYSeries* shown = chart().shownSeries(1);
+        ASSERT_NE(shown, nullptr);
+        const QList<QPointF> drawn = shown->points();
+        if (drawn.size() >= static_cast<qsizetype>(all.size())) return;
+        QValueAxis* x = axis(Qt::Horizontal);
+        const long long pixels = std::llround(chart().view()->chart()->plotArea().width());
+        const auto expected =
+            ColumnExtremes(QList<QPointF>(all.begin(), all.end()), x->min(), x->max(), pixels);
+        const auto got = ColumnExtremes(drawn, x->min(), x->max(), pixels);
+        ASSERT_EQ(got.size(), expected.size()) << "after " << all.size() << " points";
+        for (const auto& [column, extremes] : expected) {
+          ASSERT_EQ(got.at(column), extremes) << "column " << column << " after " << all.size() << " points";
+        }
+        ++checked;
+        if (axisEnds.empty() || axisEnds.back() != x->max()) axisEnds.push_back(x->max());
+      },
+      Qt::DirectConnection);
+  solve(w);
+  EXPECT_GT(chart().totalPoints(), 20000);
+  EXPECT_GE(checked, 5);
+  EXPECT_GE(axisEnds.size(), 3u) << "the X axis did not grow between repaints";
 }
 
 }  // namespace

@@ -251,6 +251,31 @@ TEST_F(RunSessionTest, IncludedOutputVariablesFollowTheCurve) {
   EXPECT_EQ(points[1].x, points[0].x);
 }
 
+// The plotted variable renamed in place between two runs: the second run draws the new one. In
+// the enzyme S -> P, S + P stays 10, so at each time the two curves add up to it.
+TEST_F(RunSessionTest, ARunDrawsTheVariableNamedWhenItStarts) {
+  open("enzyme.vmr");
+  std::vector<PlottedPoint> points;
+  QObject::connect(&session, &RunSession::pointComputed, &receiver,
+                   [&](const PlottedPoint& point) { points.push_back(point); });
+  std::vector<std::vector<PlottedPoint>> runs;
+  for (const char* name : {"S", "P"}) {
+    std::snprintf(PlotSettings[kPlotOde].Variable2, sizeof PlotSettings[kPlotOde].Variable2, "%s", name);
+    points.clear();
+    ASSERT_EQ(session.Run(SolverCommandId::Ode, ModelContext), RunOutcome::Completed);
+    ASSERT_GT(points.size(), 10u);
+    EXPECT_STREQ(points.back().name, name);
+    runs.push_back(points);
+  }
+  EXPECT_EQ(runs[0].front().y, 10);
+  EXPECT_EQ(runs[1].front().y, 0);
+  ASSERT_EQ(runs[0].size(), runs[1].size());
+  for (size_t i = 0; i < runs[0].size(); ++i) {
+    ASSERT_EQ(runs[0][i].x, runs[1][i].x);
+    ASSERT_NEAR(runs[0][i].y + runs[1][i].y, 10, 1e-9) << "t = " << runs[0][i].x;
+  }
+}
+
 // A window that starts or stops listening while a run goes on (from a handler the run lets through)
 // gets the run's points from then on, and none after it stopped.
 TEST_F(RunSessionTest, ReceiversThatComeOrGoDuringARunGetThePointsInBetween) {
