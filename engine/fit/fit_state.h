@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/store/model_store.h"
+#include "engine/tasks/run_control.h"
 #include "engine/tasks/run_inputs.h"
 
 inline constexpr int kFitEvaluationLimit = 512000;
@@ -98,22 +99,33 @@ struct FitWorkColumnsRecord {
   // Allocates the columns (zeroed) when they do not exist yet.
   void ensure();
 };
-extern FitWorkColumnsRecord FitWork;
 
-// The inputs of the fit in progress, which the fitter, its objective and its methods read: those
-// handed to the fitter's or the genetic algorithm's entry for their run; outside a run (a caller
-// evaluating the objective on its own) those of the stored records.
-const RunInputs& FitInputs();
-// Makes inputs the fit's for its life; the previous ones are back after.
-class FitInputsScope {
+// One fit: its own copy of the inputs (the parameter table's map becomes the identity there and the
+// methods change its steps), its work columns and the run control its stop requests come from. The
+// fitter, its objective and its methods take it as an argument, so a caller can fit with other
+// settings than the stored ones without touching the records the window and the model file share.
+class FitRun {
  public:
-  explicit FitInputsScope(const RunInputs& inputs);
-  ~FitInputsScope();
-  FitInputsScope(const FitInputsScope&) = delete;
-  FitInputsScope& operator=(const FitInputsScope&) = delete;
+  explicit FitRun(const RunInputs& inputs, const RunControl& control = ProcessRunControl());
+
+  RunInputs inputs;
+  FitWorkColumnsRecord work;
+
+  const FitParameterTableRecord& parameters() const { return inputs.fit.parameters; }
+  const FitterSettingsRecord& settings() const { return inputs.fit.settings; }
+  // The active parameters (the fitted ones) and all of the table's, each within the table.
+  int activeCount() const;
+  int parameterCount() const;
+  // Stop, or the fit's own Stop: the methods end as stopped.
+  bool stopRequested() const { return control_->fitStopRequested(); }
+  // The fit's own Stop alone, which tells a method's end by the user from its other ends.
+  bool fitStopRequested() const { return control_->fitOwnStopRequested(); }
+  // The settings of one of the objective's ODE runs: the inputs' up to timeLimit, with the method
+  // every fit integrates with.
+  OdeRunSettings odeSettings(double timeLimit) const;
 
  private:
-  const RunInputs* previous_;
+  const RunControl* control_;
 };
 
 // Resets the counters and statistics for a new fit (the standard errors stay until recomputed).

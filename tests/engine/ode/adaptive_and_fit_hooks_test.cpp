@@ -37,7 +37,6 @@ class AdaptiveTest : public DecayModelTest {
     compileInto(StateX.data());
   }
   void TearDown() override {
-    FitterSettings.UseExperimentalData = 0;
     FitResiduals = FitResidualState();
     DecayModelTest::TearDown();
   }
@@ -77,9 +76,9 @@ class AdaptiveTest : public DecayModelTest {
     }
     FitResiduals = FitResidualState();
     FitResiduals.Experiment = 1;
-    FitterSettings.UseExperimentalData = 1;
-    FitterSettings.AbsoluteFitting = 1;
-    FitterSettings.LeastSquares = 1;
+    FitResiduals.CompareWithData = 1;
+    FitResiduals.AbsoluteError = 1;
+    FitResiduals.SquaredError = 1;
     RunFlags.Quiet = 1;
     RunFlags.ShowPointsWhenQuiet = 0;
     OdeSettings.OdeMethodCode = kOdeMethodStiffFullJacobian;
@@ -154,7 +153,7 @@ TEST_F(AdaptiveTest, StopThroughTheOutputPathEndsTheDriver) {
 TEST_F(AdaptiveTest, LsodeHookComparesEachPointOnce) {
   const std::vector<double> times = {0.0, 0.25, 0.5, 1.0};
   setExperiment(times, 0.1);
-  EXPECT_EQ(solve_ode(), kOdeSuccess);
+  EXPECT_EQ(solve_ode(RunInputsFromRecords().ode), kOdeSuccess);
   EXPECT_EQ(FitResiduals.ComparedPoints, 4);
   EXPECT_NEAR(FitResiduals.Objective, 4 * 0.01, 1e-8);
   const ExperimentalDataBlock& data = *Store().ExperimentalData;
@@ -175,7 +174,7 @@ TEST_F(AdaptiveTest, LsodeHookIsSilentWhileSuspendedOrShowingPoints) {
     setExperiment({0.5}, 0.1);
     FitResiduals.Suspended = suspended;
     RunFlags.ShowPointsWhenQuiet = !suspended;
-    EXPECT_EQ(solve_ode(), kOdeSuccess);
+    EXPECT_EQ(solve_ode(RunInputsFromRecords().ode), kOdeSuccess);
     EXPECT_EQ(FitResiduals.ComparedPoints, 0);
     EXPECT_EQ(FitResiduals.Objective, 0);
   }
