@@ -256,10 +256,6 @@ AdaptiveRunSettings AdaptiveRunSettingsFromRecords() {
   return settings;
 }
 
-int solve_ode_adaptive() {
-  return solve_ode_adaptive(AdaptiveRunSettingsFromRecords(), ModelOptions.OdeDimension);
-}
-
 int solve_ode_adaptive(AdaptiveRunSettings settings, int dimension) {
   QuietModeGuard quiet;
   bool openedOutput = false;
