@@ -91,6 +91,11 @@ struct FitWorkColumnsRecord {
   std::vector<double> SavedResidual;    // kPointTableSize
   std::vector<double> Sensitivity;      // kPointTableSize * kSensitivityStride, made on first use
   std::vector<double> M;                // kSensitivityStride * kSensitivityStride
+  // Where the sensitivities and M were last made (0..active count; empty: nowhere yet), with the
+  // objective and the used points there.
+  std::vector<double> HeldPoint;
+  double HeldObjective = 0;
+  int HeldUsedPoints = 0;
 
   double& sensitivity(int point, int parameter) {
     return Sensitivity[static_cast<size_t>(point) * kSensitivityStride + parameter];

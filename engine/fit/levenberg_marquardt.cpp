@@ -51,14 +51,6 @@ double differenceStep(const FitRun& run, int j, double v) {
   return h;
 }
 
-// Where the work columns' sensitivities and M were last made, with the objective and the used
-// points there.
-struct HeldSensitivities {
-  std::vector<double> point;  // 0..active count
-  double objective = 0;
-  int usedPoints = 0;
-} held;
-
 }  // namespace
 
 namespace {
@@ -131,16 +123,17 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, std::vector<double>* r
     SetFitParameters(a);
   }
   if (residuals) *residuals = base;
-  held.point.assign(a, a + m + 1);
-  held.objective = f0;
-  held.usedPoints = FitRunState.UsedPoints;
+  work.HeldPoint.assign(a, a + m + 1);
+  work.HeldObjective = f0;
+  work.HeldUsedPoints = FitRunState.UsedPoints;
   return f0;
 }
 
 // True when the work columns hold the sensitivities and M of exactly a.
 bool sensitivitiesHeldAt(const FitRun& run, const double* a) {
   const int m = run.activeCount();
-  return static_cast<int>(held.point.size()) == m + 1 && std::equal(a + 1, a + m + 1, held.point.begin() + 1);
+  const std::vector<double>& held = run.work.HeldPoint;
+  return static_cast<int>(held.size()) == m + 1 && std::equal(a + 1, a + m + 1, held.begin() + 1);
 }
 
 // Below this reciprocal condition of the scaled sensitivity matrix the data cannot tell some
@@ -379,8 +372,8 @@ void closingErrors(FitRun& run, double* a) {
   // than made anew.
   double f = 0;
   if (sensitivitiesHeldAt(run, a)) {
-    f = held.objective;
-    errorsFromM(run, f, held.usedPoints);
+    f = run.work.HeldObjective;
+    errorsFromM(run, f, run.work.HeldUsedPoints);
   } else {
     f = fit_standard_errors(run, a);
   }

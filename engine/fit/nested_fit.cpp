@@ -37,15 +37,13 @@ struct FitParameterSet {
   Vec lower, upper, values, steps, initialSteps, initialValues, applied;
   std::vector<std::string> names;
   double minimum = 0;
-  FitRun* run = nullptr;  // the fit the search levels belong to
+  FitRun* run = nullptr;                 // the fit the search levels belong to
+  const double* fitterValues = nullptr;  // the fitter's parameter vector of that fit
   FitParameterSet* inner = nullptr;
   FitParameterSet* outer = nullptr;
   int count = 0;
   int improvement = 0;
 };
-
-// The fitter's parameter vector of the run in progress.
-double* fitterValues = nullptr;
 
 int mapped(const FitRun& run, int i) {
   return std::clamp(static_cast<int>(run.parameters().IndexMap[i]), 1, kFitParameterCapacity);
@@ -64,7 +62,7 @@ void endMessage(const FitParameterSet& set, const std::string& text, const char*
 // The fitter's values with the set's point at the mapped parameter positions.
 Vec fullVector(const FitParameterSet& set, const double* point) {
   Vec full(kTableSize, 0.0);
-  std::copy(fitterValues + 1, fitterValues + kFitParameterCapacity + 1, full.begin() + 1);
+  std::copy(set.fitterValues + 1, set.fitterValues + kFitParameterCapacity + 1, full.begin() + 1);
   for (int i = 1; i <= std::min(set.count, kFitParameterCapacity); ++i) full[mapped(*set.run, i)] = point[i];
   return full;
 }
@@ -281,11 +279,11 @@ std::string NestedFitRefusal(const FitRun& run) {
 }
 
 int run_nested_fit(FitRun& run, double* a, const double* steps, double* results) {
-  fitterValues = a;
   const FitParameterTableRecord& t = run.parameters();
   const int m = run.activeCount();
   FitParameterSet parameters(m + 1);
   parameters.run = &run;
+  parameters.fitterValues = a;
   for (int i = 1; i <= m; ++i) {
     const int p = mapped(run, i);
     parameters.values[i] = a[p];
@@ -303,6 +301,7 @@ int run_nested_fit(FitRun& run, double* a, const double* steps, double* results)
   const int n = std::max(list.Count, 0);
   FitParameterSet initial(n + 1);
   initial.run = &run;
+  initial.fitterValues = a;
   for (int j = 1; j <= n; ++j) {
     initial.names[j] = list.Names[j];
     initial.values[j] = GetVariable(list.Names[j].c_str());
@@ -321,6 +320,5 @@ int run_nested_fit(FitRun& run, double* a, const double* steps, double* results)
 
   for (int j = 1; j <= n; ++j) results[j] = initial.values[j];
   for (int i = 1; i <= m; ++i) a[mapped(run, i)] = parameters.values[i];
-  fitterValues = nullptr;
   return 0;
 }
