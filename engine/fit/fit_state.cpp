@@ -25,11 +25,13 @@ OdeRunSettings FitRun::odeSettings(double timeLimit) const {
   return settings;
 }
 
-void FitWorkColumnsRecord::ensure() {
+void FitWorkColumnsRecord::ensure(int active) {
   if (SavedModelValue.empty()) SavedModelValue.assign(kPointTableSize, 0.0);
   if (SavedResidual.empty()) SavedResidual.assign(kPointTableSize, 0.0);
-  if (Sensitivity.empty()) Sensitivity.assign(static_cast<size_t>(kPointTableSize) * kSensitivityStride, 0.0);
-  if (M.empty()) M.assign(static_cast<size_t>(kSensitivityStride) * kSensitivityStride, 0.0);
+  if (!Sensitivity.empty()) return;
+  Stride = std::clamp(active, 2, kFitParameterCapacity) + 1;
+  Sensitivity.assign(static_cast<size_t>(kPointTableSize) * Stride, 0.0);
+  M.assign(static_cast<size_t>(Stride) * Stride, 0.0);
 }
 
 void ResetFitCounters() {

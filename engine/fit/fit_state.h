@@ -84,13 +84,18 @@ struct FitRunStateRecord {
 extern FitRunStateRecord FitRunState;
 
 // The work columns beside the experimental data's point tables: the model value of every point at
-// the unperturbed parameters, its weighted residual there, and its sensitivities (rows of 153, entry
-// j = dm/da_j), with the sensitivity matrix M = 2 J^T J (153 x 153, 1-based).
+// the unperturbed parameters, its weighted residual there, and its sensitivities (a row per point,
+// entry j = dm/da_j), with the sensitivity matrix M = 2 J^T J (1-based). A fit makes them for its
+// own active parameters: rows as long as the fitted ones need rather than the table's 153 keep a
+// fit from clearing megabytes it never uses.
 struct FitWorkColumnsRecord {
   std::vector<double> SavedModelValue;  // kPointTableSize
   std::vector<double> SavedResidual;    // kPointTableSize
-  std::vector<double> Sensitivity;      // kPointTableSize * kSensitivityStride, made on first use
-  std::vector<double> M;                // kSensitivityStride * kSensitivityStride
+  std::vector<double> Sensitivity;      // kPointTableSize * Stride, made on first use
+  std::vector<double> M;                // Stride * Stride
+  // The length of a sensitivity row and of M's rows: the active count + 1, and at least 3 (the
+  // per-point listings print the first two sensitivities).
+  int Stride = 0;
   // Where the sensitivities and M were last made (0..active count; empty: nowhere yet), with the
   // objective and the used points there.
   std::vector<double> HeldPoint;
@@ -98,11 +103,11 @@ struct FitWorkColumnsRecord {
   int HeldUsedPoints = 0;
 
   double& sensitivity(int point, int parameter) {
-    return Sensitivity[static_cast<size_t>(point) * kSensitivityStride + parameter];
+    return Sensitivity[static_cast<size_t>(point) * Stride + parameter];
   }
-  double& m(int j, int k) { return M[static_cast<size_t>(j) * kSensitivityStride + k]; }
-  // Allocates the columns (zeroed) when they do not exist yet.
-  void ensure();
+  double& m(int j, int k) { return M[static_cast<size_t>(j) * Stride + k]; }
+  // Allocates the columns (zeroed) for `active` parameters when they do not exist yet.
+  void ensure(int active);
 };
 
 // One fit: its own copy of the inputs (the parameter table's map becomes the identity there and the

@@ -71,8 +71,8 @@ double leastSquaresResidual(const FitRun& run, int p) {
 double sensitivitiesAt(FitRun& run, double* a, double f0, std::vector<double>* residuals = nullptr,
                        std::vector<double>* columns = nullptr) {
   FitWorkColumnsRecord& work = run.work;
-  work.ensure();
   const int m = run.activeCount();
+  work.ensure(m);
   // What the unperturbed evaluation left: the probes below overwrite it, and it is put back after.
   const FitRunStateRecord saved = FitRunState;
   std::vector<int> points;
