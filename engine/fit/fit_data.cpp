@@ -16,8 +16,7 @@ namespace {
 
 // The genetic algorithm and the nested fit follow the fitter page's switch; the other methods go
 // through the fit objective, where the combined optimisation has a switch of its own.
-bool fitComparesWithData(bool geneticAlgorithm) {
-  const FitterSettingsRecord& settings = FitInputs().fit.settings;
+bool fitComparesWithData(const FitterSettingsRecord& settings, bool geneticAlgorithm) {
   const int method = geneticAlgorithm ? kFitGenetic : settings.Method;
   if (method != kFitGenetic && method != kFitNested && OptimizationOptions.Combined)
     return OptimizationOptions.UseExperimentalData != 0;
@@ -34,11 +33,11 @@ bool hasExperimentInUseWithPoints() {
 
 }  // namespace
 
-bool read_fit_experimental_data(bool geneticAlgorithm) {
+bool read_fit_experimental_data(const FitterSettingsRecord& settings, bool geneticAlgorithm) {
   ReportMissingExpData = 1;
   ExperimentalDataFault fault;
   const bool notOpened = ReadExperimentalData(&fault) != 0;
-  if (!fitComparesWithData(geneticAlgorithm) || !Store().ExperimentalData) return true;
+  if (!fitComparesWithData(settings, geneticAlgorithm) || !Store().ExperimentalData) return true;
   const std::string file = "the experimental data file " + ExperimentalDataFilePath();
   std::string reason;
   if (notOpened)

@@ -31,9 +31,9 @@ void applyFittedInitialValues() {
   for (const auto& [name, value] : fittedInitialValues) SetVariable(name, value);
 }
 
-// solve_ode with its steps counted for the fit's statistics.
-int runOde() {
-  const int result = solve_ode();
+// An ODE run of the objective up to timeLimit, with its steps counted for the fit's statistics.
+int runOde(const FitRun& run, double timeLimit) {
+  const int result = solve_ode(run.odeSettings(timeLimit));
   FitRunState.OdeSteps += LastOdeRunCounts().steps;
   return result;
 }
@@ -46,8 +46,8 @@ void clearDeviations(ExperimentalDataBlock& data, int e) {
   for (int k = 1; k <= pointCount(data, e); ++k) data.Deviation[PointIndex(e, k)] = 0.0;
 }
 
-bool outsideBounds(const double* a) {
-  const FitParameterTableRecord& t = FitInputs().fit.parameters;
+bool outsideBounds(const FitRun& run, const double* a) {
+  const FitParameterTableRecord& t = run.parameters();
   const int m = std::clamp(static_cast<int>(t.ActiveCount), 0, kFitParameterCapacity);
   for (int i = 1; i <= m; ++i)
     if (a[i] < t.Lower[i] || a[i] > t.Upper[i]) return true;
@@ -55,9 +55,9 @@ bool outsideBounds(const double* a) {
 }
 
 // Writes one compared point into the work columns and the sums.
-void recordPoint(ExperimentalDataBlock& data, int p, double m, double s, double& D) {
+void recordPoint(const FitRun& run, ExperimentalDataBlock& data, int p, double m, double s, double& D) {
   const double y = data.Y[p];
-  const FitPointResult r = fit_point_result(y, m, data.Weight[p], s);
+  const FitPointResult r = fit_point_result(run.settings(), y, m, data.Weight[p], s);
   FitResiduals.ModelValue[p] = m;
   FitResiduals.Residual[p] = r.residual;
   data.Deviation[p] = r.deviation;
@@ -75,31 +75,32 @@ void settleAtFinalPoint(int n) {
 // Points the simulation did not reach: the experiment's sum is inflated by `factor` of itself per
 // missing point; a sum that is still 0 then takes the failure penalty per missing point, so that a
 // failed simulation never scores as a perfect fit.
-void inflateForMissing(const ExperimentalDataBlock& data, int e, int reached, double factor, double& D,
-                       bool listPoints, bool failurePenalty) {
+void inflateForMissing(FitRun& run, const ExperimentalDataBlock& data, int e, int reached, double factor,
+                       double& D, bool listPoints, bool failurePenalty) {
   const int count = pointCount(data, e);
   if (reached == count) return;
-  if (FitInputs().fit.settings.CalculateStd) DebugLogPrintf("S#%d R=%d D=%d-%e\n", e, reached, count, D);
+  if (run.settings().CalculateStd) DebugLogPrintf("S#%d R=%d D=%d-%e\n", e, reached, count, D);
   const int missing = std::abs(reached - count);
   D = D + missing * factor * D;
   if (D == 0.0 && failurePenalty) D = missing * kFitFailurePenalty;
-  if (!FitInputs().fit.settings.CalculateStd) return;
+  if (!run.settings().CalculateStd) return;
   for (int k = 1; k <= count; ++k) {
     const int p = PointIndex(e, k);
     if (data.Deviation[p] != 0.0) continue;
     if (listPoints)
       DebugLogPrintf("#%d=%4.4f %4.4f %4.4f %4.4f %4.4f \n", k, data.Y[p],
-                     FitWork.Sensitivity.empty() ? 0.0 : FitWork.sensitivity(p, 1),
-                     FitWork.Sensitivity.empty() ? 0.0 : FitWork.sensitivity(p, 2),
+                     run.work.Sensitivity.empty() ? 0.0 : run.work.sensitivity(p, 1),
+                     run.work.Sensitivity.empty() ? 0.0 : run.work.sensitivity(p, 2),
                      FitResiduals.ModelValue[p],
-                     FitWork.SavedModelValue.empty() ? 0.0 : FitWork.SavedModelValue[p]);
+                     run.work.SavedModelValue.empty() ? 0.0 : run.work.SavedModelValue[p]);
     else
       DebugLogPrintf("#%d=%4.4f\n", k, data.Y[p]);
   }
 }
 
-double timeCourse(ExperimentalDataBlock& data, int e, const double* a, const ExperimentTermOptions& o) {
-  const ModelEvaluator model(ModelOptions.OdeDimension);
+double timeCourse(FitRun& run, ExperimentalDataBlock& data, int e, const double* a,
+                  const ExperimentTermOptions& o) {
+  const ModelEvaluator model(run.inputs.ode.Dimension);
   model.runInitialValues();
   set_experiment_parameters(e);
   applyFittedInitialValues();
@@ -110,30 +111,26 @@ double timeCourse(ExperimentalDataBlock& data, int e, const double* a, const Exp
   model.run();
   model.readState(StateX.data());
   StateX[0] = 0.0;
-  RunSystemDimension = ModelOptions.OdeDimension;
+  RunSystemDimension = run.inputs.ode.Dimension;
   clearDeviations(data, e);
 
   FitResiduals.Objective = 0;
   FitResiduals.ComparedPoints = 0;
   const int count = pointCount(data, e);
-  {
-    const ScopedValue<double> limit(OdeSettings.TimeLimit, OdeSettings.TimeLimit);
-    const double lastX = data.X[PointIndex(e, count)];
-    if (lastX > OdeSettings.TimeLimit) OdeSettings.TimeLimit = lastX + 1.0;
-    FitRunState.LastExitCode = 0;
-    if (OdeSettings.OdeMode >= 0 && OdeSettings.OdeMode <= 2) {
-      OdeSettings.OdeMethodCode = kOdeMethodStiffFullJacobian;
-      FitRunState.LastExitCode = runOde();
-    }
-  }
+  // The run goes on past the experiment's last point when the time limit ends before it.
+  const double lastX = data.X[PointIndex(e, count)];
+  const double timeLimit = lastX > run.inputs.ode.TimeLimit ? lastX + 1.0 : run.inputs.ode.TimeLimit;
+  FitRunState.LastExitCode = 0;
+  if (run.inputs.ode.Mode >= 0 && run.inputs.ode.Mode <= 2) FitRunState.LastExitCode = runOde(run, timeLimit);
   const int reached = FitResiduals.ComparedPoints;
   FitRunState.UsedPoints += reached;
   double D = FitResiduals.Objective;
-  inflateForMissing(data, e, reached, o.timeCourseFactor, D, true, o.failurePenalty);
+  inflateForMissing(run, data, e, reached, o.timeCourseFactor, D, true, o.failurePenalty);
   return D;
 }
 
-double algebraic(ExperimentalDataBlock& data, int e, const double* a, const ExperimentTermOptions& o) {
+double algebraic(const FitRun& run, ExperimentalDataBlock& data, int e, const double* a,
+                 const ExperimentTermOptions& o) {
   const ModelEvaluator model;
   FitResiduals.Suspended = 0;
   if (o.algebraicInitialValues) model.runInitialValues();
@@ -148,13 +145,13 @@ double algebraic(ExperimentalDataBlock& data, int e, const double* a, const Expe
     SetVariable(data.VariableName[e], data.X[p]);
     model.run();
     const double m = GetVariable(data.Title[e]);
-    recordPoint(data, p, m, o.relativeToModel ? m : data.Y[p], D);
+    recordPoint(run, data, p, m, o.relativeToModel ? m : data.Y[p], D);
   }
   return D;
 }
 
-double steadyStateByOde(ExperimentalDataBlock& data, int e, const double* a) {
-  const int n = ModelOptions.OdeDimension;
+double steadyStateByOde(const FitRun& run, ExperimentalDataBlock& data, int e, const double* a) {
+  const int n = run.inputs.ode.Dimension;
   const ModelEvaluator model(n);
   SetFitParameters(a);
   set_experiment_parameters(e);
@@ -167,14 +164,12 @@ double steadyStateByOde(ExperimentalDataBlock& data, int e, const double* a) {
     model.useRightHandSides();
     model.run();
     RunSystemDimension = n;
-    OdeSettings.OdeMethodCode = kOdeMethodStiffFullJacobian;  // as every other caller of solve_ode
     {
       const ScopedValue<int> suspended(FitResiduals.Suspended, 1);
-      const ScopedValue<double> limit(OdeSettings.TimeLimit, FitInputs().fit.settings.TimeToSteadyState);
-      runOde();
+      runOde(run, run.settings().TimeToSteadyState);
     }
     settleAtFinalPoint(n);
-    recordPoint(data, p, GetVariable(data.Title[e]), GetVariable(data.Title[e]), D);
+    recordPoint(run, data, p, GetVariable(data.Title[e]), GetVariable(data.Title[e]), D);
   }
   return D;
 }
@@ -201,7 +196,7 @@ using ExperimentPointHook = std::function<bool(double* x0, double* previous, dou
 // kept warm-start point with the continuation parameter at parameterStart, so that no evaluation
 // depends on where the previous one left the parameter; experimentPoint, when given, alone sees
 // the curve's points. Its result (-1 when it is not part of the build).
-int runImplicit(double parameterStart, const ExperimentPointHook& experimentPoint = {},
+int runImplicit(const FitRun& run, double parameterStart, const ExperimentPointHook& experimentPoint = {},
                 const char* parameterName = nullptr) {
   ContinuationFitLink link;
   link.warmStart = FitRunState.WarmStart;
@@ -211,7 +206,7 @@ int runImplicit(double parameterStart, const ExperimentPointHook& experimentPoin
   const ScopedValue<ContinuationFitLink> linked(ContinuationFit, link);
   const ScopedValue<int> inTask(RunFlags.InImplicitTask, 1);
   if (!SolverAvailable(SolverId::Implicit)) return -1;
-  RunInputs inputs = FitInputs();
+  RunInputs inputs = run.inputs;
   if (parameterName) CopyToField(inputs.continuation.ParameterName, parameterName);
   return RunSolver(SolverId::Implicit, inputs).code;
 }
@@ -219,8 +214,9 @@ int runImplicit(double parameterStart, const ExperimentPointHook& experimentPoin
 // Compares the points of experiment e that the continuation passed between the previous compared
 // point and x0 (ends included): the curve is corrected to each point's independent value and the
 // observed variable read there. x0 is put back; true once every point has been compared.
-bool compareCurvePoints(ExperimentalDataBlock& data, int e, double* x0, double* previous, double tolerance) {
-  const int n = std::clamp(FitInputs().continuation.SystemDimension, 1, kMaxDimension);
+bool compareCurvePoints(const FitRun& run, ExperimentalDataBlock& data, int e, double* x0, double* previous,
+                        double tolerance) {
+  const int n = std::clamp(run.inputs.continuation.SystemDimension, 1, kMaxDimension);
   const int count = pointCount(data, e);
   const double low = std::min(previous[n], x0[n]), high = std::max(previous[n], x0[n]);
   const ModelEvaluator model(n);
@@ -242,16 +238,16 @@ bool compareCurvePoints(ExperimentalDataBlock& data, int e, double* x0, double* 
     }
     model.evaluate(x0, f.data());
     const double m = GetVariable(data.Title[e]);
-    recordPoint(data, p, m, m, FitResiduals.Objective);
+    recordPoint(run, data, p, m, m, FitResiduals.Objective);
     std::copy(kept.begin(), kept.begin() + n + 1, x0);
   }
   if (inRange) std::copy(x0 + 1, x0 + n + 1, previous + 1);
   return FitResiduals.ComparedPoints >= count;
 }
 
-double steadyStateByImplicit(ExperimentalDataBlock& data, int e, const double* a,
+double steadyStateByImplicit(FitRun& run, ExperimentalDataBlock& data, int e, const double* a,
                              const ExperimentTermOptions& o) {
-  const int n = std::clamp(FitInputs().continuation.SystemDimension, 1, kMaxDimension);
+  const int n = std::clamp(run.inputs.continuation.SystemDimension, 1, kMaxDimension);
   clearDeviations(data, e);
   SetFitParameters(a);
   set_experiment_parameters(e);
@@ -265,9 +261,9 @@ double steadyStateByImplicit(ExperimentalDataBlock& data, int e, const double* a
     // An integration towards the initial point compares no time-course points.
     const ScopedValue<int> suspended(FitResiduals.Suspended, 1);
     result = runImplicit(
-        FitRunState.ContinuationStart[e],
-        [&data, e](double* x0, double* previous, double tolerance) {
-          return compareCurvePoints(data, e, x0, previous, tolerance);
+        run, FitRunState.ContinuationStart[e],
+        [&run, &data, e](double* x0, double* previous, double tolerance) {
+          return compareCurvePoints(run, data, e, x0, previous, tolerance);
         },
         data.VariableName[e]);
   }
@@ -276,19 +272,24 @@ double steadyStateByImplicit(ExperimentalDataBlock& data, int e, const double* a
   if (result >= -4 && result <= -1) D += std::abs(result) * 1000.0;
   const int reached = FitResiduals.ComparedPoints;
   FitRunState.UsedPoints += reached;
-  inflateForMissing(data, e, reached, o.implicitFactor, D, false, o.failurePenalty);
+  inflateForMissing(run, data, e, reached, o.implicitFactor, D, false, o.failurePenalty);
   return D;
 }
 
 }  // namespace
 
-double experimental_data_term(const double* a, const ExperimentTermOptions& o) {
+double experimental_data_term(FitRun& run, const double* a, const ExperimentTermOptions& o) {
   FitRunState.UsedPoints = 0;
   FitResiduals.SumSquaredResiduals = 0;
   FitResiduals.SumSquaredValues = 0;
   double term = 0;
   if (!Store().ExperimentalData) return 0;
   ExperimentalDataBlock& data = *Store().ExperimentalData;
+  // The ODE drivers' hooks compare the time courses' points as the integrations pass them, by the
+  // fit's error kind and form.
+  const ScopedValue<int> comparing(FitResiduals.CompareWithData, 1);
+  FitResiduals.AbsoluteError = run.settings().AbsoluteFitting != 0;
+  FitResiduals.SquaredError = run.settings().LeastSquares != 0;
   for (int e = 1; e <= kExperimentCapacity; ++e) {
     FitResiduals.Suspended = 0;
     if (data.UseFlag[e] != 1) continue;
@@ -298,14 +299,14 @@ double experimental_data_term(const double* a, const ExperimentTermOptions& o) {
     if (pointCount(data, e) > 0) {
       switch (data.Type[e]) {
         case 1:
-          D = timeCourse(data, e, a, o);
+          D = timeCourse(run, data, e, a, o);
           break;
         case 0:
-          D = algebraic(data, e, a, o);
+          D = algebraic(run, data, e, a, o);
           break;
         case 2:
-          D = FitInputs().fit.settings.SteadyStateViaOde ? steadyStateByOde(data, e, a)
-                                                         : steadyStateByImplicit(data, e, a, o);
+          D = run.settings().SteadyStateViaOde ? steadyStateByOde(run, data, e, a)
+                                               : steadyStateByImplicit(run, data, e, a, o);
           break;
         default:
           break;
@@ -324,20 +325,23 @@ double fit_user_function_value() {
   return 0.0;
 }
 
-double plain_user_function_term(const double* a) {
-  const bool implicit = FitInputs().fit.settings.UseImplicitSolver != 0,
-             ode = FitInputs().fit.settings.UseOdeSolver != 0;
+double plain_user_function_term(const FitRun& run, const double* a) {
+  const bool implicit = run.settings().UseImplicitSolver != 0, ode = run.settings().UseOdeSolver != 0;
   const double u = fit_user_function_value();
   if (implicit && ode) return 0;
   SetFitParameters(a);
   if (!implicit && !ode) {
     ModelEvaluator().run();
   } else if (implicit) {
-    RunSystemDimension = FitInputs().continuation.SystemDimension;
-    FitRunState.LastExitCode = runImplicit(FitRunState.ContinuationStart[0]);
+    RunSystemDimension = run.inputs.continuation.SystemDimension;
+    FitRunState.LastExitCode = runImplicit(run, FitRunState.ContinuationStart[0]);
   } else {
-    RunSystemDimension = ModelOptions.OdeDimension;
-    FitRunState.LastExitCode = solve_ode_adaptive();
+    RunSystemDimension = run.inputs.ode.Dimension;
+    AdaptiveRunSettings settings;
+    settings.TimeLimit = run.inputs.ode.TimeLimit;
+    settings.InitialStep = run.inputs.ode.InitialStep;
+    settings.Tolerance = run.inputs.ode.Tolerance;
+    FitRunState.LastExitCode = solve_ode_adaptive(settings, run.inputs.ode.Dimension);
   }
   return u * u;
 }
@@ -346,9 +350,8 @@ namespace {
 
 // The user's function: element 0 of the copy of the right-hand-side values, which the copy does
 // not fill, so only the implicit solver's penalty counts.
-double userFunctionTerm(const double* a) {
-  const bool implicit = FitInputs().fit.settings.UseImplicitSolver != 0,
-             ode = FitInputs().fit.settings.UseOdeSolver != 0;
+double userFunctionTerm(const FitRun& run, const double* a) {
+  const bool implicit = run.settings().UseImplicitSolver != 0, ode = run.settings().UseOdeSolver != 0;
   const double u = fit_user_function_value();
   if (!implicit && !ode) {
     SetFitParameters(a);
@@ -357,8 +360,8 @@ double userFunctionTerm(const double* a) {
   }
   if (implicit && !ode) {
     SetFitParameters(a);
-    RunSystemDimension = FitInputs().continuation.SystemDimension;
-    const int result = runImplicit(FitRunState.ContinuationStart[0]);
+    RunSystemDimension = run.inputs.continuation.SystemDimension;
+    const int result = runImplicit(run, FitRunState.ContinuationStart[0]);
     FitRunState.LastExitCode = result;
     double penalty = 0;
     if (OptimizationOptions.AmendedOdeImplicit && result >= -4 && result <= -1)
@@ -366,22 +369,20 @@ double userFunctionTerm(const double* a) {
     return u * u + penalty;
   }
   if (!implicit && ode) {
-    const ModelEvaluator model(ModelOptions.OdeDimension);
+    const ModelEvaluator model(run.inputs.ode.Dimension);
     if (!OptimizationOptions.AmendedOdeImplicit) {
       SetFitParameters(a);
-      RunSystemDimension = ModelOptions.OdeDimension;
-      FitRunState.LastExitCode = runOde();
+      RunSystemDimension = run.inputs.ode.Dimension;
+      FitRunState.LastExitCode = runOde(run, run.inputs.ode.TimeLimit);
       return 0;
     }
     FitResiduals.Suspended = 0;
     model.runInitialValues();
     SetFitParameters(a);
     StateX[0] = 0.0;
-    RunSystemDimension = ModelOptions.OdeDimension;
-    OdeSettings.OdeMethodCode = kOdeMethodStiffFullJacobian;
-    const ScopedValue<double> limit(OdeSettings.TimeLimit, OdeSettings.TimeLimit);
-    const ScopedValue<int> noPoints(FitterSettings.UseExperimentalData, 0);
-    runOde();
+    RunSystemDimension = run.inputs.ode.Dimension;
+    const ScopedValue<int> noPoints(FitResiduals.CompareWithData, 0);
+    runOde(run, run.inputs.ode.TimeLimit);
     FitRunState.LastExitCode = 0;
     return u * u;
   }
@@ -390,28 +391,26 @@ double userFunctionTerm(const double* a) {
 
 // One ODE run up to the time limit from the initial values with the parameters a, comparing no
 // points (the flux terms read the fluxes where it ends).
-void integrateOnce(const double* a) {
-  const int n = ModelOptions.OdeDimension;
+void integrateOnce(const FitRun& run, const double* a) {
+  const int n = run.inputs.ode.Dimension;
   const ModelEvaluator model(n);
-  const ScopedValue<int> noPoints(FitterSettings.UseExperimentalData, 0);
+  const ScopedValue<int> noPoints(FitResiduals.CompareWithData, 0);
   FitResiduals.Suspended = 0;
   model.runInitialValues();
   SetFitParameters(a);
   model.readState(StateX.data());
   StateX[0] = 0.0;
   RunSystemDimension = n;
-  OdeSettings.OdeMethodCode = kOdeMethodStiffFullJacobian;
-  const ScopedValue<double> limit(OdeSettings.TimeLimit, OdeSettings.TimeLimit);
-  runOde();
+  runOde(run, run.inputs.ode.TimeLimit);
   settleAtFinalPoint(n);
   FitRunState.LastExitCode = 0;
 }
 
 // The steady-state control, FBA-constraint and FBA-objective terms (raw values into Terms[2..5]).
-void fluxTerms(const double* a, bool odeJustRun) {
+void fluxTerms(const FitRun& run, const double* a, bool odeJustRun) {
   const OptimizationOptionsRecord& o = OptimizationOptions;
   FitRunStateRecord& state = FitRunState;
-  if (!odeJustRun) integrateOnce(a);
+  if (!odeJustRun) integrateOnce(run, a);
   if (!Store().PATH) return;
   const int n1 = std::clamp(static_cast<int>(Store().PATH->N1), 0, kMaxDimension);
   const int n2 = std::clamp(static_cast<int>(Store().PATH->N2), 0, kMaxDimension);
@@ -431,7 +430,7 @@ void fluxTerms(const double* a, bool odeJustRun) {
   if (o.UseFbaConstraints && Store().FbaData) {
     double penalty = 0;
     for (int j = 1; j <= n1; ++j)
-      if (IsOutsideLimits(v[j], Store().FbaData->Internal[j], FitInputs().fit.parameters.MinimumDesired))
+      if (IsOutsideLimits(v[j], Store().FbaData->Internal[j], run.parameters().MinimumDesired))
         penalty += o.FbaConstraintPenalty;
     state.Terms[3] = penalty;
   }
@@ -445,22 +444,23 @@ void fluxTerms(const double* a, bool odeJustRun) {
 
 }  // namespace
 
-FitPointResult fit_point_result(double y, double m, double w, double s) {
+FitPointResult fit_point_result(const FitterSettingsRecord& settings, double y, double m, double w,
+                                double s) {
   FitPointResult r;
-  const bool absolute = FitInputs().fit.settings.AbsoluteFitting != 0;
+  const bool absolute = settings.AbsoluteFitting != 0;
   const double scale = absolute ? 1.0 : std::fabs(s);
   r.residual = w * (y - m) / scale;
-  if (FitInputs().fit.settings.LeastSquares)
+  if (settings.LeastSquares)
     r.deviation = w * (m - y) * (m - y) / (absolute ? 1.0 : s * s);
   else
     r.deviation = w * std::fabs(m - y) / scale;
   return r;
 }
 
-void keep_continuation_start() {
+void keep_continuation_start(const FitRun& run) {
   FitRunStateRecord& s = FitRunState;
   GetAllXValues(s.WarmStart);
-  s.ContinuationStart[0] = GetVariable(FitInputs().continuation.ParameterName);
+  s.ContinuationStart[0] = GetVariable(run.inputs.continuation.ParameterName);
   for (int e = 1; e <= kExperimentCapacity; ++e)
     s.ContinuationStart[e] =
         Store().ExperimentalData ? GetVariable(Store().ExperimentalData->VariableName[e]) : 0.0;
@@ -474,11 +474,11 @@ FittedInitialValues::~FittedInitialValues() {
   fittedInitialValues.clear();
 }
 
-double fit_objective(const double* a) {
+double fit_objective(FitRun& run, const double* a) {
   FitRunStateRecord& state = FitRunState;
   ++state.ObjectiveEvaluations;
   std::copy(a, a + kFitParameterCapacity + 1, state.LastEvaluated);
-  if (outsideBounds(a)) {
+  if (outsideBounds(run, a)) {
     state.LastObjective = kBoundViolationObjective;
     return kBoundViolationObjective;
   }
@@ -487,24 +487,21 @@ double fit_objective(const double* a) {
   double total = 0;
   for (double& t : state.Terms) t = 0;
   for (double& t : state.WeightedTerms) t = 0;
-  {
-    const ScopedValue<int> useData(FitterSettings.UseExperimentalData,
-                                   combined ? o.UseExperimentalData : FitterSettings.UseExperimentalData);
-    if (FitterSettings.UseExperimentalData)
-      state.Terms[0] = experimental_data_term(a, ExperimentTermOptions());
-  }
+  // The combined optimisation has a switch of its own for the data term.
+  const bool useData = combined ? o.UseExperimentalData != 0 : run.settings().UseExperimentalData != 0;
+  if (useData) state.Terms[0] = experimental_data_term(run, a, ExperimentTermOptions());
   state.WeightedTerms[0] = combined ? state.Terms[0] * o.ExperimentalDataWeight : state.Terms[0];
   total += state.WeightedTerms[0];
 
-  if ((combined && o.UseUserFunction) || (!combined && !FitterSettings.UseExperimentalData))
-    state.Terms[1] = userFunctionTerm(a);
+  if ((combined && o.UseUserFunction) || (!combined && !run.settings().UseExperimentalData))
+    state.Terms[1] = userFunctionTerm(run, a);
   state.WeightedTerms[1] = combined ? state.Terms[1] * o.UserFunctionWeight : state.Terms[1];
   total += state.WeightedTerms[1];
 
   if (combined && (o.UseSteadyStateControl || o.UseFbaConstraints || o.UseFbaObjective)) {
-    const bool odeJustRun = o.UseUserFunction && FitInputs().fit.settings.UseOdeSolver &&
-                            !FitInputs().fit.settings.UseImplicitSolver;
-    fluxTerms(a, odeJustRun);
+    const bool odeJustRun =
+        o.UseUserFunction && run.settings().UseOdeSolver && !run.settings().UseImplicitSolver;
+    fluxTerms(run, a, odeJustRun);
     state.WeightedTerms[2] = state.Terms[2] * o.SteadyStateWeight;
     state.WeightedTerms[3] = state.Terms[3] * o.FbaConstraintsWeight;
     state.WeightedTerms[4] = state.Terms[4] * o.FbaObjectiveWeight;

@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/store/model_settings.h"
+
+class FitRun;
+
 // Failure penalty of a point that could not be evaluated, and of a simulation that reached no point.
 inline constexpr double kFitFailurePenalty = 1e20;
 // What an objective that is not a finite number counts as: larger than any true misfit, below the
@@ -18,13 +22,14 @@ inline constexpr double kNonFiniteObjective = 1e150;
 // The bound test's value: a parameter outside its bounds is not simulated.
 inline constexpr double kBoundViolationObjective = 1e64;
 
-// a is 1-based over the fit-parameter list (a[1..active count] are fitted).
-double fit_objective(const double* a);
+// a is 1-based over the fit-parameter list (a[1..active count] are fitted); the run's inputs say
+// how the experiments are simulated and compared.
+double fit_objective(FitRun& run, const double* a);
 
 // Keeps the model's current state and the values of the continuation parameters (the implicit
 // page's and every experiment's independent variable) as the start of every implicit-solver run
 // the objective makes from now on; the fit's methods call it once, at the fit's start.
-void keep_continuation_start();
+void keep_continuation_start(const FitRun& run);
 
 // While it lives, the objective's time courses and algebraic experiments set these values after
 // the experiment's own, as the nested fit scored its initial values: the fitter's closing
@@ -50,20 +55,20 @@ struct ExperimentTermOptions {
   std::function<void(const double* a)> applyTimeCourse;
 };
 // The sum over the experiments in use of their deviations at a; fills the work columns and sums.
-double experimental_data_term(const double* a, const ExperimentTermOptions& options);
+double experimental_data_term(FitRun& run, const double* a, const ExperimentTermOptions& options);
 // The user's function value read after a model run (the element the value copy leaves unfilled).
 double fit_user_function_value();
 // The objective without experimental data and without the optimisation options: the model run by
 // "Use Implicit Solver" / "Use ODE's Solver" at a, then the user's function squared (0 with both).
-double plain_user_function_term(const double* a);
+double plain_user_function_term(const FitRun& run, const double* a);
 // The components of the last objective value, through the debug log.
 void log_objective_components();
 
 // The signed weighted residual r and deviation term d of one point: y measured, m the model value,
 // w the weight, s the value relative deviations are taken to (y for algebraic experiments, m
-// otherwise), by the fitter page's "Absolute Fitting" and "Least Square Fitting".
+// otherwise), by the fitter settings' "Absolute Fitting" and "Least Square Fitting".
 struct FitPointResult {
   double residual = 0;
   double deviation = 0;
 };
-FitPointResult fit_point_result(double y, double m, double w, double s);
+FitPointResult fit_point_result(const FitterSettingsRecord& settings, double y, double m, double w, double s);

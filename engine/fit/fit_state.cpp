@@ -1,35 +1,37 @@
 #include "engine/fit/fit_state.h"
 
+#include <algorithm>
+
 #include "core/util/messages.h"
 #include "platform/dialogs.h"
 
 FitRunStateRecord FitRunState;
-FitWorkColumnsRecord FitWork;
 
-namespace {
-const RunInputs* fitInputs = nullptr;
-}  // namespace
+FitRun::FitRun(const RunInputs& runInputs, const RunControl& control)
+    : inputs(runInputs), control_(&control) {}
 
-const RunInputs& FitInputs() {
-  if (fitInputs) return *fitInputs;
-  static RunInputs outsideRun;
-  outsideRun = RunInputsFromRecords();
-  return outsideRun;
+int FitRun::activeCount() const {
+  return std::clamp(static_cast<int>(inputs.fit.parameters.ActiveCount), 0, kFitParameterCapacity);
 }
 
-FitInputsScope::FitInputsScope(const RunInputs& inputs) : previous_(fitInputs) {
-  fitInputs = &inputs;
+int FitRun::parameterCount() const {
+  return std::clamp(static_cast<int>(inputs.fit.parameters.Count), 0, kFitParameterCapacity);
 }
 
-FitInputsScope::~FitInputsScope() {
-  fitInputs = previous_;
+OdeRunSettings FitRun::odeSettings(double timeLimit) const {
+  OdeRunSettings settings = inputs.ode;
+  settings.TimeLimit = timeLimit;
+  settings.MethodCode = kOdeMethodStiffFullJacobian;
+  return settings;
 }
 
-void FitWorkColumnsRecord::ensure() {
+void FitWorkColumnsRecord::ensure(int active) {
   if (SavedModelValue.empty()) SavedModelValue.assign(kPointTableSize, 0.0);
   if (SavedResidual.empty()) SavedResidual.assign(kPointTableSize, 0.0);
-  if (Sensitivity.empty()) Sensitivity.assign(static_cast<size_t>(kPointTableSize) * kSensitivityStride, 0.0);
-  if (M.empty()) M.assign(static_cast<size_t>(kSensitivityStride) * kSensitivityStride, 0.0);
+  if (!Sensitivity.empty()) return;
+  Stride = std::clamp(active, 2, kFitParameterCapacity) + 1;
+  Sensitivity.assign(static_cast<size_t>(kPointTableSize) * Stride, 0.0);
+  M.assign(static_cast<size_t>(Stride) * Stride, 0.0);
 }
 
 void ResetFitCounters() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/store/model_store.h"
+#include "engine/tasks/run_control.h"
 #include "engine/tasks/run_inputs.h"
 
 inline constexpr int kFitEvaluationLimit = 512000;
@@ -83,37 +84,58 @@ struct FitRunStateRecord {
 extern FitRunStateRecord FitRunState;
 
 // The work columns beside the experimental data's point tables: the model value of every point at
-// the unperturbed parameters, its weighted residual there, and its sensitivities (rows of 153, entry
-// j = dm/da_j), with the sensitivity matrix M = 2 J^T J (153 x 153, 1-based).
+// the unperturbed parameters, its weighted residual there, and its sensitivities (a row per point,
+// entry j = dm/da_j), with the sensitivity matrix M = 2 J^T J (1-based). A fit makes them for its
+// own active parameters: rows as long as the fitted ones need rather than the table's 153 keep a
+// fit from clearing megabytes it never uses.
 struct FitWorkColumnsRecord {
   std::vector<double> SavedModelValue;  // kPointTableSize
   std::vector<double> SavedResidual;    // kPointTableSize
-  std::vector<double> Sensitivity;      // kPointTableSize * kSensitivityStride, made on first use
-  std::vector<double> M;                // kSensitivityStride * kSensitivityStride
+  std::vector<double> Sensitivity;      // kPointTableSize * Stride, made on first use
+  std::vector<double> M;                // Stride * Stride
+  // The length of a sensitivity row and of M's rows: the active count + 1, and at least 3 (the
+  // per-point listings print the first two sensitivities).
+  int Stride = 0;
+  // Where the sensitivities and M were last made (0..active count; empty: nowhere yet), with the
+  // objective and the used points there.
+  std::vector<double> HeldPoint;
+  double HeldObjective = 0;
+  int HeldUsedPoints = 0;
 
   double& sensitivity(int point, int parameter) {
-    return Sensitivity[static_cast<size_t>(point) * kSensitivityStride + parameter];
+    return Sensitivity[static_cast<size_t>(point) * Stride + parameter];
   }
-  double& m(int j, int k) { return M[static_cast<size_t>(j) * kSensitivityStride + k]; }
-  // Allocates the columns (zeroed) when they do not exist yet.
-  void ensure();
+  double& m(int j, int k) { return M[static_cast<size_t>(j) * Stride + k]; }
+  // Allocates the columns (zeroed) for `active` parameters when they do not exist yet.
+  void ensure(int active);
 };
-extern FitWorkColumnsRecord FitWork;
 
-// The inputs of the fit in progress, which the fitter, its objective and its methods read: those
-// handed to the fitter's or the genetic algorithm's entry for their run; outside a run (a caller
-// evaluating the objective on its own) those of the stored records.
-const RunInputs& FitInputs();
-// Makes inputs the fit's for its life; the previous ones are back after.
-class FitInputsScope {
+// One fit: its own copy of the inputs (the parameter table's map becomes the identity there and the
+// methods change its steps), its work columns and the run control its stop requests come from. The
+// fitter, its objective and its methods take it as an argument, so a caller can fit with other
+// settings than the stored ones without touching the records the window and the model file share.
+class FitRun {
  public:
-  explicit FitInputsScope(const RunInputs& inputs);
-  ~FitInputsScope();
-  FitInputsScope(const FitInputsScope&) = delete;
-  FitInputsScope& operator=(const FitInputsScope&) = delete;
+  explicit FitRun(const RunInputs& inputs, const RunControl& control = ProcessRunControl());
+
+  RunInputs inputs;
+  FitWorkColumnsRecord work;
+
+  const FitParameterTableRecord& parameters() const { return inputs.fit.parameters; }
+  const FitterSettingsRecord& settings() const { return inputs.fit.settings; }
+  // The active parameters (the fitted ones) and all of the table's, each within the table.
+  int activeCount() const;
+  int parameterCount() const;
+  // Stop, or the fit's own Stop: the methods end as stopped.
+  bool stopRequested() const { return control_->fitStopRequested(); }
+  // The fit's own Stop alone, which tells a method's end by the user from its other ends.
+  bool fitStopRequested() const { return control_->fitOwnStopRequested(); }
+  // The settings of one of the objective's ODE runs: the inputs' up to timeLimit, with the method
+  // every fit integrates with.
+  OdeRunSettings odeSettings(double timeLimit) const;
 
  private:
-  const RunInputs* previous_;
+  const RunControl* control_;
 };
 
 // Resets the counters and statistics for a new fit (the standard errors stay until recomputed).

@@ -38,33 +38,10 @@ namespace {
 
 constexpr size_t kInitialValueTextLimit = 548000;
 
-// The fitted values of the last run, for the summary.
+// The fitted values of the last run and their names, for the summary.
 double fittedValues[kTableSize] = {};
+ShortName fittedNames[kFitParameterCapacity + 1] = {};
 int fittedCount = 0;
-
-const FitParameterTableRecord& parameterTable() {
-  return FitInputs().fit.parameters;
-}
-
-const FitterSettingsRecord& fitterSettings() {
-  return FitInputs().fit.settings;
-}
-
-int activeCount() {
-  return std::clamp(static_cast<int>(parameterTable().ActiveCount), 0, kFitParameterCapacity);
-}
-
-int parameterCount() {
-  return std::clamp(static_cast<int>(parameterTable().Count), 0, kFitParameterCapacity);
-}
-
-const char* parameterName(int i) {
-  return parameterTable().Names[i];
-}
-
-bool stopRequested() {
-  return RunFlags.FitStopRequested || RunFlags.StopRequested;
-}
 
 // Appends the fitted value's line to the initial-value text and rewrites "ini.c"; false when the
 // run must end (a full text or an unwritable file, each after its box).
@@ -103,8 +80,8 @@ void logStatistics(int m) {
 
 // True when the model does not hold the values of a (the last evaluation was a probe or a
 // rejected trial).
-bool lastEvaluationElsewhere(const double* a) {
-  for (int i = 1; i <= activeCount(); ++i)
+bool lastEvaluationElsewhere(const FitRun& run, const double* a) {
+  for (int i = 1; i <= run.activeCount(); ++i)
     if (FitRunState.LastEvaluated[i] != a[i]) return true;
   return false;
 }
@@ -126,8 +103,8 @@ bool warnAtLimits(double v, double lower, double upper, double tolerance) {
 // The parameters that end on a bound although the objective still falls when they move into their
 // range: the method stopped on the bound rather than at the least value the bounds allow. Each is
 // probed once, a small step inwards; the model is left at a probe (the caller evaluates a again).
-std::string stillDescendingAtBound(double* a, int m) {
-  const FitParameterTableRecord& t = parameterTable();
+std::string stillDescendingAtBound(FitRun& run, double* a, int m) {
+  const FitParameterTableRecord& t = run.parameters();
   std::string names;
   double f = 0;
   bool evaluated = false;
@@ -141,26 +118,26 @@ std::string stillDescendingAtBound(double* a, int m) {
       inward = -1;
     if (inward == 0) continue;
     if (!evaluated) {
-      f = fit_objective(a);
+      f = fit_objective(run, a);
       evaluated = true;
     }
     const double h = std::min(std::max(1e-4 * std::fabs(v), 1e-6 * (upper - lower)), upper - lower);
     a[i] = std::clamp(v + inward * h, lower, upper);
-    const double inside = fit_objective(a);
+    const double inside = fit_objective(run, a);
     a[i] = v;
-    if (inside < f - 1e-12 * std::fabs(f)) names += std::string(names.empty() ? "" : ", ") + parameterName(i);
+    if (inside < f - 1e-12 * std::fabs(f)) names += std::string(names.empty() ? "" : ", ") + t.Names[i];
   }
   return names;
 }
 
 // Says once, in the log and in a box, which parameters the last error computation could not
 // determine.
-void reportUndetermined(int m) {
+void reportUndetermined(const FitRun& run, int m) {
   const FitRunStateRecord& s = FitRunState;
   if (s.ErrorsComputedFor == 0 || s.ErrorsComputedFor != m) return;
   std::string names;
   for (int i = 1; i <= m; ++i)
-    if (s.Undetermined[i]) names += std::string(names.empty() ? "" : ", ") + parameterName(i);
+    if (s.Undetermined[i]) names += std::string(names.empty() ? "" : ", ") + run.parameters().Names[i];
   if (names.empty()) return;
   const std::string text = FormatText(
       "The data cannot determine %s: the sensitivity matrix J^T J is singular (its reciprocal condition "
@@ -172,10 +149,10 @@ void reportUndetermined(int m) {
 
 }  // namespace
 
-int fit_progress_output(double f, const double* a) {
+int fit_progress_output(const FitRun& run, double f, const double* a) {
   (void)f;
   FILE* file = FitRunState.ProgressFile;
-  const int m = activeCount();
+  const int m = run.activeCount();
   if (RunFlags.FileOutput && file) {
     const char* first = FileOutputVariables[1];
     if (first[0] != '\0' && std::strcmp(first, "tmp") != 0) {
@@ -197,13 +174,13 @@ int fit_progress_output(double f, const double* a) {
   return check_and_plot_point(point.data(), m) ? 1 : 0;
 }
 
-int fit_evaluate(const double* a, double& f) {
+int fit_evaluate(FitRun& run, const double* a, double& f) {
   f = 0;
-  const FitParameterTableRecord& t = parameterTable();
+  const FitParameterTableRecord& t = run.parameters();
   bool violated = false;
-  for (int i = 1; i <= activeCount(); ++i) {
+  for (int i = 1; i <= run.activeCount(); ++i) {
     Host().processPendingMessages();
-    if (stopRequested()) return 1;
+    if (run.stopRequested()) return 1;
     const int k = std::clamp(static_cast<int>(t.IndexMap[i]), 1, kFitParameterCapacity);
     if (a[k] < t.Lower[k] || a[k] > t.Upper[k]) {
       f = k * kOutOfBoundsValue;
@@ -211,7 +188,7 @@ int fit_evaluate(const double* a, double& f) {
       break;
     }
   }
-  if (!violated) f = fit_objective(a);
+  if (!violated) f = fit_objective(run, a);
   ++FitRunState.EvaluationCount;
   ++FitRunState.CallCount;
   if (f == 0.0) {
@@ -221,54 +198,56 @@ int fit_evaluate(const double* a, double& f) {
   }
   SetVariable("F[0]", f);
   if (FitRunState.EvaluationCount > FitRunState.EvaluationLimit) return 1;
-  fit_progress_output(f, a);
+  fit_progress_output(run, f, a);
   Host().showEvaluationCount(FitRunState.EvaluationCount);
-  return RunFlags.FitStopRequested ? 1 : 0;
+  return run.fitStopRequested() ? 1 : 0;
 }
 
-int fit_check_start(const double* a, double f) {
+int fit_check_start(const FitRun& run, const double* a, double f) {
   if (f >= kOutOfBoundsValue) {
     DebugLogPrintf("Check constraints < Max & >Min");
     FitRunState.End = FitEnd::OutOfBounds;
     return 1;
   }
-  fit_progress_output(f, a);
-  return stopRequested() ? 1 : 0;
+  fit_progress_output(run, f, a);
+  return run.stopRequested() ? 1 : 0;
 }
 
-std::string FitErrorColumns(int i, double v, const char* gap) {
+std::string FitErrorColumns(int active, int i, double v, const char* gap) {
   const FitRunStateRecord& s = FitRunState;
   // Errors of another parameter list than the one printed are none of its own.
-  if (s.ErrorsComputedFor == 0 || s.ErrorsComputedFor != activeCount())
+  if (s.ErrorsComputedFor == 0 || s.ErrorsComputedFor != active)
     return std::string("+/-not computed") + gap + "CI not computed";
   if (s.Undetermined[i]) return std::string("+/-not determined") + gap + "CI not determined";
   const double e = s.StandardErrors[i];
   return FormatText("+/-%e%sCI %e %e", e, gap, v - 2 * e, v + 2 * e);
 }
 
-int fit_output() {
-  const int m = activeCount();
+int fit_output(FitRun& run) {
+  const int m = run.activeCount();
   FitRunStateRecord& s = FitRunState;
   std::vector<double> p(kTableSize, 0.0);
   GetFitParameterValues(p.data());
-  if (fitterSettings().CalculateStd) fit_standard_errors(p.data());
+  if (run.settings().CalculateStd) fit_standard_errors(run, p.data());
   s.IntervalFactor = 2.0;
   for (int i = 1; i <= m; ++i) {
-    const double v = GetVariable(parameterName(i));
-    DebugLogPrintf("%s=%e; %s\n", parameterName(i), v, FitErrorColumns(i, v, "  ").c_str());
+    const char* name = run.parameters().Names[i];
+    const double v = GetVariable(name);
+    DebugLogPrintf("%s=%e; %s\n", name, v, FitErrorColumns(m, i, v, "  ").c_str());
   }
-  if (fitterSettings().UseExperimentalData && Store().ExperimentalData) {
+  if (run.settings().UseExperimentalData && Store().ExperimentalData) {
     const ExperimentalDataBlock& data = *Store().ExperimentalData;
-    const bool columns = !FitWork.Sensitivity.empty();
+    FitWorkColumnsRecord& work = run.work;
+    const bool columns = !work.Sensitivity.empty();
     for (int e = 1; e <= kExperimentCapacity; ++e) {
       if (data.UseFlag[e] != 1) continue;
       const int count = std::clamp(static_cast<int>(data.PointCount[e]), 0, kPointsPerExperiment);
       for (int k = 1; k <= count; ++k) {
         const int q = PointIndex(e, k);
         DebugLogPrintf("P#%d-%d %s=%4.4f SS=%e %e %e %e %e\n", e, k, data.Title[e], data.Y[q],
-                       data.Deviation[q], columns ? FitWork.sensitivity(q, 1) : 0.0,
-                       columns ? FitWork.sensitivity(q, 2) : 0.0, FitResiduals.ModelValue[q],
-                       columns ? FitWork.SavedModelValue[q] : 0.0);
+                       data.Deviation[q], columns ? work.sensitivity(q, 1) : 0.0,
+                       columns ? work.sensitivity(q, 2) : 0.0, FitResiduals.ModelValue[q],
+                       columns ? work.SavedModelValue[q] : 0.0);
       }
     }
   }
@@ -283,10 +262,9 @@ int fit_output() {
 int run_fitting(const RunInputs& inputs) {
   // The run works on its own copy of the inputs, which its objective and methods read: the
   // parameter table's map becomes the identity there and the methods change its steps.
-  RunInputs run = inputs;
-  const FitInputsScope scope(run);
-  FitParameterTableRecord& t = run.fit.parameters;
-  const FitterSettingsRecord& settings = run.fit.settings;
+  FitRun run(inputs, ProcessRunControl());
+  FitParameterTableRecord& t = run.inputs.fit.parameters;
+  const FitterSettingsRecord& settings = run.inputs.fit.settings;
   FitRunStateRecord& s = FitRunState;
   ResetFitCounters();
   // "Minimum Desired" is the searches' tolerance on steps, objective and bounds: nothing is below a
@@ -301,7 +279,7 @@ int run_fitting(const RunInputs& inputs) {
   }
   // A search level without coordinates would never end: refuse before anything is written.
   if (settings.Method == kFitNested) {
-    const std::string refusal = NestedFitRefusal();
+    const std::string refusal = NestedFitRefusal(run);
     if (!refusal.empty()) {
       DebugLogPrintf("%s\n", refusal.c_str());
       WarningBox(refusal.c_str());
@@ -309,9 +287,9 @@ int run_fitting(const RunInputs& inputs) {
     }
   }
   // Missing or damaged data would leave the methods fitting nothing.
-  if (!read_fit_experimental_data()) return kExperimentalDataRefused;
-  const int n = parameterCount();
-  const int m = activeCount();
+  if (!read_fit_experimental_data(run.settings())) return kExperimentalDataRefused;
+  const int n = run.parameterCount();
+  const int m = run.activeCount();
   // The stored map as well: the model file carries it.
   for (int i = 0; i < kTableSize; ++i) t.IndexMap[i] = FitParameterTable.IndexMap[i] = i;
 
@@ -336,21 +314,21 @@ int run_fitting(const RunInputs& inputs) {
   GetFitParameterValues(a.data());
   GetAllXValues(StateX.data());
   StartX = StateX;
-  keep_continuation_start();
+  keep_continuation_start(run);
 
   DebugLogPrintf("Fitting Started: File:%s\n Number of Active Parameters=%d \n",
                  ModelOptions.ExperimentalDataFileName, m);
-  for (int i = 1; i <= m; ++i) DebugLogPrintf("%s=%e;\n", parameterName(i), a[i]);
+  for (int i = 1; i <= m; ++i) DebugLogPrintf("%s=%e;\n", t.Names[i], a[i]);
   int result = 0;
   std::optional<FittedInitialValues> fittedInitialValues;
   bool initialValueAtLimit = false;
   switch (settings.Method) {
     case kFitHookeJeeves:
-      result = fit_hooke_jeeves(a.data(), t.Steps);
-      if (result == 0) fit_objective(a.data());
+      result = fit_hooke_jeeves(run, a.data(), t.Steps);
+      if (result == 0) fit_objective(run, a.data());
       break;
     case kFitLevenbergMarquardt:
-      fit_levenberg_marquardt(a.data());
+      fit_levenberg_marquardt(run, a.data());
       break;
     case kFitGenetic: {
       // The genetic algorithm is a solver of its own; the fit goes on from the best point it found
@@ -359,7 +337,7 @@ int run_fitting(const RunInputs& inputs) {
         EndFit(FitEnd::Failed, "The genetic algorithm is not part of this build");
         break;
       }
-      const SolverOutcome outcome = RunSolver(SolverId::GeneticFit, run);
+      const SolverOutcome outcome = RunSolver(SolverId::GeneticFit, run.inputs);
       if (static_cast<int>(outcome.fittedValues.size()) > m)
         std::copy(outcome.fittedValues.begin() + 1, outcome.fittedValues.begin() + m + 1, a.begin() + 1);
       if (outcome.status == TaskStatus::Stopped) {
@@ -368,19 +346,19 @@ int run_fitting(const RunInputs& inputs) {
         s.End = FitEnd::Failed;
         s.EndText = "The genetic algorithm ended through its error report";
       }
-      fit_objective(a.data());
+      fit_objective(run, a.data());
       break;
     }
     case kFitNested: {
       std::vector<double> initialValues(static_cast<size_t>(InitialValueFitList.Count) + 1, 0.0);
-      run_nested_fit(a.data(), t.Steps, initialValues.data());
+      run_nested_fit(run, a.data(), t.Steps, initialValues.data());
       // The closing evaluations are made at the fitted initial values, which the objective's
       // initial-value pass would otherwise reset to the model's own.
       std::vector<std::pair<std::string, double>> fitted;
       for (int j = 1; j <= InitialValueFitList.Count; ++j)
         fitted.emplace_back(InitialValueFitList.Names[j], initialValues[j]);
       fittedInitialValues.emplace(std::move(fitted));
-      fit_objective(a.data());
+      fit_objective(run, a.data());
       // Each initial value is a coordinate of the search with its own range; one that ends on its
       // range's end is warned about as a parameter at its bound is (a range of no width holds a
       // value fixed: nothing was searched there).
@@ -394,8 +372,8 @@ int run_fitting(const RunInputs& inputs) {
       break;
     }
     case kFitIntervals:
-      result = fit_intervals(a.data(), t.Steps);
-      if (result == 0) fit_objective(a.data());
+      result = fit_intervals(run, a.data(), t.Steps);
+      if (result == 0) fit_objective(run, a.data());
       break;
     default:
       break;
@@ -411,30 +389,32 @@ int run_fitting(const RunInputs& inputs) {
   // when the objective rises into the range there; otherwise the method stopped on the bound.
   if ((settings.Method == kFitHookeJeeves || settings.Method == kFitLevenbergMarquardt) &&
       (s.End == FitEnd::None || s.End == FitEnd::Converged) && !s.ZeroReached) {
-    const std::string descending = stillDescendingAtBound(a.data(), m);
+    const std::string descending = stillDescendingAtBound(run, a.data(), m);
     if (!descending.empty())
       EndFit(FitEnd::AtBound, "The fit did not converge: it stopped on the bound of " + descending +
                                   " while the objective still falls into the range");
   }
   // The closing lines, the statistics and the model are those of the fitted point, never of the
   // last probe or rejected trial.
-  if (m > 0 && settings.Method != kFitIntervals && lastEvaluationElsewhere(a.data())) fit_objective(a.data());
+  if (m > 0 && settings.Method != kFitIntervals && lastEvaluationElsewhere(run, a.data()))
+    fit_objective(run, a.data());
 
   DebugLogPrintf("Fitting Finished: Last call exit code=%d \n", s.LastExitCode);
   log_objective_components();
   if (settings.UseExperimentalData) logStatistics(m);
-  fit_output();
-  reportUndetermined(m);
+  fit_output(run);
+  reportUndetermined(run, m);
 
   bool limitReached = initialValueAtLimit;
   fittedCount = m;
   for (int i = 1; i <= m; ++i) {
     const double v = a[i];
     fittedValues[i] = v;
-    DebugLogPrintf("%s=%e;\n", parameterName(i), v);
+    std::memcpy(fittedNames[i], t.Names[i], sizeof fittedNames[i]);
+    DebugLogPrintf("%s=%e;\n", t.Names[i], v);
     if (OptimizationOptions.WarnAtLimits && warnAtLimits(v, t.Lower[i], t.Upper[i], t.MinimumDesired))
       limitReached = true;
-    if (RunFlags.TransferLastPoint && !transferValue(parameterName(i), v)) return 0;
+    if (RunFlags.TransferLastPoint && !transferValue(t.Names[i], v)) return 0;
   }
   if (OptimizationOptions.WarnAtLimits && limitReached) WarningBox(kParametersAtLimitsText);
   return 0;
@@ -442,17 +422,17 @@ int run_fitting(const RunInputs& inputs) {
 
 std::string FitSummaryText() {
   const FitRunStateRecord& s = FitRunState;
-  const FitParameterTableRecord& t = parameterTable();
   std::string text;
   char line[320];
   const bool computed = s.ErrorsComputedFor != 0 && s.ErrorsComputedFor == fittedCount;
   for (int i = 1; i <= fittedCount; ++i) {
     if (!computed)
-      std::snprintf(line, sizeof line, "fit: %s = %.17g +/- not computed\n", t.Names[i], fittedValues[i]);
+      std::snprintf(line, sizeof line, "fit: %s = %.17g +/- not computed\n", fittedNames[i], fittedValues[i]);
     else if (s.Undetermined[i])
-      std::snprintf(line, sizeof line, "fit: %s = %.17g +/- not determined\n", t.Names[i], fittedValues[i]);
+      std::snprintf(line, sizeof line, "fit: %s = %.17g +/- not determined\n", fittedNames[i],
+                    fittedValues[i]);
     else
-      std::snprintf(line, sizeof line, "fit: %s = %.17g +/- %.17g\n", t.Names[i], fittedValues[i],
+      std::snprintf(line, sizeof line, "fit: %s = %.17g +/- %.17g\n", fittedNames[i], fittedValues[i],
                     s.StandardErrors[i]);
     text += line;
   }
@@ -473,7 +453,7 @@ void RegisterFittingSolver() {
     outcome.code = run_fitting(inputs);
     if (outcome.code != 0 || FitRunState.End == FitEnd::OutOfBounds || FitRunState.End == FitEnd::Failed)
       outcome.status = TaskStatus::Failed;
-    else if (RunFlags.StopRequested || FitRunState.End == FitEnd::Stopped)
+    else if (ProcessRunControl().stopRequested() || FitRunState.End == FitEnd::Stopped)
       outcome.status = TaskStatus::Stopped;
     else if (!FitEndConverged(FitRunState.End))
       outcome.status = TaskStatus::NotConverged;

@@ -9,26 +9,28 @@
 #include "core/store/model_settings.h"  // FitMethod
 #include "engine/tasks/run_inputs.h"
 
+class FitRun;
+
 // The fit with the inputs' fitter settings (its method among them) and parameter table. 0 when the
 // fit ran, -1 when the progress file could not be created, -2 when a nested fit has nothing to
 // vary, -3 (kExperimentalDataRefused) when the experimental data file cannot be used, -4 when
 // "Minimum Desired" is negative.
 int run_fitting(const RunInputs& inputs);
 // The closing standard errors, parameter lines, per-point lines and the end of the progress file.
-int fit_output();
+int fit_output(FitRun& run);
 // Bound check, counting, the evaluation limit, progress output and the stop test around one
 // objective evaluation; 1 when the caller must stop.
-int fit_evaluate(const double* a, double& f);
+int fit_evaluate(FitRun& run, const double* a, double& f);
 // 1 when the search must not start (or must stop) at a with value f.
-int fit_check_start(const double* a, double f);
+int fit_check_start(const FitRun& run, const double* a, double f);
 // The progress line and the point handed to the output path; 1 when the run must stop.
-int fit_progress_output(double f, const double* a);
+int fit_progress_output(const FitRun& run, double f, const double* a);
 
-// The error columns of active parameter i at value v, as the parameter lines print them after
-// "name=value; ": "+/-s<gap>CI lo hi" with the last computed standard error s, or "+/-not computed"
-// when no error was ever computed for these parameters, or "+/-not determined" when the data could
-// not determine the parameter (gap: the blanks before "CI").
-std::string FitErrorColumns(int i, double v, const char* gap);
+// The error columns of active parameter i (of `active`) at value v, as the parameter lines print
+// them after "name=value; ": "+/-s<gap>CI lo hi" with the last computed standard error s, or
+// "+/-not computed" when no error was ever computed for these parameters, or "+/-not determined"
+// when the data could not determine the parameter (gap: the blanks before "CI").
+std::string FitErrorColumns(int active, int i, double v, const char* gap);
 
 // The fitted values of the last run_fitting (1-based, active entries) with their standard errors,
 // the point and degrees-of-freedom counts and the objective at the fitted point, as text lines

@@ -14,60 +14,51 @@
 
 namespace {
 
-int activeCount() {
-  return std::clamp(static_cast<int>(FitInputs().fit.parameters.ActiveCount), 0, kFitParameterCapacity);
+int totalCount(const FitRun& run) {
+  return std::max(run.parameterCount(), run.activeCount());
 }
 
-int totalCount() {
-  return std::max(std::clamp(static_cast<int>(FitInputs().fit.parameters.Count), 0, kFitParameterCapacity),
-                  activeCount());
-}
-
-int mapped(int i) {
-  return std::clamp(static_cast<int>(FitInputs().fit.parameters.IndexMap[i]), 1, kFitParameterCapacity);
-}
-
-bool stopRequested() {
-  return RunFlags.FitStopRequested || RunFlags.StopRequested;
+int mapped(const FitRun& run, int i) {
+  return std::clamp(static_cast<int>(run.parameters().IndexMap[i]), 1, kFitParameterCapacity);
 }
 
 using Vec = std::vector<double>;
 
-void finish(double* a, const Vec& b, const char* text, const char* caption) {
-  std::copy(b.begin() + 1, b.begin() + totalCount() + 1, a + 1);
+void finish(const FitRun& run, double* a, const Vec& b, const char* text, const char* caption) {
+  std::copy(b.begin() + 1, b.begin() + totalCount(run) + 1, a + 1);
   DebugLogPrintf("%s", text);
   ShowMessage(text, caption, MsgIcon::Warning);
 }
 
 // A search that ended on a zero objective keeps the point that reached it.
-void keepZeroPoint(double* a) {
+void keepZeroPoint(const FitRun& run, double* a) {
   if (FitRunState.ZeroReached)
-    std::copy(FitRunState.ZeroPoint + 1, FitRunState.ZeroPoint + totalCount() + 1, a + 1);
+    std::copy(FitRunState.ZeroPoint + 1, FitRunState.ZeroPoint + totalCount(run) + 1, a + 1);
 }
 
 }  // namespace
 
-int hooke_jeeves_explore(const double* x, double* steps, double fx, double* point, double& f,
+int hooke_jeeves_explore(FitRun& run, const double* x, double* steps, double fx, double* point, double& f,
                          int& improvement, int& exhausted) {
-  const int m = activeCount(), n = totalCount();
-  const double minimum = FitInputs().fit.parameters.MinimumDesired;
+  const int m = run.activeCount(), n = totalCount(run);
+  const double minimum = run.parameters().MinimumDesired;
   std::copy(x + 1, x + n + 1, point + 1);
   f = fx;
   exhausted = 0;
   for (;;) {
     improvement = 0;
     for (int i = 1; i <= m; ++i) {
-      const int k = mapped(i);
+      const int k = mapped(run, i);
       double value = 0;
       point[k] += steps[k];
-      if (fit_evaluate(point, value)) return 1;
+      if (fit_evaluate(run, point, value)) return 1;
       if (value < f) {
         f = value;
         improvement = 1;
         continue;
       }
       point[k] -= 2 * steps[k];
-      if (fit_evaluate(point, value)) return 1;
+      if (fit_evaluate(run, point, value)) return 1;
       if (value < f) {
         f = value;
         improvement = -1;
@@ -80,7 +71,7 @@ int hooke_jeeves_explore(const double* x, double* steps, double fx, double* poin
     for (int k = 1; k <= n; ++k) steps[k] *= 0.5;
     bool all = true;
     for (int i = 1; i <= m; ++i)
-      if (std::fabs(steps[mapped(i)]) > minimum) all = false;
+      if (std::fabs(steps[mapped(run, i)]) > minimum) all = false;
     if (all) {
       exhausted = 1;
       return 0;
@@ -88,19 +79,20 @@ int hooke_jeeves_explore(const double* x, double* steps, double fx, double* poin
   }
 }
 
-int hooke_jeeves_pattern_move(double* b, double* previous, double* steps, double& fb, int& stalled) {
-  const int m = activeCount(), n = totalCount();
-  const double minimum = FitInputs().fit.parameters.MinimumDesired;
+int hooke_jeeves_pattern_move(FitRun& run, double* b, double* previous, double* steps, double& fb,
+                              int& stalled) {
+  const int m = run.activeCount(), n = totalCount(run);
+  const double minimum = run.parameters().MinimumDesired;
   const Vec saved(steps, steps + kTableSize);
   Vec trial(kTableSize, 0.0), explored(kTableSize, 0.0);
   for (;;) {
     stalled = 0;
     for (int i = 1; i <= n; ++i) trial[i] = b[i] + (b[i] - previous[i]);
     double ft = 0;
-    if (fit_evaluate(trial.data(), ft)) return 1;
+    if (fit_evaluate(run, trial.data(), ft)) return 1;
     double fe = 0;
     int improvement = 0, exhausted = 0;
-    if (hooke_jeeves_explore(trial.data(), steps, ft, explored.data(), fe, improvement, exhausted)) {
+    if (hooke_jeeves_explore(run, trial.data(), steps, ft, explored.data(), fe, improvement, exhausted)) {
       DebugLogPrintf(" Break in Output function. Min= %e \n", fb);
       return 1;
     }
@@ -112,7 +104,7 @@ int hooke_jeeves_pattern_move(double* b, double* previous, double* steps, double
     }
     bool close = true;
     for (int i = 1; i <= m; ++i) {
-      const int k = mapped(i);
+      const int k = mapped(run, i);
       if (std::fabs(trial[k] - b[k]) > minimum) close = false;
     }
     if (close) {
@@ -122,74 +114,75 @@ int hooke_jeeves_pattern_move(double* b, double* previous, double* steps, double
     std::copy(saved.begin(), saved.end(), steps);
     std::copy(b + 1, b + n + 1, previous + 1);
     Host().processPendingMessages();
-    if (stopRequested()) return 1;
+    if (run.stopRequested()) return 1;
   }
 }
 
-int fit_hooke_jeeves(double* a, double* steps) {
-  const int m = activeCount(), n = totalCount();
-  const FitParameterTableRecord& t = FitInputs().fit.parameters;
+int fit_hooke_jeeves(FitRun& run, double* a, double* steps) {
+  const int m = run.activeCount(), n = totalCount(run);
+  const FitParameterTableRecord& t = run.parameters();
   double f0 = 0;
   Host().processPendingMessages();
-  if (stopRequested()) return 1;
-  if (fit_evaluate(a, f0)) {
+  if (run.stopRequested()) return 1;
+  if (fit_evaluate(run, a, f0)) {
     DebugLogPrintf(" Break in User function or Zero objective functionMin= %e \n", f0);
-    keepZeroPoint(a);
+    keepZeroPoint(run, a);
     return 1;
   }
-  if (fit_check_start(a, f0)) {
+  if (fit_check_start(run, a, f0)) {
     DebugLogPrintf(" Break in Output function or Zero objective function Min= %e \n", f0);
     return 1;
   }
   Vec b(kTableSize, 0.0);
   double fb = 0;
   int improvement = 0, exhausted = 0;
-  if (hooke_jeeves_explore(a, steps, f0, b.data(), fb, improvement, exhausted)) {
+  if (hooke_jeeves_explore(run, a, steps, f0, b.data(), fb, improvement, exhausted)) {
     DebugLogPrintf(" Break in Output function or Zero objective function Min= %e \n", f0);
-    keepZeroPoint(a);
+    keepZeroPoint(run, a);
     return 1;
   }
-  if (fit_check_start(b.data(), fb)) {
+  if (fit_check_start(run, b.data(), fb)) {
     DebugLogPrintf(" Break in Output function. Min= %e \n", f0);
     return 1;
   }
   for (;;) {
     const double fprev = fb;
     int stalled = 0;
-    if (hooke_jeeves_pattern_move(b.data(), a, steps, fb, stalled) || fit_check_start(b.data(), fb)) {
+    if (hooke_jeeves_pattern_move(run, b.data(), a, steps, fb, stalled) ||
+        fit_check_start(run, b.data(), fb)) {
       DebugLogPrintf(" Break in Output function. Min= %e \n", f0);
-      keepZeroPoint(a);
+      keepZeroPoint(run, a);
       return 1;
     }
-    int largest = mapped(1);
+    int largest = mapped(run, 1);
     for (int i = 1; i <= m; ++i)
-      if (std::fabs(steps[mapped(i)]) > std::fabs(steps[largest])) largest = mapped(i);
+      if (std::fabs(steps[mapped(run, i)]) > std::fabs(steps[largest])) largest = mapped(run, i);
     // The change that counts as progress is relative to the objective's size, so that the search
     // behaves alike on data of any scale.
     if (std::fabs(fb - fprev) > std::fabs(steps[largest]) * t.MinimumStep * std::fabs(fprev)) {
       if (stalled) {
-        finish(a, b, kFunctionalTooSmallText, kFitOkCaption);
+        finish(run, a, b, kFunctionalTooSmallText, kFitOkCaption);
         return 1;
       }
       continue;
     }
-    for (int i = 1; i <= m; ++i) steps[mapped(i)] *= 0.5;
+    for (int i = 1; i <= m; ++i) steps[mapped(run, i)] *= 0.5;
     if (std::fabs(fb) <= t.MinimumDesired) {
-      finish(a, b, kMinimumAchievedText, kFitMinimumCaption);
+      finish(run, a, b, kMinimumAchievedText, kFitMinimumCaption);
       FitRunState.End = FitEnd::MinimumAchieved;
       return 1;
     }
     bool large = false;
     for (int i = 1; i <= m; ++i)
-      if (std::fabs(steps[mapped(i)]) > t.MinimumDesired) large = true;
+      if (std::fabs(steps[mapped(run, i)]) > t.MinimumDesired) large = true;
     if (large) continue;
     const long count = FitRunState.EvaluationCount;
-    if (!RunFlags.FitStopRequested) {
-      finish(a, b, FormatText(kStepTooSmallFormat, count, fb).c_str(), kFitOkCaption);
+    if (!run.fitStopRequested()) {
+      finish(run, a, b, FormatText(kStepTooSmallFormat, count, fb).c_str(), kFitOkCaption);
     } else if (FitRunState.EvaluationCount > FitRunState.EvaluationLimit) {
-      finish(a, b, FormatText(kIterationsMaxFormat, count, fb).c_str(), kFitOkCaption);
+      finish(run, a, b, FormatText(kIterationsMaxFormat, count, fb).c_str(), kFitOkCaption);
     } else {
-      finish(a, b, FormatText(kUserBreakFormat, count, fb).c_str(), kFitUserBreakCaption);
+      finish(run, a, b, FormatText(kUserBreakFormat, count, fb).c_str(), kFitUserBreakCaption);
     }
     (void)n;
     return 1;

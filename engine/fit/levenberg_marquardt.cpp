@@ -28,10 +28,6 @@ constexpr double kLambdaCeiling = 1e16;
 // The damping starts here when the fitter page's "Lambda" is not a positive number.
 constexpr double kDefaultLambda = 1e-3;
 
-int activeCount() {
-  return std::clamp(static_cast<int>(FitInputs().fit.parameters.ActiveCount), 0, kFitParameterCapacity);
-}
-
 // Calls fn(p) for every point position of every experiment in use.
 template <typename Fn>
 void forEachPoint(Fn fn) {
@@ -47,21 +43,13 @@ void forEachPoint(Fn fn) {
 // The difference step of parameter j at value v: relative, or (for a value of 0, where a relative
 // step vanishes) relative to the parameter's search step; backwards where a forward step would
 // leave the upper bound.
-double differenceStep(int j, double v) {
-  const FitParameterTableRecord& t = FitInputs().fit.parameters;
+double differenceStep(const FitRun& run, int j, double v) {
+  const FitParameterTableRecord& t = run.parameters();
   double h = kDifferenceStep * v;
   if (h == 0.0) h = kDifferenceStep * (t.Steps[j] != 0.0 ? std::fabs(t.Steps[j]) : 1.0);
   if (v + h > t.Upper[j] && v - h >= t.Lower[j]) h = -h;
   return h;
 }
-
-// Where the work columns' sensitivities and M were last made, with the objective and the used
-// points there.
-struct HeldSensitivities {
-  std::vector<double> point;  // 0..active count
-  double objective = 0;
-  int usedPoints = 0;
-} held;
 
 }  // namespace
 
@@ -70,9 +58,9 @@ namespace {
 // The least-squares residual of point p at the last evaluation: its deviation term is this value
 // squared, so that the method's linear model predicts the objective itself. With absolute
 // deviations there is no such value and the point's weighted residual stands in.
-double leastSquaresResidual(int p) {
+double leastSquaresResidual(const FitRun& run, int p) {
   const double r = FitResiduals.Residual[p];
-  if (!FitInputs().fit.settings.LeastSquares) return r;
+  if (!run.settings().LeastSquares) return r;
   const double w = std::fabs(Store().ExperimentalData->Weight[p]);
   return w > 0 ? r / std::sqrt(w) : r;
 }
@@ -80,47 +68,48 @@ double leastSquaresResidual(int p) {
 // The sensitivities and M at a, whose objective f0 the caller has just evaluated (the model and the
 // work columns hold its values); returns f0. With `residuals`, also the least-squares residuals r
 // at a and their columns J (point i, parameter j at i * m + j - 1, r(a + d) ~ r - J d).
-double sensitivitiesAt(double* a, double f0, std::vector<double>* residuals = nullptr,
+double sensitivitiesAt(FitRun& run, double* a, double f0, std::vector<double>* residuals = nullptr,
                        std::vector<double>* columns = nullptr) {
-  FitWork.ensure();
-  const int m = activeCount();
+  FitWorkColumnsRecord& work = run.work;
+  const int m = run.activeCount();
+  work.ensure(m);
   // What the unperturbed evaluation left: the probes below overwrite it, and it is put back after.
   const FitRunStateRecord saved = FitRunState;
   std::vector<int> points;
   forEachPoint([&](int p) {
     points.push_back(p);
-    FitWork.SavedModelValue[p] = FitResiduals.ModelValue[p];
-    FitWork.SavedResidual[p] = FitResiduals.Residual[p];
+    work.SavedModelValue[p] = FitResiduals.ModelValue[p];
+    work.SavedResidual[p] = FitResiduals.Residual[p];
   });
   std::vector<double> deviations, base;
   for (int p : points) {
     deviations.push_back(Store().ExperimentalData->Deviation[p]);
-    base.push_back(leastSquaresResidual(p));
+    base.push_back(leastSquaresResidual(run, p));
   }
   if (columns) columns->assign(points.size() * static_cast<size_t>(m), 0.0);
   for (int j = 1; j <= m; ++j) {
     const double keep = a[j];
-    const double h = differenceStep(j, keep);
+    const double h = differenceStep(run, j, keep);
     a[j] = keep + h;
-    fit_objective(a);
+    fit_objective(run, a);
     a[j] = keep;
     for (size_t i = 0; i < points.size(); ++i) {
       const int p = points[i];
-      FitWork.sensitivity(p, j) = (FitResiduals.ModelValue[p] - FitWork.SavedModelValue[p]) / h;
-      if (columns) (*columns)[i * m + j - 1] = (base[i] - leastSquaresResidual(p)) / h;
+      work.sensitivity(p, j) = (FitResiduals.ModelValue[p] - work.SavedModelValue[p]) / h;
+      if (columns) (*columns)[i * m + j - 1] = (base[i] - leastSquaresResidual(run, p)) / h;
     }
   }
   for (int j = 1; j <= m; ++j)
     for (int k = 1; k <= m; ++k) {
       double sum = 0;
-      for (int p : points) sum += FitWork.sensitivity(p, j) * FitWork.sensitivity(p, k);
-      FitWork.m(j, k) = 2.0 * sum;
+      for (int p : points) sum += work.sensitivity(p, j) * work.sensitivity(p, k);
+      work.m(j, k) = 2.0 * sum;
     }
   if (m > 0) {
     for (size_t i = 0; i < points.size(); ++i) {
       const int p = points[i];
-      FitResiduals.ModelValue[p] = FitWork.SavedModelValue[p];
-      FitResiduals.Residual[p] = FitWork.SavedResidual[p];
+      FitResiduals.ModelValue[p] = work.SavedModelValue[p];
+      FitResiduals.Residual[p] = work.SavedResidual[p];
       Store().ExperimentalData->Deviation[p] = deviations[i];
     }
     const long evaluations = FitRunState.ObjectiveEvaluations, steps = FitRunState.OdeSteps;
@@ -134,16 +123,17 @@ double sensitivitiesAt(double* a, double f0, std::vector<double>* residuals = nu
     SetFitParameters(a);
   }
   if (residuals) *residuals = base;
-  held.point.assign(a, a + m + 1);
-  held.objective = f0;
-  held.usedPoints = FitRunState.UsedPoints;
+  work.HeldPoint.assign(a, a + m + 1);
+  work.HeldObjective = f0;
+  work.HeldUsedPoints = FitRunState.UsedPoints;
   return f0;
 }
 
 // True when the work columns hold the sensitivities and M of exactly a.
-bool sensitivitiesHeldAt(const double* a) {
-  const int m = activeCount();
-  return static_cast<int>(held.point.size()) == m + 1 && std::equal(a + 1, a + m + 1, held.point.begin() + 1);
+bool sensitivitiesHeldAt(const FitRun& run, const double* a) {
+  const int m = run.activeCount();
+  const std::vector<double>& held = run.work.HeldPoint;
+  return static_cast<int>(held.size()) == m + 1 && std::equal(a + 1, a + m + 1, held.begin() + 1);
 }
 
 // Below this reciprocal condition of the scaled sensitivity matrix the data cannot tell some
@@ -199,12 +189,12 @@ void symmetricEigen(std::vector<double>& a, int n, std::vector<double>& values,
 // Marks in FitRunState the active parameters that the sensitivities cannot determine: those
 // without any effect, and those in a direction of the scaled matrix M whose eigenvalue is below
 // kUndeterminedCondition times the largest. Keeps the reciprocal condition.
-void markUndetermined(int m) {
+void markUndetermined(FitWorkColumnsRecord& work, int m) {
   FitRunStateRecord& s = FitRunState;
   std::fill(s.Undetermined, s.Undetermined + kTableSize, 0);
   std::vector<int> moving;
   for (int j = 1; j <= m; ++j) {
-    const double d = FitWork.m(j, j);
+    const double d = work.m(j, j);
     if (d > 0 && std::isfinite(d))
       moving.push_back(j);
     else
@@ -218,8 +208,8 @@ void markUndetermined(int m) {
   for (int a = 0; a < n; ++a)
     for (int b = 0; b < n; ++b)
       scaled[static_cast<size_t>(a) * n + b] =
-          FitWork.m(moving[a], moving[b]) /
-          std::sqrt(FitWork.m(moving[a], moving[a]) * FitWork.m(moving[b], moving[b]));
+          work.m(moving[a], moving[b]) /
+          std::sqrt(work.m(moving[a], moving[a]) * work.m(moving[b], moving[b]));
   if (!std::all_of(scaled.begin(), scaled.end(), [](double v) { return std::isfinite(v); })) {
     for (int j : moving) s.Undetermined[j] = 1;
     s.ReciprocalCondition = 0;
@@ -239,10 +229,10 @@ void markUndetermined(int m) {
 
 // The standard errors from M, with the objective f and the used points at M's point. Parameters
 // the data cannot determine get no error (not a number); the others' come from M over them alone.
-void errorsFromM(double f, int usedPoints) {
-  const int m = activeCount();
+void errorsFromM(FitRun& run, double f, int usedPoints) {
+  const int m = run.activeCount();
   FitRunStateRecord& s = FitRunState;
-  markUndetermined(m);
+  markUndetermined(run.work, m);
   std::vector<int> determined;
   for (int j = 1; j <= m; ++j)
     if (!s.Undetermined[j]) determined.push_back(j);
@@ -251,7 +241,7 @@ void errorsFromM(double f, int usedPoints) {
   for (int a = 1; a <= n; ++a)
     for (int b = 1; b <= n; ++b)
       inverse[static_cast<size_t>(a) * kSensitivityStride + b] =
-          FitWork.m(determined[a - 1], determined[b - 1]);
+          run.work.m(determined[a - 1], determined[b - 1]);
   invert_matrix_152(n, inverse.data());
   double df = usedPoints - m;
   if (df <= 0) df = 1;
@@ -306,20 +296,18 @@ struct NormalEquations {
 
 // True when parameter j sits on a bound that the descent direction points out of: it stays there
 // for the step.
-bool heldAtBound(const double* a, int j, double direction) {
-  const FitParameterTableRecord& t = FitInputs().fit.parameters;
+bool heldAtBound(const FitParameterTableRecord& t, const double* a, int j, double direction) {
   return (a[j] <= t.Lower[j] && direction < 0) || (a[j] >= t.Upper[j] && direction > 0);
 }
 
 // The damped step (alpha + lambda D) d = beta over the parameters not held at a bound, then cut back
 // into the bounds. False when the system could not be solved.
-bool dampedStep(const NormalEquations& eq, const std::vector<double>& scale, double lambda, const double* a,
-                std::vector<double>& d) {
+bool dampedStep(const FitParameterTableRecord& t, const NormalEquations& eq, const std::vector<double>& scale,
+                double lambda, const double* a, std::vector<double>& d) {
   const int m = eq.m;
-  const FitParameterTableRecord& t = FitInputs().fit.parameters;
   std::vector<int> free;
   for (int j = 1; j <= m; ++j)
-    if (!heldAtBound(a, j, eq.beta[j])) free.push_back(j);
+    if (!heldAtBound(t, a, j, eq.beta[j])) free.push_back(j);
   d.assign(static_cast<size_t>(m) + 1, 0.0);
   const int n = static_cast<int>(free.size());
   if (n == 0) return true;
@@ -357,54 +345,49 @@ double scaledNorm(const std::vector<double>& scale, const double* v, int m) {
 
 // True when the largest cosine between the residuals and a sensitivity column of a parameter that
 // may still move is within the tolerance: no direction lowers the objective to first order.
-bool gradientVanishes(const NormalEquations& eq, const double* a, double tolerance) {
+bool gradientVanishes(const FitParameterTableRecord& t, const NormalEquations& eq, const double* a,
+                      double tolerance) {
   if (eq.residualSS == 0) return true;
   double largest = 0;
   for (int j = 1; j <= eq.m; ++j) {
-    if (eq.at(j, j) == 0 || heldAtBound(a, j, eq.beta[j])) continue;
+    if (eq.at(j, j) == 0 || heldAtBound(t, a, j, eq.beta[j])) continue;
     largest = std::max(largest, std::fabs(eq.beta[j]) / std::sqrt(eq.at(j, j) * eq.residualSS));
   }
   return largest <= tolerance;
 }
 
 // The parameter names held at a bound by the last linear model, for the end's message.
-std::string boundParameters(const NormalEquations& eq, const double* a) {
+std::string boundParameters(const FitParameterTableRecord& t, const NormalEquations& eq, const double* a) {
   std::string names;
   for (int j = 1; j <= eq.m; ++j)
-    if (heldAtBound(a, j, eq.beta[j]))
-      names += std::string(names.empty() ? "" : ", ") + FitInputs().fit.parameters.Names[j];
+    if (heldAtBound(t, a, j, eq.beta[j])) names += std::string(names.empty() ? "" : ", ") + t.Names[j];
   return names;
 }
 
-bool stopRequested() {
-  return RunFlags.FitStopRequested || RunFlags.StopRequested;
-}
-
 // The standard errors, interval lines and P value at the fitted point a.
-void closingErrors(double* a) {
-  const int m = activeCount();
+void closingErrors(FitRun& run, double* a) {
+  const int m = run.activeCount();
   FitRunStateRecord& s = FitRunState;
   // The fitted point's sensitivities were made when it was accepted: they are used again rather
   // than made anew.
   double f = 0;
-  if (sensitivitiesHeldAt(a)) {
-    f = held.objective;
-    errorsFromM(f, held.usedPoints);
+  if (sensitivitiesHeldAt(run, a)) {
+    f = run.work.HeldObjective;
+    errorsFromM(run, f, run.work.HeldUsedPoints);
   } else {
-    f = fit_standard_errors(a);
+    f = fit_standard_errors(run, a);
   }
   s.ProbabilityQ = gammq(s.DegreesOfFreedom / 2, f / 2);
   s.PValue = 1 - s.ProbabilityQ;
   DebugLogPrintf("P value  %e \n", s.PValue);
   s.IntervalFactor = 2.0;
   for (int i = 1; i <= m; ++i)
-    DebugLogPrintf("%s=%e; %s\n", FitInputs().fit.parameters.Names[i], a[i],
-                   FitErrorColumns(i, a[i], " ").c_str());
+    DebugLogPrintf("%s=%e; %s\n", run.parameters().Names[i], a[i], FitErrorColumns(m, i, a[i], " ").c_str());
 }
 
 // The stop branch's lines: every parameter with the square root of its covariance entry scaled by
 // the root of the objective.
-void logBreak(const NormalEquations& eq, const double* a, double f) {
+void logBreak(const FitRun& run, const NormalEquations& eq, const double* a, double f) {
   const int m = eq.m;
   DebugLogPrintf("Break in Output function or zero objective function Min= %e \n", f);
   std::vector<double> covariance(static_cast<size_t>(kSensitivityStride) * kSensitivityStride, 0.0);
@@ -414,20 +397,20 @@ void logBreak(const NormalEquations& eq, const double* a, double f) {
   const double sd = std::sqrt(f);
   for (int i = 1; i <= m; ++i) {
     const double e = std::sqrt(std::fabs(covariance[static_cast<size_t>(i) * kSensitivityStride + i]));
-    DebugLogPrintf("%s=%e; Err %e %eCI %e %e\n", FitInputs().fit.parameters.Names[i], a[i], e, sd,
-                   a[i] - e * sd, a[i] + e * sd);
+    DebugLogPrintf("%s=%e; Err %e %eCI %e %e\n", run.parameters().Names[i], a[i], e, sd, a[i] - e * sd,
+                   a[i] + e * sd);
   }
 }
 
 }  // namespace
 
-double fit_jacobian(double* a) {
-  return sensitivitiesAt(a, fit_objective(a));
+double fit_jacobian(FitRun& run, double* a) {
+  return sensitivitiesAt(run, a, fit_objective(run, a));
 }
 
-double fit_standard_errors(double* a) {
-  const double f = fit_jacobian(a);
-  errorsFromM(f, FitRunState.UsedPoints);
+double fit_standard_errors(FitRun& run, double* a) {
+  const double f = fit_jacobian(run, a);
+  errorsFromM(run, f, FitRunState.UsedPoints);
   return f;
 }
 
@@ -494,6 +477,7 @@ const char* const kStalledText =
 // The method's state between its iterations: the current point, its objective and linear model,
 // the damping and the scaling.
 struct Search {
+  FitRun& run;
   double* a;
   int m;
   double f = 0;
@@ -508,7 +492,7 @@ struct Search {
     endText = std::move(text);
   }
   void linearModel() {
-    sensitivitiesAt(a, f, &r, &columns);
+    sensitivitiesAt(run, a, f, &r, &columns);
     eq = NormalEquations(m, r, columns);
   }
 
@@ -517,7 +501,7 @@ struct Search {
     const OptimizationOptionsRecord& o = OptimizationOptions;
     const FitRunStateRecord& s = FitRunState;
     for (;;) {
-      if (!dampedStep(eq, scale, lambda, a, d)) {
+      if (!dampedStep(run.parameters(), eq, scale, lambda, a, d)) {
         lambda *= 10;
         if (lambda > kLambdaCeiling) {
           endWith(FitEnd::Stalled,
@@ -534,7 +518,7 @@ struct Search {
       }
       const double predicted = eq.residualSS > 0 ? eq.predictedReduction(d) / eq.residualSS : 0;
       for (int j = 1; j <= m; ++j) trial[j] = a[j] + d[j];
-      const double fTrial = fit_objective(trial.data());
+      const double fTrial = fit_objective(run, trial.data());
       const double actual = std::isfinite(fTrial) && f > 0 ? (f - fTrial) / f : -1.0;
       const double ratio = predicted > 0 ? actual / predicted : 0.0;
       const bool taken = ratio >= kAcceptedRatio && fTrial < f;
@@ -569,7 +553,7 @@ struct Search {
         endWith(FitEnd::Stalled, kStalledText);
       }
       if (taken || end != FitEnd::None) return taken;
-      if (stopRequested()) {
+      if (run.stopRequested()) {
         endWith(FitEnd::Stopped, "Levenberg-Marquardt stopped");
         return false;
       }
@@ -579,9 +563,9 @@ struct Search {
 
 }  // namespace
 
-int fit_levenberg_marquardt(double* a) {
-  const int m = activeCount();
-  const FitParameterTableRecord& t = FitInputs().fit.parameters;
+int fit_levenberg_marquardt(FitRun& run, double* a) {
+  const int m = run.activeCount();
+  const FitParameterTableRecord& t = run.parameters();
   const OptimizationOptionsRecord& o = OptimizationOptions;
   for (int j = 1; j <= m; ++j)
     if (a[j] < t.Lower[j] || a[j] > t.Upper[j]) {
@@ -590,12 +574,12 @@ int fit_levenberg_marquardt(double* a) {
              FormatText("Levenberg-Marquardt: the start value of %s lies outside its bounds", t.Names[j]));
       return 0;
     }
-  Search search{a, m};
-  search.lambda = FitInputs().fit.settings.Lambda;
+  Search search{run, a, m};
+  search.lambda = run.settings().Lambda;
   if (!(search.lambda > 0) || !std::isfinite(search.lambda)) search.lambda = kDefaultLambda;
   search.scale.assign(static_cast<size_t>(m) + 1, 0.0);
   search.trial.assign(a, a + kTableSize);
-  search.f = fit_objective(a);
+  search.f = fit_objective(run, a);
   search.linearModel();
   for (int iteration = 1; search.end == FitEnd::None; ++iteration) {
     DebugLogPrintf("%s %2d %17s %e %10s %e\n", "Iteration #", iteration, "chi-squared:", search.f,
@@ -605,7 +589,7 @@ int fit_levenberg_marquardt(double* a) {
       search.endWith(FitEnd::MinimumAchieved, "Levenberg-Marquardt: Minimum Achieved");
       break;
     }
-    if (m == 0 || gradientVanishes(search.eq, a, o.GradientTolerance)) {
+    if (m == 0 || gradientVanishes(t, search.eq, a, o.GradientTolerance)) {
       search.endWith(FitEnd::Converged,
                      FormatText("Levenberg-Marquardt converged: the residuals are orthogonal "
                                 "to every sensitivity within %g",
@@ -622,8 +606,8 @@ int fit_levenberg_marquardt(double* a) {
     for (int j = 1; j <= m; ++j)
       if (search.scale[j] == 0) search.scale[j] = 1;
     search.step();
-    if (search.end == FitEnd::Stopped || fit_progress_output(search.f, a) != 0 || stopRequested()) {
-      logBreak(search.eq, a, search.f);
+    if (search.end == FitEnd::Stopped || fit_progress_output(run, search.f, a) != 0 || run.stopRequested()) {
+      logBreak(run, search.eq, a, search.f);
       search.endWith(FitEnd::Stopped, "Levenberg-Marquardt stopped");
     }
   }
@@ -633,12 +617,12 @@ int fit_levenberg_marquardt(double* a) {
   } else {
     // Parameters held at a bound because the slope points out of their range: the least value the
     // bounds allow, a converged end as any other method's there (the limits are warned about).
-    const std::string bound = boundParameters(search.eq, a);
+    const std::string bound = boundParameters(t, search.eq, a);
     if (!bound.empty() && (search.end == FitEnd::Converged || search.end == FitEnd::AtBound))
       search.endWith(FitEnd::Converged, "Levenberg-Marquardt ended at a parameter bound: " + bound +
                                             " (the objective rises into the range there)");
     EndFit(search.end, search.endText);
   }
-  closingErrors(a);
+  closingErrors(run, a);
   return 0;
 }

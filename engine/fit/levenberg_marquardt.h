@@ -3,17 +3,19 @@
 // experiments in use, the model is the whole simulation, and the derivatives are forward
 // differences of the simulated point values, each from a complete objective evaluation.
 
+class FitRun;
+
 // Fits a[1..active count] in place; always 0. The damping follows the ratio of the actual to the
 // predicted reduction of the objective, steps stay inside the bounds, and the method ends on a
 // converged objective, step or gradient, the evaluation limit, a stall or a bound (FitRunState.End
 // says which).
-int fit_levenberg_marquardt(double* a);
+int fit_levenberg_marquardt(FitRun& run, double* a);
 // The objective at a; fills the sensitivities J, the saved model values and residuals of every
 // compared point and M = 2 J^T J. The model, the work columns and the statistics are left at a.
-double fit_jacobian(double* a);
+double fit_jacobian(FitRun& run, double* a);
 // The standard errors at a: fit_jacobian, M inverted, s_i = sqrt(f / df) * sqrt(2 (M^-1)_ii), into
 // FitRunState (df = used points - active count, 1 when not positive). Returns f.
-double fit_standard_errors(double* a);
+double fit_standard_errors(FitRun& run, double* a);
 
 // Gauss-Jordan elimination with full pivoting: a (n x n) becomes its inverse, b (n x m) the
 // solutions. 0, or 1 for a singular matrix (after the numerical library's error report).

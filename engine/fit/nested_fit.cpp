@@ -37,25 +37,16 @@ struct FitParameterSet {
   Vec lower, upper, values, steps, initialSteps, initialValues, applied;
   std::vector<std::string> names;
   double minimum = 0;
+  FitRun* run = nullptr;                 // the fit the search levels belong to
+  const double* fitterValues = nullptr;  // the fitter's parameter vector of that fit
   FitParameterSet* inner = nullptr;
   FitParameterSet* outer = nullptr;
   int count = 0;
   int improvement = 0;
 };
 
-// The fitter's parameter vector of the run in progress.
-double* fitterValues = nullptr;
-
-int activeCount() {
-  return std::clamp(static_cast<int>(FitInputs().fit.parameters.ActiveCount), 0, kFitParameterCapacity);
-}
-
-int mapped(int i) {
-  return std::clamp(static_cast<int>(FitInputs().fit.parameters.IndexMap[i]), 1, kFitParameterCapacity);
-}
-
-bool stopRequested() {
-  return RunFlags.FitStopRequested || RunFlags.StopRequested;
+int mapped(const FitRun& run, int i) {
+  return std::clamp(static_cast<int>(run.parameters().IndexMap[i]), 1, kFitParameterCapacity);
 }
 
 void logText(const std::string& text) {
@@ -71,8 +62,8 @@ void endMessage(const FitParameterSet& set, const std::string& text, const char*
 // The fitter's values with the set's point at the mapped parameter positions.
 Vec fullVector(const FitParameterSet& set, const double* point) {
   Vec full(kTableSize, 0.0);
-  std::copy(fitterValues + 1, fitterValues + kFitParameterCapacity + 1, full.begin() + 1);
-  for (int i = 1; i <= std::min(set.count, kFitParameterCapacity); ++i) full[mapped(i)] = point[i];
+  std::copy(set.fitterValues + 1, set.fitterValues + kFitParameterCapacity + 1, full.begin() + 1);
+  for (int i = 1; i <= std::min(set.count, kFitParameterCapacity); ++i) full[mapped(*set.run, i)] = point[i];
   return full;
 }
 
@@ -83,18 +74,19 @@ void apply_set_points(const FitParameterSet& set, const double* point) {
 
 double nested_fit_objective(const FitParameterSet& set, const double* point) {
   const Vec full = fullVector(set, point);
-  if (!FitInputs().fit.settings.UseExperimentalData) return plain_user_function_term(full.data());
+  FitRun& run = *set.run;
+  if (!run.settings().UseExperimentalData) return plain_user_function_term(run, full.data());
   ExperimentTermOptions o;
   o.relativeToModel = true;
   o.algebraicInitialValues = false;
   // Time courses see the initial values of the outer level, set by name with the fit parameters.
   o.applyTimeCourse = [&set, point](const double*) { apply_set_points(set, point); };
-  return experimental_data_term(full.data(), o);
+  return experimental_data_term(run, full.data(), o);
 }
 
 void report_set_point(const FitParameterSet& set, const double* point, double f) {
   const Vec full = fullVector(set, point);
-  fit_progress_output(f, full.data());
+  fit_progress_output(*set.run, f, full.data());
 }
 
 int check_set_point(const FitParameterSet& set, const double* point, double f) {
@@ -105,7 +97,7 @@ int check_set_point(const FitParameterSet& set, const double* point, double f) {
     return 1;
   }
   report_set_point(set, point, f);
-  return stopRequested() ? 1 : 0;
+  return set.run->stopRequested() ? 1 : 0;
 }
 
 int pattern_search(FitParameterSet& set);
@@ -114,7 +106,7 @@ int evaluate_set_point(FitParameterSet& set, const Vec& point, double& f) {
   Host().processPendingMessages();
   bool outside = false;
   for (int i = 1; i <= set.count; ++i) {
-    if (stopRequested()) return 1;
+    if (set.run->stopRequested()) return 1;
     if (point[i] < set.lower[i] || point[i] > set.upper[i]) {
       f = i * kOutOfBoundsValue;
       outside = true;
@@ -138,13 +130,13 @@ int evaluate_set_point(FitParameterSet& set, const Vec& point, double& f) {
   if (FitRunState.EvaluationCount > FitRunState.EvaluationLimit) return 1;
   if (set.level == 0) report_set_point(set, point.data(), f);
   Host().showEvaluationCount(FitRunState.EvaluationCount);
-  return RunFlags.FitStopRequested ? 1 : 0;
+  return set.run->fitStopRequested() ? 1 : 0;
 }
 
 // The exploration ends when every step is small in magnitude, whatever direction it remembers.
 bool allStepsSmall(const FitParameterSet& set, const Vec& steps) {
   for (int j = 1; j <= set.count; ++j)
-    if (std::fabs(steps[j]) > FitInputs().fit.parameters.MinimumDesired) return false;
+    if (std::fabs(steps[j]) > set.run->parameters().MinimumDesired) return false;
   return true;
 }
 
@@ -200,7 +192,7 @@ int pattern_move(FitParameterSet& set, Vec& base, Vec& previousBase, Vec& steps,
     }
     bool moved = false;
     for (int j = 1; j <= set.count; ++j)
-      if (std::fabs(trial[j] - base[j]) > FitInputs().fit.parameters.MinimumDesired) moved = true;
+      if (std::fabs(trial[j] - base[j]) > set.run->parameters().MinimumDesired) moved = true;
     if (!moved) {
       stalled = 1;
       break;
@@ -209,13 +201,14 @@ int pattern_move(FitParameterSet& set, Vec& base, Vec& previousBase, Vec& steps,
     previousBase = base;
   }
   Host().processPendingMessages();
-  return stopRequested() ? 1 : 0;
+  return set.run->stopRequested() ? 1 : 0;
 }
 
 int pattern_search(FitParameterSet& set) {
   const bool top = set.level == 0;
+  const FitRun& run = *set.run;
   Host().processPendingMessages();
-  if (stopRequested()) return 1;
+  if (run.stopRequested()) return 1;
   double f0 = 0, fNew = 0;
   if (evaluate_set_point(set, set.values, f0)) {
     if (top) logText(FormatText(" Break in User function or Zero objective functionMin= %e \n", f0));
@@ -234,7 +227,7 @@ int pattern_search(FitParameterSet& set) {
     if (top) logText(checkBreak);
     return 1;
   }
-  const double minimumDesired = FitInputs().fit.parameters.MinimumDesired;
+  const double minimumDesired = run.parameters().MinimumDesired;
   for (;;) {
     const double fPrevious = fNew;
     set.minimum = fNew;
@@ -249,7 +242,7 @@ int pattern_search(FitParameterSet& set) {
     }
     double s = set.steps[1];
     for (int j = 2; j <= set.count; ++j) s = std::max(s, set.steps[j]);
-    if (std::fabs(fNew - fPrevious) > std::fabs(s) * FitInputs().fit.parameters.MinimumStep) {
+    if (std::fabs(fNew - fPrevious) > std::fabs(s) * run.parameters().MinimumStep) {
       if (stalled) {
         endMessage(set, kFunctionalTooSmallText, kFitOkCaption);
         return 1;
@@ -263,7 +256,7 @@ int pattern_search(FitParameterSet& set) {
     }
     if (!allStepsSmall(set, set.steps)) continue;
     const double count = FitRunState.EvaluationCount;
-    if (!RunFlags.FitStopRequested)
+    if (!run.fitStopRequested())
       endMessage(set, FormatText(kNestedStepTooSmallFormat, count, fNew), kFitOkCaption);
     else if (FitRunState.EvaluationCount > FitRunState.EvaluationLimit)
       endMessage(set, FormatText(kNestedIterationsMaxFormat, count, fNew), kFitOkCaption);
@@ -277,21 +270,22 @@ int pattern_search(FitParameterSet& set) {
 
 }  // namespace
 
-std::string NestedFitRefusal() {
-  if (activeCount() < 1) return "The nested fit needs at least one active fit parameter.";
+std::string NestedFitRefusal(const FitRun& run) {
+  if (run.activeCount() < 1) return "The nested fit needs at least one active fit parameter.";
   if (InitialValueFitList.Count < 1 ||
       static_cast<int>(InitialValueFitList.Names.size()) <= InitialValueFitList.Count)
     return "The nested fit needs initial values to vary: build the list with \"IV fit\" first.";
   return {};
 }
 
-int run_nested_fit(double* a, const double* steps, double* results) {
-  fitterValues = a;
-  const FitParameterTableRecord& t = FitInputs().fit.parameters;
-  const int m = activeCount();
+int run_nested_fit(FitRun& run, double* a, const double* steps, double* results) {
+  const FitParameterTableRecord& t = run.parameters();
+  const int m = run.activeCount();
   FitParameterSet parameters(m + 1);
+  parameters.run = &run;
+  parameters.fitterValues = a;
   for (int i = 1; i <= m; ++i) {
-    const int p = mapped(i);
+    const int p = mapped(run, i);
     parameters.values[i] = a[p];
     parameters.steps[i] = steps[p];
     parameters.lower[i] = t.Lower[p];
@@ -306,6 +300,8 @@ int run_nested_fit(double* a, const double* steps, double* results) {
   const InitialValueFitListRecord& list = InitialValueFitList;
   const int n = std::max(list.Count, 0);
   FitParameterSet initial(n + 1);
+  initial.run = &run;
+  initial.fitterValues = a;
   for (int j = 1; j <= n; ++j) {
     initial.names[j] = list.Names[j];
     initial.values[j] = GetVariable(list.Names[j].c_str());
@@ -323,7 +319,6 @@ int run_nested_fit(double* a, const double* steps, double* results) {
   pattern_search(initial);
 
   for (int j = 1; j <= n; ++j) results[j] = initial.values[j];
-  for (int i = 1; i <= m; ++i) a[mapped(i)] = parameters.values[i];
-  fitterValues = nullptr;
+  for (int i = 1; i <= m; ++i) a[mapped(run, i)] = parameters.values[i];
   return 0;
 }

@@ -17,15 +17,6 @@ constexpr double kNoSensitivity = 1e-12;
 
 ProfileIntervalResult results[kTableSize];
 
-int activeCount() {
-  return std::clamp(static_cast<int>(FitInputs().fit.parameters.ActiveCount), 0, kFitParameterCapacity);
-}
-
-int totalCount() {
-  return std::max(std::clamp(static_cast<int>(FitInputs().fit.parameters.Count), 0, kFitParameterCapacity),
-                  activeCount());
-}
-
 void logLine(int i) {
   const ProfileIntervalResult& r = results[i];
   DebugLogPrintf("%d %e %e %e %e %d %d\n", i, r.left, r.right, r.valueLeft, r.valueRight, r.stepsLeft,
@@ -38,9 +29,9 @@ const ProfileIntervalResult& LastProfileInterval(int parameter) {
   return results[std::clamp(parameter, 0, kTableSize - 1)];
 }
 
-int fit_profile_intervals(const double* a, const double* steps, double fmin, double* w) {
-  const int m = activeCount();
-  std::copy(a + 1, a + totalCount() + 1, w + 1);
+int fit_profile_intervals(FitRun& run, const double* a, const double* steps, double fmin, double* w) {
+  const int m = run.activeCount();
+  std::copy(a + 1, a + std::max(run.parameterCount(), m) + 1, w + 1);
   DebugLogPrintf("Calculated intervals: total parameters = %d, residual = %e \n", m, fmin);
   DebugLogPrintf(
       "num, left value, right value, residual left, residual right, num left steps, num right steps\n");
@@ -62,7 +53,7 @@ int fit_profile_intervals(const double* a, const double* steps, double fmin, dou
           before = f;
           w[i] += side * phi * steps[i];
           moved = true;
-          if (fit_evaluate(w, f)) {
+          if (fit_evaluate(run, w, f)) {
             limit = w[i];
             value = f;
             w[i] = a[i];
@@ -91,20 +82,20 @@ int fit_profile_intervals(const double* a, const double* steps, double fmin, dou
   return 0;
 }
 
-int fit_intervals(double* a, double* steps) {
+int fit_intervals(FitRun& run, double* a, double* steps) {
   double fmin = 0;
   Host().processPendingMessages();
-  if (RunFlags.FitStopRequested || RunFlags.StopRequested) return 1;
-  if (fit_evaluate(a, fmin)) {
+  if (run.stopRequested()) return 1;
+  if (fit_evaluate(run, a, fmin)) {
     DebugLogPrintf(" Break in User function or Zero objective functionMin= %e \n", fmin);
     return 1;
   }
-  if (fit_check_start(a, fmin)) {
+  if (fit_check_start(run, a, fmin)) {
     DebugLogPrintf(" Break in Output function or Zero objective function Min= %e \n", fmin);
     return 1;
   }
   std::vector<double> w(kTableSize, 0.0);
-  if (fit_profile_intervals(a, steps, fmin, w.data())) {
+  if (fit_profile_intervals(run, a, steps, fmin, w.data())) {
     DebugLogPrintf(" Break in Output function or Zero objective function Min= %e \n", fmin);
     return 1;
   }

@@ -33,21 +33,17 @@ ExperimentTermOptions geneticTermOptions() {
   return o;
 }
 
-int activeCount() {
-  return std::clamp(static_cast<int>(FitInputs().fit.parameters.ActiveCount), 0, kFitParameterCapacity);
-}
-
 }  // namespace
 
-double genetic_objective(const double* x) {
-  if (FitInputs().fit.settings.UseExperimentalData) {
+double genetic_objective(FitRun& run, const double* x) {
+  if (run.settings().UseExperimentalData) {
     FitRunState.UsedPoints = 0;
-    return experimental_data_term(x, geneticTermOptions());
+    return experimental_data_term(run, x, geneticTermOptions());
   }
-  return plain_user_function_term(x);
+  return plain_user_function_term(run, x);
 }
 
-bool genetic_nonlinear_feasible(const double* x, double precision) {
+bool genetic_nonlinear_feasible(const RunOptionsRecord& options, const double* x, double precision) {
   const ModelEvaluator model;
   model.useRightHandSides();
   SetFitParameters(x);
@@ -55,7 +51,6 @@ bool genetic_nonlinear_feasible(const double* x, double precision) {
   double inequalities[kGeneticMaxNonlinear + 1] = {};
   double equalities[kGeneticMaxNonlinear + 1] = {};
   GetNonlinearConstraints(inequalities, equalities);
-  const RunOptionsRecord& options = FitInputs().switches.options;
   const int I = std::clamp(options.NonlinearInequalities, 0, kGeneticMaxNonlinear);
   const int E = std::clamp(options.NonlinearEqualities, 0, kGeneticMaxNonlinear);
   for (int k = 1; k <= I; ++k)
@@ -66,17 +61,17 @@ bool genetic_nonlinear_feasible(const double* x, double precision) {
 }
 
 int run_genetic_algorithm(const RunInputs& inputs) {
-  const FitInputsScope scope(inputs);
+  FitRun run(inputs, ProcessRunControl());
   lastResult = GeneticResult{};
   // The data file as the fit reads and checks it: an algorithm comparing with data it cannot read
   // would report a best point of nothing. Without that comparison the file is not needed.
-  dataRefused = inputs.fit.settings.UseExperimentalData && !read_fit_experimental_data(true);
+  dataRefused = inputs.fit.settings.UseExperimentalData && !read_fit_experimental_data(run.settings(), true);
   if (dataRefused) return 0;
-  const FitParameterTableRecord& table = inputs.fit.parameters;
-  const RunOptionsRecord& options = inputs.switches.options;
-  keep_continuation_start();
+  const FitParameterTableRecord& table = run.parameters();
+  const RunOptionsRecord& options = run.inputs.switches.options;
+  keep_continuation_start(run);
   GeneticProblem problem;
-  const int n = activeCount();
+  const int n = run.activeCount();
   problem.variables = n;
   problem.lower.assign(n + 1, 0.0);
   problem.upper.assign(n + 1, 0.0);
@@ -88,15 +83,17 @@ int run_genetic_algorithm(const RunInputs& inputs) {
   problem.inequalities = options.NonlinearInequalities;
   problem.equalities = options.NonlinearEqualities;
   problem.evaluations = options.TotalEvaluations;
-  problem.objective = [](const double* x) {
+  problem.objective = [&run](const double* x) {
     ++FitRunState.ObjectiveEvaluations;
-    return genetic_objective(x);
+    return genetic_objective(run, x);
   };
-  problem.nonlinearFeasible = genetic_nonlinear_feasible;
+  problem.nonlinearFeasible = [&options](const double* x, double precision) {
+    return genetic_nonlinear_feasible(options, x, precision);
+  };
   // Stop in the window (or a signal to vlmrun) ends the run between evaluations.
-  problem.stopRequested = [] {
+  problem.stopRequested = [&run] {
     Host().processPendingMessages();
-    return RunFlags.StopRequested != 0 || RunFlags.FitStopRequested != 0;
+    return run.stopRequested();
   };
   problem.showValue = [] {
     char caption[64];

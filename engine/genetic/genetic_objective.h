@@ -6,10 +6,13 @@
 #include "engine/genetic/genetic_algorithm.h"
 #include "engine/tasks/run_inputs.h"
 
-// The objective of a point (variables in slots 1..n).
-double genetic_objective(const double* x);
-// The nonlinear constraints of a point: nlineq[1..I] >= 0 and |nleq[1..E]| <= precision.
-bool genetic_nonlinear_feasible(const double* x, double precision);
+class FitRun;
+
+// The objective of a point (variables in slots 1..n) in the fit run.
+double genetic_objective(FitRun& run, const double* x);
+// The nonlinear constraints of a point: nlineq[1..I] >= 0 and |nleq[1..E]| <= precision, with I and
+// E the run options' counts.
+bool genetic_nonlinear_feasible(const RunOptionsRecord& options, const double* x, double precision);
 // One run on the open model with the program's files, the inputs' fit-parameter bounds and the
 // run options' constraint counts and evaluation budget; 0 always (the outcome is in the result).
 int run_genetic_algorithm(const RunInputs& inputs);

@@ -79,7 +79,7 @@ bool pointsShown() {
 }
 
 bool comparesPoints() {
-  return RunFlags.Quiet && FitterSettings.UseExperimentalData && !RunFlags.ShowPointsWhenQuiet;
+  return RunFlags.Quiet && FitResiduals.CompareWithData && !RunFlags.ShowPointsWhenQuiet;
 }
 
 // Hands a point to the output path (nothing while the bifurcation package evaluates); true to stop.
@@ -148,8 +148,8 @@ int adaptive_fit_hook(int n, const double* start, double tStart, double tEnd, bo
   if (e < 1 || e > kExperimentCapacity) return 0;
   const int count = std::clamp(static_cast<int>(data.PointCount[e]), 0, kPointsPerExperiment);
   const double c = ModelOptions.NumericalDerivationStep;
-  const bool absoluteError = FitterSettings.AbsoluteFitting != 0;
-  const bool squaredError = FitterSettings.LeastSquares != 0;
+  const bool absoluteError = FitResiduals.AbsoluteError != 0;
+  const bool squaredError = FitResiduals.SquaredError != 0;
   StateVector moved{}, f{};
   AdaptiveRunSettings cells;
   for (int k = 1; k <= count; ++k) {
@@ -254,10 +254,6 @@ AdaptiveRunSettings AdaptiveRunSettingsFromRecords() {
   settings.InitialStep = OdeSettings.InitialStep;
   settings.Tolerance = OdeSettings.Tolerance;
   return settings;
-}
-
-int solve_ode_adaptive() {
-  return solve_ode_adaptive(AdaptiveRunSettingsFromRecords(), ModelOptions.OdeDimension);
 }
 
 int solve_ode_adaptive(AdaptiveRunSettings settings, int dimension) {

@@ -44,7 +44,6 @@ int solve_ode_adaptive(AdaptiveRunSettings settings, int dimension);
 // The settings of the stored records: OdeSettings' time limit, initial step and tolerance, the
 // ODE dimension.
 AdaptiveRunSettings AdaptiveRunSettingsFromRecords();
-int solve_ode_adaptive();
 
 // Adaptive fit hook: compares the points of the current experiment with x in (tStart, tEnd] (and x =
 // tStart on the first step, firstStep true) by advancing a copy of the step's start state start[]

@@ -31,7 +31,7 @@ PointResidual ComputePointResidual(double y, double m, double w, bool absoluteEr
 }
 
 bool FitHookActive() {
-  return RunFlags.Quiet && FitterSettings.UseExperimentalData && !RunFlags.ShowPointsWhenQuiet &&
+  return RunFlags.Quiet && FitResiduals.CompareWithData && !RunFlags.ShowPointsWhenQuiet &&
          !FitResiduals.Suspended && FitResiduals.Experiment >= 1 &&
          FitResiduals.Experiment <= kExperimentCapacity && Store().ExperimentalData;
 }
@@ -47,8 +47,8 @@ int lsode_fit_hook(int n, double tStart, double tEnd, double* yh, int nyh) {
   StateVector state = StateX;
   StateVector f{};
   std::vector<double> interpolated(std::max(n, 1));
-  const bool absoluteError = FitterSettings.AbsoluteFitting != 0;
-  const bool squaredError = FitterSettings.LeastSquares != 0;
+  const bool absoluteError = FitResiduals.AbsoluteError != 0;
+  const bool squaredError = FitResiduals.SquaredError != 0;
   for (int k = 1; k <= count; ++k) {
     const int p = PointIndex(e, k);
     const double x = data.X[p];

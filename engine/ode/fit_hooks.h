@@ -1,8 +1,8 @@
 #pragma once
 // The fit residual hooks: while a fit objective integrates a time-course experiment, the ODE drivers
 // compare the solution with the experiment's measured points as the integration passes them and add
-// each point's weighted residual to the objective. The objective sets up the record below before
-// the integration and reads its sums afterwards.
+// each point's weighted residual to the objective. The objective sets up the record below (the
+// experiment, whether and how to compare) before the integration and reads its sums afterwards.
 
 #include "core/store/model_store.h"
 
@@ -11,6 +11,9 @@
 // data; the model value and signed residual of each point are kept here.
 struct FitResidualState {
   int Experiment = 0;              // current experiment, 1..52 (0: none)
+  int CompareWithData = 0;         // the objective compares with the experimental data
+  int AbsoluteError = 1;           // the fitter's error kind: absolute (1) or relative to |m| (0)
+  int SquaredError = 1;            // its form: squared (1) or absolute value (0)
   int Suspended = 0;               // the objective integrates to a steady state: compare nothing
   double Objective = 0;            // the experiment's sum of contributions (D)
   double SumSquaredResiduals = 0;  // sum of (y - m)^2
@@ -31,8 +34,8 @@ struct PointResidual {
 };
 PointResidual ComputePointResidual(double y, double m, double w, bool absoluteError, bool squaredError);
 
-// True when the step callbacks are to compare points: quiet mode, the fitter's "Use Experimental
-// data" on, no points shown, and the objective has not suspended the comparison.
+// True when the step callbacks are to compare points: quiet mode, the objective comparing with the
+// experimental data, no points shown, and the objective has not suspended the comparison.
 bool FitHookActive();
 
 // LSODE fit hook: compares every point of the current experiment with x in the step interval

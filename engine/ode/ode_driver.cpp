@@ -275,15 +275,10 @@ LsodeState& OdeIntegrationState() {
   return run.lsode;
 }
 
-int solve_ode() {
-  return solve_ode(OdeRunSettingsFromRecords());
-}
-
 int solve_ode(OdeRunSettings settings) {
-  // A relative tolerance of 1 or more asks for no accuracy at all: LSODE would take the whole
-  // interval in a few steps and report a meaningless point as success.
-  if (!(settings.Tolerance < 1.0)) {  // NaN too; a negative one is LSODE's illegal input
-    ErrorBox(FormatText(kBadToleranceFormat, settings.Tolerance).c_str());
+  const std::string refusal = settings.Validate();
+  if (!refusal.empty()) {
+    ErrorBox(refusal.c_str());
     return kOdeBadTolerance;
   }
   const int n = std::clamp(settings.Dimension, 0, kMaxDimension);

@@ -38,10 +38,9 @@ constexpr int kOdeNonFinite = 3;     // a right-hand side was not a finite numbe
 OdeRunSettings OdeRunSettingsFromRecords();
 
 // Integrates StateX[1..n] from 0 to settings.TimeLimit. 0 success, kOdeUserBreak when stopped,
-// LSODE's negative state on a numerical failure, kOdeFileError.
+// LSODE's negative state on a numerical failure, kOdeFileError; kOdeBadTolerance, after the box
+// with settings.Validate()'s reason, for settings it cannot integrate with.
 int solve_ode(OdeRunSettings settings);
-// solve_ode with the settings of the stored records.
-int solve_ode();
 
 // The LSODE state of the run in progress (the fit hook interpolates in its history).
 LsodeState& OdeIntegrationState();

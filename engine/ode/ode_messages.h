@@ -3,6 +3,4 @@
 
 inline constexpr const char* kNonFiniteRhsFormat =
     "F[%d]=%g at time %g: the right-hand side is not a finite number; the run ends";
-inline constexpr const char* kBadToleranceFormat =
-    "The ODE tolerance %g is not a number below 1; nothing was integrated.";
 inline constexpr const char* kLsodeProblemCaption = "LSODE numerical problem";

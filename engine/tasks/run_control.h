@@ -11,6 +11,8 @@ class RunControl {
   bool stopRequested() const { return RunFlags.StopRequested != 0; }
   // The fit's own Stop, or Stop: the fit methods and their searches end as stopped.
   bool fitStopRequested() const { return RunFlags.FitStopRequested != 0 || RunFlags.StopRequested != 0; }
+  // The fit's own Stop alone: a fit method tells an end by the user from its other ends by it.
+  bool fitOwnStopRequested() const { return RunFlags.FitStopRequested != 0; }
   // The output loop's Stop.
   bool outputStopRequested() const { return RunFlags.OutputStopRequested != 0; }
 };

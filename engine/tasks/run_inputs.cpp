@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/store/model_store.h"
+#include "core/util/messages.h"
+#include "engine/tasks/task_messages.h"
 
 RunInputs RunInputsFromRecords() {
   RunInputs inputs;
@@ -13,6 +15,7 @@ RunInputs RunInputsFromRecords() {
   inputs.ode.InitialStep = OdeSettings.InitialStep;
   inputs.ode.Tolerance = OdeSettings.Tolerance;
   inputs.ode.MethodCode = OdeSettings.OdeMethodCode;
+  inputs.ode.Mode = OdeSettings.OdeMode;
   inputs.continuation = ContinuationSettings;
   inputs.fit.settings = FitterSettings;
   inputs.fit.parameters = FitParameterTable;
@@ -34,4 +37,12 @@ ContinuationSettingsRecord BifurcationContinuationSettings(const ContinuationSet
   c.SelectedIndex = page.SelectedIndex;
   c.Tolerance = page.Tolerance;
   return c;
+}
+
+std::string OdeRunSettings::Validate() const {
+  // A relative tolerance of 1 or more asks for no accuracy at all: LSODE would take the whole
+  // interval in a few steps and report a meaningless point as success. NaN is refused too; a
+  // negative one is LSODE's own illegal input.
+  if (!(Tolerance < 1.0)) return FormatText(kBadToleranceFormat, Tolerance);
+  return {};
 }

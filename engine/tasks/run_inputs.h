@@ -5,6 +5,8 @@
 // settings (the fitter with method 4, the continuation with the bifurcation page's numbers) without
 // touching the records the window and the model file share.
 
+#include <string>
+
 #include "core/store/model_settings.h"
 #include "engine/tasks/run_state.h"
 
@@ -18,6 +20,11 @@ struct OdeRunSettings {
   double InitialStep = 0;
   double Tolerance = 0;  // relative and absolute
   int MethodCode = kOdeMethodStiffFullJacobian;
+  int Mode = 0;  // the ODE page's mode: 0..2 integrate with LSODE
+
+  // Why the ODE driver cannot integrate with these settings, as its message says it; empty when
+  // it can.
+  std::string Validate() const;
 };
 
 // The fitter's part: its page's settings and the fit-parameter table.

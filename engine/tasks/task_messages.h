@@ -23,6 +23,10 @@ inline constexpr const char* kLoopLimitFormat =
     "A loop of the model text made more than %u backward jumps in one evaluation; "
     "the run ends.";
 
+// The ODE run's settings.
+inline constexpr const char* kBadToleranceFormat =
+    "The ODE tolerance %g is not a number below 1; nothing was integrated.";
+
 // Run files.
 inline constexpr const char* kOutputOutsideTextStart = "The model names the output file \"";
 inline constexpr const char* kOutputOutsideTextEnd =

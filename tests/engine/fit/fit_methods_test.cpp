@@ -29,13 +29,14 @@ TEST_F(FitMethodsTest, PointResidualFollowsTheErrorKindAndForm) {
   for (const Case& c : cases) {
     FitterSettings.AbsoluteFitting = c.absolute;
     FitterSettings.LeastSquares = c.squared;
-    const FitPointResult r = fit_point_result(3.0, 4.0, 1.0, 4.0);
+    const FitPointResult r = fit_point_result(FitterSettings, 3.0, 4.0, 1.0, 4.0);
     EXPECT_DOUBLE_EQ(r.residual, c.residual) << c.absolute << c.squared;
     EXPECT_DOUBLE_EQ(r.deviation, c.deviation) << c.absolute << c.squared;
   }
   FitterSettings.AbsoluteFitting = 1;
   FitterSettings.LeastSquares = 1;
-  EXPECT_DOUBLE_EQ(fit_point_result(3.0, 4.0, 2.0, 4.0).deviation, 2.0);  // the weight multiplies
+  EXPECT_DOUBLE_EQ(fit_point_result(FitterSettings, 3.0, 4.0, 2.0, 4.0).deviation,
+                   2.0);  // the weight multiplies
 }
 
 TEST_F(FitMethodsTest, CombinedObjectiveWeighsItsTerms) {
@@ -46,17 +47,18 @@ TEST_F(FitMethodsTest, CombinedObjectiveWeighsItsTerms) {
   fit(kFitIntervals);  // compiles the model for the objective calls below
   std::vector<double> a(kTableSize, 0.0);
   a[1] = 1.0;
-  const double plain = fit_objective(a.data());
+  FitRun run(RunInputsFromRecords());
+  const double plain = fit_objective(run, a.data());
   ASSERT_GT(plain, 0.0);
   OptimizationOptions.Combined = 1;
   OptimizationOptions.UseExperimentalData = 1;
   OptimizationOptions.ExperimentalDataWeight = 2.0;
-  EXPECT_NEAR(fit_objective(a.data()), 2.0 * plain, 1e-12 * plain);
+  EXPECT_NEAR(fit_objective(run, a.data()), 2.0 * plain, 1e-12 * plain);
   // Steady-state control alone: |S V| / N2 at the end of the run, A -> B with V = k A.
   OptimizationOptions.UseExperimentalData = 0;
   OptimizationOptions.UseSteadyStateControl = 1;
   OptimizationOptions.SteadyStateWeight = 3.0;
-  const double control = fit_objective(a.data());
+  const double control = fit_objective(run, a.data());
   const double v = value("k") * value("A");
   ASSERT_TRUE(Store().NetworkMatrices && Store().NetworkMatrices->Stoichiometric);
   const short* const* s = Store().NetworkMatrices->Stoichiometric;

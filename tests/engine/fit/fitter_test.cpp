@@ -14,6 +14,8 @@
 #include "engine/continuation/continuation.h"
 #include "engine/fit/fit_objective.h"
 #include "engine/fit/levenberg_marquardt.h"
+#include "engine/tasks/run_inputs.h"
+#include "engine/tasks/solver_registry.h"
 #include "fit_fixture.h"
 #include "platform/folders.h"
 
@@ -242,9 +244,40 @@ TEST_F(FitterTest, FinalValuesAreThoseOfTheFittedPointNotOfAProbe) {
   std::vector<double> a(kTableSize, 0.0);
   a[1] = k;
   const double printed = FitRunState.LastObjective;
-  EXPECT_EQ(fit_objective(a.data()), printed);
+  FitRun run(RunInputsFromRecords());
+  EXPECT_EQ(fit_objective(run, a.data()), printed);
   const std::string line = FormatText("k=%e; +/-", k);
   EXPECT_NE(log().find(line), std::string::npos) << log();
+}
+
+TEST_F(FitterTest, TheObjectiveIntegratesWithTheOdeSettingsTheFitIsHanded) {
+  // A caller fits with other ODE settings than the stored ones (here a stored tolerance no run can
+  // integrate with): the objective's runs take the fit's, and the stored record is left as it was.
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
+    SCOPED_TRACE(kMethodNames[method]);
+    decayExperiment(1.0, 0.0);
+    saveData();
+    std::vector<double> x(kStateEntries), f(kStateEntries);
+    ASSERT_EQ(compile_model(x.data(), f.data()), 0) << log();
+    RunInputs inputs = RunInputsFromRecords();
+    inputs.fit.settings.Method = method;
+    const OdeSettingsRecord stored = OdeSettings;
+    OdeSettings.Tolerance = 2;
+    OdeSettings.OdeMethodCode = 0;
+    RunFlags.Quiet = 1;
+    RunFlags.ShowPointsWhenQuiet = 0;
+    dialogs.messages.clear();
+    const SolverOutcome outcome = RunSolver(SolverId::Fitting, inputs);
+    EXPECT_EQ(outcome.status, TaskStatus::Done) << log();
+    ASSERT_EQ(outcome.fittedValues.size(), 2u);
+    EXPECT_NEAR(outcome.fittedValues[1], 0.3, 1e-5) << log();
+    for (const auto& shown : dialogs.messages)
+      EXPECT_EQ(shown.request.text.find("ODE tolerance"), std::string::npos) << shown.request.text;
+    EXPECT_EQ(OdeSettings.Tolerance, 2);
+    EXPECT_EQ(OdeSettings.OdeMethodCode, 0);
+    OdeSettings = stored;
+    RunFlags.Quiet = 0;
+  }
 }
 
 TEST_F(FitterTest, StartOutsideTheBoundsStopsAtOnce) {
@@ -309,7 +342,8 @@ TEST_F(FitterTest, LevenbergMarquardtEndsAtTheEvaluationLimit) {
   FitRunState.ObjectiveEvaluations = 0;
   FitRunState.EvaluationLimit = 40;
   FitRunState.End = FitEnd::None;
-  fit_levenberg_marquardt(a.data());
+  FitRun run(RunInputsFromRecords());
+  fit_levenberg_marquardt(run, a.data());
   // A step costs 1 evaluation and the sensitivities at a taken step 1 more; the limit ends the
   // method after the step that passed it, and the closing errors reuse the held sensitivities.
   EXPECT_LE(FitRunState.ObjectiveEvaluations, 40 + 2) << log();

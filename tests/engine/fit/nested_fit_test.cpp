@@ -97,7 +97,8 @@ TEST_F(NestedFitTest, ClosingStatisticsAreThoseOfTheFittedInitialValue) {
   ASSERT_EQ(compile_model(x.data(), f.data()), 0) << log();
   std::vector<double> a(kTableSize, 0.0);
   a[1] = fittedK;
-  fit_standard_errors(a.data());
+  FitRun run(RunInputsFromRecords());
+  fit_standard_errors(run, a.data());
   EXPECT_EQ(FitRunState.UsedPoints, usedPoints);
   EXPECT_NEAR(FitRunState.ResidualSS, residualSS, 1e-6 * residualSS);
   EXPECT_NEAR(FitRunState.StandardErrors[1], standardError, 1e-5 * standardError);

@@ -134,9 +134,9 @@ TEST_F(GeneticModelTest, TheModelsNonlinearConstraintsKeepTheReferencePointsFeas
   // Rastrigin's nearest local minimum there is at (1, 1) with value 2, squared as the deviation.
   EXPECT_NEAR(g.bestVector[1], 1.0, 0.05);
   EXPECT_NEAR(g.bestVector[2], 1.0, 0.05);
-  EXPECT_TRUE(genetic_nonlinear_feasible(g.bestVector.data(), 0.1));
+  EXPECT_TRUE(genetic_nonlinear_feasible(RunOptions, g.bestVector.data(), 0.1));
   double outside[3] = {0, 0.4, 1.0};
-  EXPECT_FALSE(genetic_nonlinear_feasible(outside, 0.1));
+  EXPECT_FALSE(genetic_nonlinear_feasible(RunOptions, outside, 0.1));
 }
 
 TEST_F(GeneticModelTest, FitsASteadyStateThroughTheImplicitSolver) {
@@ -197,7 +197,8 @@ TEST_F(GeneticModelTest, AsTheFitMethodTheFitGoesOnFromTheBestPointFound) {
   std::vector<double> a(kTableSize, 0.0);
   a[1] = best;
   const double printed = FitRunState.LastObjective;
-  EXPECT_EQ(fit_objective(a.data()), printed);
+  FitRun run(RunInputsFromRecords());
+  EXPECT_EQ(fit_objective(run, a.data()), printed);
 }
 
 TEST_F(GeneticModelTest, AnUnusableDataFileEndsTheRunBeforeItStarts) {

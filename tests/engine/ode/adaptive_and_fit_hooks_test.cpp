@@ -37,7 +37,6 @@ class AdaptiveTest : public DecayModelTest {
     compileInto(StateX.data());
   }
   void TearDown() override {
-    FitterSettings.UseExperimentalData = 0;
     FitResiduals = FitResidualState();
     DecayModelTest::TearDown();
   }
@@ -77,9 +76,9 @@ class AdaptiveTest : public DecayModelTest {
     }
     FitResiduals = FitResidualState();
     FitResiduals.Experiment = 1;
-    FitterSettings.UseExperimentalData = 1;
-    FitterSettings.AbsoluteFitting = 1;
-    FitterSettings.LeastSquares = 1;
+    FitResiduals.CompareWithData = 1;
+    FitResiduals.AbsoluteError = 1;
+    FitResiduals.SquaredError = 1;
     RunFlags.Quiet = 1;
     RunFlags.ShowPointsWhenQuiet = 0;
     OdeSettings.OdeMethodCode = kOdeMethodStiffFullJacobian;
@@ -111,7 +110,7 @@ TEST_F(AdaptiveTest, AdaptiveRunReachesTheExactSolutionWithZerosRaised) {
   OdeSettings.Tolerance = 1e-7;
   RunFlags.Quiet = 1;
   RunFlags.ShowPointsWhenQuiet = 1;
-  EXPECT_EQ(solve_ode_adaptive(), 0);
+  EXPECT_EQ(solve_ode_adaptive(AdaptiveRunSettingsFromRecords(), ModelOptions.OdeDimension), 0);
   ASSERT_GE(host.pointCount, 2);
   const std::vector<double>& last = host.points.back().values;
   EXPECT_DOUBLE_EQ(last[0], 1.0);
@@ -131,7 +130,7 @@ TEST_F(AdaptiveTest, StiffModelIntegratesWithFewSteps) {
   OdeSettings.Tolerance = 1e-7;
   RunFlags.Quiet = 1;
   RunFlags.ShowPointsWhenQuiet = 1;
-  EXPECT_EQ(solve_ode_adaptive(), 0);
+  EXPECT_EQ(solve_ode_adaptive(AdaptiveRunSettingsFromRecords(), ModelOptions.OdeDimension), 0);
   EXPECT_EQ(host.points.back().values[0], 40.0);
   EXPECT_NEAR(WorkX[1], 0.7158271, 1e-4);  // Robertson's A at t = 40
   EXPECT_NEAR(WorkX[2], 9.1855e-6, 1e-7);
@@ -154,7 +153,7 @@ TEST_F(AdaptiveTest, StopThroughTheOutputPathEndsTheDriver) {
 TEST_F(AdaptiveTest, LsodeHookComparesEachPointOnce) {
   const std::vector<double> times = {0.0, 0.25, 0.5, 1.0};
   setExperiment(times, 0.1);
-  EXPECT_EQ(solve_ode(), kOdeSuccess);
+  EXPECT_EQ(solve_ode(RunInputsFromRecords().ode), kOdeSuccess);
   EXPECT_EQ(FitResiduals.ComparedPoints, 4);
   EXPECT_NEAR(FitResiduals.Objective, 4 * 0.01, 1e-8);
   const ExperimentalDataBlock& data = *Store().ExperimentalData;
@@ -175,7 +174,7 @@ TEST_F(AdaptiveTest, LsodeHookIsSilentWhileSuspendedOrShowingPoints) {
     setExperiment({0.5}, 0.1);
     FitResiduals.Suspended = suspended;
     RunFlags.ShowPointsWhenQuiet = !suspended;
-    EXPECT_EQ(solve_ode(), kOdeSuccess);
+    EXPECT_EQ(solve_ode(RunInputsFromRecords().ode), kOdeSuccess);
     EXPECT_EQ(FitResiduals.ComparedPoints, 0);
     EXPECT_EQ(FitResiduals.Objective, 0);
   }
@@ -185,7 +184,7 @@ TEST_F(AdaptiveTest, AdaptiveHookComparesEachPointOnce) {
   const std::vector<double> times = {0.0, 0.25, 0.5, 1.0};
   setExperiment(times, 0.1);
   OdeSettings.Tolerance = 1e-8;
-  EXPECT_EQ(solve_ode_adaptive(), 0);
+  EXPECT_EQ(solve_ode_adaptive(AdaptiveRunSettingsFromRecords(), ModelOptions.OdeDimension), 0);
   EXPECT_EQ(FitResiduals.ComparedPoints, 4);
   EXPECT_NEAR(FitResiduals.Objective, 4 * 0.01, 1e-6);
   EXPECT_NEAR(FitResiduals.SumSquaredResiduals, 0.04, 1e-6);

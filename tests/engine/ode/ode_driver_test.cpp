@@ -196,7 +196,7 @@ TEST_F(OdeDriverTest, StopRequestedInsideLsodeEndsAsStoppedNotAsSuccess) {
   RunFlags.Quiet = 1;
   RunFlags.ShowPointsWhenQuiet = 0;
   RunFlags.StopRequested = 1;
-  EXPECT_EQ(solve_ode(), kOdeUserBreak);
+  EXPECT_EQ(solve_ode(RunInputsFromRecords().ode), kOdeUserBreak);
   EXPECT_EQ(LastOdeFinalPoint()[0], 0.0);
   EXPECT_EQ(LastOdeFinalPoint()[1], 1.0);
 }
@@ -343,7 +343,7 @@ TEST_F(OdeDriverTest, QuietRunRestoresItsFlagsAndShowsOnlyPoints) {
   RunFlags.TransferLastPoint = 1;
   const std::string initialValues = Store().text(IniSlot(1));
   std::copy(InitialX.begin(), InitialX.end(), StateX.begin());
-  EXPECT_EQ(solve_ode(), kOdeSuccess);
+  EXPECT_EQ(solve_ode(RunInputsFromRecords().ode), kOdeSuccess);
   EXPECT_EQ(host.pointCount, 0);
   EXPECT_EQ(log(), "");
   EXPECT_EQ(RunFlags.Logging, 1);
