@@ -236,7 +236,7 @@ bool compareCurvePoints(ExperimentalDataBlock& data, int e, double* x0, double* 
     if (data.Deviation[p] != 0.0) continue;
     ++FitResiduals.ComparedPoints;
     x0[n] = x;
-    if (continuation_corrector(n, x0, n, tolerance, 10) != 0) {
+    if (continuation_corrector(n, x0, n, FitInputs().continuation.DerivationStep, tolerance, 10) != 0) {
       FitResiduals.Objective += kFitFailurePenalty;
       std::copy(kept.begin(), kept.begin() + n + 1, x0);
     }
