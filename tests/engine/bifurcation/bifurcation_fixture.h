@@ -23,8 +23,8 @@ namespace bifurcation_test {
 // is handed, in the direction where the first free parameter grows with a positive step, until that
 // parameter leaves [Minimum, Maximum] or maxPoints points were made.
 inline SolverOutcome FollowCurve(const ContinuationSettingsRecord& settings, int maxPoints) {
-  const int n = settings.SystemDimension;        // unknowns
-  const int m = n - 1;                           // equations
+  const int n = settings.SystemDimension;       // unknowns
+  const int m = n - 1;                          // equations
   const int parameter = n - (Linlbf().NP - 1);  // index of the first free parameter
   const double h = settings.InitialStep;
   std::vector<double> y(kStateEntries, 0.0), f(kStateEntries, 0.0), f1(kStateEntries, 0.0);

@@ -218,8 +218,8 @@ TEST_F(Curve, TheCurveGoesByItsInputsAndTheStoredSettingsStayAlone) {
   stored.InitialStep = 0.5;
   CopyToField(stored.ParameterName, "p");
   const auto fields = [](const ContinuationSettingsRecord& c) {
-    return std::make_tuple(c.SystemDimension, c.MaximumSteps, c.Tolerance, c.Minimum, c.Maximum, c.InitialStep,
-                           c.SelectedIndex, std::string(c.ParameterName));
+    return std::make_tuple(c.SystemDimension, c.MaximumSteps, c.Tolerance, c.Minimum, c.Maximum,
+                           c.InitialStep, c.SelectedIndex, std::string(c.ParameterName));
   };
   const auto before = fields(stored);
   ContinuationSettingsRecord during, handed;

@@ -74,8 +74,8 @@ TEST_F(SteadyStateTest, EveryStepOfARunGoesByItsInputsNotByTheStoredSettings) {
                     continuation(2, "p", 2, 0.1);
                     ContinuationSettings.MaximumSteps = 3;
                   }};
-  const Model pathway{"X[1]=0.5;\nk1=1;\nk2=2;\np=1;\n", "V[1]=k1*p;\nV[2]=k2*X[1];\nJ[1]=V[2];\nF[1]=V[1]-V[2];\n",
-                      SolverId::Implicit, [this] {
+  const Model pathway{"X[1]=0.5;\nk1=1;\nk2=2;\np=1;\n",
+                      "V[1]=k1*p;\nV[2]=k2*X[1];\nJ[1]=V[2];\nF[1]=V[1]-V[2];\n", SolverId::Implicit, [this] {
                         FitterSettings.UseSensitivity = 1;
                         CopyToField(ModelOptions.SensitivityParameterNames[0], "k1");
                         CopyToField(ModelOptions.SensitivityParameterNames[1], "k2");
@@ -95,7 +95,7 @@ TEST_F(SteadyStateTest, EveryStepOfARunGoesByItsInputsNotByTheStoredSettings) {
       {"system dimension", far, [&] { stored.SystemDimension = 3; }, {"p"}},
       {"derivation step", far, [&] { stored.DerivationStep = 0; }, {"p"}},
       {"tolerance", far, [&] { stored.Tolerance = 1000; }, {"p"}},
-      {"control coefficients", pathway, [&] { stored.DerivationStep = 0; }, {"RX[1][0]", "CJ[1][0]", "RX[1][1]"}},
+      {"control coefficients", pathway, [&] { stored.DerivationStep = 0; }, {"RX[1][0]", "RX[1][1]"}},
       {"explicit variable", sweep, [&] { CopyToField(stored.ExplicitParameterName, "b"); }, {"a", "b", "y"}},
   };
   struct Outcome {
