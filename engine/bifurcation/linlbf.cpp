@@ -190,7 +190,9 @@ int linlbf_output_point(double x0, double* X, double* F) {
     repeatedAtText = MessageTextCount();
     repeatLastLine();
   }
-  return output_point(x0, X, F, ContinuationSettings.SystemDimension, nullptr) == 1 ? 1 : 0;
+  // The point is the extended system's: the state and the free parameters.
+  const LinlbfData& d = Linlbf();
+  return output_point(x0, X, F, d.N + d.NP, nullptr) == 1 ? 1 : 0;
 }
 
 int linlbf_main(const RunInputs& inputs) {
@@ -216,11 +218,9 @@ int linlbf_main(const RunInputs& inputs) {
   d.NN = N * N;
   d.JacobianStep = 1e-7;
   d.ExtraEquationsOnly = 0;
+  d.DerivationStep = c.DerivationStep;
   const int NX = N + d.NP;
   c.SystemDimension = NX;
-  // The point hooks and the evaluator read the extended dimension from the record.
-  ContinuationSettings.MaximumSteps = c.MaximumSteps;
-  ContinuationSettings.SystemDimension = NX;
   lastRun = SolverOutcome{};
   lastRun.status = TaskStatus::Failed;
   // 4, 5.

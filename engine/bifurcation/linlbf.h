@@ -25,6 +25,7 @@ struct LinlbfData {
   int IKR = 0;
   int NN = 0;  // N * N
   double JacobianStep = 1e-7;
+  double DerivationStep = 0;   // the continuation's, for the sensitivities' perturbed parameter
   int ExtraEquationsOnly = 0;  // the extended system evaluates only its extra equation
   int NTF = 0;                 // monitored test functions
   int TestFunctions[kLinlbfSlots] = {};
@@ -44,7 +45,7 @@ struct LinlbfData {
 LinlbfData& Linlbf();
 
 // Set by the continuation solver while it computes its parameter sensitivities: the model then sees
-// parameter P[index] raised by |P[index]| * the solver's derivation step (the step itself for 0).
+// parameter P[index] raised by |P[index]| * the run's derivation step (the step itself for 0).
 extern int LinlbfPerturbationFlag;
 extern int LinlbfPerturbationIndex;
 

@@ -186,7 +186,7 @@ int linlbf_model_rhs(const double* Y, double* F) {
   double p[3] = {0.0, d.P[1], d.P[2]};
   if (LinlbfPerturbationFlag && LinlbfPerturbationIndex >= 1 && LinlbfPerturbationIndex <= 2) {
     double& v = p[LinlbfPerturbationIndex];
-    const double delta = ContinuationSettings.DerivationStep;
+    const double delta = d.DerivationStep;
     v += v == 0.0 ? delta : std::fabs(v) * delta;
   }
   double all[kStateEntries] = {};

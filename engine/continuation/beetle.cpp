@@ -169,7 +169,8 @@ int continuation_linear_solve(std::vector<std::vector<double>>& a, int n, double
   return 0;
 }
 
-int continuation_corrector(int k, double* z, int n, double tolerance, int maxIterations, int* iterations) {
+int continuation_corrector(int k, double* z, int n, double epsilon, double tolerance, int maxIterations,
+                           int* iterations) {
   std::vector<std::vector<double>>& a = SolverVectors.A;
   SolverVectors.reserve(n);
   for (int j = 1; j <= n; ++j) a[n][j] = j == k ? 1.0 : 0.0;
@@ -182,7 +183,7 @@ int continuation_corrector(int k, double* z, int n, double tolerance, int maxIte
     // to the driver) reaches it there and not only at the next point.
     if (BifurcationRhsSwitch) Host().processPendingMessages();
     if (RunFlags.StopRequested == 1) return -5;
-    continuation_jacobian(z, rhs.data(), n, ContinuationSettings.DerivationStep, a);
+    continuation_jacobian(z, rhs.data(), n, epsilon, a);
     for (int i = 1; i < n; ++i) delta[i] = -rhs[i];
     delta[n] = 0.0;
     if (continuation_linear_solve(a, n, delta.data(), runLogging) != 0) return -2;
@@ -198,12 +199,12 @@ int continuation_corrector(int k, double* z, int n, double tolerance, int maxIte
   return -1;
 }
 
-int continuation_tangent(int k, double* z, int n, double* t) {
+int continuation_tangent(int k, double* z, int n, double epsilon, double* t) {
   std::vector<std::vector<double>>& a = SolverVectors.A;
   SolverVectors.reserve(n);
   evaluateAt(z, rhs.data());
   for (int j = 1; j <= n; ++j) a[n][j] = j == k ? 1.0 : 0.0;
-  continuation_jacobian(z, rhs.data(), n, ContinuationSettings.DerivationStep, a);
+  continuation_jacobian(z, rhs.data(), n, epsilon, a);
   for (int i = 1; i <= n; ++i) t[i] = i == n ? 1.0 : 0.0;
   if (continuation_linear_solve(a, n, t, runLogging) != 0) return -1;
   double norm = 0.0;
@@ -271,14 +272,14 @@ class ContinuationRun {
 ContinuationRun::Search ContinuationRun::searchInitialPoint() {
   StateVector kept = v.X;
   // A stop during the search ends the run as stopped, not as a start that was not found.
-  int corrected = continuation_corrector(s, v.X.data(), n, c.Tolerance, kSearchIterations);
+  int corrected = continuation_corrector(s, v.X.data(), n, c.DerivationStep, c.Tolerance, kSearchIterations);
   if (corrected == 0) return Search::Found;
   if (corrected == -5) return Search::Stopped;
-  if (!(fit && comparing)) newton_steady_state_check(v.X.data());
+  if (!(fit && comparing)) newton_steady_state_check(v.X.data(), c.SystemDimension, c.Tolerance);
   for (int j = 1; j <= n; ++j) {
     if (j == s) continue;
     v.X = kept;
-    corrected = continuation_corrector(j, v.X.data(), n, c.Tolerance, kSearchIterations);
+    corrected = continuation_corrector(j, v.X.data(), n, c.DerivationStep, c.Tolerance, kSearchIterations);
     if (corrected == -5) return Search::Stopped;
     if (corrected == 0) {
       if (runLogging) LogPrintf("Please, Change Index of Selected Variable to %d\n", j);
@@ -325,7 +326,7 @@ ContinuationRun::Search ContinuationRun::findInitialPoint() {
 
 int ContinuationRun::outputPoint(double x) {
   P = v.X0;
-  if (LanguageSource().CalculateControlCoefficients()) control_coefficient_hook(P.data(), c.Tolerance, 7);
+  if (LanguageSource().CalculateControlCoefficients()) control_coefficient_hook(P.data(), c, 7);
   if (comparing && ContinuationFit.experimentPoint &&
       ContinuationFit.experimentPoint(v.X0.data(), previous.data(), c.Tolerance))
     return -8;
@@ -352,7 +353,8 @@ int ContinuationRun::stepLoop() {
     for (int i = 1; i <= n; ++i) v.Y[i] = v.X0[i] + h * v.T[i];
     v.Y[0] = v.X0[0];
     for (;;) {
-      const int corrected = continuation_corrector(k, v.Y.data(), n, c.Tolerance, kStepIterations);
+      const int corrected =
+          continuation_corrector(k, v.Y.data(), n, c.DerivationStep, c.Tolerance, kStepIterations);
       if (corrected == 0) {
         keptPoint = v.Y;
         keptTangent = v.T;
@@ -372,7 +374,7 @@ int ContinuationRun::stepLoop() {
         if (runLogging) LogPrintf("STEP1=%e\n", h);
       }
     }
-    if (continuation_tangent(k, v.Y.data(), n, v.T.data()) != 0) return -4;
+    if (continuation_tangent(k, v.Y.data(), n, c.DerivationStep, v.T.data()) != 0) return -4;
     // The fixed index follows the coordinate that dominates the tangent.
     if (std::fabs(v.T[k]) <= 0.7071068) {
       int j = 1;
@@ -476,6 +478,8 @@ int ContinuationRun::run() {
     int value;
     ~RestoreDimension() { RunSystemDimension = value; }
   } restoreDimension{savedDimension};
+  // The evaluator moves this run's parameter, which need not be the one the settings page names.
+  const ScopedSweptVariable swept(SweptTask::Implicit, c.ParameterName, c.SystemDimension);
 
   if (runLogging) {
     LogPrintf("Algebraic System Dimension  %d\n", n);
@@ -547,7 +551,7 @@ int ContinuationRun::run() {
   // First curve point.
   v.X0 = v.X;
   haveCurvePoint = true;
-  const int tangent = continuation_tangent(k, v.X0.data(), n, v.T.data());
+  const int tangent = continuation_tangent(k, v.X0.data(), n, c.DerivationStep, v.T.data());
   if (tangent != 0) {
     if (runLogging) LogPrintf("Error:Tangnt: % d\n", tangent);
     return finish(-4);

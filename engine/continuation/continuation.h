@@ -63,12 +63,13 @@ void continuation_jacobian(double* z, const double* base, int n, double epsilon,
 // Solves a z = b through a decomposition with condition estimate; b becomes z. 0, or -1 when the
 // matrix is singular or too ill-conditioned (logged when logging).
 int continuation_linear_solve(std::vector<std::vector<double>>& a, int n, double* b, bool logging);
-// Newton corrector with index k held: 0 converged, -1 not within maxIterations, -2 solve refused,
-// -5 stop requested. iterations receives the count used.
-int continuation_corrector(int k, double* z, int n, double tolerance, int maxIterations,
+// Newton corrector with index k held, its Jacobian by difference quotients of step epsilon (as
+// continuation_jacobian): 0 converged, -1 not within maxIterations, -2 solve refused, -5 stop
+// requested. iterations receives the count used.
+int continuation_corrector(int k, double* z, int n, double epsilon, double tolerance, int maxIterations,
                            int* iterations = nullptr);
-// Unit tangent t at z with index k held: 0, -1 solve refused.
-int continuation_tangent(int k, double* z, int n, double* t);
+// Unit tangent t at z with index k held, the Jacobian's step epsilon: 0, -1 solve refused.
+int continuation_tangent(int k, double* z, int n, double epsilon, double* t);
 
 // ---- The solvers. ----
 // Each reads the settings it is handed: the continuation's, the ODE run's for the integration
@@ -79,13 +80,15 @@ int BEETLE(const ContinuationSettingsRecord& settings, const OdeRunSettings& ode
 int explicit_solve(const ContinuationSettingsRecord& settings, const RunSwitches& switches);
 
 // The steady-state check of the implicit solver: the globally convergent Newton method on
-// Y[1..n-1] with Y[n] held; logs its outcome; returns its check value. The model keeps Y.
-int newton_steady_state_check(double* Y);
+// Y[1..n-1] with Y[n] held (n the dimension, clamped to 1..552), to the tolerance given;
+// logs its outcome; returns its check value. The model keeps Y.
+int newton_steady_state_check(double* Y, int dimension, double tolerance);
 // Its vector function: the model's right-hand sides at x.
 void newton_rhs_function(int n, double* x, double* fvec);
 
-// The control-coefficient hook on the accepted point P.
-int control_coefficient_hook(double* P, double tolerance, int maxIterations);
+// The control-coefficient hook on the accepted point P of a run with these settings (its system
+// dimension, derivation step and tolerance).
+int control_coefficient_hook(double* P, const ContinuationSettingsRecord& settings, int maxIterations);
 
 // Installs BEETLE and explicit_solve in the solver registry. Idempotent.
 void RegisterContinuationSolvers();

@@ -64,8 +64,9 @@ int explicit_solve(const ContinuationSettingsRecord& settings, const RunSwitches
   }
   const int c = std::clamp(std::max(n, s.ExplicitIndex), 1, kMaxDimension);
   s.ExplicitIndex = c;
-  // The evaluator sets the swept variable from the stored index, and the page shows the one used.
+  // The page shows the index used (the model file keeps it); the evaluator takes this run's.
   ContinuationSettings.ExplicitIndex = c;
+  const ScopedSweptVariable swept(SweptTask::Explicit, s.ExplicitParameterName, c);
   // The model state copies cover every swept entry.
   const int savedDimension = RunSystemDimension;
   RunSystemDimension = c;

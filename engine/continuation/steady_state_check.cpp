@@ -18,11 +18,11 @@ void newton_rhs_function(int n, double* x, double* fvec) {
   for (int i = 1; i <= n; ++i) fvec[i] = f[i];
 }
 
-int newton_steady_state_check(double* Y) {
+int newton_steady_state_check(double* Y, int dimension, double tolerance) {
   StateVector x{}, f{};
   evaluate_model_rhs(Y, f.data());
-  NewtonTolerance = ContinuationSettings.Tolerance;
-  const int n = std::clamp(ContinuationSettings.SystemDimension, 1, kMaxDimension) - 1;
+  NewtonTolerance = tolerance;
+  const int n = std::clamp(dimension, 1, kMaxDimension) - 1;
   std::copy(Y, Y + kStateEntries, x.begin());
   std::copy(Y, Y + kStateEntries, newtonPoint.begin());
   int check = 0;

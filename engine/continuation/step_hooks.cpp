@@ -21,9 +21,9 @@ double response(double before, double after, double p, double delta) {
 
 }  // namespace
 
-int control_coefficient_hook(double* P, double tolerance, int maxIterations) {
+int control_coefficient_hook(double* P, const ContinuationSettingsRecord& settings, int maxIterations) {
   const int d = std::clamp(ModelOptions.OdeDimension, 1, kMaxDimension);
-  const int n = std::clamp(ContinuationSettings.SystemDimension, 1, kMaxDimension);
+  const int n = std::clamp(settings.SystemDimension, 1, kMaxDimension);
   const int last = std::max(d, n);
   StateVector kept{};
   std::copy(P, P + last + 1, kept.begin());
@@ -36,7 +36,7 @@ int control_coefficient_hook(double* P, double tolerance, int maxIterations) {
   evaluate_model_rhs(P, f.data());
   model.readJacobianAndRates(j0.data(), v0.data());
   SensitivityValueTables& tables = SensitivityValues();
-  const double epsilon = ContinuationSettings.DerivationStep;
+  const double epsilon = settings.DerivationStep;
   for (int m = 0; m <= 1; ++m) {
     const double p = parameters[m];
     if (p == 0.0) continue;
@@ -48,7 +48,7 @@ int control_coefficient_hook(double* P, double tolerance, int maxIterations) {
     // of parameter m meanwhile.
     LinlbfPerturbationFlag = 1;
     LinlbfPerturbationIndex = m;
-    continuation_corrector(n, P, n, tolerance, maxIterations);
+    continuation_corrector(n, P, n, epsilon, settings.Tolerance, maxIterations);
     evaluate_model_rhs(P, f.data());
     LinlbfPerturbationFlag = 0;
     model.readJacobianAndRates(j1.data(), v1.data());

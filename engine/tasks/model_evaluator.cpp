@@ -23,6 +23,18 @@ constexpr int kFitConditionPass = 3;
 
 BifurcationRhsFunction bifurcationRhs = nullptr;
 
+// The swept variables the running solvers bound, by task (implicit, explicit); nullptr: none.
+const ScopedSweptVariable* sweptBindings[2] = {nullptr, nullptr};
+
+// Sets the swept variable of a task from its entry of y: the bound one, else the stored one.
+void setSweptVariable(const double* y, SweptTask task, const char* storedName, int storedIndex) {
+  const ScopedSweptVariable* bound = sweptBindings[static_cast<int>(task)];
+  const char* name = bound ? bound->name().c_str() : storedName;
+  if (!name[0]) return;
+  const int k = std::clamp(bound ? bound->index() : storedIndex, 0, kMaxDimension);
+  SetVariable(name, y[k]);
+}
+
 bool compiled() {
   return ParserErrorCount() <= 0;
 }
@@ -211,14 +223,21 @@ void ModelEvaluator::setState(const double* y) const {
     SetVValues(y);
   else
     SetXValues(y, lastStateEntry());
-  if (RunFlags.InImplicitTask && ContinuationSettings.ParameterName[0]) {
-    const int k = std::clamp(ContinuationSettings.SystemDimension, 0, kMaxDimension);
-    SetVariable(ContinuationSettings.ParameterName, y[k]);
-  }
-  if (RunFlags.InExplicitTask && ContinuationSettings.ExplicitParameterName[0]) {
-    const int k = std::clamp(ContinuationSettings.ExplicitIndex, 0, kMaxDimension);
-    SetVariable(ContinuationSettings.ExplicitParameterName, y[k]);
-  }
+  if (RunFlags.InImplicitTask)
+    setSweptVariable(y, SweptTask::Implicit, ContinuationSettings.ParameterName,
+                     ContinuationSettings.SystemDimension);
+  if (RunFlags.InExplicitTask)
+    setSweptVariable(y, SweptTask::Explicit, ContinuationSettings.ExplicitParameterName,
+                     ContinuationSettings.ExplicitIndex);
+}
+
+ScopedSweptVariable::ScopedSweptVariable(SweptTask task, const char* name, int index)
+    : task_(task), name_(name), index_(index), previous_(sweptBindings[static_cast<int>(task)]) {
+  sweptBindings[static_cast<int>(task)] = this;
+}
+
+ScopedSweptVariable::~ScopedSweptVariable() {
+  sweptBindings[static_cast<int>(task_)] = previous_;
 }
 
 void ModelEvaluator::setStateEntries(const double* x, int last) const {

@@ -121,6 +121,30 @@ struct PartialRunCheckCounts {
 void SetPartialRunCheck(bool on);
 PartialRunCheckCounts PartialRunCheckResult();
 
+// The variable a continuation (explicit) solver moves and the entry of its vector that holds it,
+// as the run's own settings name them: while bound, setState sets that variable from that entry in
+// the implicit (explicit) task. The solver binds them for the length of its run, so a run started
+// with other settings than the stored ones (an experiment's variable, a fit's) moves its own
+// variable; a binding in effect before is back at the end. Evaluations in the task's mode outside
+// a solver's run take the variable the stored settings name.
+enum class SweptTask { Implicit, Explicit };
+class ScopedSweptVariable {
+ public:
+  ScopedSweptVariable(SweptTask task, const char* name, int index);
+  ~ScopedSweptVariable();
+  ScopedSweptVariable(const ScopedSweptVariable&) = delete;
+  ScopedSweptVariable& operator=(const ScopedSweptVariable&) = delete;
+
+  const std::string& name() const { return name_; }
+  int index() const { return index_; }
+
+ private:
+  SweptTask task_;
+  std::string name_;
+  int index_;
+  const ScopedSweptVariable* previous_;
+};
+
 // The right-hand sides at y (y[0] the independent variable) into F[0..552], with the evaluator of
 // the solver about to run. y must hold kStateEntries values.
 void evaluate_rhs(double* y, double* F);

@@ -57,11 +57,6 @@ double FamilyMemberValue(char rule, double start, double step, int member) {
   }
 }
 
-void family_parameter_value() {
-  FamilySettings.Value = FamilyMemberValue(FamilySettings.Rule, FamilySettings.Start, FamilySettings.Step,
-                                           FamilySettings.Member);
-}
-
 int FamilyEffectiveCount() {
   const int count = FamilySettings.Enabled ? FamilySettings.Count : 1;
   return count < 1 ? 1 : count;

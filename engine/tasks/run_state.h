@@ -71,8 +71,6 @@ inline constexpr int kExperimentalDataRefused = -3;
 // The family rule: the value of member i (1-based) for the rule character, start and step.
 double FamilyMemberValue(char rule, double start, double step, int member);
 
-// Computes FamilySettings.Value for FamilySettings.Member.
-void family_parameter_value();
 // The number of members a runner loops over: 1 when the family is off, else Count (at least 1).
 int FamilyEffectiveCount();
 

@@ -72,10 +72,31 @@ std::string trimmed(const char* text) {
   return s.substr(first, last - first + 1);
 }
 
-void applyFamilyValue() {
-  if (!FamilySettings.Enabled) return;
-  family_parameter_value();
-  SetVariable(trimmed(FamilySettings.VariableName), FamilySettings.Value);
+// The family variable's value for member (1-based) into the model.
+void applyFamilyValue(int member) {
+  const FamilySettingsRecord& f = FamilySettings;
+  if (!f.Enabled) return;
+  SetVariable(trimmed(f.VariableName), FamilyMemberValue(f.Rule, f.Start, f.Step, member));
+}
+
+// The family loop runs members 1..count (one member without a family) on its own counter. The
+// store shows the count and the member in progress, as outputs: the window's series and family
+// counter, and the ODE solver's transfer of the last point, read them as the points arrive.
+int beginFamily() {
+  FamilySettings.EffectiveCount = FamilyEffectiveCount();
+  return FamilySettings.EffectiveCount;
+}
+
+void showFamilyMember(int member) {
+  FamilySettings.Member = member;
+}
+
+// The inputs of a member's run, taken from the records when its solver starts.
+RunInputs memberInputs(int member, int members) {
+  RunInputs inputs = RunInputsFromRecords();
+  inputs.switches.family.Member = member;
+  inputs.switches.family.EffectiveCount = members;
+  return inputs;
 }
 
 void armSolver(bool clearFitStop) {
@@ -120,8 +141,9 @@ bool loopLimitEnds(TaskResult& result) {
   return true;
 }
 
-// The inputs are taken from the records when the solver starts, after the runner's own settings
-// (the method code, the member, a swapped parameter name) are in place.
+// The inputs are taken from the records when the solver starts (after the stored method code is
+// in place); a runner puts its own values for one run (the member, an experiment's variable) into
+// the inputs, not into the records.
 bool runSolver(SolverId id, TaskResult& result, const RunInputs& inputs) {
   if (loopLimitEnds(result)) return false;
   // Stop pressed inside a model text's loop while the texts were run: the run ends there.
@@ -152,48 +174,6 @@ bool runSolver(SolverId id, TaskResult& result, const RunInputs& inputs) {
 bool runSolver(SolverId id, TaskResult& result) {
   return runSolver(id, result, RunInputsFromRecords());
 }
-
-// The bifurcation page keeps its own numeric continuation settings; they stand in for the
-// continuation settings while the bifurcation solver runs and the page's own are back after.
-class BifurcationSettingsSwap {
- public:
-  // The solvers' own readers of the record (the evaluator, the steady-state check, the point hooks)
-  // see the page's numbers as the inputs do.
-  BifurcationSettingsSwap() : saved_(ContinuationSettings) {
-    ContinuationSettings = BifurcationContinuationSettings(ContinuationSettings, BifurcationPageSettings);
-  }
-  // Only the swapped fields return; what the solver changed elsewhere in the record stays.
-  ~BifurcationSettingsSwap() {
-    ContinuationSettingsRecord& c = ContinuationSettings;
-    c.SystemDimension = saved_.SystemDimension;
-    c.Minimum = saved_.Minimum;
-    c.Maximum = saved_.Maximum;
-    c.InitialStep = saved_.InitialStep;
-    c.MaximumSteps = saved_.MaximumSteps;
-    c.SelectedIndex = saved_.SelectedIndex;
-    c.Tolerance = saved_.Tolerance;
-  }
-  BifurcationSettingsSwap(const BifurcationSettingsSwap&) = delete;
-  BifurcationSettingsSwap& operator=(const BifurcationSettingsSwap&) = delete;
-
- private:
-  const ContinuationSettingsRecord saved_;
-};
-
-// The continuation parameter's name for one run (an experiment names its own).
-class ContinuationParameterSwap {
- public:
-  explicit ContinuationParameterSwap(const char* name) {
-    std::memcpy(saved_, ContinuationSettings.ParameterName, kNameSize);
-    CopyToField(ContinuationSettings.ParameterName, name);
-  }
-  ~ContinuationParameterSwap() { std::memcpy(ContinuationSettings.ParameterName, saved_, kNameSize); }
-  ContinuationParameterSwap(const ContinuationParameterSwap&) = delete;
-  ContinuationParameterSwap& operator=(const ContinuationParameterSwap&) = delete;
-
- private:
-  char saved_[kNameSize];
-};
 
 void compileError(TaskResult& result, int code) {
   result.status = TaskStatus::CompileError;
@@ -232,11 +212,13 @@ int set_experiment_parameters(int experiment) {
   return 0;
 }
 
-int compile_model(double* X, double* F) {
+namespace {
+
+int compileModel(double* X, double* F, int member) {
   if (!Store().allocated()) return 1;
   if (!initialValuePass(X, kApplyOverride, kCaptionInitialValues)) return 1;
   const bool rhsOk = rightHandSidePass(F, true);
-  if (rhsOk && FamilySettings.Enabled) applyFamilyValue();
+  if (rhsOk) applyFamilyValue(member);
   if (!rhsOk) return 1;
   // A model without right-hand sides cannot run; the box shows what the interpreter holds.
   if (Store().ModelTexts && Store().text(RhsSlot(ModelContext))[0] == '\0') {
@@ -244,6 +226,13 @@ int compile_model(double* X, double* F) {
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int compile_model(double* X, double* F) {
+  // Outside a runner's loop the member is the one the store shows.
+  return compileModel(X, F, FamilySettings.Member);
 }
 
 int compile_model_texts() {
@@ -266,12 +255,12 @@ TaskResult run_ode_task() {
   clearAllStops();
   RunFlags.ShowPointsWhenQuiet = 1;
   if (RunFlags.Logging) ClearMessageLog();
-  FamilySettings.EffectiveCount = FamilyEffectiveCount();
-  for (FamilySettings.Member = 1; FamilySettings.Member <= FamilySettings.EffectiveCount;
-       ++FamilySettings.Member) {
+  const int members = beginFamily();
+  for (int member = 1; member <= members; ++member) {
+    showFamilyMember(member);
     // The initial values are read over the ODE system's entries.
     RunSystemDimension = ModelOptions.OdeDimension;
-    if (!RunFlags.ZeroesReport && compile_model(InitialX.data(), InitialF.data()) != 0) {
+    if (!RunFlags.ZeroesReport && compileModel(InitialX.data(), InitialF.data(), member) != 0) {
       compileError(result, 1);
       return result;
     }
@@ -289,17 +278,17 @@ TaskResult run_ode_task() {
     bool goOn = true;
     if (!RunOptions.ControlTimeCoefficient) {
       ControlTimeHistory.Mode = 0;
-      goOn = runSolver(SolverId::Ode, result);
+      goOn = runSolver(SolverId::Ode, result, memberInputs(member, members));
     } else {
       ControlTimeHistory.Count = 0;
       ControlTimeHistory.Mode = 1;
-      goOn = runSolver(SolverId::Ode, result);
+      goOn = runSolver(SolverId::Ode, result, memberInputs(member, members));
       if (goOn) {
         ControlTimeHistory.Mode = 2;
         ControlTimeHistory.Count = 0;
         const char* parameter = RunOptions.ControlParameterName;
         SetVariable(parameter, GetVariable(parameter) + 0.001);
-        goOn = runSolver(SolverId::Ode, result);
+        goOn = runSolver(SolverId::Ode, result, memberInputs(member, members));
       }
     }
     // A stopped member ends the whole family: the next member would clear the stop request.
@@ -317,24 +306,24 @@ TaskResult run_implicit_task() {
   clearAllStops();
   RunFlags.Quiet = 0;
   RunFlags.ShowPointsWhenQuiet = 0;
-  FamilySettings.EffectiveCount = FamilyEffectiveCount();
-  for (FamilySettings.Member = 1; FamilySettings.Member <= FamilySettings.EffectiveCount;
-       ++FamilySettings.Member) {
+  const int members = beginFamily();
+  for (int member = 1; member <= members; ++member) {
+    showFamilyMember(member);
     // Later members start from the initial point the previous member found, which the solver
     // keeps in StartX; only the first member takes its start from the initial values.
-    const unsigned keepStart = FamilySettings.Member == 1 ? kKeepStart : 0u;
+    const unsigned keepStart = member == 1 ? kKeepStart : 0u;
     if (!initialValuePass(StateX.data(), kAllX | keepStart | kApplyOverride, kCaptionInitialValues) ||
         !rightHandSidePass(StateF.data(), false)) {
       compileError(result, 0);
       return result;
     }
-    applyFamilyValue();
+    applyFamilyValue(member);
     armSolver(false);
     RunSystemDimension = ContinuationSettings.SystemDimension;
     bool goOn;
     {
       const ScopedValue<int> inTask(RunFlags.InImplicitTask, 1);
-      goOn = runSolver(SolverId::Implicit, result);
+      goOn = runSolver(SolverId::Implicit, result, memberInputs(member, members));
     }
     if (!goOn) break;
   }
@@ -349,13 +338,13 @@ TaskResult run_explicit_task() {
   RunFlags.Quiet = 0;
   RunFlags.ShowPointsWhenQuiet = 0;
   compile_model(WorkX.data(), StateF.data());
-  FamilySettings.EffectiveCount = FamilyEffectiveCount();
-  for (FamilySettings.Member = 1; FamilySettings.Member <= FamilySettings.EffectiveCount;
-       ++FamilySettings.Member) {
+  const int members = beginFamily();
+  for (int member = 1; member <= members; ++member) {
+    showFamilyMember(member);
     // The sweep evaluates the right-hand sides: they are compiled again over the variables the
     // initial-value pass has just registered, or the sweep would run the initial values instead.
     if (!initialValuePass(StateX.data(), kAllX | kSetX550 | kApplyOverride, kCaptionInitialValues,
-                          applyFamilyValue) ||
+                          [member] { applyFamilyValue(member); }) ||
         !rightHandSidePass(StateF.data(), false)) {
       compileError(result, 0);
       return result;
@@ -364,7 +353,7 @@ TaskResult run_explicit_task() {
     bool goOn;
     {
       const ScopedValue<int> inTask(RunFlags.InExplicitTask, 1);
-      goOn = runSolver(SolverId::Explicit, result);
+      goOn = runSolver(SolverId::Explicit, result, memberInputs(member, members));
     }
     if (!goOn) break;
   }
@@ -380,27 +369,23 @@ TaskResult run_bifurcation_task() {
   RunFlags.Quiet = 0;
   RunFlags.ShowPointsWhenQuiet = 0;
   RunFlags.Logging = 1;
-  FamilySettings.EffectiveCount = FamilyEffectiveCount();
-  for (FamilySettings.Member = 1; FamilySettings.Member <= FamilySettings.EffectiveCount;
-       ++FamilySettings.Member) {
+  const int members = beginFamily();
+  for (int member = 1; member <= members; ++member) {
+    showFamilyMember(member);
     if (!initialValuePass(StateX.data(), kAllX | kSetX550, kCaptionInitialValues) ||
         !rightHandSidePass(StateF.data(), false)) {
       compileError(result, 0);
       return result;
     }
-    applyFamilyValue();
+    applyFamilyValue(member);
     armSolver(false);
-    bool goOn;
-    {
-      const BifurcationSettingsSwap swap;
-      // The model file does not keep "Parameter for continuation": a model opened without it
-      // follows the page's first bifurcation parameter, not a nameless one that never ends the curve.
-      std::optional<ContinuationParameterSwap> parameter;
-      if (!ContinuationSettings.ParameterName[0])
-        parameter.emplace(ModelOptions.BifurcationParameterNames[1]);
-      goOn = runSolver(SolverId::Bifurcation, result);
-    }
-    if (!goOn) break;
+    // The package runs on the page's numbers over the continuation's (its inputs carry both).
+    RunInputs inputs = memberInputs(member, members);
+    // The model file does not keep "Parameter for continuation": a model opened without it
+    // follows the page's first bifurcation parameter, not a nameless one that never ends the curve.
+    if (!inputs.continuation.ParameterName[0])
+      CopyToField(inputs.continuation.ParameterName, ModelOptions.BifurcationParameterNames[1]);
+    if (!runSolver(SolverId::Bifurcation, result, inputs)) break;
   }
   return result;
 }
@@ -558,8 +543,10 @@ TaskResult run_experiment(int experiment) {
       CopyToField(ContinuationSettings.ExplicitPlotNameY, data.Title[e]);
       {
         const ScopedValue<int> inTask(RunFlags.InImplicitTask, 1);
-        const ContinuationParameterSwap parameter(data.VariableName[e]);
-        runSolver(SolverId::Implicit, result);
+        // The continuation moves the experiment's own variable.
+        RunInputs inputs = RunInputsFromRecords();
+        CopyToField(inputs.continuation.ParameterName, data.VariableName[e]);
+        runSolver(SolverId::Implicit, result, inputs);
       }
       break;
     }

@@ -19,14 +19,14 @@
 
 namespace bifurcation_test {
 
-// Follows the curve of the extended system from StateX[1..NX] with the fixed step of the settings,
-// in the direction where the first free parameter grows with a positive step, until that parameter
-// leaves [Minimum, Maximum] or maxPoints points were made.
-inline SolverOutcome FollowCurve(int maxPoints) {
-  const int n = ContinuationSettings.SystemDimension;  // unknowns
-  const int m = n - 1;                                 // equations
-  const int parameter = n - (Linlbf().NP - 1);         // index of the first free parameter
-  const double h = ContinuationSettings.InitialStep;
+// Follows the curve of the extended system from StateX[1..NX] with the fixed step of the settings it
+// is handed, in the direction where the first free parameter grows with a positive step, until that
+// parameter leaves [Minimum, Maximum] or maxPoints points were made.
+inline SolverOutcome FollowCurve(const ContinuationSettingsRecord& settings, int maxPoints) {
+  const int n = settings.SystemDimension;       // unknowns
+  const int m = n - 1;                          // equations
+  const int parameter = n - (Linlbf().NP - 1);  // index of the first free parameter
+  const double h = settings.InitialStep;
   std::vector<double> y(kStateEntries, 0.0), f(kStateEntries, 0.0), f1(kStateEntries, 0.0);
   for (int i = 1; i <= n; ++i) y[i] = StateX[i];
   auto jacobian = [&](std::vector<double>& at, LinlbfMatrix& J) {
@@ -96,9 +96,9 @@ inline SolverOutcome FollowCurve(int maxPoints) {
     if (!correct(t, predicted)) return {TaskStatus::Failed, -3, {}};
     t = tangent(t);
     int status = 0;
-    linlbf_monitor_point(q, n, m, parameter, y.data(), ContinuationSettings.Tolerance, status);
+    linlbf_monitor_point(q, n, m, parameter, y.data(), settings.Tolerance, status);
     if (linlbf_output_point(q, y.data(), y.data())) return {TaskStatus::Stopped, -1, {}};
-    if (y[parameter] < ContinuationSettings.Minimum || y[parameter] > ContinuationSettings.Maximum) break;
+    if (y[parameter] < settings.Minimum || y[parameter] > settings.Maximum) break;
   }
   return {};
 }
@@ -106,7 +106,8 @@ inline SolverOutcome FollowCurve(int maxPoints) {
 class BifurcationRunTest : public EngineTest {
  protected:
   void SetUp() override {
-    RegisterSolver(SolverId::Implicit, [this](const RunInputs&) { return FollowCurve(maxPoints); });
+    RegisterSolver(SolverId::Implicit,
+                   [this](const RunInputs& inputs) { return FollowCurve(inputs.continuation, maxPoints); });
     RegisterBifurcationSolver();
     openShipped("Examples/decay_fit.vmr");
     RunFlags.FileOutput = 0;

@@ -2,6 +2,10 @@
 // Lyapunov value, a degenerate Hopf point and a cusp on a curve of folds; and the run's log.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <tuple>
+
 #include "bifurcation_fixture.h"
 
 namespace bifurcation_test {
@@ -192,6 +196,62 @@ TEST_F(Curve, ParameterContinuationMonitorsNothingAndRestoresTheSettings) {
   EXPECT_TRUE(specialPoints(1).empty());
   EXPECT_EQ(ContinuationSettings.SystemDimension, 7);
   EXPECT_EQ(ContinuationSettings.MaximumSteps, 33);
+}
+
+// The package follows its curve with the page's numbers and the extended system's dimension, which
+// it hands the continuation in its inputs; the stored continuation settings, which the window shows
+// and the model file keeps, stay as they were during the run and after it, whether the run comes
+// from the runner or straight from the solver registry.
+TEST_F(Curve, TheCurveGoesByItsInputsAndTheStoredSettingsStayAlone) {
+  model(1, "X[1] = 1;\np = 1;\n", "F[1] = p - X[1]*X[1];\n", "p");
+  Store().BifurcationData->IKR = 0;
+  BifurcationPageSettings.InitialStep = -0.01;
+  BifurcationPageSettings.Minimum = -1;
+  BifurcationPageSettings.Maximum = 2;
+  BifurcationPageSettings.StepsNumber = 40;
+  ContinuationSettingsRecord& stored = ContinuationSettings;
+  stored.SystemDimension = 7;
+  stored.MaximumSteps = 33;
+  stored.Tolerance = 1e-3;
+  stored.Minimum = 10;
+  stored.Maximum = 20;
+  stored.InitialStep = 0.5;
+  CopyToField(stored.ParameterName, "p");
+  const auto fields = [](const ContinuationSettingsRecord& c) {
+    return std::make_tuple(c.SystemDimension, c.MaximumSteps, c.Tolerance, c.Minimum, c.Maximum,
+                           c.InitialStep, c.SelectedIndex, std::string(c.ParameterName));
+  };
+  const auto before = fields(stored);
+  ContinuationSettingsRecord during, handed;
+  RegisterSolver(SolverId::Implicit, [&](const RunInputs& inputs) {
+    during = stored;
+    handed = inputs.continuation;
+    return FollowCurve(inputs.continuation, maxPoints);
+  });
+  const struct {
+    const char* name;
+    std::function<TaskStatus()> run;
+  } entries[] = {
+      {"runner", [] { return run_bifurcation_task().status; }},
+      {"registry",
+       [] {
+         EXPECT_EQ(compile_model_texts(), 0);
+         return RunSolver(SolverId::Bifurcation, RunInputsFromRecords()).status;
+       }},
+  };
+  for (const auto& entry : entries) {
+    SCOPED_TRACE(entry.name);
+    EmptyMessageLog();
+    host.points.clear();
+    EXPECT_EQ(entry.run(), TaskStatus::Done) << log();
+    EXPECT_EQ(specialPoints(1).size(), 1u) << log();
+    EXPECT_EQ(handed.SystemDimension, 2);
+    EXPECT_EQ(handed.MaximumSteps, 40);
+    EXPECT_EQ(handed.InitialStep, -0.01);
+    EXPECT_EQ(handed.Tolerance, 1e-8);
+    EXPECT_EQ(fields(during), before);
+    EXPECT_EQ(fields(stored), before);
+  }
 }
 
 }  // namespace

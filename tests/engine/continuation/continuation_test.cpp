@@ -55,6 +55,92 @@ TEST_F(SteadyStateTest, TheSolverFollowsTheInputsItIsHandedNotTheStoredSettings)
   EXPECT_EQ(ContinuationSettings.MaximumSteps, 6);
 }
 
+// A run handed other settings than the stored ones goes by its own at every step: the parameter
+// the evaluator moves and its entry, the Jacobians' derivation step, the steady-state check's
+// tolerance and dimension, the control coefficients' perturbation. Each case changes one stored
+// field after the inputs are taken; the run must come out as the run with the fields untouched.
+TEST_F(SteadyStateTest, EveryStepOfARunGoesByItsInputsNotByTheStoredSettings) {
+  struct Model {
+    const char* ini;
+    const char* rhs;
+    SolverId solver;
+    std::function<void()> settings;
+  };
+  // Newton from X[1] = 0 does not reach the steady state X[1] = 5: the search integrates first.
+  const Model far{"X[1]=0;\np=1;\nq=0;\n", "F[1]=-atan(X[1]-5)+0*p;\n", SolverId::Implicit, [this] {
+                    ModelOptions.OdeDimension = 1;
+                    OdeSettings.InitialStep = 0.01;
+                    OdeSettings.Tolerance = 1e-8;
+                    continuation(2, "p", 2, 0.1);
+                    ContinuationSettings.MaximumSteps = 3;
+                  }};
+  const Model pathway{"X[1]=0.5;\nk1=1;\nk2=2;\np=1;\n",
+                      "V[1]=k1*p;\nV[2]=k2*X[1];\nJ[1]=V[2];\nF[1]=V[1]-V[2];\n", SolverId::Implicit, [this] {
+                        FitterSettings.UseSensitivity = 1;
+                        CopyToField(ModelOptions.SensitivityParameterNames[0], "k1");
+                        CopyToField(ModelOptions.SensitivityParameterNames[1], "k2");
+                        continuation(2, "p", 2, 0.1);
+                        ContinuationSettings.MaximumSteps = 3;
+                      }};
+  const Model sweep{"X[1]=0;\na=0;\nb=0;\n", "y=a*a+1;\nF[1]=y;\n", SolverId::Explicit,
+                    [this] { explicitSweep("a", 0, 1, 0.25, 100); }};
+  ContinuationSettingsRecord& stored = ContinuationSettings;
+  const struct Case {
+    const char* name;
+    const Model& model;
+    std::function<void()> change;  // of the stored settings, after the inputs are taken
+    std::vector<const char*> watched;
+  } cases[] = {
+      {"parameter name", far, [&] { CopyToField(stored.ParameterName, "q"); }, {"p", "q"}},
+      {"system dimension", far, [&] { stored.SystemDimension = 3; }, {"p"}},
+      {"derivation step", far, [&] { stored.DerivationStep = 0; }, {"p"}},
+      {"tolerance", far, [&] { stored.Tolerance = 1000; }, {"p"}},
+      {"control coefficients", pathway, [&] { stored.DerivationStep = 0; }, {"RX[1][0]", "RX[1][1]"}},
+      {"explicit variable", sweep, [&] { CopyToField(stored.ExplicitParameterName, "b"); }, {"a", "b", "y"}},
+  };
+  struct Outcome {
+    TaskStatus status;
+    std::string log;
+    std::vector<std::vector<double>> points;
+    std::vector<double> watched;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setTexts(c.model.ini, c.model.rhs);
+    c.model.settings();
+    const auto run = [&](bool changed) {
+      EXPECT_EQ(compile_model_texts(), 0);
+      host.points.clear();
+      EmptyMessageLog();
+      const RunInputs inputs = RunInputsFromRecords();
+      const ContinuationSettingsRecord kept = stored;
+      if (changed) c.change();
+      Outcome outcome;
+      {
+        const ScopedValue<int> inTask(
+            c.model.solver == SolverId::Implicit ? RunFlags.InImplicitTask : RunFlags.InExplicitTask, 1);
+        outcome.status = RunSolver(c.model.solver, inputs).status;
+      }
+      stored = kept;
+      // The integration's lines carry the time of day.
+      std::istringstream lines(log());
+      for (std::string line; std::getline(lines, line);)
+        if (line.find("time:") == std::string::npos) outcome.log += line + "\n";
+      outcome.points = points();
+      for (const char* name : c.watched) outcome.watched.push_back(GetVariable(name));
+      return outcome;
+    };
+    const Outcome expected = run(false);
+    ASSERT_EQ(expected.status, TaskStatus::Done) << expected.log;
+    ASSERT_FALSE(expected.points.empty());
+    const Outcome seen = run(true);
+    EXPECT_EQ(seen.status, expected.status);
+    EXPECT_EQ(seen.points, expected.points);
+    EXPECT_EQ(seen.watched, expected.watched);
+    EXPECT_EQ(seen.log, expected.log);
+  }
+}
+
 TEST_F(SteadyStateTest, MichaelisMentenSupplyAndConsumptionAlongTheSupply) {
   // S' = v0 - Vm S / (Km + S): S = Km v0 / (Vm - v0), for v0 < Vm.
   setTexts("X[1]=0.2;\nVm=1;\nKm=0.5;\nv0=0.2;\n", "F[1]=v0-Vm*X[1]/(Km+X[1]);\n");

@@ -20,8 +20,10 @@ struct FakeSolver {
   std::string watched = "Vmax";
   int points = 3;
   std::function<void(int call)> during;
+  RunInputs inputs;  // of the last call
   explicit FakeSolver(SolverId solver) : id(solver) {
-    RegisterSolver(id, [this](const RunInputs&) {
+    RegisterSolver(id, [this](const RunInputs& handed) {
+      inputs = handed;
       seen.push_back(GetVariable(watched));
       if (during) during(static_cast<int>(seen.size()));
       double values[kStateEntries] = {};
@@ -96,9 +98,18 @@ TEST_F(RunnerTest, FamilyMembersEachGetTheirValue) {
   FamilySettings.Start = 2;
   FamilySettings.Step = 3;
   CopyToField(FamilySettings.VariableName, "Vmax ");
+  // Each member's run is handed its number, which the store shows while it runs (the window's
+  // series and family counter read it there).
+  std::vector<int> handed, shown;
+  ode.during = [&](int) {
+    handed.push_back(ode.inputs.switches.family.Member);
+    shown.push_back(FamilySettings.Member);
+  };
   const TaskResult result = run_ode_task();
   EXPECT_EQ(result.status, TaskStatus::Done);
   EXPECT_EQ(ode.seen, (std::vector<double>{2, 6, 18}));
+  EXPECT_EQ(handed, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(shown, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(host.pointCount, 9);
   // The reactions' fluxes are listed after the last member.
   EXPECT_NE(log().find("V[1]="), std::string::npos);
@@ -144,7 +155,9 @@ TEST_F(RunnerTest, FitConditionErrorsStillRestoreTheFlags) {
   EXPECT_EQ(ModelEvaluator().pass(), ModelPass::RightHandSides);
 }
 
-TEST_F(RunnerTest, TheBifurcationPageSettingsAreSwappedInForTheRunOnly) {
+// The bifurcation run takes the page's numbers in its inputs; the continuation page's stored
+// settings are the same during the run and after it.
+TEST_F(RunnerTest, TheBifurcationPageSettingsAreTheRunsInputsAndTheStoredOnesStay) {
   FakeSolver bifurcation(SolverId::Bifurcation);
   ContinuationSettings.SystemDimension = 3;
   ContinuationSettings.MaximumSteps = 100;
@@ -155,12 +168,16 @@ TEST_F(RunnerTest, TheBifurcationPageSettingsAreSwappedInForTheRunOnly) {
   ContinuationSettingsRecord during;
   bifurcation.during = [&](int) { during = ContinuationSettings; };
   EXPECT_EQ(run_bifurcation_task().status, TaskStatus::Done);
-  EXPECT_EQ(during.SystemDimension, 2);
-  EXPECT_EQ(during.MaximumSteps, 40);
-  EXPECT_DOUBLE_EQ(during.Tolerance, 1e-4);
-  EXPECT_EQ(ContinuationSettings.SystemDimension, 3);
-  EXPECT_EQ(ContinuationSettings.MaximumSteps, 100);
-  EXPECT_DOUBLE_EQ(ContinuationSettings.Tolerance, 1e-6);
+  const ContinuationSettingsRecord curve =
+      BifurcationContinuationSettings(bifurcation.inputs.continuation, bifurcation.inputs.bifurcation);
+  EXPECT_EQ(curve.SystemDimension, 2);
+  EXPECT_EQ(curve.MaximumSteps, 40);
+  EXPECT_DOUBLE_EQ(curve.Tolerance, 1e-4);
+  for (const ContinuationSettingsRecord& c : {during, ContinuationSettings}) {
+    EXPECT_EQ(c.SystemDimension, 3);
+    EXPECT_EQ(c.MaximumSteps, 100);
+    EXPECT_DOUBLE_EQ(c.Tolerance, 1e-6);
+  }
 }
 
 TEST_F(RunnerTest, AlgebraicExperimentSweepsItsSegments) {
