@@ -174,22 +174,6 @@ double steadyStateByOde(const FitRun& run, ExperimentalDataBlock& data, int e, c
   return D;
 }
 
-// The implicit solver's name-keeping swap of the continuation parameter for one run: the solver
-// takes the name from its inputs, the evaluator from the record.
-class SelectedVariableSwap {
- public:
-  explicit SelectedVariableSwap(const char* name) {
-    std::memcpy(saved_, ContinuationSettings.ParameterName, kNameSize);
-    CopyToField(ContinuationSettings.ParameterName, name);
-  }
-  ~SelectedVariableSwap() { std::memcpy(ContinuationSettings.ParameterName, saved_, kNameSize); }
-  SelectedVariableSwap(const SelectedVariableSwap&) = delete;
-  SelectedVariableSwap& operator=(const SelectedVariableSwap&) = delete;
-
- private:
-  char saved_[kNameSize];
-};
-
 using ExperimentPointHook = std::function<bool(double* x0, double* previous, double tolerance)>;
 
 // Runs the implicit solver as the steady-state experiments and the user's function do: from the
@@ -232,7 +216,7 @@ bool compareCurvePoints(const FitRun& run, ExperimentalDataBlock& data, int e, d
     if (data.Deviation[p] != 0.0) continue;
     ++FitResiduals.ComparedPoints;
     x0[n] = x;
-    if (continuation_corrector(n, x0, n, FitInputs().continuation.DerivationStep, tolerance, 10) != 0) {
+    if (continuation_corrector(n, x0, n, run.inputs.continuation.DerivationStep, tolerance, 10) != 0) {
       FitResiduals.Objective += kFitFailurePenalty;
       std::copy(kept.begin(), kept.begin() + n + 1, x0);
     }
@@ -257,7 +241,6 @@ double steadyStateByImplicit(FitRun& run, ExperimentalDataBlock& data, int e, co
   FitResiduals.ComparedPoints = 0;
   int result = 0;
   {
-    const SelectedVariableSwap swap(data.VariableName[e]);
     // An integration towards the initial point compares no time-course points.
     const ScopedValue<int> suspended(FitResiduals.Suspended, 1);
     result = runImplicit(
