@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "diagram/canvas.h"
 #include "diagram/diagram_context.h"
 #include "diagram/figure_geometry.h"
 #include "diagram/gl/gl_routines.h"
@@ -144,8 +145,12 @@ void defineRim(const RimKey& key, Rim& rim, float scale) {
 void prepareScaledLists(float scale) {
   ScaledLists* lists = currentScaledLists();
   if (!lists) return;
-  if (lists->rims.size() > kMaxCircleRims) {
-    // So many radii were drawn that most are gone: the circles that are left make theirs again.
+  // A circle calls at most two rims (its disc and its outline): past four per figure most are of
+  // radii no figure has now (a drag through many radii leaves one per step), and the circles that
+  // are left make theirs again.
+  const TglCanvas* canvas = Diagram().GLCanvas;
+  const size_t figures = canvas ? size_t(canvas->Figures().Count()) : 0;
+  if (lists->rims.size() > std::max(kMaxCircleRims, 4 * figures)) {
     lists->rims.clear();
     ++lists->rimGeneration;
   }

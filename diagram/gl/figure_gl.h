@@ -32,8 +32,9 @@ void SetScaledPointSize(float perScale, float scale, float base = 0, float cap =
 // for the scale of the paint, so a zoom step replays the figure's own list and compiles each
 // radius's rim once instead of every circle; elsewhere the vertices are sent at once.
 void DrawCircleRim(float r, float lineScale, float drawScale, bool outline);
-// The rims of at most this many radii are kept per context; past it they are dropped, and
-// CircleRimGeneration changes so that the lists that called them are compiled again.
+// The rims of at most this many radii (or four per figure of the canvas, when more) are kept per
+// context; past it they are dropped, and CircleRimGeneration changes so that the lists that called
+// them are compiled again.
 constexpr size_t kMaxCircleRims = 1024;
 int CircleRimGeneration();
 
