@@ -91,7 +91,8 @@ class TglFigure {
   bool ViewListStale = true;
   // The Id the lists were compiled under (a replay names them without reading the document).
   uint32_t ListId = 0;
-  // What of the view's scale each list was compiled for (a circle's number of rim segments).
+  // What of the view's scale each list was compiled for (for a circle, which rims of the context it
+  // calls; for a combine arrow, its disc's number of segments).
   int PickListScaleKey = 0;
   int ViewListScaleKey = 0;
   int32_t AnchorX = 0;

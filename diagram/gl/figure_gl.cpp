@@ -10,7 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "diagram/canvas.h"
 #include "diagram/diagram_context.h"
+#include "diagram/figure_geometry.h"
 #include "diagram/gl/gl_routines.h"
 #include "platform/numeric.h"
 
@@ -57,12 +59,30 @@ struct ScaledValue {
     return std::tie(point, perScale, base, cap) < std::tie(o.point, o.perScale, o.base, o.cap);
   }
 };
+// A circle's rim of one radius: the disc's fan from the centre or the outline's closed line,
+// with the segments the view's scale gives it.
+struct RimKey {
+  float r, lineScale;
+  bool outline;
+  bool operator<(const RimKey& o) const {
+    return std::tie(r, lineScale, outline) < std::tie(o.r, o.lineScale, o.outline);
+  }
+};
+struct Rim {
+  GLuint name;
+  int segments;  // what the list holds now
+};
 struct ScaledLists {
   float scale = std::nanf("");
   std::map<ScaledValue, GLuint> names;
   std::vector<std::pair<GLuint, ScaledValue>> pending;  // referenced by the list being compiled
+  std::map<RimKey, Rim> rims;
+  std::vector<std::pair<RimKey, Rim*>> pendingRims;
+  // Changes when the rims are dropped: the figures' lists that call them are compiled again.
+  int rimGeneration = 0;
 };
 constexpr GLuint kScaledListBase = 0xF0000000u;
+constexpr GLuint kRimListBase = 0xE0000000u;
 
 std::unordered_map<const QOpenGLContext*, ScaledLists>& scaledListsByContext() {
   static std::unordered_map<const QOpenGLContext*, ScaledLists> lists;
@@ -101,12 +121,44 @@ void defineScaledList(GLuint name, const ScaledValue& v, float scale) {
   glEndList();
 }
 
-// The scaled lists of the current context hold their values for this scale.
+void emitRim(const RimKey& key, int segments) {
+  if (key.outline) {
+    glBegin(GL_LINE_LOOP);
+    for (const FPoint& v : CircleOutlineRim(key.r, segments)) glVertex2f(v.x, v.y);
+  } else {
+    glBegin(GL_TRIANGLE_FAN);
+    glVertex2f(0, 0);
+    for (const FPoint& v : CircleFanRim(key.r, segments)) glVertex2f(v.x, v.y);
+  }
+  glEnd();
+}
+
+void defineRim(const RimKey& key, Rim& rim, float scale) {
+  rim.segments = CircleSegments(key.r, key.lineScale, scale);
+  glNewList(rim.name, GL_COMPILE);
+  emitRim(key, rim.segments);
+  glEndList();
+}
+
+// The scaled lists of the current context hold their values for this scale. A rim is compiled
+// again only when the scale changes its number of segments.
 void prepareScaledLists(float scale) {
   ScaledLists* lists = currentScaledLists();
-  if (!lists || lists->scale == scale) return;
+  if (!lists) return;
+  // A circle calls at most two rims (its disc and its outline): past four per figure most are of
+  // radii no figure has now (a drag through many radii leaves one per step), and the circles that
+  // are left make theirs again.
+  const TglCanvas* canvas = Diagram().GLCanvas;
+  const size_t figures = canvas ? size_t(canvas->Figures().Count()) : 0;
+  if (lists->rims.size() > std::max(kMaxCircleRims, 4 * figures)) {
+    lists->rims.clear();
+    ++lists->rimGeneration;
+  }
+  if (lists->scale == scale) return;
   lists->scale = scale;
   for (const auto& [value, name] : lists->names) defineScaledList(name, value, scale);
+  for (auto& [key, rim] : lists->rims)
+    if (CircleSegments(key.r, key.lineScale, scale) != rim.segments) defineRim(key, rim, scale);
 }
 
 // Set while a figure's list is compiled for rendering; the scaled values are then list calls.
@@ -147,6 +199,8 @@ bool compileAndExecute(GLuint list, const std::function<void(bool)>& body, bool 
   if (ScaledLists* lists = currentScaledLists()) {
     for (const auto& [name, value] : lists->pending) defineScaledList(name, value, scale);
     lists->pending.clear();
+    for (const auto& [key, rim] : lists->pendingRims) defineRim(key, *rim, scale);
+    lists->pendingRims.clear();
   }
   glCallList(list);
   return true;
@@ -160,6 +214,28 @@ void SetScaledLineWidth(float perScale, float scale, float cap) {
 
 void SetScaledPointSize(float perScale, float scale, float base, float cap) {
   setScaled({true, perScale, base, cap}, scale);
+}
+
+void DrawCircleRim(float r, float lineScale, float drawScale, bool outline) {
+  const RimKey key{r, lineScale, outline};
+  ScaledLists* lists = compilingFigureList ? currentScaledLists() : nullptr;
+  if (!lists) {
+    emitRim(key, CircleSegments(r, lineScale, drawScale));
+    return;
+  }
+  auto found = lists->rims.find(key);
+  if (found == lists->rims.end()) {
+    const GLuint name = kRimListBase + GLuint(lists->rims.size());
+    found = lists->rims.emplace(key, Rim{name, 0}).first;
+    // Defined once the figure's list is closed.
+    lists->pendingRims.emplace_back(key, &found->second);
+  }
+  glCallList(found->second.name);
+}
+
+int CircleRimGeneration() {
+  const ScaledLists* lists = currentScaledLists();
+  return lists ? lists->rimGeneration : 0;
 }
 
 void DrawThroughLists(TglFigure& figure, bool pick, float lineScale, float drawScale,

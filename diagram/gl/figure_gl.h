@@ -26,6 +26,18 @@ constexpr float kNoCap = 1e30f;
 void SetScaledLineWidth(float perScale, float scale, float cap = kNoCap);
 void SetScaledPointSize(float perScale, float scale, float base = 0, float cap = kNoCap);
 
+// The rim of a circle of radius r around the origin, with the segments CircleSegments gives it
+// at this scale: the disc (a fan from the centre) or the outline (a closed line). Inside a
+// figure's display list it is a call of a list of the context that holds the rim of that radius
+// for the scale of the paint, so a zoom step replays the figure's own list and compiles each
+// radius's rim once instead of every circle; elsewhere the vertices are sent at once.
+void DrawCircleRim(float r, float lineScale, float drawScale, bool outline);
+// The rims of at most this many radii (or four per figure of the canvas, when more) are kept per
+// context; past it they are dropped, and CircleRimGeneration changes so that the lists that called
+// them are compiled again.
+constexpr size_t kMaxCircleRims = 1024;
+int CircleRimGeneration();
+
 // One selection handle: a square 6 screen pixels wide at (x, y), kept parallel to the screen in a
 // frame rotated by angle degrees; in pick mode in the pick colour of the part (pickCode >> 8).
 void DrawHandle(const TglFigure& figure, int x, int y, double angle, float drawScale, bool pick, int pickCode,

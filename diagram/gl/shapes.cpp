@@ -221,27 +221,20 @@ void TglCircle::Draw(bool pick, float lineScale, float drawScale) {
   const auto body = [&](bool pickMode) {
     const TxmlPen pen = Node.Get_Pen();
     const CircleShape c = CircleOf(pointOf(Node.Get_PointCenter()), pointOf(Node.Get_PointRadius()));
-    ListRadius = c.r;
     SetScaledLineWidth(float(pen.Get_Width()) * lineScale, drawScale);
     glPushMatrix();
     glTranslatef(float(c.cx), float(c.cy), 0);
-    const int n = CircleSegments(c.r, lineScale, drawScale);
     if (pickMode) {
       SetPickColor(Id(), 0);
     } else {
       SetColorAlpha(Node.Get_Brush().Get_Color(), Node.Get_Brush().Get_KTransparent());
     }
-    glBegin(GL_TRIANGLE_FAN);
-    glVertex2f(0, 0);
-    for (const FPoint& v : CircleFanRim(c.r, n)) glVertex2f(v.x, v.y);
-    glEnd();
+    DrawCircleRim(c.r, lineScale, drawScale, false);
     if (pickMode || pen.Get_Visible()) {
       if (!pickMode) SetColorAlpha(pen.Get_Color(), 100);
       glLineStipple(pen.Get_Stripple_Factor(), pen.Get_Stripple_Pattern());
       EnableLineStipple();
-      glBegin(GL_LINE_LOOP);
-      for (const FPoint& v : CircleOutlineRim(c.r, n)) glVertex2f(v.x, v.y);
-      glEnd();
+      DrawCircleRim(c.r, lineScale, drawScale, true);
       DisableLineStipple();
     }
     glPopMatrix();
@@ -255,9 +248,8 @@ void TglCircle::Draw(bool pick, float lineScale, float drawScale) {
     DrawHandle(*this, c.dx, c.dy, 0, drawScale, pickMode, GetPickCode(2), kHandleGreen);
     glPopMatrix();
   };
-  // The rim's segments follow the radius on screen.
-  DrawThroughLists(*this, pick, lineScale, drawScale, true, body, handles,
-                   [&] { return CircleSegments(ListRadius, lineScale, drawScale); });
+  // The rim's segments follow the radius on screen through the rim lists the circle's lists call.
+  DrawThroughLists(*this, pick, lineScale, drawScale, true, body, handles, CircleRimGeneration);
 }
 
 void TglCircle::DragTo(int x, int y, TShiftState, bool) {

@@ -45,8 +45,6 @@ class TglCircle : public TglFigure {
   void CopyFrom(const TxmlNode& source) override;
 
   IxmlCircle Node;
-  // The radius the display lists were last compiled with.
-  float ListRadius = 0;
 };
 
 class TglCurveBesje : public TglFigure {

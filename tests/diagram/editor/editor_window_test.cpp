@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -26,6 +27,7 @@
 #include "diagram/editor/editor_window.h"
 #include "diagram/editor/tool_windows.h"
 #include "diagram/gl/arrow.h"
+#include "diagram/gl/figure_gl.h"
 #include "diagram/gl/gl_probes.h"
 #include "diagram/gl/opengl_panel.h"
 #include "diagram/gl/point_line.h"
@@ -669,6 +671,138 @@ TEST_F(EditorWindowTest, AChangeAfterAPaintShowsInTheNextPaintAsAFullRebuildDraw
   }
   EXPECT_EQ(text->Node.Get_Caption(), "W");
   EXPECT_EQ(rectangle->Node.Get_Point1().Get_x(), 400);
+}
+
+// A zoom step replays the figures' lists (a circle's rim follows the zoom through lists of its
+// radius): an edit made with the mouse, the brush editor or the keyboard after a zoom step shows at
+// that zoom and after the next one, exactly as lists compiled anew draw it. Two circles of one
+// radius share their rim; the edit of one leaves the other as it was.
+TEST_F(EditorWindowTest, AnEditAfterAZoomStepShowsAsListsCompiledAnewDrawIt) {
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  root.Get_Grid().Set_Visible(false);
+  TglCanvas& canvas = *Diagram().GLCanvas;
+  // Panel pixels, widget (y down) and framebuffer (y up), of a canvas point at the current view.
+  const auto widgetAt = [&](float x, float y) {
+    const float s = root.Get_Scale();
+    return QPoint(int(400 + (x - root.Get_DisplaceX()) * s), int(300 - (y - root.Get_DisplaceY()) * s));
+  };
+  const auto colourAt = [&](float x, float y) {
+    const QPoint p = widgetAt(x, y);
+    return ProbePixel(*glP(), p.x(), 599 - p.y());
+  };
+  const auto rebuilt = [&] {
+    for (int i = 0; i < canvas.Figures().Count(); ++i) canvas.Figures().GetItem(i)->RebuildLists = true;
+    return glP()->grabFramebuffer();
+  };
+  // The text's box covered (drawn straight, a text shows no glyphs).
+  const auto withoutText = [&](QImage image) {
+    const IxmlPoint p = root.Get_Texts().Get_Item(0).Get_Position();
+    QPainter(&image).fillRect(
+        QRect(widgetAt(p.Get_x() - 10, p.Get_y() + 30), widgetAt(p.Get_x() + 90, p.Get_y() - 10)), Qt::black);
+    return image;
+  };
+  // Drawn straight, without any list: a rim kept from another zoom or radius would differ.
+  const auto straight = [&] {
+    ScopedDrawingWithoutLists straight;
+    return withoutText(glP()->grabFramebuffer());
+  };
+  root.Get_CurBrush().Set_Color(0x0000FF);  // red, as TColor holds it
+  tool("aDrawCircle")->trigger();
+  drag({{330, 270}, {350, 270}});
+  drag({{470, 330}, {490, 330}});
+  tool("aDrawText")->trigger();
+  drag({{350, 400}, {350, 400}});
+  ASSERT_EQ(canvas.Figures().Count(), 3);
+  auto* a = static_cast<TglCircle*>(canvas.Figures().GetItem(0));
+  auto* b = static_cast<TglCircle*>(canvas.Figures().GetItem(1));
+  const IxmlText text = root.Get_Texts().Get_Item(0);
+  tool("aSelectFigure")->trigger();
+  const auto centre = [](const TglCircle* c) {
+    return QPointF(c->Node.Get_PointCenter().Get_x(), c->Node.Get_PointCenter().Get_y());
+  };
+  const QColor red(255, 0, 0), green(0, 255, 0), white(255, 255, 255);
+
+  struct Case {
+    const char* what;
+    const char* zoom;
+    std::function<void()> edit;
+    std::function<void()> shows;
+  };
+  QPointF before;
+  const Case cases[] = {
+      {"a circle dragged by its body", "aZoomIn",
+       [&] {
+         before = centre(a);
+         const QPoint from = widgetAt(float(before.x()), float(before.y()));
+         drag({from, from + QPoint(50, -20), from + QPoint(100, -40)});
+       },
+       [&] {
+         ASSERT_GE(centre(a).x() - before.x(), 40);
+         // Beside the handles on the selected circle's centre and radius.
+         EXPECT_EQ(colourAt(float(centre(a).x() - 8), float(centre(a).y() - 8)), red);
+         EXPECT_EQ(colourAt(float(before.x()), float(before.y())), white);
+       }},
+      {"its radius dragged by the rim handle", "aZoomOut",
+       [&] {
+         const IxmlPoint rim = a->Node.Get_PointRadius();
+         const QPoint from = widgetAt(rim.Get_x(), rim.Get_y());
+         drag({from, from + QPoint(10, 0), from + QPoint(20, 0)});
+       },
+       [&] {
+         ASSERT_GE(a->Node.Get_PointRadius().Get_x() - centre(a).x(), 28);
+         EXPECT_EQ(colourAt(float(centre(a).x() + 25), float(centre(a).y())), red);
+         // The other circle keeps the rim of the radius both had.
+         EXPECT_EQ(colourAt(float(centre(b).x() + 18), float(centre(b).y())), red);
+         EXPECT_EQ(colourAt(float(centre(b).x() + 23), float(centre(b).y())), white);
+       }},
+      {"the brush of the other circle", "aZoomIn",
+       [&] {
+         click(widgetAt(float(centre(b).x()), float(centre(b).y())));
+         ASSERT_TRUE(b->Selected);
+         ASSERT_FALSE(a->Selected);
+         dialogs.colourAnswers.push_back(0x00FF00);
+         QTimer::singleShot(0, [this] {
+           brushEditor()->findChild<QAbstractButton*>("BColor")->click();
+           brushEditor()->findChild<QAbstractButton*>("BOk")->click();
+         });
+         tool("aSelectBrush")->trigger();
+         QTRY_VERIFY(!brushEditor());
+       },
+       [&] {
+         EXPECT_EQ(colourAt(float(centre(b).x() - 8), float(centre(b).y() - 8)), green);
+         EXPECT_EQ(colourAt(float(centre(a).x() + 25), float(centre(a).y())), red);
+       }},
+      {"a caption typed into the text", "aZoomOut",
+       [&] {
+         click(widgetAt(text.Get_Position().Get_x() + 4, text.Get_Position().Get_y() + 2));
+         ASSERT_EQ(canvas.ActiveFigure, canvas.Figures().GetItem(2));
+         type(QStringLiteral("Wide"));
+       },
+       [&] { EXPECT_EQ(text.Get_Caption(), "Wide"); }},
+  };
+  glP()->grabFramebuffer();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const float scale = root.Get_Scale();
+    tool(c.zoom)->trigger();
+    ASSERT_NE(root.Get_Scale(), scale);
+    const QImage zoomed = glP()->grabFramebuffer();
+    EXPECT_TRUE(withoutText(zoomed) == straight())
+        << "the zoom step draws otherwise than figures drawn straight";
+    EXPECT_TRUE(zoomed == rebuilt()) << "the zoom step draws otherwise than lists compiled anew";
+    c.edit();
+    const QImage edited = glP()->grabFramebuffer();
+    EXPECT_TRUE(edited != zoomed) << "the edit does not show";
+    EXPECT_TRUE(withoutText(edited) == straight()) << "the edit draws otherwise than figures drawn straight";
+    EXPECT_TRUE(edited == rebuilt()) << "the edit draws otherwise than lists compiled anew";
+    c.shows();
+  }
+  // And at the zoom after the last edit.
+  tool("aZoomIn")->trigger();
+  const QImage last = glP()->grabFramebuffer();
+  EXPECT_TRUE(withoutText(last) == straight());
+  EXPECT_TRUE(last == rebuilt());
+  EXPECT_EQ(colourAt(float(centre(b).x() - 8), float(centre(b).y() - 8)), green);
 }
 
 // Each options edit a figure command reads, holding a word typed into it: the command says so in

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "diagram/canvas.h"
+#include "diagram/gl/figure_gl.h"
 #include "diagram/gl/font_cache.h"
 #include "diagram/gl/gl_probes.h"
 #include "diagram/gl/gl_routines.h"
@@ -212,6 +213,35 @@ TEST_F(FigureKindsGlTest, CircleDrawsItsDiscAndAnOpaqueOutlineOnlyWhenVisible) {
                            {c->Node.Get_PointRadius().Get_x(), c->Node.Get_PointRadius().Get_y()})
                       .r,
                   20);
+}
+
+// A circle's lists call the rim of its radius; a drag through more radii than the rims kept drops
+// them, and the circles drawn before draw their own rims again, at this zoom and the next, as they
+// draw straight (without lists).
+TEST_F(FigureKindsGlTest, CirclesKeepTheirRimsWhenTheRimsOfManyRadiiAreDropped) {
+  auto* kept = add<TglCircle>(3, 300, 300, 340, 300);
+  auto* dragged = add<TglCircle>(3, 500, 300, 501, 300);
+  const auto straight = [&] {
+    ScopedDrawingWithoutLists without;
+    return panel->grabFramebuffer();
+  };
+  EXPECT_TRUE(panel->grabFramebuffer() == straight());
+  // Its rim point dragged one unit at a time, drawn at every step as a paint draws it.
+  ASSERT_TRUE(panel->MakeOpenGLPanelCurrent());
+  for (int r = 2; r <= int(kMaxCircleRims) + 20; ++r) {
+    dragged->Node.Get_PointRadius().Set_x(float(500 + r));
+    dragged->Changed = true;
+    dragged->Draw(false, 1, 1);
+  }
+  dragged->Node.Get_PointRadius().Set_x(530);
+  dragged->Changed = true;
+  for (float scale : {1.0f, 2.0f, 1.0f, 3.0f}) {
+    SCOPED_TRACE(scale);
+    Diagram().ShemaDoc.Set_Scale(scale);
+    panel->grabFramebuffer();
+    EXPECT_TRUE(panel->grabFramebuffer() == straight());
+  }
+  EXPECT_FALSE(kept->Changed);
 }
 
 TEST_F(FigureKindsGlTest, ProgressBarDrawsFrameFillAndTenTicks) {
