@@ -1,6 +1,9 @@
 #include "engine/fit/fit_state.h"
 
 #include "core/util/messages.h"
+#include "engine/fit/fitter.h"
+#include "engine/fit/levenberg_marquardt.h"
+#include "engine/fit/profile_intervals.h"
 #include "platform/dialogs.h"
 
 FitRunStateRecord FitRunState;
@@ -55,4 +58,13 @@ void EndFit(FitEnd end, const std::string& text) {
   FitRunState.EndText = text;
   DebugLogPrintf("%s\n", text.c_str());
   if (!FitEndConverged(end) && end != FitEnd::Stopped) WarningBox(text.c_str());
+}
+
+void ResetFitState() {
+  FitRunState = FitRunStateRecord{};
+  FitWork = FitWorkColumnsRecord{};
+  // The held sensitivities name a point of the columns just given back.
+  ForgetHeldSensitivities();
+  ResetFitSummary();
+  ResetProfileIntervals();
 }

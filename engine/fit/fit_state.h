@@ -100,6 +100,11 @@ struct FitWorkColumnsRecord {
 };
 extern FitWorkColumnsRecord FitWork;
 
+// Puts the fit library's process-wide state back to the program's start: the run record, the work
+// columns (given back) with the note of where their sensitivities were made, the last fit's summary
+// and the last profile intervals.
+void ResetFitState();
+
 // The inputs of the fit in progress, which the fitter, its objective and its methods read: those
 // handed to the fitter's or the genetic algorithm's entry for their run; outside a run (a caller
 // evaluating the objective on its own) those of the stored records.

@@ -642,3 +642,7 @@ int fit_levenberg_marquardt(double* a) {
   closingErrors(a);
   return 0;
 }
+
+void ForgetHeldSensitivities() {
+  held = HeldSensitivities{};
+}

@@ -14,6 +14,8 @@ double fit_jacobian(double* a);
 // The standard errors at a: fit_jacobian, M inverted, s_i = sqrt(f / df) * sqrt(2 (M^-1)_ii), into
 // FitRunState (df = used points - active count, 1 when not positive). Returns f.
 double fit_standard_errors(double* a);
+// Forgets where the work columns' sensitivities were made, as when they are given back.
+void ForgetHeldSensitivities();
 
 // Gauss-Jordan elimination with full pivoting: a (n x n) becomes its inverse, b (n x m) the
 // solutions. 0, or 1 for a singular matrix (after the numerical library's error report).

@@ -110,3 +110,7 @@ int fit_intervals(double* a, double* steps) {
   }
   return 0;
 }
+
+void ResetProfileIntervals() {
+  std::fill(std::begin(results), std::end(results), ProfileIntervalResult{});
+}

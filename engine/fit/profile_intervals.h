@@ -15,3 +15,5 @@ struct ProfileIntervalResult {
   int stepsLeft = 0, stepsRight = 0;
 };
 const ProfileIntervalResult& LastProfileInterval(int parameter);
+// Forgets the last profile, as before the first one.
+void ResetProfileIntervals();

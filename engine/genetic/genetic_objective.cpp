@@ -136,3 +136,8 @@ void RegisterGeneticSolver() {
     return outcome;
   });
 }
+
+void ResetGeneticState() {
+  lastResult = GeneticResult{};
+  dataRefused = false;
+}

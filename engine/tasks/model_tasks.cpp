@@ -472,3 +472,9 @@ int save_model_as() {
   ModelFilePath = previous;
   return -1;
 }
+
+void ResetModelTasks() {
+  DesignerAction = ModelVariant = IndependentCount = ModelOpen = 0;
+  SaveAsPath.clear();
+  lastElementaryModesStatus = TaskStatus::Done;
+}
