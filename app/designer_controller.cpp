@@ -86,7 +86,9 @@ void DesignerController::RunMetaboliteDesigner(int action) {
   if (!RequireOpenModel("Use File->Open First") || context_.formToModel() == 1) return;
   if (action == 0) ConvertMetabolitesToVariables();
   DesignerAction = action;
-  context_.session->EnterTask(action == 3 ? 503 : action == 1 ? 502 : 501);
+  context_.session->EnterTask(action == 3   ? TaskCode::DesignerInitialValues
+                              : action == 1 ? TaskCode::DesignerPools
+                                            : TaskCode::DesignerRhs);
   if (action == 1) Store().text(PoolsSlot(ModelContext))[0] = '\0';
   for (const char* name : kGeneratorButtons) context_.view->setEnabled(name, false);
   FreshModelPrograms();
@@ -119,7 +121,7 @@ void DesignerController::CreateMetabolicModel() {
 
 void DesignerController::CreateFluxModel() {
   if (!RequireOpenModel("Use File->Open First") || context_.formToModel() == 1) return;
-  context_.session->EnterTask(582);
+  context_.session->EnterTask(TaskCode::FluxModel);
   FreshModelPrograms();
   create_flux_model();
   context_.modelToForm();
@@ -131,7 +133,7 @@ void DesignerController::RunElementaryModes() {
   // The analysis can be stopped: Stop is offered while it runs.
   context_.session->SetRunActive(true);
   hooks_.runTimer(true);
-  context_.session->EnterTask(501);
+  context_.session->EnterTask(TaskCode::DesignerRhs);
   FreshModelPrograms();
   run_elementary_modes_task();
   context_.session->SetRunActive(false);

@@ -323,7 +323,7 @@ void ExperimentalDataController::PlotExperiments() {
         const int start = MainFormState.StartSeriesNumber;
         if (context_.formToModel() == 1) break;
         MainFormState.StartSeriesNumber = start;
-        context_.session->EnterTask(701);
+        context_.session->EnterTask(TaskCode::ExperimentSimulation);
         for (int number : {6, 1, 2, 3})
           allTables->Chart(number).setAxisTitles(QString::fromStdString(context_.session->ExpPlotVariableX),
                                                  QString::fromStdString(context_.session->ExpPlotVariableY));

@@ -43,13 +43,13 @@ void NetworkWindowsController::ShowModelOptions() {
 
 void NetworkWindowsController::ShowCompoundExchange() {
   if (context_.session->Busy() || !RequireOpenModel("Use File->Open First")) return;
-  context_.session->EnterTask(501);
+  context_.session->EnterTask(TaskCode::DesignerRhs);
   ::ShowCompoundExchange();
 }
 
 void NetworkWindowsController::ShowFindPathway() {
   if (context_.session->Busy() || !RequireOpenModel("Use File->Open First")) return;
-  context_.session->EnterTask(512);
+  context_.session->EnterTask(TaskCode::FindPathway);
   ShowFindPathwayWindow();
 }
 
@@ -77,7 +77,7 @@ void NetworkWindowsController::NetworkGridReleased(int column, int row) {
   if (!RequireOpenModel("Use File->Open First")) return;
   // During a run the dialogs, which change the network in place, stay closed.
   if (context_.session->Busy()) return;
-  context_.session->EnterTask(2122);
+  context_.session->EnterTask(TaskCode::NetworkGridDialog);
   const PathBlock& path = *Store().PATH;
   const int reactions = std::clamp(path.N1, 0, kMaxDimension);
   const int compounds = std::clamp(path.N2, 0, kMaxDimension);

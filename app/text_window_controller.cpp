@@ -107,7 +107,7 @@ void TextWindowController::OpenConservationEquations() {
                  conservationEquationsOriginal_);
 }
 void TextWindowController::OpenComments() {
-  context_.session->EnterTask(501);
+  context_.session->EnterTask(TaskCode::DesignerRhs);
   OpenTextWindow(*context_.session, hooks_.processPendingMessages, comments_, WindowHost(),
                  commentsOriginal_);
 }

@@ -14,6 +14,7 @@
 #include "core/util/text_helpers.h"
 #include "engine/tasks/headless_run.h"
 #include "engine/tasks/model_tasks.h"
+#include "engine/tasks/task_code.h"
 #include "network/enzyme_db.h"
 #include "network/network_messages.h"
 #include "platform/dialogs.h"
@@ -174,7 +175,7 @@ bool BuildLigandModel(const std::string& organism, const std::string& path, cons
     ShowMessage(refusal, kCreateEnzymeModelCaption, MsgIcon::Error);
     return false;
   }
-  RunFlags.VelmoraStep = 509;
+  EnterTaskCode(TaskCode::EnzymeModel);
   ModelVariant = 0;
   ModelFilePath = workPath.empty() ? path : workPath;
   if (!new_model_from_template(path)) return false;

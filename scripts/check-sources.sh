@@ -18,10 +18,12 @@
 #  4. The app/ folder's components (a header with the sources that implement it) include one another
 #     without a cycle (scripts/app_include_cycles.py), so no feature reaches into another's
 #     implementation and back. Skipped with a note when python3 is missing.
-#  5. One writer of the run's task code and model variant in app/: a file there (.h, .cpp) other than
-#     app/form/run_session.cpp that assigns RunFlags.VelmoraStep or ModelContext (=, a compound
-#     assignment, ++ or --) fails. The controllers go through RunSession::EnterTask and
-#     SelectModelContext; reads and comparisons pass, and so does text after // on a line.
+#  5. One writer of the run's task code: a source file (.h, .cpp) in any folder other than
+#     engine/tasks/task_code.cpp that assigns RunFlags.VelmoraStep (=, a compound assignment, ++ or
+#     --) fails; everything enters its task through EnterTaskCode. In app/ the model variant has one
+#     writer too: a file there other than app/form/run_session.cpp that assigns ModelContext fails.
+#     The controllers go through RunSession::EnterTask and SelectModelContext; reads and comparisons
+#     pass, and so does text after // on a line.
 #  6. No window in a process-wide pointer: in the GUI folders (app/, diagram/, network/gui/,
 #     elements/gui/, player/) a pointer or QPointer to a window class at namespace scope, or a static
 #     or extern one anywhere, fails (scripts/window_globals.py). A window belongs to the object that
@@ -210,23 +212,40 @@ if [ -d app ] && [ -f scripts/app_include_cycles.py ]; then
   fi
 fi
 
-# ---- 5. The run's task code and model variant written outside the run session
-step_writer='^app/form/run_session\.cpp:'
-step_target='(RunFlags[[:space:]]*\.[[:space:]]*VelmoraStep|(^|[^[:alnum:]_.>])ModelContext)'
-step_pattern="${step_target}[[:space:]]*(\+\+|--|([-+*/%&|^]|<<|>>)?=([^=]|$))"
-step_pattern+="|(\+\+|--)[[:space:]]*(RunFlags[[:space:]]*\.[[:space:]]*VelmoraStep|ModelContext)([^[:alnum:]_]|$)"
+# ---- 5. The run's task code and model variant written outside their one writer
+# The task code: everywhere but engine/tasks/task_code.cpp (EnterTaskCode). The model variant: in
+# app/ everywhere but the run session (the model core and the engine set it as they load and compile).
+step_folders=()
+for d in platform core engine elements network services diagram player app tests bench fuzz; do
+  if [ -d "$d" ]; then step_folders+=("$d"); fi
+done
+code_writer='^engine/tasks/task_code\.cpp:'
+context_writer='^app/form/run_session\.cpp:'
+code_target='RunFlags[[:space:]]*\.[[:space:]]*VelmoraStep'
+context_target='(^|[^[:alnum:]_.>])ModelContext'
+assigned='[[:space:]]*(\+\+|--|([-+*/%&|^]|<<|>>)?=([^=]|$))'
+code_pattern="${code_target}${assigned}|(\+\+|--)[[:space:]]*${code_target}([^[:alnum:]_]|$)"
+context_pattern="${context_target}${assigned}|(\+\+|--)[[:space:]]*ModelContext([^[:alnum:]_]|$)"
 while IFS= read -r hit; do
-  if [[ $hit =~ $step_writer ]]; then continue; fi
   file=${hit%%:*}
   rest=${hit#*:}
   code=${rest#*:}
   code=${code%%//*}
-  if [[ $code =~ $step_pattern ]]; then
-    echo "check-sources: $file:${rest%%:*} writes the task code or model variant past RunSession" \
-         "(EnterTask, SelectModelContext)" >&2
+  if [[ $file == app/* ]]; then
+    # The app goes through the run session for both.
+    if { [[ $code =~ $code_pattern ]] && ! [[ $hit =~ $code_writer ]]; } ||
+       { [[ $code =~ $context_pattern ]] && ! [[ $hit =~ $context_writer ]]; }; then
+      echo "check-sources: $file:${rest%%:*} writes the task code or model variant past RunSession" \
+           "(EnterTask, SelectModelContext)" >&2
+      status=1
+    fi
+  elif [[ $code =~ $code_pattern ]] && ! [[ $hit =~ $code_writer ]]; then
+    echo "check-sources: $file:${rest%%:*} writes the task code past EnterTaskCode (engine/tasks/task_code.h)" >&2
     status=1
   fi
-done < <(if [ -d app ]; then grep -rnE --include='*.h' --include='*.cpp' 'VelmoraStep|ModelContext' app || true; fi)
+done < <(if [ ${#step_folders[@]} -gt 0 ]; then
+           grep -rnE --include='*.h' --include='*.cpp' 'VelmoraStep|ModelContext' "${step_folders[@]}" || true
+         fi)
 
 # ---- 6. Windows held in process-wide pointers
 if [ -f scripts/window_globals.py ]; then
@@ -245,6 +264,27 @@ if [ -f scripts/window_globals.py ]; then
     done <<<"$window_hits"
   else
     echo "check-sources: python3 not found; the window pointer check skipped" >&2
+  fi
+fi
+
+# ---- 7. Stored settings records named in the solvers
+if [ -f scripts/stored_records.py ] && [ -f core/store/model_settings.h ]; then
+  if command -v python3 >/dev/null; then
+    records_status=0
+    records_hits=$(python3 scripts/stored_records.py .) || records_status=$?
+    if [ $records_status -gt 1 ]; then
+      echo "check-sources: scripts/stored_records.py failed (status $records_status): $records_hits" >&2
+      status=1
+    elif [ $records_status -eq 1 ]; then
+      while IFS=$'\t' read -r where what; do
+        [ -n "$where" ] || continue
+        echo "check-sources: $where $what; a solver takes its settings from the run's inputs (RunInputs)," \
+             "or scripts/stored_records_allowed.txt allows the file and record with a reason" >&2
+      done <<<"$records_hits"
+      status=1
+    fi
+  else
+    echo "check-sources: python3 not found; the stored settings record check skipped" >&2
   fi
 fi
 

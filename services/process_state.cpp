@@ -6,14 +6,17 @@
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
 #include "core/util/warning_flags.h"
+#include "engine/bifurcation/linlbf.h"
+#include "engine/continuation/continuation.h"
+#include "engine/efm/elementary_modes.h"
+#include "engine/fba/flux_balance.h"
+#include "engine/fit/fit_state.h"
+#include "engine/genetic/genetic_objective.h"
 #include "engine/lsode/lsode.h"
 #include "engine/ode/fit_hooks.h"
-#include "engine/ode/ode_driver.h"
-#include "engine/tasks/headless_run.h"
-#include "engine/tasks/model_evaluator.h"
-#include "engine/tasks/model_tasks.h"
-#include "engine/tasks/output_path.h"
 #include "engine/tasks/run_state.h"
+#include "network/network_state.h"
+#include "network/thesaurus/thesaurus_store.h"
 
 void ResetProcessState() {
   // Model core: the store (its message log and enzyme store with it), its preferences and the
@@ -34,23 +37,19 @@ void ResetProcessState() {
 
   // Engine: the run state the task runners own, the model tasks' records, the output path's and
   // the ODE driver's per-run records, LSODE's state of its forms without a state argument.
-  SurfaceOverride = SurfaceOverrideRecord{};
-  StateX.fill(0);
-  StartX.fill(0);
-  StateF.fill(0);
-  WorkX.fill(0);
-  InitialX.fill(0);
-  InitialF.fill(0);
-  RunSystemDimension = 0;
-  BifurcationRhsSwitch = 0;
-  RunOptions = RunOptionsRecord{};
-  NetworkReactionCount = NetworkCompoundCount = 0;
-  DesignerAction = ModelVariant = IndependentCount = ModelOpen = 0;
-  SaveAsPath.clear();
-  SetPartialRunCheck(false);
-  VlmrunStopSignal = 0;
-  ControlTimeHistory = ControlTimeHistoryRecord{};
-  FinalX.fill(0);
+  ResetEngineTaskState();
   FitResiduals = FitResidualState{};
   LsodeReset();
+
+  // The solver libraries: what each keeps from its last run.
+  ResetFitState();
+  ResetContinuationState();
+  ResetBifurcationState();
+  ResetGeneticState();
+  ResetElementaryModesState();
+  ResetFluxBalanceState();
+
+  // The network tools and the thesaurus.
+  ResetNetworkState();
+  ResetThesaurusState();
 }

@@ -369,13 +369,23 @@ void ReadBinding(FormView& view, const std::string& control) {
   }
 }
 
-std::string PageForTaskCode(int code) {
-  if (code < 200) return kPageOde;
-  if (code < 300) return kPageImplicit;
-  if (code < 400) return kPageExplicit;
-  if (code < 500) return kPageBifurcation;
-  if (code < 600) return kPageDesigner;
-  if (code < 700) return kPageFitter;
+std::string PageForTaskCode(TaskCode code) {
+  switch (KindOfTask(code).page) {
+    case TaskPage::Ode:
+      return kPageOde;
+    case TaskPage::Implicit:
+      return kPageImplicit;
+    case TaskPage::Explicit:
+      return kPageExplicit;
+    case TaskPage::Bifurcation:
+      return kPageBifurcation;
+    case TaskPage::Designer:
+      return kPageDesigner;
+    case TaskPage::Fitter:
+      return kPageFitter;
+    case TaskPage::None:
+      break;
+  }
   return std::string();
 }
 
@@ -692,7 +702,7 @@ void ModelToForm(FormView& v) {
   if (StoreOpen()) ReadExperimentalData();
   // 4, 5.
   if (ModelOpen == 1) EnableModelControls(v);
-  const std::string page = PageForTaskCode(RunFlags.VelmoraStep);
+  const std::string page = PageForTaskCode(CurrentTaskCode());
   if (!page.empty()) v.setActivePage(page);
   // 6.
   for (const char* c :

@@ -9,6 +9,7 @@
 
 #include "app/form/form_view.h"
 #include "core/store/model_settings.h"
+#include "engine/tasks/task_code.h"
 
 // Settings the main window keeps for the program's run (not stored in the model file).
 struct MainFormStateRecord {
@@ -74,7 +75,7 @@ void DisableModelControls(FormView& view);
 void EnableModelControls(FormView& view);
 
 // The page of a task code ("" when the code selects none).
-std::string PageForTaskCode(int code);
+std::string PageForTaskCode(TaskCode code);
 
 // The program-start values of the settings the main window owns (its constructor's defaults).
 void ResetMainFormDefaults();

@@ -116,17 +116,17 @@ struct PlottedSymbols {
   PlottedSymbol outputs[kFileOutputVariables + 1];
 } plotted;
 
-// The solver commands: the chart each draws on, its task code (which decides where the points go,
-// see plotCurrentPoint) and the runner.
+// The solver commands: the kind of task each enters (its chart, where the points go, see
+// plotCurrentPoint), which stops it clears and the runner.
 const SolverCommand kSolverCommands[] = {
-    {SolverCommandId::Ode, 1, kPlotOde, 101, false, true, false, &run_ode_task},
-    {SolverCommandId::Explicit, 2, kPlotAlg, 301, false, true, false, &run_explicit_task},
-    {SolverCommandId::Implicit, 3, kPlotBet, 201, false, true, false, &run_implicit_task},
-    {SolverCommandId::Bifurcation, 5, kPlotBif, 401, true, true, false, &run_bifurcation_task},
-    {SolverCommandId::Fit, 4, kPlotFit, 601, false, false, true, &run_fit_task},
-    {SolverCommandId::Intervals, 4, kPlotFit, 601, false, false, true, &run_fit_intervals_task},
-    {SolverCommandId::Genetic, 0, -1, 0, false, false, false, &run_genetic_fit_task},
-    {SolverCommandId::QuickReport, 0, -1, 101, false, false, false, &run_ode_task},
+    {SolverCommandId::Ode, TaskCode::Ode, false, true, false, &run_ode_task},
+    {SolverCommandId::Explicit, TaskCode::Explicit, false, true, false, &run_explicit_task},
+    {SolverCommandId::Implicit, TaskCode::Implicit, false, true, false, &run_implicit_task},
+    {SolverCommandId::Bifurcation, TaskCode::Bifurcation, true, true, false, &run_bifurcation_task},
+    {SolverCommandId::Fit, TaskCode::Fit, false, false, true, &run_fit_task},
+    {SolverCommandId::Intervals, TaskCode::Fit, false, false, true, &run_fit_intervals_task},
+    {SolverCommandId::Genetic, TaskCode::None, false, false, false, &run_genetic_fit_task},
+    {SolverCommandId::QuickReport, TaskCode::Ode, false, false, false, &run_ode_task},
 };
 }  // namespace
 
@@ -191,8 +191,8 @@ RunOutcome RunSession::Run(SolverCommandId id, int modelContext) {
   return RunWithChart(SolverCommandFor(id), modelContext);
 }
 
-void RunSession::EnterTask(int taskCode) {
-  RunFlags.VelmoraStep = taskCode;
+void RunSession::EnterTask(TaskCode taskCode) {
+  EnterTaskCode(taskCode);
 }
 
 void RunSession::SelectModelContext(int modelContext) {
@@ -218,7 +218,8 @@ RunOutcome RunSession::RunWithChart(const SolverCommand& c, int modelContext) {
   if (formToModel_ && formToModel_() == 1) return RunOutcome::FormRejected;
   SetCommandRunning(true);
   SetRunActive(true);
-  emit started({c.id, c.chart, PlotSettings[c.plotSet].XTitle, PlotSettings[c.plotSet].YTitle,
+  const TaskKind& kind = KindOfTask(c.taskCode);
+  emit started({c.id, kind.chart, PlotSettings[kind.plotSet].XTitle, PlotSettings[kind.plotSet].YTitle,
                 MainFormState.StartSeriesNumber == 0 || c.alwaysClearChart});
   EnterTask(c.taskCode);
   BeginRun();
@@ -323,37 +324,19 @@ void RunSession::disconnectNotify(const QMetaMethod& signal) {
     chartsListening_ = 0;
 }
 
-// Where the point just computed goes, by the task code of the run: the fitter's codes (600-699 and
-// 701, the experiment's simulation) to the fitter or experimental-data chart, below 200 the ODE
-// chart, 200-299 the implicit solver's, 300-399 the explicit solver's, 400-499 the bifurcation
-// chart.
+// Where the point just computed goes, by the kind of the run's task: its chart (the fitter's, the
+// experimental data's, a solver page's or none) and whether the display shows the objective.
 void RunSession::plotCurrentPoint(const double*, int) {
   processPendingMessages();
-  const int code = RunFlags.VelmoraStep;
+  const TaskKind& kind = KindOfTask(CurrentTaskCode());
   // The display shows the latest value each time events are let through (and at the run's end).
   auto show = [this](double value) { pendingDisplay_ = {1, value, 0.0}; };
-  int set = -1;
-  int chartNumber = 0;
-  if (code == 701 || (code >= 600 && code <= 699)) {
+  const int set = kind.plotSet;
+  const int chartNumber = kind.chart;
+  if (kind.showsObjective)
     show(plotted.f0.value("F[0]"));
-  } else if (code < 200) {
-    set = kPlotOde;
-    chartNumber = 1;
-  } else if (code <= 299) {
-    set = kPlotBet;
-    chartNumber = 3;
-  } else if (code <= 399) {
-    set = kPlotAlg;
-    chartNumber = 2;
-  } else if (code <= 499) {
-    set = kPlotBif;
-    chartNumber = 5;
-  }
-  if (set >= 0) show(plotted.first.value(PlotSettings[set].Variable1));
-  if (code >= 600 && code <= 699) {
-    set = kPlotFit;
-    chartNumber = 4;
-  }
+  else if (set >= 0)
+    show(plotted.first.value(PlotSettings[set].Variable1));
 
   const bool family = FamilySettings.Enabled != 0;
   const int member = family ? FamilySettings.Member : -1;
@@ -368,7 +351,7 @@ void RunSession::plotCurrentPoint(const double*, int) {
   const int k = FamilySettings.Member + MainFormState.StartSeriesNumber;
   const uint32_t colour = SeriesColour(k);
   auto showFandG = [this] { pendingDisplay_ = {2, plotted.f0.value("F[0]"), plotted.g0.value("G[0]")}; };
-  if (code == 701) {
+  if (chartNumber == kExperimentChart) {
     showFandG();
     const double x = plotted.expX.value(ExpPlotVariableX.c_str());
     emit pointComputed(
@@ -377,7 +360,7 @@ void RunSession::plotCurrentPoint(const double*, int) {
     return;
   }
   if (chartNumber == 0) return;
-  if (chartNumber == 4) showFandG();
+  if (kind.showsObjective) showFandG();
   const double x = plotted.x.value(PlotSettings[set].Variable1);
   const double y = plotted.y.value(PlotSettings[set].Variable2);
   if (chartNumber == 1 && RunOptions.ControlTimeCoefficient) {

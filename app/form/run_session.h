@@ -18,6 +18,7 @@
 #include "core/store/model_store.h"
 #include "engine/tasks/engine_host.h"
 #include "engine/tasks/run_state.h"
+#include "engine/tasks/task_code.h"
 
 // The window's solver commands.
 enum class SolverCommandId { Ode, Explicit, Implicit, Bifurcation, Fit, Intervals, Genetic, QuickReport };
@@ -25,9 +26,7 @@ enum class SolverCommandId { Ode, Explicit, Implicit, Bifurcation, Fit, Interval
 // What a solver command does; the table in run_session.cpp holds one for each command.
 struct SolverCommand {
   SolverCommandId id;
-  int chart;    // Chart1..Chart6 of Edit and View; 0 for a command without a chart of its own
-  int plotSet;  // its entry of PlotSettings (-1 without a chart)
-  int taskCode;
+  TaskCode taskCode;   // its kind names the chart a charted command opens and its axis titles
   bool clearAllStops;  // otherwise only the output stop
   bool clearStops;
   bool alwaysClearChart;
@@ -106,7 +105,7 @@ class RunSession : public QObject, public EngineHost {
   // elementary modes, a network window or dialog, the experimental-data plot. The engine's run
   // inputs, the point routing below and the page the window shows after its next refresh read it.
   // The busy state is left alone, as some of these commands enter their task while they hold it.
-  void EnterTask(int taskCode);
+  void EnterTask(TaskCode taskCode);
   // The model variant (ModelContext) the text windows open and the next run compiles: the ODE page's
   // list, or the variant a designer's text button is for.
   void SelectModelContext(int modelContext);

@@ -33,6 +33,7 @@
 #include "engine/tasks/model_tasks.h"
 #include "engine/tasks/run_state.h"
 #include "engine/tasks/solver_registry.h"
+#include "engine/tasks/task_code.h"
 #include "engine/tasks/task_runners.h"
 #include "engine/lsode/lsode.h"
 #include "engine/ode/ode_driver.h"
@@ -194,7 +195,7 @@ void setCounters(benchmark::State& state, int steps, int fs, int js, double digi
 const char* runOdeTaskOnce(const Case& c) {
   FreeModelProgram();
   ResetParserErrors();
-  RunFlags.VelmoraStep = 101;
+  EnterTaskCode(TaskCode::Ode);
   if (!check_model()) return "the model check failed";
   const TaskResult result = run_ode_task();
   if (result.status != TaskStatus::Done || FinalX[0] != c.timeLimit)

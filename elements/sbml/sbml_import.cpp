@@ -31,6 +31,7 @@
 #include "elements/sbml/sbml_math.h"
 #include "elements/sbml/sbml_names.h"
 #include "engine/tasks/model_tasks.h"
+#include "engine/tasks/task_code.h"
 #include "platform/dialogs.h"
 
 namespace {
@@ -600,7 +601,7 @@ struct Importer {
     const int context = ModelContext;
     Store().text(PoolsSlot(kContext))[0] = '\0';
     DesignerAction = 1;
-    RunFlags.VelmoraStep = 502;
+    EnterTaskCode(TaskCode::DesignerPools);
     FreeModelProgram();
     ResetParserErrors();
     if (WriteModelTextTempFiles()) create_network_model();

@@ -348,3 +348,12 @@ void RegisterBifurcationSolver() {
     return outcome;
   });
 }
+
+void ResetBifurcationState() {
+  Linlbf() = LinlbfData{};
+  BifurcationSpecialPoint = 0;
+  LinlbfPerturbationFlag = 0;
+  LinlbfPerturbationIndex = 0;
+  lastRun = SolverOutcome{};
+  repeatedAtText = 0;
+}

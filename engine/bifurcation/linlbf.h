@@ -92,6 +92,10 @@ int linlbf_output_point(double x0, double* X, double* F);
 // continuation solver the inputs with those numbers.
 int linlbf_main(const RunInputs& inputs);
 
+// Puts the bifurcation library's process-wide state back to the program's start: the package's
+// work data, the special point and perturbation found last, the last run's outcome.
+void ResetBifurcationState();
+
 // Installs the package in the solver registry (SolverId::Bifurcation) when the continuation
 // solver (SolverId::Implicit) is installed, else removes it: install the continuation solver first.
 // Idempotent.

@@ -574,3 +574,12 @@ int BEETLE(const ContinuationSettingsRecord& settings, const OdeRunSettings& ode
   ContinuationRun run(settings, ode, switches);
   return run.run();
 }
+
+void ResetContinuationState() {
+  SolverVectors = SolverVectorsRecord{};
+  ContinuationFit = ContinuationFitLink{};
+  keptPoint.fill(0);
+  keptTangent.fill(0);
+  rhs.fill(0);
+  runLogging = false;
+}

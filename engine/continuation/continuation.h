@@ -90,5 +90,9 @@ void newton_rhs_function(int n, double* x, double* fvec);
 // dimension, derivation step and tolerance).
 int control_coefficient_hook(double* P, const ContinuationSettingsRecord& settings, int maxIterations);
 
+// Puts the continuation library's process-wide state back to the program's start: the solver's
+// vectors and work matrices (given back), the fit's link and the kept step.
+void ResetContinuationState();
+
 // Installs BEETLE and explicit_solve in the solver registry. Idempotent.
 void RegisterContinuationSolvers();

@@ -241,3 +241,7 @@ void RegisterElementaryModesSolver() {
     return outcome;
   });
 }
+
+void ResetElementaryModesState() {
+  lastRun = ElementaryModesResult{};
+}

@@ -53,5 +53,8 @@ ElementaryModesResult AnalyseElementaryModes(const StoichiometricNetwork& networ
 // The analysis of the open model's network: 0, or 1 when a tableau step went out of range.
 int elementary_modes(ElementaryModesSettings settings = {});
 
+// Forgets the last analysis, as before the first one.
+void ResetElementaryModesState();
+
 // Installs the analysis in the solver registry (Failed when out of range or without its report file).
 void RegisterElementaryModesSolver();

@@ -456,3 +456,7 @@ void RegisterFluxBalanceSolver() {
     return outcome;
   });
 }
+
+void ResetFluxBalanceState() {
+  FbaNames = FbaNamesBlock{};
+}

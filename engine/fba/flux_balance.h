@@ -91,6 +91,10 @@ struct LpSolution {
 // Reads the report; Outcome::Other when the file holds no solution (or cannot be read).
 LpSolution ReadLpSolution(const std::string& reportFile = "fba.out");
 
+// Forgets the variable names of the last linear program, as before the first one. The solver
+// program's name (LpSolverProgram) is the installation's and stays.
+void ResetFluxBalanceState();
+
 // Installs the analysis in the solver registry: writes the linear program, runs the solver and
 // logs both as the window would show them.
 void RegisterFluxBalanceSolver();

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "core/util/messages.h"
+#include "engine/fit/fitter.h"
+#include "engine/fit/levenberg_marquardt.h"
+#include "engine/fit/profile_intervals.h"
 #include "platform/dialogs.h"
 
 FitRunStateRecord FitRunState;
@@ -57,4 +60,10 @@ void EndFit(FitEnd end, const std::string& text) {
   FitRunState.EndText = text;
   DebugLogPrintf("%s\n", text.c_str());
   if (!FitEndConverged(end) && end != FitEnd::Stopped) WarningBox(text.c_str());
+}
+
+void ResetFitState() {
+  FitRunState = FitRunStateRecord{};
+  ResetFitSummary();
+  ResetProfileIntervals();
 }

@@ -110,6 +110,10 @@ struct FitWorkColumnsRecord {
   void ensure(int active);
 };
 
+// Puts the fit library's process-wide state back to the program's start: the run record, the last
+// fit's summary and the last profile intervals.
+void ResetFitState();
+
 // One fit: its own copy of the inputs (the parameter table's map becomes the identity there and the
 // methods change its steps), its work columns and the run control its stop requests come from. The
 // fitter, its objective and its methods take it as an argument, so a caller can fit with other

@@ -462,3 +462,8 @@ void RegisterFittingSolver() {
     return outcome;
   });
 }
+
+void ResetFitSummary() {
+  std::fill(std::begin(fittedValues), std::end(fittedValues), 0.0);
+  fittedCount = 0;
+}

@@ -36,6 +36,8 @@ std::string FitErrorColumns(int active, int i, double v, const char* gap);
 // the point and degrees-of-freedom counts and the objective at the fitted point, as text lines
 // ("name = value +/- error") printed with full precision.
 std::string FitSummaryText();
+// Forgets the last fit, so the summary lists no parameter (as before the first fit).
+void ResetFitSummary();
 
 // Installs run_fitting as the fitting solver (SolverId::Fitting).
 void RegisterFittingSolver();

@@ -101,3 +101,7 @@ int fit_intervals(FitRun& run, double* a, double* steps) {
   }
   return 0;
 }
+
+void ResetProfileIntervals() {
+  std::fill(std::begin(results), std::end(results), ProfileIntervalResult{});
+}

@@ -17,3 +17,5 @@ struct ProfileIntervalResult {
   int stepsLeft = 0, stepsRight = 0;
 };
 const ProfileIntervalResult& LastProfileInterval(int parameter);
+// Forgets the last profile, as before the first one.
+void ResetProfileIntervals();

@@ -133,3 +133,8 @@ void RegisterGeneticSolver() {
     return outcome;
   });
 }
+
+void ResetGeneticState() {
+  lastResult = GeneticResult{};
+  dataRefused = false;
+}

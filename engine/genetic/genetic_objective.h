@@ -19,5 +19,8 @@ int run_genetic_algorithm(const RunInputs& inputs);
 // The result of the last run_genetic_algorithm.
 const GeneticResult& LastGeneticResult();
 
+// Forgets the last run's result, as before the first run.
+void ResetGeneticState();
+
 // Installs run_genetic_algorithm as the genetic-algorithm solver (SolverId::GeneticFit).
 void RegisterGeneticSolver();

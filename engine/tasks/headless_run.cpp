@@ -26,6 +26,7 @@
 #include "engine/tasks/model_tasks.h"
 #include "engine/tasks/run_files.h"
 #include "engine/tasks/solver_registry.h"
+#include "engine/tasks/task_code.h"
 #include "engine/tasks/task_messages.h"
 #include "engine/tasks/task_runners.h"
 #include "engine/tasks/visualization_data.h"
@@ -253,7 +254,7 @@ bool createModel(const std::string& kind, std::ostream& err) {
   }
   bool ok = true;
   if (kind == "flux") {
-    RunFlags.VelmoraStep = 582;
+    EnterTaskCode(TaskCode::FluxModel);
     FreeModelProgram();
     ResetParserErrors();
     ok = create_flux_model() == 1;
@@ -353,23 +354,24 @@ TaskResult runTask(const std::string& task, const std::vector<InitialValueCell>&
     Timer timer{std::chrono::steady_clock::now(), runSeconds};
     return task();
   };
-  auto checked = [&](int step) {
-    RunFlags.VelmoraStep = step;
+  auto checked = [&](TaskCode task) {
+    EnterTaskCode(task);
     if (checkModel(out, err)) return true;
     checkFailed = true;
     return false;
   };
   TaskResult failedCheck;
   failedCheck.status = TaskStatus::CompileError;
-  if (task == "ode") return checked(101) ? timed(run_ode_task) : failedCheck;
-  if (task == "implicit") return checked(201) ? timed(run_implicit_task) : failedCheck;
-  if (task == "explicit") return checked(301) ? timed(run_explicit_task) : failedCheck;
-  if (task == "bifurcation") return checked(401) ? timed(run_bifurcation_task) : failedCheck;
-  if (task == "fit") return checked(601) ? timed(run_fit_task) : failedCheck;
+  if (task == "ode") return checked(TaskCode::Ode) ? timed(run_ode_task) : failedCheck;
+  if (task == "implicit") return checked(TaskCode::Implicit) ? timed(run_implicit_task) : failedCheck;
+  if (task == "explicit") return checked(TaskCode::Explicit) ? timed(run_explicit_task) : failedCheck;
+  if (task == "bifurcation")
+    return checked(TaskCode::Bifurcation) ? timed(run_bifurcation_task) : failedCheck;
+  if (task == "fit") return checked(TaskCode::Fit) ? timed(run_fit_task) : failedCheck;
   if (task == "intervals" || task == "nested") {
     // The interval button runs the fitter with method 4 for this run only; the nested fit is the
     // fitter's "MSM" over the list that "IV fit" builds.
-    if (!checked(601)) return failedCheck;
+    if (!checked(TaskCode::Fit)) return failedCheck;
     if (task == "intervals") return timed(run_fit_intervals_task);
     PrepareNestedFitList();
     InitialValueFitListRecord& list = InitialValueFitList;

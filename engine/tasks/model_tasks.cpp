@@ -22,6 +22,7 @@
 #include "engine/tasks/model_language_bridge.h"
 #include "engine/tasks/run_state.h"
 #include "engine/tasks/solver_registry.h"
+#include "engine/tasks/task_code.h"
 #include "engine/tasks/task_messages.h"
 #include "engine/tasks/task_runners.h"
 #include "platform/dialogs.h"
@@ -302,10 +303,10 @@ int create_network_model() {
 
 bool create_metabolic_model() {
   const int actions[] = {3, 1, 0};
-  const int steps[] = {503, 502, 501};
+  const TaskCode steps[] = {TaskCode::DesignerInitialValues, TaskCode::DesignerPools, TaskCode::DesignerRhs};
   for (int i = 0; i < 3; ++i) {
     DesignerAction = actions[i];
-    RunFlags.VelmoraStep = steps[i];
+    EnterTaskCode(steps[i]);
     FreeModelProgram();
     ResetParserErrors();
     const int result = create_network_model();
@@ -470,4 +471,10 @@ int save_model_as() {
   // Nothing was written under the new name, so the model stays what it was.
   ModelFilePath = previous;
   return -1;
+}
+
+void ResetModelTasks() {
+  DesignerAction = ModelVariant = IndependentCount = ModelOpen = 0;
+  SaveAsPath.clear();
+  lastElementaryModesStatus = TaskStatus::Done;
 }

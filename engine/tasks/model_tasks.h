@@ -61,6 +61,9 @@ int create_flux_model();
 int run_elementary_modes_task();
 // How the last run_elementary_modes_task ended (CompileError when the initial values failed).
 TaskStatus LastElementaryModesStatus();
+// Puts the model tasks' records back to the program's start: no model open, no designer action or
+// variant, no Save As name, no elementary-modes run.
+void ResetModelTasks();
 
 // ---- Open, new, save ----------------------------------------------------------------------------
 

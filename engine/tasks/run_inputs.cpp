@@ -8,7 +8,7 @@
 
 RunInputs RunInputsFromRecords() {
   RunInputs inputs;
-  inputs.task = RunFlags.VelmoraStep;
+  inputs.task = CurrentTaskCode();
   inputs.context = ModelContext;
   inputs.ode.Dimension = std::clamp(ModelOptions.OdeDimension, 0, kMaxDimension);
   inputs.ode.TimeLimit = OdeSettings.TimeLimit;

@@ -9,6 +9,7 @@
 
 #include "core/store/model_settings.h"
 #include "engine/tasks/run_state.h"
+#include "engine/tasks/task_code.h"
 
 // The ODE method every runner asks for (LSODE's MF 22; see engine/ode/ode_driver.h).
 constexpr int kOdeMethodStiffFullJacobian = 129;
@@ -43,8 +44,8 @@ struct RunSwitches {
 };
 
 struct RunInputs {
-  int task = 0;     // the task code of the computation (RunFlags.VelmoraStep)
-  int context = 0;  // the model context whose texts the run compiled (ModelContext)
+  TaskCode task = TaskCode::None;  // the kind of the computation (the run's task code)
+  int context = 0;                 // the model context whose texts the run compiled (ModelContext)
   OdeRunSettings ode;
   ContinuationSettingsRecord continuation;
   FitRunSettings fit;

@@ -103,3 +103,9 @@ extern int NetworkCompoundCount;
 // The counts readers use: the editor's when it has run, otherwise those of the opened model.
 int EffectiveNetworkReactionCount();
 int EffectiveNetworkCompoundCount();
+
+// Puts the engine's run state back to the program's start: the shared vectors and run records, the
+// model tasks' records, the output file's flags (the file itself is the run's, which opens and
+// closes it), the nested-fit list, the optimisation options, the pathway links, vlmrun's stop
+// signal and the evaluator's check.
+void ResetEngineTaskState();

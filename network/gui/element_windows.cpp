@@ -22,6 +22,7 @@
 #include "core/util/conversion.h"
 #include "engine/tasks/model_tasks.h"
 #include "engine/tasks/pathway_links.h"
+#include "engine/tasks/task_code.h"
 #include "network/element_dialogs.h"
 #include "network/network_edit.h"
 #include "network/network_messages.h"
@@ -742,7 +743,7 @@ TfrmCompound* ShowCompoundDialog(int compound) {
 }
 
 TfrmChangeComp* ShowCompoundExchange() {
-  RunFlags.VelmoraStep = 501;
+  EnterTaskCode(TaskCode::DesignerRhs);
   auto* window = new TfrmChangeComp;
   window->show();
   return window;

@@ -21,6 +21,7 @@
 #include "core/util/version.h"
 #include "engine/tasks/model_evaluator.h"
 #include "engine/tasks/model_tasks.h"
+#include "engine/tasks/task_code.h"
 #include "engine/tasks/task_messages.h"
 #include "network/enzyme_db.h"
 #include "network/enzyme_model.h"
@@ -166,7 +167,7 @@ TfrmLigandDB::TfrmLigandDB(LigandDBHost host, QWidget* parent) : QWidget(parent)
   connect(bitBtn2_, &QPushButton::clicked, this, [] { EnzymeAsciiExport(); });
   connect(bitBtn1_, &QPushButton::clicked, this, &TfrmLigandDB::createModel);
   connect(bitBtn3_, &QPushButton::clicked, this, &TfrmLigandDB::ChooseEnzymeDBFile);
-  connect(grid_, &QTableView::pressed, this, [] { RunFlags.VelmoraStep = 999; });
+  connect(grid_, &QTableView::pressed, this, [] { EnterTaskCode(TaskCode::EnzymeGridSelection); });
 
   fillLists();
   checkBox1_->setChecked(false);
@@ -320,7 +321,7 @@ void TfrmLigandDB::createModel() {
     ShowMessage(refusal, kCreateEnzymeModelCaption, MsgIcon::Error);
     return;
   }
-  RunFlags.VelmoraStep = 509;
+  EnterTaskCode(TaskCode::EnzymeModel);
   std::string path = "LigandDB.vmr";
   FileDialogRequest save;
   save.fileName = path;
@@ -351,7 +352,7 @@ void TfrmLigandDB::closeEvent(QCloseEvent* event) {
 
 TfrmLigandDB* LoadEnzymesLigandDB(const LigandDBHost& host, QPointer<TfrmLigandDB>& window) {
   if (host.setRunActive) host.setRunActive(true);
-  RunFlags.VelmoraStep = 506;
+  EnterTaskCode(TaskCode::EnzymeDatabase);
   ModelVariant = 7;
   ModelEvaluator().useInitialValues();
   if (!EnzymeDBLoaded) {

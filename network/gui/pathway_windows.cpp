@@ -11,6 +11,7 @@
 
 #include "core/store/model_settings.h"
 #include "core/util/conversion.h"
+#include "engine/tasks/task_code.h"
 #include "network/network_edit.h"
 #include "network/gui/model_bound_windows.h"
 #include "network/pathway_tools.h"
@@ -86,7 +87,7 @@ void TfrmMOptions::OKClick() {
 }
 
 TfrmFPathW* ShowFindPathwayWindow() {
-  RunFlags.VelmoraStep = 512;
+  EnterTaskCode(TaskCode::FindPathway);
   auto* window = new TfrmFPathW;
   BindToOpenModel(window);
   window->show();

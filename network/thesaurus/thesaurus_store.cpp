@@ -278,3 +278,11 @@ int MTIdOfName(const char* text) {
     if (node.Key == key) return node.Number;
   return 0;
 }
+
+void ResetThesaurusState() {
+  MTResetStatus();
+  MTStore = MTStoreData{};
+  MTStopReason = 0;
+  runningFlag = 0;
+  filePathOverride.clear();
+}

@@ -69,5 +69,8 @@ class ThesaurusLoadObserver {
 void SetThesaurusLoadObserver(ThesaurusLoadObserver* observer);  // not owned; nullptr: none
 
 void MTSetRunning(int on);
+// Puts the thesaurus back to the program's start: not loaded, no stop reason, not running, the
+// default file lookup. The load observer is the window's and stays.
+void ResetThesaurusState();
 int MTIsRunning();
 void MTShowProgress(const char* text);

@@ -46,6 +46,7 @@
 #include "core/lang/model_symbols.h"
 #include "engine/tasks/engine_host.h"
 #include "engine/tasks/model_tasks.h"
+#include "engine/tasks/task_code.h"
 #include "engine/tasks/task_runners.h"
 #include "engine/tasks/run_state.h"
 #include "platform/dialogs.h"
@@ -236,7 +237,7 @@ TEST_F(ExperimentalPageTest, PlotDrawsPointsErrorBarsAndTheSimulatedCurve) {
   host.onPoint = [&](int) { engine.emplace_back(GetVariable("X[0]"), GetVariable("A")); };
   SetEngineHost(&host);
   ASSERT_EQ(w().FormToModel(), 0);
-  RunFlags.VelmoraStep = 701;
+  EnterTaskCode(TaskCode::ExperimentSimulation);
   FreeModelProgram();
   ASSERT_TRUE(check_model());
   run_experiment(1);

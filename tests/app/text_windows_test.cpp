@@ -35,6 +35,7 @@
 #include "core/store/model_store.h"
 #include "core/store/model_temp_files.h"
 #include "engine/tasks/model_tasks.h"
+#include "engine/tasks/task_code.h"
 #include "engine/tasks/task_runners.h"
 #include "platform/dialogs.h"
 #include "services/process_state.h"
@@ -73,7 +74,7 @@ class TextWindowsTest : public MainWindowFixture<> {
 
 TEST_F(TextWindowsTest, CommandsNeedAModelAndCommentsSetTheirTaskCode) {
   TfrmMain& w = start();
-  RunFlags.VelmoraStep = 0;
+  EnterTaskCode(TaskCode::None);
   w.TextWindows().OpenComments();
   EXPECT_EQ(RunFlags.VelmoraStep, 501);
   w.TextWindows().OpenRightHandSide();

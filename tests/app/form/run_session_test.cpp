@@ -24,6 +24,7 @@
 #include "engine/tasks/model_tasks.h"
 #include "engine/tasks/run_inputs.h"
 #include "engine/tasks/run_state.h"
+#include "engine/tasks/task_code.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "support/test_environment.h"
@@ -127,7 +128,7 @@ TEST_F(RunSessionTest, EverySolverCommandRunsThroughTheSessionOntoItsChart) {
     open(c.model);
     if (!c.settings.empty()) ASSERT_EQ(ApplyControlSettings(c.settings, c.task), "");
     // Genetic and quick report keep the task code they find; a time course's leaves them on chart 1.
-    RunFlags.VelmoraStep = 0;
+    EnterTaskCode(TaskCode::None);
     dialogs.messages.clear();
     seen = Recorded();
     const RunOutcome outcome = session.Run(c.command, ModelContext);
@@ -158,7 +159,7 @@ TEST_F(RunSessionTest, EverySolverCommandRunsThroughTheSessionOntoItsChart) {
       EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].request.caption;
     }
     if (c.command != SolverCommandId::Genetic)
-      EXPECT_EQ(RunFlags.VelmoraStep, SolverCommandFor(c.command).taskCode);
+      EXPECT_EQ(CurrentTaskCode(), SolverCommandFor(c.command).taskCode);
     // Only the intervals command runs the fitter's interval method, and the stored method stays.
     const bool intervalsReported =
         std::string(MessageLogText()).find("Calculated intervals") != std::string::npos;
@@ -193,17 +194,18 @@ TEST_F(RunSessionTest, ACommandWithoutAModelOrDuringARunDoesNotStart) {
 // that holds the busy state keeps it, and a refused run leaves both as they were.
 TEST_F(RunSessionTest, TaskCodesAndModelVariantsReachTheirReaders) {
   struct Case {
-    int taskCode;
+    TaskCode taskCode;
     std::string page;  // empty: the page stays
   };
   const Case cases[] = {
-      {501, kPageDesigner},  // elementary modes, the designer's right-hand sides, comments, compound exchange
-      {502, kPageDesigner},  // the designer's conservation equations
-      {503, kPageDesigner},  // the designer's initial values
-      {512, kPageDesigner},  // find pathway
-      {582, kPageDesigner},  // the flux model
-      {701, ""},             // the experimental-data plot
-      {2122, ""},            // the network grid's compound and reaction dialogs
+      {TaskCode::DesignerRhs, kPageDesigner},  // elementary modes, the designer's right-hand sides, comments,
+                                               // compound exchange
+      {TaskCode::DesignerPools, kPageDesigner},          // the designer's conservation equations
+      {TaskCode::DesignerInitialValues, kPageDesigner},  // the designer's initial values
+      {TaskCode::FindPathway, kPageDesigner},            // find pathway
+      {TaskCode::FluxModel, kPageDesigner},              // the flux model
+      {TaskCode::ExperimentSimulation, ""},              // the experimental-data plot
+      {TaskCode::NetworkGridDialog, ""},                 // the network grid's compound and reaction dialogs
   };
   int busySignals = 0;
   QObject::connect(&session, &RunSession::busyChanged, &receiver, [&] { ++busySignals; });
@@ -211,10 +213,10 @@ TEST_F(RunSessionTest, TaskCodesAndModelVariantsReachTheirReaders) {
   session.SetRunActive(true);
   busySignals = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.taskCode);
+    SCOPED_TRACE(static_cast<int>(c.taskCode));
     session.EnterTask(c.taskCode);
     EXPECT_EQ(RunInputsFromRecords().task, c.taskCode);
-    EXPECT_EQ(PageForTaskCode(RunFlags.VelmoraStep), c.page);
+    EXPECT_EQ(PageForTaskCode(CurrentTaskCode()), c.page);
   }
   for (int context : {1, 5, 0}) {
     session.SelectModelContext(context);
@@ -222,12 +224,39 @@ TEST_F(RunSessionTest, TaskCodesAndModelVariantsReachTheirReaders) {
   }
   EXPECT_EQ(session.Run(SolverCommandId::Ode, 5), RunOutcome::Refused);
   EXPECT_EQ(RunInputsFromRecords().context, 0);
-  EXPECT_EQ(RunInputsFromRecords().task, 2122);
+  EXPECT_EQ(RunInputsFromRecords().task, TaskCode::NetworkGridDialog);
   EXPECT_TRUE(session.RunActive());
   EXPECT_TRUE(session.CommandRunning());
   EXPECT_EQ(busySignals, 0);
   session.SetRunActive(false);
   session.SetCommandRunning(false);
+}
+
+// A model file keeps the task code as a number, so a file may hold one that names no kind (an older
+// program's): it opens on the page of the hundred it lies in, as the named kinds of that hundred do.
+TEST(TaskCodePages, ACodeThatNamesNoKindShowsThePageOfItsHundred) {
+  const std::pair<int, const char*> cases[] = {
+      {-3, kPageOde},
+      {0, kPageOde},
+      {150, kPageOde},
+      {199, kPageOde},
+      {200, kPageImplicit},
+      {299, kPageImplicit},
+      {300, kPageExplicit},
+      {399, kPageExplicit},
+      {400, kPageBifurcation},
+      {499, kPageBifurcation},
+      {500, kPageDesigner},
+      {504, kPageDesigner},
+      {599, kPageDesigner},
+      {600, kPageFitter},
+      {699, kPageFitter},
+      {700, ""},
+      {702, ""},
+      {1000, ""},
+  };
+  for (const auto& [code, page] : cases)
+    EXPECT_EQ(PageForTaskCode(static_cast<TaskCode>(code)), page) << code;
 }
 
 // The output variables checked "Include to Chart" follow the plotted variable into the next

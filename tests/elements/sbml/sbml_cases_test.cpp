@@ -17,6 +17,7 @@
 #include "engine/ode/ode_driver.h"
 #include "engine/tasks/run_state.h"
 #include "engine/tasks/solver_registry.h"
+#include "engine/tasks/task_code.h"
 #include "engine/tasks/task_runners.h"
 #include "elements/sbml/sbml_document.h"
 #include "elements/sbml/sbml_export.h"
@@ -134,7 +135,7 @@ class SbmlCasesTest : public SbmlTest {
     OdeSettings.Tolerance = 1e-12;
     FreeModelProgram();
     ResetParserErrors();
-    RunFlags.VelmoraStep = 101;
+    EnterTaskCode(TaskCode::Ode);
     if (!check_model())
       problem = std::string("model check: ") + MessageLogText();
     else if (run_ode_task().status != TaskStatus::Done)

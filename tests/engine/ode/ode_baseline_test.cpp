@@ -15,6 +15,7 @@
 
 #include "core/lang/model_language.h"
 #include "engine/tasks/headless_run.h"
+#include "engine/tasks/task_code.h"
 #include "engine/tasks/task_runners.h"
 #include "generated_network.h"
 #include "ode_test_fixture.h"
@@ -87,7 +88,7 @@ class OdeBaselineTest : public EngineTest {
     RunFlags.FileOutput = 0;
     FreeModelProgram();
     ResetParserErrors();
-    RunFlags.VelmoraStep = 101;
+    EnterTaskCode(TaskCode::Ode);
     char name[64];
     std::snprintf(name, sizeof name, "generated %d species tol %g", c.species, c.tolerance);
     ASSERT_TRUE(check_model()) << name << "\n" << log();

@@ -1,0 +1,26 @@
+#include "network/network_state.h"
+
+#include "network/designer_work.h"
+#include "network/enzyme_db.h"
+#include "network/graph_analysis.h"
+#include "network/network_edit.h"
+#include "network/rate_law_catalogue.h"
+#include "network/reports.h"
+
+void ResetNetworkState() {
+  DesignerRandomSeed = -1;
+  CurrentMechanism = 0;
+  GraphOptions = GraphAnalysisOptions{};
+  CofactorList.clear();
+  GraphProcessing = GraphAnalysisDone = 0;
+  ReactionSwapPair = CompoundSwapPair = IndexPair{};
+  CompressFromCompound = CompressFromReaction = 0;
+  NetworkToolOptions = NetworkToolPreferences{};
+  ReportOptions = CompoundReactionReportOptions{};
+  ReportRunning = 0;
+  // The database's block lives in the enzyme store, which the model store's reset gives back.
+  EnzymeDBLoaded = 0;
+  QuickEnzymeListLoaded = 0;
+  EnzymeDBQuickFree();
+  CloseEnzymeDBFile();
+}
