@@ -13,6 +13,7 @@
 #include "engine/tasks/model_evaluator.h"
 #include "engine/tasks/model_tasks.h"
 #include "engine/tasks/output_path.h"
+#include "engine/tasks/run_control.h"
 #include "engine/tasks/run_state.h"
 
 void ResetProcessState() {
@@ -49,6 +50,9 @@ void ResetProcessState() {
   SaveAsPath.clear();
   SetPartialRunCheck(false);
   VlmrunStopSignal = 0;
+  // Stop requests left over outside a run (the loop bound of a program run without a run's control).
+  ActiveRunControl().clearStops();
+  BoundStopRequests() = StopRequestFlags{};
   ControlTimeHistory = ControlTimeHistoryRecord{};
   FinalX.fill(0);
   FitResiduals = FitResidualState{};

@@ -213,7 +213,7 @@ int runImplicit(double parameterStart, const ExperimentPointHook& experimentPoin
   if (!SolverAvailable(SolverId::Implicit)) return -1;
   RunInputs inputs = FitInputs();
   if (parameterName) CopyToField(inputs.continuation.ParameterName, parameterName);
-  return RunSolver(SolverId::Implicit, inputs).code;
+  return RunSolver(SolverId::Implicit, inputs, ProcessRunControl()).code;
 }
 
 // Compares the points of experiment e that the continuation passed between the previous compared
@@ -236,7 +236,7 @@ bool compareCurvePoints(ExperimentalDataBlock& data, int e, double* x0, double* 
     if (data.Deviation[p] != 0.0) continue;
     ++FitResiduals.ComparedPoints;
     x0[n] = x;
-    if (continuation_corrector(n, x0, n, tolerance, 10) != 0) {
+    if (continuation_corrector(ProcessRunControl(), n, x0, n, tolerance, 10) != 0) {
       FitResiduals.Objective += kFitFailurePenalty;
       std::copy(kept.begin(), kept.begin() + n + 1, x0);
     }

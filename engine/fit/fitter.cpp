@@ -63,7 +63,7 @@ const char* parameterName(int i) {
 }
 
 bool stopRequested() {
-  return RunFlags.FitStopRequested || RunFlags.StopRequested;
+  return ProcessRunControl().fitStopRequested();
 }
 
 // Appends the fitted value's line to the initial-value text and rewrites "ini.c"; false when the
@@ -223,7 +223,7 @@ int fit_evaluate(const double* a, double& f) {
   if (FitRunState.EvaluationCount > FitRunState.EvaluationLimit) return 1;
   fit_progress_output(f, a);
   Host().showEvaluationCount(FitRunState.EvaluationCount);
-  return RunFlags.FitStopRequested ? 1 : 0;
+  return ProcessRunControl().fitOwnStopRequested() ? 1 : 0;
 }
 
 int fit_check_start(const double* a, double f) {
@@ -359,7 +359,7 @@ int run_fitting(const RunInputs& inputs) {
         EndFit(FitEnd::Failed, "The genetic algorithm is not part of this build");
         break;
       }
-      const SolverOutcome outcome = RunSolver(SolverId::GeneticFit, run);
+      const SolverOutcome outcome = RunSolver(SolverId::GeneticFit, run, ProcessRunControl());
       if (static_cast<int>(outcome.fittedValues.size()) > m)
         std::copy(outcome.fittedValues.begin() + 1, outcome.fittedValues.begin() + m + 1, a.begin() + 1);
       if (outcome.status == TaskStatus::Stopped) {
@@ -468,12 +468,12 @@ std::string FitSummaryText() {
 }
 
 void RegisterFittingSolver() {
-  RegisterSolver(SolverId::Fitting, [](const RunInputs& inputs) {
+  RegisterSolver(SolverId::Fitting, [](const RunInputs& inputs, RunControl& control) {
     SolverOutcome outcome;
     outcome.code = run_fitting(inputs);
     if (outcome.code != 0 || FitRunState.End == FitEnd::OutOfBounds || FitRunState.End == FitEnd::Failed)
       outcome.status = TaskStatus::Failed;
-    else if (RunFlags.StopRequested || FitRunState.End == FitEnd::Stopped)
+    else if (control.stopRequested() || FitRunState.End == FitEnd::Stopped)
       outcome.status = TaskStatus::Stopped;
     else if (!FitEndConverged(FitRunState.End))
       outcome.status = TaskStatus::NotConverged;

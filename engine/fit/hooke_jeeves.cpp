@@ -10,6 +10,7 @@
 #include "engine/fit/fit_state.h"
 #include "engine/fit/fitter.h"
 #include "engine/tasks/engine_host.h"
+#include "engine/tasks/run_control.h"
 #include "platform/dialogs.h"
 
 namespace {
@@ -28,7 +29,7 @@ int mapped(int i) {
 }
 
 bool stopRequested() {
-  return RunFlags.FitStopRequested || RunFlags.StopRequested;
+  return ProcessRunControl().fitStopRequested();
 }
 
 using Vec = std::vector<double>;
@@ -184,7 +185,7 @@ int fit_hooke_jeeves(double* a, double* steps) {
       if (std::fabs(steps[mapped(i)]) > t.MinimumDesired) large = true;
     if (large) continue;
     const long count = FitRunState.EvaluationCount;
-    if (!RunFlags.FitStopRequested) {
+    if (!ProcessRunControl().fitOwnStopRequested()) {
       finish(a, b, FormatText(kStepTooSmallFormat, count, fb).c_str(), kFitOkCaption);
     } else if (FitRunState.EvaluationCount > FitRunState.EvaluationLimit) {
       finish(a, b, FormatText(kIterationsMaxFormat, count, fb).c_str(), kFitOkCaption);

@@ -14,6 +14,7 @@
 #include "engine/fit/fitter.h"
 #include "engine/ode/fit_hooks.h"
 #include "engine/tasks/optimization_options.h"
+#include "engine/tasks/run_control.h"
 
 namespace {
 
@@ -377,7 +378,7 @@ std::string boundParameters(const NormalEquations& eq, const double* a) {
 }
 
 bool stopRequested() {
-  return RunFlags.FitStopRequested || RunFlags.StopRequested;
+  return ProcessRunControl().fitStopRequested();
 }
 
 // The standard errors, interval lines and P value at the fitted point a.

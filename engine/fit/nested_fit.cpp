@@ -14,6 +14,7 @@
 #include "engine/fit/fitter.h"
 #include "engine/tasks/engine_host.h"
 #include "engine/tasks/initial_value_fit_list.h"
+#include "engine/tasks/run_control.h"
 #include "engine/tasks/run_state.h"
 #include "platform/dialogs.h"
 
@@ -55,7 +56,7 @@ int mapped(int i) {
 }
 
 bool stopRequested() {
-  return RunFlags.FitStopRequested || RunFlags.StopRequested;
+  return ProcessRunControl().fitStopRequested();
 }
 
 void logText(const std::string& text) {
@@ -138,7 +139,7 @@ int evaluate_set_point(FitParameterSet& set, const Vec& point, double& f) {
   if (FitRunState.EvaluationCount > FitRunState.EvaluationLimit) return 1;
   if (set.level == 0) report_set_point(set, point.data(), f);
   Host().showEvaluationCount(FitRunState.EvaluationCount);
-  return RunFlags.FitStopRequested ? 1 : 0;
+  return ProcessRunControl().fitOwnStopRequested() ? 1 : 0;
 }
 
 // The exploration ends when every step is small in magnitude, whatever direction it remembers.
@@ -263,7 +264,7 @@ int pattern_search(FitParameterSet& set) {
     }
     if (!allStepsSmall(set, set.steps)) continue;
     const double count = FitRunState.EvaluationCount;
-    if (!RunFlags.FitStopRequested)
+    if (!ProcessRunControl().fitOwnStopRequested())
       endMessage(set, FormatText(kNestedStepTooSmallFormat, count, fNew), kFitOkCaption);
     else if (FitRunState.EvaluationCount > FitRunState.EvaluationLimit)
       endMessage(set, FormatText(kNestedIterationsMaxFormat, count, fNew), kFitOkCaption);

@@ -9,6 +9,7 @@
 #include "engine/fit/fit_state.h"
 #include "engine/fit/fitter.h"
 #include "engine/tasks/engine_host.h"
+#include "engine/tasks/run_control.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ int fit_profile_intervals(const double* a, const double* steps, double fmin, dou
 int fit_intervals(double* a, double* steps) {
   double fmin = 0;
   Host().processPendingMessages();
-  if (RunFlags.FitStopRequested || RunFlags.StopRequested) return 1;
+  if (ProcessRunControl().fitStopRequested()) return 1;
   if (fit_evaluate(a, fmin)) {
     DebugLogPrintf(" Break in User function or Zero objective functionMin= %e \n", fmin);
     return 1;

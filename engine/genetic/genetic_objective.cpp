@@ -65,7 +65,7 @@ bool genetic_nonlinear_feasible(const double* x, double precision) {
   return true;
 }
 
-int run_genetic_algorithm(const RunInputs& inputs) {
+int run_genetic_algorithm(const RunInputs& inputs, const RunControl& control) {
   const FitInputsScope scope(inputs);
   lastResult = GeneticResult{};
   // The data file as the fit reads and checks it: an algorithm comparing with data it cannot read
@@ -94,9 +94,9 @@ int run_genetic_algorithm(const RunInputs& inputs) {
   };
   problem.nonlinearFeasible = genetic_nonlinear_feasible;
   // Stop in the window (or a signal to vlmrun) ends the run between evaluations.
-  problem.stopRequested = [] {
+  problem.stopRequested = [&control] {
     Host().processPendingMessages();
-    return RunFlags.StopRequested != 0 || RunFlags.FitStopRequested != 0;
+    return control.fitStopRequested();
   };
   problem.showValue = [] {
     char caption[64];
@@ -112,9 +112,9 @@ const GeneticResult& LastGeneticResult() {
 }
 
 void RegisterGeneticSolver() {
-  RegisterSolver(SolverId::GeneticFit, [](const RunInputs& inputs) {
+  RegisterSolver(SolverId::GeneticFit, [](const RunInputs& inputs, RunControl& control) {
     SolverOutcome outcome;
-    outcome.code = run_genetic_algorithm(inputs);
+    outcome.code = run_genetic_algorithm(inputs, control);
     if (lastResult.stopped)
       outcome.status = TaskStatus::Stopped;
     else if (!lastResult.ok)

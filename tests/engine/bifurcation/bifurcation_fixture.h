@@ -106,7 +106,8 @@ inline SolverOutcome FollowCurve(int maxPoints) {
 class BifurcationRunTest : public EngineTest {
  protected:
   void SetUp() override {
-    RegisterSolver(SolverId::Implicit, [this](const RunInputs&) { return FollowCurve(maxPoints); });
+    RegisterSolver(SolverId::Implicit,
+                   [this](const RunInputs&, RunControl&) { return FollowCurve(maxPoints); });
     RegisterBifurcationSolver();
     openShipped("Examples/decay_fit.vmr");
     RunFlags.FileOutput = 0;
@@ -131,7 +132,7 @@ class BifurcationRunTest : public EngineTest {
     BifurcationPageSettings.InitialStep = step;
     BifurcationPageSettings.Minimum = minimum;
     BifurcationPageSettings.Maximum = maximum;
-    return run_bifurcation_task();
+    return run_bifurcation_task(control);
   }
   // The special points reported for test function k: "G[k]=value " and its X and P lines.
   struct SpecialPoint {

@@ -142,7 +142,7 @@ TEST(BifurcationRegistration, NeedsTheContinuationSolver) {
   RegisterSolver(SolverId::Implicit, {});
   RegisterBifurcationSolver();
   EXPECT_FALSE(SolverAvailable(SolverId::Bifurcation));
-  RegisterSolver(SolverId::Implicit, [](const RunInputs&) { return SolverOutcome{}; });
+  RegisterSolver(SolverId::Implicit, [](const RunInputs&, RunControl&) { return SolverOutcome{}; });
   RegisterBifurcationSolver();
   EXPECT_TRUE(SolverAvailable(SolverId::Bifurcation));
   RegisterSolver(SolverId::Implicit, {});
