@@ -31,9 +31,9 @@ struct Reaction {
 class NetworkTest : public ::testing::Test {
  protected:
   // The test's run control: the runners it calls and the host's Stop share it.
-  RunControl control;
-  RunControlScope controlScope{control};
-  HeadlessHost host{control};
+  RunControl runControl;
+  RunControlScope controlScope{runControl};
+  HeadlessHost host{runControl};
   ScriptedDialogService dialogs;
   ScopedEngineHost hostScope{&host};
   ScopedDialogService dialogScope{&dialogs};
