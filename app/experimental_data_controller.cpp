@@ -328,10 +328,10 @@ void ExperimentalDataController::PlotExperiments() {
           allTables->Chart(number).setAxisTitles(QString::fromStdString(context_.session->ExpPlotVariableX),
                                                  QString::fromStdString(context_.session->ExpPlotVariableY));
         context_.session->SetRunActive(true);
-        RunFlags.OutputStopRequested = 0;
+        context_.session->Control().clearOutputStop();
         hooks_.beginRun();
         if (check_model()) {
-          run_experiment(n);
+          run_experiment(context_.session->Control(), n);
         } else {
           ShowMessage("Please look at messages", "Warning: In RHS or Initial Values or Fiter conditions");
           checkFailed = true;

@@ -94,7 +94,7 @@ void FindController::FindInNetworkFromToolBar() {
 void FindController::ShowVariables() {
   if (context_.session->Busy() || !RequireOpenModel("Use File->Open First")) return;
   if (context_.formToModel() == 1) return;
-  compile_model_texts();
+  compile_model_texts(context_.session->Control());
   FillVariablesTable();
 }
 

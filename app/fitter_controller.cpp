@@ -92,7 +92,7 @@ void FitterController::EvaluateVariable() {
   if (context_.session->Busy() || !ModelOpen) return;
   hooks_.beginRun();
   ConvertCompoundNamesToVariables();
-  compile_model_texts();
+  compile_model_texts(context_.session->Control());
   const std::string name = Trimmed(context_.view->text("Edit12"));
   CopyToField(FamilySettings.VariableName, name.c_str());
   // The experiment "Experiment" names gives its named values to the model when it is a time

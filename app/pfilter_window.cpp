@@ -152,7 +152,8 @@ void TfrmPFilter::FillFitParameters() {
   const int n = FitParameterCount();
   StringGrid1->setRowCount(n + 1);
   enabled_ = FitParameterTable.ActiveCount;
-  prepare_fit_parameters();
+  // The session binds its control for its life, so its Stop reaches the initial-value pass.
+  prepare_fit_parameters(ActiveRunControl());
   WriteHeader();
   const FitParameterTableRecord& t = FitParameterTable;
   for (int i = 1; i <= n; ++i) {
@@ -175,7 +176,8 @@ void TfrmPFilter::FillInitialValues() {
   StringGrid1->setRowCount(rows2_ + 1);
   const InitialValueFitListRecord& l = InitialValueFitList;
   enabled_ = l.Count;
-  prepare_fit_parameters();
+  // The session binds its control for its life, so its Stop reaches the initial-value pass.
+  prepare_fit_parameters(ActiveRunControl());
   WriteHeader();
   // The fit parameters' network columns mean nothing for an initial value; they stay empty.
   for (int i = 1; i <= rows2_; ++i) {

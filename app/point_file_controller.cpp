@@ -136,7 +136,7 @@ void PointFileController::RunImplicitSlice() {
   hooks_.solveImplicit();
   TfrmAllTables* allTables = context_.windows->allTables;
   AppendSlice(allTables ? &allTables->Chart(3) : nullptr, x0, x1, Q, SurfaceOverride.Value);
-  RunFlags.StopRequested = RunFlags.FitStopRequested = RunFlags.OutputStopRequested = 0;
+  context_.session->Control().clearStops();
   SurfaceOverride.Active = 0;
   context_.view->setEnabled("Button17", true);
 }

@@ -205,7 +205,7 @@ void RunCommandsController::RunOnActivePage() {
 }
 
 void RunCommandsController::Stop() {
-  RequestStop();
+  session_.RequestStop();
   session_.MarkStopped();
   // The chart is brought up to date once when the run has ended; a periodic repaint between Stop
   // and the run's end would only keep the window busy longer.
@@ -217,7 +217,7 @@ void RunCommandsController::Pause() {
 }
 
 void RunCommandsController::StopOutput() {
-  RunFlags.OutputStopRequested = 1;
+  session_.Control().requestOutputStop();
 }
 
 void RunCommandsController::TogglePlotting() {

@@ -14,6 +14,12 @@
 #include "engine/genetic/genetic_objective.h"
 #include "engine/lsode/lsode.h"
 #include "engine/ode/fit_hooks.h"
+#include "engine/ode/ode_driver.h"
+#include "engine/tasks/headless_run.h"
+#include "engine/tasks/model_evaluator.h"
+#include "engine/tasks/model_tasks.h"
+#include "engine/tasks/output_path.h"
+#include "engine/tasks/run_control.h"
 #include "engine/tasks/run_state.h"
 #include "network/network_state.h"
 #include "network/thesaurus/thesaurus_store.h"
@@ -38,6 +44,9 @@ void ResetProcessState() {
   // Engine: the run state the task runners own, the model tasks' records, the output path's and
   // the ODE driver's per-run records, LSODE's state of its forms without a state argument.
   ResetEngineTaskState();
+  // Stop requests left over outside a run (the loop bound of a program run without a run's control).
+  ActiveRunControl().clearStops();
+  BoundStopRequests() = StopRequestFlags{};
   FitResiduals = FitResidualState{};
   LsodeReset();
 

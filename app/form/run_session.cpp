@@ -210,8 +210,11 @@ bool RunSession::ReadyToRun() {
 RunOutcome RunSession::RunWithChart(const SolverCommand& c, int modelContext) {
   if (Busy()) return RunOutcome::Refused;
   if (c.clearStops) {
-    RunFlags.OutputStopRequested = 0;
-    if (c.clearAllStops) RunFlags.StopRequested = RunFlags.FitStopRequested = 0;
+    control_.clearOutputStop();
+    if (c.clearAllStops) {
+      control_.clearSolverStop();
+      control_.clearFitStop();
+    }
   }
   SelectModelContext(modelContext);
   if (!ReadyToRun()) return RunOutcome::NoModel;
@@ -228,7 +231,7 @@ RunOutcome RunSession::RunWithChart(const SolverCommand& c, int modelContext) {
   TaskResult result;
   if (check_model()) {
     const long long startedAt = QDateTime::currentSecsSinceEpoch();
-    result = c.runner();
+    result = c.runner(control_);
     end.seconds = QDateTime::currentSecsSinceEpoch() - startedAt;
     end.outcome = result.status == TaskStatus::Failed ? RunOutcome::Failed : RunOutcome::Completed;
   } else {
@@ -258,7 +261,7 @@ RunOutcome RunSession::RunGenetic() {
   // The pages and Stop stay as they are; only the commands that would disturb the run are refused.
   SetCommandRunning(true);
   emit started({SolverCommandId::Genetic});
-  const TaskResult result = run_genetic_fit_task();
+  const TaskResult result = run_genetic_fit_task(control_);
   SetCommandRunning(false);
   const std::string finishedAt = QTime::currentTime().toString("hh:mm:ss").toStdString();
   // A run refused on its data file has said so in its one message; nothing ran to finish.
@@ -279,7 +282,7 @@ RunOutcome RunSession::RunQuickReport() {
   SetRunActive(true);
   emit started({SolverCommandId::QuickReport});
   EnterTask(SolverCommandFor(SolverCommandId::QuickReport).taskCode);
-  const TaskResult result = run_ode_task();
+  const TaskResult result = run_ode_task(control_);
   ShowPendingValue();
   SetCommandRunning(false);
   SetRunActive(false);

@@ -17,6 +17,7 @@
 
 #include "core/store/model_store.h"
 #include "engine/tasks/engine_host.h"
+#include "engine/tasks/run_control.h"
 #include "engine/tasks/run_state.h"
 #include "engine/tasks/task_code.h"
 
@@ -30,7 +31,7 @@ struct SolverCommand {
   bool clearAllStops;  // otherwise only the output stop
   bool clearStops;
   bool alwaysClearChart;
-  TaskResult (*runner)();  // the intervals run the fitter with its method 4 in the run's inputs
+  TaskResult (*runner)(RunControl&);  // the intervals run the fitter with its method 4 in the run's inputs
 };
 const SolverCommand& SolverCommandFor(SolverCommandId id);
 
@@ -91,6 +92,11 @@ class RunSession : public QObject, public EngineHost {
   void SetCommandRunning(bool running);
   // Stop was pressed: the run winds down on its own; the greyed commands stay so until it ends.
   void MarkStopped() { runActive_ = false; }
+  // The session's run control: its runs read their stop requests there, Stop and the output's Stop
+  // set them. Each run clears them at its start.
+  RunControl& Control() { return control_; }
+  // The Stop command: every stop request of the session's run.
+  void RequestStop() { control_.requestStop(); }
 
   // The window's part of a run: the controls copied into the model (1 when one could not be, after
   // its message; unset: nothing to copy) and one pass of pending events (unset: none).
@@ -167,6 +173,10 @@ class RunSession : public QObject, public EngineHost {
   void disconnectNotify(const QMetaMethod& signal) override;
 
  private:
+  RunControl control_;
+  // Bound for the session's life: a program run outside a solver command (Show variables, a
+  // designer) sees the session's Stop too.
+  RunControlScope controlScope_{control_};
   bool runActive_ = false;
   bool commandRunning_ = false;
   std::function<int()> formToModel_;

@@ -146,7 +146,8 @@ bool setUp(std::string& error) {
   t.ActiveCount = 0;
   if (!WriteModelTextTempFiles() || !WriteExperimentalDataFile(ExperimentalDataFilePath(), &error))
     return false;
-  if (run_fit_task().status != TaskStatus::Done || FitRunState.UsedPoints != kExperiments * kPoints) {
+  RunControl control;
+  if (run_fit_task(control).status != TaskStatus::Done || FitRunState.UsedPoints != kExperiments * kPoints) {
     error = "the model does not reach the data points";
     return false;
   }
@@ -183,7 +184,8 @@ void BM_LevenbergMarquardtTenSpecies(benchmark::State& state, const char* label,
     FreeModelProgram();
     ResetParserErrors();
     const auto started = std::chrono::steady_clock::now();
-    const TaskResult result = run_fit_task();
+    RunControl control;
+    const TaskResult result = run_fit_task(control);
     outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     outcome.ok = result.status == TaskStatus::Done;
     outcome.evaluations = FitRunState.ObjectiveEvaluations;

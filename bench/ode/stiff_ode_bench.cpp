@@ -197,7 +197,8 @@ const char* runOdeTaskOnce(const Case& c) {
   ResetParserErrors();
   EnterTaskCode(TaskCode::Ode);
   if (!check_model()) return "the model check failed";
-  const TaskResult result = run_ode_task();
+  RunControl control;
+  const TaskResult result = run_ode_task(control);
   if (result.status != TaskStatus::Done || FinalX[0] != c.timeLimit)
     return "the ODE task did not reach the end time";
   return nullptr;

@@ -16,6 +16,8 @@ namespace {
 // inside a loop that never ends; true when the program must end because a stop was requested or
 // the evaluation passed its bound on backward jumps (counted from the evaluation's start).
 LoopEventsHook loopEventsHook = nullptr;
+StopRequestFlags idleStopRequests;
+StopRequestFlags* boundStopRequests = &idleStopRequests;
 std::uint32_t backwardJumps = 0;
 bool programStopped = false;
 bool loopLimitReached = false;
@@ -26,11 +28,11 @@ bool loopLimitReached = false;
   if (loopLimitReached || backwardJumps >= kMaxLoopJumpsPerEvaluation) {
     loopLimitReached = true;
     programStopped = true;
-    RunFlags.StopRequested = 1;
+    boundStopRequests->solver = 1;
     return true;
   }
   if (loopEventsHook) loopEventsHook();
-  if (!RunFlags.StopRequested && !RunFlags.FitStopRequested) return false;
+  if (!boundStopRequests->solver && !boundStopRequests->fit) return false;
   programStopped = true;
   return true;
 }
@@ -457,6 +459,16 @@ bool TakeLoopLimit() {
   const bool reached = loopLimitReached;
   loopLimitReached = false;
   return reached;
+}
+
+StopRequestFlags* BindStopRequests(StopRequestFlags* flags) {
+  StopRequestFlags* previous = boundStopRequests == &idleStopRequests ? nullptr : boundStopRequests;
+  boundStopRequests = flags ? flags : &idleStopRequests;
+  return previous;
+}
+
+StopRequestFlags& BoundStopRequests() {
+  return *boundStopRequests;
 }
 
 void SetLoopEventsHook(LoopEventsHook hook) {

@@ -62,8 +62,19 @@ void CloseModelInput();
 // (an empty program runs as a no-op), 0 when it was refused because it was compiled against a
 // symbol table that has since been emptied.
 int RunModelPass();
+// The stop requests of the run in progress. They belong to the engine's run control, which binds
+// its own here while its run goes on; the language sees only these flags, so it needs no engine type.
+struct StopRequestFlags {
+  int solver = 0;  // Stop: every solver ends
+  int fit = 0;     // the fit's own Stop
+  int output = 0;  // the output loop's Stop
+};
+// Binds the flags a running program reads (nullptr: the language's own, which nothing raises but
+// the loop bound); returns the flags bound before.
+StopRequestFlags* BindStopRequests(StopRequestFlags* flags);
+StopRequestFlags& BoundStopRequests();
 // Called by a running program every 65,536 backward jumps (loops), to let pending events run; the
-// program then ends early when RunFlags asks for a stop. The engine installs it.
+// program then ends early when the bound stop requests ask for a stop. The engine installs it.
 using LoopEventsHook = void (*)();
 void SetLoopEventsHook(LoopEventsHook hook);
 // True when a program ended early at a stop request since the last call, which clears it.

@@ -7,12 +7,11 @@
 
 #include "core/store/model_store.h"
 
-// Run state shared by the runners, solvers and the main window; VelmoraStep, FileOutput, Logging,
-// Plotting and TransferLastPoint are stored in the model file.
+// The run switches shared by the runners, solvers and the main window; VelmoraStep, FileOutput,
+// Logging, Plotting and TransferLastPoint are stored in the model file, ZeroesReport is the window's
+// box, and quiet mode and the in-task markers are set by the runners for a run. The stop requests
+// are not here: they belong to the run (the engine's RunControl).
 struct RunFlagsRecord {
-  int StopRequested = 0;
-  int FitStopRequested = 0;
-  int OutputStopRequested = 0;
   int Logging = 1;
   int FileOutput = 0;
   int Plotting = 1;

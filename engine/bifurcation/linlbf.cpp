@@ -195,7 +195,7 @@ int linlbf_output_point(double x0, double* X, double* F) {
   return output_point(x0, X, F, d.N + d.NP, nullptr) == 1 ? 1 : 0;
 }
 
-int linlbf_main(const RunInputs& inputs) {
+int linlbf_main(const RunInputs& inputs, RunControl& control) {
   LinlbfData& d = Linlbf();
   BifurcationDataBlock& block = *Store().BifurcationData;
   // The continuation follows the curve with the page's numbers over the continuation settings.
@@ -321,7 +321,7 @@ int linlbf_main(const RunInputs& inputs) {
   }
   // 12. The continuation solver follows the curve; it ends by its own rules and logs its end.
   linlbf_reset_monitor();
-  lastRun = RunSolver(SolverId::Implicit, curveInputs);
+  lastRun = RunSolver(SolverId::Implicit, curveInputs, control);
   if (lastRun.code == kLinlbfStartOutsideRange) {
     // The model still holds the start the solver found.
     result = -2;
@@ -341,8 +341,8 @@ void RegisterBifurcationSolver() {
     RegisterSolver(SolverId::Bifurcation, {});
     return;
   }
-  RegisterSolver(SolverId::Bifurcation, [](const RunInputs& inputs) {
-    const int code = linlbf_main(inputs);
+  RegisterSolver(SolverId::Bifurcation, [](const RunInputs& inputs, RunControl& control) {
+    const int code = linlbf_main(inputs, control);
     SolverOutcome outcome = lastRun;
     outcome.code = code;
     return outcome;

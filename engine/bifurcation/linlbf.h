@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/bifurcation/linlbf_algebra.h"
+#include "engine/tasks/run_control.h"
 #include "engine/tasks/run_inputs.h"
 
 inline constexpr int kLinlbfSlots = 553;  // indices 1..552
@@ -90,7 +91,7 @@ int linlbf_output_point(double x0, double* X, double* F);
 // One bifurcation run from the model's initial point: -3 or -4 for refused curve codes, else 0. It
 // reads the bifurcation page's settings over the continuation settings of the inputs and hands the
 // continuation solver the inputs with those numbers.
-int linlbf_main(const RunInputs& inputs);
+int linlbf_main(const RunInputs& inputs, RunControl& control);
 
 // Puts the bifurcation library's process-wide state back to the program's start: the package's
 // work data, the special point and perturbation found last, the last run's outcome.

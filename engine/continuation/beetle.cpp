@@ -169,8 +169,8 @@ int continuation_linear_solve(std::vector<std::vector<double>>& a, int n, double
   return 0;
 }
 
-int continuation_corrector(int k, double* z, int n, double epsilon, double tolerance, int maxIterations,
-                           int* iterations) {
+int continuation_corrector(const RunControl& control, int k, double* z, int n, double epsilon, double tolerance,
+                           int maxIterations, int* iterations) {
   std::vector<std::vector<double>>& a = SolverVectors.A;
   SolverVectors.reserve(n);
   for (int j = 1; j <= n; ++j) a[n][j] = j == k ? 1.0 : 0.0;
@@ -182,7 +182,7 @@ int continuation_corrector(int k, double* z, int n, double epsilon, double toler
     // extended system computes test functions): it lets pending events run, so Stop (or a signal
     // to the driver) reaches it there and not only at the next point.
     if (BifurcationRhsSwitch) Host().processPendingMessages();
-    if (RunFlags.StopRequested == 1) return -5;
+    if (control.stopRequested()) return -5;
     continuation_jacobian(z, rhs.data(), n, epsilon, a);
     for (int i = 1; i < n; ++i) delta[i] = -rhs[i];
     delta[n] = 0.0;
@@ -223,8 +223,8 @@ constexpr int kStepIterations = 7;
 class ContinuationRun {
  public:
   ContinuationRun(const ContinuationSettingsRecord& settings, const OdeRunSettings& ode,
-                  const RunSwitches& switches)
-      : c(settings), ode(ode), family(switches.family), options(switches.options) {}
+                  const RunSwitches& switches, RunControl& control)
+      : c(settings), ode(ode), family(switches.family), options(switches.options), control(control) {}
   int run();
 
  private:
@@ -232,6 +232,7 @@ class ContinuationRun {
   const OdeRunSettings ode;
   const FamilySettingsRecord family;
   const RunOptionsRecord options;
+  RunControl& control;
   SolverVectorsRecord& v = SolverVectors;
   int n = 1;
   int s = 1;  // the selected index
@@ -272,14 +273,15 @@ class ContinuationRun {
 ContinuationRun::Search ContinuationRun::searchInitialPoint() {
   StateVector kept = v.X;
   // A stop during the search ends the run as stopped, not as a start that was not found.
-  int corrected = continuation_corrector(s, v.X.data(), n, c.DerivationStep, c.Tolerance, kSearchIterations);
+  int corrected =
+      continuation_corrector(control, s, v.X.data(), n, c.DerivationStep, c.Tolerance, kSearchIterations);
   if (corrected == 0) return Search::Found;
   if (corrected == -5) return Search::Stopped;
   if (!(fit && comparing)) newton_steady_state_check(v.X.data(), c.SystemDimension, c.Tolerance);
   for (int j = 1; j <= n; ++j) {
     if (j == s) continue;
     v.X = kept;
-    corrected = continuation_corrector(j, v.X.data(), n, c.DerivationStep, c.Tolerance, kSearchIterations);
+    corrected = continuation_corrector(control, j, v.X.data(), n, c.DerivationStep, c.Tolerance, kSearchIterations);
     if (corrected == -5) return Search::Stopped;
     if (corrected == 0) {
       if (runLogging) LogPrintf("Please, Change Index of Selected Variable to %d\n", j);
@@ -308,7 +310,7 @@ ContinuationRun::Search ContinuationRun::findInitialPoint() {
     // The stored method code is left as every caller of the ODE solver leaves it.
     OdeSettings.OdeMethodCode = kOdeMethodStiffFullJacobian;
     RunSystemDimension = toSteadyState.Dimension;
-    solve_ode(toSteadyState);
+    solve_ode(toSteadyState, control);
     RunSystemDimension = savedDimension;
     RunFlags.FileOutput = fileOutput;
     OutputFile = ownFile;
@@ -354,7 +356,7 @@ int ContinuationRun::stepLoop() {
     v.Y[0] = v.X0[0];
     for (;;) {
       const int corrected =
-          continuation_corrector(k, v.Y.data(), n, c.DerivationStep, c.Tolerance, kStepIterations);
+          continuation_corrector(control, k, v.Y.data(), n, c.DerivationStep, c.Tolerance, kStepIterations);
       if (corrected == 0) {
         keptPoint = v.Y;
         keptTangent = v.T;
@@ -569,9 +571,9 @@ int ContinuationRun::run() {
 
 }  // namespace
 
-int BEETLE(const ContinuationSettingsRecord& settings, const OdeRunSettings& ode,
-           const RunSwitches& switches) {
-  ContinuationRun run(settings, ode, switches);
+int BEETLE(const ContinuationSettingsRecord& settings, const OdeRunSettings& ode, const RunSwitches& switches,
+           RunControl& control) {
+  ContinuationRun run(settings, ode, switches, control);
   return run.run();
 }
 

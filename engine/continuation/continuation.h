@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/tasks/run_control.h"
 #include "engine/tasks/run_inputs.h"
 #include "engine/tasks/run_state.h"
 
@@ -65,9 +66,9 @@ void continuation_jacobian(double* z, const double* base, int n, double epsilon,
 int continuation_linear_solve(std::vector<std::vector<double>>& a, int n, double* b, bool logging);
 // Newton corrector with index k held, its Jacobian by difference quotients of step epsilon (as
 // continuation_jacobian): 0 converged, -1 not within maxIterations, -2 solve refused, -5 stop
-// requested. iterations receives the count used.
-int continuation_corrector(int k, double* z, int n, double epsilon, double tolerance, int maxIterations,
-                           int* iterations = nullptr);
+// requested (through the control). iterations receives the count used.
+int continuation_corrector(const RunControl& control, int k, double* z, int n, double epsilon, double tolerance,
+                           int maxIterations, int* iterations = nullptr);
 // Unit tangent t at z with index k held, the Jacobian's step epsilon: 0, -1 solve refused.
 int continuation_tangent(int k, double* z, int n, double epsilon, double* t);
 
@@ -75,8 +76,8 @@ int continuation_tangent(int k, double* z, int n, double epsilon, double* t);
 // Each reads the settings it is handed: the continuation's, the ODE run's for the integration
 // towards a steady state when no initial point is found, and the family member and run options of
 // the switches.
-int BEETLE(const ContinuationSettingsRecord& settings, const OdeRunSettings& ode,
-           const RunSwitches& switches);
+int BEETLE(const ContinuationSettingsRecord& settings, const OdeRunSettings& ode, const RunSwitches& switches,
+           RunControl& control);
 int explicit_solve(const ContinuationSettingsRecord& settings, const RunSwitches& switches);
 
 // The steady-state check of the implicit solver: the globally convergent Newton method on

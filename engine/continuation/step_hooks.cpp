@@ -48,7 +48,7 @@ int control_coefficient_hook(double* P, const ContinuationSettingsRecord& settin
     // of parameter m meanwhile.
     LinlbfPerturbationFlag = 1;
     LinlbfPerturbationIndex = m;
-    continuation_corrector(n, P, n, epsilon, settings.Tolerance, maxIterations);
+    continuation_corrector(ActiveRunControl(), n, P, n, epsilon, settings.Tolerance, maxIterations);
     evaluate_model_rhs(P, f.data());
     LinlbfPerturbationFlag = 0;
     model.readJacobianAndRates(j1.data(), v1.data());
@@ -73,16 +73,16 @@ int control_coefficient_hook(double* P, const ContinuationSettingsRecord& settin
 }
 
 void RegisterContinuationSolvers() {
-  RegisterSolver(SolverId::Implicit, [](const RunInputs& inputs) {
+  RegisterSolver(SolverId::Implicit, [](const RunInputs& inputs, RunControl& control) {
     SolverOutcome outcome;
-    outcome.code = BEETLE(inputs.continuation, inputs.ode, inputs.switches);
+    outcome.code = BEETLE(inputs.continuation, inputs.ode, inputs.switches, control);
     if (outcome.code == kBeetleStopped)
       outcome.status = TaskStatus::Stopped;
     else if (outcome.code != kBeetleDone)
       outcome.status = TaskStatus::Failed;
     return outcome;
   });
-  RegisterSolver(SolverId::Explicit, [](const RunInputs& inputs) {
+  RegisterSolver(SolverId::Explicit, [](const RunInputs& inputs, RunControl&) {
     SolverOutcome outcome;
     outcome.code = explicit_solve(inputs.continuation, inputs.switches);
     if (outcome.code == kExplicitStopped)

@@ -232,7 +232,7 @@ int elementary_modes(ElementaryModesSettings settings) {
 }
 
 void RegisterElementaryModesSolver() {
-  RegisterSolver(SolverId::ElementaryModes, [](const RunInputs&) {
+  RegisterSolver(SolverId::ElementaryModes, [](const RunInputs&, RunControl&) {
     SolverOutcome outcome;
     outcome.code = elementary_modes(ElementaryModesSettings{});
     if (outcome.code != kElementaryModesDone || !lastRun.reportWritten) outcome.status = TaskStatus::Failed;

@@ -435,7 +435,7 @@ LpSolution ReadLpSolution(const std::string& reportFile) {
 }
 
 void RegisterFluxBalanceSolver() {
-  RegisterSolver(SolverId::FluxBalance, [](const RunInputs&) {
+  RegisterSolver(SolverId::FluxBalance, [](const RunInputs&, RunControl&) {
     SolverOutcome outcome;
     outcome.status = TaskStatus::Failed;
     LpSolveSettings settings;

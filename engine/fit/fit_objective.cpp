@@ -33,7 +33,7 @@ void applyFittedInitialValues() {
 
 // An ODE run of the objective up to timeLimit, with its steps counted for the fit's statistics.
 int runOde(const FitRun& run, double timeLimit) {
-  const int result = solve_ode(run.odeSettings(timeLimit));
+  const int result = solve_ode(run.odeSettings(timeLimit), run.control());
   FitRunState.OdeSteps += LastOdeRunCounts().steps;
   return result;
 }
@@ -192,7 +192,7 @@ int runImplicit(const FitRun& run, double parameterStart, const ExperimentPointH
   if (!SolverAvailable(SolverId::Implicit)) return -1;
   RunInputs inputs = run.inputs;
   if (parameterName) CopyToField(inputs.continuation.ParameterName, parameterName);
-  return RunSolver(SolverId::Implicit, inputs).code;
+  return RunSolver(SolverId::Implicit, inputs, run.control()).code;
 }
 
 // Compares the points of experiment e that the continuation passed between the previous compared
@@ -216,7 +216,7 @@ bool compareCurvePoints(const FitRun& run, ExperimentalDataBlock& data, int e, d
     if (data.Deviation[p] != 0.0) continue;
     ++FitResiduals.ComparedPoints;
     x0[n] = x;
-    if (continuation_corrector(n, x0, n, run.inputs.continuation.DerivationStep, tolerance, 10) != 0) {
+    if (continuation_corrector(run.control(), n, x0, n, run.inputs.continuation.DerivationStep, tolerance, 10) != 0) {
       FitResiduals.Objective += kFitFailurePenalty;
       std::copy(kept.begin(), kept.begin() + n + 1, x0);
     }

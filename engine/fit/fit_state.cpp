@@ -10,7 +10,7 @@
 
 FitRunStateRecord FitRunState;
 
-FitRun::FitRun(const RunInputs& runInputs, const RunControl& control)
+FitRun::FitRun(const RunInputs& runInputs, RunControl& control)
     : inputs(runInputs), control_(&control) {}
 
 int FitRun::activeCount() const {

@@ -120,7 +120,7 @@ void ResetFitState();
 // settings than the stored ones without touching the records the window and the model file share.
 class FitRun {
  public:
-  explicit FitRun(const RunInputs& inputs, const RunControl& control = ProcessRunControl());
+  explicit FitRun(const RunInputs& inputs, RunControl& control = ProcessRunControl());
 
   RunInputs inputs;
   FitWorkColumnsRecord work;
@@ -132,6 +132,8 @@ class FitRun {
   int parameterCount() const;
   // Stop, or the fit's own Stop: the methods end as stopped.
   bool stopRequested() const { return control_->fitStopRequested(); }
+  // The control the run's stop requests come from, handed on to the solvers the fit runs.
+  RunControl& control() const { return *control_; }
   // The fit's own Stop alone, which tells a method's end by the user from its other ends.
   bool fitStopRequested() const { return control_->fitOwnStopRequested(); }
   // The settings of one of the objective's ODE runs: the inputs' up to timeLimit, with the method
@@ -139,7 +141,7 @@ class FitRun {
   OdeRunSettings odeSettings(double timeLimit) const;
 
  private:
-  const RunControl* control_;
+  RunControl* control_;
 };
 
 // Resets the counters and statistics for a new fit (the standard errors stay until recomputed).

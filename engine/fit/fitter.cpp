@@ -259,10 +259,10 @@ int fit_output(FitRun& run) {
   return 0;
 }
 
-int run_fitting(const RunInputs& inputs) {
+int run_fitting(const RunInputs& inputs, RunControl& control) {
   // The run works on its own copy of the inputs, which its objective and methods read: the
   // parameter table's map becomes the identity there and the methods change its steps.
-  FitRun run(inputs, ProcessRunControl());
+  FitRun run(inputs, control);
   FitParameterTableRecord& t = run.inputs.fit.parameters;
   const FitterSettingsRecord& settings = run.inputs.fit.settings;
   FitRunStateRecord& s = FitRunState;
@@ -337,7 +337,7 @@ int run_fitting(const RunInputs& inputs) {
         EndFit(FitEnd::Failed, "The genetic algorithm is not part of this build");
         break;
       }
-      const SolverOutcome outcome = RunSolver(SolverId::GeneticFit, run.inputs);
+      const SolverOutcome outcome = RunSolver(SolverId::GeneticFit, run.inputs, run.control());
       if (static_cast<int>(outcome.fittedValues.size()) > m)
         std::copy(outcome.fittedValues.begin() + 1, outcome.fittedValues.begin() + m + 1, a.begin() + 1);
       if (outcome.status == TaskStatus::Stopped) {
@@ -448,12 +448,12 @@ std::string FitSummaryText() {
 }
 
 void RegisterFittingSolver() {
-  RegisterSolver(SolverId::Fitting, [](const RunInputs& inputs) {
+  RegisterSolver(SolverId::Fitting, [](const RunInputs& inputs, RunControl& control) {
     SolverOutcome outcome;
-    outcome.code = run_fitting(inputs);
+    outcome.code = run_fitting(inputs, control);
     if (outcome.code != 0 || FitRunState.End == FitEnd::OutOfBounds || FitRunState.End == FitEnd::Failed)
       outcome.status = TaskStatus::Failed;
-    else if (ProcessRunControl().stopRequested() || FitRunState.End == FitEnd::Stopped)
+    else if (control.stopRequested() || FitRunState.End == FitEnd::Stopped)
       outcome.status = TaskStatus::Stopped;
     else if (!FitEndConverged(FitRunState.End))
       outcome.status = TaskStatus::NotConverged;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/store/model_settings.h"  // FitMethod
+#include "engine/tasks/run_control.h"
 #include "engine/tasks/run_inputs.h"
 
 class FitRun;
@@ -15,7 +16,7 @@ class FitRun;
 // fit ran, -1 when the progress file could not be created, -2 when a nested fit has nothing to
 // vary, -3 (kExperimentalDataRefused) when the experimental data file cannot be used, -4 when
 // "Minimum Desired" is negative.
-int run_fitting(const RunInputs& inputs);
+int run_fitting(const RunInputs& inputs, RunControl& control);
 // The closing standard errors, parameter lines, per-point lines and the end of the progress file.
 int fit_output(FitRun& run);
 // Bound check, counting, the evaluation limit, progress output and the stop test around one

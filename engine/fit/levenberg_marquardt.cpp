@@ -14,6 +14,7 @@
 #include "engine/fit/fitter.h"
 #include "engine/ode/fit_hooks.h"
 #include "engine/tasks/optimization_options.h"
+#include "engine/tasks/run_control.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "engine/fit/fitter.h"
 #include "engine/tasks/engine_host.h"
 #include "engine/tasks/initial_value_fit_list.h"
+#include "engine/tasks/run_control.h"
 #include "engine/tasks/run_state.h"
 #include "platform/dialogs.h"
 

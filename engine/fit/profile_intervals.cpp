@@ -9,6 +9,7 @@
 #include "engine/fit/fit_state.h"
 #include "engine/fit/fitter.h"
 #include "engine/tasks/engine_host.h"
+#include "engine/tasks/run_control.h"
 
 namespace {
 

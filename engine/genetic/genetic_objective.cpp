@@ -60,8 +60,8 @@ bool genetic_nonlinear_feasible(const RunOptionsRecord& options, const double* x
   return true;
 }
 
-int run_genetic_algorithm(const RunInputs& inputs) {
-  FitRun run(inputs, ProcessRunControl());
+int run_genetic_algorithm(const RunInputs& inputs, RunControl& control) {
+  FitRun run(inputs, control);
   lastResult = GeneticResult{};
   // The data file as the fit reads and checks it: an algorithm comparing with data it cannot read
   // would report a best point of nothing. Without that comparison the file is not needed.
@@ -109,9 +109,9 @@ const GeneticResult& LastGeneticResult() {
 }
 
 void RegisterGeneticSolver() {
-  RegisterSolver(SolverId::GeneticFit, [](const RunInputs& inputs) {
+  RegisterSolver(SolverId::GeneticFit, [](const RunInputs& inputs, RunControl& control) {
     SolverOutcome outcome;
-    outcome.code = run_genetic_algorithm(inputs);
+    outcome.code = run_genetic_algorithm(inputs, control);
     if (lastResult.stopped)
       outcome.status = TaskStatus::Stopped;
     else if (!lastResult.ok)

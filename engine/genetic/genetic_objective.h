@@ -4,6 +4,7 @@
 // function after a model run), its nonlinear constraints the model's nlineq[] and nleq[] values.
 
 #include "engine/genetic/genetic_algorithm.h"
+#include "engine/tasks/run_control.h"
 #include "engine/tasks/run_inputs.h"
 
 class FitRun;
@@ -14,8 +15,9 @@ double genetic_objective(FitRun& run, const double* x);
 // E the run options' counts.
 bool genetic_nonlinear_feasible(const RunOptionsRecord& options, const double* x, double precision);
 // One run on the open model with the program's files, the inputs' fit-parameter bounds and the
-// run options' constraint counts and evaluation budget; 0 always (the outcome is in the result).
-int run_genetic_algorithm(const RunInputs& inputs);
+// run options' constraint counts and evaluation budget, until the control asks for a stop; 0 always
+// (the outcome is in the result).
+int run_genetic_algorithm(const RunInputs& inputs, RunControl& control);
 // The result of the last run_genetic_algorithm.
 const GeneticResult& LastGeneticResult();
 

@@ -68,6 +68,7 @@ struct OdeRun {
   bool nonFiniteLogged = false;
   ModelEvaluator model{0};
   LsodeState lsode;
+  RunControl* control = nullptr;  // the run's stop requests (LSODE's stop flag among them)
 };
 OdeRun run;
 
@@ -102,7 +103,7 @@ void noteNonFinite(double t, const double* f1, int n) {
   for (int i = 0; i < n; ++i) {
     if (std::isfinite(f1[i])) continue;
     run.nonFiniteLogged = true;
-    RunFlags.StopRequested = 1;
+    run.control->requestSolverStop();
     const std::string text = FormatText(kNonFiniteRhsFormat, i + 1, f1[i], t);
     if (RunFlags.Logging && !RunFlags.Quiet) LogPrintf("WARNING: %s\n", text.c_str());
     ErrorBox(text.c_str());
@@ -275,7 +276,7 @@ LsodeState& OdeIntegrationState() {
   return run.lsode;
 }
 
-int solve_ode(OdeRunSettings settings) {
+int solve_ode(OdeRunSettings settings, RunControl& control) {
   const std::string refusal = settings.Validate();
   if (!refusal.empty()) {
     ErrorBox(refusal.c_str());
@@ -283,6 +284,7 @@ int solve_ode(OdeRunSettings settings) {
   }
   const int n = std::clamp(settings.Dimension, 0, kMaxDimension);
   run.n = n;
+  run.control = &control;
   run.model = ModelEvaluator(n);
   run.counts = OdeRunCounts();
   run.nonFiniteLogged = false;
@@ -324,7 +326,7 @@ int solve_ode(OdeRunSettings settings) {
   fillCache(0.0, run.reached.data() + 1, StateF.data());
   noteNonFinite(0.0, StateF.data() + 1, n);
   if (run.nonFiniteLogged) {
-    RunFlags.StopRequested = 0;
+    control.clearSolverStop();
     CloseRunFiles(files);
     return kOdeNonFinite;
   }
@@ -352,7 +354,7 @@ int solve_ode(OdeRunSettings settings) {
   double rtol = settings.Tolerance, atol = settings.Tolerance;
   std::vector<double> y(run.y.begin() + 1, run.y.begin() + 1 + std::max(n, 1));
   run.lsode = LsodeNewState();
-  run.lsode.stopFlag = &RunFlags.StopRequested;
+  run.lsode.stopFlag = control.solverStopFlag();
   LSODE(run.lsode, ode_rhs, &neq, y.data(), &t, settings.TimeLimit, 1, &rtol, &atol, 1, &istate, 1, rwork,
         kLrw, iwork, kLiw, ode_jacobian_none, OdeMethodFlag(code), ode_step_output);
   run.counts.steps = iwork[kIworkNst - 1];
@@ -373,7 +375,7 @@ int solve_ode(OdeRunSettings settings) {
   if (istate == 1 && settings.TimeLimit != 0.0) istate = -3;
   int result = kOdeSuccess;
   if (run.nonFiniteLogged) {
-    RunFlags.StopRequested = 0;
+    control.clearSolverStop();
     result = kOdeNonFinite;
   } else if (istate == kLsodeStopped) {
     result = kOdeUserBreak;
@@ -409,9 +411,9 @@ int solve_ode(OdeRunSettings settings) {
 }
 
 void RegisterOdeSolvers() {
-  RegisterSolver(SolverId::Ode, [](const RunInputs& inputs) {
+  RegisterSolver(SolverId::Ode, [](const RunInputs& inputs, RunControl& control) {
     SolverOutcome outcome;
-    outcome.code = solve_ode(inputs.ode);
+    outcome.code = solve_ode(inputs.ode, control);
     if (outcome.code == kOdeUserBreak)
       outcome.status = TaskStatus::Stopped;
     else if (outcome.code != kOdeSuccess)

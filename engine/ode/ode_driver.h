@@ -8,6 +8,7 @@
 
 #include "engine/lsode/lsode.h"
 #include "engine/tasks/model_evaluator.h"
+#include "engine/tasks/run_control.h"
 #include "engine/tasks/run_inputs.h"
 #include "engine/tasks/run_state.h"
 
@@ -37,10 +38,11 @@ constexpr int kOdeNonFinite = 3;     // a right-hand side was not a finite numbe
 // The ODE part of RunInputsFromRecords().
 OdeRunSettings OdeRunSettingsFromRecords();
 
-// Integrates StateX[1..n] from 0 to settings.TimeLimit. 0 success, kOdeUserBreak when stopped,
-// LSODE's negative state on a numerical failure, kOdeFileError; kOdeBadTolerance, after the box
-// with settings.Validate()'s reason, for settings it cannot integrate with.
-int solve_ode(OdeRunSettings settings);
+// Integrates StateX[1..n] from 0 to settings.TimeLimit until the control asks for a stop. 0 success,
+// kOdeUserBreak when stopped, LSODE's negative state on a numerical failure, kOdeFileError;
+// kOdeBadTolerance, after the box with settings.Validate()'s reason, for settings it cannot
+// integrate with.
+int solve_ode(OdeRunSettings settings, RunControl& control);
 
 // The LSODE state of the run in progress (the fit hook interpolates in its history).
 LsodeState& OdeIntegrationState();

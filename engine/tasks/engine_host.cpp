@@ -24,6 +24,10 @@ void SetEngineHost(EngineHost* host) {
   SetLoopEventsHook([] { Host().processPendingMessages(); });
 }
 
+void HeadlessHost::pressStop() {
+  (control ? *control : ActiveRunControl()).requestStop();
+}
+
 void HeadlessHost::plotCurrentPoint(const double* values, int n) {
   ++pointCount;
   Point point;
@@ -31,14 +35,14 @@ void HeadlessHost::plotCurrentPoint(const double* values, int n) {
   if (keepOnlyLastPoint) points.clear();
   points.push_back(std::move(point));
   if (onPoint) onPoint(pointCount);
-  if (stopAtPoint > 0 && pointCount == stopAtPoint) RequestStop();
-  if (stopSignal && *stopSignal) RequestStop();
+  if (stopAtPoint > 0 && pointCount == stopAtPoint) pressStop();
+  if (stopSignal && *stopSignal) pressStop();
 }
 
 void HeadlessHost::processPendingMessages() {
   ++pendingMessageCalls;
-  if (stopAtPendingCall > 0 && pendingMessageCalls == stopAtPendingCall) RequestStop();
-  if (stopSignal && *stopSignal) RequestStop();
+  if (stopAtPendingCall > 0 && pendingMessageCalls == stopAtPendingCall) pressStop();
+  if (stopSignal && *stopSignal) pressStop();
 }
 
 ScopedEngineHost::ScopedEngineHost(EngineHost* host) : previous_(&Host()) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/tasks/run_control.h"
+
 class EngineHost {
  public:
   virtual ~EngineHost() = default;
@@ -36,6 +38,10 @@ void SetEngineHost(EngineHost* host);
 // Records what the engine shows and can raise Stop, as the user would, at a chosen point.
 class HeadlessHost : public EngineHost {
  public:
+  HeadlessHost() = default;
+  // A host whose Stop presses the given control.
+  explicit HeadlessHost(RunControl& stopControl) : control(&stopControl) {}
+
   struct Point {
     std::vector<double> values;  // entries 0..n as handed over (empty when none were)
   };
@@ -50,6 +56,8 @@ class HeadlessHost : public EngineHost {
   int stopAtPoint = 0;
   // When > 0, the host presses Stop at that call of processPendingMessages.
   int stopAtPendingCall = 0;
+  // The control whose Stop the host presses; the run's active control when none is set.
+  RunControl* control = nullptr;
   // When set, a non-zero value (set by a signal handler) presses Stop at the next point or event
   // processing.
   const volatile std::sig_atomic_t* stopSignal = nullptr;
@@ -67,6 +75,9 @@ class HeadlessHost : public EngineHost {
     experimentChecks.emplace_back(experiment, passed);
   }
   void showActiveParameterCount(int count) override { activeParameterCounts.push_back(count); }
+
+ private:
+  void pressStop();
 };
 
 // Installs a host for the lifetime of the object and restores the previous one after.

@@ -341,18 +341,18 @@ class RunLogPrinter {
 // the model check stopped it (its report is printed already). The run's log is printed through
 // printer, started once the check has passed.
 // runSeconds is the task's own time, without the model check.
-TaskResult runTask(const std::string& task, const std::vector<InitialValueCell>& cells, std::ostream& out,
-                   std::ostream& err, bool& checkFailed, std::string& refused, double& runSeconds,
-                   std::optional<RunLogPrinter>& printer) {
+TaskResult runTask(RunControl& control, const std::string& task, const std::vector<InitialValueCell>& cells,
+                   std::ostream& out, std::ostream& err, bool& checkFailed, std::string& refused,
+                   double& runSeconds, std::optional<RunLogPrinter>& printer) {
   struct Timer {
     std::chrono::steady_clock::time_point from;
     double& seconds;
     ~Timer() { seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count(); }
   };
-  auto timed = [&](TaskResult (*task)()) {
+  auto timed = [&](TaskResult (*task)(RunControl&)) {
     printer.emplace(out);
     Timer timer{std::chrono::steady_clock::now(), runSeconds};
-    return task();
+    return task(control);
   };
   auto checked = [&](TaskCode task) {
     EnterTaskCode(task);
@@ -386,7 +386,7 @@ TaskResult runTask(const std::string& task, const std::vector<InitialValueCell>&
        : cell.column == "Maximum" ? list.Upper
                                   : list.Steps)[j] = cell.value;
     }
-    return timed([] { return run_fit_task_with_method(kFitNested); });
+    return timed([](RunControl& run) { return run_fit_task_with_method(run, kFitNested); });
   }
   // The genetic algorithm reads and checks the experimental data file itself, as the fitter does.
   if (task == "genetic") return timed(run_genetic_fit_task);
@@ -403,7 +403,7 @@ TaskResult runTask(const std::string& task, const std::vector<InitialValueCell>&
     result.status = LastElementaryModesStatus();
     return result;
   }
-  const SolverOutcome outcome = RunSolver(id, RunInputsFromRecords());
+  const SolverOutcome outcome = RunSolver(id, RunInputsFromRecords(), control);
   result.status = outcome.status;
   result.solverCode = outcome.code;
   result.counters = outcome.counters;
@@ -465,8 +465,12 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (o.maxDim)
     StoreOptions.MaxNetworkDim = StoreOptions.MaxSolverDim = StoreOptions.MaxEnzymeDim = *o.maxDim;
 
+  // The run's own control: the signal handler's flag presses its Stop at the next point.
+  RunControl control;
+  const RunControlScope controlScope(control);
   HeadlessHost host;
   host.keepOnlyLastPoint = true;
+  host.control = &control;
   host.stopSignal = &VlmrunStopSignal;
   ScopedEngineHost hostScope(&host);
 
@@ -579,7 +583,8 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
   OutputFileWriteFailed = false;
   std::optional<RunLogPrinter> printer;
   if (!o.task.empty())
-    result = runTask(o.task, o.initialValueCells, out, err, checkFailed, refused, runSeconds, printer);
+    result =
+        runTask(control, o.task, o.initialValueCells, out, err, checkFailed, refused, runSeconds, printer);
   if (printer) printer->finish();
   host.onPoint = nullptr;
   const bool animationWritten = finishAnimation();

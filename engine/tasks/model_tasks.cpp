@@ -104,10 +104,12 @@ bool buildInitialValues() {
   return compiled;
 }
 
+// The model commands (designers, open) are not runs of their own: they take back the stops of the
+// control in force, as a run's start does.
 void clearForDesigner() {
   ModelEvaluator().keepCompiled();
-  RunFlags.StopRequested = 0;
-  RunFlags.OutputStopRequested = 0;
+  ActiveRunControl().clearSolverStop();
+  ActiveRunControl().clearOutputStop();
   BifurcationRhsSwitch = 0;
   RunFlags.Plotting = 1;
 }
@@ -320,9 +322,7 @@ int create_flux_model() {
   ModelOptions.DesignerVariableCount = 0;
   ModelContext = 5;
   ModelEvaluator().keepCompiled();
-  RunFlags.StopRequested = 0;
-  RunFlags.FitStopRequested = 0;
-  RunFlags.OutputStopRequested = 0;
+  ActiveRunControl().clearStops();
   BifurcationRhsSwitch = 0;
   RunFlags.Plotting = 1;
   if (!buildInitialValues()) {
@@ -365,7 +365,8 @@ int run_elementary_modes_task() {
     ModelEvaluator().useRightHandSides();
     clearForDesigner();
     if (RunFlags.Logging) ClearMessageLog();
-    lastElementaryModesStatus = RunSolver(SolverId::ElementaryModes, RunInputsFromRecords()).status;
+    lastElementaryModesStatus =
+        RunSolver(SolverId::ElementaryModes, RunInputsFromRecords(), ActiveRunControl()).status;
   }
   WriteModelTextTempFiles();
   return 1;
@@ -376,8 +377,8 @@ int run_elementary_modes_task() {
 int open_model() {
   OutputFileNamedByUser = false;  // the new model's output name is its own
   ModelEvaluator().keepCompiled();
-  RunFlags.OutputStopRequested = 0;
-  RunFlags.StopRequested = 0;
+  ActiveRunControl().clearOutputStop();
+  ActiveRunControl().clearSolverStop();
   BifurcationRhsSwitch = 0;
   if (!IgnoreWarningFlags.IgnoreOverrunsAllModels)
     ResetIgnoreWarningFlags(RunOptions.DisableEnzymeOverrunWarnings);

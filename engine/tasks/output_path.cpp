@@ -8,6 +8,7 @@
 #include "core/util/messages.h"
 #include "core/util/text_helpers.h"
 #include "engine/tasks/engine_host.h"
+#include "engine/tasks/run_control.h"
 #include "engine/tasks/run_reports.h"
 #include "engine/tasks/run_state.h"
 
@@ -60,5 +61,5 @@ int check_and_plot_point(const double* values, int n) {
     }
   }
   Host().plotCurrentPoint(values, values ? n : -1);
-  return StopPending() ? 1 : 0;
+  return ActiveRunControl().stopPending() ? 1 : 0;
 }

@@ -1,24 +1,73 @@
 #pragma once
 // The live state of a run, which the user (Stop) or the program changes while the run goes on, as
-// opposed to the switches the model file saves. A solver reads its stop requests through the
-// RunControl its run was handed.
+// opposed to the switches the model file saves (RunFlags). The run session, vlmrun's run and each
+// test own a RunControl and hand it to the runners and solver entries; a solver reads its stop
+// requests through the control it was handed, so one owner's Stop leaves another's runs alone.
+//
+// The model language and the output path shared by every solver cannot be handed one: a runner or
+// solver entry binds its control for the run (RunControlScope), and they read the bound one.
 
-#include "core/store/model_settings.h"
+#include "core/lang/model_language.h"
 
 class RunControl {
  public:
-  // Stop pressed: every solver ends as stopped.
-  bool stopRequested() const { return RunFlags.StopRequested != 0; }
+  RunControl() = default;
+  RunControl(const RunControl&) = delete;
+  RunControl& operator=(const RunControl&) = delete;
+
+  // Stop pressed (or the overflow guard): every solver ends as stopped.
+  bool stopRequested() const { return flags_.solver != 0; }
   // The fit's own Stop, or Stop: the fit methods and their searches end as stopped.
-  bool fitStopRequested() const { return RunFlags.FitStopRequested != 0 || RunFlags.StopRequested != 0; }
-  // The fit's own Stop alone: a fit method tells an end by the user from its other ends by it.
-  bool fitOwnStopRequested() const { return RunFlags.FitStopRequested != 0; }
+  bool fitStopRequested() const { return flags_.fit != 0 || flags_.solver != 0; }
+  // Only the fit's own Stop (the fit's reports tell it from Stop).
+  bool fitOwnStopRequested() const { return flags_.fit != 0; }
   // The output loop's Stop.
-  bool outputStopRequested() const { return RunFlags.OutputStopRequested != 0; }
+  bool outputStopRequested() const { return flags_.output != 0; }
+  // Any of the three: the output path ends the run at the next point.
+  bool stopPending() const { return flags_.solver != 0 || flags_.fit != 0 || flags_.output != 0; }
+
+  // The Stop command: every stop request at once.
+  void requestStop() { flags_.solver = flags_.fit = flags_.output = 1; }
+  // Ends the solver in progress without the fit's or the output's stop (a non-finite right-hand side).
+  void requestSolverStop() { flags_.solver = 1; }
+  void requestOutputStop() { flags_.output = 1; }
+
+  // A run's start takes back the stops of an earlier run: the solver's and the output's always, the
+  // fit's own where the runner says so.
+  void clearSolverStop() { flags_.solver = 0; }
+  void clearOutputStop() { flags_.output = 0; }
+  void clearFitStop() { flags_.fit = 0; }
+  void clearStops() { flags_ = StopRequestFlags{}; }
+
+  // LSODE's stop flag (the integrator stays free of our types and reads an int).
+  const int* solverStopFlag() const { return &flags_.solver; }
+
+ private:
+  friend class RunControlScope;
+  StopRequestFlags flags_;
 };
 
-// The process's run control, until the session hands one to every solver entry.
+// Binds a control as the active one for the scope: the model language's programs and the output
+// path read its stop requests. Scopes nest; the previous binding comes back at the end, and an owner
+// may bind its control for its whole life (the run session does, so Stop reaches a program run
+// outside a solver command).
+class RunControlScope {
+ public:
+  explicit RunControlScope(RunControl& control);
+  ~RunControlScope();
+  RunControlScope(const RunControlScope&) = delete;
+  RunControlScope& operator=(const RunControlScope&) = delete;
+
+ private:
+  static void rebind();
+  RunControl* control_;
+};
+
+// The control bound by the innermost RunControlScope; an idle one (nothing raises its stops but
+// the callers that read it) outside every run.
+RunControl& ActiveRunControl();
+
+// The fit's methods read the active run's control until the fit's entry hands its own on.
 inline RunControl& ProcessRunControl() {
-  static RunControl control;
-  return control;
+  return ActiveRunControl();
 }

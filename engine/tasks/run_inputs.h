@@ -35,8 +35,9 @@ struct FitRunSettings {
 };
 
 // The switches a run is started with: the run flags, the window's run options and the family loop's
-// member. The flags a run changes as it goes (stop requests, quiet mode, the display flags a fit
-// clears) stay live in RunFlags; this is what they were when the run started.
+// member. The stop requests are the run's control (run_control.h); the flags a run changes as it
+// goes (quiet mode, the display flags a fit clears) stay live in RunFlags; this is what they were
+// when the run started.
 struct RunSwitches {
   RunFlagsRecord flags;
   RunOptionsRecord options;

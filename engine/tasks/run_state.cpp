@@ -13,16 +13,6 @@ StateVector FinalX{};
 int BifurcationRhsSwitch = 0;
 int RunSystemDimension = 0;
 
-void RequestStop() {
-  RunFlags.StopRequested = 1;
-  RunFlags.FitStopRequested = 1;
-  RunFlags.OutputStopRequested = 1;
-}
-
-bool StopPending() {
-  return RunFlags.StopRequested == 1 || RunFlags.FitStopRequested == 1 || RunFlags.OutputStopRequested == 1;
-}
-
 const char* TaskStatusText(TaskStatus status) {
   switch (status) {
     case TaskStatus::Done:

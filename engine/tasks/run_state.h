@@ -13,11 +13,6 @@ using StateVector = std::array<double, kStateEntries>;
 
 // RunFlags, FamilySettings and the other settings records are the model core's (model_settings.h).
 
-// The Stop command: every stop request at once.
-void RequestStop();
-// True when any stop request is set.
-bool StopPending();
-
 // Set by the 3D-surface runs: the named variable takes Value right after the initial-value pass.
 struct SurfaceOverrideRecord {
   int Active = 0;

@@ -20,14 +20,15 @@ bool SolverAvailable(SolverId id) {
   return static_cast<bool>(entries()[static_cast<size_t>(id)]);
 }
 
-SolverOutcome RunSolver(SolverId id, const RunInputs& inputs) {
+SolverOutcome RunSolver(SolverId id, const RunInputs& inputs, RunControl& control) {
   const SolverEntry& entry = entries()[static_cast<size_t>(id)];
   if (!entry) {
     SolverOutcome missing;
     missing.status = TaskStatus::SolverMissing;
     return missing;
   }
-  return entry(inputs);
+  const RunControlScope scope(control);
+  return entry(inputs, control);
 }
 
 const char* SolverName(SolverId id) {

@@ -2,12 +2,14 @@
 // The solvers are separate libraries; each offers a registration call that the programs (velmora,
 // vlmrun) make at start, since a static library's self-registering objects would be dropped by the
 // linker. A runner whose solver is absent says so and runs nothing. Each entry takes the run's
-// inputs as a value and returns the solver's own result code, how the run ended and what it reached.
+// inputs as a value and the run's control (its stop requests), and returns the solver's own result
+// code, how the run ended and what it reached.
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/tasks/run_control.h"
 #include "engine/tasks/run_inputs.h"
 #include "engine/tasks/run_state.h"
 
@@ -35,12 +37,13 @@ enum class SolverId {
   Count
 };
 
-using SolverEntry = std::function<SolverOutcome(const RunInputs&)>;
+using SolverEntry = std::function<SolverOutcome(const RunInputs&, RunControl&)>;
 
 // Installs (or with an empty function removes) the entry point of a solver.
 void RegisterSolver(SolverId id, SolverEntry entry);
 bool SolverAvailable(SolverId id);
-// Runs the solver with the inputs; SolverMissing without running anything when it is not registered.
-SolverOutcome RunSolver(SolverId id, const RunInputs& inputs);
+// Runs the solver with the inputs under the control (bound for the run); SolverMissing without
+// running anything when it is not registered.
+SolverOutcome RunSolver(SolverId id, const RunInputs& inputs, RunControl& control);
 // A short name for messages ("ODE solver (LSODE)", ...).
 const char* SolverName(SolverId id);

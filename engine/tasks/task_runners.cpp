@@ -15,6 +15,7 @@
 #include "core/util/text_helpers.h"
 #include "engine/tasks/model_evaluator.h"
 #include "engine/tasks/output_path.h"
+#include "engine/tasks/run_control.h"
 #include "engine/tasks/run_inputs.h"
 #include "engine/tasks/solver_registry.h"
 #include "platform/dialogs.h"
@@ -99,19 +100,13 @@ RunInputs memberInputs(int member, int members) {
   return inputs;
 }
 
-void armSolver(bool clearFitStop) {
+void armSolver(RunControl& control, bool clearFitStop) {
   ModelEvaluator().keepCompiled();
-  RunFlags.StopRequested = 0;
-  RunFlags.OutputStopRequested = 0;
-  if (clearFitStop) RunFlags.FitStopRequested = 0;
+  control.clearSolverStop();
+  control.clearOutputStop();
+  if (clearFitStop) control.clearFitStop();
   BifurcationRhsSwitch = 0;
   if (RunFlags.Logging) ClearMessageLog();
-}
-
-void clearAllStops() {
-  RunFlags.StopRequested = 0;
-  RunFlags.FitStopRequested = 0;
-  RunFlags.OutputStopRequested = 0;
 }
 
 // A runner whose solver is absent runs nothing and says why. Without an open model there is
@@ -132,10 +127,10 @@ bool cannotRun(SolverId id, TaskResult& result) {
 
 // Runs the solver and folds its outcome into the result; false when the run must end (stop).
 // A model text's loop passed its bound: the run fails, and says so once.
-bool loopLimitEnds(TaskResult& result) {
+bool loopLimitEnds(RunControl& control, TaskResult& result) {
   if (!TakeLoopLimit()) return false;
   TakeProgramStop();
-  clearAllStops();
+  control.clearStops();
   result.status = TaskStatus::Failed;
   ErrorBox(FormatText(kLoopLimitFormat, static_cast<unsigned>(kMaxLoopJumpsPerEvaluation)).c_str());
   return true;
@@ -144,20 +139,20 @@ bool loopLimitEnds(TaskResult& result) {
 // The inputs are taken from the records when the solver starts (after the stored method code is
 // in place); a runner puts its own values for one run (the member, an experiment's variable) into
 // the inputs, not into the records.
-bool runSolver(SolverId id, TaskResult& result, const RunInputs& inputs) {
-  if (loopLimitEnds(result)) return false;
+bool runSolver(RunControl& control, SolverId id, TaskResult& result, const RunInputs& inputs) {
+  if (loopLimitEnds(control, result)) return false;
   // Stop pressed inside a model text's loop while the texts were run: the run ends there.
   if (TakeProgramStop()) {
     result.status = TaskStatus::Stopped;
     result.solverCode = 100;  // a user break, as the solvers report it
     return false;
   }
-  const SolverOutcome outcome = RunSolver(id, inputs);
+  const SolverOutcome outcome = RunSolver(id, inputs, control);
   // The one place the run's results become the shared copies the window and the reports read.
   if (outcome.hasFinalState) FinalX = outcome.finalState;
   result.solverCode = outcome.code;
   result.counters = outcome.counters;
-  if (loopLimitEnds(result)) return false;
+  if (loopLimitEnds(control, result)) return false;
   switch (outcome.status) {
     case TaskStatus::Done:
       break;
@@ -171,8 +166,8 @@ bool runSolver(SolverId id, TaskResult& result, const RunInputs& inputs) {
   return true;
 }
 
-bool runSolver(SolverId id, TaskResult& result) {
-  return runSolver(id, result, RunInputsFromRecords());
+bool runSolver(RunControl& control, SolverId id, TaskResult& result) {
+  return runSolver(control, id, result, RunInputsFromRecords());
 }
 
 void compileError(TaskResult& result, int code) {
@@ -235,24 +230,26 @@ int compile_model(double* X, double* F) {
   return compileModel(X, F, FamilySettings.Member);
 }
 
-int compile_model_texts() {
+int compile_model_texts(RunControl& control) {
   if (!Store().allocated()) return 0;
-  RunFlags.StopRequested = 0;
-  RunFlags.OutputStopRequested = 0;
+  const RunControlScope scope(control);
+  control.clearSolverStop();
+  control.clearOutputStop();
   RunFlags.Quiet = 0;
   RunFlags.ShowPointsWhenQuiet = 0;
   // A text that does not compile ends the command at its box; the log keeps what the last run left.
   if (initialValuePass(StateX.data(), kAllX | kSetX550, kCaptionInitialValues) &&
       rightHandSidePass(StateF.data(), false))
-    armSolver(false);
+    armSolver(control, false);
   return 0;
 }
 
-TaskResult run_ode_task() {
+TaskResult run_ode_task(RunControl& control) {
+  const RunControlScope scope(control);
   const RepeatedMessageRun messageRun;
   TaskResult result;
   if (cannotRun(SolverId::Ode, result)) return result;
-  clearAllStops();
+  control.clearStops();
   RunFlags.ShowPointsWhenQuiet = 1;
   if (RunFlags.Logging) ClearMessageLog();
   const int members = beginFamily();
@@ -267,7 +264,7 @@ TaskResult run_ode_task() {
     SetVariable("Tovan", 0);
     ModelEvaluator().keepCompiled();
     RunFlags.Quiet = 0;
-    clearAllStops();
+    control.clearStops();
     BifurcationRhsSwitch = 0;
     RunSystemDimension = ModelOptions.OdeDimension;
     for (int i = 1; i <= RunSystemDimension && i < kStateEntries; ++i) StateX[i] = InitialX[i];
@@ -278,17 +275,17 @@ TaskResult run_ode_task() {
     bool goOn = true;
     if (!RunOptions.ControlTimeCoefficient) {
       ControlTimeHistory.Mode = 0;
-      goOn = runSolver(SolverId::Ode, result, memberInputs(member, members));
+      goOn = runSolver(control, SolverId::Ode, result, memberInputs(member, members));
     } else {
       ControlTimeHistory.Count = 0;
       ControlTimeHistory.Mode = 1;
-      goOn = runSolver(SolverId::Ode, result, memberInputs(member, members));
+      goOn = runSolver(control, SolverId::Ode, result, memberInputs(member, members));
       if (goOn) {
         ControlTimeHistory.Mode = 2;
         ControlTimeHistory.Count = 0;
         const char* parameter = RunOptions.ControlParameterName;
         SetVariable(parameter, GetVariable(parameter) + 0.001);
-        goOn = runSolver(SolverId::Ode, result, memberInputs(member, members));
+        goOn = runSolver(control, SolverId::Ode, result, memberInputs(member, members));
       }
     }
     // A stopped member ends the whole family: the next member would clear the stop request.
@@ -299,11 +296,12 @@ TaskResult run_ode_task() {
   return result;
 }
 
-TaskResult run_implicit_task() {
+TaskResult run_implicit_task(RunControl& control) {
+  const RunControlScope scope(control);
   const RepeatedMessageRun messageRun;
   TaskResult result;
   if (cannotRun(SolverId::Implicit, result)) return result;
-  clearAllStops();
+  control.clearStops();
   RunFlags.Quiet = 0;
   RunFlags.ShowPointsWhenQuiet = 0;
   const int members = beginFamily();
@@ -318,23 +316,24 @@ TaskResult run_implicit_task() {
       return result;
     }
     applyFamilyValue(member);
-    armSolver(false);
+    armSolver(control, false);
     RunSystemDimension = ContinuationSettings.SystemDimension;
     bool goOn;
     {
       const ScopedValue<int> inTask(RunFlags.InImplicitTask, 1);
-      goOn = runSolver(SolverId::Implicit, result, memberInputs(member, members));
+      goOn = runSolver(control, SolverId::Implicit, result, memberInputs(member, members));
     }
     if (!goOn) break;
   }
   return result;
 }
 
-TaskResult run_explicit_task() {
+TaskResult run_explicit_task(RunControl& control) {
+  const RunControlScope scope(control);
   const RepeatedMessageRun messageRun;
   TaskResult result;
   if (cannotRun(SolverId::Explicit, result)) return result;
-  clearAllStops();
+  control.clearStops();
   RunFlags.Quiet = 0;
   RunFlags.ShowPointsWhenQuiet = 0;
   compile_model(WorkX.data(), StateF.data());
@@ -349,23 +348,24 @@ TaskResult run_explicit_task() {
       compileError(result, 0);
       return result;
     }
-    armSolver(false);
+    armSolver(control, false);
     bool goOn;
     {
       const ScopedValue<int> inTask(RunFlags.InExplicitTask, 1);
-      goOn = runSolver(SolverId::Explicit, result, memberInputs(member, members));
+      goOn = runSolver(control, SolverId::Explicit, result, memberInputs(member, members));
     }
     if (!goOn) break;
   }
   return result;
 }
 
-TaskResult run_bifurcation_task() {
+TaskResult run_bifurcation_task(RunControl& control) {
+  const RunControlScope scope(control);
   const RepeatedMessageRun messageRun;
   TaskResult result;
   if (cannotRun(SolverId::Bifurcation, result)) return result;
-  RunFlags.StopRequested = 0;
-  RunFlags.OutputStopRequested = 0;
+  control.clearSolverStop();
+  control.clearOutputStop();
   RunFlags.Quiet = 0;
   RunFlags.ShowPointsWhenQuiet = 0;
   RunFlags.Logging = 1;
@@ -378,14 +378,14 @@ TaskResult run_bifurcation_task() {
       return result;
     }
     applyFamilyValue(member);
-    armSolver(false);
+    armSolver(control, false);
     // The package runs on the page's numbers over the continuation's (its inputs carry both).
     RunInputs inputs = memberInputs(member, members);
     // The model file does not keep "Parameter for continuation": a model opened without it
     // follows the page's first bifurcation parameter, not a nameless one that never ends the curve.
     if (!inputs.continuation.ParameterName[0])
       CopyToField(inputs.continuation.ParameterName, ModelOptions.BifurcationParameterNames[1]);
-    if (!runSolver(SolverId::Bifurcation, result, inputs)) break;
+    if (!runSolver(control, SolverId::Bifurcation, result, inputs)) break;
   }
   return result;
 }
@@ -393,8 +393,8 @@ TaskResult run_bifurcation_task() {
 namespace {
 
 // The common start of the fit tasks: quiet mode, one member, IV and RHS passes.
-bool prepareFitRun(TaskResult& result) {
-  clearAllStops();
+bool prepareFitRun(RunControl& control, TaskResult& result) {
+  control.clearStops();
   RunFlags.Quiet = 1;
   RunFlags.ShowPointsWhenQuiet = 0;
   FamilySettings.Member = 1;
@@ -412,17 +412,18 @@ bool prepareFitRun(TaskResult& result) {
 namespace {
 
 // The fit task, with the stored method or the one given.
-TaskResult runFitTask(std::optional<int> method) {
+TaskResult runFitTask(RunControl& control, std::optional<int> method) {
+  const RunControlScope scope(control);
   const RepeatedMessageRun messageRun;
   TaskResult result;
   if (cannotRun(SolverId::Fitting, result)) return result;
-  if (prepareFitRun(result)) {
+  if (prepareFitRun(control, result)) {
     ModelEvaluator().compileFitConditions();
     if (!compileFailed(kCaptionFitConditions)) {
-      armSolver(true);
+      armSolver(control, true);
       RunInputs inputs = RunInputsFromRecords();
       if (method) inputs.fit.settings.Method = *method;
-      runSolver(SolverId::Fitting, result, inputs);
+      runSolver(control, SolverId::Fitting, result, inputs);
     } else {
       compileError(result, 0);
     }
@@ -433,34 +434,36 @@ TaskResult runFitTask(std::optional<int> method) {
 
 }  // namespace
 
-TaskResult run_fit_task() {
-  return runFitTask(std::nullopt);
+TaskResult run_fit_task(RunControl& control) {
+  return runFitTask(control, std::nullopt);
 }
 
-TaskResult run_fit_task_with_method(int method) {
-  return runFitTask(method);
+TaskResult run_fit_task_with_method(RunControl& control, int method) {
+  return runFitTask(control, method);
 }
 
-TaskResult run_fit_intervals_task() {
-  return runFitTask(kFitIntervals);
+TaskResult run_fit_intervals_task(RunControl& control) {
+  return runFitTask(control, kFitIntervals);
 }
 
-TaskResult run_genetic_fit_task() {
+TaskResult run_genetic_fit_task(RunControl& control) {
+  const RunControlScope scope(control);
   const RepeatedMessageRun messageRun;
   TaskResult result;
   if (cannotRun(SolverId::GeneticFit, result)) return result;
-  if (prepareFitRun(result)) {
-    armSolver(true);
-    runSolver(SolverId::GeneticFit, result);
+  if (prepareFitRun(control, result)) {
+    armSolver(control, true);
+    runSolver(control, SolverId::GeneticFit, result);
   }
   closeFit();
   return result;
 }
 
-int prepare_fit_parameters() {
+int prepare_fit_parameters(RunControl& control) {
   if (!Store().allocated()) return 1;
-  RunFlags.StopRequested = 0;
-  RunFlags.OutputStopRequested = 0;
+  const RunControlScope scope(control);
+  control.clearSolverStop();
+  control.clearOutputStop();
   RunFlags.Quiet = 0;
   RunFlags.ShowPointsWhenQuiet = 1;
   return initialValuePass(StateX.data(), kAllX | kKeepStart, kCaptionInitialValues) ? 0 : 1;
@@ -469,19 +472,20 @@ int prepare_fit_parameters() {
 namespace {
 
 // Sweeps [a, b] in divisions + 2 points through the right-hand-side program; false on a stop.
-bool sweepSegment(double a, double b, int divisions, const ExperimentalDataBlock& data, int e) {
+bool sweepSegment(const RunControl& control, double a, double b, int divisions,
+                  const ExperimentalDataBlock& data, int e) {
   for (int k = 0; k <= divisions + 1; ++k) {
     const double x = a + k * (b - a) / (divisions + 1);
     SetVariable(data.VariableName[e], x);
     ModelEvaluator().run();
     CopyToField(ContinuationSettings.ExplicitPlotNameY, data.Title[e]);
     check_and_plot_point(WorkX.data(), 1);
-    if (RunFlags.StopRequested) return false;
+    if (control.stopRequested()) return false;
   }
   return true;
 }
 
-bool sweepAlgebraic(int e) {
+bool sweepAlgebraic(const RunControl& control, int e) {
   const ExperimentalDataBlock& data = *Store().ExperimentalData;
   RunFlags.Plotting = 1;
   const int points = std::clamp(static_cast<int>(data.PointCount[e]), 0, kPointsPerExperiment);
@@ -492,22 +496,23 @@ bool sweepAlgebraic(int e) {
   const double last = data.X[PointIndex(e, points)];
   const ContinuationSettingsRecord& c = ContinuationSettings;
   if (RunOptions.ExtrapolateUnder && c.ExplicitMinimum < first &&
-      !sweepSegment(c.ExplicitMinimum, first, divisions, data, e))
+      !sweepSegment(control, c.ExplicitMinimum, first, divisions, data, e))
     return false;
   for (int p = 1; p < points; ++p) {
     CopyToField(ContinuationSettings.ExplicitPlotNameX, data.VariableName[e]);
-    if (!sweepSegment(data.X[PointIndex(e, p)], data.X[PointIndex(e, p + 1)], divisions, data, e))
+    if (!sweepSegment(control, data.X[PointIndex(e, p)], data.X[PointIndex(e, p + 1)], divisions, data, e))
       return false;
   }
   if (RunOptions.ExtrapolateOver && c.ExplicitMaximum > last &&
-      !sweepSegment(last, c.ExplicitMaximum, divisions, data, e))
+      !sweepSegment(control, last, c.ExplicitMaximum, divisions, data, e))
     return false;
   return true;
 }
 
 }  // namespace
 
-TaskResult run_experiment(int experiment) {
+TaskResult run_experiment(RunControl& control, int experiment) {
+  const RunControlScope scope(control);
   const RepeatedMessageRun messageRun;
   TaskResult result;
   result.code = 1;
@@ -522,7 +527,7 @@ TaskResult run_experiment(int experiment) {
   if (type == 2 && cannotRun(SolverId::Implicit, result)) return result;
 
   RunFlags.Quiet = 0;
-  clearAllStops();
+  control.clearStops();
   RunFlags.ShowPointsWhenQuiet = 1;
   if (!initialValuePass(StateX.data(), kAllX | kKeepStart, experimentCaption().c_str(),
                         [e] { set_experiment_parameters(e); }) ||
@@ -531,11 +536,11 @@ TaskResult run_experiment(int experiment) {
     return result;
   }
   ModelEvaluator().keepCompiled();
-  clearAllStops();
+  control.clearStops();
 
   switch (type) {
     case 0:
-      if (!sweepAlgebraic(e)) result.status = TaskStatus::Stopped;
+      if (!sweepAlgebraic(control, e)) result.status = TaskStatus::Stopped;
       break;
     case 2: {
       set_experiment_parameters(e);
@@ -546,7 +551,7 @@ TaskResult run_experiment(int experiment) {
         // The continuation moves the experiment's own variable.
         RunInputs inputs = RunInputsFromRecords();
         CopyToField(inputs.continuation.ParameterName, data.VariableName[e]);
-        runSolver(SolverId::Implicit, result, inputs);
+        runSolver(control, SolverId::Implicit, result, inputs);
       }
       break;
     }
@@ -556,7 +561,7 @@ TaskResult run_experiment(int experiment) {
       ModelEvaluator().readState(StateX.data());
       CopyToField(ContinuationSettings.ExplicitPlotNameY, data.Title[e]);
       OdeSettings.OdeMethodCode = 129;
-      runSolver(SolverId::Ode, result);
+      runSolver(control, SolverId::Ode, result);
       break;
     default:
       break;

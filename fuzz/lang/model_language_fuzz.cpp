@@ -19,7 +19,7 @@ namespace {
 int loopChecks = 0;
 
 void StopLongLoops() {
-  if (++loopChecks >= 2) RunFlags.StopRequested = 1;
+  if (++loopChecks >= 2) BoundStopRequests().solver = 1;
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CloseModelInput();
   RecompileFlag = 0;
   loopChecks = 0;
-  RunFlags.StopRequested = 0;
+  BoundStopRequests().solver = 0;
   if (pass == 3) {
     EvalFitConditions();
   } else {

@@ -240,7 +240,7 @@ TEST_F(ExperimentalPageTest, PlotDrawsPointsErrorBarsAndTheSimulatedCurve) {
   EnterTaskCode(TaskCode::ExperimentSimulation);
   FreeModelProgram();
   ASSERT_TRUE(check_model());
-  run_experiment(1);
+  run_experiment(ActiveRunControl(), 1);
   SetEngineHost(&w().Session());
   ASSERT_EQ(engine.size(), curve.size());
   for (size_t i = 0; i < curve.size(); ++i) {

@@ -379,7 +379,7 @@ TEST_F(TextWindowsTest, MessagesListParserErrorsThenTheLog) {
   type(windows().RightHandSideWindow(), "x = = 1;");
   windows().RightHandSideWindow()->aSaveExecute();
   log_message("after the run\n");
-  compile_model_texts();
+  compile_model_texts(ActiveRunControl());
   dialogs.messages.clear();
   click("BitBtn129");
   ASSERT_NE(windows().MessagesWindow(), nullptr);

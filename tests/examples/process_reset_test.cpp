@@ -55,9 +55,7 @@ std::string ObservedState() {
     << "fit counts=" << f.EvaluationCount << " " << f.CallCount << " " << f.EvaluationLimit << " "
     << f.UsedPoints << " " << f.ObjectiveEvaluations << " " << f.OdeSteps << " " << f.ZeroReached << "\n"
     << "fit end=" << static_cast<int>(f.End) << " " << f.EndText << "\n"
-    << "fit objective=" << f.LastObjective << " errors for " << f.ErrorsComputedFor << "\n"
-    << "fit work columns=" << FitWork.SavedModelValue.size() << " " << FitWork.SavedResidual.size() << " "
-    << FitWork.Sensitivity.size() << " " << FitWork.M.size() << "\n";
+    << "fit objective=" << f.LastObjective << " errors for " << f.ErrorsComputedFor << "\n";
   const ProfileIntervalResult& interval = LastProfileInterval(1);
   s << "profile interval=" << interval.left << " " << interval.right << " " << interval.stepsLeft << " "
     << interval.stepsRight << "\n";

@@ -59,7 +59,7 @@ class CreateModelTest : public NetworkTest {
     FreeModelProgram();
     ResetParserErrors();
     EXPECT_EQ(check_model(), 1) << MessageLogText();
-    const TaskResult result = run_ode_task();
+    const TaskResult result = run_ode_task(runControl);
     EXPECT_EQ(result.status, TaskStatus::Done) << MessageLogText();
     host.onPoint = nullptr;
     return points;

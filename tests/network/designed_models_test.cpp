@@ -51,7 +51,7 @@ class DesignedModelTest : public NetworkTest {
     ResetParserErrors();
     const unsigned char checked = check_model();
     EXPECT_EQ(checked, 1) << MessageLogText() << ParserErrorText() << text(IniSlot(1)) << text(RhsSlot(1));
-    EXPECT_EQ(run_ode_task().status, TaskStatus::Done) << MessageLogText();
+    EXPECT_EQ(run_ode_task(runControl).status, TaskStatus::Done) << MessageLogText();
     host.onPoint = nullptr;
     return last;
   }

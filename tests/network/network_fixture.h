@@ -30,7 +30,10 @@ struct Reaction {
 
 class NetworkTest : public ::testing::Test {
  protected:
-  HeadlessHost host;
+  // The test's run control: the runners it calls and the host's Stop share it.
+  RunControl runControl;
+  RunControlScope controlScope{runControl};
+  HeadlessHost host{runControl};
   ScriptedDialogService dialogs;
   ScopedEngineHost hostScope{&host};
   ScopedDialogService dialogScope{&dialogs};

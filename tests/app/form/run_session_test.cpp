@@ -81,7 +81,7 @@ class RunSessionTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    RunFlags.StopRequested = RunFlags.FitStopRequested = RunFlags.OutputStopRequested = 0;
+    session.Control().clearStops();
     ModelOpen = 0;
     FreeModelStore();
     ResetModelSettings();

@@ -321,19 +321,19 @@ int loopHookCalls = 0;
 // pending events run; a stop ends the program there. Short loops never pay for the check.
 TEST_F(LangTest, EndlessLoopsEndAtAStopRequest) {
   SetLoopEventsHook([] {
-    if (++loopHookCalls == 3) RunFlags.StopRequested = 1;
+    if (++loopHookCalls == 3) BoundStopRequests().solver = 1;
   });
   for (const char* text :
        {"k = 0; while (1 < 2) { k = k + 1; }", "k = 0; do { k = k + 1; } while (1 < 2);"}) {
     SCOPED_TRACE(text);
     loopHookCalls = 0;
-    RunFlags.StopRequested = 0;
+    BoundStopRequests().solver = 0;
     EXPECT_EQ(Compile(0, text), 0) << ErrorFile();
     EXPECT_EQ(loopHookCalls, 3);
     EXPECT_GE(GetVariable("k"), 2 * 65536.0);
     EXPECT_LE(GetVariable("k"), 3 * 65536.0 + 1);
   }
-  RunFlags.StopRequested = 0;
+  BoundStopRequests().solver = 0;
   loopHookCalls = 0;
   EXPECT_EQ(Compile(0, "x = 0; while x < 1000 { x = x + 1; }"), 0);
   EXPECT_EQ(GetVariable("x"), 1000.0);
@@ -360,13 +360,13 @@ TEST_F(LangTest, EndlessLoopsEndAtTheBoundOfOneEvaluation) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    RunFlags.StopRequested = 0;
+    BoundStopRequests().solver = 0;
     TakeLoopLimit();
     TakeProgramStop();
     EXPECT_EQ(Compile(0, c.text), 0) << ErrorFile();
     EXPECT_EQ(TakeLoopLimit(), c.bounded);
     EXPECT_EQ(TakeProgramStop(), c.bounded);
-    EXPECT_EQ(RunFlags.StopRequested, c.bounded ? 1 : 0);
+    EXPECT_EQ(BoundStopRequests().solver, c.bounded ? 1 : 0);
     if (c.bounded) {
       EXPECT_GE(GetVariable("k"), double(kMaxLoopJumpsPerEvaluation) - 1);
       EXPECT_LE(GetVariable("k"), double(kMaxLoopJumpsPerEvaluation) + 65536 + 1);
@@ -375,15 +375,15 @@ TEST_F(LangTest, EndlessLoopsEndAtTheBoundOfOneEvaluation) {
     }
   }
   // While the bound is not taken, the next long loop ends at its first check.
-  RunFlags.StopRequested = 0;
+  BoundStopRequests().solver = 0;
   EXPECT_EQ(Compile(0, "k = 0; while (1 < 2) { k = k + 1; }"), 0);
-  RunFlags.StopRequested = 0;
+  BoundStopRequests().solver = 0;
   ParsePass = 0;
   RunModelPass();
   EXPECT_LE(GetVariable("k"), 65536.0 + 1);
   EXPECT_TRUE(TakeLoopLimit());
   TakeProgramStop();
-  RunFlags.StopRequested = 0;
+  BoundStopRequests().solver = 0;
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ class SbmlCasesTest : public SbmlTest {
     EnterTaskCode(TaskCode::Ode);
     if (!check_model())
       problem = std::string("model check: ") + MessageLogText();
-    else if (run_ode_task().status != TaskStatus::Done)
+    else if (run_ode_task(control).status != TaskStatus::Done)
       problem = std::string("run: ") + MessageLogText();
     host.onPoint = nullptr;
     return values;

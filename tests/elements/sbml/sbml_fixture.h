@@ -24,7 +24,10 @@
 
 class SbmlTest : public ::testing::Test {
  protected:
-  HeadlessHost host;
+  // The test's run control: the runners it calls and the host's Stop share it.
+  RunControl control;
+  RunControlScope controlScope{control};
+  HeadlessHost host{control};
   ScriptedDialogService dialogs;
   ScopedEngineHost hostScope{&host};
   ScopedDialogService dialogScope{&dialogs};

@@ -107,7 +107,7 @@ class BifurcationRunTest : public EngineTest {
  protected:
   void SetUp() override {
     RegisterSolver(SolverId::Implicit,
-                   [this](const RunInputs& inputs) { return FollowCurve(inputs.continuation, maxPoints); });
+                   [this](const RunInputs& inputs, RunControl&) { return FollowCurve(inputs.continuation, maxPoints); });
     RegisterBifurcationSolver();
     openShipped("Examples/decay_fit.vmr");
     RunFlags.FileOutput = 0;
@@ -132,7 +132,7 @@ class BifurcationRunTest : public EngineTest {
     BifurcationPageSettings.InitialStep = step;
     BifurcationPageSettings.Minimum = minimum;
     BifurcationPageSettings.Maximum = maximum;
-    return run_bifurcation_task();
+    return run_bifurcation_task(control);
   }
   // The special points reported for test function k: "G[k]=value " and its X and P lines.
   struct SpecialPoint {

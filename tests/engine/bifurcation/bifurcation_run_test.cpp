@@ -146,7 +146,7 @@ TEST(BifurcationRegistration, NeedsTheContinuationSolver) {
   RegisterSolver(SolverId::Implicit, {});
   RegisterBifurcationSolver();
   EXPECT_FALSE(SolverAvailable(SolverId::Bifurcation));
-  RegisterSolver(SolverId::Implicit, [](const RunInputs&) { return SolverOutcome{}; });
+  RegisterSolver(SolverId::Implicit, [](const RunInputs&, RunControl&) { return SolverOutcome{}; });
   RegisterBifurcationSolver();
   EXPECT_TRUE(SolverAvailable(SolverId::Bifurcation));
   RegisterSolver(SolverId::Implicit, {});
@@ -223,7 +223,7 @@ TEST_F(Curve, TheCurveGoesByItsInputsAndTheStoredSettingsStayAlone) {
   };
   const auto before = fields(stored);
   ContinuationSettingsRecord during, handed;
-  RegisterSolver(SolverId::Implicit, [&](const RunInputs& inputs) {
+  RegisterSolver(SolverId::Implicit, [&](const RunInputs& inputs, RunControl&) {
     during = stored;
     handed = inputs.continuation;
     return FollowCurve(inputs.continuation, maxPoints);
@@ -232,11 +232,11 @@ TEST_F(Curve, TheCurveGoesByItsInputsAndTheStoredSettingsStayAlone) {
     const char* name;
     std::function<TaskStatus()> run;
   } entries[] = {
-      {"runner", [] { return run_bifurcation_task().status; }},
+      {"runner", [this] { return run_bifurcation_task(control).status; }},
       {"registry",
-       [] {
-         EXPECT_EQ(compile_model_texts(), 0);
-         return RunSolver(SolverId::Bifurcation, RunInputsFromRecords()).status;
+       [this] {
+         EXPECT_EQ(compile_model_texts(control), 0);
+         return RunSolver(SolverId::Bifurcation, RunInputsFromRecords(), control).status;
        }},
   };
   for (const auto& entry : entries) {

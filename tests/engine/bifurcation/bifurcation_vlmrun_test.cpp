@@ -254,7 +254,7 @@ TEST_F(BifurcationVlmrunTest, TheLastPointNamesItsParameterAndIsHandedOverExactl
             std::string::npos)
       << ini;
   // The initial values of the next run are the transferred point, to the last bit.
-  compile_model_texts();
+  compile_model_texts(control);
   EXPECT_EQ(StateX[1], point[1]);
   EXPECT_EQ(StateX[2], point[2]);
   EXPECT_EQ(GetVariable("b"), point[3]);

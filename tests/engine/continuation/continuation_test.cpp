@@ -20,7 +20,7 @@ TEST_F(SteadyStateTest, ReversibleReactionWithConservationMatchesClosedForm) {
   setTexts("X[1]=0.3;\nk1=2;\nk2=1;\nT=3;\n", "F[1]=-k1*X[1]+k2*(T-X[1]);\n");
   continuation(2, "T", 2, 0.5);
   ContinuationSettings.MaximumSteps = 6;
-  const TaskResult result = run_implicit_task();
+  const TaskResult result = run_implicit_task(control);
   ASSERT_EQ(result.status, TaskStatus::Done) << log();
   const auto curve = points();
   ASSERT_EQ(curve.size(), 6u) << log();
@@ -37,14 +37,14 @@ TEST_F(SteadyStateTest, TheSolverFollowsTheInputsItIsHandedNotTheStoredSettings)
   setTexts("X[1]=0.3;\nk1=2;\nk2=1;\nT=3;\n", "F[1]=-k1*X[1]+k2*(T-X[1]);\n");
   continuation(2, "T", 2, 0.5);
   ContinuationSettings.MaximumSteps = 6;
-  ASSERT_EQ(compile_model_texts(), 0);
+  ASSERT_EQ(compile_model_texts(control), 0);
   RunInputs inputs = RunInputsFromRecords();
   inputs.continuation.InitialStep = 0.25;
   inputs.continuation.MaximumSteps = 4;
   SolverOutcome outcome;
   {
     const ScopedValue<int> inTask(RunFlags.InImplicitTask, 1);
-    outcome = RunSolver(SolverId::Implicit, inputs);
+    outcome = RunSolver(SolverId::Implicit, inputs, control);
   }
   ASSERT_EQ(outcome.status, TaskStatus::Done) << log();
   const auto curve = points();
@@ -109,7 +109,7 @@ TEST_F(SteadyStateTest, EveryStepOfARunGoesByItsInputsNotByTheStoredSettings) {
     setTexts(c.model.ini, c.model.rhs);
     c.model.settings();
     const auto run = [&](bool changed) {
-      EXPECT_EQ(compile_model_texts(), 0);
+      EXPECT_EQ(compile_model_texts(control), 0);
       host.points.clear();
       EmptyMessageLog();
       const RunInputs inputs = RunInputsFromRecords();
@@ -119,7 +119,7 @@ TEST_F(SteadyStateTest, EveryStepOfARunGoesByItsInputsNotByTheStoredSettings) {
       {
         const ScopedValue<int> inTask(
             c.model.solver == SolverId::Implicit ? RunFlags.InImplicitTask : RunFlags.InExplicitTask, 1);
-        outcome.status = RunSolver(c.model.solver, inputs).status;
+        outcome.status = RunSolver(c.model.solver, inputs, control).status;
       }
       stored = kept;
       // The integration's lines carry the time of day.
@@ -147,7 +147,7 @@ TEST_F(SteadyStateTest, MichaelisMentenSupplyAndConsumptionAlongTheSupply) {
   continuation(2, "v0", 2, 0.05);
   ContinuationSettings.Maximum = 0.9;
   ContinuationSettings.MaximumSteps = 1000;
-  ASSERT_EQ(run_implicit_task().status, TaskStatus::Done) << log();
+  ASSERT_EQ(run_implicit_task(control).status, TaskStatus::Done) << log();
   const auto curve = points();
   ASSERT_GE(curve.size(), 10u);
   for (const auto& p : curve) EXPECT_NEAR(p[1], 0.5 * p[2] / (1.0 - p[2]), 1e-7) << p[2];
@@ -163,7 +163,7 @@ TEST_F(SteadyStateTest, FoldCurveIsTracedThroughBothFolds) {
   ContinuationSettings.Minimum = -3;
   ContinuationSettings.Maximum = 3;
   ContinuationSettings.MaximumSteps = 5000;
-  ASSERT_EQ(run_implicit_task().status, TaskStatus::Done) << log();
+  ASSERT_EQ(run_implicit_task(control).status, TaskStatus::Done) << log();
   const auto curve = points();
   ASSERT_GE(curve.size(), 20u);
   int turns = 0;
@@ -192,7 +192,7 @@ TEST_F(SteadyStateTest, SecondSearchStartsFromTheIntegratedEndState) {
   OdeSettings.Tolerance = 1e-8;
   continuation(2, "p", 2, 0.1);
   ContinuationSettings.MaximumSteps = 3;
-  ASSERT_EQ(run_implicit_task().status, TaskStatus::Done) << log();
+  ASSERT_EQ(run_implicit_task(control).status, TaskStatus::Done) << log();
   EXPECT_NE(log().find("Initial Point has NOT been  Found:\n"), std::string::npos);
   EXPECT_EQ(log().find("AGAIN"), std::string::npos) << log();
   ASSERT_FALSE(host.points.empty());
@@ -208,7 +208,7 @@ TEST_F(SteadyStateTest, UnboundedStepLimitEndsAtTheHardCapWithAMessage) {
   ContinuationSettings.DerivationStep = 1e-6;
   RunFlags.Logging = 0;
   host.keepOnlyLastPoint = true;
-  ASSERT_EQ(run_implicit_task().status, TaskStatus::Done);
+  ASSERT_EQ(run_implicit_task(control).status, TaskStatus::Done);
   EXPECT_EQ(host.pointCount, kContinuationStepCap);
   EXPECT_NE(log().find("Continuation ended after 100000 steps"), std::string::npos);
 }
@@ -223,7 +223,7 @@ TEST_F(SteadyStateTest, FamilyOfThreeWritesThreeCurvesToTheOutputFile) {
   CopyToField(OdeSettings.OutputFileName, out.c_str());
   RunFlags.FileOutput = 1;
   RunOptions.AllVariablesToFile = 1;
-  ASSERT_EQ(run_implicit_task().status, TaskStatus::Done) << log();
+  ASSERT_EQ(run_implicit_task(control).status, TaskStatus::Done) << log();
   std::ifstream in(out);
   std::map<int, int> rowsPerMember;
   for (std::string line; std::getline(in, line);) {
@@ -253,7 +253,7 @@ TEST_F(SteadyStateTest, SingularJacobianShowsEachProblemOncePerRun) {
     FamilySettings.Count = 2;
     FamilySettings.Rule = '+';
     CopyToField(FamilySettings.VariableName, "k");
-    run_implicit_task();
+    run_implicit_task(control);
     EXPECT_EQ(shown("Singular matrix in routine ludcmp"), 1);
     EXPECT_EQ(shown("Return code: -2"), 1);
     const std::string text = log();
@@ -284,7 +284,7 @@ TEST_F(ControlCoefficientTest, LinearPathwayGivesItsClosedFormCoefficients) {
   CopyToField(ModelOptions.SensitivityParameterNames[1], "k2");
   continuation(2, "p", 2, 0.1);
   ContinuationSettings.MaximumSteps = 3;
-  ASSERT_EQ(run_implicit_task().status, TaskStatus::Done) << log();
+  ASSERT_EQ(run_implicit_task(control).status, TaskStatus::Done) << log();
   const struct {
     const char* name;
     double value;
@@ -303,7 +303,7 @@ TEST_F(ExplicitSolverTest, SteppedVariableGivesTheHandComputedTable) {
   explicitSweep("a", 0, 1, 0.25, 100);
   std::vector<std::pair<double, double>> table;
   host.onPoint = [&](int) { table.emplace_back(GetVariable("a"), GetVariable("y")); };
-  const TaskResult result = run_explicit_task();
+  const TaskResult result = run_explicit_task(control);
   ASSERT_EQ(result.status, TaskStatus::Done) << log();
   // The start 0 becomes 1e-5 and is not output; the sweep ends past the maximum.
   const std::vector<std::pair<double, double>> expected = {
@@ -324,7 +324,7 @@ TEST_F(TransferLastPointTest, AppendedPointCompilesAndStartsTheNextRun) {
   struct Case {
     const char* name;
     std::function<void()> setUp;
-    std::function<TaskResult()> run;
+    std::function<TaskResult(RunControl&)> run;
     double x1;  // X[1] at the transferred point (NaN: not checked)
   };
   const Case cases[] = {
@@ -359,11 +359,11 @@ TEST_F(TransferLastPointTest, AppendedPointCompilesAndStartsTheNextRun) {
     setTexts("X[1]=0.3;\nk1=2;\nk2=1;\nT=3;\n", "F[1]=-k1*X[1]+k2*(T-X[1]);\n");
     c.setUp();
     RunFlags.TransferLastPoint = 1;
-    ASSERT_EQ(c.run().status, TaskStatus::Done) << log();
+    ASSERT_EQ(c.run(control).status, TaskStatus::Done) << log();
     RunFlags.TransferLastPoint = 0;
     FamilySettings = FamilySettingsRecord();
     EmptyMessageLog();
-    const TaskResult again = c.run();
+    const TaskResult again = c.run(control);
     EXPECT_EQ(again.status, TaskStatus::Done) << Store().text(IniSlot(1)) << "\n" << ParserErrorText();
     EXPECT_EQ(ParserErrorCount(), 0) << Store().text(IniSlot(1));
     // The second run starts from the transferred point.
@@ -377,7 +377,7 @@ TEST_F(TransferLastPointTest, TheTransferredPointReadsBackExactly) {
   struct Case {
     const char* name;
     std::function<void()> setUp;
-    std::function<TaskResult()> run;
+    std::function<TaskResult(RunControl&)> run;
     std::function<std::vector<double>()> point;  // X[1] and T as the run left them
   };
   const Case cases[] = {
@@ -407,10 +407,10 @@ TEST_F(TransferLastPointTest, TheTransferredPointReadsBackExactly) {
     setTexts("X[1]=0.1234567890123;\nk1=2;\nk2=1;\nT=3;\n", "F[1]=-k1*X[1]+k2*(T-X[1]);\n");
     c.setUp();
     RunFlags.TransferLastPoint = 1;
-    ASSERT_EQ(c.run().status, TaskStatus::Done) << log();
+    ASSERT_EQ(c.run(control).status, TaskStatus::Done) << log();
     RunFlags.TransferLastPoint = 0;
     const std::vector<double> point = c.point();
-    compile_model_texts();
+    compile_model_texts(control);
     EXPECT_EQ(StateX[1], point[0]) << Store().text(IniSlot(1));
     EXPECT_EQ(GetVariable("T"), point[1]) << Store().text(IniSlot(1));
   }
@@ -424,7 +424,7 @@ TEST_F(LanguageOnlyStateTest, OdeTaskReachesTheExactEndPoint) {
   OdeSettings.TimeLimit = 1;
   OdeSettings.InitialStep = 0.01;
   OdeSettings.Tolerance = 1e-10;
-  ASSERT_EQ(run_ode_task().status, TaskStatus::Done) << log();
+  ASSERT_EQ(run_ode_task(control).status, TaskStatus::Done) << log();
   EXPECT_NEAR(GetVariable("X[1]"), std::exp(-1.0), 1e-8);
   EXPECT_NEAR(GetVariable("X[2]"), 1.0 - std::exp(-1.0), 1e-8);
 }
@@ -441,7 +441,7 @@ TEST_F(LanguageOnlyStateTest, ChainOfThirtyIntegratesEveryEntry) {
   OdeSettings.TimeLimit = 2;
   OdeSettings.InitialStep = 0.01;
   OdeSettings.Tolerance = 1e-10;
-  ASSERT_EQ(run_ode_task().status, TaskStatus::Done) << log();
+  ASSERT_EQ(run_ode_task(control).status, TaskStatus::Done) << log();
   double factorial = 1;
   for (int i = 1; i <= 30; ++i) {
     if (i > 1) factorial *= i - 1;

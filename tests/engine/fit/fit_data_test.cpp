@@ -45,7 +45,7 @@ class FitDataTest : public FitModelTest {
     if (bytes) testenv::WriteFile(path, *bytes);
     dialogs.messages.clear();
     FitterSettings.Method = method;
-    return run_fit_task();
+    return run_fit_task(control);
   }
 };
 
@@ -112,7 +112,7 @@ TEST_F(FitDataTest, UnusableDataFileEndsTheFitBeforeItStarts) {
     dialogs.messages.clear();
     FitterSettings.Method = kFitHookeJeeves;
     TaskResult result;
-    EXPECT_TRUE(testenv::ReturnsWithoutAWriter(path, [&] { result = run_fit_task(); }));
+    EXPECT_TRUE(testenv::ReturnsWithoutAWriter(path, [&] { result = run_fit_task(control); }));
     EXPECT_EQ(result.status, TaskStatus::Failed);
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].request.text, path + ": " + reason);

@@ -98,7 +98,7 @@ class FitModelTest : public DecayModelTest {
   TaskResult fit(int method) {
     saveData();
     FitterSettings.Method = method;
-    return run_fit_task();
+    return run_fit_task(control);
   }
 
   // A' = s - k A settles at A = s / k. Experiment 1 measures A for k = 2 at s = 1 .. 5, all above

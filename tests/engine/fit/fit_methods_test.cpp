@@ -104,11 +104,11 @@ TEST_F(FitMethodsTest, TheFitterRunsTheMethodOfItsInputsNotTheStoredOne) {
   // The intervals report is written by method 4 alone; the stored method stays as it was.
   struct Case {
     int stored;
-    TaskResult (*run)();
+    TaskResult (*run)(RunControl&);
     bool intervals;
   } cases[] = {
       {kFitHookeJeeves, &run_fit_intervals_task, true},
-      {kFitIntervals, [] { return run_fit_task_with_method(kFitHookeJeeves); }, false},
+      {kFitIntervals, [](RunControl& run) { return run_fit_task_with_method(run, kFitHookeJeeves); }, false},
       {kFitIntervals, &run_fit_task, true},
   };
   for (const Case& c : cases) {
@@ -118,7 +118,7 @@ TEST_F(FitMethodsTest, TheFitterRunsTheMethodOfItsInputsNotTheStoredOne) {
     setParameters({{"c", -10.0, 10.0, 1e-3}});
     saveData();
     FitterSettings.Method = c.stored;
-    EXPECT_EQ(c.run().status, TaskStatus::Done) << log();
+    EXPECT_EQ(c.run(control).status, TaskStatus::Done) << log();
     EXPECT_EQ(log().find("Calculated intervals: total parameters = 1") != std::string::npos, c.intervals)
         << log();
     EXPECT_EQ(FitterSettings.Method, c.stored);

@@ -267,7 +267,7 @@ TEST_F(FitterTest, TheObjectiveIntegratesWithTheOdeSettingsTheFitIsHanded) {
     RunFlags.Quiet = 1;
     RunFlags.ShowPointsWhenQuiet = 0;
     dialogs.messages.clear();
-    const SolverOutcome outcome = RunSolver(SolverId::Fitting, inputs);
+    const SolverOutcome outcome = RunSolver(SolverId::Fitting, inputs, control);
     EXPECT_EQ(outcome.status, TaskStatus::Done) << log();
     ASSERT_EQ(outcome.fittedValues.size(), 2u);
     EXPECT_NEAR(outcome.fittedValues[1], 0.3, 1e-5) << log();

@@ -93,7 +93,7 @@ TEST_F(GeneticModelTest, FindsRastriginsMinimumAsAModelObjective) {
     SCOPED_TRACE(c.n);
     rastriginModel(c.n);
     RunOptions.TotalEvaluations = c.budget;
-    const TaskResult r = run_genetic_fit_task();
+    const TaskResult r = run_genetic_fit_task(control);
     ASSERT_EQ(r.status, TaskStatus::Done) << log();
     const GeneticResult& g = LastGeneticResult();
     ASSERT_TRUE(g.ok) << g.error;
@@ -113,7 +113,7 @@ TEST_F(GeneticModelTest, FindsRastriginsMinimumAsAModelObjective) {
     }
     EXPECT_NE(log().find("Variable # 1; Lower Limit -5.120000e+00; Upper Limit 5.120000e+00.\n"),
               std::string::npos);
-    ASSERT_EQ(run_genetic_fit_task().status, TaskStatus::Done);
+    ASSERT_EQ(run_genetic_fit_task(control).status, TaskStatus::Done);
     EXPECT_EQ(testenv::ReadFile(WorkFolder() + "/my.out"), out);
     EXPECT_EQ(LastGeneticResult().best, g.best);
   }
@@ -126,7 +126,7 @@ TEST_F(GeneticModelTest, TheModelsNonlinearConstraintsKeepTheReferencePointsFeas
   RunOptions.TotalEvaluations = 2000;
   RunOptions.NonlinearInequalities = 1;
   RunOptions.NonlinearEqualities = 1;
-  ASSERT_EQ(run_genetic_fit_task().status, TaskStatus::Done) << log();
+  ASSERT_EQ(run_genetic_fit_task(control).status, TaskStatus::Done) << log();
   const GeneticResult& g = LastGeneticResult();
   ASSERT_TRUE(g.ok) << g.error;
   EXPECT_GE(g.bestVector[1], 0.5);
@@ -146,7 +146,7 @@ TEST_F(GeneticModelTest, FitsASteadyStateThroughTheImplicitSolver) {
   saveData();
   writeParameterFile(1, 1e-6);
   RunOptions.TotalEvaluations = 400;
-  ASSERT_EQ(run_genetic_fit_task().status, TaskStatus::Done) << log();
+  ASSERT_EQ(run_genetic_fit_task(control).status, TaskStatus::Done) << log();
   const GeneticResult& g = LastGeneticResult();
   ASSERT_TRUE(g.ok) << g.error;
   EXPECT_NEAR(g.bestVector[1], 2.0, 1e-2);
@@ -156,12 +156,12 @@ TEST_F(GeneticModelTest, RefusesAModelItCannotRun) {
   rastriginModel(2);
   RunOptions.TotalEvaluations = 100;
   RunOptions.NonlinearInequalities = 11;
-  EXPECT_EQ(run_genetic_fit_task().status, TaskStatus::Failed);
+  EXPECT_EQ(run_genetic_fit_task(control).status, TaskStatus::Failed);
   EXPECT_EQ(LastGeneticResult().error,
             "Number of non-linear constraints out of range (0 to 10). function: main()");
   RunOptions.NonlinearInequalities = 0;
   FitParameterTable.ActiveCount = 0;
-  EXPECT_EQ(run_genetic_fit_task().status, TaskStatus::Failed);
+  EXPECT_EQ(run_genetic_fit_task(control).status, TaskStatus::Failed);
   EXPECT_NE(log().find("\nERROR!\nNumber of variables out of range (1 to 152). function: main()\n"
                        "Program execution terminated.\n"),
             std::string::npos);
@@ -170,7 +170,7 @@ TEST_F(GeneticModelTest, RefusesAModelItCannotRun) {
 TEST_F(GeneticModelTest, TheFitterRunsItAsMethodTwo) {
   rastriginModel(2);
   RunOptions.TotalEvaluations = 1000;
-  ASSERT_EQ(run_fit_task().status, TaskStatus::Done) << log();
+  ASSERT_EQ(run_fit_task(control).status, TaskStatus::Done) << log();
   EXPECT_TRUE(LastGeneticResult().ok);
   EXPECT_NE(log().find("-- Initial Evaluation ---"), std::string::npos);
 }
@@ -227,7 +227,7 @@ TEST_F(GeneticModelTest, AnUnusableDataFileEndsTheRunBeforeItStarts) {
     if (c.kind == 2) ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
     dialogs.messages.clear();
     FitRunState.ObjectiveEvaluations = 0;
-    EXPECT_EQ(run_genetic_fit_task().status, TaskStatus::Failed);
+    EXPECT_EQ(run_genetic_fit_task(control).status, TaskStatus::Failed);
     ASSERT_EQ(dialogs.messages.size(), 1u) << log();
     const MessageRequest& box = dialogs.messages[0].request;
     EXPECT_EQ(box.text, c.message);
@@ -241,7 +241,7 @@ TEST_F(GeneticModelTest, AnUnusableDataFileEndsTheRunBeforeItStarts) {
   }
   std::filesystem::remove_all(path);
   testenv::WriteFile(path, good);
-  EXPECT_EQ(run_genetic_fit_task().status, TaskStatus::Done) << log();
+  EXPECT_EQ(run_genetic_fit_task(control).status, TaskStatus::Done) << log();
 
   // vlmrun's task: the reader's one box, the failure status, and no best vector printed.
   for (const char* name : {"decay_fit.vmr", "decay_fit.dat"})
@@ -268,13 +268,13 @@ TEST_F(GeneticModelTest, StopEndsTheRunBetweenEvaluations) {
     host.pendingMessageCalls = 0;
     host.stopAtPendingCall = 300;
     FitRunState.ObjectiveEvaluations = 0;
-    const TaskResult result = asFit ? fit(kFitGenetic) : run_genetic_fit_task();
+    const TaskResult result = asFit ? fit(kFitGenetic) : run_genetic_fit_task(control);
     EXPECT_EQ(result.status, TaskStatus::Stopped) << log();
     EXPECT_TRUE(LastGeneticResult().stopped);
     EXPECT_LT(LastGeneticResult().evaluationCount, 1000);
     EXPECT_LT(FitRunState.ObjectiveEvaluations, 1000);
     host.stopAtPendingCall = 0;
-    RunFlags.StopRequested = RunFlags.FitStopRequested = 0;
+    control.clearStops();
   }
 }
 

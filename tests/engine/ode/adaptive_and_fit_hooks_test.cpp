@@ -153,7 +153,7 @@ TEST_F(AdaptiveTest, StopThroughTheOutputPathEndsTheDriver) {
 TEST_F(AdaptiveTest, LsodeHookComparesEachPointOnce) {
   const std::vector<double> times = {0.0, 0.25, 0.5, 1.0};
   setExperiment(times, 0.1);
-  EXPECT_EQ(solve_ode(RunInputsFromRecords().ode), kOdeSuccess);
+  EXPECT_EQ(solve_ode(RunInputsFromRecords().ode, control), kOdeSuccess);
   EXPECT_EQ(FitResiduals.ComparedPoints, 4);
   EXPECT_NEAR(FitResiduals.Objective, 4 * 0.01, 1e-8);
   const ExperimentalDataBlock& data = *Store().ExperimentalData;
@@ -174,7 +174,7 @@ TEST_F(AdaptiveTest, LsodeHookIsSilentWhileSuspendedOrShowingPoints) {
     setExperiment({0.5}, 0.1);
     FitResiduals.Suspended = suspended;
     RunFlags.ShowPointsWhenQuiet = !suspended;
-    EXPECT_EQ(solve_ode(RunInputsFromRecords().ode), kOdeSuccess);
+    EXPECT_EQ(solve_ode(RunInputsFromRecords().ode, control), kOdeSuccess);
     EXPECT_EQ(FitResiduals.ComparedPoints, 0);
     EXPECT_EQ(FitResiduals.Objective, 0);
   }

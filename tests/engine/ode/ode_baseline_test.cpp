@@ -92,7 +92,7 @@ class OdeBaselineTest : public EngineTest {
     char name[64];
     std::snprintf(name, sizeof name, "generated %d species tol %g", c.species, c.tolerance);
     ASSERT_TRUE(check_model()) << name << "\n" << log();
-    ASSERT_EQ(run_ode_task().status, TaskStatus::Done) << name << "\n" << log();
+    ASSERT_EQ(run_ode_task(control).status, TaskStatus::Done) << name << "\n" << log();
     ASSERT_EQ(FinalX[0], 10.0) << name;
     std::string kept;
     char line[96];

@@ -70,7 +70,7 @@ TEST_F(OdeDriverTest, ShortRunWritesLogOutputFileAndReports) {
   OdeSettings.InitialStep = 0.01;
   OdeSettings.Tolerance = 1e-5;
 
-  const TaskResult result = run_ode_task();
+  const TaskResult result = run_ode_task(control);
   ASSERT_EQ(result.status, TaskStatus::Done) << log();
   EXPECT_EQ(result.solverCode, kOdeSuccess);
   EXPECT_EQ(OdeSettings.OdeMethodCode, 129);
@@ -114,7 +114,7 @@ TEST_F(OdeDriverTest, ShortRunWritesLogOutputFileAndReports) {
 }
 
 TEST_F(OdeDriverTest, TightToleranceReachesTheExactEndPoint) {
-  const TaskResult result = run_ode_task();
+  const TaskResult result = run_ode_task(control);
   ASSERT_EQ(result.status, TaskStatus::Done);
   EXPECT_EQ(FinalX[0], 1.0);
   EXPECT_NEAR(FinalX[1], exactA(1), 1e-8);
@@ -133,7 +133,7 @@ TEST_F(OdeDriverTest, TightToleranceReachesTheExactEndPoint) {
 
 TEST_F(OdeDriverTest, StopDuringTheRunEndsAsStoppedAtTheLastComputedPoint) {
   host.stopAtPoint = 5;
-  const TaskResult result = run_ode_task();
+  const TaskResult result = run_ode_task(control);
   EXPECT_EQ(result.status, TaskStatus::Stopped);
   EXPECT_EQ(result.solverCode, kOdeUserBreak);
   EXPECT_EQ(host.pointCount, 5);
@@ -152,12 +152,43 @@ TEST_F(OdeDriverTest, StopDuringTheRunEndsAsStoppedAtTheLastComputedPoint) {
 
 TEST_F(OdeDriverTest, StopAtTheInitialPointReturnsBeforeIntegrating) {
   host.stopAtPoint = 1;
-  const TaskResult result = run_ode_task();
+  const TaskResult result = run_ode_task(control);
   EXPECT_EQ(result.status, TaskStatus::Stopped);
   EXPECT_EQ(result.solverCode, kOdeUserBreak);
   EXPECT_EQ(host.pointCount, 1);
   EXPECT_EQ(LastOdeRunCounts().steps, 0);
   EXPECT_EQ(log().find("Last Point"), std::string::npos);
+}
+
+// Each owner (a window's session, vlmrun's run, a test) runs under its own control: a Stop pressed on
+// another control, before the run or while it goes on, leaves this run to its end, and this run's
+// start does not take back the other's request.
+TEST_F(OdeDriverTest, AnotherOwnersStopLeavesTheRunToItsEnd) {
+  struct Case {
+    const char* when;
+    bool stoppedBefore;
+    int stopAtPoint;
+  } cases[] = {
+      {"before the run", true, 0},
+      {"during the run", false, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    RunControl other;
+    if (c.stoppedBefore) other.requestStop();
+    host.control = &other;
+    host.stopAtPoint = c.stopAtPoint;
+    host.pointCount = 0;
+    const TaskResult result = run_ode_task(control);
+    EXPECT_EQ(result.status, TaskStatus::Done) << log();
+    EXPECT_EQ(FinalX[0], 1.0);
+    EXPECT_GT(host.pointCount, 5);
+    EXPECT_TRUE(other.stopRequested());
+    EXPECT_TRUE(other.outputStopRequested());
+    EXPECT_FALSE(control.stopPending());
+  }
+  host.control = &control;
+  host.stopAtPoint = 0;
 }
 
 TEST_F(OdeDriverTest, EvaluationSetsTheContinuationOrExplicitParameterFromTheState) {
@@ -195,8 +226,8 @@ TEST_F(OdeDriverTest, StopRequestedInsideLsodeEndsAsStoppedNotAsSuccess) {
   OdeSettings.OdeMethodCode = kOdeMethodStiffFullJacobian;
   RunFlags.Quiet = 1;
   RunFlags.ShowPointsWhenQuiet = 0;
-  RunFlags.StopRequested = 1;
-  EXPECT_EQ(solve_ode(RunInputsFromRecords().ode), kOdeUserBreak);
+  control.requestSolverStop();
+  EXPECT_EQ(solve_ode(RunInputsFromRecords().ode, control), kOdeUserBreak);
   EXPECT_EQ(LastOdeFinalPoint()[0], 0.0);
   EXPECT_EQ(LastOdeFinalPoint()[1], 1.0);
 }
@@ -208,7 +239,7 @@ TEST_F(OdeDriverTest, ControlTimeCoefficientComparesTheTwoPassesStepByStep) {
   RunOptions.ControlTimeCoefficient = 1;
   CopyToField(RunOptions.ControlFunctionName, "p");
   CopyToField(RunOptions.ControlParameterName, "p");
-  const TaskResult result = run_ode_task();
+  const TaskResult result = run_ode_task(control);
   ASSERT_EQ(result.status, TaskStatus::Done);
   EXPECT_EQ(ControlTimeHistory.Mode, 2);
   EXPECT_EQ(ControlTimeHistory.Count, LastOdeRunCounts().steps);  // one per step callback
@@ -224,7 +255,7 @@ TEST_F(OdeDriverTest, NumericalFailureIsReportedOnlyWithTheNumProblemsPreference
     dialogs.messages.clear();
     RunOptions.ShowNumProblems = show;
     OdeSettings.Tolerance = -1;  // refused by LSODE as illegal input
-    const TaskResult result = run_ode_task();
+    const TaskResult result = run_ode_task(control);
     EXPECT_EQ(result.status, TaskStatus::Failed);
     EXPECT_EQ(result.solverCode, -3);
     ASSERT_EQ(dialogs.messages.size(), static_cast<size_t>(show));
@@ -238,7 +269,7 @@ TEST_F(OdeDriverTest, NumericalFailureIsReportedOnlyWithTheNumProblemsPreference
   RunOptions.ShowNumProblems = 0;
   for (int call = 1; call <= 6; ++call) {
     SCOPED_TRACE(call);
-    const TaskResult result = run_ode_task();
+    const TaskResult result = run_ode_task(control);
     EXPECT_EQ(result.status, TaskStatus::Failed);
     EXPECT_EQ(result.solverCode, -3);
     EXPECT_EQ(log().find(" fcn= "), std::string::npos);
@@ -246,7 +277,7 @@ TEST_F(OdeDriverTest, NumericalFailureIsReportedOnlyWithTheNumProblemsPreference
   // A time limit of 0 also comes back with ISTATE unchanged, and is a finished run.
   OdeSettings.Tolerance = 1e-6;
   OdeSettings.TimeLimit = 0;
-  EXPECT_EQ(run_ode_task().status, TaskStatus::Done);
+  EXPECT_EQ(run_ode_task(control).status, TaskStatus::Done);
   EXPECT_EQ(FinalX[1], 1.0);
   LsodeSetReporter(nullptr, nullptr);
 }
@@ -259,7 +290,7 @@ TEST_F(OdeDriverTest, NumericalFailureOfEveryFamilyMemberShowsOneBox) {
   FamilySettings.Count = 3;
   FamilySettings.Rule = '+';
   CopyToField(FamilySettings.VariableName, "k");
-  EXPECT_EQ(run_ode_task().status, TaskStatus::Failed);
+  EXPECT_EQ(run_ode_task(control).status, TaskStatus::Failed);
   EXPECT_EQ(captions(), std::vector<std::string>{"LSODE numerical problem"});
   EXPECT_NE(log().find("LSODE numerical problem: Return code: -3 (repeated 2 more times)\n"),
             std::string::npos)
@@ -272,7 +303,7 @@ TEST_F(OdeDriverTest, UnwritableOutputFileStopsBeforeIntegrating) {
   const std::string out = folder + "/missing/decay.out";
   CopyToField(OdeSettings.OutputFileName, out.c_str());
   RunFlags.FileOutput = 1;
-  const TaskResult result = run_ode_task();
+  const TaskResult result = run_ode_task(control);
   EXPECT_EQ(result.status, TaskStatus::Failed);
   EXPECT_EQ(result.solverCode, kOdeFileError);
   EXPECT_EQ(host.pointCount, 0);
@@ -284,7 +315,7 @@ TEST_F(OdeDriverTest, ZeroesReportWritesTheReportsWithoutIntegrating) {
   const std::string out = folder + "/report";
   CopyToField(OdeSettings.OutputFileName, out.c_str());
   RunFlags.ZeroesReport = 1;
-  const TaskResult result = run_ode_task();
+  const TaskResult result = run_ode_task(control);
   EXPECT_EQ(result.status, TaskStatus::Done);
   EXPECT_EQ(host.pointCount, 0);
   const std::string html = testenv::ReadFile(out + ".html");
@@ -302,7 +333,7 @@ TEST_F(OdeDriverTest, LastPointIsTransferredOnceAtTheFamilysLastMember) {
   CopyToField(FamilySettings.VariableName, "k");
   const std::string before = Store().text(IniSlot(1));
 
-  const TaskResult result = run_ode_task();
+  const TaskResult result = run_ode_task(control);
   ASSERT_EQ(result.status, TaskStatus::Done);
   // The last member's end point, in texts that read back to the same doubles.
   EXPECT_NEAR(FinalX[1], exactA(1, 3), 1e-6);
@@ -319,7 +350,7 @@ TEST_F(OdeDriverTest, FullInitialValueTextRefusesTheTransferAndKeepsTheText) {
   std::string ini = "A = 1;\nB = 0;\nk = 1;\n";
   ini += "//" + std::string(kTextSlotSize - 20 - ini.size(), 'x') + "\n";
   setTexts(ini, "V[1] = k*A;\nF[1] = -V[1];\nF[2] = V[1];\n");
-  const TaskResult result = run_ode_task();
+  const TaskResult result = run_ode_task(control);
   EXPECT_EQ(result.status, TaskStatus::Failed);
   EXPECT_EQ(result.solverCode, kOdeFileError);
   ASSERT_EQ(captions(), std::vector<std::string>{"Velmora Memory"});
@@ -333,7 +364,7 @@ TEST_F(OdeDriverTest, QuietRunRestoresItsFlagsAndShowsOnlyPoints) {
   RunFlags.Plotting = 1;
   RunFlags.Logging = 1;
   ModelContext = 1;
-  run_ode_task();  // sets Quiet back to 0 itself; call the driver directly instead
+  run_ode_task(control);  // sets Quiet back to 0 itself; call the driver directly instead
   EmptyMessageLog();
   host.points.clear();
   host.pointCount = 0;
@@ -343,7 +374,7 @@ TEST_F(OdeDriverTest, QuietRunRestoresItsFlagsAndShowsOnlyPoints) {
   RunFlags.TransferLastPoint = 1;
   const std::string initialValues = Store().text(IniSlot(1));
   std::copy(InitialX.begin(), InitialX.end(), StateX.begin());
-  EXPECT_EQ(solve_ode(RunInputsFromRecords().ode), kOdeSuccess);
+  EXPECT_EQ(solve_ode(RunInputsFromRecords().ode, control), kOdeSuccess);
   EXPECT_EQ(host.pointCount, 0);
   EXPECT_EQ(log(), "");
   EXPECT_EQ(RunFlags.Logging, 1);
@@ -368,7 +399,7 @@ int Count(const std::string& text, const std::string& what) {
 TEST_F(OdeDriverTest, FirstNonFiniteRightHandSideIsLoggedOnce) {
   setTexts("A = 1;\nB = 0;\n", "F[1] = -A;\nF[2] = sqrt(0.5 - X[0]);\n");
   host.stopAtPoint = 5000;  // whatever LSODE makes of it, the test ends
-  const TaskResult result = run_ode_task();
+  const TaskResult result = run_ode_task(control);
   EXPECT_NE(result.status, TaskStatus::Done);
   const std::string text = log();
   EXPECT_EQ(Count(text, "the right-hand side is not a finite number"), 1) << text.substr(0, 3000);
@@ -377,7 +408,7 @@ TEST_F(OdeDriverTest, FirstNonFiniteRightHandSideIsLoggedOnce) {
 
   // A finite run logs nothing of the kind.
   setTexts("A = 1;\nB = 0;\n", "F[1] = -A;\nF[2] = A;\n");
-  EXPECT_EQ(run_ode_task().status, TaskStatus::Done);
+  EXPECT_EQ(run_ode_task(control).status, TaskStatus::Done);
   EXPECT_EQ(log().find("not a finite number"), std::string::npos);
 }
 
@@ -396,7 +427,7 @@ TEST_F(OdeDriverTest, InitialStepLongerThanTheIntervalIsLimitedToIt) {
   };
   auto runWith = [&](double h0) {
     OdeSettings.InitialStep = h0;
-    const TaskResult result = run_ode_task();
+    const TaskResult result = run_ode_task(control);
     return Outcome{result.status, FinalX[1], LastOdeRunCounts().steps};
   };
   const Outcome limited = runWith(5.0), interval = runWith(1.0);
@@ -433,7 +464,7 @@ TEST_F(OdeDriverTest, EndlessLoopInAModelTextEndsAtStop) {
     setTexts(c.ini, c.rhs);
     host.pendingMessageCalls = 0;
     host.stopAtPendingCall = 3;
-    const TaskResult result = run_ode_task();
+    const TaskResult result = run_ode_task(control);
     EXPECT_EQ(result.status, TaskStatus::Stopped) << log().substr(0, 2000);
     EXPECT_EQ(host.pendingMessageCalls, 3);
     EXPECT_GE(GetVariable("n"), 2 * 65536.0);
@@ -448,7 +479,7 @@ TEST_F(OdeDriverTest, OutputFileOnAFullDiskFailsTheRun) {
   RunFlags.FileOutput = 1;
   RunOptions.AllVariablesToFile = 1;
   CopyToField(OdeSettings.OutputFileName, "/dev/full");
-  TaskResult result = run_ode_task();
+  TaskResult result = run_ode_task(control);
   EXPECT_EQ(result.status, TaskStatus::Failed);
   EXPECT_EQ(result.solverCode, kOdeFileError);
   ASSERT_EQ(captions(), std::vector<std::string>{"Error opening output file"});
@@ -461,7 +492,7 @@ TEST_F(OdeDriverTest, OutputFileOnAFullDiskFailsTheRun) {
     testenv::WriteFile(old, "the older file\n");
     disk.fill();
     CopyToField(OdeSettings.OutputFileName, old.c_str());
-    result = run_ode_task();
+    result = run_ode_task(control);
     EXPECT_EQ(result.status, TaskStatus::Failed);
     EXPECT_EQ(result.solverCode, kOdeFileError);
     ASSERT_EQ(captions(), std::vector<std::string>{"Error writing output file"});
@@ -486,7 +517,7 @@ TEST_F(OdeDriverTest, ModelNamedOutputFilesStayInTheModelsOrTheWorkFolder) {
     SCOPED_TRACE(name);
     dialogs.messages.clear();
     CopyToField(OdeSettings.OutputFileName, name.c_str());
-    const TaskResult result = run_ode_task();
+    const TaskResult result = run_ode_task(control);
     EXPECT_EQ(result.status, TaskStatus::Failed);
     EXPECT_EQ(result.solverCode, kOdeFileError);
     ASSERT_EQ(captions(), std::vector<std::string>{"Error opening output file"});
@@ -498,12 +529,12 @@ TEST_F(OdeDriverTest, ModelNamedOutputFilesStayInTheModelsOrTheWorkFolder) {
   for (const std::string& name : {folder + "/sub/../run.out", WorkFolder() + "/run.out"}) {
     SCOPED_TRACE(name);
     CopyToField(OdeSettings.OutputFileName, name.c_str());
-    EXPECT_EQ(run_ode_task().status, TaskStatus::Done);
+    EXPECT_EQ(run_ode_task(control).status, TaskStatus::Done);
   }
   // Named on purpose (vlmrun --out): written wherever it is.
   OutputFileNamedByUser = true;
   CopyToField(OdeSettings.OutputFileName, (outside + "/x.out").c_str());
-  EXPECT_EQ(run_ode_task().status, TaskStatus::Done);
+  EXPECT_EQ(run_ode_task(control).status, TaskStatus::Done);
   EXPECT_TRUE(std::filesystem::exists(outside + "/x.out"));
   // Opening a model forgets it.
   openShipped("Examples/decay_fit.vmr");
@@ -518,7 +549,7 @@ TEST_F(OdeDriverTest, AModelWithoutNetworkCompoundsIntegratesItsSystem) {
   Store().PATH->N2 = 0;
   setTexts("X[1] = 1;\nX[2] = 0;\nk = 1;\n", "F[1] = -k*X[1];\nF[2] = k*X[1];\n");
   ModelOptions.OdeDimension = 2;
-  const TaskResult result = run_ode_task();
+  const TaskResult result = run_ode_task(control);
   ASSERT_EQ(result.status, TaskStatus::Done) << log();
   EXPECT_EQ(FinalX[0], 1.0);
   EXPECT_NEAR(FinalX[1], exactA(1), 1e-8);
@@ -535,7 +566,7 @@ TEST_F(OdeDriverTest, ARunIntegratesWithTheSettingsHandedToIt) {
   settings.TimeLimit = 0.5;
   settings.MethodCode = kOdeMethodStiffFullJacobian;
   settings.Dimension = 1;  // B is not integrated: it keeps its start value
-  ASSERT_EQ(solve_ode(settings), kOdeSuccess) << log();
+  ASSERT_EQ(solve_ode(settings, control), kOdeSuccess) << log();
   EXPECT_EQ(LastOdeFinalPoint()[0], 0.5);
   EXPECT_NEAR(LastOdeFinalPoint()[1], exactA(0.5), 1e-8);
   EXPECT_EQ(LastOdeFinalPoint()[2], 0.0);

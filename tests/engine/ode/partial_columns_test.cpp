@@ -90,7 +90,7 @@ TEST_F(PartialColumnsTest, EveryColumnOfGeneratedNetworksEqualsAFullRun) {
       ResetParserErrors();
       const std::string name = std::to_string(species) + (leadingZero ? " species, 0 first" : " species");
       ASSERT_TRUE(check_model()) << name << "\n" << log();
-      ASSERT_EQ(run_ode_task().status, TaskStatus::Done) << name << "\n" << log();
+      ASSERT_EQ(run_ode_task(control).status, TaskStatus::Done) << name << "\n" << log();
       EXPECT_GT(PartialRunCheckResult().compared, 0u) << name;
       expectEveryColumnAsAFullRun(name);
       FreeModelProgram();

@@ -76,7 +76,7 @@ TEST_F(StiffExampleTest, ShippedProblemsMatchTheirReferences) {
     ASSERT_EQ(OdeSettings.TimeLimit, problem.timeLimit);
     ASSERT_TRUE(check_model()) << log();
 
-    const TaskResult result = run_ode_task();
+    const TaskResult result = run_ode_task(control);
     ASSERT_EQ(result.status, TaskStatus::Done) << log();
     ASSERT_EQ(FinalX[0], problem.timeLimit);
     double relative = 0, mixed = 0;

@@ -23,7 +23,10 @@ class EngineTest : public ::testing::Test {
   // own SetUp does.
   EngineTest() { ResetProcessState(); }
 
-  HeadlessHost host;
+  // The test's run control: the runners it calls and the host's Stop share it.
+  RunControl control;
+  RunControlScope controlScope{control};
+  HeadlessHost host{control};
   ScriptedDialogService dialogs;
   ScopedEngineHost hostScope{&host};
   ScopedDialogService dialogScope{&dialogs};
@@ -56,7 +59,7 @@ class EngineTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    RunFlags.StopRequested = RunFlags.FitStopRequested = RunFlags.OutputStopRequested = 0;
+    control.clearStops();
     FamilySettings.Enabled = 0;
     RunOptions = RunOptionsRecord();
     ModelOpen = 0;

@@ -15,7 +15,7 @@ namespace {
 class ExampleTest : public EngineTest {
  protected:
   std::vector<double> rhsAt(const std::vector<double>& x) {
-    compile_model_texts();
+    compile_model_texts(control);
     double state[kStateEntries] = {};
     for (size_t i = 0; i < x.size(); ++i) state[i + 1] = x[i];
     SetXValues(state);

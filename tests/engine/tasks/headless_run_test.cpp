@@ -29,7 +29,7 @@ class VlmrunTest : public EngineTest {
 // Until the ODE library is linked into the engine tests, a stand-in integrates nothing: it sends
 // the initial point through the output path and reports counters, as the solver does.
 void registerPointSolver() {
-  RegisterSolver(SolverId::Ode, [](const RunInputs&) {
+  RegisterSolver(SolverId::Ode, [](const RunInputs&, RunControl&) {
     double values[kStateEntries] = {};
     for (int i = 1; i <= RunSystemDimension; ++i) values[i] = StateX[i];
     const int stop = output_point(0.0, values, nullptr, RunSystemDimension, nullptr);
@@ -58,7 +58,7 @@ TEST_F(VlmrunTest, EveryExampleRunsAndPrintsItsState) {
 TEST_F(VlmrunTest, SettingsFromTheCommandLineReachTheRun) {
   OdeSettingsRecord seen;
   int fileOutput = -1, allValues = -1;
-  RegisterSolver(SolverId::Ode, [&](const RunInputs&) {
+  RegisterSolver(SolverId::Ode, [&](const RunInputs&, RunControl&) {
     seen = OdeSettings;
     fileOutput = RunFlags.FileOutput;
     allValues = RunOptions.AllVariablesToFile;
@@ -81,7 +81,7 @@ TEST_F(VlmrunTest, SettingsFromTheCommandLineReachTheRun) {
 TEST_F(VlmrunTest, MaxDimSizesTheStoreForTheRunAndRunTimeIsPrinted) {
   const StorePreferences before = StoreOptions;
   int solverPreference = 0, networkDim = 0, solverDim = 0;
-  RegisterSolver(SolverId::Ode, [&](const RunInputs&) {
+  RegisterSolver(SolverId::Ode, [&](const RunInputs&, RunControl&) {
     solverPreference = StoreOptions.MaxSolverDim;
     networkDim = Store().networkDim;
     solverDim = Store().solverDim;

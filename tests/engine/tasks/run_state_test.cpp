@@ -40,16 +40,18 @@ TEST(FamilyRule, EffectiveCountIsAtLeastOne) {
 }
 
 TEST(SolverRegistry, AnAbsentSolverRunsNothingAndSaysSo) {
+  RunControl control;
   RegisterSolver(SolverId::Bifurcation, {});
   EXPECT_FALSE(SolverAvailable(SolverId::Bifurcation));
-  EXPECT_EQ(RunSolver(SolverId::Bifurcation, RunInputsFromRecords()).status, TaskStatus::SolverMissing);
+  EXPECT_EQ(RunSolver(SolverId::Bifurcation, RunInputsFromRecords(), control).status,
+            TaskStatus::SolverMissing);
 
   int calls = 0;
-  RegisterSolver(SolverId::Bifurcation, [&](const RunInputs&) {
+  RegisterSolver(SolverId::Bifurcation, [&](const RunInputs&, RunControl&) {
     ++calls;
     return SolverOutcome{TaskStatus::Stopped, 100, {}};
   });
-  const SolverOutcome outcome = RunSolver(SolverId::Bifurcation, RunInputsFromRecords());
+  const SolverOutcome outcome = RunSolver(SolverId::Bifurcation, RunInputsFromRecords(), control);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(outcome.status, TaskStatus::Stopped);
   EXPECT_EQ(outcome.code, 100);
@@ -57,19 +59,18 @@ TEST(SolverRegistry, AnAbsentSolverRunsNothingAndSaysSo) {
 }
 
 TEST(HeadlessHost, PressesStopAtTheChosenPoint) {
-  HeadlessHost host;
+  RunControl control;
+  HeadlessHost host{control};
   host.stopAtPoint = 2;
   ScopedEngineHost scope(&host);
-  RunFlags.StopRequested = RunFlags.FitStopRequested = RunFlags.OutputStopRequested = 0;
   const double values[] = {0.5, 1.0, 2.0};
   Host().plotCurrentPoint(values, 2);
-  EXPECT_FALSE(StopPending());
+  EXPECT_FALSE(control.stopPending());
   Host().plotCurrentPoint(nullptr, -1);
-  EXPECT_TRUE(StopPending());
+  EXPECT_TRUE(control.stopPending());
   ASSERT_EQ(host.points.size(), 2u);
   EXPECT_EQ(host.points[0].values, (std::vector<double>{0.5, 1.0, 2.0}));
   EXPECT_TRUE(host.points[1].values.empty());
-  RunFlags.StopRequested = RunFlags.FitStopRequested = RunFlags.OutputStopRequested = 0;
 }
 
 TEST(PathwayLinks, KeyAndAddressesFollowThePreferences) {

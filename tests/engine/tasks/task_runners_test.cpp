@@ -22,7 +22,7 @@ struct FakeSolver {
   std::function<void(int call)> during;
   RunInputs inputs;  // of the last call
   explicit FakeSolver(SolverId solver) : id(solver) {
-    RegisterSolver(id, [this](const RunInputs& handed) {
+    RegisterSolver(id, [this](const RunInputs& handed, RunControl&) {
       inputs = handed;
       seen.push_back(GetVariable(watched));
       if (during) during(static_cast<int>(seen.size()));
@@ -44,7 +44,7 @@ class RunnerTest : public EngineTest {
 TEST_F(RunnerTest, AMissingSolverRunsNothing) {
   RegisterSolver(SolverId::Implicit, {});
   EmptyMessageLog();
-  const TaskResult result = run_implicit_task();
+  const TaskResult result = run_implicit_task(control);
   EXPECT_EQ(result.status, TaskStatus::SolverMissing);
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_NE(dialogs.messages[0].request.text.find("not available"), std::string::npos);
@@ -68,11 +68,11 @@ TEST_F(RunnerTest, CompileErrorsNameTheTextThatFailed) {
     // "Show variables" ends at the error as well: the box, and the log as the last run left it.
     EmptyMessageLog();
     LogPrintf("last run\n");
-    EXPECT_EQ(compile_model_texts(), 0);
+    EXPECT_EQ(compile_model_texts(control), 0);
     ASSERT_EQ(captions(), std::vector<std::string>{c.caption});
     EXPECT_EQ(log(), "last run\n");
     dialogs.messages.clear();
-    const TaskResult result = run_ode_task();
+    const TaskResult result = run_ode_task(control);
     EXPECT_EQ(result.status, TaskStatus::CompileError);
     EXPECT_EQ(result.code, 1);
     ASSERT_FALSE(dialogs.messages.empty());
@@ -82,7 +82,7 @@ TEST_F(RunnerTest, CompileErrorsNameTheTextThatFailed) {
     // An experiment's initial values fail under the program title instead.
     dialogs.messages.clear();
     Store().ExperimentalData->Type[1] = 1;
-    EXPECT_EQ(run_experiment(1).status, TaskStatus::CompileError);
+    EXPECT_EQ(run_experiment(control, 1).status, TaskStatus::CompileError);
     const std::string experimentCaption =
         c.caption == kCaptionInitialValues ? "Velmora7.47 Initial values" : kCaptionRightHandSides;
     EXPECT_EQ(captions(), std::vector<std::string>{experimentCaption});
@@ -105,7 +105,7 @@ TEST_F(RunnerTest, FamilyMembersEachGetTheirValue) {
     handed.push_back(ode.inputs.switches.family.Member);
     shown.push_back(FamilySettings.Member);
   };
-  const TaskResult result = run_ode_task();
+  const TaskResult result = run_ode_task(control);
   EXPECT_EQ(result.status, TaskStatus::Done);
   EXPECT_EQ(ode.seen, (std::vector<double>{2, 6, 18}));
   EXPECT_EQ(handed, (std::vector<int>{1, 2, 3}));
@@ -120,7 +120,7 @@ TEST_F(RunnerTest, AStopEndsTheWholeFamily) {
   FamilySettings.Enabled = 1;
   FamilySettings.Count = 3;
   host.stopAtPoint = 2;
-  const TaskResult result = run_ode_task();
+  const TaskResult result = run_ode_task(control);
   EXPECT_EQ(result.status, TaskStatus::Stopped);
   EXPECT_EQ(ode.seen.size(), 1u);
 }
@@ -132,7 +132,7 @@ TEST_F(RunnerTest, ACompileErrorInTheSecondMemberKeepsTheFirstRun) {
   ode.during = [this](int call) {
     if (call == 1) setTexts("S = 10; P = ;", Store().text(RhsSlot(1)));
   };
-  const TaskResult result = run_ode_task();
+  const TaskResult result = run_ode_task(control);
   EXPECT_EQ(result.status, TaskStatus::CompileError);
   EXPECT_EQ(ode.seen.size(), 1u);
   EXPECT_EQ(host.pointCount, 3);
@@ -145,7 +145,7 @@ TEST_F(RunnerTest, FitConditionErrorsStillRestoreTheFlags) {
   RunFlags.Plotting = 0;
   RunFlags.Logging = 0;
   RunFlags.FileOutput = 1;
-  const TaskResult result = run_fit_task();
+  const TaskResult result = run_fit_task(control);
   EXPECT_EQ(result.status, TaskStatus::CompileError);
   EXPECT_TRUE(fitter.seen.empty());
   EXPECT_EQ(captions(), std::vector<std::string>{kCaptionFitConditions});
@@ -167,7 +167,7 @@ TEST_F(RunnerTest, TheBifurcationPageSettingsAreTheRunsInputsAndTheStoredOnesSta
   BifurcationPageSettings.Tolerance = 1e-4;
   ContinuationSettingsRecord during;
   bifurcation.during = [&](int) { during = ContinuationSettings; };
-  EXPECT_EQ(run_bifurcation_task().status, TaskStatus::Done);
+  EXPECT_EQ(run_bifurcation_task(control).status, TaskStatus::Done);
   const ContinuationSettingsRecord curve =
       BifurcationContinuationSettings(bifurcation.inputs.continuation, bifurcation.inputs.bifurcation);
   EXPECT_EQ(curve.SystemDimension, 2);
@@ -204,7 +204,7 @@ TEST_F(RunnerTest, AlgebraicExperimentSweepsItsSegments) {
     RunOptions.ExtrapolateUnder = c.under;
     RunOptions.ExtrapolateOver = c.over;
     host.pointCount = 0;
-    const TaskResult result = run_experiment(1);
+    const TaskResult result = run_experiment(control, 1);
     EXPECT_EQ(result.code, 1);
     EXPECT_EQ(result.status, TaskStatus::Done);
     EXPECT_EQ(host.pointCount, c.expected);
@@ -228,10 +228,10 @@ TEST_F(RunnerTest, SettingsSwappedForASolverComeBackWhenItThrows) {
   };
   bifurcation.during = fail;
   implicit.during = fail;
-  EXPECT_THROW(run_bifurcation_task(), std::runtime_error);
+  EXPECT_THROW(run_bifurcation_task(control), std::runtime_error);
   EXPECT_EQ(ContinuationSettings.SystemDimension, 3);
   EXPECT_EQ(ContinuationSettings.MaximumSteps, 100);
-  EXPECT_THROW(run_implicit_task(), std::runtime_error);
+  EXPECT_THROW(run_implicit_task(control), std::runtime_error);
   EXPECT_EQ(inTask, 1);
   EXPECT_EQ(RunFlags.InImplicitTask, 0);
 }
