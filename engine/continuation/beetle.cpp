@@ -169,8 +169,8 @@ int continuation_linear_solve(std::vector<std::vector<double>>& a, int n, double
   return 0;
 }
 
-int continuation_corrector(const RunControl& control, int k, double* z, int n, double epsilon, double tolerance,
-                           int maxIterations, int* iterations) {
+int continuation_corrector(const RunControl& control, int k, double* z, int n, double epsilon,
+                           double tolerance, int maxIterations, int* iterations) {
   std::vector<std::vector<double>>& a = SolverVectors.A;
   SolverVectors.reserve(n);
   for (int j = 1; j <= n; ++j) a[n][j] = j == k ? 1.0 : 0.0;
@@ -281,7 +281,8 @@ ContinuationRun::Search ContinuationRun::searchInitialPoint() {
   for (int j = 1; j <= n; ++j) {
     if (j == s) continue;
     v.X = kept;
-    corrected = continuation_corrector(control, j, v.X.data(), n, c.DerivationStep, c.Tolerance, kSearchIterations);
+    corrected =
+        continuation_corrector(control, j, v.X.data(), n, c.DerivationStep, c.Tolerance, kSearchIterations);
     if (corrected == -5) return Search::Stopped;
     if (corrected == 0) {
       if (runLogging) LogPrintf("Please, Change Index of Selected Variable to %d\n", j);

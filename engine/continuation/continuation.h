@@ -67,8 +67,8 @@ int continuation_linear_solve(std::vector<std::vector<double>>& a, int n, double
 // Newton corrector with index k held, its Jacobian by difference quotients of step epsilon (as
 // continuation_jacobian): 0 converged, -1 not within maxIterations, -2 solve refused, -5 stop
 // requested (through the control). iterations receives the count used.
-int continuation_corrector(const RunControl& control, int k, double* z, int n, double epsilon, double tolerance,
-                           int maxIterations, int* iterations = nullptr);
+int continuation_corrector(const RunControl& control, int k, double* z, int n, double epsilon,
+                           double tolerance, int maxIterations, int* iterations = nullptr);
 // Unit tangent t at z with index k held, the Jacobian's step epsilon: 0, -1 solve refused.
 int continuation_tangent(int k, double* z, int n, double epsilon, double* t);
 

@@ -216,7 +216,8 @@ bool compareCurvePoints(const FitRun& run, ExperimentalDataBlock& data, int e, d
     if (data.Deviation[p] != 0.0) continue;
     ++FitResiduals.ComparedPoints;
     x0[n] = x;
-    if (continuation_corrector(run.control(), n, x0, n, run.inputs.continuation.DerivationStep, tolerance, 10) != 0) {
+    if (continuation_corrector(run.control(), n, x0, n, run.inputs.continuation.DerivationStep, tolerance,
+                               10) != 0) {
       FitResiduals.Objective += kFitFailurePenalty;
       std::copy(kept.begin(), kept.begin() + n + 1, x0);
     }

@@ -10,8 +10,7 @@
 
 FitRunStateRecord FitRunState;
 
-FitRun::FitRun(const RunInputs& runInputs, RunControl& control)
-    : inputs(runInputs), control_(&control) {}
+FitRun::FitRun(const RunInputs& runInputs, RunControl& control) : inputs(runInputs), control_(&control) {}
 
 int FitRun::activeCount() const {
   return std::clamp(static_cast<int>(inputs.fit.parameters.ActiveCount), 0, kFitParameterCapacity);

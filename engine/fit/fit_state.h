@@ -120,7 +120,7 @@ void ResetFitState();
 // settings than the stored ones without touching the records the window and the model file share.
 class FitRun {
  public:
-  explicit FitRun(const RunInputs& inputs, RunControl& control = ProcessRunControl());
+  explicit FitRun(const RunInputs& inputs, RunControl& control = ActiveRunControl());
 
   RunInputs inputs;
   FitWorkColumnsRecord work;

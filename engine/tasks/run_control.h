@@ -66,8 +66,3 @@ class RunControlScope {
 // The control bound by the innermost RunControlScope; an idle one (nothing raises its stops but
 // the callers that read it) outside every run.
 RunControl& ActiveRunControl();
-
-// The fit's methods read the active run's control until the fit's entry hands its own on.
-inline RunControl& ProcessRunControl() {
-  return ActiveRunControl();
-}

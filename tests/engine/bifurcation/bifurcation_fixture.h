@@ -106,8 +106,9 @@ inline SolverOutcome FollowCurve(const ContinuationSettingsRecord& settings, int
 class BifurcationRunTest : public EngineTest {
  protected:
   void SetUp() override {
-    RegisterSolver(SolverId::Implicit,
-                   [this](const RunInputs& inputs, RunControl&) { return FollowCurve(inputs.continuation, maxPoints); });
+    RegisterSolver(SolverId::Implicit, [this](const RunInputs& inputs, RunControl&) {
+      return FollowCurve(inputs.continuation, maxPoints);
+    });
     RegisterBifurcationSolver();
     openShipped("Examples/decay_fit.vmr");
     RunFlags.FileOutput = 0;
