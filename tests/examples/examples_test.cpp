@@ -36,6 +36,8 @@
 #include "services/process_state.h"
 #include "support/test_environment.h"
 
+#include "example_folder_test.h"
+
 namespace {
 
 struct RunOutcome {
@@ -43,31 +45,15 @@ struct RunOutcome {
   std::string out;
 };
 
-class ExamplesTest : public ::testing::Test {
+class ExamplesTest : public ExampleFolderTest {
  protected:
-  std::string folder = testenv::MakeTempDir("examples");
-  std::string previousFolder = CurrentFolder();
-  ScriptedDialogService dialogs;
-  ScopedDialogService dialogScope{&dialogs};
-  const VlmrunForm form{ApplyControlSettings, ControlSettingsHelp};
+  ExamplesTest() : ExampleFolderTest("examples") {}
 
-  void SetUp() override {
-    ResetProcessState();
-    ASSERT_TRUE(SetCurrentFolder(folder));
-    SetVlmrunForm(&form);
-  }
   void TearDown() override {
     SetVlmrunForm(nullptr);
     SetCurrentFolder(previousFolder);
     ModelOpen = 0;
     FreeModelStore();
-  }
-
-  void copyExamples() {
-    for (const auto& entry : std::filesystem::directory_iterator(testenv::ProgramHome() + "/Examples"))
-      if (entry.is_regular_file())
-        testenv::WriteFile(folder + "/" + entry.path().filename().string(),
-                           testenv::ReadFile(entry.path().string()));
   }
 
   // Copies the examples (with their data files) into the test's folder and runs vlmrun on one as a

@@ -42,6 +42,8 @@
 #include "services/process_state.h"
 #include "support/test_environment.h"
 
+#include "example_folder_test.h"
+
 namespace {
 
 // The state of the solver and network libraries that a later run or test can read, one "name=value"
@@ -98,22 +100,13 @@ std::string WithoutClock(const std::string& text) {
   return kept;
 }
 
-class ProcessResetTest : public ::testing::Test {
+class ProcessResetTest : public ExampleFolderTest {
  protected:
-  std::string folder = testenv::MakeTempDir("process_reset");
-  std::string previousFolder = CurrentFolder();
-  ScriptedDialogService dialogs;
-  ScopedDialogService dialogScope{&dialogs};
-  const VlmrunForm form{ApplyControlSettings, ControlSettingsHelp};
+  ProcessResetTest() : ExampleFolderTest("process_reset") {}
 
   void SetUp() override {
-    ResetProcessState();
-    ASSERT_TRUE(SetCurrentFolder(folder));
-    SetVlmrunForm(&form);
-    for (const auto& entry : std::filesystem::directory_iterator(testenv::ProgramHome() + "/Examples"))
-      if (entry.is_regular_file())
-        testenv::WriteFile(folder + "/" + entry.path().filename().string(),
-                           testenv::ReadFile(entry.path().string()));
+    ExampleFolderTest::SetUp();
+    copyExamples();
   }
   void TearDown() override {
     SetVlmrunForm(nullptr);
