@@ -308,8 +308,7 @@ ContinuationRun::Search ContinuationRun::findInitialPoint() {
     OdeRunSettings toSteadyState = ode;
     toSteadyState.TimeLimit = 100000;
     toSteadyState.MethodCode = kOdeMethodStiffFullJacobian;
-    // The stored method code is left as every caller of the ODE solver leaves it.
-    OdeSettings.OdeMethodCode = kOdeMethodStiffFullJacobian;
+    toSteadyState.followFamily(family);
     RunSystemDimension = toSteadyState.Dimension;
     solve_ode(toSteadyState, control);
     RunSystemDimension = savedDimension;
@@ -329,7 +328,8 @@ ContinuationRun::Search ContinuationRun::findInitialPoint() {
 
 int ContinuationRun::outputPoint(double x) {
   P = v.X0;
-  if (LanguageSource().CalculateControlCoefficients()) control_coefficient_hook(P.data(), c, 7);
+  if (LanguageSource().CalculateControlCoefficients())
+    control_coefficient_hook(P.data(), c, ode.Dimension, 7);
   if (comparing && ContinuationFit.experimentPoint &&
       ContinuationFit.experimentPoint(v.X0.data(), previous.data(), c.Tolerance))
     return -8;
@@ -446,7 +446,7 @@ int ContinuationRun::finish(int code) {
   } else if (code == kLinlbfStartOutsideRange) {
     result = code;
   }
-  if (LastFamilyMember(family) || result == kBeetleStopped) CloseContinuationOutput();
+  if (LastFamilyMember(family) || result == kBeetleStopped) CloseContinuationOutput(ode.OutputFileName);
   if (runLogging) {
     LogPrintf("Total Steps %d\n", q);
     LogPrintf("Last Step %e\n", h);
@@ -463,8 +463,8 @@ int ContinuationRun::run() {
   const FitFlagsGuard kept(fit, true);
   runLogging = !fit && RunFlags.Logging;
   if (RunFlags.ShowPointsWhenQuiet == 1) RunFlags.Plotting = 1;
-  if (RunFlags.FileOutput && !OpenContinuationOutput(family)) {
-    InfoBox(OdeSettings.OutputFileName, kContinuationOutputFileCaption);
+  if (RunFlags.FileOutput && !OpenContinuationOutput(family, ode.OutputFileName)) {
+    InfoBox(ode.OutputFileName.c_str(), kContinuationOutputFileCaption);
     return kBeetleOutputFileError;
   }
   n = std::clamp(c.SystemDimension, 1, kMaxDimension);

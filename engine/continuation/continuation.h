@@ -25,6 +25,14 @@ constexpr int kExplicitDone = 0;
 constexpr int kExplicitStopped = -1;
 constexpr int kExplicitOutputFileError = 9;
 
+// What an explicit sweep reports back: its result code and the index of the entry that held the
+// swept variable (0 when it ended before choosing one), which the page shows and the model file
+// keeps.
+struct ExplicitOutcome {
+  int code = kExplicitDone;
+  int index = 0;
+};
+
 // A continuation that would never reach its step limit (a closed curve, a limit of 0 or 1) ends
 // after this many accepted points.
 constexpr int kContinuationStepCap = 100000;
@@ -73,12 +81,13 @@ int continuation_corrector(const RunControl& control, int k, double* z, int n, d
 int continuation_tangent(int k, double* z, int n, double epsilon, double* t);
 
 // ---- The solvers. ----
-// Each reads the settings it is handed: the continuation's, the ODE run's for the integration
-// towards a steady state when no initial point is found, and the family member and run options of
-// the switches.
+// Each reads the settings it is handed: the continuation's, the ODE run's (the output file, and for
+// the integration towards a steady state when no initial point is found), and the family member
+// and run options of the switches.
 int BEETLE(const ContinuationSettingsRecord& settings, const OdeRunSettings& ode, const RunSwitches& switches,
            RunControl& control);
-int explicit_solve(const ContinuationSettingsRecord& settings, const RunSwitches& switches);
+ExplicitOutcome explicit_solve(const ContinuationSettingsRecord& settings, const OdeRunSettings& ode,
+                               const RunSwitches& switches);
 
 // The steady-state check of the implicit solver: the globally convergent Newton method on
 // Y[1..n-1] with Y[n] held (n the dimension, clamped to 1..552), to the tolerance given;
@@ -88,8 +97,9 @@ int newton_steady_state_check(double* Y, int dimension, double tolerance);
 void newton_rhs_function(int n, double* x, double* fvec);
 
 // The control-coefficient hook on the accepted point P of a run with these settings (its system
-// dimension, derivation step and tolerance).
-int control_coefficient_hook(double* P, const ContinuationSettingsRecord& settings, int maxIterations);
+// dimension, derivation step and tolerance) over the run's ODE dimension.
+int control_coefficient_hook(double* P, const ContinuationSettingsRecord& settings, int odeDimension,
+                             int maxIterations);
 
 // Puts the continuation library's process-wide state back to the program's start: the solver's
 // vectors and work matrices (given back), the fit's link and the kept step.

@@ -40,18 +40,17 @@ bool LastFamilyMember(const FamilySettingsRecord& family) {
   return !family.Enabled || family.Member >= family.EffectiveCount;
 }
 
-bool OpenContinuationOutput(const FamilySettingsRecord& family) {
+bool OpenContinuationOutput(const FamilySettingsRecord& family, const std::string& path) {
   if (OutputFile && !FirstFamilyMember(family)) return true;
-  CloseContinuationOutput();
-  const std::string path = OdeSettings.OutputFileName;
+  CloseContinuationOutput(path);
   if (path.empty() || !OutputPathAllowed(path)) return false;
   OutputFile = OpenOutputFileSafely(path);
   return OutputFile != nullptr;
 }
 
-void CloseContinuationOutput() {
+void CloseContinuationOutput(const std::string& path) {
   if (!OutputFile) return;
-  CloseOutputFile(OutputFile, OdeSettings.OutputFileName);
+  CloseOutputFile(OutputFile, path);
   OutputFile = nullptr;
 }
 

@@ -26,11 +26,11 @@ class FitFlagsGuard {
 bool FirstFamilyMember(const FamilySettingsRecord& family);
 bool LastFamilyMember(const FamilySettingsRecord& family);
 
-// Opens OutputFile for writing unless it is open already (a family keeps one file for all its
-// members, so every member's curve is in it); false when it cannot be opened.
-bool OpenContinuationOutput(const FamilySettingsRecord& family);
-// Closes OutputFile, if open.
-void CloseContinuationOutput();
+// Opens OutputFile on path for writing unless it is open already (a family keeps one file for all
+// its members, so every member's curve is in it); false when it cannot be opened.
+bool OpenContinuationOutput(const FamilySettingsRecord& family, const std::string& path);
+// Closes OutputFile, if open; path names it in the box when it could not be written.
+void CloseContinuationOutput(const std::string& path);
 
 // Appends lines to the initial-values text of the current context; false when the text would grow
 // past its slot (nothing appended).

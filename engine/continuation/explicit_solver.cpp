@@ -43,15 +43,20 @@ int transferExplicitPoint(const double* x, int c, const char* name, const Family
 
 }  // namespace
 
-int explicit_solve(const ContinuationSettingsRecord& settings, const RunSwitches& switches) {
+ExplicitOutcome explicit_solve(const ContinuationSettingsRecord& settings, const OdeRunSettings& ode,
+                               const RunSwitches& switches) {
   ContinuationSettingsRecord s = settings;
+  ExplicitOutcome outcome;
   const FamilySettingsRecord& family = switches.family;
   ControlTimeHistory.Mode = 0;
   const bool fit = RunFlags.Quiet != 0;
   const FitFlagsGuard kept(fit, false);
   const bool logging = !fit && RunFlags.Logging;
   if (RunFlags.ShowPointsWhenQuiet == 1) RunFlags.Plotting = 1;
-  if (RunFlags.FileOutput && !OpenContinuationOutput(family)) return kExplicitOutputFileError;
+  if (RunFlags.FileOutput && !OpenContinuationOutput(family, ode.OutputFileName)) {
+    outcome.code = kExplicitOutputFileError;
+    return outcome;
+  }
   const int n = std::clamp(s.SystemDimension, 1, kMaxDimension);
   s.EquationCount = n - 1;
   if (logging) {
@@ -65,7 +70,7 @@ int explicit_solve(const ContinuationSettingsRecord& settings, const RunSwitches
   const int c = std::clamp(std::max(n, s.ExplicitIndex), 1, kMaxDimension);
   s.ExplicitIndex = c;
   // The page shows the index used (the model file keeps it); the evaluator takes this run's.
-  ContinuationSettings.ExplicitIndex = c;
+  outcome.index = c;
   const ScopedSweptVariable swept(SweptTask::Explicit, s.ExplicitParameterName, c);
   // The model state copies cover every swept entry.
   const int savedDimension = RunSystemDimension;
@@ -96,7 +101,7 @@ int explicit_solve(const ContinuationSettingsRecord& settings, const RunSwitches
     if (x[c] > s.ExplicitMaximum) LogPrintf("Check fixed variable MAX bound\n");
   }
 
-  int result = kExplicitDone;
+  int& result = outcome.code;
   int step = 1;
   for (; step <= s.MaximumSteps; ++step) {
     x[c] += s.ExplicitStep;
@@ -107,7 +112,7 @@ int explicit_solve(const ContinuationSettingsRecord& settings, const RunSwitches
       break;
     }
   }
-  if (LastFamilyMember(family) || result == kExplicitStopped) CloseContinuationOutput();
+  if (LastFamilyMember(family) || result == kExplicitStopped) CloseContinuationOutput(ode.OutputFileName);
   if (logging) {
     LogPrintf("Total Steps %d\n", step);
     LogPrintf("Last Point\n");
@@ -115,5 +120,5 @@ int explicit_solve(const ContinuationSettingsRecord& settings, const RunSwitches
   }
   if (RunFlags.TransferLastPoint) transferExplicitPoint(x.data(), c, s.ExplicitParameterName, family);
   RunSystemDimension = savedDimension;
-  return result;
+  return outcome;
 }

@@ -21,8 +21,9 @@ double response(double before, double after, double p, double delta) {
 
 }  // namespace
 
-int control_coefficient_hook(double* P, const ContinuationSettingsRecord& settings, int maxIterations) {
-  const int d = std::clamp(ModelOptions.OdeDimension, 1, kMaxDimension);
+int control_coefficient_hook(double* P, const ContinuationSettingsRecord& settings, int odeDimension,
+                             int maxIterations) {
+  const int d = std::clamp(odeDimension, 1, kMaxDimension);
   const int n = std::clamp(settings.SystemDimension, 1, kMaxDimension);
   const int last = std::max(d, n);
   StateVector kept{};
@@ -84,7 +85,9 @@ void RegisterContinuationSolvers() {
   });
   RegisterSolver(SolverId::Explicit, [](const RunInputs& inputs, RunControl&) {
     SolverOutcome outcome;
-    outcome.code = explicit_solve(inputs.continuation, inputs.switches);
+    const ExplicitOutcome swept = explicit_solve(inputs.continuation, inputs.ode, inputs.switches);
+    outcome.code = swept.code;
+    outcome.explicitIndex = swept.index;
     if (outcome.code == kExplicitStopped)
       outcome.status = TaskStatus::Stopped;
     else if (outcome.code != kExplicitDone)

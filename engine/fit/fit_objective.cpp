@@ -321,11 +321,8 @@ double plain_user_function_term(const FitRun& run, const double* a) {
     FitRunState.LastExitCode = runImplicit(run, FitRunState.ContinuationStart[0]);
   } else {
     RunSystemDimension = run.inputs.ode.Dimension;
-    AdaptiveRunSettings settings;
-    settings.TimeLimit = run.inputs.ode.TimeLimit;
-    settings.InitialStep = run.inputs.ode.InitialStep;
-    settings.Tolerance = run.inputs.ode.Tolerance;
-    FitRunState.LastExitCode = solve_ode_adaptive(settings, run.inputs.ode.Dimension);
+    FitRunState.LastExitCode =
+        solve_ode_adaptive(AdaptiveRunSettingsOf(run.inputs.ode), run.inputs.ode.Dimension);
   }
   return u * u;
 }

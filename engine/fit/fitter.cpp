@@ -253,16 +253,15 @@ int fit_output(FitRun& run) {
   }
   if (s.ProgressFile) {
     std::fprintf(s.ProgressFile, "END OF FITTING\n");
-    CloseOutputFile(s.ProgressFile, OdeSettings.OutputFileName);
+    CloseOutputFile(s.ProgressFile, run.inputs.ode.OutputFileName);
     s.ProgressFile = nullptr;
   }
   return 0;
 }
 
-int run_fitting(const RunInputs& inputs, RunControl& control) {
-  // The run works on its own copy of the inputs, which its objective and methods read: the
-  // parameter table's map becomes the identity there and the methods change its steps.
-  FitRun run(inputs, control);
+namespace {
+
+int fitWith(FitRun& run) {
   FitParameterTableRecord& t = run.inputs.fit.parameters;
   const FitterSettingsRecord& settings = run.inputs.fit.settings;
   FitRunStateRecord& s = FitRunState;
@@ -288,17 +287,16 @@ int run_fitting(const RunInputs& inputs, RunControl& control) {
   }
   // Missing or damaged data would leave the methods fitting nothing.
   if (!read_fit_experimental_data(run.settings())) return kExperimentalDataRefused;
-  const int n = run.parameterCount();
   const int m = run.activeCount();
-  // The stored map as well: the model file carries it.
-  for (int i = 0; i < kTableSize; ++i) t.IndexMap[i] = FitParameterTable.IndexMap[i] = i;
+  // The caller keeps the map for the page (the model file carries it).
+  for (int i = 0; i < kTableSize; ++i) t.IndexMap[i] = i;
 
   if (s.ProgressFile) {
-    CloseOutputFile(s.ProgressFile, OdeSettings.OutputFileName);
+    CloseOutputFile(s.ProgressFile, run.inputs.ode.OutputFileName);
     s.ProgressFile = nullptr;
   }
   if (RunFlags.FileOutput) {
-    const std::string path = OdeSettings.OutputFileName;
+    const std::string& path = run.inputs.ode.OutputFileName;
     FILE* file = OutputPathAllowed(path) ? OpenOutputFileSafely(path) : nullptr;
     if (!file) {
       ShowMessage(path, kOutputFileUnwritableCaption, MsgIcon::None, MsgOk | MsgCancel);
@@ -317,7 +315,7 @@ int run_fitting(const RunInputs& inputs, RunControl& control) {
   keep_continuation_start(run);
 
   DebugLogPrintf("Fitting Started: File:%s\n Number of Active Parameters=%d \n",
-                 ModelOptions.ExperimentalDataFileName, m);
+                 run.inputs.fit.ExperimentalDataFileName.c_str(), m);
   for (int i = 1; i <= m; ++i) DebugLogPrintf("%s=%e;\n", t.Names[i], a[i]);
   int result = 0;
   std::optional<FittedInitialValues> fittedInitialValues;
@@ -378,9 +376,6 @@ int run_fitting(const RunInputs& inputs, RunControl& control) {
     default:
       break;
   }
-  // The stored steps past the parameter count keep what the method left in them, as they always
-  // have; those of the parameters stay as the page has them.
-  std::copy(t.Steps + n + 1, t.Steps + kTableSize, FitParameterTable.Steps + n + 1);
   // The direct searches end at the evaluation limit as on a stop; say that it was not one.
   if (s.End == FitEnd::None && s.EvaluationCount > s.EvaluationLimit)
     EndFit(FitEnd::EvaluationLimit,
@@ -420,6 +415,17 @@ int run_fitting(const RunInputs& inputs, RunControl& control) {
   return 0;
 }
 
+}  // namespace
+
+int run_fitting(const RunInputs& inputs, RunControl& control, FitParameterTableRecord* fitted) {
+  // The run works on its own copy of the inputs, which its objective and methods read: the
+  // parameter table's map becomes the identity there and the methods change its steps.
+  FitRun run(inputs, control);
+  const int code = fitWith(run);
+  if (fitted) *fitted = run.parameters();
+  return code;
+}
+
 std::string FitSummaryText() {
   const FitRunStateRecord& s = FitRunState;
   std::string text;
@@ -450,7 +456,8 @@ std::string FitSummaryText() {
 void RegisterFittingSolver() {
   RegisterSolver(SolverId::Fitting, [](const RunInputs& inputs, RunControl& control) {
     SolverOutcome outcome;
-    outcome.code = run_fitting(inputs, control);
+    outcome.fitParameters.emplace();
+    outcome.code = run_fitting(inputs, control, &*outcome.fitParameters);
     if (outcome.code != 0 || FitRunState.End == FitEnd::OutOfBounds || FitRunState.End == FitEnd::Failed)
       outcome.status = TaskStatus::Failed;
     else if (control.stopRequested() || FitRunState.End == FitEnd::Stopped)

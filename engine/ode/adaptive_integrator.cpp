@@ -141,13 +141,12 @@ int rosenbrock_step(int n, const double* in, double* out, double h, double c, in
   return 0;
 }
 
-int adaptive_fit_hook(int n, const double* start, double tStart, double tEnd, bool firstStep) {
+int adaptive_fit_hook(int n, const double* start, double tStart, double tEnd, bool firstStep, double c) {
   if (!Store().ExperimentalData) return 0;
   const ExperimentalDataBlock& data = *Store().ExperimentalData;
   const int e = FitResiduals.Experiment;
   if (e < 1 || e > kExperimentCapacity) return 0;
   const int count = std::clamp(static_cast<int>(data.PointCount[e]), 0, kPointsPerExperiment);
-  const double c = ModelOptions.NumericalDerivationStep;
   const bool absoluteError = FitResiduals.AbsoluteError != 0;
   const bool squaredError = FitResiduals.SquaredError != 0;
   StateVector moved{}, f{};
@@ -182,7 +181,7 @@ int adaptive_fit_hook(int n, const double* start, double tStart, double tEnd, bo
 
 int adaptive_step_doubling(AdaptiveRunSettings& s, double* y, double* F, int n) {
   n = std::clamp(n, 0, kMaxDimension);
-  const double c = ModelOptions.NumericalDerivationStep;
+  const double c = s.DerivationStep;
   double t = 0.0;
   double h = s.InitialStep;
   const double tol = s.Tolerance;
@@ -229,7 +228,7 @@ int adaptive_step_doubling(AdaptiveRunSettings& s, double* y, double* F, int n) 
       y[i] = (kExtrapolationFactor * half2[i] - full[i]) / (kExtrapolationFactor - 1);
     y[0] = t;
     evaluate_model_rhs(y, F);
-    if (comparesPoints()) adaptive_fit_hook(n, start.data(), start[0], t, firstStep);
+    if (comparesPoints()) adaptive_fit_hook(n, start.data(), start[0], t, firstStep, c);
     if (pointsShown() && outputStops(t, y, F, n)) return kAdaptiveStopped;
     firstStep = false;
     if (err < tol / 2) h *= 4;
@@ -243,16 +242,18 @@ int adaptive_step_doubling(AdaptiveRunSettings& s, double* y, double* F, int n) 
     return kAdaptiveStepFailed;
   y[0] = s.TimeLimit;
   evaluate_model_rhs(y, F);
-  if (comparesPoints()) adaptive_fit_hook(n, start.data(), t, s.TimeLimit, firstStep);
+  if (comparesPoints()) adaptive_fit_hook(n, start.data(), t, s.TimeLimit, firstStep, c);
   if (pointsShown() && outputStops(s.TimeLimit, y, F, n)) return kAdaptiveStopped;
   return kAdaptiveDone;
 }
 
-AdaptiveRunSettings AdaptiveRunSettingsFromRecords() {
+AdaptiveRunSettings AdaptiveRunSettingsOf(const OdeRunSettings& ode) {
   AdaptiveRunSettings settings;
-  settings.TimeLimit = OdeSettings.TimeLimit;
-  settings.InitialStep = OdeSettings.InitialStep;
-  settings.Tolerance = OdeSettings.Tolerance;
+  settings.TimeLimit = ode.TimeLimit;
+  settings.InitialStep = ode.InitialStep;
+  settings.Tolerance = ode.Tolerance;
+  settings.DerivationStep = ode.DerivationStep;
+  settings.OutputFileName = ode.OutputFileName;
   return settings;
 }
 
@@ -260,9 +261,8 @@ int solve_ode_adaptive(AdaptiveRunSettings settings, int dimension) {
   QuietModeGuard quiet;
   bool openedOutput = false;
   if (RunFlags.FileOutput) {
-    OutputFile = OutputPathAllowed(OdeSettings.OutputFileName)
-                     ? OpenOutputFileSafely(OdeSettings.OutputFileName)
-                     : nullptr;
+    OutputFile =
+        OutputPathAllowed(settings.OutputFileName) ? OpenOutputFileSafely(settings.OutputFileName) : nullptr;
     if (!OutputFile) {
       return 1;
     }
@@ -298,7 +298,7 @@ int solve_ode_adaptive(AdaptiveRunSettings settings, int dimension) {
   list_variable_values();
   quiet.restore();
   if (openedOutput) {
-    const bool written = CloseOutputFile(OutputFile, OdeSettings.OutputFileName);
+    const bool written = CloseOutputFile(OutputFile, settings.OutputFileName);
     OutputFile = nullptr;
     if (!written) return 1;
   }

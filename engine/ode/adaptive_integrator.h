@@ -6,11 +6,17 @@
 // stiffness. Its Jacobian is made by difference quotients with the model's numerical-derivative
 // step ("Step for Numerical derivation").
 
+#include <string>
+
+#include "engine/tasks/run_inputs.h"
+
 // Settings block of a run, with the cells the step routine uses to talk to the driver.
 struct AdaptiveRunSettings {
   double TimeLimit = 0;
   double InitialStep = 0;
   double Tolerance = 0;
+  double DerivationStep = 0;   // the difference-quotient step of the Jacobian (rosenbrock_step's c)
+  std::string OutputFileName;  // where the points go when the run flags ask for an output file
   double Acceptance = 1.0;  // the step routine makes it <= 0 to reject the step
   double Retry = 0.0;       // 1.0 while a step is repeated after a rejection
 };
@@ -41,12 +47,13 @@ int adaptive_step_doubling(AdaptiveRunSettings& settings, double* y, double* F, 
 // Integrates StateX[1..dimension] (copied into WorkX) from 0 to settings.TimeLimit; 0, or 1 when the
 // output file cannot be opened. Called by the fit objectives with Quiet on.
 int solve_ode_adaptive(AdaptiveRunSettings settings, int dimension);
-// The settings of the stored records: OdeSettings' time limit, initial step and tolerance, the
-// ODE dimension.
-AdaptiveRunSettings AdaptiveRunSettingsFromRecords();
+// The settings of an ODE run's: its time limit, initial step, tolerance, derivation step and
+// output file.
+AdaptiveRunSettings AdaptiveRunSettingsOf(const OdeRunSettings& ode);
 
 // Adaptive fit hook: compares the points of the current experiment with x in (tStart, tEnd] (and x =
 // tStart on the first step, firstStep true) by advancing a copy of the step's start state start[]
 // to x, adding each contribution to the objective and the squares to their sums. The model value,
-// residual and deviation columns are left alone. Returns 0.
-int adaptive_fit_hook(int n, const double* start, double tStart, double tEnd, bool firstStep);
+// residual and deviation columns are left alone. c is the difference-quotient step of
+// rosenbrock_step. Returns 0.
+int adaptive_fit_hook(int n, const double* start, double tStart, double tEnd, bool firstStep, double c);

@@ -182,11 +182,11 @@ int transferLastPoint(int n) {
   return kOdeSuccess;
 }
 
-bool transferWanted() {
+bool transferWanted(const OdeRunSettings& settings) {
   // A fit's evaluations run quiet with the option restored by now; each would append another point.
   if (RunFlags.Quiet || !RunFlags.TransferLastPoint) return false;
-  if (!FamilySettings.Enabled) return true;
-  return FamilySettings.Member == FamilySettings.EffectiveCount && !RunOptions.OutputAllVariables;
+  if (!settings.Family) return true;
+  return settings.LastFamilyMember && !RunOptions.OutputAllVariables;
 }
 
 void controlTimeCoefficientHook() {
@@ -300,7 +300,7 @@ int solve_ode(OdeRunSettings settings, RunControl& control) {
   run.cacheY.clear();
 
   RunFiles files;
-  if (!OpenRunFiles(files)) {
+  if (!OpenRunFiles(files, settings.OutputFileName)) {
     return kOdeFileError;
   }
   if (RunFlags.ZeroesReport) {
@@ -403,7 +403,7 @@ int solve_ode(OdeRunSettings settings, RunControl& control) {
   // A file that could not be written completely (a full disk) fails the run.
   if (!CloseRunFiles(files)) result = kOdeFileError;
 
-  if (transferWanted()) {
+  if (transferWanted(settings)) {
     const int transferred = transferLastPoint(n);
     if (transferred != kOdeSuccess) return transferred;
   }
@@ -413,7 +413,10 @@ int solve_ode(OdeRunSettings settings, RunControl& control) {
 void RegisterOdeSolvers() {
   RegisterSolver(SolverId::Ode, [](const RunInputs& inputs, RunControl& control) {
     SolverOutcome outcome;
-    outcome.code = solve_ode(inputs.ode, control);
+    // The member is the one the runner hands in the switches.
+    OdeRunSettings settings = inputs.ode;
+    settings.followFamily(inputs.switches.family);
+    outcome.code = solve_ode(settings, control);
     if (outcome.code == kOdeUserBreak)
       outcome.status = TaskStatus::Stopped;
     else if (outcome.code != kOdeSuccess)

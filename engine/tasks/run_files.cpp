@@ -51,11 +51,17 @@ bool OutputPathAllowed(const std::string& path) {
   return inside(file, modelFolder) || inside(file, WorkFolder());
 }
 
+std::string HtmlReportPath(const std::string& outputPath) {
+  return outputPath + ".html";
+}
+std::string TabReportPath(const std::string& outputPath) {
+  return outputPath + ".tab";
+}
 std::string HtmlReportPath() {
-  return std::string(OdeSettings.OutputFileName) + ".html";
+  return HtmlReportPath(OdeSettings.OutputFileName);
 }
 std::string TabReportPath() {
-  return std::string(OdeSettings.OutputFileName) + ".tab";
+  return TabReportPath(OdeSettings.OutputFileName);
 }
 
 namespace {
@@ -110,21 +116,26 @@ FILE* openOrSay(const std::string& path, const char* caption) {
 }  // namespace
 
 bool OpenRunFiles(RunFiles& files) {
+  return OpenRunFiles(files, OdeSettings.OutputFileName);
+}
+
+bool OpenRunFiles(RunFiles& files, const std::string& outputPath) {
   files = RunFiles();
+  files.outputPath = outputPath;
   if (RunFlags.FileOutput) {
-    OutputFile = openOrSay(OdeSettings.OutputFileName, kOutputFileCaption);
+    OutputFile = openOrSay(outputPath, kOutputFileCaption);
     if (!OutputFile) return false;
     files.output = true;
   }
   if (RunOptions.HtmlReport || RunFlags.ZeroesReport) {
-    files.html = openOrSay(HtmlReportPath(), kHtmlFileCaption);
+    files.html = openOrSay(HtmlReportPath(outputPath), kHtmlFileCaption);
     if (!files.html) {
       discardRunFiles(files);
       return false;
     }
   }
   if (RunOptions.TabReport) {
-    files.tab = openOrSay(TabReportPath(), kTabFileCaption);
+    files.tab = openOrSay(TabReportPath(outputPath), kTabFileCaption);
     if (!files.tab) {
       discardRunFiles(files);
       return false;
@@ -156,11 +167,11 @@ bool CloseOutputFile(FILE* file, const std::string& path) {
 bool CloseRunFiles(RunFiles& files) {
   bool ok = true;
   if (files.output && OutputFile) {
-    ok = CloseOutputFile(OutputFile, OdeSettings.OutputFileName) && ok;
+    ok = CloseOutputFile(OutputFile, files.outputPath) && ok;
     OutputFile = nullptr;
   }
-  if (files.html) ok = CloseOutputFile(files.html, HtmlReportPath()) && ok;
-  if (files.tab) ok = CloseOutputFile(files.tab, TabReportPath()) && ok;
+  if (files.html) ok = CloseOutputFile(files.html, HtmlReportPath(files.outputPath)) && ok;
+  if (files.tab) ok = CloseOutputFile(files.tab, TabReportPath(files.outputPath)) && ok;
   files = RunFiles();
   return ok;
 }

@@ -9,7 +9,8 @@
 struct RunFiles {
   FILE* html = nullptr;
   FILE* tab = nullptr;
-  bool output = false;  // OutputFile (output_path.h) was opened for this run
+  bool output = false;     // OutputFile (output_path.h) was opened for this run
+  std::string outputPath;  // the output file's name the files were opened after
 };
 
 // Set when the output file's name was given on purpose by the user (vlmrun --out, a save dialog)
@@ -23,11 +24,16 @@ bool OutputPathAllowed(const std::string& path);
 
 std::string HtmlReportPath();  // "%s.html" of OdeSettings.OutputFileName
 std::string TabReportPath();   // "%s.tab"
+// The same of a run's output file name.
+std::string HtmlReportPath(const std::string& outputPath);
+std::string TabReportPath(const std::string& outputPath);
 
 // Opens the files the run flags and options ask for. When one cannot be created, an information
 // box names it ("Error opening output file", "Error opening HTML output file", "Error opening
 // ASCII output file"), the files already opened are closed again and the result is false. A name
-// that OutputPathAllowed refuses is reported as such and not opened.
+// that OutputPathAllowed refuses is reported as such and not opened. The files are named after
+// outputPath (a run's output file name), or after the stored one.
+bool OpenRunFiles(RunFiles& files, const std::string& outputPath);
 bool OpenRunFiles(RunFiles& files);
 // Closes every file OpenRunFiles opened, each once. False when a write or a close of any of them
 // failed (a full disk): an information box "Error writing output file" names the file.

@@ -16,9 +16,13 @@ RunInputs RunInputsFromRecords() {
   inputs.ode.Tolerance = OdeSettings.Tolerance;
   inputs.ode.MethodCode = OdeSettings.OdeMethodCode;
   inputs.ode.Mode = OdeSettings.OdeMode;
+  inputs.ode.DerivationStep = ModelOptions.NumericalDerivationStep;
+  inputs.ode.OutputFileName = OdeSettings.OutputFileName;
+  inputs.ode.followFamily(FamilySettings);
   inputs.continuation = ContinuationSettings;
   inputs.fit.settings = FitterSettings;
   inputs.fit.parameters = FitParameterTable;
+  inputs.fit.ExperimentalDataFileName = ModelOptions.ExperimentalDataFileName;
   inputs.bifurcation = BifurcationPageSettings;
   inputs.switches.flags = RunFlags;
   inputs.switches.options = RunOptions;
@@ -45,4 +49,9 @@ std::string OdeRunSettings::Validate() const {
   // negative one is LSODE's own illegal input.
   if (!(Tolerance < 1.0)) return FormatText(kBadToleranceFormat, Tolerance);
   return {};
+}
+
+void OdeRunSettings::followFamily(const FamilySettingsRecord& family) {
+  Family = family.Enabled != 0;
+  LastFamilyMember = family.Member == family.EffectiveCount;
 }

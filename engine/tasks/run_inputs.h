@@ -14,24 +14,35 @@
 // The ODE method every runner asks for (LSODE's MF 22; see engine/ode/ode_driver.h).
 constexpr int kOdeMethodStiffFullJacobian = 129;
 
-// The numbers an ODE run integrates with: OdeSettings and the ODE dimension.
+// The numbers an ODE run integrates with: OdeSettings and the ODE dimension, with the model's
+// difference-quotient step and the output file the run's points go to.
 struct OdeRunSettings {
   int Dimension = 0;  // n, 0..kMaxDimension
   double TimeLimit = 0;
   double InitialStep = 0;
   double Tolerance = 0;  // relative and absolute
   int MethodCode = kOdeMethodStiffFullJacobian;
-  int Mode = 0;  // the ODE page's mode: 0..2 integrate with LSODE
+  int Mode = 0;                // the ODE page's mode: 0..2 integrate with LSODE
+  double DerivationStep = 0;   // "Step for Numerical derivation"
+  std::string OutputFileName;  // the points of the ODE, continuation and fit runs
+  // The family the run is a member of: its last point goes back into the initial values without a
+  // family, or at the family's last member only (the other members would each append one).
+  bool Family = false;
+  bool LastFamilyMember = true;
 
   // Why the ODE driver cannot integrate with these settings, as its message says it; empty when
   // it can.
   std::string Validate() const;
+  // Family and LastFamilyMember for the member the family settings name.
+  void followFamily(const FamilySettingsRecord& family);
 };
 
-// The fitter's part: its page's settings and the fit-parameter table.
+// The fitter's part: its page's settings, the fit-parameter table and the name of the experimental
+// data file its report gives.
 struct FitRunSettings {
   FitterSettingsRecord settings;
   FitParameterTableRecord parameters;
+  std::string ExperimentalDataFileName;
 };
 
 // The switches a run is started with: the run flags, the window's run options and the family loop's

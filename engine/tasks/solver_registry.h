@@ -6,6 +6,7 @@
 // code, how the run ended and what it reached.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ struct SolverOutcome {
   StateVector finalState{};
   // The fitted parameter values (1-based, the active entries), when the solver fits.
   std::vector<double> fittedValues;
+  // The explicit sweep's index of the swept variable (0: none chosen), which the page shows.
+  int explicitIndex = 0;
+  // The fit's own parameter table as the fit left it, when the solver fits: its map and the steps
+  // past the parameters go back to the page's table.
+  std::optional<FitParameterTableRecord> fitParameters;
 };
 
 enum class SolverId {

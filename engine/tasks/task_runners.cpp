@@ -136,6 +136,15 @@ bool loopLimitEnds(RunControl& control, TaskResult& result) {
   return true;
 }
 
+// What a fit leaves in its own parameter table goes back to the page's, which the model file saves:
+// the map, and the steps the method left past the parameters; the parameters' own steps stay as
+// the page has them.
+void keepFitParameterTable(const FitParameterTableRecord& fitted) {
+  std::copy(std::begin(fitted.IndexMap), std::end(fitted.IndexMap), std::begin(FitParameterTable.IndexMap));
+  const int n = std::clamp(static_cast<int>(fitted.Count), 0, kFitParameterCapacity);
+  std::copy(fitted.Steps + n + 1, fitted.Steps + kTableSize, FitParameterTable.Steps + n + 1);
+}
+
 // The inputs are taken from the records when the solver starts (after the stored method code is
 // in place); a runner puts its own values for one run (the member, an experiment's variable) into
 // the inputs, not into the records.
@@ -150,6 +159,8 @@ bool runSolver(RunControl& control, SolverId id, TaskResult& result, const RunIn
   const SolverOutcome outcome = RunSolver(id, inputs, control);
   // The one place the run's results become the shared copies the window and the reports read.
   if (outcome.hasFinalState) FinalX = outcome.finalState;
+  if (outcome.explicitIndex > 0) ContinuationSettings.ExplicitIndex = outcome.explicitIndex;
+  if (outcome.fitParameters) keepFitParameterTable(*outcome.fitParameters);
   result.solverCode = outcome.code;
   result.counters = outcome.counters;
   if (loopLimitEnds(control, result)) return false;

@@ -110,7 +110,8 @@ TEST_F(AdaptiveTest, AdaptiveRunReachesTheExactSolutionWithZerosRaised) {
   OdeSettings.Tolerance = 1e-7;
   RunFlags.Quiet = 1;
   RunFlags.ShowPointsWhenQuiet = 1;
-  EXPECT_EQ(solve_ode_adaptive(AdaptiveRunSettingsFromRecords(), ModelOptions.OdeDimension), 0);
+  EXPECT_EQ(solve_ode_adaptive(AdaptiveRunSettingsOf(RunInputsFromRecords().ode), ModelOptions.OdeDimension),
+            0);
   ASSERT_GE(host.pointCount, 2);
   const std::vector<double>& last = host.points.back().values;
   EXPECT_DOUBLE_EQ(last[0], 1.0);
@@ -130,7 +131,8 @@ TEST_F(AdaptiveTest, StiffModelIntegratesWithFewSteps) {
   OdeSettings.Tolerance = 1e-7;
   RunFlags.Quiet = 1;
   RunFlags.ShowPointsWhenQuiet = 1;
-  EXPECT_EQ(solve_ode_adaptive(AdaptiveRunSettingsFromRecords(), ModelOptions.OdeDimension), 0);
+  EXPECT_EQ(solve_ode_adaptive(AdaptiveRunSettingsOf(RunInputsFromRecords().ode), ModelOptions.OdeDimension),
+            0);
   EXPECT_EQ(host.points.back().values[0], 40.0);
   EXPECT_NEAR(WorkX[1], 0.7158271, 1e-4);  // Robertson's A at t = 40
   EXPECT_NEAR(WorkX[2], 9.1855e-6, 1e-7);
@@ -184,7 +186,8 @@ TEST_F(AdaptiveTest, AdaptiveHookComparesEachPointOnce) {
   const std::vector<double> times = {0.0, 0.25, 0.5, 1.0};
   setExperiment(times, 0.1);
   OdeSettings.Tolerance = 1e-8;
-  EXPECT_EQ(solve_ode_adaptive(AdaptiveRunSettingsFromRecords(), ModelOptions.OdeDimension), 0);
+  EXPECT_EQ(solve_ode_adaptive(AdaptiveRunSettingsOf(RunInputsFromRecords().ode), ModelOptions.OdeDimension),
+            0);
   EXPECT_EQ(FitResiduals.ComparedPoints, 4);
   EXPECT_NEAR(FitResiduals.Objective, 4 * 0.01, 1e-6);
   EXPECT_NEAR(FitResiduals.SumSquaredResiduals, 0.04, 1e-6);
