@@ -151,7 +151,10 @@ void readExperimentHeader(TextScanner& in, ExperimentalDataBlock& target, int n,
 }  // namespace
 
 std::string ExperimentalDataFilePath() {
-  std::string name = ModelOptions.ExperimentalDataFileName;
+  return ExperimentalDataFilePath(ModelOptions.ExperimentalDataFileName);
+}
+
+std::string ExperimentalDataFilePath(const std::string& name) {
   if (name.empty() || name[0] == '/') return name;
   std::size_t slash = ModelFilePath.find_last_of('/');
   if (slash == std::string::npos) return name;

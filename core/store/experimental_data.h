@@ -12,6 +12,8 @@ extern int ExpDataMissing;
 // The file named by the model's "Experimental Data File Name"; a relative name is taken from the
 // model file's folder.
 std::string ExperimentalDataFilePath();
+// The same for a name a run was started with.
+std::string ExperimentalDataFilePath(const std::string& name);
 
 // The first place where a read found the file not as the writer writes it: cut short, a value that
 // is no number, a type other than 0, 1 or 2, more experiments or points than the block holds; or

@@ -33,12 +33,13 @@ bool hasExperimentInUseWithPoints() {
 
 }  // namespace
 
-bool read_fit_experimental_data(const FitterSettingsRecord& settings, bool geneticAlgorithm) {
+bool read_fit_experimental_data(const FitRunSettings& fit, bool geneticAlgorithm) {
   ReportMissingExpData = 1;
   ExperimentalDataFault fault;
-  const bool notOpened = ReadExperimentalData(&fault) != 0;
-  if (!fitComparesWithData(settings, geneticAlgorithm) || !Store().ExperimentalData) return true;
-  const std::string file = "the experimental data file " + ExperimentalDataFilePath();
+  const std::string path = ExperimentalDataFilePath(fit.ExperimentalDataFileName);
+  const bool notOpened = ReadExperimentalDataFrom(path, &fault) != 0;
+  if (!fitComparesWithData(fit.settings, geneticAlgorithm) || !Store().ExperimentalData) return true;
+  const std::string file = "the experimental data file " + path;
   std::string reason;
   if (notOpened)
     reason = file + " could not be opened (" + fault.problem + ")";

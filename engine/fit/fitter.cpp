@@ -286,7 +286,7 @@ int fitWith(FitRun& run) {
     }
   }
   // Missing or damaged data would leave the methods fitting nothing.
-  if (!read_fit_experimental_data(run.settings())) return kExperimentalDataRefused;
+  if (!read_fit_experimental_data(run.inputs.fit)) return kExperimentalDataRefused;
   const int m = run.activeCount();
   // The caller keeps the map for the page (the model file carries it).
   for (int i = 0; i < kTableSize; ++i) t.IndexMap[i] = i;

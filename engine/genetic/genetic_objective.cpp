@@ -65,7 +65,7 @@ int run_genetic_algorithm(const RunInputs& inputs, RunControl& control) {
   lastResult = GeneticResult{};
   // The data file as the fit reads and checks it: an algorithm comparing with data it cannot read
   // would report a best point of nothing. Without that comparison the file is not needed.
-  dataRefused = inputs.fit.settings.UseExperimentalData && !read_fit_experimental_data(run.settings(), true);
+  dataRefused = inputs.fit.settings.UseExperimentalData && !read_fit_experimental_data(run.inputs.fit, true);
   if (dataRefused) return 0;
   const FitParameterTableRecord& table = run.parameters();
   const RunOptionsRecord& options = run.inputs.switches.options;
