@@ -1,10 +1,12 @@
 // Steady states, continuation and explicit runs of models written in the language alone.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 #include "continuation_fixture.h"
 #include "core/lang/model_language.h"
@@ -57,8 +59,10 @@ TEST_F(SteadyStateTest, TheSolverFollowsTheInputsItIsHandedNotTheStoredSettings)
 
 // A run handed other settings than the stored ones goes by its own at every step: the parameter
 // the evaluator moves and its entry, the Jacobians' derivation step, the steady-state check's
-// tolerance and dimension, the control coefficients' perturbation. Each case changes one stored
-// field after the inputs are taken; the run must come out as the run with the fields untouched.
+// tolerance and dimension, the control coefficients' perturbation and ODE dimension, the output
+// file. Each case changes one stored field after the inputs are taken; the run must come out as
+// the run with the fields untouched, and leave the stored settings as they were during the run
+// (the explicit index the page keeps is the runner's to write, the ODE method the ODE runner's).
 TEST_F(SteadyStateTest, EveryStepOfARunGoesByItsInputsNotByTheStoredSettings) {
   struct Model {
     const char* ini;
@@ -84,6 +88,25 @@ TEST_F(SteadyStateTest, EveryStepOfARunGoesByItsInputsNotByTheStoredSettings) {
                       }};
   const Model sweep{"X[1]=0;\na=0;\nb=0;\n", "y=a*a+1;\nF[1]=y;\n", SolverId::Explicit,
                     [this] { explicitSweep("a", 0, 1, 0.25, 100); }};
+  // The pathway with a second flux: its control coefficients reach entry 2 only when the ODE
+  // dimension does.
+  const Model twoFluxes{"X[1]=0.5;\nk1=1;\nk2=2;\np=1;\n",
+                        "V[1]=k1*p;\nV[2]=k2*X[1];\nJ[1]=V[2];\nJ[2]=V[1];\nF[1]=V[1]-V[2];\n",
+                        SolverId::Implicit, [&] {
+                          pathway.settings();
+                          ModelOptions.OdeDimension = 1;
+                        }};
+  const std::string curveFile = folder + "/curve.out";
+  const auto toFile = [&](const Model& model) {
+    return Model{model.ini, model.rhs, model.solver, [m = &model, &curveFile] {
+                   m->settings();
+                   RunFlags.FileOutput = 1;
+                   CopyToField(OdeSettings.OutputFileName, curveFile.c_str());
+                   OdeSettings.OdeMethodCode = 0;
+                 }};
+  };
+  const Model farToFile = toFile(far), sweepToFile = toFile(sweep);
+  const std::string elsewhere = folder + "/elsewhere.out";
   ContinuationSettingsRecord& stored = ContinuationSettings;
   const struct Case {
     const char* name;
@@ -97,31 +120,53 @@ TEST_F(SteadyStateTest, EveryStepOfARunGoesByItsInputsNotByTheStoredSettings) {
       {"tolerance", far, [&] { stored.Tolerance = 1000; }, {"p"}},
       {"control coefficients", pathway, [&] { stored.DerivationStep = 0; }, {"RX[1][0]", "RX[1][1]"}},
       {"explicit variable", sweep, [&] { CopyToField(stored.ExplicitParameterName, "b"); }, {"a", "b", "y"}},
+      {"explicit index", sweep, [&] { stored.ExplicitIndex = 0; }, {"a", "y"}},
+      {"ODE dimension", twoFluxes, [&] { ModelOptions.OdeDimension = 2; }, {"RJ[2][0]", "RJ[2][1]"}},
+      {"output file", farToFile, [&] { CopyToField(OdeSettings.OutputFileName, elsewhere.c_str()); }, {"p"}},
+      {"explicit output file",
+       sweepToFile,
+       [&] { CopyToField(OdeSettings.OutputFileName, elsewhere.c_str()); },
+       {"a", "y"}},
   };
   struct Outcome {
     TaskStatus status;
     std::string log;
     std::vector<std::vector<double>> points;
     std::vector<double> watched;
+    std::string file;  // what the run wrote into the output file of its inputs
+  };
+  // The stored fields a solver could write back while it runs.
+  const auto written = [&] {
+    return std::make_tuple(stored.ExplicitIndex, OdeSettings.OdeMethodCode,
+                           std::string(OdeSettings.OutputFileName));
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     setTexts(c.model.ini, c.model.rhs);
+    RunFlags.FileOutput = 0;
     c.model.settings();
     const auto run = [&](bool changed) {
       EXPECT_EQ(compile_model_texts(control), 0);
       host.points.clear();
       EmptyMessageLog();
+      std::remove(curveFile.c_str());
       const RunInputs inputs = RunInputsFromRecords();
       const ContinuationSettingsRecord kept = stored;
+      const ModelOptionsRecord keptOptions = ModelOptions;
+      const OdeSettingsRecord keptOde = OdeSettings;
       if (changed) c.change();
+      const auto before = written();
       Outcome outcome;
       {
         const ScopedValue<int> inTask(
             c.model.solver == SolverId::Implicit ? RunFlags.InImplicitTask : RunFlags.InExplicitTask, 1);
         outcome.status = RunSolver(c.model.solver, inputs, control).status;
       }
+      EXPECT_EQ(written(), before);
       stored = kept;
+      ModelOptions = keptOptions;
+      OdeSettings = keptOde;
+      if (std::filesystem::exists(curveFile)) outcome.file = testenv::ReadFile(curveFile);
       // The integration's lines carry the time of day.
       std::istringstream lines(log());
       for (std::string line; std::getline(lines, line);)
@@ -138,7 +183,20 @@ TEST_F(SteadyStateTest, EveryStepOfARunGoesByItsInputsNotByTheStoredSettings) {
     EXPECT_EQ(seen.points, expected.points);
     EXPECT_EQ(seen.watched, expected.watched);
     EXPECT_EQ(seen.log, expected.log);
+    EXPECT_EQ(seen.file, expected.file);
   }
+  EXPECT_FALSE(std::filesystem::exists(elsewhere));
+}
+
+TEST_F(SteadyStateTest, TheExplicitIndexThePageKeepsIsTheOneTheSweepUsed) {
+  // The page names no entry past the system: the sweep holds its variable in entry 2, and the model
+  // file keeps that.
+  setTexts("X[1]=0;\na=0;\n", "y=a*a+1;\nF[1]=y;\n");
+  explicitSweep("a", 0, 1, 0.25, 4);
+  ContinuationSettings.SystemDimension = 2;
+  ASSERT_EQ(run_explicit_task(control).status, TaskStatus::Done) << log();
+  EXPECT_EQ(ContinuationSettings.ExplicitIndex, 2);
+  EXPECT_NE(log().find("Explicit Selected Variable  1\n"), std::string::npos) << log();
 }
 
 TEST_F(SteadyStateTest, MichaelisMentenSupplyAndConsumptionAlongTheSupply) {

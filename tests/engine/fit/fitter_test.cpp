@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -278,6 +280,95 @@ TEST_F(FitterTest, TheObjectiveIntegratesWithTheOdeSettingsTheFitIsHanded) {
     OdeSettings = stored;
     RunFlags.Quiet = 0;
   }
+}
+
+TEST_F(FitterTest, AFitGoesByItsInputsAndLeavesTheStoredRecordsToItsRunner) {
+  // A caller fits with inputs taken before the page changed: the data file, the progress file and
+  // the user's-function integration (its derivation step and output file) are the inputs'. Each
+  // case changes one stored field after the inputs are taken; the fit must come out as the fit
+  // with the field untouched, and write no stored record (the runner keeps the fit's table).
+  const std::string handed = folder + "/handed.out", elsewhere = folder + "/elsewhere.out";
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    bool userFunction;  // the objective's integration of the user's function alone
+  } cases[] = {
+      {"data file", [] { CopyToField(ModelOptions.ExperimentalDataFileName, "elsewhere.dat"); }, false},
+      {"progress file", [&] { CopyToField(OdeSettings.OutputFileName, elsewhere.c_str()); }, false},
+      {"derivation step", [] { ModelOptions.NumericalDerivationStep = 0; }, true},
+      {"integration's output file", [&] { CopyToField(OdeSettings.OutputFileName, elsewhere.c_str()); },
+       true},
+  };
+  struct Outcome {
+    TaskStatus status = TaskStatus::Done;
+    std::vector<double> fitted;
+    std::string log;
+    std::string file;  // what the run wrote into the output file of its inputs
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    decayExperiment(1.0, 0.0);
+    // Curved, so that the difference-quotient Jacobian depends on its step.
+    if (c.userFunction) setTexts("A = 1;\nB = 0;\nk = 1;\n", "V[1] = k*A*A;\nF[1] = -V[1];\nF[2] = V[1];\n");
+    saveData();
+    const auto run = [&](bool changed) {
+      std::remove(handed.c_str());
+      EmptyMessageLog();
+      std::vector<double> x(kStateEntries), f(kStateEntries);
+      EXPECT_EQ(compile_model(x.data(), f.data()), 0) << log();
+      std::copy(x.begin(), x.end(), StateX.begin());
+      RunFlags.FileOutput = 1;
+      // The integration alone writes its points only outside quiet mode.
+      RunFlags.Quiet = !c.userFunction;
+      RunFlags.ShowPointsWhenQuiet = 0;
+      CopyToField(OdeSettings.OutputFileName, handed.c_str());
+      ModelOptions.NumericalDerivationStep = 1e-2;
+      FitParameterTable.IndexMap[1] = 7;
+      FitterSettings.Method = kFitHookeJeeves;
+      FitterSettings.UseOdeSolver = c.userFunction;
+      const RunInputs inputs = RunInputsFromRecords();
+      const ModelOptionsRecord keptOptions = ModelOptions;
+      const OdeSettingsRecord keptOde = OdeSettings;
+      if (changed) c.change();
+      Outcome outcome;
+      if (c.userFunction) {
+        FitRun fitRun(inputs, control);
+        std::vector<double> a(kTableSize, 0.0);
+        a[1] = 1.0;
+        plain_user_function_term(fitRun, a.data());
+      } else {
+        const SolverOutcome solved = RunSolver(SolverId::Fitting, inputs, control);
+        outcome.status = solved.status;
+        outcome.fitted = solved.fittedValues;
+      }
+      EXPECT_EQ(FitParameterTable.IndexMap[1], 7);
+      ModelOptions = keptOptions;
+      OdeSettings = keptOde;
+      RunFlags.Quiet = 0;
+      RunFlags.ShowPointsWhenQuiet = 0;
+      // The integration's lines carry the time of day.
+      std::istringstream lines(log());
+      for (std::string line; std::getline(lines, line);)
+        if (line.find("time:") == std::string::npos) outcome.log += line + "\n";
+      if (std::filesystem::exists(handed)) outcome.file = testenv::ReadFile(handed);
+      return outcome;
+    };
+    const Outcome expected = run(false);
+    ASSERT_EQ(expected.status, TaskStatus::Done) << expected.log;
+    ASSERT_FALSE(expected.file.empty());
+    const Outcome seen = run(true);
+    EXPECT_EQ(seen.status, expected.status);
+    EXPECT_EQ(seen.fitted, expected.fitted);
+    EXPECT_EQ(seen.log, expected.log);
+    EXPECT_EQ(seen.file, expected.file);
+    EXPECT_FALSE(std::filesystem::exists(elsewhere));
+  }
+  FitterSettings.UseOdeSolver = 0;
+  RunFlags.FileOutput = 0;
+  // The fit task's runner keeps the map the fit made for the page and the model file.
+  decayExperiment(1.0, 0.0);
+  ASSERT_EQ(fit(kFitHookeJeeves).status, TaskStatus::Done) << log();
+  for (int i = 0; i < kTableSize; ++i) EXPECT_EQ(FitParameterTable.IndexMap[i], i) << i;
 }
 
 TEST_F(FitterTest, StartOutsideTheBoundsStopsAtOnce) {

@@ -572,3 +572,46 @@ TEST_F(OdeDriverTest, ARunIntegratesWithTheSettingsHandedToIt) {
   EXPECT_EQ(LastOdeFinalPoint()[2], 0.0);
   EXPECT_EQ(OdeSettings.TimeLimit, 1.0);
 }
+
+TEST_F(OdeDriverTest, TheRunGoesByTheFamilyMemberAndOutputFileOfItsInputs) {
+  // The inputs name the member and the output file when the run starts; the store may show
+  // another member meanwhile (the window's counter) and the page another file name. Only a
+  // family's last member puts its last point back into the initial values.
+  const std::string handed = folder + "/handed.out", storedName = folder + "/stored.out";
+  struct Case {
+    const char* name;
+    int member;        // of three, in the inputs (0: no family)
+    int storedMember;  // what the store shows while the run goes
+    bool transferred;
+  } cases[] = {
+      {"no family", 0, 0, true},
+      {"the last member while the store shows the first", 3, 1, true},
+      {"the first member while the store shows the last", 1, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setTexts("A = 1;\nB = 0;\nk = 1;\n", "V[1] = k*A;\nF[1] = -V[1];\nF[2] = V[1];\n");
+    ASSERT_EQ(compile_model(InitialX.data(), InitialF.data()), 0);
+    StateX = InitialX;
+    std::remove(handed.c_str());
+    RunFlags.FileOutput = 1;
+    RunFlags.TransferLastPoint = 1;
+    CopyToField(OdeSettings.OutputFileName, handed.c_str());
+    OdeSettings.OdeMethodCode = kOdeMethodStiffFullJacobian;
+    FamilySettings.Enabled = c.member > 0;
+    FamilySettings.EffectiveCount = 3;
+    RunInputs inputs = RunInputsFromRecords();
+    inputs.switches.family.Member = c.member;
+    CopyToField(OdeSettings.OutputFileName, storedName.c_str());
+    FamilySettings.Member = c.storedMember;
+    const std::string before = Store().text(IniSlot(1));
+
+    ASSERT_EQ(RunSolver(SolverId::Ode, inputs, control).status, TaskStatus::Done) << log();
+    EXPECT_EQ(std::string(Store().text(IniSlot(1))) != before, c.transferred);
+    EXPECT_TRUE(std::filesystem::exists(handed));
+    EXPECT_FALSE(std::filesystem::exists(storedName));
+    EXPECT_STREQ(OdeSettings.OutputFileName, storedName.c_str());
+    EXPECT_EQ(FamilySettings.Member, c.storedMember);
+  }
+  FamilySettings = FamilySettingsRecord();
+}
