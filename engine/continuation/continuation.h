@@ -26,8 +26,8 @@ constexpr int kExplicitStopped = -1;
 constexpr int kExplicitOutputFileError = 9;
 
 // What an explicit sweep reports back: its result code and the index of the entry that held the
-// swept variable (0 when it ended before choosing one), which the page shows and the model file
-// keeps.
+// swept variable (0 when it ended before choosing one), which the runner keeps in the stored
+// settings for the model file.
 struct ExplicitOutcome {
   int code = kExplicitDone;
   int index = 0;

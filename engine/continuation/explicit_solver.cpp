@@ -69,7 +69,8 @@ ExplicitOutcome explicit_solve(const ContinuationSettingsRecord& settings, const
   }
   const int c = std::clamp(std::max(n, s.ExplicitIndex), 1, kMaxDimension);
   s.ExplicitIndex = c;
-  // The page shows the index used (the model file keeps it); the evaluator takes this run's.
+  // The runner keeps the index used in the stored settings (the model file saves it); the
+  // evaluator takes this run's.
   outcome.index = c;
   const ScopedSweptVariable swept(SweptTask::Explicit, s.ExplicitParameterName, c);
   // The model state copies cover every swept entry.

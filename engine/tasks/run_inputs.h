@@ -38,7 +38,7 @@ struct OdeRunSettings {
 };
 
 // The fitter's part: its page's settings, the fit-parameter table and the name of the experimental
-// data file its report gives.
+// data file it reads (and names in its report).
 struct FitRunSettings {
   FitterSettingsRecord settings;
   FitParameterTableRecord parameters;

@@ -24,7 +24,8 @@ struct SolverOutcome {
   StateVector finalState{};
   // The fitted parameter values (1-based, the active entries), when the solver fits.
   std::vector<double> fittedValues;
-  // The explicit sweep's index of the swept variable (0: none chosen), which the page shows.
+  // The explicit sweep's index of the swept variable (0: none chosen), which the stored settings
+  // and the model file keep.
   int explicitIndex = 0;
   // The fit's own parameter table as the fit left it, when the solver fits: its map and the steps
   // past the parameters go back to the page's table.
