@@ -16,6 +16,11 @@ import re
 import subprocess
 import sys
 
+TOOLCHAIN = ("DW.ref.", "guard variable for ", "std::", "__odr_asan", "__asan", "__ubsan", "__sancov",
+             "QtPrivate::", "QMetaTypeId<")
+# An entry whose note starts so names a variable that an optimised build folds away (a start-up
+# object whose value nothing reads): its absence from the archives is no stale entry.
+UNOPTIMISED_ONLY = "(unoptimised builds only)"
 CLASSES = ("reset", "reset-contents", "run", "start-up", "cache")
 # Sections written only by the dynamic loader (vtables, tables of addresses) are read-only after it.
 WRITABLE = (".bss", ".data", ".tbss", ".tdata")
@@ -50,8 +55,9 @@ def variables(archive):
             continue
         name = name.removeprefix(".hidden ")
         # The unwinder's personality reference, the guards of function-local statics (they follow the
-        # variable they guard) and the iostream initialiser are the toolchain's, not the program's.
-        if name.startswith("DW.ref.") or name.startswith("guard variable for ") or name == "std::__ioinit":
+        # variable they guard), the sanitizers' records and the statics that the standard library's
+        # and the toolkit's templates instantiate are the toolchain's, not the program's.
+        if name.startswith(TOOLCHAIN):
             continue
         found.append((library_of(archive), member, name))
     return found
@@ -68,14 +74,14 @@ def read_list(path):
             if len(fields) != 5 or not all(fields):
                 errors.append(f"{path}:{number}: want 'library | object | symbol | class | who puts it back'")
                 continue
-            library, member, name, kind, _ = fields
+            library, member, name, kind, note = fields
             if kind not in CLASSES:
                 errors.append(f"{path}:{number}: class '{kind}' is none of {', '.join(CLASSES)}")
                 continue
             key = (library, member, name)
             if key in entries:
                 errors.append(f"{path}:{number}: '{name}' of {member} is listed twice")
-            entries[key] = number
+            entries[key] = (number, note.startswith(UNOPTIMISED_ONLY))
     return entries, errors
 
 
@@ -101,8 +107,8 @@ def main(argv):
                           "ResetProcessState() puts it back, every run sets it first, or it is set once "
                           "at start-up")
     present = set(found)
-    for key, number in entries.items():
-        if key[0] in libraries and key not in present:
+    for key, (number, optional) in entries.items():
+        if key[0] in libraries and key not in present and not optional:
             errors.append(f"{check}:{number}: '{key[2]}' of {key[1]} is in no archive any more: remove the entry")
     for error in errors:
         print(error, file=sys.stderr)
