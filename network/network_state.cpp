@@ -18,8 +18,11 @@ void ResetNetworkState() {
   NetworkToolOptions = NetworkToolPreferences{};
   ReportOptions = CompoundReactionReportOptions{};
   ReportRunning = 0;
-  // The database's block lives in the enzyme store, which the model store's reset gives back.
-  EnzymeDBLoaded = 0;
+  // The database's block lives in the enzyme store: the model store's reset gives back a preallocated
+  // one, this the one the load made for itself.
+  EnzymeDBReset();
+  // A file the user chose for one load; the next process reads the program folder's.
+  EnzymeDBFilePathOverride.clear();
   QuickEnzymeListLoaded = 0;
   EnzymeDBQuickFree();
   CloseEnzymeDBFile();

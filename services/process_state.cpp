@@ -1,10 +1,7 @@
 #include "services/process_state.h"
 
 #include "core/lang/model_language.h"
-#include "core/store/message_log.h"
-#include "core/store/model_file.h"
-#include "core/store/model_settings.h"
-#include "core/store/model_store.h"
+#include "core/store/store_state.h"
 #include "core/util/warning_flags.h"
 #include "engine/bifurcation/linlbf.h"
 #include "engine/continuation/continuation.h"
@@ -25,17 +22,8 @@
 #include "network/thesaurus/thesaurus_store.h"
 
 void ResetProcessState() {
-  // Model core: the store (its message log and enzyme store with it), its preferences and the
-  // log's remembered answers, the settings records, the file paths and the warning answers.
-  FreeModelStore();
-  StoreOptions = StorePreferences{};
-  ModelContext = 1;
-  IgnoreNoBuffer = IgnoreOverrun = 0;
-  SetOverrunQuestions(true);
-  ResetModelSettings();
-  ModelFilePath.clear();
-  BackupFilePath.clear();
-  ImportModelPath.clear();
+  // Model core: the store and its records, and the warning answers.
+  ResetModelStoreState();
   IgnoreWarningFlags = RememberedWarningAnswers{};
 
   // Model language.

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/lang/model_language_state.h"
+#include "core/lang/model_symbols.h"
 #include "core/lang/model_source.h"
 #include "core/util/messages.h"
 #include "platform/safe_save.h"
@@ -117,6 +118,9 @@ void ResetModelLanguageState() {
   FreeModelProgram();
   ParsePass = 0;
   RecompileFlag = 0;
+  // A control-coefficient run fills only the columns of its nonzero parameters: another model's
+  // run must not show this one's.
+  SensitivityValues() = SensitivityValueTables{};
   lang.errorText.clear();
   lang.collectedErrors.clear();
   reportDetails.clear();

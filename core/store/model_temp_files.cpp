@@ -76,6 +76,11 @@ void BuildModelTextTempFileNames() {
       names[k][pass] = BuildFileName(model, 0, ".vmr", folder, ModelTextTempSuffix(k, pass).c_str());
 }
 
+void ForgetModelTextTempFileNames() {
+  for (auto& context : names)
+    for (std::string& name : context) std::string().swap(name);
+}
+
 std::string ModelTextTempFileName(int context, int pass) {
   if (context < 0 || context >= kModelContextCount || pass < 0 || pass >= kPasses) return std::string();
   if (names[context][pass].empty()) BuildModelTextTempFileNames();

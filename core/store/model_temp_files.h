@@ -14,6 +14,8 @@ std::string ModelTextTempSuffix(int context, int pass);
 
 // Builds the 25 names from ModelFilePath and TempDir and keeps them for the open model.
 void BuildModelTextTempFileNames();
+// Forgets the kept names (the program's start has none), so the next use builds them again.
+void ForgetModelTextTempFileNames();
 // The kept name of a text's file (built first when none is kept).
 std::string ModelTextTempFileName(int context, int pass);
 

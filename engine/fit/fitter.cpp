@@ -472,5 +472,6 @@ void RegisterFittingSolver() {
 
 void ResetFitSummary() {
   std::fill(std::begin(fittedValues), std::end(fittedValues), 0.0);
+  for (ShortName& name : fittedNames) std::fill(std::begin(name), std::end(name), '\0');
   fittedCount = 0;
 }

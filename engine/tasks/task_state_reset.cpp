@@ -23,6 +23,7 @@ void ResetEngineTaskState() {
   NetworkReactionCount = NetworkCompoundCount = 0;
   ResetModelTasks();
   SetPartialRunCheck(false);
+  SetBifurcationRhs(nullptr);
   VlmrunStopSignal = 0;
   ControlTimeHistory = ControlTimeHistoryRecord{};
   OutputFileNamedByUser = false;

@@ -4,15 +4,25 @@
 // (ctest runs each test in a process of its own, so the state at the test's start is a fresh one),
 // and a run after the reset prints byte for byte what the same run printed first.
 #include <gtest/gtest.h>
+#include <link.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/form/control_settings.h"
 #include "app/form/main_form.h"
+#include "core/lang/model_symbols.h"
+#include "core/store/experimental_data.h"
 #include "core/store/model_file.h"
+#include "core/store/model_store.h"
+#include "core/store/model_temp_files.h"
 #include "elements/elements_hooks.h"
 #include "elements/sbml/sbml_vlmrun.h"
 #include "engine/bifurcation/linlbf.h"
@@ -30,6 +40,7 @@
 #include "engine/tasks/run_files.h"
 #include "network/designer_work.h"
 #include "network/enzyme_db.h"
+#include "network/enzyme_model.h"
 #include "network/graph_analysis.h"
 #include "network/graph_headless.h"
 #include "network/network_edit.h"
@@ -78,16 +89,116 @@ std::string ObservedState() {
     << "output file=" << (OutputFile != nullptr) << " " << OutputFileNamedByUser << " "
     << OutputFileWriteFailed << "\n"
     << "pathway links=" << PathwayLinks.identifier << " " << PathwayLinks.diagramAddress << "\n";
+  // The model store's own records.
+  s << "model text file=" << ModelTextTempFileName(0, 1) << "\n"
+    << "experimental data=" << ReportMissingExpData << "\n"
+    << "sensitivities=" << SensitivityValues().RJ[1][0] << " " << SensitivityValues().CX[1][1] << "\n";
   // Network tools.
   s << "designer seed=" << DesignerRandomSeed << " mechanism=" << CurrentMechanism << "\n"
     << "graph=" << CofactorList.size() << " " << GraphProcessing << " " << GraphAnalysisDone << "\n"
     << "network edit=" << CompressFromCompound << " " << CompressFromReaction << "\n"
     << "reports=" << ReportRunning << "\n"
     << "enzyme database=" << EnzymeDBLoaded << " " << QuickEnzymeListLoaded << " " << QENZYME.size() << " "
-    << (EnzymeDBFile != nullptr) << "\n"
+    << (EnzymeDBFile != nullptr) << " " << EnzymeDBFilePathOverride << " " << EnzymeStoreState << " "
+    << (EnzymeStore != nullptr) << "\n"
     << "thesaurus=" << MTLoaded << " " << MTStopReason << " " << MTStore.CompoundCount << " "
     << MTStore.compounds.size() << " " << MTStore.names.size() << "\n";
   return s.str();
+}
+
+// A variable that the inventory of the headless libraries' process-wide variables
+// (services/process_state_inventory.txt) says ResetProcessState() puts back as a fresh process has it,
+// with where this program's symbol table places it.
+struct ResetVariable {
+  std::string object;  // the source file that defines it
+  std::string name;    // as the symbol table names it, demangled
+  std::vector<const unsigned char*> places;
+  std::size_t size = 0;
+};
+
+std::string Trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t");
+  const auto last = text.find_last_not_of(" \t");
+  return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+// The inventory's "reset" entries: "library | object | symbol | class | who puts it back".
+std::vector<ResetVariable> InventoryResetVariables() {
+  std::ifstream list(testenv::SourceDir() + "/services/process_state_inventory.txt");
+  std::vector<ResetVariable> variables;
+  for (std::string line; std::getline(list, line);) {
+    if (Trimmed(line).empty() || Trimmed(line)[0] == '#') continue;
+    std::vector<std::string> fields;
+    for (std::size_t from = 0;;) {
+      const std::size_t bar = line.find(" | ", from);
+      fields.push_back(Trimmed(line.substr(from, bar == std::string::npos ? bar : bar - from)));
+      if (bar == std::string::npos) break;
+      from = bar + 3;
+    }
+    if (fields.size() == 5 && fields[3] == "reset") variables.push_back({fields[1], fields[2], {}, 0});
+  }
+  return variables;
+}
+
+// Where this program was loaded: the symbol table's addresses are relative to it.
+std::uintptr_t LoadBias() {
+  std::uintptr_t bias = 0;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* out) {
+        *static_cast<std::uintptr_t*>(out) = info->dlpi_addr;
+        return 1;  // the program itself comes first
+      },
+      &bias);
+  return bias;
+}
+
+// Finds each variable in this program's symbol table (readelf's listing: a FILE entry opens the local
+// symbols of each source file; globals are unique by name). Returns the ones it could not find.
+std::vector<std::string> Locate(std::vector<ResetVariable>& variables) {
+  std::map<std::pair<std::string, std::string>, ResetVariable*> wanted;
+  for (ResetVariable& v : variables) wanted[{v.object, v.name}] = &v;
+  std::map<std::string, ResetVariable*> wantedGlobal;
+  for (ResetVariable& v : variables) wantedGlobal[v.name] = &v;
+  const std::uintptr_t bias = LoadBias();
+  // The program's own path: "/proc/self" in the command would name readelf.
+  const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string command = "readelf -sW -C '" + program + "'";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  std::string file;
+  char buffer[4096];
+  while (pipe && std::fgets(buffer, sizeof buffer, pipe.get())) {
+    std::istringstream line(buffer);
+    std::string number, value, size, type, bind, visibility, section, name;
+    if (!(line >> number >> value >> size >> type >> bind >> visibility >> section) || number.back() != ':')
+      continue;
+    std::getline(line >> std::ws, name);
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+    if (type == "FILE") file = name;
+    if (type != "OBJECT") continue;
+    ResetVariable* v = nullptr;
+    if (bind == "LOCAL") {
+      const auto found = wanted.find({file, name});
+      if (found != wanted.end()) v = found->second;
+    } else {
+      const auto found = wantedGlobal.find(name);
+      if (found != wantedGlobal.end()) v = found->second;
+    }
+    if (!v) continue;
+    v->size = std::stoull(size, nullptr, 0);
+    v->places.push_back(reinterpret_cast<const unsigned char*>(bias + std::stoull(value, nullptr, 16)));
+  }
+  std::vector<std::string> missing;
+  for (const ResetVariable& v : variables)
+    if (v.places.empty()) missing.push_back(v.object + ": " + v.name);
+  return missing;
+}
+
+std::vector<std::string> Bytes(const std::vector<ResetVariable>& variables) {
+  std::vector<std::string> bytes;
+  for (const ResetVariable& v : variables)
+    for (const unsigned char* place : v.places)
+      bytes.emplace_back(reinterpret_cast<const char*>(place), v.size);
+  return bytes;
 }
 
 // The output of a run without its clock lines.
@@ -132,6 +243,11 @@ class ProcessResetTest : public ExampleFolderTest {
         {"brusselator.vmr", {"--task", "bifurcation"}},
         {"pathway.vmr", {"--task", "efm"}},
         {"pathway_fba.vmr", {"--task", "fba"}},
+        {"schlogl.vmr",
+         {"--task", "implicit", "--control", "Parameter for continuation=k4", "--control",
+          "Calculate Control coefficients=1"}},
+        {"isomerisation.xml", {"--task", "ode"}},
+        {"decay_fit.vmr", {"--task", "genetic", "--evaluations", "200"}},
     };
     for (const auto& [model, args] : runs) {
       SCOPED_TRACE(model + " " + args[1]);
@@ -139,6 +255,14 @@ class ProcessResetTest : public ExampleFolderTest {
       const std::string printed = run(model, args);
       EXPECT_EQ(printed.rfind("exit 0\n", 0), 0u) << printed;
     }
+    // An organism's model from the enzyme database.
+    ResetProcessState();
+    std::ostringstream out, err;
+    EXPECT_EQ(RunEnzymeModelCommand({"--enzyme-db", folder + "/enzyme_example.db", "--organism", "EXA",
+                                     "--save", folder + "/exa.vmr"},
+                                    out, err),
+              kVlmrunOk)
+        << err.str() << out.str();
     // The graph analysis over the program folder's cofactor list and a thesaurus load.
     ResetProcessState();
     ModelFilePath = folder + "/atp_cycle.vmr";
@@ -160,6 +284,35 @@ TEST_F(ProcessResetTest, AResetAfterEveryToolLeavesTheStateOfAFreshProcess) {
   EXPECT_NE(ObservedState(), fresh);
   ResetProcessState();
   EXPECT_EQ(ObservedState(), fresh);
+}
+
+// Every variable the inventory gives to the reset holds, after every tool ran and a reset, the bytes it
+// held in the fresh process: a variable the reset misses shows here by name, whether or not a test
+// reads it.
+TEST_F(ProcessResetTest, EveryVariableTheResetOwnsHoldsItsFreshBytesAfterEveryTool) {
+  std::vector<ResetVariable> variables = InventoryResetVariables();
+  ASSERT_GT(variables.size(), 50u) << "the inventory was not read";
+  // A source file that this program does not link has no state here (the inventory's own check, over
+  // the libraries' archives, sees it); nearly all of them are linked.
+  const std::vector<std::string> missing = Locate(variables);
+  ASSERT_LT(missing.size(), variables.size() / 10) << ::testing::PrintToString(missing);
+  const std::vector<std::string> fresh = Bytes(variables);
+  runEveryTool();
+  ResetProcessState();
+  const std::vector<std::string> after = Bytes(variables);
+  std::vector<std::string> changed;
+  std::size_t i = 0;
+  for (const ResetVariable& v : variables)
+    for (std::size_t place = 0; place < v.places.size(); ++place, ++i)
+      if (after[i] != fresh[i]) {
+        std::size_t at = 0;
+        while (after[i][at] == fresh[i][at]) ++at;
+        changed.push_back(v.object + ": " + v.name + " (byte " + std::to_string(at) + " of " +
+                          std::to_string(v.size) + ")");
+      }
+  std::string names;
+  for (const std::string& name : changed) names += "\n  " + name;
+  EXPECT_TRUE(changed.empty()) << "left as the tools left them:" << names;
 }
 
 TEST_F(ProcessResetTest, ARunAfterTheResetPrintsWhatItPrintedFirst) {

@@ -139,6 +139,22 @@ TEST_F(SymbolsTest, ValueCopiesStayWithinTheirRanges) {
   EXPECT_EQ(GetAllXValues(x), 552);
 }
 
+// A control-coefficient run fills the columns of its nonzero parameters only, so what one model's
+// run left must not reach the next model through the language's reset.
+TEST_F(SymbolsTest, TheLanguagesResetDropsTheLastRunsControlCoefficients) {
+  source.systemDimension = 3;
+  source.controlCoefficients = true;
+  RegisterModelVariables();
+  SensitivityValues().RJ[2][1] = 6;
+  SensitivityValues().CX[3][0] = 7;
+  ResetModelLanguageState();
+  RegisterModelVariables();
+  SetRjValues();
+  SetCxValues();
+  EXPECT_EQ(GetVariable("RJ[2][1]"), 0.0);
+  EXPECT_EQ(GetVariable("CX[3][0]"), 0.0);
+}
+
 TEST_F(SymbolsTest, ParametersByName) {
   source.fitParameterNames = {"", "k1", "k2"};
   source.fitParameterCount = 2;
