@@ -32,7 +32,7 @@ int transferExplicitPoint(const double* x, int c, const char* name, const Family
   }
   if (!AppendInitialValues(lines)) {
     ShowMessage(kVelmoraMemory, kInitialDataBufferFull, MsgIcon::None, MsgOk | MsgCancel);
-    if (!family) RunFlags.TransferLastPoint = 0;
+    if (!family) ActiveRunControl().switches().setTransferLastPoint(0);
     return kExplicitDone;
   }
   std::string path;
@@ -47,11 +47,14 @@ int explicit_solve(const ContinuationSettingsRecord& settings, const RunSwitches
   ContinuationSettingsRecord s = settings;
   const FamilySettingsRecord& family = switches.family;
   ControlTimeHistory.Mode = 0;
-  const bool fit = RunFlags.Quiet != 0;
-  const FitFlagsGuard kept(fit, false);
-  const bool logging = !fit && RunFlags.Logging;
-  if (RunFlags.ShowPointsWhenQuiet == 1) RunFlags.Plotting = 1;
-  if (RunFlags.FileOutput && !OpenContinuationOutput(family)) return kExplicitOutputFileError;
+  // The sweep is not handed a control: it runs under the one its entry bound.
+  RunControl& control = ActiveRunControl();
+  DisplaySwitches& display = control.switches();
+  const bool fit = control.quiet();
+  const FitFlagsGuard kept(control, fit, false);
+  const bool logging = !fit && display.logging();
+  if (control.showPointsWhenQuiet()) display.setPlotting(1);
+  if (display.fileOutput() && !OpenContinuationOutput(family)) return kExplicitOutputFileError;
   const int n = std::clamp(s.SystemDimension, 1, kMaxDimension);
   s.EquationCount = n - 1;
   if (logging) {
@@ -113,7 +116,7 @@ int explicit_solve(const ContinuationSettingsRecord& settings, const RunSwitches
     LogPrintf("Last Point\n");
     logPoint("X[%d]=%e;\n", "%s=%e;\n");
   }
-  if (RunFlags.TransferLastPoint) transferExplicitPoint(x.data(), c, s.ExplicitParameterName, family);
+  if (display.transferLastPoint()) transferExplicitPoint(x.data(), c, s.ExplicitParameterName, family);
   RunSystemDimension = savedDimension;
   return result;
 }

@@ -153,7 +153,7 @@ int fit_progress_output(const FitRun& run, double f, const double* a) {
   (void)f;
   FILE* file = FitRunState.ProgressFile;
   const int m = run.activeCount();
-  if (RunFlags.FileOutput && file) {
+  if (run.control().switches().fileOutput() && file) {
     const char* first = FileOutputVariables[1];
     if (first[0] != '\0' && std::strcmp(first, "tmp") != 0) {
       for (int i = 1; i <= kFileOutputVariables + 1; ++i) {
@@ -297,7 +297,7 @@ int run_fitting(const RunInputs& inputs, RunControl& control) {
     CloseOutputFile(s.ProgressFile, OdeSettings.OutputFileName);
     s.ProgressFile = nullptr;
   }
-  if (RunFlags.FileOutput) {
+  if (run.control().switches().fileOutput()) {
     const std::string path = OdeSettings.OutputFileName;
     FILE* file = OutputPathAllowed(path) ? OpenOutputFileSafely(path) : nullptr;
     if (!file) {
@@ -414,7 +414,7 @@ int run_fitting(const RunInputs& inputs, RunControl& control) {
     DebugLogPrintf("%s=%e;\n", t.Names[i], v);
     if (OptimizationOptions.WarnAtLimits && warnAtLimits(v, t.Lower[i], t.Upper[i], t.MinimumDesired))
       limitReached = true;
-    if (RunFlags.TransferLastPoint && !transferValue(t.Names[i], v)) return 0;
+    if (run.control().switches().transferLastPoint() && !transferValue(t.Names[i], v)) return 0;
   }
   if (OptimizationOptions.WarnAtLimits && limitReached) WarningBox(kParametersAtLimitsText);
   return 0;

@@ -10,6 +10,9 @@ RunControl& idleControl() {
   return control;
 }
 
+// The innermost bound control, kept at hand: the evaluator reads its markers at every evaluation.
+RunControl* active = nullptr;
+
 // The bound controls, innermost last. A scope leaves its own entry wherever it stands, so owners
 // that end in another order than they began (two sessions) never leave a control bound that is gone.
 std::vector<RunControl*>& boundControls() {
@@ -21,7 +24,9 @@ std::vector<RunControl*>& boundControls() {
 
 void RunControlScope::rebind() {
   const std::vector<RunControl*>& bound = boundControls();
-  BindStopRequests(bound.empty() ? nullptr : &bound.back()->flags_);
+  active = bound.empty() ? nullptr : bound.back();
+  BindStopRequests(active ? &active->flags_ : nullptr);
+  BindDisplaySwitches(active ? &active->switches_ : nullptr);
 }
 
 RunControlScope::RunControlScope(RunControl& control) : control_(&control) {
@@ -37,6 +42,22 @@ RunControlScope::~RunControlScope() {
 }
 
 RunControl& ActiveRunControl() {
-  const std::vector<RunControl*>& bound = boundControls();
-  return bound.empty() ? idleControl() : *bound.back();
+  return active ? *active : idleControl();
+}
+
+void RunControl::reset() {
+  flags_ = StopRequestFlags{};
+  quiet_ = showPointsWhenQuiet_ = inImplicitTask_ = inExplicitTask_ = 0;
+  switches_ = DisplaySwitches{};
+}
+
+InTaskScope::InTaskScope(RunControl& control, Task task)
+    : bound_(control),
+      marker_(task == Task::Implicit ? &control.inImplicitTask_ : &control.inExplicitTask_),
+      previous_(*marker_) {
+  *marker_ = 1;
+}
+
+InTaskScope::~InTaskScope() {
+  *marker_ = previous_;
 }

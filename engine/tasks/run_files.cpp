@@ -8,6 +8,7 @@
 #include "core/store/model_file.h"
 #include "core/store/model_settings.h"
 #include "engine/tasks/output_path.h"
+#include "engine/tasks/run_control.h"
 #include "engine/tasks/run_state.h"
 #include "engine/tasks/task_messages.h"
 #include "platform/dialogs.h"
@@ -111,12 +112,13 @@ FILE* openOrSay(const std::string& path, const char* caption) {
 
 bool OpenRunFiles(RunFiles& files) {
   files = RunFiles();
-  if (RunFlags.FileOutput) {
+  const DisplaySwitches& switches = ActiveRunControl().switches();
+  if (switches.fileOutput()) {
     OutputFile = openOrSay(OdeSettings.OutputFileName, kOutputFileCaption);
     if (!OutputFile) return false;
     files.output = true;
   }
-  if (RunOptions.HtmlReport || RunFlags.ZeroesReport) {
+  if (RunOptions.HtmlReport || switches.zeroesReport()) {
     files.html = openOrSay(HtmlReportPath(), kHtmlFileCaption);
     if (!files.html) {
       discardRunFiles(files);

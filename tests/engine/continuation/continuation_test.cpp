@@ -43,7 +43,7 @@ TEST_F(SteadyStateTest, TheSolverFollowsTheInputsItIsHandedNotTheStoredSettings)
   inputs.continuation.MaximumSteps = 4;
   SolverOutcome outcome;
   {
-    const ScopedValue<int> inTask(RunFlags.InImplicitTask, 1);
+    const InTaskScope inTask(control, InTaskScope::Task::Implicit);
     outcome = RunSolver(SolverId::Implicit, inputs, control);
   }
   ASSERT_EQ(outcome.status, TaskStatus::Done) << log();
@@ -117,8 +117,8 @@ TEST_F(SteadyStateTest, EveryStepOfARunGoesByItsInputsNotByTheStoredSettings) {
       if (changed) c.change();
       Outcome outcome;
       {
-        const ScopedValue<int> inTask(
-            c.model.solver == SolverId::Implicit ? RunFlags.InImplicitTask : RunFlags.InExplicitTask, 1);
+        const InTaskScope inTask(control, c.model.solver == SolverId::Implicit ? InTaskScope::Task::Implicit
+                                                                               : InTaskScope::Task::Explicit);
         outcome.status = RunSolver(c.model.solver, inputs, control).status;
       }
       stored = kept;
