@@ -81,9 +81,8 @@ std::string valueName(std::size_t position, int last) {
 
 // Partial runs cover the right-hand sides of the metabolic contexts with the state in X alone.
 bool partialRunsApply() {
-  if (ModelContext >= 4 || ParsePass != kRightHandSidePass || RecompileFlag != 0) return false;
-  const RunControl& control = ActiveRunControl();
-  return !control.inImplicitTask() && !control.inExplicitTask();
+  return ModelContext < 4 && ParsePass == kRightHandSidePass && RecompileFlag == 0 &&
+         !ActiveRunControl().inSweptTask();
 }
 
 void noteFullRun(const double* y, int last) {

@@ -5,14 +5,6 @@
 
 namespace {
 
-RunControl& idleControl() {
-  static RunControl control;
-  return control;
-}
-
-// The innermost bound control, kept at hand: the evaluator reads its markers at every evaluation.
-RunControl* active = nullptr;
-
 // The bound controls, innermost last. A scope leaves its own entry wherever it stands, so owners
 // that end in another order than they began (two sessions) never leave a control bound that is gone.
 std::vector<RunControl*>& boundControls() {
@@ -24,9 +16,9 @@ std::vector<RunControl*>& boundControls() {
 
 void RunControlScope::rebind() {
   const std::vector<RunControl*>& bound = boundControls();
-  active = bound.empty() ? nullptr : bound.back();
-  BindStopRequests(active ? &active->flags_ : nullptr);
-  BindDisplaySwitches(active ? &active->switches_ : nullptr);
+  innermost_ = bound.empty() ? nullptr : bound.back();
+  BindStopRequests(innermost_ ? &innermost_->flags_ : nullptr);
+  BindDisplaySwitches(innermost_ ? &innermost_->switches_ : nullptr);
 }
 
 RunControlScope::RunControlScope(RunControl& control) : control_(&control) {
@@ -41,8 +33,9 @@ RunControlScope::~RunControlScope() {
   rebind();
 }
 
-RunControl& ActiveRunControl() {
-  return active ? *active : idleControl();
+RunControl& IdleRunControl() {
+  static RunControl control;
+  return control;
 }
 
 void RunControl::reset() {

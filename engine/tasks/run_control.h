@@ -58,6 +58,7 @@ class RunControl {
   // variable with the state (InTaskScope sets them).
   bool inImplicitTask() const { return inImplicitTask_ != 0; }
   bool inExplicitTask() const { return inExplicitTask_ != 0; }
+  bool inSweptTask() const { return (inImplicitTask_ | inExplicitTask_) != 0; }
 
   // The display switches as this owner's runs see them.
   DisplaySwitches& switches() { return switches_; }
@@ -88,14 +89,23 @@ class RunControlScope {
   RunControlScope(const RunControlScope&) = delete;
   RunControlScope& operator=(const RunControlScope&) = delete;
 
+  // The innermost bound control, nullptr outside every scope. Inline: the evaluator reads the
+  // bound control's markers at every evaluation of the model.
+  static RunControl* innermost() { return innermost_; }
+
  private:
   static void rebind();
+  static inline RunControl* innermost_ = nullptr;
   RunControl* control_;
 };
 
-// The control bound by the innermost RunControlScope; an idle one (nothing raises its stops but
+// The control bound by the innermost RunControlScope; the idle one (nothing raises its stops but
 // the callers that read it) outside every run.
-RunControl& ActiveRunControl();
+RunControl& IdleRunControl();
+inline RunControl& ActiveRunControl() {
+  RunControl* bound = RunControlScope::innermost();
+  return bound ? *bound : IdleRunControl();
+}
 
 // Marks the control's run as inside an implicit or explicit task for the scope, and binds the
 // control for it, since the evaluator reads the bound one. Scopes nest; the previous mark comes back.
