@@ -32,8 +32,9 @@ void ResetProcessState() {
   // Engine: the run state the task runners own, the model tasks' records, the output path's and
   // the ODE driver's per-run records, LSODE's state of its forms without a state argument.
   ResetEngineTaskState();
-  // Stop requests left over outside a run (the loop bound of a program run without a run's control).
-  ActiveRunControl().clearStops();
+  // Stop requests left over outside a run (the loop bound of a program run without a run's control),
+  // and the quiet mode and in-task markers the last run left.
+  ActiveRunControl().reset();
   BoundStopRequests() = StopRequestFlags{};
   FitResiduals = FitResidualState{};
   LsodeReset();

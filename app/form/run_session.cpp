@@ -350,7 +350,8 @@ void RunSession::plotCurrentPoint(const double*, int) {
   }
 
   // Without a chart to draw on, the point goes nowhere else either.
-  if (RunFlags.Plotting == 0 || !ChartsListening()) return;
+  // The plot switch as the running control sees it: quiet mode turns it off for a fit's inner runs.
+  if (ActiveRunControl().switches().plotting() == 0 || !ChartsListening()) return;
   const int k = FamilySettings.Member + MainFormState.StartSeriesNumber;
   const uint32_t colour = SeriesColour(k);
   auto showFandG = [this] { pendingDisplay_ = {2, plotted.f0.value("F[0]"), plotted.g0.value("G[0]")}; };

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/store/model_settings.h"
+#include "core/store/display_switches.h"
 #include "core/store/model_store.h"
 #include "core/store/store_messages.h"
 #include "core/util/messages.h"
@@ -25,7 +25,8 @@ char* logSlot() {
 }
 
 bool loggingOn() {
-  return RunFlags.Logging != 0;
+  // The log switch as the run in progress sees it (quiet mode clears it for a fit's inner runs).
+  return BoundDisplaySwitches().logging() != 0;
 }
 
 struct Installer {

@@ -7,19 +7,15 @@
 
 #include "core/store/model_store.h"
 
-// The run switches shared by the runners, solvers and the main window; VelmoraStep, FileOutput,
-// Logging, Plotting and TransferLastPoint are stored in the model file, ZeroesReport is the window's
-// box, and quiet mode and the in-task markers are set by the runners for a run. The stop requests
-// are not here: they belong to the run (the engine's RunControl).
+// The run switches shared by the runners and the main window; VelmoraStep, FileOutput, Logging,
+// Plotting and TransferLastPoint are stored in the model file, ZeroesReport is the window's box.
+// What a run does with them while it goes (quiet mode, the in-task markers, the stop requests) is
+// not here: it belongs to the run (the engine's RunControl, its DisplaySwitches for the switches).
 struct RunFlagsRecord {
   int Logging = 1;
   int FileOutput = 0;
   int Plotting = 1;
   int TransferLastPoint = 0;
-  int Quiet = 0;
-  int ShowPointsWhenQuiet = 0;
-  int InImplicitTask = 0;
-  int InExplicitTask = 0;
   int ZeroesReport = 0;
   int VelmoraStep = 0;  // task code of the computation last started
 };

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/store/model_settings.h"
+#include "core/store/display_switches.h"
 #include "core/store/message_log.h"
 #include "core/util/memory_blocks.h"
 #include "core/util/repeated_messages.h"
@@ -16,7 +16,7 @@
 void numerical_error(const char* text) {
   // A failing routine inside an iteration reports at every pass: one box per run, the rest counted.
   if (!RepeatedInRun(nullptr, text)) ErrorBox(text);
-  if (RunFlags.Logging) {
+  if (BoundDisplaySwitches().logging()) {
     std::string line = text ? text : "";
     line += '\n';
     log_message(line.c_str());

@@ -19,6 +19,7 @@
 #include "core/util/model_names.h"
 #include "engine/tasks/model_evaluator.h"
 #include "engine/tasks/output_path.h"
+#include "engine/tasks/run_control.h"
 #include "engine/tasks/run_inputs.h"
 #include "engine/tasks/run_state.h"
 #include "engine/tasks/solver_registry.h"
@@ -186,7 +187,7 @@ int linlbf_output_point(double x0, double* X, double* F) {
   // The line formatted last is logged once more at the point after it, not again at every later
   // point: a long curve would otherwise fill the log with copies of one line and lose the special
   // points found late and the run's end to the log's capacity.
-  if (RunFlags.Logging && MessageTextCount() != repeatedAtText) {
+  if (ActiveRunControl().switches().logging() && MessageTextCount() != repeatedAtText) {
     repeatedAtText = MessageTextCount();
     repeatLastLine();
   }
@@ -203,7 +204,7 @@ int linlbf_main(const RunInputs& inputs, RunControl& control) {
   ContinuationSettingsRecord& c = curveInputs.continuation;
   c = BifurcationContinuationSettings(inputs.continuation, inputs.bifurcation);
   // 1, 2.
-  RunFlags.Logging = 1;
+  control.switches().setLogging(1);
   d.IPRINT = 2;
   GetBifurcationParameters(d.P);
   SetBifurcationRhs(&linlbf_rhs);

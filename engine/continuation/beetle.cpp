@@ -300,9 +300,9 @@ ContinuationRun::Search ContinuationRun::findInitialPoint() {
   {
     // The integration towards a steady state writes no points into this run's output file, and
     // the continuation's file stays open for its own points.
-    const int fileOutput = RunFlags.FileOutput;
+    DisplaySwitches::OwnScope noFile(control.switches());
+    control.switches().setFileOutput(0);
     FILE* const ownFile = OutputFile;
-    RunFlags.FileOutput = 0;
     OutputFile = nullptr;
     const int savedDimension = RunSystemDimension;
     OdeRunSettings toSteadyState = ode;
@@ -312,7 +312,7 @@ ContinuationRun::Search ContinuationRun::findInitialPoint() {
     RunSystemDimension = toSteadyState.Dimension;
     solve_ode(toSteadyState, control);
     RunSystemDimension = savedDimension;
-    RunFlags.FileOutput = fileOutput;
+    noFile.restore();
     OutputFile = ownFile;
   }
   // The second search starts where the integration ended, the parameter held where it was.
@@ -409,7 +409,7 @@ int ContinuationRun::stepLoop() {
 }
 
 int ContinuationRun::transfer() {
-  if (!RunFlags.TransferLastPoint || !haveCurvePoint) return kBeetleDone;
+  if (!control.switches().transferLastPoint() || !haveCurvePoint) return kBeetleDone;
   std::string lines;
   const bool inFamily = family.Enabled != 0;
   if (inFamily && (!LastFamilyMember(family) || options.OutputAllVariables)) return kBeetleDone;
@@ -425,7 +425,7 @@ int ContinuationRun::transfer() {
   }
   if (!AppendInitialValues(lines)) {
     InfoBox(kInitialDataBufferFull, kVelmoraMemory);
-    if (!inFamily) RunFlags.TransferLastPoint = 0;
+    if (!inFamily) control.switches().setTransferLastPoint(0);
     return kBeetleTransferFailed;
   }
   std::string path;
@@ -458,12 +458,13 @@ int ContinuationRun::finish(int code) {
 }
 
 int ContinuationRun::run() {
-  fit = RunFlags.Quiet != 0;
+  fit = control.quiet();
   comparing = fit && ContinuationFit.comparePoints;
-  const FitFlagsGuard kept(fit, true);
-  runLogging = !fit && RunFlags.Logging;
-  if (RunFlags.ShowPointsWhenQuiet == 1) RunFlags.Plotting = 1;
-  if (RunFlags.FileOutput && !OpenContinuationOutput(family, ode.OutputFileName)) {
+  const FitFlagsGuard kept(control, fit, true);
+  DisplaySwitches& switches = control.switches();
+  runLogging = !fit && switches.logging();
+  if (control.showPointsWhenQuiet()) switches.setPlotting(1);
+  if (switches.fileOutput() && !OpenContinuationOutput(family, ode.OutputFileName)) {
     InfoBox(ode.OutputFileName.c_str(), kContinuationOutputFileCaption);
     return kBeetleOutputFileError;
   }

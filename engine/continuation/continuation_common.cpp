@@ -14,22 +14,14 @@
 
 namespace continuation_detail {
 
-FitFlagsGuard::FitFlagsGuard(bool fit, bool withLogging) : fit_(fit), withLogging_(withLogging) {
-  if (!fit_) return;
-  plotting_ = RunFlags.Plotting;
-  fileOutput_ = RunFlags.FileOutput;
-  logging_ = RunFlags.Logging;
-  transfer_ = RunFlags.TransferLastPoint;
-  RunFlags.Plotting = RunFlags.FileOutput = RunFlags.TransferLastPoint = 0;
-  if (withLogging_) RunFlags.Logging = 0;
-}
-
-FitFlagsGuard::~FitFlagsGuard() {
-  if (!fit_) return;
-  RunFlags.Plotting = plotting_;
-  RunFlags.FileOutput = fileOutput_;
-  RunFlags.TransferLastPoint = transfer_;
-  if (withLogging_) RunFlags.Logging = logging_;
+FitFlagsGuard::FitFlagsGuard(RunControl& control, bool fit, bool withLogging) {
+  if (!fit) return;
+  DisplaySwitches& switches = control.switches();
+  own_.emplace(switches);
+  switches.setPlotting(0);
+  switches.setFileOutput(0);
+  switches.setTransferLastPoint(0);
+  if (withLogging) switches.setLogging(0);
 }
 
 bool FirstFamilyMember(const FamilySettingsRecord& family) {

@@ -2,24 +2,24 @@
 // What the continuation and explicit solvers share inside this library: the run's output file, the
 // flags a fit keeps, and the transfer of a point into the initial-values text.
 
+#include <optional>
 #include <string>
 
 #include "core/store/model_settings.h"
+#include "engine/tasks/run_control.h"
 
 namespace continuation_detail {
 
-// In a fit the run's display flags are kept, cleared for the run and put back at its end.
+// In a fit the run gets display switches of its own, cleared (the log too when withLogging), and
+// the control's switches come back at its end; the stored ones are never touched.
 class FitFlagsGuard {
  public:
-  explicit FitFlagsGuard(bool fit, bool withLogging);
-  ~FitFlagsGuard();
+  FitFlagsGuard(RunControl& control, bool fit, bool withLogging);
   FitFlagsGuard(const FitFlagsGuard&) = delete;
   FitFlagsGuard& operator=(const FitFlagsGuard&) = delete;
 
  private:
-  bool fit_;
-  bool withLogging_;
-  int plotting_ = 0, fileOutput_ = 0, logging_ = 0, transfer_ = 0;
+  std::optional<DisplaySwitches::OwnScope> own_;
 };
 
 // Whether this run is the first or the last member of the family loop (both without a family).

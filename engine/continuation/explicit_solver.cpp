@@ -32,7 +32,7 @@ int transferExplicitPoint(const double* x, int c, const char* name, const Family
   }
   if (!AppendInitialValues(lines)) {
     ShowMessage(kVelmoraMemory, kInitialDataBufferFull, MsgIcon::None, MsgOk | MsgCancel);
-    if (!family) RunFlags.TransferLastPoint = 0;
+    if (!family) ActiveRunControl().switches().setTransferLastPoint(0);
     return kExplicitDone;
   }
   std::string path;
@@ -49,11 +49,14 @@ ExplicitOutcome explicit_solve(const ContinuationSettingsRecord& settings, const
   ExplicitOutcome outcome;
   const FamilySettingsRecord& family = switches.family;
   ControlTimeHistory.Mode = 0;
-  const bool fit = RunFlags.Quiet != 0;
-  const FitFlagsGuard kept(fit, false);
-  const bool logging = !fit && RunFlags.Logging;
-  if (RunFlags.ShowPointsWhenQuiet == 1) RunFlags.Plotting = 1;
-  if (RunFlags.FileOutput && !OpenContinuationOutput(family, ode.OutputFileName)) {
+  // The sweep is not handed a control: it runs under the one its entry bound.
+  RunControl& control = ActiveRunControl();
+  DisplaySwitches& display = control.switches();
+  const bool fit = control.quiet();
+  const FitFlagsGuard kept(control, fit, false);
+  const bool logging = !fit && display.logging();
+  if (control.showPointsWhenQuiet()) display.setPlotting(1);
+  if (display.fileOutput() && !OpenContinuationOutput(family, ode.OutputFileName)) {
     outcome.code = kExplicitOutputFileError;
     return outcome;
   }
@@ -119,7 +122,7 @@ ExplicitOutcome explicit_solve(const ContinuationSettingsRecord& settings, const
     LogPrintf("Last Point\n");
     logPoint("X[%d]=%e;\n", "%s=%e;\n");
   }
-  if (RunFlags.TransferLastPoint) transferExplicitPoint(x.data(), c, s.ExplicitParameterName, family);
+  if (display.transferLastPoint()) transferExplicitPoint(x.data(), c, s.ExplicitParameterName, family);
   RunSystemDimension = savedDimension;
   return outcome;
 }

@@ -5,6 +5,7 @@
 #include "core/util/messages.h"
 #include "engine/continuation/continuation.h"
 #include "engine/tasks/model_evaluator.h"
+#include "engine/tasks/run_control.h"
 
 namespace {
 // The point the Newton method works on holds the continuation parameter behind its equations.
@@ -28,7 +29,7 @@ int newton_steady_state_check(double* Y, int dimension, double tolerance) {
   int check = 0;
   newton_global(x.data(), n, check, newton_rhs_function);
   evaluate_model_rhs(Y, f.data());
-  if (RunFlags.Logging) {
+  if (ActiveRunControl().switches().logging()) {
     // 0 only when the function test passed; 2 no decrease found, 3 the iterations used up.
     LogPrintf("Global Newtn %d\n", check);
     for (int i = 1; i <= n; ++i) LogPrintf("X[%d]= %e F[%d]=%e;\n", i, Y[i], i, f[i]);

@@ -188,7 +188,7 @@ int runImplicit(const FitRun& run, double parameterStart, const ExperimentPointH
   link.comparePoints = static_cast<bool>(experimentPoint);
   link.experimentPoint = experimentPoint;
   const ScopedValue<ContinuationFitLink> linked(ContinuationFit, link);
-  const ScopedValue<int> inTask(RunFlags.InImplicitTask, 1);
+  const InTaskScope inTask(run.control(), InTaskScope::Task::Implicit);
   if (!SolverAvailable(SolverId::Implicit)) return -1;
   RunInputs inputs = run.inputs;
   if (parameterName) CopyToField(inputs.continuation.ParameterName, parameterName);

@@ -153,7 +153,7 @@ int fit_progress_output(const FitRun& run, double f, const double* a) {
   (void)f;
   FILE* file = FitRunState.ProgressFile;
   const int m = run.activeCount();
-  if (RunFlags.FileOutput && file) {
+  if (run.control().switches().fileOutput() && file) {
     const char* first = FileOutputVariables[1];
     if (first[0] != '\0' && std::strcmp(first, "tmp") != 0) {
       for (int i = 1; i <= kFileOutputVariables + 1; ++i) {
@@ -295,7 +295,7 @@ int fitWith(FitRun& run) {
     CloseOutputFile(s.ProgressFile, run.inputs.ode.OutputFileName);
     s.ProgressFile = nullptr;
   }
-  if (RunFlags.FileOutput) {
+  if (run.control().switches().fileOutput()) {
     const std::string& path = run.inputs.ode.OutputFileName;
     FILE* file = OutputPathAllowed(path) ? OpenOutputFileSafely(path) : nullptr;
     if (!file) {
@@ -409,7 +409,7 @@ int fitWith(FitRun& run) {
     DebugLogPrintf("%s=%e;\n", t.Names[i], v);
     if (OptimizationOptions.WarnAtLimits && warnAtLimits(v, t.Lower[i], t.Upper[i], t.MinimumDesired))
       limitReached = true;
-    if (RunFlags.TransferLastPoint && !transferValue(t.Names[i], v)) return 0;
+    if (run.control().switches().transferLastPoint() && !transferValue(t.Names[i], v)) return 0;
   }
   if (OptimizationOptions.WarnAtLimits && limitReached) WarningBox(kParametersAtLimitsText);
   return 0;

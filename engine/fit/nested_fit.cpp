@@ -51,7 +51,7 @@ int mapped(const FitRun& run, int i) {
 }
 
 void logText(const std::string& text) {
-  if (RunFlags.Logging) DebugLogPrintf("%s", text.c_str());
+  if (ActiveRunControl().switches().logging()) DebugLogPrintf("%s", text.c_str());
 }
 
 void endMessage(const FitParameterSet& set, const std::string& text, const char* caption) {

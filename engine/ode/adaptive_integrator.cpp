@@ -74,12 +74,15 @@ void solve(const std::vector<double>& a, const std::vector<int>& pivot, int n, d
   }
 }
 
+// The integrator is not handed a control: it runs under the one its caller bound.
 bool pointsShown() {
-  return !RunFlags.Quiet || RunFlags.ShowPointsWhenQuiet;
+  const RunControl& control = ActiveRunControl();
+  return !control.quiet() || control.showPointsWhenQuiet();
 }
 
 bool comparesPoints() {
-  return RunFlags.Quiet && FitResiduals.CompareWithData && !RunFlags.ShowPointsWhenQuiet;
+  const RunControl& control = ActiveRunControl();
+  return control.quiet() && FitResiduals.CompareWithData && !control.showPointsWhenQuiet();
 }
 
 // Hands a point to the output path (nothing while the bifurcation package evaluates); true to stop.
@@ -258,9 +261,11 @@ AdaptiveRunSettings AdaptiveRunSettingsOf(const OdeRunSettings& ode) {
 }
 
 int solve_ode_adaptive(AdaptiveRunSettings settings, int dimension) {
-  QuietModeGuard quiet;
+  RunControl& control = ActiveRunControl();
+  QuietModeGuard quiet(control);
+  const DisplaySwitches& switches = control.switches();
   bool openedOutput = false;
-  if (RunFlags.FileOutput) {
+  if (switches.fileOutput()) {
     OutputFile =
         OutputPathAllowed(settings.OutputFileName) ? OpenOutputFileSafely(settings.OutputFileName) : nullptr;
     if (!OutputFile) {
@@ -269,7 +274,7 @@ int solve_ode_adaptive(AdaptiveRunSettings settings, int dimension) {
     openedOutput = true;
   }
   const int n = std::clamp(dimension, 0, kMaxDimension);
-  if (RunFlags.Logging) {
+  if (switches.logging()) {
     LogPrintf("System Dimension  %d \n", n);
     LogPrintf("Time Interval = %f \n", settings.TimeLimit);
     LogPrintf("Initial Step  = %f \n", settings.InitialStep);
@@ -280,14 +285,14 @@ int solve_ode_adaptive(AdaptiveRunSettings settings, int dimension) {
   for (int i = 1; i <= n; ++i)
     if (y[i] == 0.0) y[i] = 1e-5;
   std::string tag = RunDateTimeTag();
-  if (RunFlags.Logging) {
+  if (switches.logging()) {
     LogPrintf("<?NB?><?initials:%s?>", tag.c_str());
     for (int i = 1; i <= n; ++i) LogPrintf("X[%d]=%e;\n", i, y[i]);
     LogPrintf("<?NE?><?initials:%s?>", tag.c_str());
   }
   y[0] = 0.0;
   evaluate_model_rhs(y, StateF.data());
-  if (RunFlags.Logging) {
+  if (switches.logging()) {
     tag = RunDateTimeTag();
     LogPrintf("Initial RHS\n");
     LogPrintf("<?NB?><?initials RHS:%s?>", tag.c_str());

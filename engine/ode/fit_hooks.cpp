@@ -6,6 +6,7 @@
 
 #include "core/lang/model_symbols.h"
 #include "core/store/model_settings.h"
+#include "engine/tasks/run_control.h"
 #include "engine/tasks/run_state.h"
 #include "engine/lsode/lsode.h"
 #include "engine/ode/ode_driver.h"
@@ -30,8 +31,8 @@ PointResidual ComputePointResidual(double y, double m, double w, bool absoluteEr
   return r;
 }
 
-bool FitHookActive() {
-  return RunFlags.Quiet && FitResiduals.CompareWithData && !RunFlags.ShowPointsWhenQuiet &&
+bool FitHookActive(const RunControl& control) {
+  return control.quiet() && FitResiduals.CompareWithData && !control.showPointsWhenQuiet() &&
          !FitResiduals.Suspended && FitResiduals.Experiment >= 1 &&
          FitResiduals.Experiment <= kExperimentCapacity && Store().ExperimentalData;
 }

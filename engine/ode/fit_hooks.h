@@ -6,6 +6,8 @@
 
 #include "core/store/model_store.h"
 
+class RunControl;
+
 // Per-evaluation state of the comparison. The point's share of the objective (its contribution,
 // 0 meaning "not yet compared in this integration") is the deviation table of the experimental
 // data; the model value and signed residual of each point are kept here.
@@ -36,7 +38,7 @@ PointResidual ComputePointResidual(double y, double m, double w, bool absoluteEr
 
 // True when the step callbacks are to compare points: quiet mode, the objective comparing with the
 // experimental data, no points shown, and the objective has not suspended the comparison.
-bool FitHookActive();
+bool FitHookActive(const RunControl& control);
 
 // LSODE fit hook: compares every point of the current experiment with x in the step interval
 // [tStart, tEnd] (either order, ends included) whose contribution is still 0, interpolating the

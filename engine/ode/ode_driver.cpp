@@ -68,7 +68,7 @@ struct OdeRun {
   bool nonFiniteLogged = false;
   ModelEvaluator model{0};
   LsodeState lsode;
-  RunControl* control = nullptr;  // the run's stop requests (LSODE's stop flag among them)
+  RunControl* control = nullptr;  // the run's stops (LSODE's stop flag among them), quiet mode, switches
 };
 OdeRun run;
 
@@ -105,7 +105,7 @@ void noteNonFinite(double t, const double* f1, int n) {
     run.nonFiniteLogged = true;
     run.control->requestSolverStop();
     const std::string text = FormatText(kNonFiniteRhsFormat, i + 1, f1[i], t);
-    if (RunFlags.Logging && !RunFlags.Quiet) LogPrintf("WARNING: %s\n", text.c_str());
+    if (run.control->switches().logging() && !run.control->quiet()) LogPrintf("WARNING: %s\n", text.c_str());
     ErrorBox(text.c_str());
     return;
   }
@@ -131,24 +131,24 @@ std::string RunDateTimeTag() {
 namespace {
 
 bool loudLogging() {
-  return RunFlags.Logging && !RunFlags.Quiet;
+  return run.control->switches().logging() && !run.control->quiet();
 }
 
 void logInitialPoint() {
   std::string tag = RunDateTimeTag();
-  if (RunFlags.Logging) {
+  if (run.control->switches().logging()) {
     LogPrintf("Initial Point\n");
     LogPrintf("<?NB?><?initials:%s?>\n", tag.c_str());
   }
   list_x_values(0.0);
-  if (RunFlags.Logging) LogPrintf("<?NE?><?initials:%s?>\n", tag.c_str());
+  if (run.control->switches().logging()) LogPrintf("<?NE?><?initials:%s?>\n", tag.c_str());
   tag = RunDateTimeTag();
-  if (RunFlags.Logging) {
+  if (run.control->switches().logging()) {
     LogPrintf("Initial RHS\n");
     LogPrintf("<?NB?><?initials RHS:%s?>\n", tag.c_str());
   }
   list_f_values(0.0);
-  if (RunFlags.Logging) LogPrintf("<?NE?><?initials RHS:%s?>\n", tag.c_str());
+  if (run.control->switches().logging()) LogPrintf("<?NE?><?initials RHS:%s?>\n", tag.c_str());
   const int reactions = Store().PATH ? std::clamp(static_cast<int>(Store().PATH->N1), 0, kMaxDimension) : 0;
   for (int i = 1; i <= reactions; ++i) {
     char name[32];
@@ -184,7 +184,7 @@ int transferLastPoint(int n) {
 
 bool transferWanted(const OdeRunSettings& settings) {
   // A fit's evaluations run quiet with the option restored by now; each would append another point.
-  if (RunFlags.Quiet || !RunFlags.TransferLastPoint) return false;
+  if (run.control->quiet() || !run.control->switches().transferLastPoint()) return false;
   if (!settings.Family) return true;
   return settings.LastFamilyMember && !RunOptions.OutputAllVariables;
 }
@@ -253,9 +253,9 @@ int ode_step_output(int mode, int n, double tn, double tout, double hu, double* 
   std::copy(y, y + n, run.y.begin() + 1);
   evaluateAt(run.y.data(), run.f.data());
   fillCache(t, y, run.f.data());
-  if (FitHookActive()) lsode_fit_hook(n, tn - hu, tn, yh, nyh);
+  if (FitHookActive(*run.control)) lsode_fit_hook(n, tn - hu, tn, yh, nyh);
   if (ControlTimeHistory.Mode == 2) controlTimeCoefficientHook();
-  if (!RunFlags.Quiet || RunFlags.ShowPointsWhenQuiet) {
+  if (!run.control->quiet() || run.control->showPointsWhenQuiet()) {
     if (BifurcationRhsSwitch) return 1;
     return output_point(t, run.y.data(), run.f.data(), n, nullptr) != 0 ? 0 : 1;
   }
@@ -288,7 +288,7 @@ int solve_ode(OdeRunSettings settings, RunControl& control) {
   run.model = ModelEvaluator(n);
   run.counts = OdeRunCounts();
   run.nonFiniteLogged = false;
-  QuietModeGuard quiet;
+  QuietModeGuard quiet(control);
 
   // The integration state starts from the whole of StateX, so entries beyond n that the value copy
   // writes keep the model's values.
@@ -303,7 +303,7 @@ int solve_ode(OdeRunSettings settings, RunControl& control) {
   if (!OpenRunFiles(files, settings.OutputFileName)) {
     return kOdeFileError;
   }
-  if (RunFlags.ZeroesReport) {
+  if (run.control->switches().zeroesReport()) {
     if (files.html) {
       report_consumed(files.html, 0.0);
       report_produced(files.html, 0.0);
@@ -331,8 +331,8 @@ int solve_ode(OdeRunSettings settings, RunControl& control) {
     return kOdeNonFinite;
   }
 
-  if (!RunFlags.Quiet) logInitialPoint();
-  if ((!RunFlags.Quiet || RunFlags.ShowPointsWhenQuiet) && !BifurcationRhsSwitch) {
+  if (!run.control->quiet()) logInitialPoint();
+  if ((!run.control->quiet() || run.control->showPointsWhenQuiet()) && !BifurcationRhsSwitch) {
     if (output_point(0.0, run.reached.data(), StateF.data(), n, nullptr) != 0) {
       CloseRunFiles(files);
       return kOdeUserBreak;
@@ -388,14 +388,14 @@ int solve_ode(OdeRunSettings settings, RunControl& control) {
               run.counts.steps);
   }
 
-  const bool loud = !RunFlags.Quiet;
+  const bool loud = !run.control->quiet();
   if (loud) {
-    if (RunFlags.Logging) LogPrintf("Last Point\n");
+    if (run.control->switches().logging()) LogPrintf("Last Point\n");
     list_x_values(t);
   }
   quiet.restore();
   if (loud) {
-    if (RunFlags.Logging) LogPrintf("Last RHS\n");
+    if (run.control->switches().logging()) LogPrintf("Last RHS\n");
     list_f_values(t);
     if (RunOptions.HtmlReport && files.html) report_all(files.html, t);
     if (RunOptions.TabReport && files.tab) report_tab(files.tab, t);

@@ -1,38 +1,35 @@
 #pragma once
 // Quiet mode (a model evaluated inside a fit) runs the ODE drivers without plot, output file, log
-// or transfer of the last point: the guard clears those flags for the run and puts them back when
-// the run's scope ends, or earlier at restore().
+// or transfer of the last point: the guard gives the run switches of its own, cleared, and puts
+// back what the run saw when the run's scope ends, or earlier at restore(). The stored switches are
+// never touched. The guard binds the run's control for the whole scope, so the output path and the
+// message log see the same switches as the driver.
 
-#include "core/store/model_settings.h"
+#include <optional>
+
+#include "engine/tasks/run_control.h"
 
 class QuietModeGuard {
  public:
-  // With Quiet on: saves and clears the four flags; plotting stays on when points are to be shown.
-  QuietModeGuard() {
-    if (!RunFlags.Quiet) return;
-    saved_ = true;
-    plotting_ = RunFlags.Plotting;
-    fileOutput_ = RunFlags.FileOutput;
-    logging_ = RunFlags.Logging;
-    transfer_ = RunFlags.TransferLastPoint;
-    RunFlags.Plotting = RunFlags.FileOutput = RunFlags.Logging = RunFlags.TransferLastPoint = 0;
-    if (RunFlags.ShowPointsWhenQuiet) RunFlags.Plotting = 1;
+  // With quiet mode on: clears the four switches; plotting stays on when points are to be shown.
+  explicit QuietModeGuard(RunControl& control) : bound_(control) {
+    if (!control.quiet()) return;
+    DisplaySwitches& switches = control.switches();
+    own_.emplace(switches);
+    switches.setPlotting(control.showPointsWhenQuiet() ? 1 : 0);
+    switches.setFileOutput(0);
+    switches.setLogging(0);
+    switches.setTransferLastPoint(0);
   }
-  ~QuietModeGuard() { restore(); }
   QuietModeGuard(const QuietModeGuard&) = delete;
   QuietModeGuard& operator=(const QuietModeGuard&) = delete;
 
-  // Puts the flags back now (the drivers list the last point loud); later calls do nothing.
+  // Puts the switches back now (the drivers list the last point loud); later calls do nothing.
   void restore() {
-    if (!saved_) return;
-    RunFlags.Plotting = plotting_;
-    RunFlags.FileOutput = fileOutput_;
-    RunFlags.Logging = logging_;
-    RunFlags.TransferLastPoint = transfer_;
-    saved_ = false;
+    if (own_) own_->restore();
   }
 
  private:
-  bool saved_ = false;
-  int plotting_ = 0, fileOutput_ = 0, logging_ = 0, transfer_ = 0;
+  RunControlScope bound_;
+  std::optional<DisplaySwitches::OwnScope> own_;
 };

@@ -14,6 +14,7 @@
 #include "core/store/model_helpers.h"
 #include "core/store/model_settings.h"
 #include "core/store/model_temp_files.h"
+#include "engine/tasks/run_control.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ std::string valueName(std::size_t position, int last) {
 // Partial runs cover the right-hand sides of the metabolic contexts with the state in X alone.
 bool partialRunsApply() {
   return ModelContext < 4 && ParsePass == kRightHandSidePass && RecompileFlag == 0 &&
-         !RunFlags.InImplicitTask && !RunFlags.InExplicitTask;
+         !ActiveRunControl().inSweptTask();
 }
 
 void noteFullRun(const double* y, int last) {
@@ -223,10 +224,12 @@ void ModelEvaluator::setState(const double* y) const {
     SetVValues(y);
   else
     SetXValues(y, lastStateEntry());
-  if (RunFlags.InImplicitTask)
+  // The evaluator is built without a control: the run's markers are those of the bound one.
+  const RunControl& control = ActiveRunControl();
+  if (control.inImplicitTask())
     setSweptVariable(y, SweptTask::Implicit, ContinuationSettings.ParameterName,
                      ContinuationSettings.SystemDimension);
-  if (RunFlags.InExplicitTask)
+  if (control.inExplicitTask())
     setSweptVariable(y, SweptTask::Explicit, ContinuationSettings.ExplicitParameterName,
                      ContinuationSettings.ExplicitIndex);
 }

@@ -266,7 +266,7 @@ int create_network_model() {
     return 0;
   }
   clearForDesigner();
-  if (RunFlags.Logging) ClearMessageLog();
+  if (ActiveRunControl().switches().logging()) ClearMessageLog();
   installedDesigners->metaboliteDesigner();
 
   char* ini = Store().text(IniSlot(ModelContext));
@@ -364,7 +364,7 @@ int run_elementary_modes_task() {
   } else {
     ModelEvaluator().useRightHandSides();
     clearForDesigner();
-    if (RunFlags.Logging) ClearMessageLog();
+    if (ActiveRunControl().switches().logging()) ClearMessageLog();
     lastElementaryModesStatus =
         RunSolver(SolverId::ElementaryModes, RunInputsFromRecords(), ActiveRunControl()).status;
   }

@@ -44,7 +44,7 @@ int output_point(double t, double* values, const double* /*rhs*/, int n, const v
   values[0] = t;
   SetVariable("X[0]", t);
   if (ControlTimeHistory.Mode == 1) recordHistory(t);
-  if (RunFlags.FileOutput) writeOutputLine(values, n);
+  if (ActiveRunControl().switches().fileOutput()) writeOutputLine(values, n);
   return check_and_plot_point(values, n) != 0 ? 1 : 0;
 }
 

@@ -5,11 +5,6 @@
 
 namespace {
 
-RunControl& idleControl() {
-  static RunControl control;
-  return control;
-}
-
 // The bound controls, innermost last. A scope leaves its own entry wherever it stands, so owners
 // that end in another order than they began (two sessions) never leave a control bound that is gone.
 std::vector<RunControl*>& boundControls() {
@@ -21,7 +16,9 @@ std::vector<RunControl*>& boundControls() {
 
 void RunControlScope::rebind() {
   const std::vector<RunControl*>& bound = boundControls();
-  BindStopRequests(bound.empty() ? nullptr : &bound.back()->flags_);
+  innermost_ = bound.empty() ? nullptr : bound.back();
+  BindStopRequests(innermost_ ? &innermost_->flags_ : nullptr);
+  BindDisplaySwitches(innermost_ ? &innermost_->switches_ : nullptr);
 }
 
 RunControlScope::RunControlScope(RunControl& control) : control_(&control) {
@@ -36,7 +33,24 @@ RunControlScope::~RunControlScope() {
   rebind();
 }
 
-RunControl& ActiveRunControl() {
-  const std::vector<RunControl*>& bound = boundControls();
-  return bound.empty() ? idleControl() : *bound.back();
+RunControl& IdleRunControl() {
+  static RunControl control;
+  return control;
+}
+
+void RunControl::reset() {
+  flags_ = StopRequestFlags{};
+  quiet_ = showPointsWhenQuiet_ = inImplicitTask_ = inExplicitTask_ = 0;
+  switches_ = DisplaySwitches{};
+}
+
+InTaskScope::InTaskScope(RunControl& control, Task task)
+    : bound_(control),
+      marker_(task == Task::Implicit ? &control.inImplicitTask_ : &control.inExplicitTask_),
+      previous_(*marker_) {
+  *marker_ = 1;
+}
+
+InTaskScope::~InTaskScope() {
+  *marker_ = previous_;
 }

@@ -1,13 +1,17 @@
 #pragma once
 // The live state of a run, which the user (Stop) or the program changes while the run goes on, as
-// opposed to the switches the model file saves (RunFlags). The run session, vlmrun's run and each
-// test own a RunControl and hand it to the runners and solver entries; a solver reads its stop
-// requests through the control it was handed, so one owner's Stop leaves another's runs alone.
+// opposed to the switches the model file saves (RunFlags): the stop requests, quiet mode, the
+// in-task markers and the display switches as the run sees them. The run session, vlmrun's run and
+// each test own a RunControl and hand it to the runners and solver entries; a solver reads this
+// state through the control it was handed, so one owner's Stop or quiet mode leaves another's runs
+// alone, and what a run switches off for a while never reaches the stored switches.
 //
-// The model language and the output path shared by every solver cannot be handed one: a runner or
-// solver entry binds its control for the run (RunControlScope), and they read the bound one.
+// The model language, the message log, the evaluator and the output path shared by every solver
+// cannot be handed one: a runner or solver entry binds its control for the run (RunControlScope),
+// and they read the bound one.
 
 #include "core/lang/model_language.h"
+#include "core/store/display_switches.h"
 
 class RunControl {
  public:
@@ -42,9 +46,36 @@ class RunControl {
   // LSODE's stop flag (the integrator stays free of our types and reads an int).
   const int* solverStopFlag() const { return &flags_.solver; }
 
+  // Quiet mode: a fit's runs show, write and log nothing, and leave the initial values alone; with
+  // the points shown (a fit's preparation, an ODE run) the plot still gets them. Set by the runners
+  // for their run; it stays as the last run left it until the next run sets it.
+  bool quiet() const { return quiet_ != 0; }
+  bool showPointsWhenQuiet() const { return showPointsWhenQuiet_ != 0; }
+  void setQuiet(bool on) { quiet_ = on ? 1 : 0; }
+  void setShowPointsWhenQuiet(bool on) { showPointsWhenQuiet_ = on ? 1 : 0; }
+
+  // Whether the run is inside an implicit or an explicit task: the evaluator then moves the swept
+  // variable with the state (InTaskScope sets them).
+  bool inImplicitTask() const { return inImplicitTask_ != 0; }
+  bool inExplicitTask() const { return inExplicitTask_ != 0; }
+  bool inSweptTask() const { return (inImplicitTask_ | inExplicitTask_) != 0; }
+
+  // The display switches as this owner's runs see them.
+  DisplaySwitches& switches() { return switches_; }
+  const DisplaySwitches& switches() const { return switches_; }
+
+  // A fresh process's control: no stops, no quiet mode, no markers, the stored switches.
+  void reset();
+
  private:
   friend class RunControlScope;
+  friend class InTaskScope;
   StopRequestFlags flags_;
+  int quiet_ = 0;
+  int showPointsWhenQuiet_ = 0;
+  int inImplicitTask_ = 0;
+  int inExplicitTask_ = 0;
+  DisplaySwitches switches_;
 };
 
 // Binds a control as the active one for the scope: the model language's programs and the output
@@ -58,11 +89,36 @@ class RunControlScope {
   RunControlScope(const RunControlScope&) = delete;
   RunControlScope& operator=(const RunControlScope&) = delete;
 
+  // The innermost bound control, nullptr outside every scope. Inline: the evaluator reads the
+  // bound control's markers at every evaluation of the model.
+  static RunControl* innermost() { return innermost_; }
+
  private:
   static void rebind();
+  static inline RunControl* innermost_ = nullptr;
   RunControl* control_;
 };
 
-// The control bound by the innermost RunControlScope; an idle one (nothing raises its stops but
+// The control bound by the innermost RunControlScope; the idle one (nothing raises its stops but
 // the callers that read it) outside every run.
-RunControl& ActiveRunControl();
+RunControl& IdleRunControl();
+inline RunControl& ActiveRunControl() {
+  RunControl* bound = RunControlScope::innermost();
+  return bound ? *bound : IdleRunControl();
+}
+
+// Marks the control's run as inside an implicit or explicit task for the scope, and binds the
+// control for it, since the evaluator reads the bound one. Scopes nest; the previous mark comes back.
+class InTaskScope {
+ public:
+  enum class Task { Implicit, Explicit };
+  InTaskScope(RunControl& control, Task task);
+  ~InTaskScope();
+  InTaskScope(const InTaskScope&) = delete;
+  InTaskScope& operator=(const InTaskScope&) = delete;
+
+ private:
+  RunControlScope bound_;
+  int* marker_;
+  int previous_;
+};

@@ -8,6 +8,7 @@
 #include "core/store/model_file.h"
 #include "core/store/model_settings.h"
 #include "engine/tasks/output_path.h"
+#include "engine/tasks/run_control.h"
 #include "engine/tasks/run_state.h"
 #include "engine/tasks/task_messages.h"
 #include "platform/dialogs.h"
@@ -122,12 +123,13 @@ bool OpenRunFiles(RunFiles& files) {
 bool OpenRunFiles(RunFiles& files, const std::string& outputPath) {
   files = RunFiles();
   files.outputPath = outputPath;
-  if (RunFlags.FileOutput) {
+  const DisplaySwitches& switches = ActiveRunControl().switches();
+  if (switches.fileOutput()) {
     OutputFile = openOrSay(outputPath, kOutputFileCaption);
     if (!OutputFile) return false;
     files.output = true;
   }
-  if (RunOptions.HtmlReport || RunFlags.ZeroesReport) {
+  if (RunOptions.HtmlReport || switches.zeroesReport()) {
     files.html = openOrSay(HtmlReportPath(outputPath), kHtmlFileCaption);
     if (!files.html) {
       discardRunFiles(files);

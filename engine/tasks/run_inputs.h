@@ -46,9 +46,9 @@ struct FitRunSettings {
 };
 
 // The switches a run is started with: the run flags, the window's run options and the family loop's
-// member. The stop requests are the run's control (run_control.h); the flags a run changes as it
-// goes (quiet mode, the display flags a fit clears) stay live in RunFlags; this is what they were
-// when the run started.
+// member, as they were when the run started. What a run does with them as it goes (quiet mode
+// clearing the display switches, the stop requests, the in-task markers) is the run's control
+// (run_control.h), which the model file never sees.
 struct RunSwitches {
   RunFlagsRecord flags;
   RunOptionsRecord options;

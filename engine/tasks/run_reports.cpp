@@ -8,6 +8,7 @@
 #include "core/util/messages.h"
 #include "engine/tasks/model_evaluator.h"
 #include "engine/tasks/pathway_links.h"
+#include "engine/tasks/run_control.h"
 #include "engine/tasks/run_state.h"
 #include "platform/dialogs.h"
 
@@ -140,7 +141,7 @@ void writeHtmlReport(FILE* file, double t, HtmlReport kind) {
   static const char* const kTitles[] = {"Velmora Report (Compounds Consumed only)",
                                         "Velmora Report (Compounds Produced only)", "Velmora Report"};
   const char* title = kTitles[static_cast<int>(kind)];
-  const bool reportOnly = RunFlags.ZeroesReport != 0;
+  const bool reportOnly = ActiveRunControl().switches().zeroesReport() != 0;
   std::fprintf(file, "<html><head><title>%s</title></head>", title);
   std::fprintf(file, "<body>");
   const std::string heading = FormatText("<h1>%s</h1>", title);
@@ -244,7 +245,7 @@ void BubbleSortByKey(std::vector<double>& keys, std::vector<int>& indexes) {
 }
 
 void list_x_values(double /*t*/) {
-  if (!RunFlags.Logging || !Store().PATH) return;
+  if (!ActiveRunControl().switches().logging() || !Store().PATH) return;
   const int n = compoundCount();
   const bool flux = fluxContext();
   std::vector<double> keys;
@@ -274,7 +275,7 @@ void list_x_values(double /*t*/) {
 }
 
 void list_f_values(double /*t*/) {
-  if (!RunFlags.Logging || !Store().PATH) return;
+  if (!ActiveRunControl().switches().logging() || !Store().PATH) return;
   const int n = compoundCount();
   std::vector<double> keys;
   std::vector<int> order;
@@ -309,9 +310,9 @@ void list_variable_values() {
   }
   if (RunOptions.SortedResults) {
     BubbleSortByKey(keys, order);
-    if (!RunFlags.Logging) return;
+    if (!ActiveRunControl().switches().logging()) return;
     logSortedHeader();
-  } else if (!RunFlags.Logging) {
+  } else if (!ActiveRunControl().switches().logging()) {
     return;
   }
   for (int i = 0; i < n; ++i) LogPrintf("%s=%e;\n", compoundName(order[i]), keys[i]);

@@ -11,7 +11,6 @@
 #include "core/store/model_helpers.h"
 #include "core/util/messages.h"
 #include "core/util/repeated_messages.h"
-#include "core/util/scoped_value.h"
 #include "core/util/text_helpers.h"
 #include "engine/tasks/model_evaluator.h"
 #include "engine/tasks/output_path.h"
@@ -106,7 +105,7 @@ void armSolver(RunControl& control, bool clearFitStop) {
   control.clearOutputStop();
   if (clearFitStop) control.clearFitStop();
   BifurcationRhsSwitch = 0;
-  if (RunFlags.Logging) ClearMessageLog();
+  if (control.switches().logging()) ClearMessageLog();
 }
 
 // A runner whose solver is absent runs nothing and says why. Without an open model there is
@@ -246,8 +245,8 @@ int compile_model_texts(RunControl& control) {
   const RunControlScope scope(control);
   control.clearSolverStop();
   control.clearOutputStop();
-  RunFlags.Quiet = 0;
-  RunFlags.ShowPointsWhenQuiet = 0;
+  control.setQuiet(false);
+  control.setShowPointsWhenQuiet(false);
   // A text that does not compile ends the command at its box; the log keeps what the last run left.
   if (initialValuePass(StateX.data(), kAllX | kSetX550, kCaptionInitialValues) &&
       rightHandSidePass(StateF.data(), false))
@@ -261,26 +260,26 @@ TaskResult run_ode_task(RunControl& control) {
   TaskResult result;
   if (cannotRun(SolverId::Ode, result)) return result;
   control.clearStops();
-  RunFlags.ShowPointsWhenQuiet = 1;
-  if (RunFlags.Logging) ClearMessageLog();
+  control.setShowPointsWhenQuiet(true);
+  if (control.switches().logging()) ClearMessageLog();
   const int members = beginFamily();
   for (int member = 1; member <= members; ++member) {
     showFamilyMember(member);
     // The initial values are read over the ODE system's entries.
     RunSystemDimension = ModelOptions.OdeDimension;
-    if (!RunFlags.ZeroesReport && compileModel(InitialX.data(), InitialF.data(), member) != 0) {
+    if (!control.switches().zeroesReport() && compileModel(InitialX.data(), InitialF.data(), member) != 0) {
       compileError(result, 1);
       return result;
     }
     SetVariable("Tovan", 0);
     ModelEvaluator().keepCompiled();
-    RunFlags.Quiet = 0;
+    control.setQuiet(false);
     control.clearStops();
     BifurcationRhsSwitch = 0;
     RunSystemDimension = ModelOptions.OdeDimension;
     for (int i = 1; i <= RunSystemDimension && i < kStateEntries; ++i) StateX[i] = InitialX[i];
     OdeSettings.OdeMode = 2;
-    if (RunFlags.Logging) ClearMessageLog();
+    if (control.switches().logging()) ClearMessageLog();
 
     OdeSettings.OdeMethodCode = 129;
     bool goOn = true;
@@ -302,7 +301,7 @@ TaskResult run_ode_task(RunControl& control) {
     // A stopped member ends the whole family: the next member would clear the stop request.
     if (!goOn) break;
   }
-  if (RunFlags.Logging) logReactionValues();
+  if (control.switches().logging()) logReactionValues();
   result.code = 0;
   return result;
 }
@@ -313,8 +312,8 @@ TaskResult run_implicit_task(RunControl& control) {
   TaskResult result;
   if (cannotRun(SolverId::Implicit, result)) return result;
   control.clearStops();
-  RunFlags.Quiet = 0;
-  RunFlags.ShowPointsWhenQuiet = 0;
+  control.setQuiet(false);
+  control.setShowPointsWhenQuiet(false);
   const int members = beginFamily();
   for (int member = 1; member <= members; ++member) {
     showFamilyMember(member);
@@ -331,7 +330,7 @@ TaskResult run_implicit_task(RunControl& control) {
     RunSystemDimension = ContinuationSettings.SystemDimension;
     bool goOn;
     {
-      const ScopedValue<int> inTask(RunFlags.InImplicitTask, 1);
+      const InTaskScope inTask(control, InTaskScope::Task::Implicit);
       goOn = runSolver(control, SolverId::Implicit, result, memberInputs(member, members));
     }
     if (!goOn) break;
@@ -345,8 +344,8 @@ TaskResult run_explicit_task(RunControl& control) {
   TaskResult result;
   if (cannotRun(SolverId::Explicit, result)) return result;
   control.clearStops();
-  RunFlags.Quiet = 0;
-  RunFlags.ShowPointsWhenQuiet = 0;
+  control.setQuiet(false);
+  control.setShowPointsWhenQuiet(false);
   compile_model(WorkX.data(), StateF.data());
   const int members = beginFamily();
   for (int member = 1; member <= members; ++member) {
@@ -362,7 +361,7 @@ TaskResult run_explicit_task(RunControl& control) {
     armSolver(control, false);
     bool goOn;
     {
-      const ScopedValue<int> inTask(RunFlags.InExplicitTask, 1);
+      const InTaskScope inTask(control, InTaskScope::Task::Explicit);
       goOn = runSolver(control, SolverId::Explicit, result, memberInputs(member, members));
     }
     if (!goOn) break;
@@ -377,8 +376,8 @@ TaskResult run_bifurcation_task(RunControl& control) {
   if (cannotRun(SolverId::Bifurcation, result)) return result;
   control.clearSolverStop();
   control.clearOutputStop();
-  RunFlags.Quiet = 0;
-  RunFlags.ShowPointsWhenQuiet = 0;
+  control.setQuiet(false);
+  control.setShowPointsWhenQuiet(false);
   RunFlags.Logging = 1;
   const int members = beginFamily();
   for (int member = 1; member <= members; ++member) {
@@ -406,8 +405,8 @@ namespace {
 // The common start of the fit tasks: quiet mode, one member, IV and RHS passes.
 bool prepareFitRun(RunControl& control, TaskResult& result) {
   control.clearStops();
-  RunFlags.Quiet = 1;
-  RunFlags.ShowPointsWhenQuiet = 0;
+  control.setQuiet(true);
+  control.setShowPointsWhenQuiet(false);
   FamilySettings.Member = 1;
   RunSystemDimension = ContinuationSettings.SystemDimension;
   if (!initialValuePass(StateX.data(), kAllX | kKeepStart, kCaptionInitialValues) ||
@@ -475,8 +474,8 @@ int prepare_fit_parameters(RunControl& control) {
   const RunControlScope scope(control);
   control.clearSolverStop();
   control.clearOutputStop();
-  RunFlags.Quiet = 0;
-  RunFlags.ShowPointsWhenQuiet = 1;
+  control.setQuiet(false);
+  control.setShowPointsWhenQuiet(true);
   return initialValuePass(StateX.data(), kAllX | kKeepStart, kCaptionInitialValues) ? 0 : 1;
 }
 
@@ -537,9 +536,9 @@ TaskResult run_experiment(RunControl& control, int experiment) {
   if (type == 1 && cannotRun(SolverId::Ode, result)) return result;
   if (type == 2 && cannotRun(SolverId::Implicit, result)) return result;
 
-  RunFlags.Quiet = 0;
+  control.setQuiet(false);
   control.clearStops();
-  RunFlags.ShowPointsWhenQuiet = 1;
+  control.setShowPointsWhenQuiet(true);
   if (!initialValuePass(StateX.data(), kAllX | kKeepStart, experimentCaption().c_str(),
                         [e] { set_experiment_parameters(e); }) ||
       !rightHandSidePass(StateF.data(), false)) {
@@ -558,7 +557,7 @@ TaskResult run_experiment(RunControl& control, int experiment) {
       RunSystemDimension = ContinuationSettings.SystemDimension;
       CopyToField(ContinuationSettings.ExplicitPlotNameY, data.Title[e]);
       {
-        const ScopedValue<int> inTask(RunFlags.InImplicitTask, 1);
+        const InTaskScope inTask(control, InTaskScope::Task::Implicit);
         // The continuation moves the experiment's own variable.
         RunInputs inputs = RunInputsFromRecords();
         CopyToField(inputs.continuation.ParameterName, data.VariableName[e]);

@@ -34,6 +34,61 @@ TEST_F(SteadyStateTest, ReversibleReactionWithConservationMatchesClosedForm) {
   EXPECT_NE(log().find("Initial Point has been  Found:\n"), std::string::npos);
 }
 
+TEST_F(SteadyStateTest, AQuietRunShowsItsPointsAndLeavesTheStoredSwitchesAlone) {
+  // A fit's continuation with its points shown: the curve is plotted, nothing is logged or
+  // transferred, and the stored switches (log, plot, transfer) stay on while the run goes and after.
+  struct Case {
+    const char* name;
+    SolverId solver;
+    const char* ini;
+    const char* rhs;
+    std::function<void()> settings;
+    const char* loudLine;  // a log line only a loud run writes
+  } cases[] = {
+      {"implicit", SolverId::Implicit, "X[1]=0.3;\nk1=2;\nk2=1;\nT=3;\n", "F[1]=-k1*X[1]+k2*(T-X[1]);\n",
+       [this] {
+         continuation(2, "T", 2, 0.5);
+         ContinuationSettings.MaximumSteps = 4;
+       },
+       "Total Steps"},
+      {"explicit", SolverId::Explicit, "X[1]=0;\na=0;\n", "y=a*a+1;\nF[1]=y;\n",
+       [this] { explicitSweep("a", 0, 1, 0.25, 100); }, "Total Steps"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setTexts(c.ini, c.rhs);
+    c.settings();
+    RunFlags.Logging = RunFlags.Plotting = RunFlags.TransferLastPoint = 1;
+    ASSERT_EQ(compile_model_texts(control), 0);
+    control.setQuiet(true);
+    control.setShowPointsWhenQuiet(true);
+    host.points.clear();
+    EmptyMessageLog();
+    int storedChangedAtPoints = 0;
+    host.onPoint = [&](int) {
+      if (RunFlags.Logging != 1 || RunFlags.Plotting != 1 || RunFlags.TransferLastPoint != 1)
+        ++storedChangedAtPoints;
+    };
+    SolverOutcome outcome;
+    {
+      const InTaskScope inTask(control, c.solver == SolverId::Implicit ? InTaskScope::Task::Implicit
+                                                                       : InTaskScope::Task::Explicit);
+      outcome = RunSolver(c.solver, RunInputsFromRecords(), control);
+    }
+    host.onPoint = nullptr;
+    control.setQuiet(false);
+    control.setShowPointsWhenQuiet(false);
+    EXPECT_EQ(outcome.status, TaskStatus::Done) << log();
+    EXPECT_FALSE(points().empty());
+    EXPECT_EQ(storedChangedAtPoints, 0);
+    EXPECT_EQ(log().find(c.loudLine), std::string::npos) << log();
+    EXPECT_EQ(RunFlags.Logging, 1);
+    EXPECT_EQ(RunFlags.Plotting, 1);
+    EXPECT_EQ(RunFlags.TransferLastPoint, 1);
+    EXPECT_EQ(std::string(Store().text(IniSlot(1))), c.ini);
+  }
+}
+
 TEST_F(SteadyStateTest, TheSolverFollowsTheInputsItIsHandedNotTheStoredSettings) {
   // The reversible reaction above, stored with steps of 0.5 and 6 points, run with 0.25 and 4.
   setTexts("X[1]=0.3;\nk1=2;\nk2=1;\nT=3;\n", "F[1]=-k1*X[1]+k2*(T-X[1]);\n");
@@ -45,7 +100,7 @@ TEST_F(SteadyStateTest, TheSolverFollowsTheInputsItIsHandedNotTheStoredSettings)
   inputs.continuation.MaximumSteps = 4;
   SolverOutcome outcome;
   {
-    const ScopedValue<int> inTask(RunFlags.InImplicitTask, 1);
+    const InTaskScope inTask(control, InTaskScope::Task::Implicit);
     outcome = RunSolver(SolverId::Implicit, inputs, control);
   }
   ASSERT_EQ(outcome.status, TaskStatus::Done) << log();
@@ -158,8 +213,8 @@ TEST_F(SteadyStateTest, EveryStepOfARunGoesByItsInputsNotByTheStoredSettings) {
       const auto before = written();
       Outcome outcome;
       {
-        const ScopedValue<int> inTask(
-            c.model.solver == SolverId::Implicit ? RunFlags.InImplicitTask : RunFlags.InExplicitTask, 1);
+        const InTaskScope inTask(control, c.model.solver == SolverId::Implicit ? InTaskScope::Task::Implicit
+                                                                               : InTaskScope::Task::Explicit);
         outcome.status = RunSolver(c.model.solver, inputs, control).status;
       }
       EXPECT_EQ(written(), before);

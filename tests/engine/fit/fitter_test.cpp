@@ -266,8 +266,8 @@ TEST_F(FitterTest, TheObjectiveIntegratesWithTheOdeSettingsTheFitIsHanded) {
     const OdeSettingsRecord stored = OdeSettings;
     OdeSettings.Tolerance = 2;
     OdeSettings.OdeMethodCode = 0;
-    RunFlags.Quiet = 1;
-    RunFlags.ShowPointsWhenQuiet = 0;
+    control.setQuiet(true);
+    control.setShowPointsWhenQuiet(false);
     dialogs.messages.clear();
     const SolverOutcome outcome = RunSolver(SolverId::Fitting, inputs, control);
     EXPECT_EQ(outcome.status, TaskStatus::Done) << log();
@@ -278,7 +278,7 @@ TEST_F(FitterTest, TheObjectiveIntegratesWithTheOdeSettingsTheFitIsHanded) {
     EXPECT_EQ(OdeSettings.Tolerance, 2);
     EXPECT_EQ(OdeSettings.OdeMethodCode, 0);
     OdeSettings = stored;
-    RunFlags.Quiet = 0;
+    control.setQuiet(false);
   }
 }
 

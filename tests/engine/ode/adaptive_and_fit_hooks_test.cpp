@@ -79,8 +79,8 @@ class AdaptiveTest : public DecayModelTest {
     FitResiduals.CompareWithData = 1;
     FitResiduals.AbsoluteError = 1;
     FitResiduals.SquaredError = 1;
-    RunFlags.Quiet = 1;
-    RunFlags.ShowPointsWhenQuiet = 0;
+    control.setQuiet(true);
+    control.setShowPointsWhenQuiet(false);
     OdeSettings.OdeMethodCode = kOdeMethodStiffFullJacobian;
   }
 };
@@ -108,8 +108,8 @@ TEST_F(AdaptiveTest, RosenbrockStepHasOrderThree) {
 
 TEST_F(AdaptiveTest, AdaptiveRunReachesTheExactSolutionWithZerosRaised) {
   OdeSettings.Tolerance = 1e-7;
-  RunFlags.Quiet = 1;
-  RunFlags.ShowPointsWhenQuiet = 1;
+  control.setQuiet(true);
+  control.setShowPointsWhenQuiet(true);
   EXPECT_EQ(solve_ode_adaptive(AdaptiveRunSettingsOf(RunInputsFromRecords().ode), ModelOptions.OdeDimension),
             0);
   ASSERT_GE(host.pointCount, 2);
@@ -129,8 +129,8 @@ TEST_F(AdaptiveTest, StiffModelIntegratesWithFewSteps) {
   OdeSettings.TimeLimit = 40;
   OdeSettings.InitialStep = 1e-4;
   OdeSettings.Tolerance = 1e-7;
-  RunFlags.Quiet = 1;
-  RunFlags.ShowPointsWhenQuiet = 1;
+  control.setQuiet(true);
+  control.setShowPointsWhenQuiet(true);
   EXPECT_EQ(solve_ode_adaptive(AdaptiveRunSettingsOf(RunInputsFromRecords().ode), ModelOptions.OdeDimension),
             0);
   EXPECT_EQ(host.points.back().values[0], 40.0);
@@ -139,9 +139,68 @@ TEST_F(AdaptiveTest, StiffModelIntegratesWithFewSteps) {
   EXPECT_LT(host.pointCount, 2000);  // an explicit method would need millions of steps
 }
 
+TEST_F(AdaptiveTest, QuietModeIsTheControlsOwnAndLeavesTheStoredSwitchesAlone) {
+  // The stored switches say log, plot and transfer the last point. Quiet mode belongs to a control:
+  // a run under a quiet control shows at most its points, logs and transfers nothing, and the stored
+  // switches stay as they are while it goes and after; another owner's quiet control changes
+  // nothing in a run under this one. Both ODE drivers, each case from the same start.
+  struct Driver {
+    const char* name;
+    int (*run)();
+    const char* loudLine;  // a log line only a loud run writes
+  } drivers[] = {
+      {"LSODE", [] { return solve_ode(RunInputsFromRecords().ode, ActiveRunControl()); }, "Last Point\n"},
+      {"adaptive",
+       [] { return solve_ode_adaptive(AdaptiveRunSettingsFromRecords(), ModelOptions.OdeDimension); },
+       "System Dimension"},
+  };
+  struct Case {
+    const char* name;
+    bool quiet, showPoints, otherQuiet;
+    bool points, loud;
+  } cases[] = {
+      {"quiet, points shown", true, true, false, true, false},
+      {"quiet, no points", true, false, false, false, false},
+      {"another owner's control quiet", false, false, true, true, true},
+  };
+  OdeSettings.OdeMethodCode = kOdeMethodStiffFullJacobian;
+  const std::string initialValues = Store().text(IniSlot(1));
+  const std::string rightHandSides = Store().text(RhsSlot(1));
+  for (const Driver& d : drivers) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(d.name) + ": " + c.name);
+      RunControl other;
+      other.setQuiet(c.otherQuiet);
+      control.setQuiet(c.quiet);
+      control.setShowPointsWhenQuiet(c.showPoints);
+      RunFlags.Logging = RunFlags.Plotting = RunFlags.TransferLastPoint = 1;
+      setTexts(initialValues, rightHandSides);  // a loud run has transferred its last point
+      compileInto(StateX.data());
+      EmptyMessageLog();
+      host.points.clear();
+      host.pointCount = 0;
+      int storedChangedAtPoints = 0;
+      host.onPoint = [&](int) {
+        if (RunFlags.Logging != 1 || RunFlags.Plotting != 1 || RunFlags.TransferLastPoint != 1)
+          ++storedChangedAtPoints;
+      };
+      EXPECT_EQ(d.run(), 0);
+      host.onPoint = nullptr;
+      EXPECT_EQ(host.pointCount > 0, c.points);
+      EXPECT_EQ(storedChangedAtPoints, 0);
+      EXPECT_EQ(log().find(d.loudLine) != std::string::npos, c.loud) << log();
+      EXPECT_EQ(RunFlags.Logging, 1);
+      EXPECT_EQ(RunFlags.Plotting, 1);
+      EXPECT_EQ(RunFlags.TransferLastPoint, 1);
+      if (c.quiet) EXPECT_EQ(std::string(Store().text(IniSlot(1))), initialValues);
+      EXPECT_NEAR(d.run == drivers[0].run ? LastOdeFinalPoint()[1] : WorkX[1], exactA(1), 1e-5);
+    }
+  }
+}
+
 TEST_F(AdaptiveTest, StopThroughTheOutputPathEndsTheDriver) {
-  RunFlags.Quiet = 1;
-  RunFlags.ShowPointsWhenQuiet = 1;
+  control.setQuiet(true);
+  control.setShowPointsWhenQuiet(true);
   host.stopAtPoint = 3;
   AdaptiveRunSettings settings;
   settings.TimeLimit = 1;
@@ -175,7 +234,7 @@ TEST_F(AdaptiveTest, LsodeHookIsSilentWhileSuspendedOrShowingPoints) {
   for (int suspended : {1, 0}) {
     setExperiment({0.5}, 0.1);
     FitResiduals.Suspended = suspended;
-    RunFlags.ShowPointsWhenQuiet = !suspended;
+    control.setShowPointsWhenQuiet(!suspended);
     EXPECT_EQ(solve_ode(RunInputsFromRecords().ode, control), kOdeSuccess);
     EXPECT_EQ(FitResiduals.ComparedPoints, 0);
     EXPECT_EQ(FitResiduals.Objective, 0);

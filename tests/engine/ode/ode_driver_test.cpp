@@ -194,23 +194,25 @@ TEST_F(OdeDriverTest, AnotherOwnersStopLeavesTheRunToItsEnd) {
 TEST_F(OdeDriverTest, EvaluationSetsTheContinuationOrExplicitParameterFromTheState) {
   ASSERT_EQ(compile_model(InitialX.data(), InitialF.data()), 0);
   struct Case {
-    int* flag;
+    InTaskScope::Task task;
     char* name;
     int* index;
   } cases[] = {
-      {&RunFlags.InImplicitTask, ContinuationSettings.ParameterName, &ContinuationSettings.SystemDimension},
-      {&RunFlags.InExplicitTask, ContinuationSettings.ExplicitParameterName,
+      {InTaskScope::Task::Implicit, ContinuationSettings.ParameterName,
+       &ContinuationSettings.SystemDimension},
+      {InTaskScope::Task::Explicit, ContinuationSettings.ExplicitParameterName,
        &ContinuationSettings.ExplicitIndex},
   };
   for (const Case& c : cases) {
     StateVector y{}, f{};
     y[1] = 0.5;
     y[3] = 4.0;
-    *c.flag = 1;
     std::strcpy(c.name, "k");
     *c.index = 3;
-    evaluate_rhs(y.data(), f.data());
-    *c.flag = 0;
+    {
+      const InTaskScope inTask(control, c.task);
+      evaluate_rhs(y.data(), f.data());
+    }
     c.name[0] = '\0';
     EXPECT_EQ(GetVariable("k"), 4.0);
     EXPECT_EQ(f[1], -2.0);
@@ -224,8 +226,8 @@ TEST_F(OdeDriverTest, StopRequestedInsideLsodeEndsAsStoppedNotAsSuccess) {
   ASSERT_EQ(compile_model(InitialX.data(), InitialF.data()), 0);
   std::copy(InitialX.begin(), InitialX.end(), StateX.begin());
   OdeSettings.OdeMethodCode = kOdeMethodStiffFullJacobian;
-  RunFlags.Quiet = 1;
-  RunFlags.ShowPointsWhenQuiet = 0;
+  control.setQuiet(true);
+  control.setShowPointsWhenQuiet(false);
   control.requestSolverStop();
   EXPECT_EQ(solve_ode(RunInputsFromRecords().ode, control), kOdeUserBreak);
   EXPECT_EQ(LastOdeFinalPoint()[0], 0.0);
@@ -359,8 +361,8 @@ TEST_F(OdeDriverTest, FullInitialValueTextRefusesTheTransferAndKeepsTheText) {
 }
 
 TEST_F(OdeDriverTest, QuietRunRestoresItsFlagsAndShowsOnlyPoints) {
-  RunFlags.Quiet = 1;
-  RunFlags.ShowPointsWhenQuiet = 0;
+  control.setQuiet(true);
+  control.setShowPointsWhenQuiet(false);
   RunFlags.Plotting = 1;
   RunFlags.Logging = 1;
   ModelContext = 1;
@@ -368,8 +370,8 @@ TEST_F(OdeDriverTest, QuietRunRestoresItsFlagsAndShowsOnlyPoints) {
   EmptyMessageLog();
   host.points.clear();
   host.pointCount = 0;
-  RunFlags.Quiet = 1;
-  RunFlags.ShowPointsWhenQuiet = 0;
+  control.setQuiet(true);
+  control.setShowPointsWhenQuiet(false);
   // A fit evaluates the model many times: the last point must not pile up in the initial values.
   RunFlags.TransferLastPoint = 1;
   const std::string initialValues = Store().text(IniSlot(1));

@@ -33,8 +33,8 @@ class DecayModelTest : public EngineTest {
 
   void TearDown() override {
     RegisterSolver(SolverId::Ode, {});
-    RunFlags.Quiet = 0;
-    RunFlags.ShowPointsWhenQuiet = 0;
+    control.setQuiet(false);
+    control.setShowPointsWhenQuiet(false);
     RunFlags.ZeroesReport = 0;
     RunFlags.TransferLastPoint = 0;
     RunFlags.FileOutput = 0;

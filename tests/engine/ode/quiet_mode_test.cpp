@@ -1,4 +1,5 @@
-// Quiet mode's flags are cleared for a run and come back on every path out of it.
+// Quiet mode clears the run's display switches for a run and gives them back on every path out of
+// it; the stored switches the model file saves are never touched.
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,16 @@
 namespace {
 
 struct QuietModeTest : ::testing::Test {
+  RunControl control;
   void SetUp() override {
-    RunFlags.Quiet = 1;
-    RunFlags.ShowPointsWhenQuiet = 0;
+    control.setQuiet(true);
     RunFlags.Plotting = RunFlags.FileOutput = RunFlags.Logging = RunFlags.TransferLastPoint = 1;
   }
-  void TearDown() override { RunFlags.Quiet = RunFlags.ShowPointsWhenQuiet = 0; }
-  static bool allOn() {
+  void TearDown() override { RunFlags = RunFlagsRecord{}; }
+  static bool allOn(const DisplaySwitches& s) {
+    return s.plotting() && s.fileOutput() && s.logging() && s.transferLastPoint();
+  }
+  static bool storedAllOn() {
     return RunFlags.Plotting && RunFlags.FileOutput && RunFlags.Logging && RunFlags.TransferLastPoint;
   }
 };
@@ -23,34 +27,38 @@ struct QuietModeTest : ::testing::Test {
 TEST_F(QuietModeTest, FlagsAreClearedInsideAndBackAfterAThrow) {
   EXPECT_THROW(
       {
-        QuietModeGuard quiet;
-        EXPECT_FALSE(RunFlags.Plotting || RunFlags.FileOutput || RunFlags.Logging ||
-                     RunFlags.TransferLastPoint);
+        QuietModeGuard quiet(control);
+        const DisplaySwitches& s = control.switches();
+        EXPECT_FALSE(s.plotting() || s.fileOutput() || s.logging() || s.transferLastPoint());
+        EXPECT_FALSE(BoundDisplaySwitches().logging());  // the message log sees the run's switch
+        EXPECT_TRUE(storedAllOn());
         throw std::runtime_error("run failed");
       },
       std::runtime_error);
-  EXPECT_TRUE(allOn());
+  EXPECT_TRUE(allOn(control.switches()));
+  EXPECT_TRUE(storedAllOn());
 }
 
 TEST_F(QuietModeTest, AnEarlyRestoreIsNotUndoneByTheEndOfTheScope) {
-  RunFlags.ShowPointsWhenQuiet = 1;
+  control.setShowPointsWhenQuiet(true);
   {
-    QuietModeGuard quiet;
-    EXPECT_EQ(RunFlags.Plotting, 1);  // points stay shown
-    EXPECT_EQ(RunFlags.Logging, 0);
+    QuietModeGuard quiet(control);
+    EXPECT_EQ(control.switches().plotting(), 1);  // points stay shown
+    EXPECT_EQ(control.switches().logging(), 0);
     quiet.restore();
-    EXPECT_TRUE(allOn());
-    RunFlags.Logging = 0;  // changed after the restore: the guard leaves it
+    EXPECT_TRUE(allOn(control.switches()));
+    control.switches().setLogging(0);  // changed after the restore: the guard leaves it
   }
+  EXPECT_EQ(control.switches().logging(), 0);
   EXPECT_EQ(RunFlags.Logging, 0);
 }
 
 TEST_F(QuietModeTest, ALoudRunChangesNothing) {
-  RunFlags.Quiet = 0;
+  control.setQuiet(false);
   {
-    QuietModeGuard quiet;
-    EXPECT_TRUE(allOn());
-    RunFlags.FileOutput = 0;
+    QuietModeGuard quiet(control);
+    EXPECT_TRUE(allOn(control.switches()));
+    control.switches().setFileOutput(0);
   }
   EXPECT_EQ(RunFlags.FileOutput, 0);
 }

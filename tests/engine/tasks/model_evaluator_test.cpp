@@ -42,12 +42,13 @@ TEST_F(ModelEvaluatorTest, CompilesAndEvaluatesTheRightHandSidesAtAnyPoint) {
   }
   // The continuation parameter rides in the entry after the state in the implicit task.
   y[1] = 1.0;
-  RunFlags.InImplicitTask = 1;
-  CopyToField(ContinuationSettings.ParameterName, "k");
-  ContinuationSettings.SystemDimension = 3;
-  y[3] = 5.0;
-  model.evaluate(y.data(), f.data());
-  RunFlags.InImplicitTask = 0;
+  {
+    const InTaskScope inTask(control, InTaskScope::Task::Implicit);
+    CopyToField(ContinuationSettings.ParameterName, "k");
+    ContinuationSettings.SystemDimension = 3;
+    y[3] = 5.0;
+    model.evaluate(y.data(), f.data());
+  }
   EXPECT_EQ(f[1], -5.0);
   // evaluate_rhs is the evaluator of the solver about to run.
   RunSystemDimension = 2;

@@ -223,7 +223,7 @@ TEST_F(RunnerTest, SettingsSwappedForASolverComeBackWhenItThrows) {
   BifurcationPageSettings.StepsNumber = 40;
   int inTask = 0;
   const auto fail = [&](int) {
-    inTask = RunFlags.InImplicitTask;
+    inTask = control.inImplicitTask();
     throw std::runtime_error("solver failed");
   };
   bifurcation.during = fail;
@@ -233,5 +233,5 @@ TEST_F(RunnerTest, SettingsSwappedForASolverComeBackWhenItThrows) {
   EXPECT_EQ(ContinuationSettings.MaximumSteps, 100);
   EXPECT_THROW(run_implicit_task(control), std::runtime_error);
   EXPECT_EQ(inTask, 1);
-  EXPECT_EQ(RunFlags.InImplicitTask, 0);
+  EXPECT_FALSE(control.inImplicitTask());
 }
