@@ -14,6 +14,8 @@ std::vector<RunControl*>& boundControls() {
 
 }  // namespace
 
+RunControl* RunControlScope::innermost_ = nullptr;
+
 void RunControlScope::rebind() {
   const std::vector<RunControl*>& bound = boundControls();
   innermost_ = bound.empty() ? nullptr : bound.back();

@@ -95,7 +95,7 @@ class RunControlScope {
 
  private:
   static void rebind();
-  static inline RunControl* innermost_ = nullptr;
+  static RunControl* innermost_;
   RunControl* control_;
 };
 

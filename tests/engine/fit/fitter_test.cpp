@@ -319,8 +319,8 @@ TEST_F(FitterTest, AFitGoesByItsInputsAndLeavesTheStoredRecordsToItsRunner) {
       std::copy(x.begin(), x.end(), StateX.begin());
       RunFlags.FileOutput = 1;
       // The integration alone writes its points only outside quiet mode.
-      RunFlags.Quiet = !c.userFunction;
-      RunFlags.ShowPointsWhenQuiet = 0;
+      control.setQuiet(!c.userFunction);
+      control.setShowPointsWhenQuiet(false);
       CopyToField(OdeSettings.OutputFileName, handed.c_str());
       ModelOptions.NumericalDerivationStep = 1e-2;
       FitParameterTable.IndexMap[1] = 7;
@@ -344,8 +344,8 @@ TEST_F(FitterTest, AFitGoesByItsInputsAndLeavesTheStoredRecordsToItsRunner) {
       EXPECT_EQ(FitParameterTable.IndexMap[1], 7);
       ModelOptions = keptOptions;
       OdeSettings = keptOde;
-      RunFlags.Quiet = 0;
-      RunFlags.ShowPointsWhenQuiet = 0;
+      control.setQuiet(false);
+      control.setShowPointsWhenQuiet(false);
       // The integration's lines carry the time of day.
       std::istringstream lines(log());
       for (std::string line; std::getline(lines, line);)

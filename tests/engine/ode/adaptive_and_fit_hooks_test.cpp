@@ -151,7 +151,9 @@ TEST_F(AdaptiveTest, QuietModeIsTheControlsOwnAndLeavesTheStoredSwitchesAlone) {
   } drivers[] = {
       {"LSODE", [] { return solve_ode(RunInputsFromRecords().ode, ActiveRunControl()); }, "Last Point\n"},
       {"adaptive",
-       [] { return solve_ode_adaptive(AdaptiveRunSettingsFromRecords(), ModelOptions.OdeDimension); },
+       [] {
+         return solve_ode_adaptive(AdaptiveRunSettingsOf(RunInputsFromRecords().ode), ModelOptions.OdeDimension);
+       },
        "System Dimension"},
   };
   struct Case {
