@@ -36,24 +36,21 @@ void TglPoint::DragCreate(int x, int y) {
 }
 
 void TglPoint::Draw(bool pick, float lineScale, float drawScale) {
-  // Through display lists like the other kinds: a diagram of many points replays them.
-  const auto body = [&](bool pickMode) {
-    const TxmlPen pen = Node.Get_Pen();
-    SetScaledPointSize(2 * lineScale, drawScale, float(pen.Get_Width()));
-    if (pickMode) {
-      SetPickColor(Id(), 0);
-    } else {
-      SetColorAlpha(pen.Get_Color(), 100);
-    }
-    glBegin(GL_POINTS);
-    glVertex2f(Node.Get_x(), Node.Get_y());
-    glEnd();
-  };
-  const auto handles = [&](bool pickMode) {
-    DrawHandle(*this, FloatToInt(Node.Get_x()), FloatToInt(Node.Get_y()), 0, drawScale, pickMode,
-               GetPickCode(1), kHandleGreen);
-  };
-  DrawThroughLists(*this, pick, lineScale, drawScale, false, body, handles);
+  // Drawn directly, not through display lists: a point is one vertex, and a list per point costs a
+  // diagram of many points more memory and time to compile, and to replay, than drawing it.
+  const TxmlPen pen = Node.Get_Pen();
+  SetScaledPointSize(2 * lineScale, drawScale, float(pen.Get_Width()));
+  if (pick) {
+    SetPickColor(Id(), 0);
+  } else {
+    SetColorAlpha(pen.Get_Color(), 100);
+  }
+  const float x = Node.Get_x(), y = Node.Get_y();
+  glBegin(GL_POINTS);
+  glVertex2f(x, y);
+  glEnd();
+  if (Selected && DrawsHandles(lineScale))
+    DrawHandle(*this, FloatToInt(x), FloatToInt(y), 0, drawScale, pick, GetPickCode(1), kHandleGreen);
 }
 
 void TglPoint::MoveTo(int x, int y, bool) {
