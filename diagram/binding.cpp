@@ -18,10 +18,11 @@
 ListIndexError::ListIndexError(int index)
     : std::out_of_range("List index out of bounds (" + std::to_string(index) + ")") {}
 
-QDomElement TxmlNode::Child(const QString& tag) const {
+QDomElement TxmlNode::Child(QLatin1String tag) const {
+  // Compared without making the tag a QString: every value read looks a child up.
   for (QDomNode n = element_.firstChild(); !n.isNull(); n = n.nextSibling())
     if (n.isElement() && n.nodeName() == tag) return n.toElement();
-  QDomElement created = doc_->createElement(tag);
+  QDomElement created = doc_->createElement(QString(tag));
   element_.appendChild(created);
   return created;
 }
@@ -30,30 +31,40 @@ namespace {
 
 // The one text node of a value element; an element without children gets an empty one first.
 QDomText singleTextNode(const DiagramDocument& doc, QDomElement& element) {
-  const QDomNodeList children = element.childNodes();
-  if (children.isEmpty()) {
+  const QDomNode first = element.firstChild();
+  if (first.isNull()) {
     QDomText text = doc->createTextNode(QString());
     element.appendChild(text);
     return text;
   }
-  if (children.count() != 1 || !children.at(0).isText())
+  if (!first.nextSibling().isNull() || !first.isText())
     throw DiagramFileError("Element does not contain a single text node");
-  return children.at(0).toText();
+  return first.toText();
 }
 
 std::string utf8(const QString& text) {
-  return text.toStdString();
+  return DiagramValueText(text);
 }
 
 }  // namespace
 
+std::string DiagramValueText(QStringView text) {
+  std::string out(std::size_t(text.size()), '\0');
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c >= 0x80) return text.toString().toStdString();
+    out[std::size_t(i)] = char(c);
+  }
+  return out;
+}
+
 QString TxmlNode::ReadText(const char* tag) const {
-  QDomElement e = Child(QString::fromLatin1(tag));
+  QDomElement e = Child(QLatin1String(tag));
   return singleTextNode(doc_, e).data();
 }
 
 void TxmlNode::WriteText(const char* tag, const QString& value) const {
-  QDomElement e = Child(QString::fromLatin1(tag));
+  QDomElement e = Child(QLatin1String(tag));
   singleTextNode(doc_, e).setData(value);
 }
 
@@ -352,9 +363,28 @@ IxmlGLShema LoadGLShema(const QString& fileName, const DiagramFileLimits& limits
 
 namespace {
 
-QString escaped(const QString& text, bool attribute) {
-  QString out;
-  out.reserve(text.size());
+// Appended in place: the writer walks every node of a large document, and a copy per text or tag
+// would cost more than the walk.
+void appendEscaped(QString& out, QStringView text, bool attribute) {
+  const auto special = [attribute](QChar c) {
+    switch (c.unicode()) {
+      case '&':
+      case '<':
+      case '>':
+      case '\r':
+        return true;
+      case '"':
+      case '\n':
+      case '\t':
+        return attribute;
+      default:
+        return false;
+    }
+  };
+  if (std::none_of(text.begin(), text.end(), special)) {
+    out += text;
+    return;
+  }
   for (const QChar c : text) {
     switch (c.unicode()) {
       case '&':
@@ -382,13 +412,14 @@ QString escaped(const QString& text, bool attribute) {
         out += c;
     }
   }
-  return out;
 }
 
 // The DOM keeps attributes unordered, so they are written sorted by name: the same document always
 // gives the same bytes (the program's own files carry no attributes at all).
 void writeStartTag(const QDomElement& e, QString& out) {
-  out += QLatin1Char('<') + e.tagName();
+  out += QLatin1Char('<');
+  out += e.tagName();
+  if (!e.hasAttributes()) return;
   const QDomNamedNodeMap attributes = e.attributes();
   QList<QPair<QString, QString>> sorted;
   for (int i = 0; i < attributes.count(); ++i) {
@@ -396,8 +427,19 @@ void writeStartTag(const QDomElement& e, QString& out) {
     sorted.append({a.name(), a.value()});
   }
   std::sort(sorted.begin(), sorted.end());
-  for (const auto& [name, value] : sorted)
-    out += QLatin1Char(' ') + name + QLatin1String("=\"") + escaped(value, true) + QLatin1Char('"');
+  for (const auto& [name, value] : sorted) {
+    out += QLatin1Char(' ');
+    out += name;
+    out += QLatin1String("=\"");
+    appendEscaped(out, value, true);
+    out += QLatin1Char('"');
+  }
+}
+
+void writeEndTag(const QDomElement& e, QString& out) {
+  out += QLatin1String("</");
+  out += e.tagName();
+  out += QLatin1Char('>');
 }
 
 void writeNode(const QDomNode& node, QString& out) {
@@ -414,22 +456,30 @@ void writeNode(const QDomNode& node, QString& out) {
         out.insert(start - 1, QLatin1Char('/'));
         return;
       }
-      out += QLatin1String("</") + e.tagName() + QLatin1Char('>');
+      writeEndTag(e, out);
       return;
     }
     case QDomNode::CDATASectionNode:
-      out += QLatin1String("<![CDATA[") + node.toCDATASection().data() + QLatin1String("]]>");
+      out += QLatin1String("<![CDATA[");
+      out += node.toCDATASection().data();
+      out += QLatin1String("]]>");
       return;
     case QDomNode::TextNode:
-      out += escaped(node.toText().data(), false);
+      appendEscaped(out, node.toText().data(), false);
       return;
     case QDomNode::CommentNode:
-      out += QLatin1String("<!--") + node.toComment().data() + QLatin1String("-->");
+      out += QLatin1String("<!--");
+      out += node.toComment().data();
+      out += QLatin1String("-->");
       return;
     case QDomNode::ProcessingInstructionNode: {
       const QDomProcessingInstruction pi = node.toProcessingInstruction();
-      out += QLatin1String("<?") + pi.target();
-      if (!pi.data().isEmpty()) out += QLatin1Char(' ') + pi.data();
+      out += QLatin1String("<?");
+      out += pi.target();
+      if (!pi.data().isEmpty()) {
+        out += QLatin1Char(' ');
+        out += pi.data();
+      }
       out += QLatin1String("?>");
       if (pi.target() == QLatin1String("xml")) out += QLatin1Char('\n');
       return;
@@ -468,7 +518,7 @@ bool writeWork(const QDomElement& e, QString& out, bool page) {
     out.truncate(start);
     return false;
   }
-  out += QLatin1String("</") + e.tagName() + QLatin1Char('>');
+  writeEndTag(e, out);
   return true;
 }
 
