@@ -127,8 +127,8 @@ class Repairer {
 
   void Run() {
     QDomElement page = root_.Element();
-    const QString where = QStringLiteral("GLShema");
-    checkFields(page, [&] { return where; }, kPageFields, fresh_.Element(), true);
+    const auto where = [] { return QStringLiteral("GLShema"); };
+    checkFields(page, where, kPageFields, fresh_.Element(), true);
     for (const Style& style : kStyles) {
       QDomElement child = page.firstChildElement(QLatin1String(style.pageTag));
       // Every paint reads the page's styles: a missing one is the new diagram's, as a new
@@ -137,8 +137,8 @@ class Repairer {
         page.appendChild(root_.Document()->importNode(freshStyle(style), true));
         continue;
       }
-      checkFields(child, [&] { return where + QLatin1Char('/') + QLatin1String(style.pageTag); },
-                  style.fields, freshStyle(style), true);
+      const auto styleWhere = [&] { return where() + QLatin1Char('/') + QLatin1String(style.pageTag); };
+      checkFields(child, styleWhere, style.fields, freshStyle(style), true);
     }
     for (const ItemKind& kind : kItemKinds) {
       const QDomElement collection = page.firstChildElement(QLatin1String(kind.collection));
