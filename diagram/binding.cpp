@@ -1,5 +1,6 @@
 #include "diagram/binding.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QHash>
 #include <QList>
@@ -232,12 +233,20 @@ struct ReadDocument {
 class DocumentBuilder {
  public:
   DocumentBuilder(const QByteArray& bytes, const DiagramFileLimits& limits)
-      : bytes_(bytes), check_(bytes, limits) {}
+      : bytes_(bytes), check_(bytes, limits), maxElements_(limits.maxElements) {}
 
   DiagramDocument Build() {
     DiagramDocument doc(new QDomDocument, ReadDocument{});
     ReadDocument& read = *std::get_deleter<ReadDocument>(doc);
-    QXmlStreamReader reader(bytes_);
+    // Through a device the reader decodes the file a block at a time; given the bytes it would hold
+    // the whole file decoded at once, twice the size of the file.
+    QBuffer device;
+    device.setData(bytes_);
+    device.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&device);
+    // Room for the line of every element up front (each element starts with a "<", and a file of
+    // more elements is refused): growing the table would copy it over and over for a large file.
+    read.lines.reserve(std::size_t(std::min<qint64>(bytes_.count('<'), maxElements_)));
     std::vector<QDomElement> open;
     const auto append = [&](const QDomNode& node) {
       if (open.empty()) {
@@ -326,6 +335,7 @@ class DocumentBuilder {
 
   const QByteArray& bytes_;
   LimitCheck check_;
+  qint64 maxElements_;
   QHash<QStringView, QString> names_, texts_;
 };
 
