@@ -264,7 +264,7 @@ class DocumentBuilder {
             append(doc->createProcessingInstruction(QStringLiteral("xml"), declaration(reader)));
           break;
         case QXmlStreamReader::StartElement: {
-          QDomElement element = doc->createElement(shared(names_, reader.qualifiedName()));
+          QDomElement element = doc->createElement(names_.Get(reader.qualifiedName()));
           // The namespace declarations are attributes as the file wrote them.
           for (const QXmlStreamNamespaceDeclaration& n : reader.namespaceDeclarations())
             element.setAttribute(n.prefix().isEmpty() ? QStringLiteral("xmlns")
@@ -285,9 +285,8 @@ class DocumentBuilder {
           if (reader.isCDATA()) {
             append(doc->createCDATASection(reader.text().toString()));
           } else if (!blank(reader.text())) {
-            append(doc->createTextNode(reader.text().size() <= kSharedTextLength
-                                           ? shared(texts_, reader.text())
-                                           : reader.text().toString()));
+            append(doc->createTextNode(reader.text().size() <= kSharedTextLength ? texts_.Get(reader.text())
+                                                                                 : reader.text().toString()));
           }
           break;
         case QXmlStreamReader::Comment:
@@ -308,7 +307,6 @@ class DocumentBuilder {
 
  private:
   static constexpr qsizetype kSharedTextLength = 12;
-  static constexpr qsizetype kMostSharedTexts = 1 << 16;
 
   // The writer always writes UTF-8, so a declaration naming another encoding is made to say so (it
   // would otherwise misname the bytes that follow); double quotes, as the writer writes them.
@@ -325,18 +323,27 @@ class DocumentBuilder {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
   }
 
-  // The one copy of this text; the table's keys view its values, whose characters never move.
-  static QString shared(QHash<QStringView, QString>& table, QStringView text) {
-    if (const auto it = table.constFind(text); it != table.cend()) return *it;
-    QString copy = text.toString();
-    if (table.size() < kMostSharedTexts) table.insert(QStringView(copy), copy);
-    return copy;
-  }
+  // The last text held in each of a fixed number of slots, picked by the text's hash: a text that
+  // repeats is held once, one seen once costs a slot and no growing table (which, for a large file,
+  // cost more in lookups than the copies it saved).
+  template <std::size_t Slots>
+  class SharedTexts {
+   public:
+    QString Get(QStringView text) {
+      QString& slot = slots_[qHash(text) & (Slots - 1)];
+      if (slot.isNull() || slot != text) slot = text.toString();
+      return slot;
+    }
+
+   private:
+    std::vector<QString> slots_ = std::vector<QString>(Slots);
+  };
 
   const QByteArray& bytes_;
   LimitCheck check_;
   qint64 maxElements_;
-  QHash<QStringView, QString> names_, texts_;
+  SharedTexts<256> names_;
+  SharedTexts<4096> texts_;
 };
 
 }  // namespace
