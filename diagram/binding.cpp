@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QHash>
 #include <QList>
 #include <QPair>
 #include <algorithm>
