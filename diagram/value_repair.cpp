@@ -223,16 +223,18 @@ QStringList RepairDiagramValues(const IxmlGLShema& root) {
 }
 
 QString FigureIdProblem(const IxmlGLShema& root) {
-  const auto check = [&root](const QDomElement& owner, const char* tag, const QString& where) -> QString {
+  // The place is named only for a value that fails: a large diagram has as many Ids as figures.
+  const auto check = [&root](const QDomElement& owner, const char* tag, const auto& where) -> QString {
     const QDomElement value = owner.firstChildElement(QLatin1String(tag));
     // A missing Id reads as empty and fails the same way.
-    if (!value.isNull() && holdsPlainText(value) && converts(ValueKind::UInt32, value.text().toStdString()))
+    if (!value.isNull() && holdsPlainText(value) &&
+        converts(ValueKind::UInt32, DiagramValueText(value.firstChild().toText().data())))
       return {};
     const int line = ReadLineNumber(root.Document(), value.isNull() ? owner : value);
     return QStringLiteral(
                "The diagram cannot be opened: %1 %2, line %3: \"%4\" is not a valid value (figure Ids "
                "link the figures and have no default)")
-        .arg(where, QLatin1String(tag))
+        .arg(where(), QLatin1String(tag))
         .arg(line)
         .arg(value.text());
   };
@@ -241,21 +243,23 @@ QString FigureIdProblem(const IxmlGLShema& root) {
   for (QDomElement e = list.firstChildElement(QStringLiteral("Figure")); !e.isNull();
        e = e.nextSiblingElement(QStringLiteral("Figure")))
     for (const char* tag : {"Id", "TypeFigure"})
-      if (QString problem = check(e, tag, QStringLiteral("Figure")); !problem.isEmpty()) return problem;
+      if (QString problem = check(e, tag, [] { return QStringLiteral("Figure"); }); !problem.isEmpty())
+        return problem;
   for (const ItemKind& kind : kItemKinds) {
     const QDomElement collection = page.firstChildElement(QLatin1String(kind.collection));
     for (QDomElement item = collection.firstChildElement(QLatin1String(kind.item)); !item.isNull();
          item = item.nextSiblingElement(QLatin1String(kind.item))) {
-      if (QString problem = check(item, "Id", QLatin1String(kind.item)); !problem.isEmpty()) return problem;
+      const auto itemWhere = [&] { return QString(QLatin1String(kind.item)); };
+      if (QString problem = check(item, "Id", itemWhere); !problem.isEmpty()) return problem;
       for (const char* side : {"BeginArrows", "EndArrows"}) {
         const QDomElement members = item.firstChildElement(QLatin1String(side));
         for (QDomElement one = members.firstChildElement(QStringLiteral("OneArrow")); !one.isNull();
-             one = one.nextSiblingElement(QStringLiteral("OneArrow")))
-          if (QString problem =
-                  check(one, "Id",
-                        QStringLiteral("%1 %2 OneArrow").arg(QLatin1String(kind.item), QLatin1String(side)));
-              !problem.isEmpty())
-            return problem;
+             one = one.nextSiblingElement(QStringLiteral("OneArrow"))) {
+          const auto memberWhere = [&] {
+            return QStringLiteral("%1 %2 OneArrow").arg(QLatin1String(kind.item), QLatin1String(side));
+          };
+          if (QString problem = check(one, "Id", memberWhere); !problem.isEmpty()) return problem;
+        }
       }
     }
   }
