@@ -1,7 +1,7 @@
 #include "diagram/binding.h"
 
+#include <QBuffer>
 #include <QFile>
-#include <QHash>
 #include <QList>
 #include <QPair>
 #include <algorithm>
@@ -18,10 +18,11 @@
 ListIndexError::ListIndexError(int index)
     : std::out_of_range("List index out of bounds (" + std::to_string(index) + ")") {}
 
-QDomElement TxmlNode::Child(const QString& tag) const {
+QDomElement TxmlNode::Child(QLatin1String tag) const {
+  // Compared without making the tag a QString: every value read looks a child up.
   for (QDomNode n = element_.firstChild(); !n.isNull(); n = n.nextSibling())
     if (n.isElement() && n.nodeName() == tag) return n.toElement();
-  QDomElement created = doc_->createElement(tag);
+  QDomElement created = doc_->createElement(QString(tag));
   element_.appendChild(created);
   return created;
 }
@@ -30,30 +31,40 @@ namespace {
 
 // The one text node of a value element; an element without children gets an empty one first.
 QDomText singleTextNode(const DiagramDocument& doc, QDomElement& element) {
-  const QDomNodeList children = element.childNodes();
-  if (children.isEmpty()) {
+  const QDomNode first = element.firstChild();
+  if (first.isNull()) {
     QDomText text = doc->createTextNode(QString());
     element.appendChild(text);
     return text;
   }
-  if (children.count() != 1 || !children.at(0).isText())
+  if (!first.nextSibling().isNull() || !first.isText())
     throw DiagramFileError("Element does not contain a single text node");
-  return children.at(0).toText();
+  return first.toText();
 }
 
 std::string utf8(const QString& text) {
-  return text.toStdString();
+  return DiagramValueText(text);
 }
 
 }  // namespace
 
+std::string DiagramValueText(QStringView text) {
+  std::string out(std::size_t(text.size()), '\0');
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c >= 0x80) return text.toString().toStdString();
+    out[std::size_t(i)] = char(c);
+  }
+  return out;
+}
+
 QString TxmlNode::ReadText(const char* tag) const {
-  QDomElement e = Child(QString::fromLatin1(tag));
+  QDomElement e = Child(QLatin1String(tag));
   return singleTextNode(doc_, e).data();
 }
 
 void TxmlNode::WriteText(const char* tag, const QString& value) const {
-  QDomElement e = Child(QString::fromLatin1(tag));
+  QDomElement e = Child(QLatin1String(tag));
   singleTextNode(doc_, e).setData(value);
 }
 
@@ -221,12 +232,20 @@ struct ReadDocument {
 class DocumentBuilder {
  public:
   DocumentBuilder(const QByteArray& bytes, const DiagramFileLimits& limits)
-      : bytes_(bytes), check_(bytes, limits) {}
+      : bytes_(bytes), check_(bytes, limits), maxElements_(limits.maxElements) {}
 
   DiagramDocument Build() {
     DiagramDocument doc(new QDomDocument, ReadDocument{});
     ReadDocument& read = *std::get_deleter<ReadDocument>(doc);
-    QXmlStreamReader reader(bytes_);
+    // Through a device the reader decodes the file a block at a time; given the bytes it would hold
+    // the whole file decoded at once, twice the size of the file.
+    QBuffer device;
+    device.setData(bytes_);
+    device.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&device);
+    // Room for the line of every element up front (each element starts with a "<", and a file of
+    // more elements is refused): growing the table would copy it over and over for a large file.
+    read.lines.reserve(std::size_t(std::min<qint64>(bytes_.count('<'), maxElements_)));
     std::vector<QDomElement> open;
     const auto append = [&](const QDomNode& node) {
       if (open.empty()) {
@@ -244,7 +263,7 @@ class DocumentBuilder {
             append(doc->createProcessingInstruction(QStringLiteral("xml"), declaration(reader)));
           break;
         case QXmlStreamReader::StartElement: {
-          QDomElement element = doc->createElement(shared(names_, reader.qualifiedName()));
+          QDomElement element = doc->createElement(names_.Get(reader.qualifiedName()));
           // The namespace declarations are attributes as the file wrote them.
           for (const QXmlStreamNamespaceDeclaration& n : reader.namespaceDeclarations())
             element.setAttribute(n.prefix().isEmpty() ? QStringLiteral("xmlns")
@@ -265,9 +284,8 @@ class DocumentBuilder {
           if (reader.isCDATA()) {
             append(doc->createCDATASection(reader.text().toString()));
           } else if (!blank(reader.text())) {
-            append(doc->createTextNode(reader.text().size() <= kSharedTextLength
-                                           ? shared(texts_, reader.text())
-                                           : reader.text().toString()));
+            append(doc->createTextNode(reader.text().size() <= kSharedTextLength ? texts_.Get(reader.text())
+                                                                                 : reader.text().toString()));
           }
           break;
         case QXmlStreamReader::Comment:
@@ -288,7 +306,6 @@ class DocumentBuilder {
 
  private:
   static constexpr qsizetype kSharedTextLength = 12;
-  static constexpr qsizetype kMostSharedTexts = 1 << 16;
 
   // The writer always writes UTF-8, so a declaration naming another encoding is made to say so (it
   // would otherwise misname the bytes that follow); double quotes, as the writer writes them.
@@ -305,17 +322,27 @@ class DocumentBuilder {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
   }
 
-  // The one copy of this text; the table's keys view its values, whose characters never move.
-  static QString shared(QHash<QStringView, QString>& table, QStringView text) {
-    if (const auto it = table.constFind(text); it != table.cend()) return *it;
-    QString copy = text.toString();
-    if (table.size() < kMostSharedTexts) table.insert(QStringView(copy), copy);
-    return copy;
-  }
+  // The last text held in each of a fixed number of slots, picked by the text's hash: a text that
+  // repeats is held once, one seen once costs a slot and no growing table (which, for a large file,
+  // cost more in lookups than the copies it saved).
+  template <std::size_t Slots>
+  class SharedTexts {
+   public:
+    QString Get(QStringView text) {
+      QString& slot = slots_[qHash(text) & (Slots - 1)];
+      if (slot.isNull() || slot != text) slot = text.toString();
+      return slot;
+    }
+
+   private:
+    std::vector<QString> slots_ = std::vector<QString>(Slots);
+  };
 
   const QByteArray& bytes_;
   LimitCheck check_;
-  QHash<QStringView, QString> names_, texts_;
+  qint64 maxElements_;
+  SharedTexts<256> names_;
+  SharedTexts<4096> texts_;
 };
 
 }  // namespace
@@ -352,9 +379,28 @@ IxmlGLShema LoadGLShema(const QString& fileName, const DiagramFileLimits& limits
 
 namespace {
 
-QString escaped(const QString& text, bool attribute) {
-  QString out;
-  out.reserve(text.size());
+// Appended in place: the writer walks every node of a large document, and a copy per text or tag
+// would cost more than the walk.
+void appendEscaped(QString& out, QStringView text, bool attribute) {
+  const auto special = [attribute](QChar c) {
+    switch (c.unicode()) {
+      case '&':
+      case '<':
+      case '>':
+      case '\r':
+        return true;
+      case '"':
+      case '\n':
+      case '\t':
+        return attribute;
+      default:
+        return false;
+    }
+  };
+  if (std::none_of(text.begin(), text.end(), special)) {
+    out += text;
+    return;
+  }
   for (const QChar c : text) {
     switch (c.unicode()) {
       case '&':
@@ -382,13 +428,14 @@ QString escaped(const QString& text, bool attribute) {
         out += c;
     }
   }
-  return out;
 }
 
 // The DOM keeps attributes unordered, so they are written sorted by name: the same document always
 // gives the same bytes (the program's own files carry no attributes at all).
 void writeStartTag(const QDomElement& e, QString& out) {
-  out += QLatin1Char('<') + e.tagName();
+  out += QLatin1Char('<');
+  out += e.tagName();
+  if (!e.hasAttributes()) return;
   const QDomNamedNodeMap attributes = e.attributes();
   QList<QPair<QString, QString>> sorted;
   for (int i = 0; i < attributes.count(); ++i) {
@@ -396,8 +443,19 @@ void writeStartTag(const QDomElement& e, QString& out) {
     sorted.append({a.name(), a.value()});
   }
   std::sort(sorted.begin(), sorted.end());
-  for (const auto& [name, value] : sorted)
-    out += QLatin1Char(' ') + name + QLatin1String("=\"") + escaped(value, true) + QLatin1Char('"');
+  for (const auto& [name, value] : sorted) {
+    out += QLatin1Char(' ');
+    out += name;
+    out += QLatin1String("=\"");
+    appendEscaped(out, value, true);
+    out += QLatin1Char('"');
+  }
+}
+
+void writeEndTag(const QDomElement& e, QString& out) {
+  out += QLatin1String("</");
+  out += e.tagName();
+  out += QLatin1Char('>');
 }
 
 void writeNode(const QDomNode& node, QString& out) {
@@ -414,22 +472,30 @@ void writeNode(const QDomNode& node, QString& out) {
         out.insert(start - 1, QLatin1Char('/'));
         return;
       }
-      out += QLatin1String("</") + e.tagName() + QLatin1Char('>');
+      writeEndTag(e, out);
       return;
     }
     case QDomNode::CDATASectionNode:
-      out += QLatin1String("<![CDATA[") + node.toCDATASection().data() + QLatin1String("]]>");
+      out += QLatin1String("<![CDATA[");
+      out += node.toCDATASection().data();
+      out += QLatin1String("]]>");
       return;
     case QDomNode::TextNode:
-      out += escaped(node.toText().data(), false);
+      appendEscaped(out, node.toText().data(), false);
       return;
     case QDomNode::CommentNode:
-      out += QLatin1String("<!--") + node.toComment().data() + QLatin1String("-->");
+      out += QLatin1String("<!--");
+      out += node.toComment().data();
+      out += QLatin1String("-->");
       return;
     case QDomNode::ProcessingInstructionNode: {
       const QDomProcessingInstruction pi = node.toProcessingInstruction();
-      out += QLatin1String("<?") + pi.target();
-      if (!pi.data().isEmpty()) out += QLatin1Char(' ') + pi.data();
+      out += QLatin1String("<?");
+      out += pi.target();
+      if (!pi.data().isEmpty()) {
+        out += QLatin1Char(' ');
+        out += pi.data();
+      }
       out += QLatin1String("?>");
       if (pi.target() == QLatin1String("xml")) out += QLatin1Char('\n');
       return;
@@ -468,7 +534,7 @@ bool writeWork(const QDomElement& e, QString& out, bool page) {
     out.truncate(start);
     return false;
   }
-  out += QLatin1String("</") + e.tagName() + QLatin1Char('>');
+  writeEndTag(e, out);
   return true;
 }
 

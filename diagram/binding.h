@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "core/util/conversion.h"
@@ -46,10 +47,10 @@ class TxmlNode {
 
  protected:
   // The first child element with this tag, appended empty when there is none.
-  QDomElement Child(const QString& tag) const;
+  QDomElement Child(QLatin1String tag) const;
   template <class T>
   T ChildAs(const char* tag) const {
-    return T(doc_, Child(QString::fromLatin1(tag)));
+    return T(doc_, Child(QLatin1String(tag)));
   }
 
   QString ReadText(const char* tag) const;
@@ -491,6 +492,10 @@ struct DiagramFileLimits {
   qint64 maxElements = 1000000;
   int maxAttributes = 64;
 };
+
+// A value's text as the value readers take it (UTF-8); a short ASCII text, as numbers are, is made
+// without a heap copy.
+std::string DiagramValueText(QStringView text);
 
 // A new, empty document: declaration version "1.0" and the root "GLShema", nothing else.
 IxmlGLShema NewGLShema();

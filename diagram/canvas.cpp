@@ -83,6 +83,7 @@ float NavigationScale() {
 // The owning list
 
 int TglListFigures::Add(std::unique_ptr<TglFigure> figure) {
+  lookup_.reset();
   items_.push_back(std::move(figure));
   return Count() - 1;
 }
@@ -93,6 +94,10 @@ TglFigure* TglListFigures::GetItem(int index) const {
 }
 
 int TglListFigures::IndexOf(const TglFigure* figure) const {
+  if (lookup_) {
+    const auto found = lookup_->positions.find(figure);
+    return found == lookup_->positions.end() ? -1 : found->second;
+  }
   for (int i = 0; i < Count(); ++i)
     if (items_[static_cast<size_t>(i)].get() == figure) return i;
   return -1;
@@ -100,6 +105,7 @@ int TglListFigures::IndexOf(const TglFigure* figure) const {
 
 void TglListFigures::Delete(int index) {
   if (index < 0 || index >= Count()) throw ListIndexError(index);
+  lookup_.reset();
   items_.erase(items_.begin() + index);
   idsRead_ = 0;
   maxId_ = 0;
@@ -111,9 +117,38 @@ void TglListFigures::Remove(TglFigure* figure) {
 }
 
 void TglListFigures::Clear() {
+  lookup_.reset();
   while (!items_.empty()) items_.pop_back();
   idsRead_ = 0;
   maxId_ = 0;
+}
+
+TglFigure* TglListFigures::FindFirst(const char* kindName, uint32_t id) const {
+  if (lookup_) {
+    const auto kind = lookup_->firstByKind.find(kindName);
+    if (kind == lookup_->firstByKind.end()) return nullptr;
+    const auto found = kind->second.find(id);
+    return found == kind->second.end() ? nullptr : items_[size_t(found->second)].get();
+  }
+  for (const auto& figure : items_)
+    if (figure->GetKindName() == QLatin1String(kindName) && figure->Id() == id) return figure.get();
+  return nullptr;
+}
+
+void TglListFigures::BuildLookup() {
+  auto lookup = std::make_unique<Lookup>();
+  lookup->positions.reserve(items_.size());
+  for (size_t i = 0; i < items_.size(); ++i) {
+    const TglFigure* figure = items_[i].get();
+    lookup->positions.emplace(figure, int(i));
+    // The kind's name is the class name less its "Tgl"; the first figure of an Id is the one found.
+    lookup->firstByKind[figure->ClassName() + 3].emplace(figure->Id(), int(i));
+  }
+  lookup_ = std::move(lookup);
+}
+
+void TglListFigures::DropLookup() {
+  lookup_.reset();
 }
 
 uint32_t TglListFigures::MaxEntryId() const {
@@ -812,6 +847,11 @@ QString OpenShema(const QString& fileName, const QString& pictureFolder) {
     figure->Entry = entry;
     canvas->Figures().Add(std::move(figure));
   }
+  canvas->Figures().BuildLookup();
+  struct LookupDropped {
+    TglListFigures& figures;
+    ~LookupDropped() { figures.DropLookup(); }
+  } dropLookup{canvas->Figures()};
   for (RelinkStep step : {RelinkStep::CombineMembers, RelinkStep::TextLinks, RelinkStep::CrossReferences})
     for (int i = 0; i < canvas->Figures().Count(); ++i)
       canvas->Figures().GetItem(i)->RelinkAfterOpen(step, savedScale);

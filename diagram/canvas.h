@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "diagram/binding.h"
@@ -30,9 +32,21 @@ class TglListFigures {
   // call after it was added, and a removal has all read again: adding figures one by one stays
   // linear in their number.
   uint32_t MaxEntryId() const;
+  // The first figure of the kind ("Arrow", as GetKindName gives it) with that Id; null when none.
+  TglFigure* FindFirst(const char* kindName, uint32_t id) const;
+  // While the open links its figures to each other, FindFirst and IndexOf answer from a table made
+  // once instead of a scan per link, which made opening quadratic in the number of figures. Any
+  // change to the list drops the table; the lookups then scan again.
+  void BuildLookup();
+  void DropLookup();
 
  private:
+  struct Lookup {
+    std::unordered_map<std::string, std::unordered_map<uint32_t, int>> firstByKind;
+    std::unordered_map<const TglFigure*, int> positions;
+  };
   std::vector<std::unique_ptr<TglFigure>> items_;
+  std::unique_ptr<Lookup> lookup_;
   mutable size_t idsRead_ = 0;
   mutable uint32_t maxId_ = 0;
 };

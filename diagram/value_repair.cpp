@@ -115,8 +115,8 @@ bool converts(ValueKind kind, const std::string& text) {
 
 // A value element reads only when it holds one text node (or nothing, which reads as empty).
 bool holdsPlainText(const QDomElement& e) {
-  const QDomNodeList children = e.childNodes();
-  return children.isEmpty() || (children.count() == 1 && children.at(0).isText());
+  const QDomNode first = e.firstChild();
+  return first.isNull() || (first.isText() && first.nextSibling().isNull());
 }
 
 class Repairer {
@@ -127,7 +127,7 @@ class Repairer {
 
   void Run() {
     QDomElement page = root_.Element();
-    const QString where = QStringLiteral("GLShema");
+    const auto where = [] { return QStringLiteral("GLShema"); };
     checkFields(page, where, kPageFields, fresh_.Element(), true);
     for (const Style& style : kStyles) {
       QDomElement child = page.firstChildElement(QLatin1String(style.pageTag));
@@ -137,8 +137,8 @@ class Repairer {
         page.appendChild(root_.Document()->importNode(freshStyle(style), true));
         continue;
       }
-      checkFields(child, where + QLatin1Char('/') + QLatin1String(style.pageTag), style.fields,
-                  freshStyle(style), true);
+      const auto styleWhere = [&] { return where() + QLatin1Char('/') + QLatin1String(style.pageTag); };
+      checkFields(child, styleWhere, style.fields, freshStyle(style), true);
     }
     for (const ItemKind& kind : kItemKinds) {
       const QDomElement collection = page.firstChildElement(QLatin1String(kind.collection));
@@ -155,16 +155,20 @@ class Repairer {
     return fresh_.Element().firstChildElement(QLatin1String(style.pageTag));
   }
 
+  // The places are named only when a value is repaired: a large diagram has hundreds of thousands of
+  // values, nearly all of them sound.
   void checkItem(const QDomElement& item, const ItemKind& kind) {
-    const QString where =
-        QStringLiteral("%1 (Id %2)")
-            .arg(QLatin1String(kind.item), item.firstChildElement(QStringLiteral("Id")).text());
+    const auto where = [&] {
+      return QStringLiteral("%1 (Id %2)")
+          .arg(QLatin1String(kind.item), item.firstChildElement(QStringLiteral("Id")).text());
+    };
     checkFields(item, where, kind.fields, {});
     for (QDomElement child = item.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-      const QString childWhere = where + QLatin1Char(' ') + child.tagName();
+      const QString tag = child.tagName();
+      const auto childWhere = [&] { return where() + QLatin1Char(' ') + tag; };
       bool style = false;
       for (const Style& s : kStyles)
-        if (child.tagName() == QLatin1String(s.tag)) {
+        if (tag == QLatin1String(s.tag)) {
           checkFields(child, childWhere, s.fields, freshStyle(s));
           style = true;
         }
@@ -177,26 +181,28 @@ class Repairer {
 
   // fillMissing: the page's values, which every paint reads before any figure; a figure that
   // misses a value is left out of the paint instead (TglCanvas::DrawFigures).
-  template <class Fields>
-  void checkFields(const QDomElement& parent, const QString& where, const Fields& fields,
+  template <class Fields, class Where>
+  void checkFields(const QDomElement& parent, const Where& where, const Fields& fields,
                    const QDomElement& freshParent, bool fillMissing = false) {
     for (const Field& field : fields) {
       QDomElement value = parent.firstChildElement(QLatin1String(field.tag));
-      const QString fallback = field.fallback
-                                   ? QLatin1String(field.fallback)
-                                   : freshParent.firstChildElement(QLatin1String(field.tag)).text();
       // A missing value would be made empty by its first read and fail there, in a paint; it
       // gets the default a new diagram writes (nothing the file held is replaced or named).
       if (value.isNull() && !fillMissing) continue;
+      if (!value.isNull() && holdsPlainText(value) &&
+          converts(field.kind, DiagramValueText(value.firstChild().toText().data())))
+        continue;
+      const QString fallback = field.fallback
+                                   ? QLatin1String(field.fallback)
+                                   : freshParent.firstChildElement(QLatin1String(field.tag)).text();
       if (value.isNull()) {
         QDomElement added = root_.Document()->createElement(QLatin1String(field.tag));
         added.appendChild(root_.Document()->createTextNode(fallback));
         QDomElement(parent).appendChild(added);
         continue;
       }
-      if (holdsPlainText(value) && converts(field.kind, value.text().toStdString())) continue;
       repaired << QStringLiteral("%1 %2, line %3: \"%4\" is not a valid value, %5 used")
-                      .arg(where, QLatin1String(field.tag))
+                      .arg(where(), QLatin1String(field.tag))
                       .arg(ReadLineNumber(root_.Document(), value))
                       .arg(value.text(), fallback);
       while (!value.firstChild().isNull()) value.removeChild(value.firstChild());
@@ -217,16 +223,18 @@ QStringList RepairDiagramValues(const IxmlGLShema& root) {
 }
 
 QString FigureIdProblem(const IxmlGLShema& root) {
-  const auto check = [&root](const QDomElement& owner, const char* tag, const QString& where) -> QString {
+  // The place is named only for a value that fails: a large diagram has as many Ids as figures.
+  const auto check = [&root](const QDomElement& owner, const char* tag, const auto& where) -> QString {
     const QDomElement value = owner.firstChildElement(QLatin1String(tag));
     // A missing Id reads as empty and fails the same way.
-    if (!value.isNull() && holdsPlainText(value) && converts(ValueKind::UInt32, value.text().toStdString()))
+    if (!value.isNull() && holdsPlainText(value) &&
+        converts(ValueKind::UInt32, DiagramValueText(value.firstChild().toText().data())))
       return {};
     const int line = ReadLineNumber(root.Document(), value.isNull() ? owner : value);
     return QStringLiteral(
                "The diagram cannot be opened: %1 %2, line %3: \"%4\" is not a valid value (figure Ids "
                "link the figures and have no default)")
-        .arg(where, QLatin1String(tag))
+        .arg(where(), QLatin1String(tag))
         .arg(line)
         .arg(value.text());
   };
@@ -235,21 +243,23 @@ QString FigureIdProblem(const IxmlGLShema& root) {
   for (QDomElement e = list.firstChildElement(QStringLiteral("Figure")); !e.isNull();
        e = e.nextSiblingElement(QStringLiteral("Figure")))
     for (const char* tag : {"Id", "TypeFigure"})
-      if (QString problem = check(e, tag, QStringLiteral("Figure")); !problem.isEmpty()) return problem;
+      if (QString problem = check(e, tag, [] { return QStringLiteral("Figure"); }); !problem.isEmpty())
+        return problem;
   for (const ItemKind& kind : kItemKinds) {
     const QDomElement collection = page.firstChildElement(QLatin1String(kind.collection));
     for (QDomElement item = collection.firstChildElement(QLatin1String(kind.item)); !item.isNull();
          item = item.nextSiblingElement(QLatin1String(kind.item))) {
-      if (QString problem = check(item, "Id", QLatin1String(kind.item)); !problem.isEmpty()) return problem;
+      const auto itemWhere = [&] { return QString(QLatin1String(kind.item)); };
+      if (QString problem = check(item, "Id", itemWhere); !problem.isEmpty()) return problem;
       for (const char* side : {"BeginArrows", "EndArrows"}) {
         const QDomElement members = item.firstChildElement(QLatin1String(side));
         for (QDomElement one = members.firstChildElement(QStringLiteral("OneArrow")); !one.isNull();
-             one = one.nextSiblingElement(QStringLiteral("OneArrow")))
-          if (QString problem =
-                  check(one, "Id",
-                        QStringLiteral("%1 %2 OneArrow").arg(QLatin1String(kind.item), QLatin1String(side)));
-              !problem.isEmpty())
-            return problem;
+             one = one.nextSiblingElement(QStringLiteral("OneArrow"))) {
+          const auto memberWhere = [&] {
+            return QStringLiteral("%1 %2 OneArrow").arg(QLatin1String(kind.item), QLatin1String(side));
+          };
+          if (QString problem = check(one, "Id", memberWhere); !problem.isEmpty()) return problem;
+        }
       }
     }
   }

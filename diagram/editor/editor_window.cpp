@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QDomDocument>
 #include <QKeyEvent>
 #include <QLabel>
@@ -45,6 +46,9 @@
 #include "platform/gui/screen_placement.h"
 
 namespace {
+
+// Below this a diagram's open touches little enough fresh memory that reserving room pays nothing.
+constexpr qint64 kReservedFileBytes = 1 << 20;
 
 // The desktop's clipboard.
 class DesktopClipboard : public ClipboardService {
@@ -261,6 +265,10 @@ QString TfrmGLMain::OpenShema(const QString& fileName, const QString& pictureFol
   // anew after the open.
   const bool timerWasActive = Timer1->isActive();
   Timer1->stop();
+  // A diagram's document and display lists take some tens of times its file's size.
+  const qint64 fileBytes = QFileInfo(fileName).size();
+  openReserve_.reset();
+  if (fileBytes >= kReservedFileBytes) openReserve_ = std::make_unique<HeapReserve>(size_t(fileBytes) * 32);
   QStringList messages{::OpenShema(fileName, pictureFolder)};
   MarkDiagramSaved();
   const IxmlGLShema& root = Diagram().ShemaDoc;
@@ -374,6 +382,7 @@ void TfrmGLMain::glPPaint() {
   glDisable(GL_LINE_SMOOTH);
   glPopMatrix();
   glFlush();
+  openReserve_.reset();
 }
 
 void TfrmGLMain::ApplyStyleToSelected() {

@@ -14,6 +14,7 @@
 #include "diagram/canvas.h"
 #include "diagram/editing.h"
 #include "diagram/gl/font_cache.h"
+#include "platform/heap_reserve.h"
 
 class QAction;
 class QLabel;
@@ -171,6 +172,9 @@ class TfrmGLMain : public QMainWindow, public DiagramViews, public EditorHost {
   QPointer<TfrmGLReference> reference_;
   bool closed_ = false;
   QByteArray savedWork_;
+  // Room for a large diagram's document and display lists, from its open to the end of its first
+  // paint.
+  std::unique_ptr<HeapReserve> openReserve_;
 };
 
 // Key code and shift state of a Qt key event in the editor's terms (0 for keys it has no use for).

@@ -41,13 +41,7 @@ void setPoint(const TxmlPoint& p, double x, double y) {
 template <class Figure>
 Figure* findKind(uint32_t id, const char* kind) {
   if (id == 0 || !canvas()) return nullptr;
-  const TglListFigures& list = canvas()->Figures();
-  for (int i = 0; i < list.Count(); ++i) {
-    TglFigure* figure = list.GetItem(i);
-    if (figure->GetKindName() == QLatin1String(kind) && figure->Id() == id)
-      return static_cast<Figure*>(figure);
-  }
-  return nullptr;
+  return static_cast<Figure*>(canvas()->Figures().FindFirst(kind, id));
 }
 
 // The pen follows the fill when it matched it before or would be invisible.

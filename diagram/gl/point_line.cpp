@@ -35,25 +35,44 @@ void TglPoint::DragCreate(int x, int y) {
   Node.Set_y(float(y));
 }
 
+// In the order the view's draw has always read them: a value missing from a file is added, empty,
+// where the first read finds it missing.
+TglPoint::Drawn TglPoint::read() const {
+  Drawn d;
+  const TxmlPen pen = Node.Get_Pen();
+  d.width = pen.Get_Width();
+  d.colour = pen.Get_Color();
+  d.x = Node.Get_x();
+  d.y = Node.Get_y();
+  d.id = Id();
+  return d;
+}
+
 void TglPoint::Draw(bool pick, float lineScale, float drawScale) {
-  // Through display lists like the other kinds: a diagram of many points replays them.
-  const auto body = [&](bool pickMode) {
-    const TxmlPen pen = Node.Get_Pen();
-    SetScaledPointSize(2 * lineScale, drawScale, float(pen.Get_Width()));
-    if (pickMode) {
-      SetPickColor(Id(), 0);
-    } else {
-      SetColorAlpha(pen.Get_Color(), 100);
-    }
-    glBegin(GL_POINTS);
-    glVertex2f(Node.Get_x(), Node.Get_y());
-    glEnd();
-  };
-  const auto handles = [&](bool pickMode) {
-    DrawHandle(*this, FloatToInt(Node.Get_x()), FloatToInt(Node.Get_y()), 0, drawScale, pickMode,
-               GetPickCode(1), kHandleGreen);
-  };
-  DrawThroughLists(*this, pick, lineScale, drawScale, false, body, handles);
+  // Drawn directly, not through display lists: a point is one vertex, and a list per point costs a
+  // diagram of many points more memory and time to compile, and to replay, than drawing it.
+  Drawn fresh;
+  const Drawn* d = &drawn_;
+  if (DrawingWithoutLists()) {
+    fresh = read();
+    d = &fresh;
+  } else if (Changed || RebuildLists || !ListCompiled || Selected || ViewListStale || PickListStale) {
+    // A selected figure is edited without marks; a change of selection marks both modes stale.
+    drawn_ = read();
+    Changed = RebuildLists = ViewListStale = PickListStale = false;
+    ListCompiled = true;
+  }
+  SetScaledPointSize(2 * lineScale, drawScale, float(d->width));
+  if (pick) {
+    SetPickColor(d->id, 0);
+  } else {
+    SetColorAlpha(d->colour, 100);
+  }
+  glBegin(GL_POINTS);
+  glVertex2f(d->x, d->y);
+  glEnd();
+  if (Selected && DrawsHandles(lineScale))
+    DrawHandle(*this, FloatToInt(d->x), FloatToInt(d->y), 0, drawScale, pick, GetPickCode(1), kHandleGreen);
 }
 
 void TglPoint::MoveTo(int x, int y, bool) {

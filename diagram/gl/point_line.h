@@ -19,6 +19,19 @@ class TglPoint : public TglFigure {
   void CopyFrom(const TxmlNode& source) override;
 
   IxmlPoint Node;
+
+ private:
+  // What a draw takes from the document, read again only when the point changed or is selected (the
+  // requests that make the other kinds compile their lists anew): a paint of a large diagram would
+  // otherwise read the document once per point.
+  struct Drawn {
+    float x = 0, y = 0;
+    uint32_t width = 0;
+    TColor colour = 0;
+    uint32_t id = 0;
+  };
+  Drawn read() const;
+  Drawn drawn_;
 };
 
 class TglLine : public TglFigure {

@@ -507,12 +507,10 @@ void TglRectangle::RelinkAfterOpen(RelinkStep step, float) {
   const uint32_t idText = Node.Get_IdText();
   if (idText == 0 || !Diagram().GLCanvas) return;
   const TglListFigures& figures = Diagram().GLCanvas->Figures();
-  for (int i = 0; i < figures.Count(); ++i)
-    if (auto* text = dynamic_cast<TglText*>(figures.GetItem(i)); text && text->Id() == idText) {
-      text->InRect = true;
-      TextIndex = i + 1;
-      return;
-    }
+  if (auto* text = dynamic_cast<TglText*>(figures.FindFirst("Text", idText))) {
+    text->InRect = true;
+    TextIndex = 1 + figures.IndexOf(text);
+  }
 }
 
 void TglEllipse::Draw(bool pick, float lineScale, float drawScale) {

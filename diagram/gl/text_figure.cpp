@@ -45,11 +45,7 @@ TglFigure* figureAt(int position, const char* kind) {
 int positionOf(const char* kind, int id) {
   const TglCanvas* canvas = Diagram().GLCanvas;
   if (!canvas || id <= 0) return 0;
-  for (int i = 0; i < canvas->Figures().Count(); ++i) {
-    TglFigure* figure = canvas->Figures().GetItem(i);
-    if (figure->GetKindName() == QLatin1String(kind) && figure->Id() == uint32_t(id)) return i + 1;
-  }
-  return 0;
+  return 1 + canvas->Figures().IndexOf(canvas->Figures().FindFirst(kind, uint32_t(id)));
 }
 
 void showFontCount(const TglFontTable& fonts) {

@@ -618,6 +618,9 @@ TEST_F(EditorWindowTest, AChangeAfterAPaintShowsInTheNextPaintAsAFullRebuildDraw
   text->Node.Get_Position().Set_x(400);
   text->Node.Get_Position().Set_y(300);
   text->SetupFont(false);
+  // A point draws without a list, from values it reads again only on the same marks.
+  auto* point = static_cast<TglPoint*>(canvas.AddFigure(1));
+  point->BeginCreate(600, 450);
   const auto frame = [&] { return glP()->grabFramebuffer(); };
   const auto rebuilt = [&] {
     for (int i = 0; i < canvas.Figures().Count(); ++i) canvas.Figures().GetItem(i)->RebuildLists = true;
@@ -656,6 +659,26 @@ TEST_F(EditorWindowTest, AChangeAfterAPaintShowsInTheNextPaintAsAFullRebuildDraw
          rectangle->Node.Get_Pen().Set_Color(0x00FF00);
          rectangle->RebuildLists = true;
        }},
+      {"point moved while selected",
+       [&] {
+         editSelected(point, [&] {
+           point->SetAnchor(600, 450);
+           canvas.MoveSelected(650, 380);
+         });
+       }},
+      {"pen of the selected point",
+       [&] {
+         editSelected(point, [&] {
+           root.Get_CurPen().Set_Color(0x00FFFF);
+           root.Get_CurPen().Set_Width(9);
+           window->ApplyStyleToSelected();
+         });
+       }},
+      {"point's pen set from outside",
+       [&] {
+         point->Node.Get_Pen().Set_Color(0xFF00FF);
+         point->RebuildLists = true;
+       }},
       {"zoom step", [&] { window->UserToolBar()->aZoomExecute(1); }},
   };
   frame();
@@ -671,6 +694,7 @@ TEST_F(EditorWindowTest, AChangeAfterAPaintShowsInTheNextPaintAsAFullRebuildDraw
   }
   EXPECT_EQ(text->Node.Get_Caption(), "W");
   EXPECT_EQ(rectangle->Node.Get_Point1().Get_x(), 400);
+  EXPECT_EQ(point->Node.Get_x(), 650);
 }
 
 // A zoom step replays the figures' lists (a circle's rim follows the zoom through lists of its

@@ -398,6 +398,36 @@ TEST_F(ArrowFigureTest, SavedCombineArrowsReopenWithTheirMembers) {
   EXPECT_EQ(loaded->BeginArrowList[0]->TextIndex, 1 + canvas.Figures().IndexOf(FindTextById(textId)));
 }
 
+// The open links its figures through a table of kinds, Ids and positions; the figures added and
+// deleted after it must be found where they are.
+TEST_F(ArrowFigureTest, FiguresAreFoundWhereTheyAreAfterAnOpenAndLaterEdits) {
+  TglCombineArrow* combine = addCombine(100, 200);
+  TglText* substrate = addLabel(20, 200);
+  combine->SetSelected(true);
+  canvas.AttachTextToBegin(substrate->Id(), 20, 200);
+  const uint32_t combineId = combine->Id(), textId = substrate->Id();
+  QTemporaryDir dir;
+  const QString file = dir.filePath("reaction.xml");
+  SaveGLShema(Diagram().ShemaDoc, file);
+  OpenShema(file);
+  ASSERT_EQ(canvas.Figures().Count(), 3);
+
+  TglText* added = addLabel(200, 300);
+  EXPECT_EQ(FindTextById(added->Id()), added);
+  EXPECT_EQ(canvas.Figures().IndexOf(added), 3);
+  const QString deletedKind = canvas.Figures().GetItem(0)->GetKindName();
+  const uint32_t deletedId = canvas.Figures().GetItem(0)->Id();
+  canvas.Figures().Delete(0);
+  EXPECT_EQ(canvas.Figures().FindFirst(deletedKind.toLatin1().constData(), deletedId), nullptr);
+  for (int i = 0; i < canvas.Figures().Count(); ++i) {
+    TglFigure* figure = canvas.Figures().GetItem(i);
+    EXPECT_EQ(canvas.Figures().IndexOf(figure), i);
+    EXPECT_EQ(canvas.Figures().FindFirst(figure->GetKindName().toLatin1().constData(), figure->Id()), figure);
+  }
+  EXPECT_EQ(deletedId, combineId);
+  EXPECT_EQ(canvas.Figures().IndexOf(FindTextById(textId)), 0);
+}
+
 TEST_F(ArrowFigureTest, UpdateGivesEveryCombineArrowTheNewThickness) {
   TglCombineArrow* first = addCombine(100, 200);
   TglCombineArrow* second = addCombine(300, 200);

@@ -1,0 +1,61 @@
+#include "platform/heap_reserve.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <cstdlib>
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define VELMORA_HEAP_RESERVE 1
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// The allocator serves blocks below its mmap threshold from the heap; this block size stays below
+// the threshold set here, so each block extends the heap and touches only its two boundary words.
+constexpr std::size_t kBlock = std::size_t{16} << 20;
+// The largest threshold the allocator accepts; its own adaptive rule ends there too, with the trim
+// threshold at twice the mmap threshold.
+constexpr int kMmapThreshold = 32 << 20;
+constexpr int kTrimThreshold = 64 << 20;
+
+}  // namespace
+
+HeapReserve::HeapReserve(std::size_t bytes) {
+#ifdef VELMORA_HEAP_RESERVE
+  static const bool thresholdsSet =
+      mallopt(M_MMAP_THRESHOLD, kMmapThreshold) == 1 && mallopt(M_TRIM_THRESHOLD, kTrimThreshold) == 1;
+  if (!thresholdsSet || bytes == 0) return;
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  std::vector<void*> blocks;
+  blocks.reserve(bytes / kBlock + 1);
+  for (std::size_t taken = 0; taken < bytes; taken += kBlock) {
+    void* block = std::malloc(kBlock);
+    if (!block) break;
+    blocks.push_back(block);
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + kBlock) & ~(page - 1);
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  }
+  if (blocks.size() < 2) {
+    for (void* block : blocks) std::free(block);
+    return;
+  }
+  // The highest block stays taken: the others, freed, merge into one free chunk below it instead of
+  // joining the heap's top, where the allocator would give them back at once. Freeing it with the
+  // reserve gives back what the allocations left untouched.
+  std::sort(blocks.begin(), blocks.end(), std::less<>());
+  pin_ = blocks.back();
+  blocks.pop_back();
+  for (void* block : blocks) std::free(block);
+#else
+  (void)bytes;
+#endif
+}
+
+HeapReserve::~HeapReserve() {
+  std::free(pin_);
+}
