@@ -22,13 +22,19 @@ constexpr std::size_t kBlock = std::size_t{16} << 20;
 constexpr int kMmapThreshold = 32 << 20;
 constexpr int kTrimThreshold = 64 << 20;
 
+// The first reserve sets the allocator's thresholds for the rest of the process: 0 not tried yet,
+// 1 set, -1 refused (then no reserve is taken).
+[[maybe_unused]] int thresholdsState = 0;
+
 }  // namespace
 
 HeapReserve::HeapReserve(std::size_t bytes) {
 #ifdef VELMORA_HEAP_RESERVE
-  static const bool thresholdsSet =
-      mallopt(M_MMAP_THRESHOLD, kMmapThreshold) == 1 && mallopt(M_TRIM_THRESHOLD, kTrimThreshold) == 1;
-  if (!thresholdsSet || bytes == 0) return;
+  if (thresholdsState == 0)
+    thresholdsState =
+        mallopt(M_MMAP_THRESHOLD, kMmapThreshold) == 1 && mallopt(M_TRIM_THRESHOLD, kTrimThreshold) == 1 ? 1
+                                                                                                         : -1;
+  if (thresholdsState < 0 || bytes == 0) return;
   const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   std::vector<void*> blocks;
   blocks.reserve(bytes / kBlock + 1);
