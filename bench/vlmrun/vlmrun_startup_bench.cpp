@@ -233,8 +233,8 @@ bool sameNetworkResult(std::string* why) {
   for (int i = 0; i < kNetworkSpecies; ++i) {
     if (std::fabs(ours[i] - theirs[i]) > 1e-6 * std::max(std::fabs(theirs[i]), 1e-3)) {
       char text[160];
-      std::snprintf(text, sizeof text, "the final states differ: X[%d] = %.10g (vlmrun), %.10g (CVODE)", i + 1,
-                    ours[i], theirs[i]);
+      std::snprintf(text, sizeof text, "the final states differ: X[%d] = %.10g (vlmrun), %.10g (CVODE)",
+                    i + 1, ours[i], theirs[i]);
       *why = text;
       return false;
     }

@@ -209,7 +209,8 @@ TEST(ProcessResetAtStartTest, InAFreshProcessTheResetChangesNoRecord) {
   };
   std::vector<std::string> changed, guards;
   for (const DataSymbol& symbol : ProgramDataSymbols(before.base)) {
-    if (symbol.start < before.start || symbol.start + symbol.size > before.start + before.bytes.size()) continue;
+    if (symbol.start < before.start || symbol.start + symbol.size > before.start + before.bytes.size())
+      continue;
     bool differs = false, onlyPointers = true;
     for (std::uintptr_t at = symbol.start; at < symbol.start + symbol.size; ++at) {
       const std::size_t i = at - before.start;
