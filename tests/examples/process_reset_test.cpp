@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -190,6 +192,20 @@ std::vector<std::pair<std::uintptr_t, std::uintptr_t>> MappedRanges() {
 // during the reset (their guard changes with them), pointers to memory made anew (a long default
 // text is allocated again), and the model values' write counter (read only as a difference).
 TEST(ProcessResetAtStartTest, InAFreshProcessTheResetChangesNoRecord) {
+  // Other tests of this program may have run in this process: the check runs in a fresh copy of it.
+  if (!std::getenv("VELMORA_FRESH_RESET_CHECK")) {
+    const std::string command = "VELMORA_FRESH_RESET_CHECK=1 '" +
+                                std::filesystem::read_symlink("/proc/self/exe").string() +
+                                "' --gtest_filter=ProcessResetAtStartTest.* 2>&1";
+    FILE* child = popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    std::string printed;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, child)) > 0;)
+      printed.append(buffer, got);
+    EXPECT_EQ(pclose(child), 0) << printed;
+    return;
+  }
   const ImageData before = ProgramImageData();
   ResetProcessState();
   const ImageData after = ProgramImageData();
