@@ -10,10 +10,9 @@
 #include "platform/dialogs.h"
 #include "platform/gui/qt_dialogs.h"
 #include "platform/numeric.h"
-#include "services/process_state.h"
 
 int main(int argc, char** argv) {
-  ResetProcessState();
+  // No ResetProcessState() here: a fresh process already holds the state it puts back.
   QApplication app(argc, argv);
   // Qt applies the user's locale on Unix; every number the system reads or writes uses C conventions.
   SetCNumericLocale();

@@ -24,7 +24,6 @@
 #include "platform/folders.h"
 #include "platform/safe_save.h"
 #include "services/engine_services.h"
-#include "services/process_state.h"
 
 namespace {
 
@@ -87,7 +86,8 @@ void stopOnSignal(int signal) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  ResetProcessState();
+  // No ResetProcessState() here: a fresh process already holds the state it puts back, and resetting
+  // would write about a megabyte of records, each page a fault, for nothing.
   QCoreApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   std::string error;

@@ -4,6 +4,12 @@
 //   fba95      flux balance analysis of a generated network of 95 reactions and 72 compounds
 //              (vlmrun and the lp_solve it starts),
 //   lp_solve   lp_solve alone on the linear program vlmrun writes for that network,
+//   gen30      the generated 30-species network of bench_stiff_ode (gennet::Generate) integrated
+//              to time 10 at tolerance 1e-10 by vlmrun's ODE task,
+//   cvode30    the same network, end time, tolerances and initial step in the reference
+//              integrator's own small program (cvode_network: CVODE, BDF, dense direct solver);
+//              both reach the same final state (checked at start), so gen30 / cvode30 compares
+//              whole processes doing the same work,
 // and, through the library entry point the tests use, the CPU time of the first and of the third
 // ODE run in one fresh process, with the page faults of each. The models are generated at start in a child
 // process, so that this process has made no column or store when it forks the in-process runs.
@@ -16,7 +22,9 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -25,6 +33,7 @@
 #include <vector>
 
 #include "core/store/model_file.h"
+#include "core/store/model_helpers.h"
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
 #include "core/util/text_helpers.h"
@@ -33,13 +42,28 @@
 #include "engine/tasks/model_tasks.h"
 #include "platform/folders.h"
 #include "services/engine_services.h"
+#include "tests/engine/ode/generated_network.h"
 
 extern char** environ;
 
 namespace {
 
 std::string workFolder;
-std::string odeModel, fbaModel, fbaProgram;
+std::string odeModel, fbaModel, fbaProgram, networkModel;
+
+// The generated network both integrators solve.
+constexpr int kNetworkSpecies = 30;
+const char* const kNetworkTolerance = "1e-10";
+const char* const kNetworkEnd = "10";
+constexpr double kNetworkInitialStep = 1e-6;
+
+#ifdef CVODE_NETWORK_PATH
+constexpr bool kHaveCvode = true;
+const char* const kCvodeNetworkPath = CVODE_NETWORK_PATH;
+#else
+constexpr bool kHaveCvode = false;
+const char* const kCvodeNetworkPath = "";
+#endif
 
 std::string vlmrunPath() {
   const char* chosen = std::getenv("VLMRUN");
@@ -68,6 +92,45 @@ double childCpu(const std::vector<std::string>& args) {
   rusage usage{};
   if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Runs the program and returns what it printed on its standard output; empty when it failed.
+std::string childOutput(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; started == 0 && (got = read(fds[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(got));
+  close(fds[0]);
+  int status = 0;
+  if (started != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return {};
+  return text;
+}
+
+// The values of the "X[i] = value" lines of a program's output, X[1] first; empty when one is missing.
+std::vector<double> finalState(const std::string& output, int n) {
+  std::vector<double> x;
+  for (int i = 1; i <= n; ++i) {
+    const std::string key = "X[" + std::to_string(i) + "] = ";
+    const std::size_t at = output.find(key);
+    if (at == std::string::npos) return {};
+    x.push_back(std::strtod(output.c_str() + at + key.size(), nullptr));
+  }
+  return x;
 }
 
 // A network of compounds and reactions, each reaction turning one or two compounds into one or two
@@ -133,7 +196,50 @@ bool generateModels() {
   }
   for (int c = 11; c <= 72; c += 7) fba.Compound[c].BiomassComposition = 1;
   if (!saveAs(fbaModel)) return false;
-  return write_fba_equations(FbaFiles{fbaProgram, workFolder + "/fba.out"}) == 0;
+  if (write_fba_equations(FbaFiles{fbaProgram, workFolder + "/fba.out"}) != 0) return false;
+
+  // The generated network's texts and settings in a shipped ODE model, as bench_stiff_ode runs it.
+  FreeModelStore();
+  ModelFilePath = ProgramFolder() + "/Examples/decay_fit.vmr";
+  if (open_model() != 0) return false;
+  const gennet::Network network = gennet::Generate(kNetworkSpecies);
+  CopyToField(Store().text(IniSlot(1)), kTextSlotSize, network.initialText().c_str());
+  CopyToField(Store().text(RhsSlot(1)), kTextSlotSize, network.rhsText().c_str());
+  ModelOptions.OdeDimension = network.n;
+  OdeSettings.TimeLimit = std::strtod(kNetworkEnd, nullptr);
+  OdeSettings.Tolerance = std::strtod(kNetworkTolerance, nullptr);
+  OdeSettings.InitialStep = kNetworkInitialStep;
+  RunFlags.FileOutput = 0;
+  return saveAs(networkModel);
+}
+
+// Both integrators reach the same final state of the network, to 6 digits (the tolerance is 1e-10
+// in each; they take different steps).
+bool sameNetworkResult(std::string* why) {
+  const std::vector<double> ours =
+      finalState(childOutput({vlmrunPath(), networkModel, "--task", "ode"}), kNetworkSpecies);
+  if (ours.empty()) {
+    *why = "vlmrun did not print the network's final state";
+    return false;
+  }
+  if (!kHaveCvode) return true;
+  const std::vector<double> theirs = finalState(
+      childOutput({kCvodeNetworkPath, std::to_string(kNetworkSpecies), kNetworkTolerance, kNetworkEnd}),
+      kNetworkSpecies);
+  if (theirs.empty()) {
+    *why = "the CVODE program did not print the network's final state";
+    return false;
+  }
+  for (int i = 0; i < kNetworkSpecies; ++i) {
+    if (std::fabs(ours[i] - theirs[i]) > 1e-6 * std::max(std::fabs(theirs[i]), 1e-3)) {
+      char text[160];
+      std::snprintf(text, sizeof text, "the final states differ: X[%d] = %.10g (vlmrun), %.10g (CVODE)",
+                    i + 1, ours[i], theirs[i]);
+      *why = text;
+      return false;
+    }
+  }
+  return true;
 }
 
 // The ODE model: the 30-compound network with the texts the metabolic designer writes.
@@ -148,6 +254,11 @@ void BM_Process(benchmark::State& state) {
   if (which == 0) args = {vlmrunPath(), odeModel, "--task", "ode", "--time", "0"};
   if (which == 1) args = {vlmrunPath(), fbaModel, "--task", "fba"};
   if (which == 2) args = {"lp_solve", "-S4", fbaProgram};
+  if (which == 3) args = {vlmrunPath(), networkModel, "--task", "ode"};
+  if (which == 4) {
+    if (!kHaveCvode) return state.SkipWithError("built without CVODE");
+    args = {kCvodeNetworkPath, std::to_string(kNetworkSpecies), kNetworkTolerance, kNetworkEnd};
+  }
   for (auto _ : state) {
     const double cpu = childCpu(args);
     if (cpu < 0) {
@@ -215,8 +326,8 @@ void BM_FirstAndThirdRun(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Process)
-    ->ArgName("ode30_fba95_lpsolve")
-    ->DenseRange(0, 2)
+    ->ArgName("ode30_fba95_lpsolve_gen30_cvode30")
+    ->DenseRange(0, 4)
     ->UseManualTime()
     ->Iterations(21)
     ->Repetitions(3)
@@ -243,6 +354,7 @@ int main(int argc, char** argv) {
   odeModel = workFolder + "/ode30.vmr";
   fbaModel = workFolder + "/fba95.vmr";
   fbaProgram = workFolder + "/fba95.lp";
+  networkModel = workFolder + "/gen30.vmr";
   // vlmrun writes its files next to the models; the runs start in the work folder.
   SetCurrentFolder(workFolder);
   const pid_t generator = fork();
@@ -252,6 +364,12 @@ int main(int argc, char** argv) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !designOdeModel()) {
     std::fprintf(stderr, "bench_vlmrun_startup: the models could not be generated in %s\n",
                  workFolder.c_str());
+    RemovePrivateTempFolder();
+    return 1;
+  }
+  std::string why;
+  if (!sameNetworkResult(&why)) {
+    std::fprintf(stderr, "bench_vlmrun_startup: %s\n", why.c_str());
     RemovePrivateTempFolder();
     return 1;
   }

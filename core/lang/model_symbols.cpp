@@ -1,5 +1,7 @@
 #include "core/lang/model_symbols.h"
 
+#include <memory>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +18,9 @@ int RecompileFlag = 0;
 namespace {
 
 ModelReferenceTables references;
+// Whether references has been filled since it was last emptied. Emptying its 58 KB when nothing was
+// registered would only touch pages a fresh process never needed.
+bool referencesFilled = false;
 // The newest symbol of each named compound with its X entry, resolved once after registration so
 // the RHS link touches no names while a solver runs.
 struct CompoundLink {
@@ -250,7 +255,8 @@ void ModelSymbolTableType::Clear() {
   nextValue_ = nullptr;
   valuesLeft_ = 0;
   ++generation_;
-  references = ModelReferenceTables();
+  if (referencesFilled) std::construct_at(&references);
+  referencesFilled = false;
 }
 
 ModelSymbolTableType& ModelSymbolTable() {
@@ -286,6 +292,7 @@ SensitivityValueTables& SensitivityValues() {
 void RegisterModelVariables(const double*) {
   ModelSymbolTableType& table = ModelSymbolTable();
   table.Clear();
+  referencesFilled = true;
   compoundValuesInSync = false;
   const ModelLanguageSource& source = LanguageSource();
   for (const ModelBuiltIn& b : kBuiltIns) table.AddFunction(b);

@@ -30,9 +30,14 @@ int WriteModelFile();
 // name, a count beyond the store), naming the field; empty when it can be saved.
 std::string FindUnwritableValue();
 
+// What the store holds when a model file is read into it: anything (Used), or nothing since
+// AllocateModelStore made it (Blank: every field reads zero, so the read leaves untouched what the
+// file leaves empty).
+enum class StoreContents { Used, Blank };
+
 // Reads ModelFilePath into the store (made by AllocateModelStore), then writes the temporary model
 // text files. 1 when read, 0 when the file could not be opened or its header was refused.
-int ReadModelFile();
+int ReadModelFile(StoreContents contents = StoreContents::Used);
 
 // How the last ReadModelFile ended (its line in the message log says the same).
 enum class ModelReadVerdict {

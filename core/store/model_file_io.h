@@ -3,6 +3,7 @@
 // (model_file_items.h). Only the model file's own sources include this.
 
 #include <algorithm>
+#include <bitset>
 #include <cfloat>
 #include <cmath>
 #include <cstdarg>
@@ -90,6 +91,10 @@ class ModelReader {
   bool v5 = false, v6 = false, v7 = false, v8 = false, v9 = false, v10 = false;
   bool star = false;
   int adjustments = 0;
+  // The store was made just before this read (open_model), so every field reads zero: texts this
+  // read has not written are known empty and are neither emptied nor measured. Each would touch a
+  // page of its own (a text slot holds half a megabyte, a rate law 14 KB) that the model never uses.
+  bool blankStore = false;
 
   // ---- what the head and the fit-parameter count set for the items after them ----
   int rows = 0, columns = 0, odeDimension = 0;
@@ -234,6 +239,14 @@ class ModelReader {
       }
   }
 
+  // Empties a text slot before it is read afresh.
+  void emptyText(int slot);
+  // Notes a text slot written other than through text() and comment().
+  void noteTextWritten(int slot) { written_.set(static_cast<std::size_t>(slot)); }
+  // The slots known to be empty: in a blank store, those this read has not written.
+  std::bitset<kTextSlotCount> textsKnownEmpty() const {
+    return blankStore ? ~written_ : std::bitset<kTextSlotCount>{};
+  }
   // Reads a text into a slot: pieces up to the closing '#', empty lines dropped; what stands
   // before the closing '#' on its line is dropped. The slot is not emptied here.
   void text(int slot, const char* what);
@@ -243,4 +256,10 @@ class ModelReader {
   std::string formulaText();
   // A flux constraint, up to the first value that does not parse; false then.
   bool constraint(FluxConstraint& k);
+
+ private:
+  // The length of a slot's text, appended to by text() and comment().
+  std::size_t textLength(int slot) const;
+  // The slots this read has written (only kept for a blank store).
+  std::bitset<kTextSlotCount> written_;
 };

@@ -85,9 +85,20 @@ int ModelReader::dimensionLimit() const {
   return std::min(preference, Store().networkDim);
 }
 
+void ModelReader::emptyText(int slot) {
+  if (!blankStore || written_.test(static_cast<std::size_t>(slot))) Store().text(slot)[0] = '\0';
+  written_.reset(static_cast<std::size_t>(slot));
+}
+
+std::size_t ModelReader::textLength(int slot) const {
+  if (blankStore && !written_.test(static_cast<std::size_t>(slot))) return 0;
+  return strnlen(Store().text(slot), kTextSlotSize);
+}
+
 void ModelReader::appendToSlot(int slot, std::size_t& length, const std::string& piece, const char* what,
                                bool& cut) {
   if (cut) return;
+  written_.set(static_cast<std::size_t>(slot));
   char* text = Store().text(slot);
   if (length + piece.size() < static_cast<std::size_t>(kTextSlotSize)) {
     std::memcpy(text + length, piece.data(), piece.size());
@@ -107,7 +118,7 @@ void ModelReader::appendToSlot(int slot, std::size_t& length, const std::string&
 void ModelReader::text(int slot, const char* what) {
   bool cut = false;
   bool lineStart = true;
-  std::size_t length = strnlen(Store().text(slot), kTextSlotSize);
+  std::size_t length = textLength(slot);
   std::string piece;
   for (;;) {
     in_.readTextPiece(piece, kTextPieceSize);
@@ -126,7 +137,7 @@ void ModelReader::comment(int slot, const char* what) {
   }
   bool cut = false;
   bool lineStart = true;
-  std::size_t length = strnlen(Store().text(slot), kTextSlotSize);
+  std::size_t length = textLength(slot);
   std::string piece;
   for (;;) {
     in_.readTextPiece(piece, kTextPieceSize);
@@ -221,6 +232,8 @@ void finish(ModelReader& r) {
       if (!CopyToField(s.text(first), kTextSlotSize, converted.c_str()))
         r.adjust("a converted old-syntax text has been cut to the model text's capacity");
       CopyToField(s.text(spare), kTextSlotSize, converted.c_str());
+      r.noteTextWritten(first);
+      r.noteTextWritten(spare);
     }
   }
 
@@ -291,7 +304,7 @@ void SetOldSyntaxConverter(OldSyntaxConverter converter) {
   oldSyntaxConverter = converter;
 }
 
-int ReadModelFile() {
+int ReadModelFile(StoreContents contents) {
   lastVerdict = ModelReadVerdict::NotRead;
   lastAdjustments = 0;
   ModelContext = 1;
@@ -302,8 +315,9 @@ int ReadModelFile() {
     return 0;
   }
   ScopedCLocale cLocale;
-  s.text(kFitConditionsSlot)[0] = '\0';
   ModelReader reader(file);
+  reader.blankStore = contents == StoreContents::Blank;
+  reader.emptyText(kFitConditionsSlot);
   if (!readLayout(reader)) {
     std::fclose(file);
     return 0;
@@ -311,7 +325,7 @@ int ReadModelFile() {
   finish(reader);
   std::fclose(file);
   lastAdjustments = reader.adjustments;
-  WriteModelTextTempFiles();
+  WriteModelTextTempFiles(reader.textsKnownEmpty());
   if (s.PATH->N1 == 0) s.PATH->N1 = reader.rows;
   if (s.PATH->N2 == 0) s.PATH->N2 = reader.columns;
   if (reader.adjustments > 0) ErrorBox(kModelValuesCutText);

@@ -87,7 +87,7 @@ std::string ModelTextTempFileName(int context, int pass) {
   return names[context][pass];
 }
 
-bool WriteModelTextTempFiles() {
+bool WriteModelTextTempFiles(const std::bitset<kTextSlotCount>& knownEmpty) {
   ModelStore& s = Store();
   if (!s.ModelTexts) return false;
   if (names[0][0].empty()) BuildModelTextTempFileNames();
@@ -95,7 +95,8 @@ bool WriteModelTextTempFiles() {
     for (int pass : {1, 0, 2, 3}) {
       if (pass == 3 && k > 0) continue;  // one file serves the fit conditions of every context
       const std::string& path = names[k][pass];
-      if (writeFile(path, s.text(slotOf(k, pass)))) continue;
+      const int slot = slotOf(k, pass);
+      if (writeFile(path, knownEmpty.test(static_cast<std::size_t>(slot)) ? "" : s.text(slot))) continue;
       ShowMessage(path, kTemporaryFileCaption, MsgIcon::None, MsgOk | MsgCancel);
       // A partial set would let a run compile stale texts as if they were current: remove it all.
       for (int context = 0; context < kModelContextCount; ++context)

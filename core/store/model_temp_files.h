@@ -2,7 +2,10 @@
 // The temporary model text files: the model language compiles each text from a file of its own in
 // the temporary folder, named after the model file with a suffix per ModelContext and pass.
 
+#include <bitset>
 #include <string>
+
+#include "core/store/model_store.h"
 
 // The temporary folder, ending with a separator. Empty means the program's private temporary
 // folder.
@@ -22,4 +25,6 @@ std::string ModelTextTempFileName(int context, int pass);
 // Writes every text slot of ModelContext 0..7 (and the fit conditions) to its file. When a file
 // cannot be written: a message box with its name and the caption "Unable Open Temporary File",
 // the model's remaining files are removed (so no run compiles stale texts) and the result is false.
-bool WriteModelTextTempFiles();
+// Slots in knownEmpty are written as empty texts without being read (the model file reader knows
+// which texts of a just-made store it left empty; reading each would touch a page of its own).
+bool WriteModelTextTempFiles(const std::bitset<kTextSlotCount>& knownEmpty = {});

@@ -129,9 +129,10 @@ ReadStep ReadReactionLaws(ModelReader& r) {
   const int m1 = path.N1;
   const int m2 = path.N2;
   for (int i = 1; i <= m2; ++i) {
-    path.UserLaws[i].Formula[0] = '\0';
+    // Only this section writes the laws, so in a blank store an empty one is left as it is.
+    if (!r.blankStore) path.UserLaws[i].Formula[0] = '\0';
     std::string law;
-    if (r.skip() && r.in_.readLineValue(law))
+    if (r.skip() && r.in_.readLineValue(law) && !(r.blankStore && law.empty()))
       r.rateLaw(path.UserLaws[i].Formula, law, "the reaction law " + std::to_string(i), r.lineGoesOn(law));
   }
   for (int i = 1; i <= m1; ++i) path.UseUserLaw[i] = 0;

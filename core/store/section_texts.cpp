@@ -18,12 +18,9 @@ void WriteFirstTexts(ModelWriter& w) {
 }
 
 ReadStep ReadFirstTexts(ModelReader& r) {
-  ModelStore& s = Store();
   // Every text of the model is read afresh.
-  for (int k = 0; k <= 8; ++k) {
-    s.text(RhsSlot(k))[0] = s.text(IniSlot(k))[0] = s.text(PoolsSlot(k))[0] = s.text(CommentsSlot(k))[0] =
-        '\0';
-  }
+  for (int k = 0; k <= 8; ++k)
+    for (int slot : {RhsSlot(k), IniSlot(k), PoolsSlot(k), CommentsSlot(k)}) r.emptyText(slot);
   if (!r.skip()) return ReadStep::Continue;
   r.text(RhsSlot(1), "RHS 1");
   r.text(IniSlot(1), "INI 1");
@@ -45,8 +42,7 @@ void WriteSavedTexts(ModelWriter& w) {
 }
 
 ReadStep ReadSavedTexts(ModelReader& r) {
-  ModelTextsBlock& texts = *Store().ModelTexts;
-  texts.slot[PoolsSlot(1)][0] = texts.slot[RhsSlot(1)][0] = texts.slot[IniSlot(1)][0] = '\0';
+  for (int slot : {PoolsSlot(1), RhsSlot(1), IniSlot(1)}) r.emptyText(slot);
   for (const TextGroup& group : kSavedTextGroups) {
     for (int k = group.firstContext; k < group.firstContext + 4; ++k) {
       if (!r.skip()) break;
@@ -71,7 +67,7 @@ void WriteComments(ModelWriter& w) {
 }
 
 ReadStep ReadComments(ModelReader& r) {
-  Store().ModelTexts->slot[CommentsSlot(1)][0] = '\0';
+  r.emptyText(CommentsSlot(1));
   for (int k = 0; k < kModelContextCount; ++k) {
     if (!r.skip()) break;
     std::string what = "COMMENTS " + std::to_string(k);

@@ -74,10 +74,26 @@ void store(FbaName& field, const std::string& id) {
   CopyToField(field, kFbaNameSize, id.c_str());
 }
 
+// Empties the names up to the larger of the last build's counts and the coming one's. Only a build
+// writes entries, each within its counts, so the rest are empty already; clearing all 552 of each
+// would write 600 KB that a network of a few dozen reactions never uses.
+void clearNames(int n1, int n2) {
+  const auto entries = [](int a, int b) {
+    return static_cast<std::size_t>(std::clamp(std::max(a, b), 0, kTableSize - 1)) + 1;
+  };
+  const std::size_t reactions = entries(FbaNames.ReactionCount, n1);
+  const std::size_t compounds = entries(FbaNames.CompoundCount, n2);
+  std::memset(FbaNames.ReactionVariable, 0, reactions * sizeof(FbaName));
+  std::memset(FbaNames.Exchange, 0, compounds * sizeof(FbaNamesBlock::ExchangeRecord));
+  std::memset(FbaNames.MassBalance, 0, compounds * sizeof(FbaName));
+  std::memset(FbaNames.BiomassVariable, 0, sizeof(FbaName));
+  std::memset(FbaNames.MaintenanceVariable, 0, sizeof(FbaName));
+}
+
 void buildNames(int n1, int n2) {
   const PathBlock& path = *Store().PATH;
   const FbaDataBlock& fba = *Store().FbaData;
-  std::memset(&FbaNames, 0, sizeof FbaNames);
+  clearNames(n1, n2);
   FbaNames.ReactionCount = n1;
   FbaNames.CompoundCount = n2;
   IdentifierSet variables, rows;

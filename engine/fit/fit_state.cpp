@@ -8,7 +8,9 @@
 #include "engine/fit/profile_intervals.h"
 #include "platform/dialogs.h"
 
-FitRunStateRecord FitRunState;
+// Laid out by the compiler, not by a start-up constructor, so a run that never fits never touches its
+// 25 KB.
+constinit FitRunStateRecord FitRunState;
 
 FitRun::FitRun(const RunInputs& runInputs, RunControl& control) : inputs(runInputs), control_(&control) {}
 

@@ -402,7 +402,7 @@ int open_model() {
     ShowMessage(kNotEnoughMemoryText, kMemoryErrorCaption, MsgIcon::Error);
     return 1;
   }
-  if (!ReadModelFile()) {
+  if (!ReadModelFile(StoreContents::Blank)) {
     // Nothing half-read stays in memory: the program is without a model, as after a failed open.
     FreeModelStore();
     return 1;

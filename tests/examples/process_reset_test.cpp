@@ -3,13 +3,18 @@
 // load, ResetProcessState() leaves the state a later run or test can see as a fresh process has it
 // (ctest runs each test in a process of its own, so the state at the test's start is a fresh one),
 // and a run after the reset prints byte for byte what the same run printed first.
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <link.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -209,6 +214,146 @@ std::string WithoutClock(const std::string& text) {
     if (line.find("date:") == std::string::npos && line.find("wall time") == std::string::npos)
       kept += line + "\n";
   return kept;
+}
+
+// The writable memory of the test program's own image (the data and zero-filled sections of every
+// library linked into it), with the address it starts at and the image's load address.
+struct ImageData {
+  std::uintptr_t base = 0, start = 0;
+  std::vector<unsigned char> bytes;
+};
+
+ImageData ProgramImageData() {
+  ImageData data;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* out) {
+        ImageData& image = *static_cast<ImageData*>(out);
+        std::uintptr_t from = UINTPTR_MAX, to = 0;
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+          if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_W)) continue;
+          from = std::min<std::uintptr_t>(from, info->dlpi_addr + segment.p_vaddr);
+          to = std::max<std::uintptr_t>(to, info->dlpi_addr + segment.p_vaddr + segment.p_memsz);
+        }
+        image.base = info->dlpi_addr;
+        if (from < to) {
+          image.start = from;
+          const auto* begin = reinterpret_cast<const unsigned char*>(from);
+          image.bytes.assign(begin, begin + (to - from));
+        }
+        return 1;  // the program comes first; its shared libraries are not looked at
+      },
+      &data);
+  return data;
+}
+
+struct DataSymbol {
+  std::string name;
+  std::uintptr_t start = 0, size = 0;
+};
+
+// The program's data symbols, read from its own symbol table.
+std::vector<DataSymbol> ProgramDataSymbols(std::uintptr_t base) {
+  std::vector<DataSymbol> found;
+  std::ifstream file("/proc/self/exe", std::ios::binary);
+  const auto readAt = [&file](std::uint64_t offset, void* into, std::size_t size) {
+    file.seekg(static_cast<std::streamoff>(offset));
+    return static_cast<bool>(file.read(static_cast<char*>(into), static_cast<std::streamsize>(size)));
+  };
+  Elf64_Ehdr header{};
+  if (!readAt(0, &header, sizeof header)) return found;
+  std::vector<Elf64_Shdr> sections(header.e_shnum);
+  if (!readAt(header.e_shoff, sections.data(), sections.size() * sizeof(Elf64_Shdr))) return found;
+  for (const Elf64_Shdr& table : sections) {
+    if (table.sh_type != SHT_SYMTAB || table.sh_link >= sections.size()) continue;
+    std::vector<Elf64_Sym> symbols(table.sh_size / sizeof(Elf64_Sym));
+    std::string names(sections[table.sh_link].sh_size, '\0');
+    if (!readAt(table.sh_offset, symbols.data(), symbols.size() * sizeof(Elf64_Sym)) ||
+        !readAt(sections[table.sh_link].sh_offset, names.data(), names.size()))
+      return found;
+    for (const Elf64_Sym& symbol : symbols)
+      if (ELF64_ST_TYPE(symbol.st_info) == STT_OBJECT && symbol.st_name < names.size())
+        found.push_back({names.c_str() + symbol.st_name, base + symbol.st_value,
+                         std::max<std::uint64_t>(symbol.st_size, 1)});
+  }
+  return found;
+}
+
+// The address ranges mapped in this process.
+std::vector<std::pair<std::uintptr_t, std::uintptr_t>> MappedRanges() {
+  std::vector<std::pair<std::uintptr_t, std::uintptr_t>> ranges;
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    const std::size_t dash = line.find('-');
+    if (dash == std::string::npos) continue;
+    ranges.emplace_back(std::stoull(line.substr(0, dash), nullptr, 16),
+                        std::stoull(line.substr(dash + 1), nullptr, 16));
+  }
+  return ranges;
+}
+
+// The programs skip the reset at their start, since a fresh process already holds what it puts back.
+// So in a fresh process (ctest runs each test in its own) the reset may change no record of the
+// program: a reset line that set a record to other than its initial value would make a program's
+// first run differ from every run after a reset. Not counted as changes: records made on first use
+// during the reset (their guard changes with them), pointers to memory made anew (a long default
+// text is allocated again), and the model values' write counter (read only as a difference).
+TEST(ProcessResetAtStartTest, InAFreshProcessTheResetChangesNoRecord) {
+  // Other tests of this program may have run in this process: the check runs in a fresh copy of it.
+  if (!std::getenv("VELMORA_FRESH_RESET_CHECK")) {
+    const std::string command = "VELMORA_FRESH_RESET_CHECK=1 '" +
+                                std::filesystem::read_symlink("/proc/self/exe").string() +
+                                "' --gtest_filter=ProcessResetAtStartTest.* 2>&1";
+    FILE* child = popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    std::string printed;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, child)) > 0;)
+      printed.append(buffer, got);
+    EXPECT_EQ(pclose(child), 0) << printed;
+    return;
+  }
+  const ImageData before = ProgramImageData();
+  ResetProcessState();
+  const ImageData after = ProgramImageData();
+  ASSERT_EQ(before.start, after.start);
+  ASSERT_EQ(before.bytes.size(), after.bytes.size());
+  ASSERT_FALSE(before.bytes.empty());
+  const auto word = [](const ImageData& image, std::uintptr_t at) {
+    std::uint64_t value = 0;
+    std::memcpy(&value, image.bytes.data() + (at - image.start), sizeof value);
+    return value;
+  };
+  const auto ranges = MappedRanges();
+  const auto mapped = [&ranges](std::uint64_t value) {
+    for (const auto& [from, to] : ranges)
+      if (value >= from && value < to) return true;
+    return false;
+  };
+  std::vector<std::string> changed, guards;
+  for (const DataSymbol& symbol : ProgramDataSymbols(before.base)) {
+    if (symbol.start < before.start || symbol.start + symbol.size > before.start + before.bytes.size())
+      continue;
+    bool differs = false, onlyPointers = true;
+    for (std::uintptr_t at = symbol.start; at < symbol.start + symbol.size; ++at) {
+      const std::size_t i = at - before.start;
+      if (before.bytes[i] == after.bytes[i]) continue;
+      differs = true;
+      const std::uintptr_t aligned = at & ~std::uintptr_t{7};
+      if (aligned < symbol.start || aligned + 8 > symbol.start + symbol.size ||
+          !mapped(word(before, aligned)) || !mapped(word(after, aligned)))
+        onlyPointers = false;
+    }
+    if (!differs || onlyPointers) continue;
+    if (symbol.name.rfind("_ZGV", 0) == 0)
+      guards.push_back("_Z" + symbol.name.substr(4));
+    else if (symbol.name.find("valueWrites") == std::string::npos)
+      changed.push_back(symbol.name);
+  }
+  std::string left;
+  for (const std::string& name : changed)
+    if (std::find(guards.begin(), guards.end(), name) == guards.end()) left += name + "\n";
+  EXPECT_EQ(left, "") << "records the reset changed in a fresh process";
 }
 
 class ProcessResetTest : public ExampleFolderTest {

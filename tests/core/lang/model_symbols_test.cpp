@@ -35,6 +35,32 @@ TEST_F(SymbolsTest, FamiliesAreRegisteredInOrder) {
   EXPECT_EQ(ModelReferences().CX[0][0]->name, "CX[0][0]");
 }
 
+// Emptying the table empties the reference tables, which are only emptied when something filled
+// them: no reference outlives the symbols it points to, whatever registrations and clears came before.
+TEST_F(SymbolsTest, NoReferenceOutlivesAClearOrTheRegistrationBefore) {
+  source.controlCoefficients = true;
+  RegisterModelVariables();
+  ASSERT_NE(ModelReferences().RJ[552][1], nullptr);
+  source.controlCoefficients = false;
+  RegisterModelVariables();
+  EXPECT_EQ(ModelReferences().J[0], nullptr);
+  EXPECT_EQ(ModelReferences().RJ[552][1], nullptr);
+  EXPECT_EQ(ModelReferences().X[1]->name, "X[1]");
+  for (int clears = 1; clears <= 2; ++clears) {
+    SCOPED_TRACE(clears);
+    ModelSymbolTable().Clear();
+    const ModelReferenceTables& refs = ModelReferences();
+    EXPECT_EQ(refs.X[1], nullptr);
+    EXPECT_EQ(refs.F[552], nullptr);
+    EXPECT_EQ(refs.compound[2], nullptr);
+    EXPECT_EQ(refs.xValues, nullptr);
+    EXPECT_EQ(refs.compoundCount, 0);
+    EXPECT_STREQ(refs.nleqNames[1], "");
+  }
+  RegisterModelVariables();
+  EXPECT_EQ(ModelReferences().compound[2]->name, "Glc");
+}
+
 TEST_F(SymbolsTest, TextIndexBeyondDesignedVariablesIsAnotherVariable) {
   Compile(0, "X[4] = 2; X[3] = 1;");
   double x[kModelTableSize] = {};

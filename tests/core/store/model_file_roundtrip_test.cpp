@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "store_fixture.h"
 
@@ -322,6 +324,54 @@ TEST_F(RoundTripTest, WriteReadWriteIsAFixedPoint) {
     EXPECT_EQ(LastModelReadVerdict(), ModelReadVerdict::Success);
     EXPECT_EQ(LastModelReadAdjustments(), 0);
     EXPECT_EQ(writeModelText("second.vmr"), first);
+  }
+}
+
+// An open reads into a store made just before, and then leaves untouched the texts and laws the file
+// leaves empty. That must give the same model and model text files as the read that empties every
+// text first, also when the store comes back recycled from a model whose texts were all filled.
+TEST_F(RoundTripTest, AJustMadeStoreReadsAsOneEmptiedFirst) {
+  const auto textFiles = [] {
+    std::string all;
+    for (int k = 0; k < kModelContextCount; ++k)
+      for (int pass = 0; pass < 4; ++pass)
+        all += ModelTextTempFileName(k, pass) + ":\n" + testenv::ReadFile(ModelTextTempFileName(k, pass));
+    return all;
+  };
+  const auto readInto = [this](const std::string& path, StoreContents contents) {
+    ModelFilePath = path;
+    EXPECT_EQ(ReadModelFile(contents), 1);
+    EXPECT_EQ(LastModelReadVerdict(), ModelReadVerdict::Success);
+  };
+  std::vector<std::string> files;
+  for (unsigned seed : {4u, 5u, 6u}) {
+    FreeModelStore();
+    ResetModelSettings();
+    ASSERT_EQ(AllocateModelStore(), 1);
+    Filler filler(seed);
+    fillStore(filler);
+    ASSERT_EQ(FindUnwritableValue(), "");
+    files.push_back(folder + "/filled" + std::to_string(seed) + ".vmr");
+    testenv::WriteFile(files.back(), writeModelText("filled.vmr"));
+  }
+  // A file whose texts, laws and comments are all empty follows each filled one.
+  files.push_back(copyGolden("empty_v10.vmr"));
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string& before = files[(i + 1) % files.size()];
+    SCOPED_TRACE(files[i] + " after " + before);
+    FreeModelStore();
+    ASSERT_EQ(AllocateModelStore(), 1);
+    readInto(files[i], StoreContents::Used);
+    const std::string emptied = writeModelText("emptied.vmr");
+    const std::string emptiedTexts = textFiles();
+    FreeModelStore();
+    ASSERT_EQ(AllocateModelStore(), 1);
+    readInto(before, StoreContents::Blank);
+    FreeModelStore();
+    ASSERT_EQ(AllocateModelStore(), 1);
+    readInto(files[i], StoreContents::Blank);
+    EXPECT_EQ(writeModelText("blank.vmr"), emptied);
+    EXPECT_EQ(textFiles(), emptiedTexts);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "core/store/model_helpers.h"
 #include "engine/fba/flux_balance.h"
@@ -151,6 +152,34 @@ TEST_F(FluxBalanceTest, NamesTheLpReaderWouldMisreadAreSolvedAndMappedBack) {
     if (v.name.kind == LpName::Kind::Reaction) flux[v.name.modelName] = v.value;
   EXPECT_EQ(flux, (std::map<std::string, double>{
                       {"int", 0}, {"FREE", 0.5}, {"2PG", 1}, {"NAD+ (ox)", 1}, {"x<=y", 1}, {names[5], 1}}));
+}
+
+// The names of a program are those a fresh process makes, whatever program was written before: a
+// bigger network's reactions and compounds, and exchange names of a compound no longer external, are
+// all gone (the names are emptied only as far as the programs used them).
+TEST_F(FluxBalanceTest, TheNamesOfAProgramDoNotDependOnTheProgramBefore) {
+  const auto smaller = [this] {
+    network({"r1", "r2"}, {"A", "B"});
+    fba().Compound[1].External = 0;
+    exchange(2, -1);
+  };
+  smaller();
+  ResetFluxBalanceState();
+  ASSERT_EQ(write_fba_equations(), 0);
+  const std::vector<char> fresh(reinterpret_cast<const char*>(&FbaNames),
+                                reinterpret_cast<const char*>(&FbaNames) + sizeof FbaNames);
+  network({"a", "b", "c", "d", "e", "f", "g"}, {"S", "T", "U", "V", "W"});
+  for (int c = 1; c <= 5; ++c) exchange(c, 0);  // both exchange names for every compound
+  ASSERT_EQ(write_fba_equations(), 0);
+  ASSERT_STREQ(FbaNames.Exchange[1].InflowName, "S_IN");
+  smaller();
+  ASSERT_EQ(write_fba_equations(), 0);
+  const std::vector<char> after(reinterpret_cast<const char*>(&FbaNames),
+                                reinterpret_cast<const char*>(&FbaNames) + sizeof FbaNames);
+  EXPECT_TRUE(after == fresh);
+  EXPECT_STREQ(FbaNames.ReactionVariable[3], "");
+  EXPECT_STREQ(FbaNames.Exchange[1].OutflowName, "");
+  EXPECT_STREQ(FbaNames.MassBalance[5], "");
 }
 
 TEST(FormatLpNumber, WritesTheShortestTextThatReadsBackExactly) {
