@@ -26,6 +26,11 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+// Linux's number for a synchronous collapse into a large page; older C libraries do not name it and
+// older kernels refuse it, which changes nothing.
+#if !defined(MADV_COLLAPSE)
+#define MADV_COLLAPSE 25
+#endif
 #endif
 
 namespace {
@@ -79,20 +84,45 @@ QString Number(double v) {
   return QLocale::c().toString(v, 'g', QLocale::FloatingPointShortest);
 }
 
-// Asks for large pages under the part of a series' data not yet touched: a long run fills its
-// fresh memory page by page, and a fault per small page costs more than the points it makes room
-// for. Where the system does not offer them nothing changes.
+constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+
+// Asks for large pages under a series' data: a long run fills its fresh memory page by page, and a
+// fault per small page costs more than the points it makes room for. A block that starts just past
+// a large page's edge (behind the allocator's own few bytes) gets that page too, so a short run's
+// points sit in one large page rather than in hundreds of small ones. Where the system does not
+// offer them nothing changes.
 void PreferLargePages(const void* data, size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+  constexpr std::uintptr_t kAllocatorHeader = 64;
   const auto start = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t from = (start + kLargePage - 1) & ~(kLargePage - 1);
+  std::uintptr_t from = start & ~(kLargePage - 1);
+  const bool headerPage = start - from <= kAllocatorHeader;
+  if (!headerPage) from += kLargePage;
   const std::uintptr_t to = (start + bytes) & ~(kLargePage - 1);
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  if (to <= from) return;
+  madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  // The allocator wrote its header into the first page already, which left that large page to small
+  // ones: it is made one large page now, while it holds only the header.
+  if (headerPage) madvise(reinterpret_cast<void*>(from), kLargePage, MADV_COLLAPSE);
 #else
   (void)data;
   (void)bytes;
 #endif
+}
+
+// The first capacity of a series, from the heap, for the many series of a few points.
+constexpr size_t kFirstPointCapacity = 1024;
+// The step beyond it: about a million points. Pages not yet touched cost nothing, so a run of up to
+// that length fills one block and never copies its points into fresh memory (a copy touches every
+// page again, and a page touched for the first time is the dearest part of storing a point).
+constexpr size_t kLargePointCapacity = size_t{1} << 20;
+
+// A capacity of at least `points` whose block, with the allocator's header, is a whole number of
+// large pages: the system hands such a block out on a large page's edge.
+size_t LargePageCapacity(size_t points) {
+  constexpr size_t kHeader = 32;
+  const size_t pages = (points * sizeof(QPointF) + kHeader + kLargePage - 1) / kLargePage;
+  return (pages * kLargePage - kHeader) / sizeof(QPointF);
 }
 
 // Below this many points a line series shows every point; the reduction pays off only beyond.
@@ -175,11 +205,14 @@ ResultChart::~ResultChart() = default;
 bool ResultChart::addPoint(int index, double x, double y, uint32_t colour) {
   if (index < 0 || index >= seriesCount()) return false;
   Series& s = series_[index];
-  // Growing fourfold copies fewer points into fresh memory than doubling, and pages of the
-  // capacity not yet used cost nothing. The large pages are asked for before the copy touches any.
+  // Growing in large steps copies few points into fresh memory, and pages of the capacity not yet
+  // used cost nothing. The large pages are asked for before the copy touches any.
   if (s.points.size() == s.points.capacity()) {
+    const size_t capacity = s.points.capacity();
     std::vector<QPointF> grown;
-    grown.reserve(std::max<size_t>(1024, s.points.capacity() * 4));
+    grown.reserve(capacity < kFirstPointCapacity   ? kFirstPointCapacity
+                  : capacity < kLargePointCapacity ? LargePageCapacity(kLargePointCapacity)
+                                                   : LargePageCapacity(capacity * 4));
     PreferLargePages(grown.data(), grown.capacity() * sizeof(QPointF));
     grown.insert(grown.end(), s.points.begin(), s.points.end());
     s.points.swap(grown);
@@ -327,6 +360,14 @@ void ResultChart::feed(const Series& s, const Stretch& stretch, std::vector<QPoi
 }
 
 void ResultChart::gather(Series& s) {
+  // Room for the new stretches at once, at most one per bucket of the axis: growing step by step
+  // would copy them into fresh memory again and again.
+  const size_t adding = s.points.size() - s.stretched;
+  if (bucketWidth_ > 0 && adding > 0) {
+    const double buckets = (columnsTo_ - columnsFrom_) / bucketWidth_ + 2;
+    const size_t room = buckets < static_cast<double>(adding) ? static_cast<size_t>(buckets) : adding;
+    if (s.stretches.capacity() < s.stretches.size() + room) s.stretches.reserve(s.stretches.size() + room);
+  }
   for (size_t i = s.stretched; i < s.points.size(); ++i) {
     const QPointF& p = s.points[i];
     if (!std::isfinite(p.x()) || !std::isfinite(p.y())) {
