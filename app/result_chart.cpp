@@ -495,13 +495,15 @@ void ResultChart::setRange(QValueAxis* axis, double low, double high) {
   if (!wider) RoundTicks(axis, low, high);
 }
 
-void ResultChart::fitAxes() {
-  if (!haveRange_) return;
-  double fromX, toX, fromY, toY;
-  NiceBounds(minX_, maxX_, &fromX, &toX);
-  NiceBounds(minY_, maxY_, &fromY, &toY);
-  if (axisX_->min() == fromX && axisX_->max() == toX && axisY_->min() == fromY && axisY_->max() == toY)
-    return;
+void ResultChart::layOut(bool moved) {
+  double fromX = axisX_->min(), toX = axisX_->max(), fromY = axisY_->min(), toY = axisY_->max();
+  if (haveRange_ && !zoomed_) {
+    NiceBounds(minX_, maxX_, &fromX, &toX);
+    NiceBounds(minY_, maxY_, &fromY, &toY);
+  }
+  const bool axesMove =
+      axisX_->min() != fromX || axisX_->max() != toX || axisY_->min() != fromY || axisY_->max() != toY;
+  if (!axesMove && !moved) return;
   // Each move of an axis lays every shown curve out again at once, as does handing it new points:
   // the shown series are emptied first, so that a flush lays each curve out once, when it is
   // handed its points again, rather than once per axis and once more for the new points.
@@ -510,10 +512,13 @@ void ResultChart::fitAxes() {
     s.item->clear();
     s.shownStale = true;
   }
-  setRange(axisX_, fromX, toX);
-  setRange(axisY_, fromY, toY);
-  // Labels for the new ticks may be wider or narrower, which moves the plot area: it moves now,
-  // while the curves are empty, and they are laid out once, in the plot they are drawn in.
+  if (axesMove) {
+    setRange(axisX_, fromX, toX);
+    setRange(axisY_, fromY, toY);
+  }
+  // Labels for the new ticks, a new series and a changed legend move the plot area: it moves now,
+  // while the curves are empty, and they are laid out once, in the plot they are drawn in (left to
+  // the window's next pass, the move would lay every curve out a second time).
   if (QGraphicsLayout* layout = chart_->layout()) layout->activate();
 }
 
@@ -544,10 +549,11 @@ void ResultChart::flush() {
   // A new series or axis moves the plot area at once; the curves are laid out below, for the axes
   // they end with, rather than for the axes on the way.
   flushing_ = true;
-  bool legendChanged = false;
+  bool legendChanged = false, added = false;
   for (Series& s : series_) {
     if (!s.item) {
       if (s.points.empty()) continue;
+      added = true;
       if (s.asPoints) {
         auto* scatter = new QScatterSeries;
         scatter->setMarkerSize(6);
@@ -582,14 +588,17 @@ void ResultChart::flush() {
       legendChanged = true;
     }
   }
+  if (legendChanged || chart_->legend()->markers().size() != legendMarkers_) {
+    updateLegend();
+    legendChanged = true;
+  }
   // The axes move at most once per flush, and only to round numbers, so the reduction above
   // restarts a few times per run rather than at every flush.
-  if (!zoomed_) fitAxes();
+  layOut(added || legendChanged);
   updateColumns();
   showAll();
   flushing_ = false;
   if (updateColumns()) showAll();
-  if (legendChanged || chart_->legend()->markers().size() != legendMarkers_) updateLegend();
 }
 
 void ResultChart::updateLegend() {
