@@ -368,25 +368,63 @@ void ResultChart::gather(Series& s) {
     const size_t room = buckets < static_cast<double>(adding) ? static_cast<size_t>(buckets) : adding;
     if (s.stretches.capacity() < s.stretches.size() + room) s.stretches.reserve(s.stretches.size() + room);
   }
-  for (size_t i = s.stretched; i < s.points.size(); ++i) {
-    const QPointF& p = s.points[i];
+  const QPointF* points = s.points.data();
+  const size_t end = s.points.size();
+  // With a width of a power of two in the range of normal numbers, a point lies in bucket b exactly
+  // when b * width <= x < (b + 1) * width: the points after a stretch's first are tested against
+  // those bounds, without a division per point.
+  const bool bounded = bucketWidth_ > 0x1p-900 && bucketWidth_ < 0x1p900;
+  size_t i = s.stretched;
+  while (i < end) {
+    const QPointF& p = points[i];
     if (!std::isfinite(p.x()) || !std::isfinite(p.y())) {
       s.stretches.push_back({std::nan(""), p.x(), p.x(), i, i, i, i});
+      ++i;
       continue;
     }
     const double bucket = bucketWidth_ > 0 ? std::floor(p.x() / bucketWidth_) : 0;
     if (!s.stretches.empty() && s.stretches.back().bucket == bucket) {
       Stretch& t = s.stretches.back();
-      if (p.y() < s.points[t.low].y()) t.low = i;
-      if (p.y() > s.points[t.high].y()) t.high = i;
+      if (p.y() < points[t.low].y()) t.low = i;
+      if (p.y() > points[t.high].y()) t.high = i;
       t.minX = std::min(t.minX, p.x());
       t.maxX = std::max(t.maxX, p.x());
       t.last = i;
     } else {
       s.stretches.push_back({bucket, p.x(), p.x(), i, i, i, i});
     }
+    ++i;
+    double from = -HUGE_VAL, to = HUGE_VAL;
+    if (bucketWidth_ > 0) {
+      if (!bounded || !(std::abs(bucket) < 0x1p52)) continue;
+      from = bucket * bucketWidth_;
+      to = (bucket + 1) * bucketWidth_;
+    }
+    Stretch& t = s.stretches.back();
+    size_t low = t.low, high = t.high;
+    double lowY = points[low].y(), highY = points[high].y(), minX = t.minX, maxX = t.maxX;
+    for (; i < end; ++i) {
+      const double x = points[i].x(), y = points[i].y();
+      if (!std::isfinite(x) || !std::isfinite(y) || !(x >= from && x < to)) break;
+      // Strictly lower or higher: the earliest of equal extremes stays.
+      if (y < lowY) {
+        lowY = y;
+        low = i;
+      }
+      if (y > highY) {
+        highY = y;
+        high = i;
+      }
+      minX = std::min(minX, x);
+      maxX = std::max(maxX, x);
+    }
+    t.low = low;
+    t.high = high;
+    t.minX = minX;
+    t.maxX = maxX;
+    t.last = i - 1;
   }
-  s.stretched = s.points.size();
+  s.stretched = end;
 }
 
 void ResultChart::reduce(Series& s) {
