@@ -110,11 +110,14 @@ void PreferLargePages(const void* data, size_t bytes) {
 #endif
 }
 
-// The first capacity of a series, from the heap, for the many series of a few points.
+// The first capacity of a series, for the many series of a few points; it grows fourfold up to
+// the small capacity, so that a series of a few thousand points (a member of a family of curves)
+// does not hold a large page.
 constexpr size_t kFirstPointCapacity = 1024;
-// The step beyond it: about a million points. Pages not yet touched cost nothing, so a run of up to
-// that length fills one block and never copies its points into fresh memory (a copy touches every
-// page again, and a page touched for the first time is the dearest part of storing a point).
+constexpr size_t kSmallPointCapacity = 16384;
+// The step beyond: about a million points. Pages not yet touched cost nothing, so a run of up to
+// that length fills one block and never copies its points into fresh memory again (a copy touches
+// every page again, and a page touched for the first time is the dearest part of storing a point).
 constexpr size_t kLargePointCapacity = size_t{1} << 20;
 
 // A capacity of at least `points` whose block, with the allocator's header, is a whole number of
@@ -211,6 +214,7 @@ bool ResultChart::addPoint(int index, double x, double y, uint32_t colour) {
     const size_t capacity = s.points.capacity();
     std::vector<QPointF> grown;
     grown.reserve(capacity < kFirstPointCapacity   ? kFirstPointCapacity
+                  : capacity < kSmallPointCapacity ? capacity * 4
                   : capacity < kLargePointCapacity ? LargePageCapacity(kLargePointCapacity)
                                                    : LargePageCapacity(capacity * 4));
     PreferLargePages(grown.data(), grown.capacity() * sizeof(QPointF));
