@@ -26,6 +26,11 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+// Linux's number for a synchronous collapse into a large page; older C libraries do not name it and
+// older kernels refuse it, which changes nothing.
+#if !defined(MADV_COLLAPSE)
+#define MADV_COLLAPSE 25
+#endif
 #endif
 
 namespace {
@@ -79,20 +84,48 @@ QString Number(double v) {
   return QLocale::c().toString(v, 'g', QLocale::FloatingPointShortest);
 }
 
-// Asks for large pages under the part of a series' data not yet touched: a long run fills its
-// fresh memory page by page, and a fault per small page costs more than the points it makes room
-// for. Where the system does not offer them nothing changes.
+constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+
+// Asks for large pages under a series' data: a long run fills its fresh memory page by page, and a
+// fault per small page costs more than the points it makes room for. A block that starts just past
+// a large page's edge (behind the allocator's own few bytes) gets that page too, so a short run's
+// points sit in one large page rather than in hundreds of small ones. Where the system does not
+// offer them nothing changes.
 void PreferLargePages(const void* data, size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+  constexpr std::uintptr_t kAllocatorHeader = 64;
   const auto start = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t from = (start + kLargePage - 1) & ~(kLargePage - 1);
+  std::uintptr_t from = start & ~(kLargePage - 1);
+  const bool headerPage = start - from <= kAllocatorHeader;
+  if (!headerPage) from += kLargePage;
   const std::uintptr_t to = (start + bytes) & ~(kLargePage - 1);
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  if (to <= from) return;
+  madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  // The allocator wrote its header into the first page already, which left that large page to small
+  // ones: it is made one large page now, while it holds only the header.
+  if (headerPage) madvise(reinterpret_cast<void*>(from), kLargePage, MADV_COLLAPSE);
 #else
   (void)data;
   (void)bytes;
 #endif
+}
+
+// The first capacity of a series, for the many series of a few points; it grows fourfold up to
+// the small capacity, so that a series of a few thousand points (a member of a family of curves)
+// does not hold a large page.
+constexpr size_t kFirstPointCapacity = 1024;
+constexpr size_t kSmallPointCapacity = 16384;
+// The step beyond: about a million points. Pages not yet touched cost nothing, so a run of up to
+// that length fills one block and never copies its points into fresh memory again (a copy touches
+// every page again, and a page touched for the first time is the dearest part of storing a point).
+constexpr size_t kLargePointCapacity = size_t{1} << 20;
+
+// A capacity of at least `points` whose block, with the allocator's header, is a whole number of
+// large pages: the system hands such a block out on a large page's edge.
+size_t LargePageCapacity(size_t points) {
+  constexpr size_t kHeader = 32;
+  const size_t pages = (points * sizeof(QPointF) + kHeader + kLargePage - 1) / kLargePage;
+  return (pages * kLargePage - kHeader) / sizeof(QPointF);
 }
 
 // Below this many points a line series shows every point; the reduction pays off only beyond.
@@ -175,11 +208,15 @@ ResultChart::~ResultChart() = default;
 bool ResultChart::addPoint(int index, double x, double y, uint32_t colour) {
   if (index < 0 || index >= seriesCount()) return false;
   Series& s = series_[index];
-  // Growing fourfold copies fewer points into fresh memory than doubling, and pages of the
-  // capacity not yet used cost nothing. The large pages are asked for before the copy touches any.
+  // Growing in large steps copies few points into fresh memory, and pages of the capacity not yet
+  // used cost nothing. The large pages are asked for before the copy touches any.
   if (s.points.size() == s.points.capacity()) {
+    const size_t capacity = s.points.capacity();
     std::vector<QPointF> grown;
-    grown.reserve(std::max<size_t>(1024, s.points.capacity() * 4));
+    grown.reserve(capacity < kFirstPointCapacity   ? kFirstPointCapacity
+                  : capacity < kSmallPointCapacity ? capacity * 4
+                  : capacity < kLargePointCapacity ? LargePageCapacity(kLargePointCapacity)
+                                                   : LargePageCapacity(capacity * 4));
     PreferLargePages(grown.data(), grown.capacity() * sizeof(QPointF));
     grown.insert(grown.end(), s.points.begin(), s.points.end());
     s.points.swap(grown);
@@ -327,25 +364,71 @@ void ResultChart::feed(const Series& s, const Stretch& stretch, std::vector<QPoi
 }
 
 void ResultChart::gather(Series& s) {
-  for (size_t i = s.stretched; i < s.points.size(); ++i) {
-    const QPointF& p = s.points[i];
+  // Room for the new stretches at once, at most one per bucket of the axis: growing step by step
+  // would copy them into fresh memory again and again.
+  const size_t adding = s.points.size() - s.stretched;
+  if (bucketWidth_ > 0 && adding > 0) {
+    const double buckets = (columnsTo_ - columnsFrom_) / bucketWidth_ + 2;
+    const size_t room = buckets < static_cast<double>(adding) ? static_cast<size_t>(buckets) : adding;
+    if (s.stretches.capacity() < s.stretches.size() + room) s.stretches.reserve(s.stretches.size() + room);
+  }
+  const QPointF* points = s.points.data();
+  const size_t end = s.points.size();
+  // With a width of a power of two in the range of normal numbers, a point lies in bucket b exactly
+  // when b * width <= x < (b + 1) * width: the points after a stretch's first are tested against
+  // those bounds, without a division per point.
+  const bool bounded = bucketWidth_ > 0x1p-900 && bucketWidth_ < 0x1p900;
+  size_t i = s.stretched;
+  while (i < end) {
+    const QPointF& p = points[i];
     if (!std::isfinite(p.x()) || !std::isfinite(p.y())) {
       s.stretches.push_back({std::nan(""), p.x(), p.x(), i, i, i, i});
+      ++i;
       continue;
     }
     const double bucket = bucketWidth_ > 0 ? std::floor(p.x() / bucketWidth_) : 0;
     if (!s.stretches.empty() && s.stretches.back().bucket == bucket) {
       Stretch& t = s.stretches.back();
-      if (p.y() < s.points[t.low].y()) t.low = i;
-      if (p.y() > s.points[t.high].y()) t.high = i;
+      if (p.y() < points[t.low].y()) t.low = i;
+      if (p.y() > points[t.high].y()) t.high = i;
       t.minX = std::min(t.minX, p.x());
       t.maxX = std::max(t.maxX, p.x());
       t.last = i;
     } else {
       s.stretches.push_back({bucket, p.x(), p.x(), i, i, i, i});
     }
+    ++i;
+    double from = -HUGE_VAL, to = HUGE_VAL;
+    if (bucketWidth_ > 0) {
+      if (!bounded || !(std::abs(bucket) < 0x1p52)) continue;
+      from = bucket * bucketWidth_;
+      to = (bucket + 1) * bucketWidth_;
+    }
+    Stretch& t = s.stretches.back();
+    size_t low = t.low, high = t.high;
+    double lowY = points[low].y(), highY = points[high].y(), minX = t.minX, maxX = t.maxX;
+    for (; i < end; ++i) {
+      const double x = points[i].x(), y = points[i].y();
+      if (!std::isfinite(x) || !std::isfinite(y) || !(x >= from && x < to)) break;
+      // Strictly lower or higher: the earliest of equal extremes stays.
+      if (y < lowY) {
+        lowY = y;
+        low = i;
+      }
+      if (y > highY) {
+        highY = y;
+        high = i;
+      }
+      minX = std::min(minX, x);
+      maxX = std::max(maxX, x);
+    }
+    t.low = low;
+    t.high = high;
+    t.minX = minX;
+    t.maxX = maxX;
+    t.last = i - 1;
   }
-  s.stretched = s.points.size();
+  s.stretched = end;
 }
 
 void ResultChart::reduce(Series& s) {
@@ -454,13 +537,15 @@ void ResultChart::setRange(QValueAxis* axis, double low, double high) {
   if (!wider) RoundTicks(axis, low, high);
 }
 
-void ResultChart::fitAxes() {
-  if (!haveRange_) return;
-  double fromX, toX, fromY, toY;
-  NiceBounds(minX_, maxX_, &fromX, &toX);
-  NiceBounds(minY_, maxY_, &fromY, &toY);
-  if (axisX_->min() == fromX && axisX_->max() == toX && axisY_->min() == fromY && axisY_->max() == toY)
-    return;
+void ResultChart::layOut(bool moved) {
+  double fromX = axisX_->min(), toX = axisX_->max(), fromY = axisY_->min(), toY = axisY_->max();
+  if (haveRange_ && !zoomed_) {
+    NiceBounds(minX_, maxX_, &fromX, &toX);
+    NiceBounds(minY_, maxY_, &fromY, &toY);
+  }
+  const bool axesMove =
+      axisX_->min() != fromX || axisX_->max() != toX || axisY_->min() != fromY || axisY_->max() != toY;
+  if (!axesMove && !moved) return;
   // Each move of an axis lays every shown curve out again at once, as does handing it new points:
   // the shown series are emptied first, so that a flush lays each curve out once, when it is
   // handed its points again, rather than once per axis and once more for the new points.
@@ -469,10 +554,13 @@ void ResultChart::fitAxes() {
     s.item->clear();
     s.shownStale = true;
   }
-  setRange(axisX_, fromX, toX);
-  setRange(axisY_, fromY, toY);
-  // Labels for the new ticks may be wider or narrower, which moves the plot area: it moves now,
-  // while the curves are empty, and they are laid out once, in the plot they are drawn in.
+  if (axesMove) {
+    setRange(axisX_, fromX, toX);
+    setRange(axisY_, fromY, toY);
+  }
+  // Labels for the new ticks, a new series and a changed legend move the plot area: it moves now,
+  // while the curves are empty, and they are laid out once, in the plot they are drawn in (left to
+  // the window's next pass, the move would lay every curve out a second time).
   if (QGraphicsLayout* layout = chart_->layout()) layout->activate();
 }
 
@@ -503,10 +591,11 @@ void ResultChart::flush() {
   // A new series or axis moves the plot area at once; the curves are laid out below, for the axes
   // they end with, rather than for the axes on the way.
   flushing_ = true;
-  bool legendChanged = false;
+  bool legendChanged = false, added = false;
   for (Series& s : series_) {
     if (!s.item) {
       if (s.points.empty()) continue;
+      added = true;
       if (s.asPoints) {
         auto* scatter = new QScatterSeries;
         scatter->setMarkerSize(6);
@@ -541,14 +630,17 @@ void ResultChart::flush() {
       legendChanged = true;
     }
   }
+  if (legendChanged || chart_->legend()->markers().size() != legendMarkers_) {
+    updateLegend();
+    legendChanged = true;
+  }
   // The axes move at most once per flush, and only to round numbers, so the reduction above
   // restarts a few times per run rather than at every flush.
-  if (!zoomed_) fitAxes();
+  layOut(added || legendChanged);
   updateColumns();
   showAll();
   flushing_ = false;
   if (updateColumns()) showAll();
-  if (legendChanged || chart_->legend()->markers().size() != legendMarkers_) updateLegend();
 }
 
 void ResultChart::updateLegend() {

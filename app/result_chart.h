@@ -128,7 +128,9 @@ class ResultChart {
   void showSeries(Series& s);
   void showAll();
   void updateLegend();
-  void fitAxes();
+  // Fits the axes to the points unless zoomed, and lays the chart out at once when they moved or
+  // `moved` says something else moved the plot area.
+  void layOut(bool moved);
   void setRange(QValueAxis* axis, double low, double high);
   void axisMoved(QValueAxis* axis);
 

@@ -4,7 +4,10 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "app/form/form_controls.h"
 #include "app/form/general_format.h"
@@ -552,54 +555,92 @@ void FillExperimentalGrid(FormView& view) {
 void ReadExperimentalGrid(FormView& view) {
   if (!StoreOpen()) return;
   FormGrid& g = view.grid("StringGrid1");
-  // The grid is read into a copy: a cell that is not a number stops the read with the conversion
-  // error and leaves the stored data as it was.
-  auto copy = std::make_unique<ExperimentalDataBlock>(*Store().ExperimentalData);
-  ExperimentalDataBlock& data = *copy;
+  // What the filled experiments of the grid say, read in full before any of it is stored: a cell
+  // that is not a number stops the read with the conversion error and leaves the stored data as it
+  // was. Only what the grid holds is kept here, not a copy of the whole block, which is most of a
+  // megabyte of fresh memory at every run.
+  struct ReadPoint {
+    double x = 0, weight = 0, deviation = 0, y = 0;
+    bool hasY = false;
+  };
+  struct ReadExperiment {
+    int e = 0;
+    int type = -1;
+    std::vector<std::pair<int, double>> values;
+    std::vector<std::string> valueNames;
+    std::vector<ReadPoint> points;
+    int useFlag = 0;
+    std::string variable, title;
+  };
+  std::vector<ReadExperiment> read;
   for (int e = 1; e <= kExperimentCapacity; ++e) {
     const int x = 6 * e - 5;
-    data.PointCount[e] = 0;
-    data.UseFlag[e] = 0;
     const std::string method = g.cell(x, 1);
     if (method.empty()) continue;
+    ReadExperiment& r = read.emplace_back();
+    r.e = e;
     if (method == "Explicit") {
-      data.Type[e] = 0;
+      r.type = 0;
     } else if (method == "Implicit") {
-      data.Type[e] = 2;
+      r.type = 2;
     } else if (method == "ODE") {
-      data.Type[e] = 1;
+      r.type = 1;
     } else {
-      data.Type[e] = -1;
+      r.type = -1;
       g.setCell(x, 1, "Unknown");
       continue;
     }
+    r.valueNames.resize(kNamedValues + 1);
     for (int j = 1; j <= kNamedValues; ++j) {
       const std::string value = g.cell(6 * e, j + 3);
-      if (!value.empty()) data.Values[e][j] = StrToFloat(value);
-      CopyToField(data.ValueNames[e][j], g.cell(6 * e - 1, j + 3).c_str());
+      if (!value.empty()) r.values.emplace_back(j, StrToFloat(value));
+      r.valueNames[j] = g.cell(6 * e - 1, j + 3);
     }
     // Points are kept contiguous: the k-th filled row becomes point k, so a gap in the grid
     // neither leaves a stale point in use nor drops the last filled row.
-    int count = 0;
-    for (int r = 4; r < 4 + kPointsPerExperiment; ++r) {
-      const std::string xText = g.cell(x, r);
+    for (int row = 4; row < 4 + kPointsPerExperiment; ++row) {
+      const std::string xText = g.cell(x, row);
       if (xText.empty()) continue;
-      ++count;
-      const int p = PointIndex(e, count);
-      data.X[p] = StrToFloat(xText);
-      const std::string weight = g.cell(x + 2, r);
-      data.Weight[p] = weight.empty() ? 0.0 : StrToFloat(weight);
-      const std::string deviation = g.cell(x + 3, r);
-      data.Deviation[p] = deviation.empty() ? 0.0 : StrToFloat(deviation);
-      const std::string y = g.cell(x + 1, r);
-      if (!y.empty()) data.Y[p] = StrToFloat(y);
+      ReadPoint& point = r.points.emplace_back();
+      point.x = StrToFloat(xText);
+      const std::string weight = g.cell(x + 2, row);
+      point.weight = weight.empty() ? 0.0 : StrToFloat(weight);
+      const std::string deviation = g.cell(x + 3, row);
+      point.deviation = deviation.empty() ? 0.0 : StrToFloat(deviation);
+      const std::string y = g.cell(x + 1, row);
+      if (!y.empty()) {
+        point.y = StrToFloat(y);
+        point.hasY = true;
+      }
+    }
+    r.useFlag = FloatToInt(StrToFloat(g.cell(x, 2)));
+    r.variable = g.cell(x, 3);
+    r.title = g.cell(x + 1, 3);
+  }
+  ExperimentalDataBlock& data = *Store().ExperimentalData;
+  for (int e = 1; e <= kExperimentCapacity; ++e) {
+    data.PointCount[e] = 0;
+    data.UseFlag[e] = 0;
+  }
+  for (const ReadExperiment& r : read) {
+    const int e = r.e;
+    data.Type[e] = r.type;
+    if (r.type < 0) continue;
+    for (const auto& [j, value] : r.values) data.Values[e][j] = value;
+    for (int j = 1; j <= kNamedValues; ++j) CopyToField(data.ValueNames[e][j], r.valueNames[j].c_str());
+    int count = 0;
+    for (const ReadPoint& point : r.points) {
+      const int p = PointIndex(e, ++count);
+      data.X[p] = point.x;
+      data.Weight[p] = point.weight;
+      data.Deviation[p] = point.deviation;
+      if (point.hasY) data.Y[p] = point.y;
     }
     data.PointCount[e] = count;
-    data.UseFlag[e] = FloatToInt(StrToFloat(g.cell(x, 2)));
-    CopyToField(data.VariableName[e], g.cell(x, 3).c_str());
-    CopyToField(data.Title[e], g.cell(x + 1, 3).c_str());
+    data.UseFlag[e] = r.useFlag;
+    CopyToField(data.VariableName[e], r.variable.c_str());
+    CopyToField(data.Title[e], r.title.c_str());
   }
-  *Store().ExperimentalData = data;
 }
 
 namespace {

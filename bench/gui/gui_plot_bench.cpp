@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <clocale>
 #include <cstdio>
@@ -51,6 +52,14 @@ constexpr double kTargetWindowOverHeadless = 1.5;
 std::map<std::string, double> secondsPerRun;
 std::map<std::string, int> pointsPerRun;
 
+// Page faults of this process so far: a page touched for the first time is dear on some machines,
+// and each side's count per run shows how much fresh memory it touched.
+long PageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
+}
+
 std::string Key(const char* kind, const benchmark::State& state) {
   return std::string(kind) + "/" + std::to_string(state.range(0)) + "/";
 }
@@ -67,6 +76,7 @@ std::string ModelCopy() {
 void Headless(benchmark::State& state) {
   RegisterOdeSolvers();
   int points = 0;
+  const long faults = PageFaults();
   for (auto _ : state) {
     ElementsModelData modelData(PrivateTempFolder(), DefaultTaskFolders());
     SetModelDataHooks(&modelData);
@@ -84,6 +94,8 @@ void Headless(benchmark::State& state) {
     SetModelDataHooks(nullptr);
   }
   state.counters["points"] = points;
+  state.counters["faults"] =
+      static_cast<double>(PageFaults() - faults) / static_cast<double>(state.iterations());
   pointsPerRun[Key("Headless", state)] = points;
 }
 
@@ -119,6 +131,7 @@ void Window(benchmark::State& state) {
   // The run starts with both windows on screen and drawn, as a user starts it: a window's first
   // paint is not the run's.
   WaitUntilShown({&w, program.Windows().allTables});
+  const long faults = PageFaults();
   for (auto _ : state) {
     w.RunCommands().RunOde();
     // What the user waits for: the final points drawn.
@@ -126,6 +139,8 @@ void Window(benchmark::State& state) {
   }
   const int points = program.Windows().allTables ? program.Windows().allTables->Chart(1).totalPoints() : 0;
   state.counters["points"] = points;
+  state.counters["faults"] =
+      static_cast<double>(PageFaults() - faults) / static_cast<double>(state.iterations());
   pointsPerRun[Key("Window", state)] = points;
   dialogs.messageAnswers.push_back(MsgNo);
   w.close();

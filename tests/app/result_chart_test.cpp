@@ -272,4 +272,35 @@ TEST_F(ResultChartTest, TheCurveKeepsItsShapeWhileTheAxisGrowsDuringARun) {
   EXPECT_GE(axisEnds.size(), 3u) << "the X axis did not grow between repaints";
 }
 
+// A run longer than the chart's storage steps (a thousand points, then about a million): every
+// point stays in its place as the storage grows, and the curve shows the last one and the lowest
+// and highest value of every pixel column.
+TEST(ResultChartStorage, EveryPointSurvivesTheStorageSteps) {
+  QChartView view;
+  view.resize(640, 400);
+  ResultChart chart(&view, 2, {0});
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  auto y = [](size_t i) { return std::sin(static_cast<double>(i) * 0.001) + static_cast<double>(i % 7); };
+  constexpr size_t kPoints = 1200000;
+  for (size_t i = 0; i < kPoints; ++i) ASSERT_TRUE(chart.addPoint(1, static_cast<double>(i), y(i), 0xFF));
+  chart.flush();
+  QApplication::processEvents();
+  const std::vector<QPointF>& all = chart.points(1);
+  ASSERT_EQ(all.size(), kPoints);
+  size_t wrong = 0;
+  for (size_t i = 0; i < kPoints; ++i)
+    if (all[i] != QPointF(static_cast<double>(i), y(i))) ++wrong;
+  EXPECT_EQ(wrong, 0u);
+  QXYSeries* shown = chart.shownSeries(1);
+  ASSERT_NE(shown, nullptr);
+  const QList<QPointF> drawn = shown->points();
+  ASSERT_FALSE(drawn.isEmpty());
+  EXPECT_EQ(drawn.back(), all.back());
+  auto* x = static_cast<QValueAxis*>(view.chart()->axes(Qt::Horizontal).first());
+  const long long pixels = std::llround(view.chart()->plotArea().width());
+  const auto expected = ColumnExtremes(QList<QPointF>(all.begin(), all.end()), x->min(), x->max(), pixels);
+  EXPECT_EQ(ColumnExtremes(drawn, x->min(), x->max(), pixels), expected);
+}
+
 }  // namespace
