@@ -152,7 +152,8 @@ TEST_F(AdaptiveTest, QuietModeIsTheControlsOwnAndLeavesTheStoredSwitchesAlone) {
       {"LSODE", [] { return solve_ode(RunInputsFromRecords().ode, ActiveRunControl()); }, "Last Point\n"},
       {"adaptive",
        [] {
-         return solve_ode_adaptive(AdaptiveRunSettingsOf(RunInputsFromRecords().ode), ModelOptions.OdeDimension);
+         return solve_ode_adaptive(AdaptiveRunSettingsOf(RunInputsFromRecords().ode),
+                                   ModelOptions.OdeDimension);
        },
        "System Dimension"},
   };
