@@ -4,8 +4,10 @@
 // (ctest runs each test in a process of its own, so the state at the test's start is a fresh one),
 // and a run after the reset prints byte for byte what the same run printed first.
 #include <elf.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <link.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -238,8 +240,15 @@ ImageData ProgramImageData() {
         image.base = info->dlpi_addr;
         if (from < to) {
           image.start = from;
-          const auto* begin = reinterpret_cast<const unsigned char*>(from);
-          image.bytes.assign(begin, begin + (to - from));
+          // Read through the kernel: the sanitizer's guard bytes between variables are part of the
+          // image, and reading them from the program itself counts as an overflow.
+          image.bytes.resize(to - from);
+          const int memory = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+          const bool read = memory >= 0 &&
+                            pread(memory, image.bytes.data(), image.bytes.size(), static_cast<off_t>(from)) ==
+                                static_cast<ssize_t>(image.bytes.size());
+          if (memory >= 0) close(memory);
+          if (!read) image.bytes.clear();
         }
         return 1;  // the program comes first; its shared libraries are not looked at
       },
