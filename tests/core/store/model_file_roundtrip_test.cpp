@@ -308,17 +308,22 @@ void fillStore(Filler& f) {
   }
 }
 
+// A store made anew and filled at random from the seed, every value one the writer can write.
+void fillFreshStore(unsigned seed) {
+  FreeModelStore();
+  ResetModelSettings();
+  ASSERT_EQ(AllocateModelStore(), 1);
+  Filler filler(seed);
+  fillStore(filler);
+  ASSERT_EQ(FindUnwritableValue(), "");
+}
+
 using RoundTripTest = StoreTest;
 
 TEST_F(RoundTripTest, WriteReadWriteIsAFixedPoint) {
   for (unsigned seed : {1u, 2u, 3u}) {
     SCOPED_TRACE(seed);
-    FreeModelStore();
-    ResetModelSettings();
-    ASSERT_EQ(AllocateModelStore(), 1);
-    Filler filler(seed);
-    fillStore(filler);
-    ASSERT_EQ(FindUnwritableValue(), "");
+    ASSERT_NO_FATAL_FAILURE(fillFreshStore(seed));
     const std::string first = writeModelText("first.vmr");
     ASSERT_EQ(readModelText(first), 1);
     EXPECT_EQ(LastModelReadVerdict(), ModelReadVerdict::Success);
@@ -345,12 +350,7 @@ TEST_F(RoundTripTest, AJustMadeStoreReadsAsOneEmptiedFirst) {
   };
   std::vector<std::string> files;
   for (unsigned seed : {4u, 5u, 6u}) {
-    FreeModelStore();
-    ResetModelSettings();
-    ASSERT_EQ(AllocateModelStore(), 1);
-    Filler filler(seed);
-    fillStore(filler);
-    ASSERT_EQ(FindUnwritableValue(), "");
+    ASSERT_NO_FATAL_FAILURE(fillFreshStore(seed));
     files.push_back(folder + "/filled" + std::to_string(seed) + ".vmr");
     testenv::WriteFile(files.back(), writeModelText("filled.vmr"));
   }
