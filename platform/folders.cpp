@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -14,13 +15,8 @@
 #include <fstream>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QStandardPaths>
 
 #include "platform/paths.h"
 #include "platform/safe_save.h"
@@ -29,16 +25,67 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string fromQt(const QString& path) {
-  return QFile::encodeName(path).toStdString();
-}
-QString toQt(const std::string& path) {
-  return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
 std::string withoutTrailingSeparator(std::string path) {
   while (path.size() > 1 && IsPathSeparator(path.back())) path.pop_back();
   return path;
+}
+
+// "." and ".." resolved by name, doubled and trailing separators dropped.
+std::string cleanPath(const std::string& path) {
+  return withoutTrailingSeparator(fs::path(path).lexically_normal().string());
+}
+
+bool isFolder(const std::string& path) {
+  struct stat info;
+  return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string homeFolder() {
+  const char* home = std::getenv("HOME");
+  return home && *home ? cleanPath(home) : std::string("/");
+}
+
+// $TMPDIR when it names a folder, else "/tmp" (never an empty name, which would put temporaries in
+// the current folder).
+std::string systemTempFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  if (tmp && *tmp) {
+    const std::string folder = cleanPath(tmp);
+    if (isFolder(folder)) return folder;
+  }
+  return "/tmp";
+}
+
+// The documents folder the desktop's user-folder list names ("XDG_DOCUMENTS_DIR=" in user-dirs.dirs
+// of the config folder), else "Documents" in the home folder.
+std::string documentsFolder() {
+  const std::string home = homeFolder();
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::ifstream list((config && *config ? std::string(config) : home + "/.config") + "/user-dirs.dirs");
+  constexpr std::string_view key = "XDG_DOCUMENTS_DIR=";
+  for (std::string line; std::getline(list, line);) {
+    if (line.compare(0, key.size(), key) != 0) continue;
+    std::string value = line.substr(key.size());
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+      value = value.substr(1, value.size() - 2);
+    if (value.compare(0, 5, "$HOME") == 0) value = home + value.substr(5);
+    if (!value.empty() && value.front() == '/') return cleanPath(value);
+  }
+  return home + "/Documents";
+}
+
+// A private runtime folder under the temporary folder ("runtime-" and the user's name), made with
+// mode 0700 when missing; "" when the name is taken by something not ours.
+std::string fallbackRuntimeFolder() {
+  const uid_t user = ::geteuid();
+  const struct passwd* account = ::getpwuid(user);
+  const std::string folder =
+      systemTempFolder() + "/runtime-" + (account ? std::string(account->pw_name) : std::to_string(user));
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return "";
+  struct stat info;
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != user) return "";
+  if ((info.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) return "";
+  return folder;
 }
 
 std::string workFolderSetting;  // empty: the default
@@ -148,8 +195,7 @@ void removeAndEnd(int signal) {
 std::string privateFolderBase() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   std::error_code ec;
-  return runtime && *runtime && fs::is_directory(runtime, ec) ? std::string(runtime)
-                                                              : fromQt(QDir::tempPath());
+  return runtime && *runtime && fs::is_directory(runtime, ec) ? std::string(runtime) : systemTempFolder();
 }
 
 }  // namespace
@@ -157,16 +203,13 @@ std::string privateFolderBase() {
 std::string ProgramFolder() {
   const char* home = std::getenv("VELMORA_HOME");
   if (home && *home) return withoutTrailingSeparator(home);
-  if (QCoreApplication::instance()) return fromQt(QCoreApplication::applicationDirPath());
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   return ec ? std::string(".") : exe.parent_path().string();
 }
 
 std::string DefaultWorkFolder() {
-  QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  if (documents.isEmpty()) documents = QDir::homePath();
-  return PathJoin(fromQt(documents), "Velmora");
+  return PathJoin(documentsFolder(), "Velmora");
 }
 
 std::string WorkFolder() {
@@ -186,12 +229,14 @@ bool SetWorkFolder(const std::string& folder, std::string* error) {
 }
 
 std::string CurrentFolder() {
-  return fromQt(QDir::currentPath());
+  std::error_code ec;
+  const fs::path current = fs::current_path(ec);
+  return ec ? std::string() : current.string();
 }
 
 bool SetCurrentFolder(const std::string& folder) {
-  const QString path = toQt(ToLocalSeparators(folder));
-  return !path.isEmpty() && QFileInfo(path).isDir() && QDir::setCurrent(path);
+  const std::string path = ToLocalSeparators(folder);
+  return isFolder(path) && ::chdir(path.c_str()) == 0;
 }
 
 bool SetCurrentFolderFromFile(const std::string& filePath) {
@@ -288,8 +333,8 @@ std::string UserRuntimeFolder() {
   std::error_code ec;
   // A runtime folder that is not a folder (a plain file) cannot hold lock files.
   if (runtime && *runtime && fs::is_directory(runtime, ec)) return withoutTrailingSeparator(runtime);
-  // Qt's fallback is a private folder it makes; never a shared one, where another user's lock
-  // could keep us from starting.
-  const QString fallback = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  return fromQt(fallback.isEmpty() ? QDir::homePath() : fallback);
+  // The fallback is a private folder we make; never a shared one, where another user's lock could
+  // keep us from starting.
+  const std::string fallback = fallbackRuntimeFolder();
+  return fallback.empty() ? homeFolder() : fallback;
 }

@@ -59,6 +59,6 @@ bool IsInPrivateTempFolder(const std::string& path);
 // Absolute names are returned as they are. Either separator is accepted.
 std::string ResolveDataFile(const std::string& name);
 
-// The user's runtime folder for lock files: $XDG_RUNTIME_DIR when it is a folder, else Qt's private
-// fallback, else home.
+// The user's runtime folder for lock files: $XDG_RUNTIME_DIR when it is a folder, else a private
+// "runtime-<user>" folder (0700) in the system's temporary folder, else home.
 std::string UserRuntimeFolder();

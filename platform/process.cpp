@@ -1,46 +1,179 @@
 #include "platform/process.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QStringList>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
-QString toQt(const std::string& text) {
-  return QFile::decodeName(QByteArray::fromStdString(text));
+// A file descriptor closed when it goes out of scope.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() { reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+bool isRegularFile(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// Sets up the process; false with a message when an input file is missing (the program would
-// otherwise start with no input and fail in a way that names nothing).
-bool prepare(QProcess& process, const ProcessRequest& request, std::string* error) {
-  if (request.program.empty()) {
-    *error = "No program to start";
-    return false;
+// The program a name without a "/" starts: the first executable file of that name on PATH.
+bool foundOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  const std::string folders = path ? path : "";
+  for (size_t at = 0; at <= folders.size();) {
+    size_t end = folders.find(':', at);
+    if (end == std::string::npos) end = folders.size();
+    const std::string folder = end > at ? folders.substr(at, end - at) : std::string(".");
+    const std::string candidate = folder + "/" + name;
+    if (isRegularFile(candidate) && ::access(candidate.c_str(), X_OK) == 0) return true;
+    at = end + 1;
   }
-  process.setProgram(toQt(request.program));
-  QStringList arguments;
-  for (const std::string& argument : request.arguments) arguments << toQt(argument);
-  process.setArguments(arguments);
-  if (!request.workingFolder.empty()) process.setWorkingDirectory(toQt(request.workingFolder));
-  if (!request.inputFile.empty()) {
-    if (!QFileInfo(toQt(request.inputFile)).isFile()) {
-      *error = "Cannot read the input file \"" + request.inputFile + "\"";
+  return false;
+}
+
+std::string startError(const ProcessRequest& request, int error) {
+  const bool named = request.program.find('/') == std::string::npos;
+  if (named && !foundOnPath(request.program)) return "The program \"" + request.program + "\" was not found";
+  return "Cannot start the program \"" + request.program + "\": " + std::strerror(error);
+}
+
+// The argument vector execve takes; the strings stay owned by the request.
+std::vector<char*> argumentVector(const ProcessRequest& request) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(request.program.c_str()));
+  for (const std::string& argument : request.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// What the started program gets: its standard input (the input file, else an empty input), its
+// standard output (the output file, else outputPipe or the null device) and its standard error
+// (errorPipe or the null device), its working folder; signals at their defaults and none blocked.
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&actions_);
+    posix_spawnattr_init(&attributes_);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions_);
+    posix_spawnattr_destroy(&attributes_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  // False with a message when an input file is missing or the output file cannot be written (the
+  // program would otherwise start without them and fail in a way that names nothing).
+  bool prepare(const ProcessRequest& request, int outputPipe, int errorPipe, short flags,
+               std::string* error) {
+    if (request.program.empty()) {
+      *error = "No program to start";
       return false;
     }
-    process.setStandardInputFile(toQt(request.inputFile));
+    if (!request.inputFile.empty()) {
+      if (!isRegularFile(request.inputFile)) {
+        *error = "Cannot read the input file \"" + request.inputFile + "\"";
+        return false;
+      }
+      input_.reset(::open(request.inputFile.c_str(), O_RDONLY | O_CLOEXEC));
+    } else {
+      input_.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    }
+    if (input_.get() < 0) {
+      *error = "Cannot read the input file \"" + request.inputFile + "\": " + std::strerror(errno);
+      return false;
+    }
+    if (!request.outputFile.empty()) {
+      output_.reset(::open(request.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+      if (output_.get() < 0) {
+        *error = "Cannot start the program \"" + request.program + "\": cannot write \"" +
+                 request.outputFile + "\": " + std::strerror(errno);
+        return false;
+      }
+      outputPipe = output_.get();
+    }
+    if (outputPipe < 0 || errorPipe < 0) null_.reset(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    posix_spawn_file_actions_adddup2(&actions_, input_.get(), STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions_, outputPipe >= 0 ? outputPipe : null_.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions_, errorPipe >= 0 ? errorPipe : null_.get(), STDERR_FILENO);
+    if (!request.workingFolder.empty())
+      posix_spawn_file_actions_addchdir_np(&actions_, request.workingFolder.c_str());
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes_, &none);
+    posix_spawnattr_setsigdefault(&attributes_, &all);
+    posix_spawnattr_setflags(&attributes_,
+                             static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | flags));
+    argv_ = argumentVector(request);
+    return true;
   }
-  if (!request.outputFile.empty()) process.setStandardOutputFile(toQt(request.outputFile));
-  return true;
+
+  // 0 and the child's id, or the error number of the failed start. Allocates nothing, so a forked
+  // child may call it.
+  int spawn(const ProcessRequest& request, pid_t* child) {
+    return posix_spawnp(child, request.program.c_str(), &actions_, &attributes_, argv_.data(), environ);
+  }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attributes_;
+  Fd input_, output_, null_;
+  std::vector<char*> argv_;
+};
+
+// Reads both pipes to their ends, whichever the program writes first, so neither fills and stops it.
+void readBoth(int outputPipe, int errorPipe, std::string* output, std::string* errorOutput) {
+  pollfd fds[2] = {{outputPipe, POLLIN, 0}, {errorPipe, POLLIN, 0}};
+  std::string* targets[2] = {output, errorOutput};
+  char buffer[16384];
+  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0)
+        targets[i]->append(buffer, static_cast<size_t>(got));
+      else if (got == 0 || errno != EINTR)
+        fds[i].fd = -1;
+    }
+  }
 }
 
-std::string startError(const ProcessRequest& request, const QProcess& process) {
-  const bool named = request.program.find('/') == std::string::npos;
-  if (named && QStandardPaths::findExecutable(toQt(request.program)).isEmpty())
-    return "The program \"" + request.program + "\" was not found";
-  return "Cannot start the program \"" + request.program + "\": " + process.errorString().toStdString();
+bool makePipe(Fd* readEnd, Fd* writeEnd) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+  readEnd->reset(ends[0]);
+  writeEnd->reset(ends[1]);
+  return true;
 }
 
 ProcessLauncher& launcher() {
@@ -57,23 +190,31 @@ void SetProcessLauncher(ProcessLauncher replacement) {
 ProcessResult RunProgram(const ProcessRequest& request) {
   if (launcher().run) return launcher().run(request);
   ProcessResult result;
-  QProcess process;
-  if (!prepare(process, request, &result.error)) return result;
-  process.start(QIODevice::ReadWrite);
-  if (!process.waitForStarted(-1)) {
-    result.error = startError(request, process);
+  Fd outputRead, outputWrite, errorRead, errorWrite;
+  if (!makePipe(&outputRead, &outputWrite) || !makePipe(&errorRead, &errorWrite)) {
+    result.error = "Cannot start the program \"" + request.program + "\": " + std::strerror(errno);
+    return result;
+  }
+  SpawnSetup setup;
+  if (!setup.prepare(request, outputWrite.get(), errorWrite.get(), 0, &result.error)) return result;
+  pid_t child = 0;
+  if (const int error = setup.spawn(request, &child); error != 0) {
+    result.error = startError(request, error);
     return result;
   }
   result.started = true;
-  if (request.inputFile.empty()) process.closeWriteChannel();
-  process.waitForFinished(-1);
-  result.output = process.readAllStandardOutput().toStdString();
-  result.errorOutput = process.readAllStandardError().toStdString();
-  if (process.exitStatus() == QProcess::CrashExit) {
+  // Only the child holds the write ends now, so the reads end when the program does.
+  outputWrite.reset();
+  errorWrite.reset();
+  readBoth(outputRead.get(), errorRead.get(), &result.output, &result.errorOutput);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) {
+    result.exitCode = WEXITSTATUS(status);
+  } else {
     result.crashed = true;
     result.error = "The program \"" + request.program + "\" ended abnormally";
-  } else {
-    result.exitCode = process.exitCode();
   }
   return result;
 }
@@ -81,14 +222,43 @@ ProcessResult RunProgram(const ProcessRequest& request) {
 bool StartProgramDetached(const ProcessRequest& request, std::string* error) {
   if (launcher().startDetached) return launcher().startDetached(request, error);
   std::string message;
-  QProcess process;
-  if (!prepare(process, request, &message)) {
+  SpawnSetup setup;
+  // Output and errors go to the output file or nowhere; the program runs in a session of its own,
+  // so closing our terminal or our process group does not end it.
+  if (!setup.prepare(request, -1, -1, POSIX_SPAWN_SETSID, &message)) {
     if (error) *error = message;
     return false;
   }
-  if (request.outputFile.empty()) process.setStandardOutputFile(QProcess::nullDevice());
-  if (!process.startDetached()) {
-    if (error) *error = startError(request, process);
+  // Started from a short-lived child, so the program is nobody's child here and never lingers
+  // unwaited; the child sends back whether the start worked.
+  Fd statusRead, statusWrite;
+  if (!makePipe(&statusRead, &statusWrite)) {
+    if (error) *error = "Cannot start the program \"" + request.program + "\": " + std::strerror(errno);
+    return false;
+  }
+  const pid_t starter = ::fork();
+  if (starter == 0) {
+    pid_t program = 0;
+    const int failure = setup.spawn(request, &program);
+    [[maybe_unused]] const ssize_t sent = ::write(statusWrite.get(), &failure, sizeof failure);
+    ::_exit(0);
+  }
+  const int forkError = errno;
+  statusWrite.reset();
+  if (starter < 0) {
+    if (error) *error = startError(request, forkError);
+    return false;
+  }
+  int failure = -1;
+  ssize_t got = 0;
+  while ((got = ::read(statusRead.get(), &failure, sizeof failure)) < 0 && errno == EINTR) {
+  }
+  int status = 0;
+  while (::waitpid(starter, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (got != static_cast<ssize_t>(sizeof failure)) failure = ECHILD;
+  if (failure != 0) {
+    if (error) *error = startError(request, failure);
     return false;
   }
   return true;

@@ -1,6 +1,5 @@
 // vlmrun: runs one task on a model file without windows (a development tool). Each solver library
 // registers its entry point here as it arrives, so the driver runs what the program runs.
-#include <QCoreApplication>
 #include <algorithm>
 #include <clocale>
 #include <csignal>
@@ -88,7 +87,9 @@ void stopOnSignal(int signal) {
 int main(int argc, char** argv) {
   // No ResetProcessState() here: a fresh process already holds the state it puts back, and resetting
   // would write about a megabyte of records, each page a fault, for nothing.
-  QCoreApplication app(argc, argv);
+  // The user's locale (dates in reports), as the window's program takes it, with C numbers. No Qt
+  // here: loading it and its libraries cost a short run about a third of its time.
+  std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
   std::string error;
   if (!CreatePrivateTempFolder(&error)) {

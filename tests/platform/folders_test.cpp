@@ -84,6 +84,31 @@ TEST_F(FoldersTest, DefaultWorkFolderIsVelmoraUnderTheDocumentsFolder) {
   EXPECT_TRUE(fs::is_directory(expected));
 }
 
+// The desktop's list of user folders may name another documents folder; lines it cannot use leave
+// "Documents" in the home folder.
+TEST_F(FoldersTest, TheDocumentsFolderIsTheOneTheUserFolderListNames) {
+  const std::string home = std::getenv("HOME");
+  const std::string list = std::string(std::getenv("XDG_CONFIG_HOME")) + "/user-dirs.dirs";
+  struct Case {
+    const char* lines;
+    std::string documents;
+  };
+  const Case cases[] = {
+      {"# written by the desktop\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n",
+       home + "/Dokumente"},
+      {"XDG_DOCUMENTS_DIR=\"/srv/papers/\"\n", "/srv/papers"},
+      {"XDG_DOCUMENTS_DIR=\"relative/docs\"\n", home + "/Documents"},
+      {"XDG_MUSIC_DIR=\"$HOME/Music\"\n", home + "/Documents"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    testenv::WriteFile(list, c.lines);
+    EXPECT_EQ(DefaultWorkFolder(), c.documents + "/Velmora");
+  }
+  fs::remove(list);
+  EXPECT_EQ(DefaultWorkFolder(), home + "/Documents/Velmora");
+}
+
 TEST_F(FoldersTest, CurrentFolderStartsInTheWorkFolderAndFollowsChosenFiles) {
   const std::string work = testenv::MakeTempDir("cwork");
   ASSERT_TRUE(SetWorkFolder(work));

@@ -1,8 +1,10 @@
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "support/test_environment.h"
@@ -114,4 +116,46 @@ TEST(Process, AnInstalledLauncherTakesEveryStartAndNothingRuns) {
   EXPECT_TRUE(std::filesystem::is_empty(folder));
   // Without a launcher the programs start again.
   EXPECT_TRUE(RunProgram(shell("exit 0")).started);
+}
+
+// Both streams are read while the program runs: one that fills its error pipe before it ends its
+// output must not wait on us forever, and nothing written is lost.
+TEST(Process, LargeOutputOnBothStreamsArrivesWhole) {
+  const ProcessResult result =
+      RunProgram(shell("i=0; while [ $i -lt 3000 ]; do echo line-$i; echo err-$i >&2; i=$((i+1)); done"));
+  ASSERT_TRUE(result.started) << result.error;
+  EXPECT_EQ(result.exitCode, 0);
+  std::string expectedOut, expectedErr;
+  for (int i = 0; i < 3000; ++i) {
+    expectedOut += "line-" + std::to_string(i) + "\n";
+    expectedErr += "err-" + std::to_string(i) + "\n";
+  }
+  EXPECT_EQ(result.output, expectedOut);
+  EXPECT_EQ(result.errorOutput, expectedErr);
+}
+
+TEST(Process, AnOutputFileThatCannotBeWrittenStopsTheStartAndNamesTheFile) {
+  const std::string folder = testenv::MakeTempDir("unwritable");
+  ProcessRequest request = shell("echo ran > " + folder + "/ran");
+  request.outputFile = folder + "/missing/out.txt";
+  const ProcessResult result = RunProgram(request);
+  EXPECT_FALSE(result.started);
+  EXPECT_NE(result.error.find(request.outputFile), std::string::npos) << result.error;
+  std::string error;
+  EXPECT_FALSE(StartProgramDetached(request, &error));
+  EXPECT_NE(error.find(request.outputFile), std::string::npos) << error;
+  ::usleep(100000);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/ran"));
+}
+
+// A detached program is not our child: nothing is left for us to wait for, while it runs or after.
+TEST(Process, ADetachedProgramLeavesNoChildBehind) {
+  const std::string folder = testenv::MakeTempDir("nochild");
+  std::string error;
+  ASSERT_TRUE(StartProgramDetached(shell("sleep 0.3; touch \"$1\"", {folder + "/done"}), &error)) << error;
+  int status = 0;
+  EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+  for (int i = 0; i < 1000 && !std::filesystem::exists(folder + "/done"); ++i) ::usleep(10000);
+  EXPECT_TRUE(std::filesystem::exists(folder + "/done"));
 }

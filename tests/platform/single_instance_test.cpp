@@ -89,11 +89,27 @@ TEST(SingleInstance, ARuntimeFolderThatIsAPlainFileDoesNotBlockAStart) {
   testenv::WriteFile(folder + "/runtime", "not a folder");
   ::setenv("XDG_RUNTIME_DIR", (folder + "/runtime").c_str(), 1);
   ::setenv("TMPDIR", folder.c_str(), 1);  // where the fallback goes
-  EXPECT_NE(UserRuntimeFolder(), folder + "/runtime");
+  const std::string fallback = UserRuntimeFolder();
+  EXPECT_NE(fallback, folder + "/runtime");
+  // The fallback is a folder only we can enter, made again private when its mode was opened.
+  EXPECT_EQ(fallback.rfind(folder + "/runtime-", 0), 0u) << fallback;
+  struct stat info {};
+  ASSERT_EQ(::lstat(fallback.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  ::chmod(fallback.c_str(), 0755);
+  EXPECT_EQ(UserRuntimeFolder(), fallback);
+  ASSERT_EQ(::lstat(fallback.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
   {
     SingleInstanceGuard guard("VelmoraPlain");
     EXPECT_TRUE(guard.Acquire());
   }
+  // A link in the fallback's place (someone else's folder, say) is never used.
+  std::filesystem::remove_all(fallback);
+  const std::string elsewhere = testenv::MakeTempDir("elsewhere");
+  std::filesystem::create_directory_symlink(elsewhere, fallback);
+  EXPECT_EQ(UserRuntimeFolder(), std::getenv("HOME"));
   ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
   if (savedTmp.empty())
     ::unsetenv("TMPDIR");

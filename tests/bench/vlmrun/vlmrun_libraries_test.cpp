@@ -1,6 +1,6 @@
 // Which shared objects a vlmrun run maps, read from the dynamic loader's own account of the child
 // (LD_DEBUG=files): a run that does not touch SBML maps neither the SBML module nor libSBML, no run
-// maps the database client, and the SBML commands still work through the module; a program without
+// maps the database client or Qt, and the SBML commands still work through the module; a program without
 // its module, or with a damaged one, says so and runs everything else.
 #include <filesystem>
 #include <set>
@@ -102,6 +102,8 @@ TEST_F(VlmrunLibrariesTest, RunsMapTheSbmlCodeOnlyWhenTheyUseIt) {
     // The units store never opens a connection, so the client is never needed.
     EXPECT_FALSE(maps(r, "libmariadb"));
     EXPECT_FALSE(maps(r, "libssl"));
+    // Nothing a run does needs Qt: loading it, ICU and glib was a third of a short run's time.
+    EXPECT_FALSE(maps(r, "libQt6"));
   }
   EXPECT_NE(testenv::ReadFile(exported).find("<sbml"), std::string::npos);
 }
