@@ -72,8 +72,9 @@ std::vector<char*> argumentVector(const ProcessRequest& request) {
 }
 
 // What the started program gets: its standard input (the input file, else an empty input), its
-// standard output (the output file, else outputPipe or the null device) and its standard error
-// (errorPipe or the null device), its working folder; signals at their defaults and none blocked.
+// standard output (the output file, else outputPipe or the null device), its standard error
+// (errorPipe, else ours, where its complaints stay visible), its working folder; signals at their
+// defaults and none blocked.
 class SpawnSetup {
  public:
   SpawnSetup() {
@@ -117,10 +118,10 @@ class SpawnSetup {
       }
       outputPipe = output_.get();
     }
-    if (outputPipe < 0 || errorPipe < 0) null_.reset(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    if (outputPipe < 0) null_.reset(::open("/dev/null", O_WRONLY | O_CLOEXEC));
     posix_spawn_file_actions_adddup2(&actions_, input_.get(), STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions_, outputPipe >= 0 ? outputPipe : null_.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions_, errorPipe >= 0 ? errorPipe : null_.get(), STDERR_FILENO);
+    if (errorPipe >= 0) posix_spawn_file_actions_adddup2(&actions_, errorPipe, STDERR_FILENO);
     if (!request.workingFolder.empty())
       posix_spawn_file_actions_addchdir_np(&actions_, request.workingFolder.c_str());
     sigset_t none, all;
@@ -223,8 +224,8 @@ bool StartProgramDetached(const ProcessRequest& request, std::string* error) {
   if (launcher().startDetached) return launcher().startDetached(request, error);
   std::string message;
   SpawnSetup setup;
-  // Output and errors go to the output file or nowhere; the program runs in a session of its own,
-  // so closing our terminal or our process group does not end it.
+  // Output goes to the output file or nowhere, errors where ours go; the program runs in a session
+  // of its own, so closing our terminal or our process group does not end it.
   if (!setup.prepare(request, -1, -1, POSIX_SPAWN_SETSID, &message)) {
     if (error) *error = message;
     return false;
