@@ -611,7 +611,9 @@ TEST(DiagramBinding, WorkDigestIsTheDigestOfTheWholeWork) {
     SCOPED_TRACE(GLShemaWorkBytes(root).left(60).toStdString());
     EXPECT_EQ(GLShemaWorkDigest(root), digestOf(GLShemaWorkBytes(root)));
   }
-  EXPECT_TRUE(GLShemaWorkBytes(split).contains("a\xf0\x9f\x98\x80" "b"));
+  EXPECT_TRUE(
+      GLShemaWorkBytes(split).contains("a\xf0\x9f\x98\x80"
+                                       "b"));
   EXPECT_NE(GLShemaWorkDigest(LoadGLShemaFromBytes(points)),
             GLShemaWorkDigest(LoadGLShemaFromBytes(QByteArray(points).replace("<x>3</x>", "<x>4</x>"))));
 }
