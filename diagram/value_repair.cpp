@@ -160,7 +160,8 @@ class Repairer {
   void Run() {
     QDomElement page = root_.Element();
     const auto where = [] { return QStringLiteral("GLShema"); };
-    checkFields(page, where, kPageFields, [&] { return fresh_.Element(); }, true);
+    checkFields(
+        page, where, kPageFields, [&] { return fresh_.Element(); }, true);
     for (const Style& style : kStyles) {
       QDomElement child = page.firstChildElement(QLatin1String(style.pageTag));
       // Every paint reads the page's styles: a missing one is the new diagram's, as a new
@@ -170,7 +171,8 @@ class Repairer {
         continue;
       }
       const auto styleWhere = [&] { return where() + QLatin1Char('/') + QLatin1String(style.pageTag); };
-      checkFields(child, styleWhere, style.fields, [&] { return freshStyle(style); }, true);
+      checkFields(
+          child, styleWhere, style.fields, [&] { return freshStyle(style); }, true);
     }
     for (const ItemKind& kind : kItemKinds) {
       const QDomElement collection = page.firstChildElement(QLatin1String(kind.collection));
@@ -234,8 +236,9 @@ class Repairer {
       if (!value.isNull() && holdsPlainText(value) &&
           converts(field.kind, DiagramValueText(value.firstChild().toText().data())))
         continue;
-      const QString fallback = field.fallback ? QLatin1String(field.fallback)
-                                              : freshParent().firstChildElement(QLatin1String(field.tag)).text();
+      const QString fallback = field.fallback
+                                   ? QLatin1String(field.fallback)
+                                   : freshParent().firstChildElement(QLatin1String(field.tag)).text();
       if (value.isNull()) {
         QDomElement added = root_.Document()->createElement(QLatin1String(field.tag));
         added.appendChild(root_.Document()->createTextNode(fallback));
@@ -306,9 +309,11 @@ QString FigureIdProblem(const IxmlGLShema& root) {
         for (QDomElement one = parts[side].firstChildElement(QStringLiteral("OneArrow")); !one.isNull();
              one = one.nextSiblingElement(QStringLiteral("OneArrow"))) {
           const auto memberWhere = [&] {
-            return QStringLiteral("%1 %2 OneArrow").arg(QLatin1String(kind.item), QLatin1String(itemFields[side].tag));
+            return QStringLiteral("%1 %2 OneArrow")
+                .arg(QLatin1String(kind.item), QLatin1String(itemFields[side].tag));
           };
-          const std::array<QDomElement, kMostFields> id = firstChildren(one, std::initializer_list<Tag>{itemFields[0]});
+          const std::array<QDomElement, kMostFields> id =
+              firstChildren(one, std::initializer_list<Tag>{itemFields[0]});
           if (QString problem = check(one, id[0], "Id", memberWhere); !problem.isEmpty()) return problem;
         }
       }
