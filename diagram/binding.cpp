@@ -1,6 +1,7 @@
 #include "diagram/binding.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QList>
 #include <QPair>
@@ -221,7 +222,10 @@ class NodeIdentity : public QDomNode {
 // Owns a document read from a file, with the line on which each of its elements started: the DOM
 // records lines only for a document it parsed itself.
 struct ReadDocument {
-  std::vector<std::pair<const void*, int>> lines;  // sorted by node
+  // In the order read; sorted by node when a line is first asked for (only a damaged file's
+  // messages name lines, and sorting them cost a large diagram's open a tenth of a second).
+  std::vector<std::pair<const void*, int>> lines;
+  bool sorted = false;
   void operator()(QDomDocument* doc) const { delete doc; }
 };
 
@@ -300,7 +304,6 @@ class DocumentBuilder {
       }
     }
     LimitCheck::ThrowIfError(reader);
-    std::sort(read.lines.begin(), read.lines.end());
     return doc;
   }
 
@@ -348,8 +351,12 @@ class DocumentBuilder {
 }  // namespace
 
 int ReadLineNumber(const DiagramDocument& doc, const QDomNode& node) {
-  const ReadDocument* read = std::get_deleter<ReadDocument>(doc);
+  ReadDocument* read = std::get_deleter<ReadDocument>(doc);
   if (!read) return node.lineNumber();
+  if (!read->sorted) {
+    std::sort(read->lines.begin(), read->lines.end());
+    read->sorted = true;
+  }
   const std::pair<const void*, int> key{NodeIdentity(node).Key(), INT_MIN};
   const auto it = std::lower_bound(read->lines.begin(), read->lines.end(), key);
   return it != read->lines.end() && it->first == key.first ? it->second : -1;
@@ -514,10 +521,45 @@ bool isViewTag(const QString& tag) {
          tag == QLatin1String("Scale");
 }
 
+constexpr QCryptographicHash::Algorithm kWorkDigest = QCryptographicHash::Blake2b_256;
+
+// The work text as it is written. A digest is taken of it piece by piece, so that telling whether a
+// large diagram changed never holds its whole text (tens of megabytes, fresh pages on every open).
+class WorkText {
+ public:
+  explicit WorkText(QCryptographicHash* digest = nullptr) : digest_(digest) {}
+
+  QString out;
+
+  // Called where everything written so far is final: what follows neither removes it nor inserts
+  // into it. A surrogate pair is never split between pieces, so the digest is that of the whole
+  // text in UTF-8.
+  void Settle() {
+    if (!digest_ || out.size() < kPiece) return;
+    const qsizetype whole = out.back().isHighSurrogate() ? out.size() - 1 : out.size();
+    const QByteArray piece = QStringView(out).first(whole).toUtf8();
+    digest_->addData(piece);
+    out.remove(0, whole);
+  }
+
+  QByteArray Finish() {
+    if (!digest_) return out.toUtf8();
+    digest_->addData(out.toUtf8());
+    out.clear();
+    return digest_->result();
+  }
+
+ private:
+  static constexpr qsizetype kPiece = qsizetype{1} << 16;
+  QCryptographicHash* digest_;
+};
+
 // Writes the element less what is not work, in one walk and without a copy of the document; whether
 // anything of it was kept. A kept element is always written with its end tag, so that one holding
-// an empty text differs from one that is dropped.
-bool writeWork(const QDomElement& e, QString& out, bool page) {
+// an empty text differs from one that is dropped. An element is dropped only while nothing of its
+// content was written; once something is, it and every element around it are kept.
+bool writeWork(const QDomElement& e, WorkText& text, bool page) {
+  QString& out = text.out;
   const qsizetype start = out.size();
   writeStartTag(e, out);
   out += QLatin1Char('>');
@@ -526,8 +568,12 @@ bool writeWork(const QDomElement& e, QString& out, bool page) {
     if (!c.isElement()) {
       writeNode(c, out);
       kept = true;
+      text.Settle();
     } else if (const QDomElement child = c.toElement(); !(page && isViewTag(child.tagName()))) {
-      kept = writeWork(child, out, false) || kept;
+      if (writeWork(child, text, false)) {
+        kept = true;
+        text.Settle();
+      }
     }
   }
   if (!kept && !page) {
@@ -542,9 +588,16 @@ bool writeWork(const QDomElement& e, QString& out, bool page) {
 
 QByteArray GLShemaWorkBytes(const IxmlGLShema& root) {
   if (!root) return {};
-  QString out;
-  writeWork(root.Element(), out, true);
-  return out.toUtf8();
+  WorkText text;
+  writeWork(root.Element(), text, true);
+  return text.Finish();
+}
+
+QByteArray GLShemaWorkDigest(const IxmlGLShema& root) {
+  QCryptographicHash digest(kWorkDigest);
+  WorkText text(&digest);
+  if (root) writeWork(root.Element(), text, true);
+  return text.Finish();
 }
 
 QByteArray GLShemaNodeBytes(const TxmlNode& node) {

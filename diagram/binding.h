@@ -514,6 +514,8 @@ QByteArray GLShemaBytes(const IxmlGLShema& root);
 // view's scroll position and zoom (the page's "DisplaceX", "DisplaceY" and "Scale") and every element
 // that holds nothing (a read of a missing value appends it empty).
 QByteArray GLShemaWorkBytes(const IxmlGLShema& root);
+// A digest of those bytes, made without holding them: equal for equal work.
+QByteArray GLShemaWorkDigest(const IxmlGLShema& root);
 // One element with its content, as the writer writes it.
 QByteArray GLShemaNodeBytes(const TxmlNode& node);
 // Writes the whole document; the file is replaced only when the write succeeded.

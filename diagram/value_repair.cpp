@@ -1,6 +1,8 @@
 #include "diagram/value_repair.h"
 
 #include <QHash>
+#include <array>
+#include <iterator>
 #include <string>
 
 #include "core/util/conversion.h"
@@ -119,6 +121,36 @@ bool holdsPlainText(const QDomElement& e) {
   return first.isNull() || (first.isText() && first.nextSibling().isNull());
 }
 
+bool hasTag(const QDomNode& node, const char* tag) {
+  return node.nodeName() == QLatin1String(tag);
+}
+
+// The first child element of each tag (null where there is none), found in one walk over the
+// children: a large diagram has hundreds of thousands of values, and a search per value walked the
+// children again for each (and made its tag a string each time).
+constexpr std::size_t kMostFields = 12;
+static_assert(std::size(kPageFields) <= kMostFields);
+template <class Fields>
+std::array<QDomElement, kMostFields> firstChildren(const QDomElement& parent, const Fields& fields) {
+  std::array<QDomElement, kMostFields> found;
+  std::size_t missing = std::size(fields);
+  Q_ASSERT(missing <= kMostFields);
+  for (QDomNode c = parent.firstChild(); missing > 0 && !c.isNull(); c = c.nextSibling()) {
+    if (!c.isElement()) continue;
+    const QString tag = c.nodeName();
+    std::size_t i = 0;
+    for (const auto& field : fields) {
+      if (found[i].isNull() && tag == QLatin1String(field.tag)) {
+        found[i] = c.toElement();
+        --missing;
+        break;
+      }
+      ++i;
+    }
+  }
+  return found;
+}
+
 class Repairer {
  public:
   explicit Repairer(const IxmlGLShema& root) : root_(root), fresh_(NewGLShema()) {
@@ -128,7 +160,8 @@ class Repairer {
   void Run() {
     QDomElement page = root_.Element();
     const auto where = [] { return QStringLiteral("GLShema"); };
-    checkFields(page, where, kPageFields, fresh_.Element(), true);
+    checkFields(
+        page, where, kPageFields, [&] { return fresh_.Element(); }, true);
     for (const Style& style : kStyles) {
       QDomElement child = page.firstChildElement(QLatin1String(style.pageTag));
       // Every paint reads the page's styles: a missing one is the new diagram's, as a new
@@ -138,7 +171,8 @@ class Repairer {
         continue;
       }
       const auto styleWhere = [&] { return where() + QLatin1Char('/') + QLatin1String(style.pageTag); };
-      checkFields(child, styleWhere, style.fields, freshStyle(style), true);
+      checkFields(
+          child, styleWhere, style.fields, [&] { return freshStyle(style); }, true);
     }
     for (const ItemKind& kind : kItemKinds) {
       const QDomElement collection = page.firstChildElement(QLatin1String(kind.collection));
@@ -162,30 +196,40 @@ class Repairer {
       return QStringLiteral("%1 (Id %2)")
           .arg(QLatin1String(kind.item), item.firstChildElement(QStringLiteral("Id")).text());
     };
-    checkFields(item, where, kind.fields, {});
+    checkFields(item, where, kind.fields, noFreshParent);
     for (QDomElement child = item.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
       const QString tag = child.tagName();
       const auto childWhere = [&] { return where() + QLatin1Char(' ') + tag; };
       bool style = false;
       for (const Style& s : kStyles)
         if (tag == QLatin1String(s.tag)) {
-          checkFields(child, childWhere, s.fields, freshStyle(s));
+          checkFields(child, childWhere, s.fields, [&] { return freshStyle(s); });
           style = true;
         }
       // Point-valued children ("Point1", "PointCenter", ...) hold coordinates.
-      if (!style && (!child.firstChildElement(QStringLiteral("x")).isNull() ||
-                     !child.firstChildElement(QStringLiteral("y")).isNull()))
-        checkFields(child, childWhere, kPointFields, {});
+      if (!style && holdsCoordinate(child)) checkFields(child, childWhere, kPointFields, noFreshParent);
     }
   }
 
+  static bool holdsCoordinate(const QDomElement& e) {
+    for (QDomNode c = e.firstChild(); !c.isNull(); c = c.nextSibling())
+      if (c.isElement() && (hasTag(c, "x") || hasTag(c, "y"))) return true;
+    return false;
+  }
+
+  static QDomElement noFreshParent() { return {}; }
+
   // fillMissing: the page's values, which every paint reads before any figure; a figure that
-  // misses a value is left out of the paint instead (TglCanvas::DrawFigures).
-  template <class Fields, class Where>
+  // misses a value is left out of the paint instead (TglCanvas::DrawFigures). The fields are
+  // checked in their order, each at the first child of its tag. freshParent gives the new diagram's
+  // element at the same place, asked for only when a value falls back to it.
+  template <class Fields, class Where, class FreshParent>
   void checkFields(const QDomElement& parent, const Where& where, const Fields& fields,
-                   const QDomElement& freshParent, bool fillMissing = false) {
+                   const FreshParent& freshParent, bool fillMissing = false) {
+    const std::array<QDomElement, kMostFields> values = firstChildren(parent, fields);
+    std::size_t i = 0;
     for (const Field& field : fields) {
-      QDomElement value = parent.firstChildElement(QLatin1String(field.tag));
+      QDomElement value = values[i++];
       // A missing value would be made empty by its first read and fail there, in a paint; it
       // gets the default a new diagram writes (nothing the file held is replaced or named).
       if (value.isNull() && !fillMissing) continue;
@@ -194,7 +238,7 @@ class Repairer {
         continue;
       const QString fallback = field.fallback
                                    ? QLatin1String(field.fallback)
-                                   : freshParent.firstChildElement(QLatin1String(field.tag)).text();
+                                   : freshParent().firstChildElement(QLatin1String(field.tag)).text();
       if (value.isNull()) {
         QDomElement added = root_.Document()->createElement(QLatin1String(field.tag));
         added.appendChild(root_.Document()->createTextNode(fallback));
@@ -224,8 +268,8 @@ QStringList RepairDiagramValues(const IxmlGLShema& root) {
 
 QString FigureIdProblem(const IxmlGLShema& root) {
   // The place is named only for a value that fails: a large diagram has as many Ids as figures.
-  const auto check = [&root](const QDomElement& owner, const char* tag, const auto& where) -> QString {
-    const QDomElement value = owner.firstChildElement(QLatin1String(tag));
+  const auto check = [&root](const QDomElement& owner, const QDomElement& value, const char* tag,
+                             const auto& where) -> QString {
     // A missing Id reads as empty and fails the same way.
     if (!value.isNull() && holdsPlainText(value) &&
         converts(ValueKind::UInt32, DiagramValueText(value.firstChild().toText().data())))
@@ -238,27 +282,39 @@ QString FigureIdProblem(const IxmlGLShema& root) {
         .arg(line)
         .arg(value.text());
   };
+  // What is checked of each, in its order: the first child of each tag.
+  struct Tag {
+    const char* tag;
+  };
+  const Tag entryFields[] = {{"Id"}, {"TypeFigure"}};
+  const Tag itemFields[] = {{"Id"}, {"BeginArrows"}, {"EndArrows"}};
   const QDomElement page = root.Element();
   const QDomElement list = page.firstChildElement(QStringLiteral("ListFigures"));
   for (QDomElement e = list.firstChildElement(QStringLiteral("Figure")); !e.isNull();
-       e = e.nextSiblingElement(QStringLiteral("Figure")))
-    for (const char* tag : {"Id", "TypeFigure"})
-      if (QString problem = check(e, tag, [] { return QStringLiteral("Figure"); }); !problem.isEmpty())
+       e = e.nextSiblingElement(QStringLiteral("Figure"))) {
+    const std::array<QDomElement, kMostFields> values = firstChildren(e, entryFields);
+    for (std::size_t i = 0; i < std::size(entryFields); ++i)
+      if (QString problem = check(e, values[i], entryFields[i].tag, [] { return QStringLiteral("Figure"); });
+          !problem.isEmpty())
         return problem;
+  }
   for (const ItemKind& kind : kItemKinds) {
     const QDomElement collection = page.firstChildElement(QLatin1String(kind.collection));
     for (QDomElement item = collection.firstChildElement(QLatin1String(kind.item)); !item.isNull();
          item = item.nextSiblingElement(QLatin1String(kind.item))) {
+      const std::array<QDomElement, kMostFields> parts = firstChildren(item, itemFields);
       const auto itemWhere = [&] { return QString(QLatin1String(kind.item)); };
-      if (QString problem = check(item, "Id", itemWhere); !problem.isEmpty()) return problem;
-      for (const char* side : {"BeginArrows", "EndArrows"}) {
-        const QDomElement members = item.firstChildElement(QLatin1String(side));
-        for (QDomElement one = members.firstChildElement(QStringLiteral("OneArrow")); !one.isNull();
+      if (QString problem = check(item, parts[0], "Id", itemWhere); !problem.isEmpty()) return problem;
+      for (std::size_t side = 1; side <= 2; ++side) {
+        for (QDomElement one = parts[side].firstChildElement(QStringLiteral("OneArrow")); !one.isNull();
              one = one.nextSiblingElement(QStringLiteral("OneArrow"))) {
           const auto memberWhere = [&] {
-            return QStringLiteral("%1 %2 OneArrow").arg(QLatin1String(kind.item), QLatin1String(side));
+            return QStringLiteral("%1 %2 OneArrow")
+                .arg(QLatin1String(kind.item), QLatin1String(itemFields[side].tag));
           };
-          if (QString problem = check(one, "Id", memberWhere); !problem.isEmpty()) return problem;
+          const std::array<QDomElement, kMostFields> id =
+              firstChildren(one, std::initializer_list<Tag>{itemFields[0]});
+          if (QString problem = check(one, id[0], "Id", memberWhere); !problem.isEmpty()) return problem;
         }
       }
     }

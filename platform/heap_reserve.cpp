@@ -21,6 +21,15 @@ constexpr std::size_t kBlock = std::size_t{16} << 20;
 // threshold at twice the mmap threshold.
 constexpr int kMmapThreshold = 32 << 20;
 constexpr int kTrimThreshold = 64 << 20;
+#ifdef VELMORA_HEAP_RESERVE
+constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+// Made into a huge page at once (Linux 6.1; older systems refuse the advice and nothing changes).
+#ifdef MADV_COLLAPSE
+constexpr int kCollapse = MADV_COLLAPSE;
+#else
+constexpr int kCollapse = 25;
+#endif
+#endif
 
 // The first reserve sets the allocator's thresholds for the rest of the process: 0 not tried yet,
 // 1 set, -1 refused (then no reserve is taken).
@@ -42,9 +51,19 @@ HeapReserve::HeapReserve(std::size_t bytes) {
     void* block = std::malloc(kBlock);
     if (!block) break;
     blocks.push_back(block);
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + kBlock) & ~(page - 1);
+    // Whole pages, the ones the block shares with its neighbours included, so that the blocks make
+    // one advised range: a page left out between two blocks splits it, and no huge page can hold
+    // the 2 MB around that page.
+    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(block) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + kBlock + page - 1) & ~(page - 1);
     madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  }
+  // Each block's header was written before the advice: a 4 KB page already sits in the 2 MB around
+  // it, and the rest of those 2 MB, an eighth of the room, would be touched 4 KB at a time. They are
+  // made one huge page now, the header kept (where the system can; else they stay as they were).
+  for (void* block : blocks) {
+    const std::uintptr_t region = (reinterpret_cast<std::uintptr_t>(block) - 1) & ~(kHugePage - 1);
+    madvise(reinterpret_cast<void*>(region), kHugePage, kCollapse);
   }
   if (blocks.size() < 2) {
     for (void* block : blocks) std::free(block);

@@ -287,11 +287,11 @@ QString TfrmGLMain::OpenShema(const QString& fileName, const QString& pictureFol
 }
 
 bool TfrmGLMain::DiagramChanged() const {
-  return GLShemaWorkBytes(Diagram().ShemaDoc) != savedWork_;
+  return GLShemaWorkDigest(Diagram().ShemaDoc) != savedWork_;
 }
 
 void TfrmGLMain::MarkDiagramSaved() {
-  savedWork_ = GLShemaWorkBytes(Diagram().ShemaDoc);
+  savedWork_ = GLShemaWorkDigest(Diagram().ShemaDoc);
 }
 
 bool TfrmGLMain::AskSaveChanges() {

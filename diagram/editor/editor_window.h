@@ -171,6 +171,8 @@ class TfrmGLMain : public QMainWindow, public DiagramViews, public EditorHost {
   QPointer<TfrmGLComment> comment_;
   QPointer<TfrmGLReference> reference_;
   bool closed_ = false;
+  // The digest of the work as last opened or saved (the work itself would be a second copy of a
+  // large diagram).
   QByteArray savedWork_;
   // Room for a large diagram's document and display lists, from its open to the end of its first
   // paint.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <functional>
@@ -580,4 +581,39 @@ TEST(DiagramBinding, WorkBytesTellWhatTheUserMade) {
   EXPECT_EQ(GLShemaWorkBytes(read), work);
   set.Get_Player().Set_PBtext(QString());
   EXPECT_NE(GLShemaWorkBytes(set), work);
+}
+
+// Whether the work changed is told by a digest taken while the work is written piece by piece; it is
+// the digest of the whole work in UTF-8, wherever a piece ends: in large diagrams, after an element
+// that is dropped, between the halves of a character written by two texts.
+TEST(DiagramBinding, WorkDigestIsTheDigestOfTheWholeWork) {
+  const auto digestOf = [](const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256);
+  };
+  QByteArray points = "<GLShema><Caption>c</Caption><Points>";
+  for (int i = 1; i <= 2000; ++i)
+    points += "<Point><Id>" + QByteArray::number(i) + "</Id><Note/><x>" + QByteArray::number(i * 1.5) +
+              "</x><y>\xc3\xa9</y><Empty><Empty/></Empty></Point>";
+  points += "</Points><Scale>2</Scale></GLShema>";
+  // A long text that ends in the first half of a character whose second half opens the next text.
+  const IxmlGLShema split = LoadGLShemaFromBytes("<GLShema><Caption>c</Caption></GLShema>");
+  QDomElement caption = split.Element().firstChildElement(QStringLiteral("Caption"));
+  caption.appendChild(split.Document()->createTextNode(QString(100000, QLatin1Char('a')) + QChar(0xD83D)));
+  caption.appendChild(split.Document()->createTextNode(QString(QChar(0xDE00)) + QStringLiteral("b")));
+  const IxmlGLShema cases[] = {
+      {},
+      LoadGLShemaFromBytes("<GLShema/>"),
+      LoadGLShemaFromBytes("<GLShema><Scale>3</Scale><Lines><Line><Id>1</Id></Line></Lines></GLShema>"),
+      LoadGLShemaFromBytes(points),
+      split,
+  };
+  for (const IxmlGLShema& root : cases) {
+    SCOPED_TRACE(GLShemaWorkBytes(root).left(60).toStdString());
+    EXPECT_EQ(GLShemaWorkDigest(root), digestOf(GLShemaWorkBytes(root)));
+  }
+  EXPECT_TRUE(
+      GLShemaWorkBytes(split).contains("a\xf0\x9f\x98\x80"
+                                       "b"));
+  EXPECT_NE(GLShemaWorkDigest(LoadGLShemaFromBytes(points)),
+            GLShemaWorkDigest(LoadGLShemaFromBytes(QByteArray(points).replace("<x>3</x>", "<x>4</x>"))));
 }

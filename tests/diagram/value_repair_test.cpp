@@ -139,3 +139,42 @@ TEST(ValueRepair, MissingPageValuesAndStylesGetTheNewDiagramsValuesWithoutAMessa
   EXPECT_EQ(root.Get_Grid().Get_LineEvery(), fresh.Get_Grid().Get_LineEvery());
   EXPECT_EQ(root.Get_Grid().Get_Visible(), fresh.Get_Grid().Get_Visible());
 }
+
+// A damaged file is repaired and refused in the order it is checked, whatever the order of its
+// values: the fields in their order, each at the first element of its tag, then the children in
+// the file's order; a repeated value after the first is left as it is.
+TEST(ValueRepair, ValuesAreCheckedInTheirOrderEachAtItsFirstElement) {
+  const IxmlGLShema root = LoadGLShemaFromBytes(
+      "<GLShema>\n<Points><Point><Id>1</Id>\n"
+      "<y>b</y>\n<x>a</x>\n<x>c</x>\n<Pen><Width>w</Width>\n<Width>v</Width><Color>k</Color></Pen>\n"
+      "<Point1><y>q</y><y>r</y></Point1>\n</Point></Points>\n</GLShema>");
+  EXPECT_EQ(RepairDiagramValues(root),
+            QStringList({"Point (Id 1) x, line 4: \"a\" is not a valid value, 0 used",
+                         "Point (Id 1) y, line 3: \"b\" is not a valid value, 0 used",
+                         "Point (Id 1) Pen Color, line 7: \"k\" is not a valid value, 0 used",
+                         "Point (Id 1) Pen Width, line 6: \"w\" is not a valid value, 2 used",
+                         "Point (Id 1) Point1 y, line 8: \"q\" is not a valid value, 0 used"}));
+  EXPECT_TRUE(GLShemaBytes(root).contains("<x>c</x>"));
+  EXPECT_TRUE(GLShemaBytes(root).contains("<Width>v</Width>"));
+  EXPECT_TRUE(GLShemaBytes(root).contains("<y>r</y>"));
+
+  const struct {
+    const char* file;
+    const char* place;
+  } refused[] = {
+      {"<GLShema>\n<Arrows><Arrow><EndArrows><OneArrow><Id>e</Id></OneArrow></EndArrows>\n"
+       "<BeginArrows><OneArrow><Id>b</Id></OneArrow></BeginArrows>\n<Id>1</Id><Id>x</Id></Arrow></Arrows>"
+       "</GLShema>",
+       "Arrow BeginArrows OneArrow Id, line 3: \"b\""},
+      {"<GLShema>\n<ListFigures><Figure><TypeFigure>t</TypeFigure>\n<Id>i</Id></Figure></ListFigures>\n"
+       "</GLShema>",
+       "Figure Id, line 3: \"i\""},
+      {"<GLShema>\n<Points><Point><Id>1</Id></Point>\n<Point>\n<x>1</x></Point></Points>\n</GLShema>",
+       "Point Id, line 3: \"\""},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.file);
+    EXPECT_TRUE(FigureIdProblem(LoadGLShemaFromBytes(c.file)).contains(QLatin1String(c.place)))
+        << FigureIdProblem(LoadGLShemaFromBytes(c.file)).toStdString();
+  }
+}

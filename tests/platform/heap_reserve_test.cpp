@@ -11,7 +11,17 @@
 
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #include <malloc.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
 #define VELMORA_TEST_HEAP_RESERVE 1
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25
+#endif
 #endif
 
 namespace {
@@ -47,6 +57,58 @@ TEST(HeapReserve, NothingIsReservedForNothing) {
   const std::size_t before = mallinfo2().arena;
   const HeapReserve reserve(0);
   EXPECT_LT(mallinfo2().arena, before + (std::size_t{16} << 20));
+#endif
+}
+
+#ifdef VELMORA_TEST_HEAP_RESERVE
+long minorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// Whether this system makes advised memory huge pages, also at once on request.
+bool hugePagesOnRequest() {
+  std::ifstream file("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string modes;
+  std::getline(file, modes);
+  if (modes.find("[never]") != std::string::npos || modes.empty()) return false;
+  constexpr std::size_t kHuge = std::size_t{2} << 20;
+  void* map = mmap(nullptr, 2 * kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (map == MAP_FAILED) return false;
+  char* region = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(map) + kHuge - 1) & ~(kHuge - 1));
+  bool collapsed = madvise(region, kHuge, MADV_HUGEPAGE) == 0;
+  region[0] = 1;  // a page that stands in the way, as a block's header does
+  collapsed = collapsed && madvise(region, kHuge, MADV_COLLAPSE) == 0;
+  munmap(map, 2 * kHuge);
+  return collapsed;
+}
+#endif
+
+// The room is touched in huge pages: the allocations served from it fault a few times per 2 MB, not
+// once per 4 KB page (on a virtual machine each such fault costs tens of microseconds). The pages
+// the blocks' headers had touched before the advice left an eighth of the room to 4 KB faults.
+TEST(HeapReserve, TheRoomIsTouchedInHugePages) {
+#ifndef VELMORA_TEST_HEAP_RESERVE
+  GTEST_SKIP() << "the reserve is only advice to the system allocator, which is not in use here";
+#else
+  if (!hugePagesOnRequest()) GTEST_SKIP() << "this system makes no huge pages on request";
+  constexpr std::size_t kMB = std::size_t{1} << 20;
+  constexpr std::size_t kPiece = 200, kFilled = 128 * kMB;
+  std::vector<void*> pieces(kFilled / kPiece, nullptr);
+  long faults = 0;
+  {
+    const HeapReserve reserve(192 * kMB);
+    const long before = minorFaults();
+    for (void*& piece : pieces) {
+      piece = std::malloc(kPiece);
+      ASSERT_NE(piece, nullptr);
+      std::memset(piece, 1, kPiece);
+    }
+    faults = minorFaults() - before;
+  }
+  for (void* piece : pieces) std::free(piece);
+  EXPECT_LT(faults, long(kFilled / 4096 / 32)) << "of " << kFilled / 4096 << " pages";
 #endif
 }
 
