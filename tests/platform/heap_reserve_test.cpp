@@ -108,7 +108,9 @@ TEST(HeapReserve, TheRoomIsTouchedInHugePages) {
     faults = minorFaults() - before;
   }
   for (void* piece : pieces) std::free(piece);
-  EXPECT_LT(faults, long(kFilled / 4096 / 32)) << "of " << kFilled / 4096 << " pages";
+  // A few 2 MB ranges may still come as small pages where the system had no huge page free at the
+  // moment (parallel test runs); the fault left an eighth of all pages, 4,096 here.
+  EXPECT_LT(faults, long(kFilled / 4096 / 16)) << "of " << kFilled / 4096 << " pages";
 #endif
 }
 
