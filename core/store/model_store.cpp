@@ -409,7 +409,7 @@ int AllocateModelStore() {
   return 1;
 }
 
-void FreeModelStore() {
+void FreeModelStore(StoreBlocks blocks) {
   ModelStore& s = theStore;
   ModelData().freeModelData();
   if (EnzymeStoreState == 2) {
@@ -420,7 +420,7 @@ void FreeModelStore() {
     EnzymeStoreState = 0;
   }
   for (auto it = extensions.rbegin(); it != extensions.rend(); ++it) (*it)->release();
-  if (!wholeStore(s) || !spares.give(s)) releaseAllBlocks(s);
+  if (blocks == StoreBlocks::Release || !wholeStore(s) || !spares.give(s)) releaseAllBlocks(s);
 }
 
 int AllocateStoreMatrices() {
