@@ -1,6 +1,7 @@
 #include "core/store/text_scanner.h"
 
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -18,25 +19,11 @@ bool isDigit(int c) {
 }
 }  // namespace
 
-int TextScanner::rawGet() {
-  int c = getc_unlocked(file_);
-  if (c != '\r') return c;
+int TextScanner::afterCarriageReturn() {
   int next = getc_unlocked(file_);
   if (next == '\n' || next == EOF) return '\n';
   std::ungetc(next, file_);
   return '\r';
-}
-
-int TextScanner::get() {
-  int c;
-  if (!pushed_.empty()) {
-    c = pushed_.back();
-    pushed_.pop_back();
-  } else {
-    c = rawGet();
-  }
-  if (c == '\n') ++line_;
-  return c;
 }
 
 void TextScanner::unget(int c) {
@@ -176,7 +163,12 @@ bool TextScanner::readInt(int& value) {
 bool TextScanner::readDouble(double& value) {
   std::string text;
   if (!readNumberText(text, true)) return false;
-  value = std::strtod(text.c_str(), nullptr);
+  // from_chars rounds as strtod does, at a fraction of the cost; a leading "+" it does not take, and
+  // a value it cannot give (out of range: strtod's infinity or denormal) is left to strtod.
+  const char* const end = text.data() + text.size();
+  const char* const first = text.data() + (text[0] == '+' ? 1 : 0);
+  const auto [stop, problem] = std::from_chars(first, end, value);
+  if (problem != std::errc() || stop != end) value = std::strtod(text.c_str(), nullptr);
   return true;
 }
 
