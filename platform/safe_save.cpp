@@ -334,7 +334,36 @@ void SafeSave::discard() {
   releaseTemporary(slot_);
 }
 
+namespace {
+
+// An empty work file in the private folder is made or emptied in place: with nothing to write, no
+// half-written file can come of it, so the temporary file and the rename (two changes of the
+// folder) would guard nothing. 0: done; 1: failed, error set; -1: a link at the name, which only a
+// whole save replaces.
+int emptyPrivateFile(const std::string& path, std::string* error) {
+  const auto fail = [&](const std::string& reason) {
+    if (error) *error = reason;
+    return 1;
+  };
+  const std::string problem = targetProblem(path, NAME_MAX);  // never opens a pipe or a device
+  if (!problem.empty()) return fail(problem);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == ELOOP) return -1;
+  if (fd < 0) return fail("Unable to write " + path + ": " + std::strerror(errno) + "; the file was not replaced.");
+  struct stat info;
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (::close(fd) != 0 && regular)
+    return fail("Unable to write " + path + ": " + std::strerror(errno) + "; the file was not replaced.");
+  return regular ? 0 : fail(path + " is not a regular file; nothing was saved.");
+}
+
+}  // namespace
+
 bool SafeSaveBytes(const std::string& path, std::string_view bytes, std::string* error) {
+  if (bytes.empty() && IsInPrivateTempFolder(path)) {
+    const int made = emptyPrivateFile(path, error);
+    if (made >= 0) return made == 0;
+  }
   SafeSave save(path);
   const bool ok = save.open() && save.write(bytes) && save.commit();
   if (!ok && error) *error = save.error();
