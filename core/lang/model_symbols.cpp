@@ -248,9 +248,28 @@ void clearReferences() {
 
 }  // namespace
 
+// The index of the newest symbol of each name: open addressing with linear probing over a table of
+// symbol pointers whose size is a power of two, at most three quarters full. The names live in the
+// symbols, so an entry is one pointer and no entry is allocated on its own.
+std::size_t ModelSymbolTableType::slotOf(std::string_view name) const {
+  const std::size_t mask = index_.size() - 1;
+  std::size_t slot = std::hash<std::string_view>{}(name) & mask;
+  while (index_[slot] && index_[slot]->name != name) slot = (slot + 1) & mask;
+  return slot;
+}
+
+void ModelSymbolTableType::growIndex(std::size_t symbols) {
+  std::size_t size = 64;
+  while (size / 4 * 3 < symbols) size *= 2;
+  if (size <= index_.size()) return;
+  std::vector<ModelSymbol*> old(size, nullptr);
+  old.swap(index_);
+  for (ModelSymbol* s : old)
+    if (s) index_[slotOf(s->name)] = s;
+}
+
 ModelSymbol* ModelSymbolTableType::Find(std::string_view name) const {
-  const auto it = newest_.find(name);
-  return it == newest_.end() ? nullptr : it->second;
+  return index_.empty() ? nullptr : index_[slotOf(name)];
 }
 
 double* ModelSymbolTableType::AllocateValues(std::size_t n) {
@@ -292,12 +311,15 @@ ModelSymbol* ModelSymbolTableType::AddVariable(std::string_view name, double* va
   ModelSymbol& s = symbols_.emplace_back();
   s.slot = value ? value : AllocateValues(1);
   s.name = KeepName(name);
-  newest_.insert_or_assign(s.name, &s);
+  growIndex(indexed_ + 1);
+  ModelSymbol*& entry = index_[slotOf(s.name)];
+  if (!entry) ++indexed_;
+  entry = &s;  // the newest symbol of a name wins
   return &s;
 }
 
 void ModelSymbolTableType::Reserve(std::size_t symbols) {
-  newest_.reserve(symbols);
+  growIndex(symbols);
 }
 
 ModelSymbol* ModelSymbolTableType::AddFunction(const ModelBuiltIn& builtIn) {
@@ -309,7 +331,8 @@ ModelSymbol* ModelSymbolTableType::AddFunction(const ModelBuiltIn& builtIn) {
 
 void ModelSymbolTableType::Clear() {
   NoteModelValueWrite();
-  newest_.clear();
+  std::fill(index_.begin(), index_.end(), nullptr);
+  indexed_ = 0;
   symbols_.clear();
   nameBlocks_.clear();
   nextChar_ = nullptr;

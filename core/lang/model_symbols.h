@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/lang/model_tokens.h"
@@ -74,10 +73,6 @@ class ModelSymbolTableType {
   }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
   struct FreeValues {
     void operator()(double* values) const noexcept { std::free(values); }
   };
@@ -89,7 +84,12 @@ class ModelSymbolTableType {
   std::vector<std::unique_ptr<char[]>> nameBlocks_;
   char* nextChar_ = nullptr;
   std::size_t charsLeft_ = 0;
-  std::unordered_map<std::string_view, ModelSymbol*, Hash> newest_;
+  // The slot of name in index_: its newest symbol, or the free slot where it would go.
+  std::size_t slotOf(std::string_view name) const;
+  // Makes index_ large enough for that many names.
+  void growIndex(std::size_t symbols);
+  std::vector<ModelSymbol*> index_;
+  std::size_t indexed_ = 0;
   std::uint64_t generation_ = 1;
 };
 
