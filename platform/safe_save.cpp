@@ -347,9 +347,11 @@ int emptyPrivateFile(const std::string& path, std::string* error) {
   };
   const std::string problem = targetProblem(path, NAME_MAX);  // never opens a pipe or a device
   if (!problem.empty()) return fail(problem);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0 && errno == ELOOP) return -1;
-  if (fd < 0) return fail("Unable to write " + path + ": " + std::strerror(errno) + "; the file was not replaced.");
+  if (fd < 0)
+    return fail("Unable to write " + path + ": " + std::strerror(errno) + "; the file was not replaced.");
   struct stat info;
   const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   if (::close(fd) != 0 && regular)

@@ -253,7 +253,8 @@ void clearReferences() {
 // symbols, so an entry is one pointer and no entry is allocated on its own.
 std::size_t ModelSymbolTableType::slotOf(std::string_view name) const {
   const std::size_t mask = index_.size() - 1;
-  std::size_t slot = std::hash<std::string_view>{}(name) & mask;
+  const std::size_t hash = std::hash<std::string_view>{}(name);
+  std::size_t slot = hash & mask;
   while (index_[slot] && index_[slot]->name != name) slot = (slot + 1) & mask;
   return slot;
 }

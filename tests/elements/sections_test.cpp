@@ -389,7 +389,8 @@ TEST_F(SectionsTest, SectionsReadWithoutAWritableWorkFolderAndABadOneKeepsTheSto
       {"<listSpecies size=\"1\">\n   <item>\n      <id>new</id>\n   </item>\n</listSpecies>\n", true, "new"},
       {"<listSpecies size=\"1\">\r\n   <item>\r\n      <id>new</id>\r   </item>\r\n</listSpecies>\r\n", true,
        "new"},
-      {"<listSpecies size=\"1\">\n   <item>\n      <id>new</di>\n   </item>\n</listSpecies>\n", false, "kept"},
+      {"<listSpecies size=\"1\">\n   <item>\n      <id>new</di>\n   </item>\n</listSpecies>\n", false,
+       "kept"},
   };
   for (const Case& c : cases) {
     SBMLSpeciesEngine store;

@@ -70,9 +70,23 @@ TEST(TextScannerTest, ANumberTakesWhatCompletesItAndPutsBackTheRest) {
 // A number reads to the very bits the C library's conversion gives, out of range and denormal ones
 // included.
 TEST(TextScannerTest, NumbersReadToTheCLibrarysBits) {
-  const char* const texts[] = {"0.1", "+0.5", "-0", "1.000000e+00", "6.02214076e23", "1e400", "-1e400",
-                               "1e-400", "4.9e-324", "2.2250738585072011e-308", "123456789012345678901234567890",
-                               "0.30000000000000004", "9007199254740993", "1.", "-.25e-3", "nan", "-inf"};
+  const char* const texts[] = {"0.1",
+                               "+0.5",
+                               "-0",
+                               "1.000000e+00",
+                               "6.02214076e23",
+                               "1e400",
+                               "-1e400",
+                               "1e-400",
+                               "4.9e-324",
+                               "2.2250738585072011e-308",
+                               "123456789012345678901234567890",
+                               "0.30000000000000004",
+                               "9007199254740993",
+                               "1.",
+                               "-.25e-3",
+                               "nan",
+                               "-inf"};
   for (const char* text : texts) {
     SCOPED_TRACE(text);
     std::string file = text;
