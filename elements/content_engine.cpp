@@ -26,7 +26,7 @@ bool contentEngine::WriteXml(FILE* file) const {
 
 bool contentEngine::ReadXml(FILE* file) {
   Clear();
-  XmlSection section = ReadXmlSection(file, kSection, workPath_);
+  XmlSection section = ReadXmlSection(file, kSection);
   if (section.status != SectionStatus::Read) return false;
   for (const TiXmlElement* item = section.root->FirstChildElement("item"); item;
        item = item->NextSiblingElement("item")) {

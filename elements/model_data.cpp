@@ -93,7 +93,7 @@ bool SBMLModelData::WriteXml(FILE* file) const {
 }
 
 bool SBMLModelData::ReadXml(FILE* file) {
-  XmlSection section = ReadXmlSection(file, kSection, workPath_);
+  XmlSection section = ReadXmlSection(file, kSection);
   if (section.status != SectionStatus::Read) return false;
   for (const TiXmlElement* item = section.root->FirstChildElement("item"); item;
        item = item->NextSiblingElement("item")) {

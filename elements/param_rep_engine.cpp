@@ -155,7 +155,7 @@ bool ParamRepEngine::WriteXml(FILE* file) const {
 }
 
 bool ParamRepEngine::ReadXml(FILE* file) {
-  XmlSection section = ReadXmlSection(file, kSection, workPath_);
+  XmlSection section = ReadXmlSection(file, kSection);
   if (section.status != SectionStatus::Read) return false;
   lists_.clear();
   stores_.clear();

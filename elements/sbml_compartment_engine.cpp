@@ -107,7 +107,7 @@ bool SBMLCompartmentEngine::WriteXml(FILE* file) const {
 }
 
 bool SBMLCompartmentEngine::ReadXml(FILE* file) {
-  XmlSection section = ReadXmlSection(file, kSection, workPath_);
+  XmlSection section = ReadXmlSection(file, kSection);
   if (section.status != SectionStatus::Read) return false;
   bool ok = false;
   // A single compartment is the default one the store already holds.

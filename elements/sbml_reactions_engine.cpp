@@ -125,7 +125,7 @@ bool SBMLReactionsEngine::WriteXml(FILE* file) const {
 }
 
 bool SBMLReactionsEngine::ReadXml(FILE* file) {
-  XmlSection section = ReadXmlSection(file, kSection, workPath_);
+  XmlSection section = ReadXmlSection(file, kSection);
   if (section.status != SectionStatus::Read) return false;
   bool ok = false;
   const int size = StringToInt(AttributeText(section.root, "size"), ok);

@@ -53,7 +53,7 @@ bool SBMLRulesEngine::WriteXml(FILE* file) const {
 
 bool SBMLRulesEngine::ReadXml(FILE* file) {
   Clear();
-  XmlSection section = ReadXmlSection(file, kSection, workPath_);
+  XmlSection section = ReadXmlSection(file, kSection);
   if (section.status != SectionStatus::Read) return false;
   for (const TiXmlElement* item = section.root->FirstChildElement("item"); item;
        item = item->NextSiblingElement("item")) {

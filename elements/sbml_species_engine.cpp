@@ -139,7 +139,7 @@ bool SBMLSpeciesEngine::WriteXml(FILE* file) const {
 }
 
 bool SBMLSpeciesEngine::ReadXml(FILE* file) {
-  XmlSection section = ReadXmlSection(file, kSection, workPath_);
+  XmlSection section = ReadXmlSection(file, kSection);
   if (section.status != SectionStatus::Read) return false;
   bool ok = false;
   const int size = StringToInt(AttributeText(section.root, "size"), ok);

@@ -99,7 +99,7 @@ bool CvlmUnitsEngine::WriteXml(FILE* file, const StringList& unitNames) const {
 }
 
 bool CvlmUnitsEngine::ReadXml(FILE* file) {
-  XmlSection section = ReadXmlSection(file, kSection, workPath_);
+  XmlSection section = ReadXmlSection(file, kSection);
   if (section.status != SectionStatus::Read) return false;
   for (const TiXmlElement* item = section.root->FirstChildElement("item"); item;
        item = item->NextSiblingElement("item")) {

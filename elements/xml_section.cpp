@@ -5,7 +5,6 @@
 #include <tinyxml.h>
 
 #include "elements/string_helpers.h"
-#include "platform/safe_save.h"
 
 namespace {
 
@@ -51,6 +50,27 @@ bool IsOpeningTag(const std::string& line, const std::string& section) {
   if (t.compare(0, head.size(), head) != 0 || t.size() == head.size()) return false;
   const char next = t[head.size()];
   return next == '>' || next == ' ' || next == '\t' || next == '/' || next == '\r' || next == '\n';
+}
+
+// A line as a file copy of it holds it: up to its first NUL, as a C string is written.
+void appendAsFileLine(std::string& text, const std::string& line) {
+  text.append(line.c_str());
+}
+
+// Every CR LF pair and every lone CR as one LF, as an XML reader sees the line ends of a file.
+std::string normalizedLineEnds(const std::string& text) {
+  if (text.find('\r') == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      out += text[i];
+      continue;
+    }
+    out += '\n';
+    if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+  }
+  return out;
 }
 
 bool HoldsClosingTag(const std::string& line, const std::string& section) {
@@ -155,7 +175,7 @@ XmlSection::XmlSection() = default;
 XmlSection::XmlSection(XmlSection&&) noexcept = default;
 XmlSection::~XmlSection() = default;
 
-XmlSection ReadXmlSection(FILE* file, const char* section, const std::string& workPath) {
+XmlSection ReadXmlSection(FILE* file, const char* section) {
   XmlSection result;
   const std::string name = section;
   const long start = std::ftell(file);
@@ -176,17 +196,12 @@ XmlSection ReadXmlSection(FILE* file, const char* section, const std::string& wo
     return result;
   }
 
-  const std::string tempPath = JoinFolder(workPath, kSectionTempFile);
-  // Saved safely under its fixed name: a pipe or a device there is refused, not opened.
-  SafeSave save(tempPath);
-  FILE* temp = save.open("w") ? save.stream() : nullptr;
-  if (temp == nullptr) {
-    result.status = SectionStatus::TempFailed;
-    return result;
-  }
+  // The section is parsed from memory: a work file written only to be read back at once would cost
+  // a file's creation, writing and removal per section of every model opened.
   XmlSectionCheck check;
   check.Feed(line);
-  bool written = std::fputs(kXmlDeclaration, temp) >= 0 && std::fputs(line.c_str(), temp) >= 0;
+  std::string text = kXmlDeclaration;
+  appendAsFileLine(text, line);
   if (!HoldsClosingTag(line, name) && !IsSelfClosing(line)) {
     const long body = std::ftell(file);
     bool closed = false;
@@ -195,7 +210,7 @@ XmlSection ReadXmlSection(FILE* file, const char* section, const std::string& wo
       if (line.empty()) break;
       // A refused section is still read to its end, so later sections can be found.
       check.Feed(line);
-      if (check.Problem().empty() && std::fputs(line.c_str(), temp) < 0) written = false;
+      if (check.Problem().empty()) appendAsFileLine(text, line);
       if (HoldsClosingTag(line, name)) {
         closed = true;
         break;
@@ -208,13 +223,9 @@ XmlSection ReadXmlSection(FILE* file, const char* section, const std::string& wo
       std::fseek(file, body, SEEK_SET);
     }
   }
-  if (!written) save.setFailed("write failed");
-  const bool committed = save.commit();
-  if (!committed) written = false;
   if (!check.Problem().empty()) {
     // The parser recurses per level and compares every attribute with the others: such a
     // section could exhaust the stack or take minutes.
-    if (committed) std::remove(tempPath.c_str());
     const std::string message = "WARNING: XML section <" + name + "> refused: " + check.Problem() + "\n";
     log_message(message.c_str());
     result.status = SectionStatus::Refused;
@@ -224,9 +235,8 @@ XmlSection ReadXmlSection(FILE* file, const char* section, const std::string& wo
   // Values are bytes and may be Latin-1, which a UTF-8 parse misreads (a lone "\xe9" before "</"
   // swallows the end tag); the byte-wise parse passes UTF-8 and Latin-1 through unchanged.
   auto document = std::make_unique<TiXmlDocument>();
-  const bool parsed = written && document->LoadFile(tempPath.c_str(), TIXML_ENCODING_LEGACY);
-  if (committed) std::remove(tempPath.c_str());
-  TiXmlElement* root = parsed ? document->FirstChildElement(section) : nullptr;
+  document->Parse(normalizedLineEnds(text).c_str(), nullptr, TIXML_ENCODING_LEGACY);
+  TiXmlElement* root = document->Error() ? nullptr : document->FirstChildElement(section);
   if (root == nullptr) {
     result.status = SectionStatus::Unreadable;
     return result;

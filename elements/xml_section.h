@@ -1,6 +1,6 @@
 #pragma once
 // The XML element sections of the model file: every store appends its section as indented lines,
-// and reads it back by copying the section's lines into a temporary XML file and parsing that.
+// and reads it back by collecting the section's lines and parsing them.
 
 #include <cstdio>
 #include <memory>
@@ -10,9 +10,6 @@
 class TiXmlDocument;
 class TiXmlElement;
 class TiXmlNode;
-
-// Name of the temporary file each section reader writes in its work folder.
-inline constexpr const char* kSectionTempFile = "temp_qz.xml";
 
 // "&", "<" and ">" as entities; in attribute values the double quote too.
 std::string XmlEscape(const std::string& value);
@@ -39,7 +36,6 @@ class SectionWriter {
 enum class SectionStatus {
   Read,        // parsed, root element found
   Missing,     // no opening tag before the end of the file (the file is rewound)
-  TempFailed,  // the temporary file could not be created
   Unreadable,  // copied but not parseable, or no element of the section's name
   Refused,     // beyond the section limits below; not parsed
 };
@@ -80,11 +76,11 @@ struct XmlSection {
   ~XmlSection();
 };
 
-// Scans the model file from its position for the section's opening tag line and copies it up to
-// its closing tag line into the temporary file in workPath, then parses it. A section that is
+// Scans the model file from its position for the section's opening tag line and collects it up to
+// its closing tag line, then parses it. A section that is
 // not found leaves the file where it was, one beyond the limits is logged and refused, and one whose closing
 // tag is missing leaves it after its opening line, so later sections can still be found.
-XmlSection ReadXmlSection(FILE* file, const char* section, const std::string& workPath);
+XmlSection ReadXmlSection(FILE* file, const char* section);
 
 // The text of a node's first child when that child is text, else empty.
 std::string NodeText(const TiXmlNode* node);

@@ -22,13 +22,20 @@ std::string FolderOfPath(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string SaveTargetProblem(const std::string& path) {
+namespace {
+
+// The longest name the folder's file system takes.
+long nameMaxOf(const std::string& folder) {
+  const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return nameMax > 0 ? nameMax : NAME_MAX;
+}
+
+// SaveTargetProblem with the folder's name limit given (-1: ask the file system).
+std::string targetProblem(const std::string& path, long nameMax) {
   if (path.empty()) return "No file name was given; nothing was saved.";
   const std::string base = path.substr(path.find_last_of('/') + 1);
   if (base.empty()) return path + " names a folder, not a file; nothing was saved.";
-  const std::string folder = FolderOfPath(path);
-  long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-  if (nameMax <= 0) nameMax = NAME_MAX;
+  if (nameMax < 0) nameMax = nameMaxOf(FolderOfPath(path));
   if (static_cast<long>(base.size()) > nameMax || path.size() >= PATH_MAX)
     return "The file name " + path + " is too long for the file system; nothing was saved.";
   struct stat info;
@@ -37,6 +44,12 @@ std::string SaveTargetProblem(const std::string& path) {
   if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
     return path + " is not a regular file; nothing was saved.";
   return {};
+}
+
+}  // namespace
+
+std::string SaveTargetProblem(const std::string& path) {
+  return targetProblem(path, -1);
 }
 
 FileIdentity IdentityOfDescriptor(int fd) {
@@ -60,16 +73,24 @@ bool PathIsFile(const std::string& path, const FileIdentity& identity) {
          info.st_ino == identity.inode;
 }
 
-std::string UniqueNameIn(const std::string& folder, const char* prefix, const char* suffix) {
+namespace {
+
+std::string randomNameIn(const std::string& folder, const char* prefix, const char* suffix) {
   static std::mt19937_64 generator{std::random_device{}() ^
                                    (static_cast<unsigned long long>(::getpid()) << 32)};
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string name = folder + "/" + prefix;
+  for (int i = 0; i < 10; ++i) name += kLetters[generator() % (sizeof kLetters - 1)];
+  return name + suffix;
+}
+
+}  // namespace
+
+std::string UniqueNameIn(const std::string& folder, const char* prefix, const char* suffix) {
   std::string name;
   struct stat info;
   do {
-    name = folder + "/" + prefix;
-    for (int i = 0; i < 10; ++i) name += kLetters[generator() % (sizeof kLetters - 1)];
-    name += suffix;
+    name = randomNameIn(folder, prefix, suffix);
   } while (::lstat(name.c_str(), &info) == 0);
   return name;
 }
@@ -91,8 +112,9 @@ FILE* CreateFileForWriting(const std::string& path, const char* mode) {
 
 FILE* CreateUniqueFile(const std::string& folder, const char* prefix, const char* suffix, std::string& path,
                        const char* mode) {
+  // The exclusive creation is the test of the name: a name taken meanwhile is only another attempt.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    path = UniqueNameIn(folder, prefix, suffix);
+    path = randomNameIn(folder, prefix, suffix);
     if (FILE* file = CreateFileForWriting(path, mode)) return file;
     if (errno != EEXIST) break;  // another process took the name between the test and the creation
   }
@@ -163,10 +185,8 @@ void releaseTemporary(int& slot) {
 
 // "tmp.NAME." for target NAME: the temporary files of one target are known by it. The name is cut
 // so that the prefix, ten letters and ".tmp" fit the folder's limit.
-std::string temporaryPrefix(const std::string& folder, const std::string& target) {
+std::string temporaryPrefix(const std::string& target, long nameMax) {
   std::string base = target.substr(target.find_last_of('/') + 1);
-  long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-  if (nameMax <= 0) nameMax = NAME_MAX;
   const long room = nameMax - static_cast<long>(std::strlen("tmp..") + 10 + std::strlen(".tmp"));
   if (static_cast<long>(base.size()) > room) base.resize(static_cast<std::size_t>(std::max(room, 0L)));
   return "tmp." + base + ".";
@@ -222,15 +242,19 @@ SafeSave::~SafeSave() {
 bool SafeSave::open(const char* mode) {
   discard();
   failed_ = replaced_ = false;
-  error_ = SaveTargetProblem(target_);
+  // Files in the private folder go with the program; the ones the user gets must survive a crash.
+  // Only this program writes in its private folder, under names it makes within the usual limit: its
+  // saves need neither the file system's name limit, nor a lock against another save taking the
+  // temporary file for a stale one, nor the permissions of a file the user may have changed.
+  durable_ = !IsInPrivateTempFolder(target_);
+  const long nameMax = durable_ ? nameMaxOf(FolderOfPath(target_)) : NAME_MAX;
+  error_ = targetProblem(target_, nameMax);
   if (!error_.empty()) {
     failed_ = true;
     return false;
   }
   const std::string folder = FolderOfPath(target_);
-  // Files in the private folder go with the program; the ones the user gets must survive a crash.
-  durable_ = !IsInPrivateTempFolder(target_);
-  const std::string prefix = temporaryPrefix(folder, target_);
+  const std::string prefix = temporaryPrefix(target_, nameMax);
   if (durable_) removeStaleTemporaries(folder, prefix);
   file_ = CreateUniqueFile(folder, prefix.c_str(), ".tmp", temporary_, mode);
   if (!file_) {
@@ -239,9 +263,10 @@ bool SafeSave::open(const char* mode) {
     failed_ = true;
     return false;
   }
-  // Held while the save runs, so no other save takes it for a stale one; a signal removes it.
+  slot_ = holdTemporary(temporary_);  // a signal removes it
+  if (!durable_) return true;
+  // Held while the save runs, so no other save takes it for a stale one.
   ::flock(::fileno(file_), LOCK_EX | LOCK_NB);
-  slot_ = holdTemporary(temporary_);
   // The new file keeps the permissions of the one it replaces.
   struct stat info;
   if (::stat(target_.c_str(), &info) == 0 && S_ISREG(info.st_mode))
@@ -269,14 +294,15 @@ bool SafeSave::commit() {
   }
   const FileIdentity written = IdentityOf(file_);
   // The lock stays until the file is in place (a copy of the descriptor keeps it after the close).
-  const int lockHolder = ::fcntl(::fileno(file_), F_DUPFD_CLOEXEC, 0);
+  const int lockHolder = durable_ ? ::fcntl(::fileno(file_), F_DUPFD_CLOEXEC, 0) : -1;
   FILE* file = file_;
   file_ = nullptr;
   const bool finished = FinishWritingFile(file, durable_);
   if (!finished && !failed_)
     setFailed("Unable to write " + target_ + ": " + std::strerror(errno) + "; the file was not replaced.");
-  // A pipe or device may have been put at the name while the file was written.
-  if (!failed_) {
+  // A pipe or device may have been put at the name while the file was written (in the private
+  // folder nobody else puts anything).
+  if (!failed_ && durable_) {
     const std::string problem = SaveTargetProblem(target_);
     if (!problem.empty()) setFailed(problem);
   }
@@ -308,7 +334,38 @@ void SafeSave::discard() {
   releaseTemporary(slot_);
 }
 
+namespace {
+
+// An empty work file in the private folder is made or emptied in place: with nothing to write, no
+// half-written file can come of it, so the temporary file and the rename (two changes of the
+// folder) would guard nothing. 0: done; 1: failed, error set; -1: a link at the name, which only a
+// whole save replaces.
+int emptyPrivateFile(const std::string& path, std::string* error) {
+  const auto fail = [&](const std::string& reason) {
+    if (error) *error = reason;
+    return 1;
+  };
+  const std::string problem = targetProblem(path, NAME_MAX);  // never opens a pipe or a device
+  if (!problem.empty()) return fail(problem);
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == ELOOP) return -1;
+  if (fd < 0)
+    return fail("Unable to write " + path + ": " + std::strerror(errno) + "; the file was not replaced.");
+  struct stat info;
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (::close(fd) != 0 && regular)
+    return fail("Unable to write " + path + ": " + std::strerror(errno) + "; the file was not replaced.");
+  return regular ? 0 : fail(path + " is not a regular file; nothing was saved.");
+}
+
+}  // namespace
+
 bool SafeSaveBytes(const std::string& path, std::string_view bytes, std::string* error) {
+  if (bytes.empty() && IsInPrivateTempFolder(path)) {
+    const int made = emptyPrivateFile(path, error);
+    if (made >= 0) return made == 0;
+  }
   SafeSave save(path);
   const bool ok = save.open() && save.write(bytes) && save.commit();
   if (!ok && error) *error = save.error();

@@ -8,7 +8,10 @@
 //
 // Work files that the user never gets go to the private temporary folder under unique names
 // (CreatePrivateWorkFile) and are removed by their owner after use. Saves into that folder skip the
-// sync: the folder goes with the program, so nothing in it has to outlive a crash.
+// sync: the folder goes with the program, so nothing in it has to outlive a crash. As only this
+// program writes there, they also skip the lock, the permissions and the second look at the target
+// that guard a user's file against other programs; a target that is not a regular file is still
+// refused.
 //
 // A save's temporary file is named after its target and locked while the save runs. A signal that
 // ends the program removes the temporary files of the saves in progress (RemoveSaveTemporariesNow),

@@ -65,8 +65,9 @@ void InstallEngineServices(const EngineServicesOptions& options) {
 
 void RemoveEngineServices() {
   if (!modelData) return;
-  // The model's elements belong to the hooks being removed, so the model goes first.
-  FreeModelStore();
+  // The model's elements belong to the hooks being removed, so the model goes first; no model
+  // follows the services' end, so its blocks are not kept for one.
+  FreeModelStore(StoreBlocks::Release);
   SetModelDataHooks(nullptr);
   modelData.reset();
   SetNetworkDesigners(nullptr);

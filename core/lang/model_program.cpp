@@ -96,6 +96,7 @@ template <typename Merge>
 void RewriteRunProgram(std::vector<RunOp>& run, Merge merge) {
   const std::vector<RunOp> in = std::move(run);
   run.clear();
+  run.reserve(in.size());  // merging only shortens the program
   std::vector<char> isTarget(in.size() + 1, 0);
   for (const RunOp& op : in)
     if (IsJump(op.code)) isTarget[static_cast<std::size_t>(op.arg)] = 1;
@@ -244,6 +245,9 @@ bool BuildRunProgram(Column& column) {
   run.clear();
   int end = 0;
   while (end < kParserCodeRows && cells[end].opcode != 0) ++end;
+  // One instruction per row at most but for a comparison's drop, and the end: grown once at most
+  // rather than copied at every doubling.
+  run.reserve(static_cast<std::size_t>(end) + 1);
   std::vector<char> isTarget(static_cast<std::size_t>(end) + 1, 0);
   auto targetRow = [&](const ModelInstruction& c) {
     return (c.opcode == GOTO ? c.jump.first : c.jump.second) + 1;

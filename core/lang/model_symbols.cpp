@@ -3,10 +3,14 @@
 #include <memory>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <vector>
 
 #include "core/lang/model_language_internal.h"
@@ -148,16 +152,30 @@ const ModelBuiltIn kBuiltIns[] = {
 #undef FOUR
 static_assert(sizeof kBuiltIns / sizeof kBuiltIns[0] == 22);
 
-std::string Format(const char* format, int a) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, format, a);
-  return buffer;
-}
-std::string Format(const char* format, int a, int b) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, format, a, b);
-  return buffer;
-}
+// A family member's name, "X[12]" or "RX[3][1]": a registration names a few thousand of them, too
+// many to go through the formatting machinery.
+class IndexedName {
+ public:
+  IndexedName(std::string_view family, int i, bool brackets = true) {
+    append(family);
+    index(i, brackets);
+  }
+  IndexedName(std::string_view family, int i, int j) : IndexedName(family, i) { index(j, true); }
+  operator std::string_view() const { return {text_, size_}; }
+
+ private:
+  void append(std::string_view part) {
+    std::memcpy(text_ + size_, part.data(), part.size());
+    size_ += part.size();
+  }
+  void index(int i, bool brackets) {
+    if (brackets) text_[size_++] = '[';
+    size_ = static_cast<std::size_t>(std::to_chars(text_ + size_, text_ + sizeof text_, i).ptr - text_);
+    if (brackets) text_[size_++] = ']';
+  }
+  char text_[32];
+  std::size_t size_ = 0;
+};
 
 int Clamp(int n) {
   return std::clamp(n, 0, kModelTableLast);
@@ -210,19 +228,61 @@ void MakeTwins(ModelSymbol* a, ModelSymbol* b) {
   b->twin = a;
 }
 
+// Empties the reference tables as a fresh process has them. The control-coefficient families (40 KB)
+// are filled only for a source that asks for them: otherwise they still hold their zeros, and
+// writing them again would touch pages for nothing.
+void clearReferences() {
+  if (references.controlCoefficients) {
+    std::construct_at(&references);
+    return;
+  }
+  constexpr std::size_t from = offsetof(ModelReferenceTables, J);
+  constexpr std::size_t to = offsetof(ModelReferenceTables, compound);
+  static_assert(to - from == sizeof references.J + sizeof references.RX + sizeof references.RJ +
+                                 sizeof references.CX + sizeof references.CJ,
+                "the control-coefficient families lie side by side");
+  auto* bytes = reinterpret_cast<unsigned char*>(&references);
+  std::memset(bytes, 0, from);
+  std::memset(bytes + to, 0, sizeof references - to);
+}
+
 }  // namespace
 
+// The index of the newest symbol of each name: open addressing with linear probing over a table of
+// symbol pointers whose size is a power of two, at most three quarters full. The names live in the
+// symbols, so an entry is one pointer and no entry is allocated on its own.
+std::size_t ModelSymbolTableType::slotOf(std::string_view name) const {
+  const std::size_t mask = index_.size() - 1;
+  const std::size_t hash = std::hash<std::string_view>{}(name);
+  std::size_t slot = hash & mask;
+  while (index_[slot] && index_[slot]->name != name) slot = (slot + 1) & mask;
+  return slot;
+}
+
+void ModelSymbolTableType::growIndex(std::size_t symbols) {
+  std::size_t size = 64;
+  while (size / 4 * 3 < symbols) size *= 2;
+  if (size <= index_.size()) return;
+  std::vector<ModelSymbol*> old(size, nullptr);
+  old.swap(index_);
+  for (ModelSymbol* s : old)
+    if (s) index_[slotOf(s->name)] = s;
+}
+
 ModelSymbol* ModelSymbolTableType::Find(std::string_view name) const {
-  const auto it = newest_.find(name);
-  return it == newest_.end() ? nullptr : it->second;
+  return index_.empty() ? nullptr : index_[slotOf(name)];
 }
 
 double* ModelSymbolTableType::AllocateValues(std::size_t n) {
   constexpr std::size_t kBlockValues = 4096;
   if (n > valuesLeft_) {
     const std::size_t size = std::max(n, kBlockValues);
-    valueBlocks_.push_back(std::make_unique<double[]>(size));  // zeroed
-    nextValue_ = valueBlocks_.back().get();
+    // calloc: fresh pages read as zeros without being written, so the many values a model never
+    // uses (X up to the largest dimension) cost no page each.
+    auto* block = static_cast<double*>(std::calloc(size, sizeof(double)));
+    if (!block) throw std::bad_alloc();
+    valueBlocks_.emplace_back(block);
+    nextValue_ = block;
     valuesLeft_ = size;
   }
   double* values = nextValue_;
@@ -231,12 +291,36 @@ double* ModelSymbolTableType::AllocateValues(std::size_t n) {
   return values;
 }
 
+std::string_view ModelSymbolTableType::KeepName(std::string_view name) {
+  // Names side by side in blocks that never move, so the symbols' views stay valid; a few thousand
+  // short names fill a few pages where a string each would take 32 bytes or more.
+  constexpr std::size_t kBlockChars = 16384;
+  if (name.size() > charsLeft_) {
+    const std::size_t size = std::max(name.size(), kBlockChars);
+    nameBlocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+    nextChar_ = nameBlocks_.back().get();
+    charsLeft_ = size;
+  }
+  char* kept = nextChar_;
+  std::memcpy(kept, name.data(), name.size());
+  nextChar_ += name.size();
+  charsLeft_ -= name.size();
+  return {kept, name.size()};
+}
+
 ModelSymbol* ModelSymbolTableType::AddVariable(std::string_view name, double* value) {
   ModelSymbol& s = symbols_.emplace_back();
   s.slot = value ? value : AllocateValues(1);
-  s.name = names_.emplace_back(name);
-  newest_.insert_or_assign(s.name, &s);
+  s.name = KeepName(name);
+  growIndex(indexed_ + 1);
+  ModelSymbol*& entry = index_[slotOf(s.name)];
+  if (!entry) ++indexed_;
+  entry = &s;  // the newest symbol of a name wins
   return &s;
+}
+
+void ModelSymbolTableType::Reserve(std::size_t symbols) {
+  growIndex(symbols);
 }
 
 ModelSymbol* ModelSymbolTableType::AddFunction(const ModelBuiltIn& builtIn) {
@@ -248,14 +332,17 @@ ModelSymbol* ModelSymbolTableType::AddFunction(const ModelBuiltIn& builtIn) {
 
 void ModelSymbolTableType::Clear() {
   NoteModelValueWrite();
-  newest_.clear();
+  std::fill(index_.begin(), index_.end(), nullptr);
+  indexed_ = 0;
   symbols_.clear();
-  names_.clear();
+  nameBlocks_.clear();
+  nextChar_ = nullptr;
+  charsLeft_ = 0;
   valueBlocks_.clear();
   nextValue_ = nullptr;
   valuesLeft_ = 0;
   ++generation_;
-  if (referencesFilled) std::construct_at(&references);
+  if (referencesFilled) clearReferences();
   referencesFilled = false;
 }
 
@@ -295,13 +382,18 @@ void RegisterModelVariables(const double*) {
   referencesFilled = true;
   compoundValuesInSync = false;
   const ModelLanguageSource& source = LanguageSource();
-  for (const ModelBuiltIn& b : kBuiltIns) table.AddFunction(b);
   const int designed = source.NamedStateCount();
+  references.controlCoefficients = source.CalculateControlCoefficients();
+  // Every symbol below, so the name table is sized once rather than rehashed as it grows.
+  const std::size_t families = references.controlCoefficients ? 12 : 3;
+  table.Reserve(std::size(kBuiltIns) + families * kModelTableSize + 2 * kConstraintNames +
+                static_cast<std::size_t>(Clamp(source.CompoundCount())) + 1);
+  for (const ModelBuiltIn& b : kBuiltIns) table.AddFunction(b);
   references.xValues = table.AllocateValues(kModelTableSize);
   references.fValues = table.AllocateValues(kModelTableSize);
   for (int i = 0; i <= kModelTableLast; ++i) {
-    references.X[i] = table.AddVariable(Format(i > designed ? "X%d" : "X[%d]", i), references.xValues + i);
-    references.F[i] = table.AddVariable(Format("F[%d]", i), references.fValues + i);
+    references.X[i] = table.AddVariable(IndexedName("X", i, i <= designed), references.xValues + i);
+    references.F[i] = table.AddVariable(IndexedName("F", i), references.fValues + i);
   }
   for (int i = 1; i <= kConstraintNames; ++i) {
     std::snprintf(references.nleqNames[i], kShortNameSize, "nleq[%d]", i);
@@ -319,16 +411,15 @@ void RegisterModelVariables(const double*) {
   table.AddVariable("Tovan[1]");
   references.vValues = table.AllocateValues(kModelTableSize);
   for (int i = 0; i <= kModelTableLast; ++i)
-    references.V[i] = table.AddVariable(Format("V[%d]", i), references.vValues + i);
-  references.controlCoefficients = source.CalculateControlCoefficients();
+    references.V[i] = table.AddVariable(IndexedName("V", i), references.vValues + i);
   if (references.controlCoefficients) {
     for (int j = 0; j <= kModelTableLast; ++j) {
-      references.J[j] = table.AddVariable(Format("J[%d]", j));
+      references.J[j] = table.AddVariable(IndexedName("J", j));
       for (int m = 0; m < 2; ++m) {
-        references.RX[j][m] = table.AddVariable(Format("RX[%d][%d]", j, m));
-        references.RJ[j][m] = table.AddVariable(Format("RJ[%d][%d]", j, m));
-        references.CX[j][m] = table.AddVariable(Format("CX[%d][%d]", j, m));
-        references.CJ[j][m] = table.AddVariable(Format("CJ[%d][%d]", j, m));
+        references.RX[j][m] = table.AddVariable(IndexedName("RX", j, m));
+        references.RJ[j][m] = table.AddVariable(IndexedName("RJ", j, m));
+        references.CX[j][m] = table.AddVariable(IndexedName("CX", j, m));
+        references.CJ[j][m] = table.AddVariable(IndexedName("CJ", j, m));
       }
     }
   }

@@ -3,12 +3,13 @@
 // directly, the reference tables of the variable families, and the routines that move values
 // between the solvers' vectors and the symbols.
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/lang/model_tokens.h"
@@ -60,6 +61,8 @@ class ModelSymbolTableType {
   // n zeroed values side by side, valid until the table is emptied.
   double* AllocateValues(std::size_t n);
   ModelSymbol* AddFunction(const ModelBuiltIn& builtIn);
+  // Room for that many symbols' names without growing the name index.
+  void Reserve(std::size_t symbols);
   void Clear();
   std::uint64_t Generation() const { return generation_; }
   std::size_t Size() const { return symbols_.size(); }
@@ -70,16 +73,23 @@ class ModelSymbolTableType {
   }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  struct FreeValues {
+    void operator()(double* values) const noexcept { std::free(values); }
   };
+  std::string_view KeepName(std::string_view name);
   std::deque<ModelSymbol> symbols_;
-  std::vector<std::unique_ptr<double[]>> valueBlocks_;
+  std::vector<std::unique_ptr<double[], FreeValues>> valueBlocks_;
   double* nextValue_ = nullptr;
   std::size_t valuesLeft_ = 0;
-  std::deque<std::string> names_;
-  std::unordered_map<std::string_view, ModelSymbol*, Hash> newest_;
+  std::vector<std::unique_ptr<char[]>> nameBlocks_;
+  char* nextChar_ = nullptr;
+  std::size_t charsLeft_ = 0;
+  // The slot of name in index_: its newest symbol, or the free slot where it would go.
+  std::size_t slotOf(std::string_view name) const;
+  // Makes index_ large enough for that many names.
+  void growIndex(std::size_t symbols);
+  std::vector<ModelSymbol*> index_;
+  std::size_t indexed_ = 0;
   std::uint64_t generation_ = 1;
 };
 

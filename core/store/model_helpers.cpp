@@ -80,6 +80,13 @@ void ResetFbaData(int count) {
     fba.Compound[i] = FbaCompoundRecord{};
     fba.ExchangeObjective[i] = 0.0;
   }
+  ResetZeroFilledFbaData();
+}
+
+void ResetZeroFilledFbaData() {
+  ModelStore& s = Store();
+  if (!s.FbaData) return;
+  FbaDataBlock& fba = *s.FbaData;
   fba.UseBiomassFlux = 1;
   fba.Biomass = FluxConstraint{};
   fba.UseMaintenanceFlux = 0;

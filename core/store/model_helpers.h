@@ -20,6 +20,9 @@ void UpdateRunCounts();
 // Clears the flux-balance records 1..count (kept within 1..552), then sets the defaults: use
 // biomass flux 1, maintenance 0, biomass objective 1.0, maintenance objective 0.0, maximise 1.
 void ResetFbaData(int count);
+// The same for a block that holds only zeros (just made or cleared): its records already read as
+// cleared, so only the defaults are set and no page of the records is written.
+void ResetZeroFilledFbaData();
 void SwapFbaReactionRecords(int a, int b);
 void SwapFbaCompoundRecords(int a, int b);
 // With use-equal: |value - equal| >= tolerance. Otherwise below a used lower or above a used upper

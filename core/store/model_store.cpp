@@ -47,10 +47,16 @@ int clampDimension(int value) {
 
 // Blocks are plain data; they come zero-filled from the block allocator (so no field is ever read
 // uninitialised). "Total zero initializing" adds the explicit clearing pass it always cost.
+// The size from which the allocator maps a block of its own (see keepLargeBlocksMapped).
+constexpr std::size_t kMappedBlockSize = 128 * 1024;
+
 template <typename T>
 bool makeBlock(StoreBlock<T>& block) {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>);
-  void* memory = TryAllocateBlock(sizeof(T));
+  // A smaller block asks for a mapping's size too: from the heap, calloc would write zeros over
+  // its whole size (pages the model may never touch), while a mapping's fresh pages read as zeros
+  // unwritten. The rest of the mapping is address space only.
+  void* memory = TryAllocateBlock(std::max(sizeof(T), kMappedBlockSize));
   if (!memory) return false;
   if (StoreOptions.TotalZeroInitializing) std::memset(memory, 0, sizeof(T));
   block.reset(static_cast<T*>(memory));
@@ -395,7 +401,8 @@ int AllocateModelStore() {
   for (std::size_t i = 0; made && i < extensions.size(); ++i) made = extensions[i]->allocate();
   if (made) {
     const int n = clampDimension(StoreOptions.MaxNetworkDim);
-    ResetFbaData(n);
+    // Every block is zero-filled here, made or recycled.
+    ResetZeroFilledFbaData();
     // A recycled store keeps its matrices when the dimension preferences still fit them.
     const bool fits =
         recycled && s.networkDim == n && s.solverDim == clampDimension(StoreOptions.MaxSolverDim);
@@ -409,7 +416,7 @@ int AllocateModelStore() {
   return 1;
 }
 
-void FreeModelStore() {
+void FreeModelStore(StoreBlocks blocks) {
   ModelStore& s = theStore;
   ModelData().freeModelData();
   if (EnzymeStoreState == 2) {
@@ -420,7 +427,7 @@ void FreeModelStore() {
     EnzymeStoreState = 0;
   }
   for (auto it = extensions.rbegin(); it != extensions.rend(); ++it) (*it)->release();
-  if (!wholeStore(s) || !spares.give(s)) releaseAllBlocks(s);
+  if (blocks == StoreBlocks::Release || !wholeStore(s) || !spares.give(s)) releaseAllBlocks(s);
 }
 
 int AllocateStoreMatrices() {

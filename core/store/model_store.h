@@ -333,9 +333,13 @@ extern StorePreferences StoreOptions;
 // flux-balance data for 1..MaxNetworkDim, then the matrices. 1 on success; 0 at the first block that
 // cannot be made, after releasing what was made (the program is left without a model).
 int AllocateModelStore();
+// What FreeModelStore does with the blocks: keeps them for the next model (cleared in the
+// background, so the next open does not pay for it), or releases them at once where no model
+// follows, as at the program's end, which then neither starts the clearing thread nor waits for it.
+enum class StoreBlocks { KeepForNextModel, Release };
 // Has the model-level data deleted, releases a preallocated EnzymeStore, the matrices and every
 // block. Safe before any allocation and twice in a row.
-void FreeModelStore();
+void FreeModelStore(StoreBlocks blocks = StoreBlocks::KeepForNextModel);
 int AllocateStoreMatrices();
 void FreeStoreMatrices();
 

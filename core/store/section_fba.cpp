@@ -52,8 +52,9 @@ ReadStep ReadFbaFluxes(ModelReader& r) {
   ModelStore& s = Store();
   const int m1 = s.PATH->N1;
   const int m2 = s.PATH->N2;
-  // What the file does not hold keeps the defaults of a new model.
-  ResetFbaData(std::clamp(StoreOptions.MaxNetworkDim, kMinDimension, kMaxDimension));
+  // What the file does not hold keeps the defaults of a new model, which a just-made store holds
+  // already (writing its zeros again would touch every page of the records).
+  if (!r.blankStore) ResetFbaData(std::clamp(StoreOptions.MaxNetworkDim, kMinDimension, kMaxDimension));
   FbaDataBlock& fba = *s.FbaData;
   for (int i = 1; i <= m1; ++i) r.constraint(fba.Internal[i]);
   readCompoundInts(r, m2, &FbaCompoundRecord::External);

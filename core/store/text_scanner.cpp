@@ -1,12 +1,14 @@
 #include "core/store/text_scanner.h"
 
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace {
 bool isSpace(int c) {
@@ -17,25 +19,11 @@ bool isDigit(int c) {
 }
 }  // namespace
 
-int TextScanner::rawGet() {
-  int c = getc_unlocked(file_);
-  if (c != '\r') return c;
+int TextScanner::afterCarriageReturn() {
   int next = getc_unlocked(file_);
   if (next == '\n' || next == EOF) return '\n';
   std::ungetc(next, file_);
   return '\r';
-}
-
-int TextScanner::get() {
-  int c;
-  if (!pushed_.empty()) {
-    c = pushed_.back();
-    pushed_.pop_back();
-  } else {
-    c = rawGet();
-  }
-  if (c == '\n') ++line_;
-  return c;
 }
 
 void TextScanner::unget(int c) {
@@ -66,73 +54,76 @@ bool TextScanner::skipTo(char mark) {
 }
 
 // Collects the longest text that starts like a number; whatever does not complete one is put back.
+// Everything taken is in text, so putting it back needs no list of its own (a model file holds
+// thousands of numbers: no allocation per number).
 bool TextScanner::readNumberText(std::string& text, bool real) {
   int c;
   while (isSpace(c = get())) {
   }
-  std::vector<int> taken;
-  auto take = [&](int ch) {
-    taken.push_back(ch);
-    text.push_back(static_cast<char>(ch));
-  };
   text.clear();
+  const auto putBackText = [&] {
+    for (std::size_t i = text.size(); i > 0; --i) unget(static_cast<unsigned char>(text[i - 1]));
+  };
   if (c == '+' || c == '-') {
-    take(c);
+    text.push_back(static_cast<char>(c));
     c = get();
   }
   std::size_t digits = 0;
   if (real && (c == 'i' || c == 'I' || c == 'n' || c == 'N')) {
     // inf, infinity, nan as printed by "%e"
-    std::string word;
-    std::vector<int> letters;
-    while (c != EOF && std::isalpha(static_cast<unsigned char>(c)) && word.size() < 8) {
-      letters.push_back(c);
-      word.push_back(static_cast<char>(std::tolower(c)));
+    constexpr std::size_t kLongestWord = 8;
+    int letters[kLongestWord];
+    char word[kLongestWord];
+    std::size_t count = 0;
+    while (c != EOF && std::isalpha(static_cast<unsigned char>(c)) && count < kLongestWord) {
+      letters[count] = c;
+      word[count++] = static_cast<char>(std::tolower(c));
       c = get();
     }
     unget(c);
+    const std::string_view taken(word, count);
     std::size_t keep = 0;
-    if (word.rfind("infinity", 0) == 0)
+    if (taken.starts_with("infinity"))
       keep = 8;
-    else if (word.rfind("inf", 0) == 0 || word.rfind("nan", 0) == 0)
+    else if (taken.starts_with("inf") || taken.starts_with("nan"))
       keep = 3;
-    for (std::size_t i = letters.size(); i > keep; --i) unget(letters[i - 1]);
+    for (std::size_t i = count; i > keep; --i) unget(letters[i - 1]);
     if (keep == 0) {
-      for (auto it = taken.rbegin(); it != taken.rend(); ++it) unget(*it);
+      putBackText();
       return false;
     }
-    text.append(word, 0, keep);
+    text.append(word, keep);
     return true;
   }
   while (isDigit(c)) {
-    take(c);
+    text.push_back(static_cast<char>(c));
     ++digits;
     c = get();
   }
   if (real && c == '.') {
-    take(c);
+    text.push_back(static_cast<char>(c));
     c = get();
     while (isDigit(c)) {
-      take(c);
+      text.push_back(static_cast<char>(c));
       ++digits;
       c = get();
     }
   }
   if (digits == 0) {
     unget(c);
-    for (auto it = taken.rbegin(); it != taken.rend(); ++it) unget(*it);
+    putBackText();
     text.clear();
     return false;
   }
   if (real && (c == 'e' || c == 'E')) {
-    std::vector<int> exponent{c};
+    const std::size_t mantissa = text.size();
+    text.push_back(static_cast<char>(c));
     int d = get();
     if (d == '+' || d == '-') {
-      exponent.push_back(d);
+      text.push_back(static_cast<char>(d));
       d = get();
     }
     if (isDigit(d)) {
-      for (int e : exponent) text.push_back(static_cast<char>(e));
       while (isDigit(d)) {
         text.push_back(static_cast<char>(d));
         d = get();
@@ -140,8 +131,10 @@ bool TextScanner::readNumberText(std::string& text, bool real) {
       unget(d);
       return true;
     }
+    // An "e" without digits is no exponent: it and its sign go back.
     unget(d);
-    for (auto it = exponent.rbegin(); it != exponent.rend(); ++it) unget(*it);
+    for (std::size_t i = text.size(); i > mantissa; --i) unget(static_cast<unsigned char>(text[i - 1]));
+    text.resize(mantissa);
     return true;
   }
   unget(c);
@@ -170,7 +163,12 @@ bool TextScanner::readInt(int& value) {
 bool TextScanner::readDouble(double& value) {
   std::string text;
   if (!readNumberText(text, true)) return false;
-  value = std::strtod(text.c_str(), nullptr);
+  // from_chars rounds as strtod does, at a fraction of the cost; a leading "+" it does not take, and
+  // a value it cannot give (out of range: strtod's infinity or denormal) is left to strtod.
+  const char* const end = text.data() + text.size();
+  const char* const first = text.data() + (text[0] == '+' ? 1 : 0);
+  const auto [stop, problem] = std::from_chars(first, end, value);
+  if (problem != std::errc() || stop != end) value = std::strtod(text.c_str(), nullptr);
   return true;
 }
 

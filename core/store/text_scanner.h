@@ -17,7 +17,19 @@ class TextScanner {
  public:
   explicit TextScanner(FILE* file) : file_(file) {}
 
-  int get();
+  // Inline: a model file is read a character at a time.
+  int get() {
+    int c;
+    if (!pushed_.empty()) {
+      c = pushed_.back();
+      pushed_.pop_back();
+    } else {
+      c = getc_unlocked(file_);
+      if (c == '\r') c = afterCarriageReturn();
+    }
+    if (c == '\n') ++line_;
+    return c;
+  }
   void unget(int c);
   int peek();
   // The line (1-based) of the next character to be read.
@@ -57,7 +69,8 @@ class TextScanner {
   bool syncToFile();
 
  private:
-  int rawGet();
+  // A CR LF pair and a CR at the end of the file read as one line end.
+  int afterCarriageReturn();
   bool readNumberText(std::string& text, bool real);
 
   FILE* file_;

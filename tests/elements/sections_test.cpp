@@ -377,20 +377,35 @@ TEST_F(SectionsTest, ValuesAreBytesInEitherEncoding) {
   EXPECT_EQ(loaded.At(0).title, record.title);
 }
 
-TEST_F(SectionsTest, UnwritableTemporaryFolderReadsNothingAndKeepsTheStore) {
-  SBMLSpeciesEngine store;
-  SBMLSpecies kept;
-  kept.id = "kept";
-  store.Add(kept);
-  const std::string path = dir + "/one.txt";
-  testenv::WriteFile(path,
-                     "<listSpecies size=\"1\">\n   <item>\n      <id>new</id>\n   </item>\n</listSpecies>\n");
-  FILE* f = std::fopen(path.c_str(), "r");
-  store.SetWorkPath(dir + "/no/such/folder");
-  EXPECT_FALSE(store.ReadXml(f));
-  std::fclose(f);
-  ASSERT_EQ(store.Count(), 1);
-  EXPECT_EQ(store.At(0).id, "kept");
+// A section is parsed from the model file's lines alone: a work folder that cannot be written does
+// not keep a model from being read, and a section that does not parse keeps what the store held.
+TEST_F(SectionsTest, SectionsReadWithoutAWritableWorkFolderAndABadOneKeepsTheStore) {
+  struct Case {
+    const char* file;
+    bool read;
+    const char* firstId;
+  };
+  const Case cases[] = {
+      {"<listSpecies size=\"1\">\n   <item>\n      <id>new</id>\n   </item>\n</listSpecies>\n", true, "new"},
+      {"<listSpecies size=\"1\">\r\n   <item>\r\n      <id>new</id>\r   </item>\r\n</listSpecies>\r\n", true,
+       "new"},
+      {"<listSpecies size=\"1\">\n   <item>\n      <id>new</di>\n   </item>\n</listSpecies>\n", false,
+       "kept"},
+  };
+  for (const Case& c : cases) {
+    SBMLSpeciesEngine store;
+    SBMLSpecies kept;
+    kept.id = "kept";
+    store.Add(kept);
+    const std::string path = dir + "/one.txt";
+    testenv::WriteFile(path, c.file);
+    FILE* f = std::fopen(path.c_str(), "rb");
+    store.SetWorkPath(dir + "/no/such/folder");
+    EXPECT_EQ(store.ReadXml(f), c.read) << c.file;
+    std::fclose(f);
+    ASSERT_EQ(store.Count(), 1) << c.file;
+    EXPECT_EQ(store.At(0).id, c.firstId) << c.file;
+  }
 }
 
 TEST_F(SectionsTest, ModelDataItemRules) {

@@ -113,6 +113,33 @@ TEST_F(SafeSaveTest, OnlyARegularFileIsReplaced) {
   EXPECT_EQ(testenv::ReadFile(named), "the named file\n");
 }
 
+// An empty work file in the private folder ends as a save of it would leave it: made, or emptied
+// in place of what it held; a link at its name is replaced, not followed; a pipe is refused without
+// being opened; no temporary file is left.
+TEST_F(SafeSaveTest, AnEmptyPrivateFileEndsAsASaveLeavesIt) {
+  const std::string where = PrivateTempFolder();
+  const std::string fresh = where + "/fresh.tmp", full = where + "/full.tmp", link = where + "/link.tmp";
+  const std::string fifo = where + "/pipe.tmp", named = folder + "/named";
+  testenv::WriteFile(full, "old text\n");
+  testenv::WriteFile(named, "the named file\n");
+  ASSERT_EQ(::symlink(named.c_str(), link.c_str()), 0);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& target : {fresh, full, link}) {
+    SCOPED_TRACE(target);
+    std::string error;
+    EXPECT_TRUE(SafeSaveBytes(target, "", &error)) << error;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+    EXPECT_EQ(testenv::ReadFile(target), "");
+  }
+  EXPECT_EQ(testenv::ReadFile(named), "the named file\n");
+  std::string error;
+  EXPECT_FALSE(SafeSaveBytes(fifo, "", &error));
+  EXPECT_NE(error.find("is not a regular file"), std::string::npos) << error;
+  EXPECT_TRUE(testenv::IsFifo(fifo));
+  EXPECT_EQ(testenv::LeftTemporaryFiles(where), 0);
+  for (const std::string& made : {fresh, full, link, fifo}) fs::remove(made);
+}
+
 // A save keeps the permissions of the file it replaces; a new file gets the usual ones.
 TEST_F(SafeSaveTest, AReplacedFileKeepsItsPermissions) {
   const std::string target = folder + "/private";

@@ -1,3 +1,4 @@
+#include <string>
 #include <vector>
 
 #include "lang_fixture.h"
@@ -59,6 +60,38 @@ TEST_F(SymbolsTest, NoReferenceOutlivesAClearOrTheRegistrationBefore) {
   }
   RegisterModelVariables();
   EXPECT_EQ(ModelReferences().compound[2]->name, "Glc");
+}
+
+// Far more names than a registration makes (the index grows, the names fill many blocks, one name
+// is longer than a block): each name finds its newest symbol, a name added again hides the older
+// symbol, and the symbols keep their names and values.
+TEST_F(SymbolsTest, EveryNameFindsItsNewestSymbolAmongThousands) {
+  ModelSymbolTableType& table = ModelSymbolTable();
+  const std::size_t registered = table.Size();
+  const std::string longName(20000, 'q');
+  std::vector<ModelSymbol*> added;
+  for (int i = 0; i < 30000; ++i) added.push_back(table.AddVariable("u" + std::to_string(i)));
+  ModelSymbol* const longest = table.AddVariable(longName);
+  ModelSymbol* const newerX = table.AddVariable("X[1]");
+  ModelSymbol* const newerU = table.AddVariable("u7");
+  EXPECT_EQ(table.Size(), registered + 30003);
+  for (int i = 0; i < 30000; ++i) {
+    const std::string name = "u" + std::to_string(i);
+    ASSERT_EQ(table.Find(name), i == 7 ? newerU : added[static_cast<std::size_t>(i)]) << name;
+    ASSERT_EQ(added[static_cast<std::size_t>(i)]->name, name);
+  }
+  EXPECT_EQ(table.Find(longName), longest);
+  EXPECT_EQ(longest->name, longName);
+  EXPECT_EQ(table.Find("X[1]"), newerX);
+  EXPECT_NE(ModelReferences().X[1], newerX);  // the reference keeps the registered symbol
+  EXPECT_EQ(table.Find("u30000"), nullptr);
+  EXPECT_EQ(table.Find("exp")->kind, model_token::FNCT);
+  table.Clear();
+  EXPECT_EQ(table.Find("u1"), nullptr);
+  EXPECT_EQ(table.Find("X[1]"), nullptr);
+  RegisterModelVariables();
+  EXPECT_EQ(table.Find("X[1]"), ModelReferences().X[1]);
+  EXPECT_EQ(table.Find("u1"), nullptr);
 }
 
 TEST_F(SymbolsTest, TextIndexBeyondDesignedVariablesIsAnotherVariable) {
