@@ -316,8 +316,8 @@ void RunSession::processPendingMessages() {
 bool RunSession::ChartsListening() {
   if (chartsListening_ == 0)
     chartsListening_ = isSignalConnected(QMetaMethod::fromSignal(&RunSession::pointComputed)) ? 3
-                       : pointSink_                                                         ? 2
-                                                                                            : 1;
+                       : pointSink_                                                           ? 2
+                                                                                              : 1;
   return chartsListening_ != 1;
 }
 
@@ -334,8 +334,8 @@ void RunSession::SetPointSink(QObject* owner, std::function<void(const PlottedPo
 
 void RunSession::SetOutputIncluded(int i, bool included) {
   outputIncluded_[i - 1] = included;
-  anyOutputIncluded_ = std::find(std::begin(outputIncluded_), std::end(outputIncluded_), true) !=
-                       std::end(outputIncluded_);
+  anyOutputIncluded_ =
+      std::find(std::begin(outputIncluded_), std::end(outputIncluded_), true) != std::end(outputIncluded_);
 }
 
 void RunSession::connectNotify(const QMetaMethod& signal) {
@@ -379,7 +379,8 @@ void RunSession::plotCurrentPoint(const double*, int) {
   if (chartNumber == kExperimentChart) {
     showFandG();
     const double x = plotted.expX.value(ExpPlotVariableX.c_str());
-    Deliver({6, k, x, plotted.expY.value(ExpPlotVariableY.c_str()), colour, ExpPlotVariableY.c_str(), member});
+    Deliver(
+        {6, k, x, plotted.expY.value(ExpPlotVariableY.c_str()), colour, ExpPlotVariableY.c_str(), member});
     if (RunOptions.AllVariablesToFile) AppendExpDataTecplotRow(x);
     return;
   }
@@ -389,7 +390,8 @@ void RunSession::plotCurrentPoint(const double*, int) {
   const double y = plotted.y.value(PlotSettings[set].Variable2);
   if (chartNumber == 1 && RunOptions.ControlTimeCoefficient) {
     // Only the second pass of the control-time run is drawn, without output variables.
-    Deliver({chartNumber, k, x, y, colour, PlotSettings[set].Variable2, member, ControlTimeHistory.Mode == 2});
+    Deliver(
+        {chartNumber, k, x, y, colour, PlotSettings[set].Variable2, member, ControlTimeHistory.Mode == 2});
     return;
   }
   Deliver({chartNumber, k, x, y, colour, PlotSettings[set].Variable2, member});
