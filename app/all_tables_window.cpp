@@ -147,15 +147,12 @@ void TfrmAllTables::FollowRuns(RunSession& session) {
   connect(&session, &RunSession::finished, this, [this](const RunEnd& end) {
     if (end.command == SolverCommandId::QuickReport) FlushCharts();
   });
-  // The hot path of a run: every point straight into its chart, no copy and no queue.
-  connect(
-      &session, &RunSession::pointComputed, this,
-      [this](const PlottedPoint& point) {
-        ResultChart& chart = Chart(point.chart);
-        chart.nameOnFirstPoint(point.series, point.name, point.familyMember);
-        if (point.drawn) chart.addPoint(point.series, point.x, point.y, point.colour);
-      },
-      Qt::DirectConnection);
+  // The hot path of a run: every point straight into its chart, no copy, no queue and no signal.
+  session.SetPointSink(this, [this](const PlottedPoint& point) {
+    ResultChart& chart = Chart(point.chart);
+    chart.nameOnFirstPoint(point.series, point.name, point.familyMember);
+    if (point.drawn) chart.addPoint(point.series, point.x, point.y, point.colour);
+  });
 }
 
 void ClearChartSeries(ResultChart& chart) {

@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -73,7 +75,20 @@
 #include "platform/safe_save.h"
 
 namespace {
+// A scrolled page fills its background itself rather than through the scroll area: a widget the
+// scroll area fills counts as opaque, and a page repainted as a whole (after a run held its repaints
+// back) would then be drawn once on its own and once more beneath its controls.
+class ScrolledPage : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPainter(this).fillRect(event->rect(), palette().brush(backgroundRole()));
+  }
+};
+
 constexpr const char* kProgramTitle = kProgramVersionText;
+// How long a run goes on before its greyed pages are drawn: as long as the charts take to show the
+// run's first points.
+constexpr int kShowGreyedPagesMs = 150;
 }  // namespace
 
 TfrmMain::TfrmMain(ElementsModelData& elements, const AppWindows& windows, QWidget* parent)
@@ -130,12 +145,23 @@ TfrmMain::TfrmMain(ElementsModelData& elements, const AppWindows& windows, QWidg
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(100000);
   // The pages are greyed during a run; Timer1 runs during the run bracket and a solver run.
+  // The pages take no input from the run's start, but are drawn greyed only once it has gone on for
+  // a while: a short run would flash every control of the page grey and back, two repaints of the
+  // whole page for a few hundredths of a second.
+  showGreyedPages_ = new QTimer(this);
+  showGreyedPages_->setSingleShot(true);
+  showGreyedPages_->setInterval(kShowGreyedPagesMs);
+  connect(showGreyedPages_, &QTimer::timeout, this, [this] { ShowPages(); });
   connect(session_, &RunSession::runOpened, this, [this] {
+    PageControl1->setUpdatesEnabled(false);
     PageControl1->setEnabled(false);
+    showGreyedPages_->start();
     Timer1->start();
   });
   connect(session_, &RunSession::runClosed, this, [this] {
     PageControl1->setEnabled(true);
+    showGreyedPages_->stop();
+    ShowPages();
     Timer1->stop();
   });
   connect(session_, &RunSession::started, this, [this] {
@@ -166,6 +192,10 @@ TfrmMain::TfrmMain(ElementsModelData& elements, const AppWindows& windows, QWidg
   // FormCreate
   ResetParserErrors();
   ResetNestedFitList();
+}
+
+void TfrmMain::ShowPages() {
+  PageControl1->setUpdatesEnabled(true);
 }
 
 TfrmMain::~TfrmMain() {
@@ -267,7 +297,7 @@ void TfrmMain::BuildWindow() {
         break;
       }
       case ControlKind::Page: {
-        auto* page = new QWidget;
+        QWidget* page = name == kPageExperimental ? new QWidget : new ScrolledPage;
         page->setObjectName(name);
         auto* grid = new QGridLayout(page);
         pageLayouts.insert(name, grid);
@@ -278,6 +308,8 @@ void TfrmMain::BuildWindow() {
           auto* scroll = new QScrollArea;
           scroll->setWidgetResizable(true);
           scroll->setWidget(page);
+          page->setAutoFillBackground(false);
+          scroll->viewport()->setAutoFillBackground(false);
           PageControl1->addTab(scroll, caption);
         }
         break;

@@ -137,6 +137,9 @@ class TfrmMain : public QMainWindow {
   ModelFileController* modelFile_ = nullptr;
   RunCommandsController* runCommands_ = nullptr;  // owned as a child of the window
   QTimer* Timer1 = nullptr;
+  QTimer* showGreyedPages_ = nullptr;  // a run's greyed pages are drawn when it fires
+  // Draws the pages again after a run held their repaints back.
+  void ShowPages();
   long long runStartTime_ = 0;
   std::vector<std::string> boundNames_;
   DesignerController* designer_ = nullptr;  // the controllers are children of the window

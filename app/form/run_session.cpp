@@ -5,9 +5,11 @@
 #include <QMetaMethod>
 #include <QTime>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <string>
 
 #include "app/form/general_format.h"
@@ -313,8 +315,27 @@ void RunSession::processPendingMessages() {
 
 bool RunSession::ChartsListening() {
   if (chartsListening_ == 0)
-    chartsListening_ = isSignalConnected(QMetaMethod::fromSignal(&RunSession::pointComputed)) ? 2 : 1;
-  return chartsListening_ == 2;
+    chartsListening_ = isSignalConnected(QMetaMethod::fromSignal(&RunSession::pointComputed)) ? 3
+                       : pointSink_                                                           ? 2
+                                                                                              : 1;
+  return chartsListening_ != 1;
+}
+
+void RunSession::SetPointSink(QObject* owner, std::function<void(const PlottedPoint&)> sink) {
+  disconnect(sinkOwnerGone_);
+  pointSink_ = owner ? std::move(sink) : nullptr;
+  if (pointSink_)
+    sinkOwnerGone_ = connect(owner, &QObject::destroyed, this, [this] {
+      pointSink_ = nullptr;
+      chartsListening_ = 0;
+    });
+  chartsListening_ = 0;
+}
+
+void RunSession::SetOutputIncluded(int i, bool included) {
+  outputIncluded_[i - 1] = included;
+  anyOutputIncluded_ =
+      std::find(std::begin(outputIncluded_), std::end(outputIncluded_), true) != std::end(outputIncluded_);
 }
 
 void RunSession::connectNotify(const QMetaMethod& signal) {
@@ -358,7 +379,7 @@ void RunSession::plotCurrentPoint(const double*, int) {
   if (chartNumber == kExperimentChart) {
     showFandG();
     const double x = plotted.expX.value(ExpPlotVariableX.c_str());
-    emit pointComputed(
+    Deliver(
         {6, k, x, plotted.expY.value(ExpPlotVariableY.c_str()), colour, ExpPlotVariableY.c_str(), member});
     if (RunOptions.AllVariablesToFile) AppendExpDataTecplotRow(x);
     return;
@@ -369,20 +390,20 @@ void RunSession::plotCurrentPoint(const double*, int) {
   const double y = plotted.y.value(PlotSettings[set].Variable2);
   if (chartNumber == 1 && RunOptions.ControlTimeCoefficient) {
     // Only the second pass of the control-time run is drawn, without output variables.
-    emit pointComputed(
+    Deliver(
         {chartNumber, k, x, y, colour, PlotSettings[set].Variable2, member, ControlTimeHistory.Mode == 2});
     return;
   }
-  emit pointComputed({chartNumber, k, x, y, colour, PlotSettings[set].Variable2, member});
+  Deliver({chartNumber, k, x, y, colour, PlotSettings[set].Variable2, member});
   PlotOutputVariables(chartNumber, k, colour, x);
 }
 
 void RunSession::PlotOutputVariables(int chart, int k, uint32_t colour, double x) {
-  for (int i = 1; i <= kFileOutputVariables; ++i) {
+  for (int i = 1; anyOutputIncluded_ && i <= kFileOutputVariables; ++i) {
     if (!outputIncluded_[i - 1]) continue;
-    emit pointComputed({chart, k + i, x, plotted.outputs[i].value(ModelOptions.FileOutputVariables[i]),
-                        colour + static_cast<uint32_t>(i), ModelOptions.FileOutputVariables[i],
-                        FamilySettings.Enabled != 0 ? FamilySettings.Member : -1});
+    Deliver({chart, k + i, x, plotted.outputs[i].value(ModelOptions.FileOutputVariables[i]),
+             colour + static_cast<uint32_t>(i), ModelOptions.FileOutputVariables[i],
+             FamilySettings.Enabled != 0 ? FamilySettings.Member : -1});
   }
   // "TechPlot 9.0 ": every plotted point also goes to the current folder's Tecplot file.
   if (RunOptions.AllVariablesToFile) AppendTecplotPoint(x);

@@ -120,8 +120,13 @@ class RunSession : public QObject, public EngineHost {
   void BeginRun();
   void EndRun();
 
+  // The charts' receiver of every plotted point, called before pointComputed goes out: a run hands
+  // over up to millions of points, and a signal's dispatch costs as much as storing a point. The
+  // receiver stops getting points when `owner` is destroyed; null removes it.
+  void SetPointSink(QObject* owner, std::function<void(const PlottedPoint&)> sink);
+
   // Output variable i (1..12) also goes to the chart ("Include to Chart").
-  void SetOutputIncluded(int i, bool included) { outputIncluded_[i - 1] = included; }
+  void SetOutputIncluded(int i, bool included);
   // The names the experimental-data plot draws (X and Y).
   std::string ExpPlotVariableX, ExpPlotVariableY;
   // While "Save data for animation" runs: every plotted point also goes to this file.
@@ -166,6 +171,12 @@ class RunSession : public QObject, public EngineHost {
   void ShowPendingValue();
   void PlotOutputVariables(int chart, int k, uint32_t colour, double x);
   bool ChartsListening();
+  void Deliver(const PlottedPoint& point) {
+    if (pointSink_) pointSink_(point);
+    // A receiver may have connected from within the sink.
+    if (chartsListening_ == 3 || (chartsListening_ == 0 && ChartsListening() && chartsListening_ == 3))
+      emit pointComputed(point);
+  }
 
  protected:
   // A connection to or from pointComputed makes the next point ask again who listens.
@@ -188,10 +199,13 @@ class RunSession : public QObject, public EngineHost {
     double first = 0, second = 0;
   } pendingDisplay_;
   int shownMember_ = -2;  // the family member on the counter (-1: hidden)
-  // Whether pointComputed has receivers, asked once per change of its connections rather than at
-  // every point: 0 not known, 1 no, 2 yes.
+  // Whether anyone takes the points, asked once per change of the receivers rather than at every
+  // point: 0 not known, 1 no one, 2 only the sink, 3 pointComputed's receivers (and the sink if set).
   int chartsListening_ = 0;
+  std::function<void(const PlottedPoint&)> pointSink_;
+  QMetaObject::Connection sinkOwnerGone_;
   bool outputIncluded_[kFileOutputVariables] = {};
+  bool anyOutputIncluded_ = false;
 };
 
 // The chart colour of series number k: k = 1..30 cycle through ten colours, everything else is black.

@@ -8,9 +8,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QChartView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -270,6 +273,62 @@ TEST_F(RunCommandsTest, StopEndsALongRunWithThePointsSoFar) {
   EXPECT_LT(points.back().x(), 1e7);
   EXPECT_TRUE(dialogs.messages.empty());
   expectIdle();
+}
+
+// The ODE page as the display shows it: greyed while a long run goes on (the run holds the page's
+// repaints back for its first moments), and after any run as its controls draw themselves, typing
+// included.
+TEST_F(RunCommandsTest, ThePageShowsGreyedDuringALongRunAndFollowsItsControlsAfterwards) {
+  TfrmMain& w = startWith(copyExample("brusselator.vmr"));
+  w.View().setActivePage(kPageOde);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  // A cursor that blinks would make the display and a fresh drawing differ by chance.
+  QApplication::setCursorFlashTime(0);
+  auto* pages = control<QTabWidget>("PageControl1");
+  auto* timeLimit = w.findChild<QLineEdit*>("Edit37777");
+  ASSERT_NE(timeLimit, nullptr);
+  auto shown = [&] {
+    const QPoint at = pages->mapTo(&w, QPoint());
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(w.winId(), at.x(), at.y(), pages->width(), pages->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  };
+  auto drawn = [&] { return pages->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  auto settle = [] {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  };
+  struct Case {
+    const char* timeLimit;
+    bool stopWhenGreyed;
+  };
+  for (const Case& c : {Case{"10", false}, Case{"1e+07", true}}) {
+    timeLimit->selectAll();
+    QTest::keyClicks(timeLimit, c.timeLimit);
+    settle();
+    const QImage idle = shown();
+    ASSERT_EQ(idle, drawn()) << c.timeLimit;
+    bool greyed = false;
+    int ticks = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (!w.CommandRunning() || !c.stopWhenGreyed) return;
+      const QImage now = shown();
+      greyed = now != idle && now == drawn();
+      // A page that never greys ends the run too, after some seconds.
+      if (greyed || ++ticks > 400) control("BitBtn3")->click();
+    });
+    poll.start(20);
+    w.RunCommands().RunOde();
+    poll.stop();
+    EXPECT_EQ(greyed, c.stopWhenGreyed) << c.timeLimit;
+    settle();
+    EXPECT_EQ(shown(), drawn()) << "after the run of " << c.timeLimit;
+    QTest::keyClicks(timeLimit, "0");
+    settle();
+    EXPECT_EQ(shown(), drawn()) << "typing after the run of " << c.timeLimit;
+    expectIdle();
+  }
 }
 
 // Stop reaches a bifurcation while its corrector works between two points: here it searches for a
