@@ -367,7 +367,9 @@ TEST_F(RunCommandsTest, StopReachesABifurcationBetweenItsCorrectorSteps) {
     pressed = true;
     control("BitBtn3")->click();
   });
-  poll.start(20);
+  // Stop is pressed at the run's first pass of events: the start search's steady-state check lets
+  // none through, so a press waiting for a 20 ms timer could come only after it (minutes here).
+  poll.start(0);
   w.RunCommands().RunBifurcation();
   poll.stop();
   EXPECT_TRUE(pressed);
