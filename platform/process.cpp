@@ -109,11 +109,32 @@ class SpawnSetup {
       *error = "Cannot read the input file \"" + request.inputFile + "\": " + std::strerror(errno);
       return false;
     }
+    if (!request.workingFolder.empty()) {
+      struct stat info;
+      if (::stat(request.workingFolder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        *error = "Cannot start the program \"" + request.program + "\": the working folder \"" +
+                 request.workingFolder + "\" is not a folder";
+        return false;
+      }
+    }
     if (!request.outputFile.empty()) {
-      output_.reset(::open(request.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-      if (output_.get() < 0) {
-        *error = "Cannot start the program \"" + request.program + "\": cannot write \"" +
-                 request.outputFile + "\": " + std::strerror(errno);
+      const std::string cannot = "Cannot start the program \"" + request.program + "\": cannot write \"" +
+                                 request.outputFile + "\": ";
+      // Opened without waiting (a pipe at the name would wait for a reader) and emptied only once it
+      // is known to be a regular file: a pipe or a device is refused, not written into.
+      output_.reset(::open(request.outputFile.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
+      struct stat info;
+      if (output_.get() < 0 && errno != ENXIO) {  // ENXIO: a pipe nobody reads
+        *error = cannot + std::strerror(errno);
+        return false;
+      }
+      if (output_.get() < 0 || ::fstat(output_.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        *error = cannot + "not a regular file";
+        return false;
+      }
+      if (::ftruncate(output_.get(), 0) != 0 ||
+          ::fcntl(output_.get(), F_SETFL, ::fcntl(output_.get(), F_GETFL) & ~O_NONBLOCK) != 0) {
+        *error = cannot + std::strerror(errno);
         return false;
       }
       outputPipe = output_.get();

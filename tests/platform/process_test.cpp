@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,4 +159,35 @@ TEST(Process, ADetachedProgramLeavesNoChildBehind) {
   EXPECT_EQ(errno, ECHILD);
   for (int i = 0; i < 1000 && !std::filesystem::exists(folder + "/done"); ++i) ::usleep(10000);
   EXPECT_TRUE(std::filesystem::exists(folder + "/done"));
+}
+
+// What the program would write into or run in must be what the request says: a pipe or a device at
+// the output file's name is refused (nothing waits for a reader, nothing runs), and a working folder
+// that is no folder is named.
+TEST(Process, OutputTargetsThatAreNoFileAndMissingWorkingFoldersAreRefusedByName) {
+  const std::string folder = testenv::MakeTempDir("targets");
+  const std::string pipe = folder + "/pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  struct Case {
+    std::string outputFile, workingFolder, named;
+  };
+  const Case cases[] = {
+      {pipe, "", pipe},
+      {"/dev/null", "", "/dev/null"},
+      {"", folder + "/missing", folder + "/missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    ProcessRequest request = shell("touch " + folder + "/ran");
+    request.outputFile = c.outputFile;
+    request.workingFolder = c.workingFolder;
+    const ProcessResult result = RunProgram(request);
+    EXPECT_FALSE(result.started);
+    EXPECT_NE(result.error.find(c.named), std::string::npos) << result.error;
+    std::string error;
+    EXPECT_FALSE(StartProgramDetached(request, &error));
+    EXPECT_NE(error.find(c.named), std::string::npos) << error;
+  }
+  ::usleep(100000);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/ran"));
 }
