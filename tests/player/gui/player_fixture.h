@@ -13,6 +13,7 @@
 
 #include "diagram/canvas.h"
 #include "diagram/editor/editor_window.h"
+#include "diagram/figure_clipboard.h"
 #include "platform/dialogs.h"
 #include "player/gui/player_program.h"
 #include "player/gui/player_window.h"
@@ -34,6 +35,9 @@ class PlayerFixture : public ::testing::Test {
     previousDir = QDir::currentPath();
     QDir::setCurrent(dir);
     Diagram().Reset();
+    // The X server's clipboard is shared with the other GUI tests running beside these: an error
+    // the player copies there must not take it from a test that reads it back.
+    Diagram().Clipboard = &ownClipboard;
     PlayerTimerFactory() = [] { return std::make_unique<SteppedPlayerTimer>(); };
     program.Install();
     window = OpenDiagramEditor(window);
@@ -66,6 +70,7 @@ class PlayerFixture : public ::testing::Test {
   QPointer<TfrmGLMain> window;
   TfrmGLPlayer* player = nullptr;
   ScriptedDialogService dialogs;
+  MemoryClipboard ownClipboard;
   ScopedDialogService installed{&dialogs};
 
  private:
