@@ -250,23 +250,27 @@ bool StartInWorkFolder() {
 
 int RemoveStalePrivateTempFolders() {
   const std::string base = privateFolderBase();
-  std::error_code ec;
+  // The shared temporary folder can hold hundreds of entries: names are compared as they come, and
+  // a path is made only for ours.
+  DIR* folder = ::opendir(base.c_str());
+  if (!folder) return 0;
+  const std::size_t prefixLength = std::strlen(kFolderPrefix);
   int removed = 0;
-  for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.rfind(kFolderPrefix, 0) != 0) continue;
+  while (const dirent* entry = ::readdir(folder)) {
+    if (std::strncmp(entry->d_name, kFolderPrefix, prefixLength) != 0) continue;
+    const fs::path path = fs::path(base) / entry->d_name;
     struct stat info;
     // Only real folders of this user, never a link planted in a shared folder.
-    if (::lstat(it->path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
-      continue;
-    std::ifstream ownerFile(it->path() / kOwnerFile);
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) continue;
+    std::ifstream ownerFile(path / kOwnerFile);
     long owner = 0;
     if (!(ownerFile >> owner) || owner <= 0 || owner == ::getpid()) continue;
     if (::kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH) continue;  // still running
     std::error_code removeError;
-    fs::remove_all(it->path(), removeError);
+    fs::remove_all(path, removeError);
     if (!removeError) ++removed;
   }
+  ::closedir(folder);
   return removed;
 }
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -16,6 +17,10 @@ bool isSpace(int c) {
 }
 bool isDigit(int c) {
   return c >= '0' && c <= '9';
+}
+// Blanks in every locale (a carriage return is left to the character reader).
+bool isAsciiBlank(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f';
 }
 }  // namespace
 
@@ -141,7 +146,78 @@ bool TextScanner::readNumberText(std::string& text, bool real) {
   return true;
 }
 
+// A model file holds thousands of numbers, nearly all of them plain and in the stream's buffer: they
+// are read straight from it, at a fraction of the per-character cost. Anything else (characters held
+// back, a carriage return, a byte that is no blank or number character, inf or nan, a number that
+// may go on past the buffer) is left to the character reader, which gives the same result.
+bool TextScanner::numberInBuffer(bool real, const char*& begin, const char*& end) {
+#if defined(__GLIBC__)
+  // getc_unlocked reads glibc's buffer from _IO_read_ptr to _IO_read_end; so does this. Blanks held
+  // back (the end of the number before) are taken first.
+  while (!pushed_.empty() && isAsciiBlank(pushed_.back())) {
+    if (pushed_.back() == '\n') ++line_;
+    pushed_.pop_back();
+  }
+  if (!pushed_.empty()) return false;
+  const char* p;
+  const char* limit;
+  for (;;) {
+    p = file_->_IO_read_ptr;
+    limit = file_->_IO_read_end;
+    int lines = 0;
+    while (p < limit && isAsciiBlank(*p)) {
+      if (*p == '\n') ++lines;
+      ++p;
+    }
+    // The blanks are taken as the character reader takes them, whatever follows.
+    file_->_IO_read_ptr = const_cast<char*>(p);
+    line_ += lines;
+    if (p < limit) break;
+    // An empty buffer is filled; the character read to fill it goes straight back.
+    const int c = getc_unlocked(file_);
+    if (c == EOF || std::ungetc(c, file_) == EOF) return false;
+  }
+  const char* q = p;
+  if (q < limit && (*q == '+' || *q == '-')) ++q;
+  std::size_t digits = 0;
+  while (q < limit && isDigit(*q)) ++q, ++digits;
+  if (real && q < limit && *q == '.') {
+    ++q;
+    while (q < limit && isDigit(*q)) ++q, ++digits;
+  }
+  if (digits == 0 || q >= limit) return false;
+  if (real && (*q == 'e' || *q == 'E')) {
+    const char* e = q + 1;
+    if (e < limit && (*e == '+' || *e == '-')) ++e;
+    if (e >= limit) return false;
+    if (isDigit(*e)) {
+      while (e < limit && isDigit(*e)) ++e;
+      q = e;
+    }
+    // else an "e" without digits is no exponent and stays.
+  }
+  // The character after the number must be seen; a carriage return is the character reader's.
+  if (q >= limit || *q == '\r') return false;
+  begin = p;
+  end = q;
+  file_->_IO_read_ptr = const_cast<char*>(q);
+  return true;
+#else
+  (void)real, (void)begin, (void)end;
+  return false;
+#endif
+}
+
 bool TextScanner::readLong(long long& value) {
+  const char *begin, *end;
+  if (numberInBuffer(false, begin, end)) {
+    const char* const first = begin + (*begin == '+' ? 1 : 0);
+    const auto [stop, problem] = std::from_chars(first, end, value);
+    // Out of range: strtoll's saturated value.
+    if (problem != std::errc() || stop != end)
+      value = std::strtoll(std::string(begin, end).c_str(), nullptr, 10);
+    return true;
+  }
   std::string text;
   if (!readNumberText(text, false)) return false;
   errno = 0;
@@ -160,15 +236,72 @@ bool TextScanner::readInt(int& value) {
   return true;
 }
 
+namespace {
+// The number when its digits make an integer below 2^53 and its power of ten is at most 22: both are
+// then exact doubles, and one multiplication or division rounds as strtod does. Most numbers of a
+// model file are such ("0.000000e+00", "1.500000e+00").
+bool exactSmallNumber(const char* p, const char* end, double& value) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr std::uint64_t kExact = std::uint64_t{1} << 53;
+  const bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  std::uint64_t digits = 0;
+  int scale = 0;  // the power of ten of the last digit taken
+  bool point = false;
+  for (; p < end; ++p) {
+    if (*p == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (!isDigit(*p)) break;
+    if (point) --scale;
+    digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    if (digits > kExact) return false;
+  }
+  if (p < end) {
+    if (*p != 'e' && *p != 'E') return false;  // inf, nan
+    ++p;
+    const bool down = p < end && *p == '-';
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    if (p == end) return false;
+    int exponent = 0;
+    for (; p < end; ++p) {
+      if (!isDigit(*p)) return false;
+      if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
+    }
+    scale += down ? -exponent : exponent;
+  }
+  if (digits == 0) {
+    value = negative ? -0.0 : 0.0;
+    return true;
+  }
+  if (scale < -22 || scale > 22) return false;
+  const double magnitude = scale < 0 ? static_cast<double>(digits) / kPowers[-scale]
+                                     : static_cast<double>(digits) * kPowers[scale];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+// from_chars rounds as strtod does, at a fraction of the cost; a leading "+" it does not take, and a
+// value it cannot give (out of range: strtod's infinity or denormal) is left to strtod.
+void convertDouble(const char* begin, const char* end, double& value) {
+  if (exactSmallNumber(begin, end, value)) return;
+  const char* const first = begin + (*begin == '+' ? 1 : 0);
+  const auto [stop, problem] = std::from_chars(first, end, value);
+  if (problem != std::errc() || stop != end) value = std::strtod(std::string(begin, end).c_str(), nullptr);
+}
+}  // namespace
+
 bool TextScanner::readDouble(double& value) {
+  const char *begin, *end;
+  if (numberInBuffer(true, begin, end)) {
+    convertDouble(begin, end, value);
+    return true;
+  }
   std::string text;
   if (!readNumberText(text, true)) return false;
-  // from_chars rounds as strtod does, at a fraction of the cost; a leading "+" it does not take, and
-  // a value it cannot give (out of range: strtod's infinity or denormal) is left to strtod.
-  const char* const end = text.data() + text.size();
-  const char* const first = text.data() + (text[0] == '+' ? 1 : 0);
-  const auto [stop, problem] = std::from_chars(first, end, value);
-  if (problem != std::errc() || stop != end) value = std::strtod(text.c_str(), nullptr);
+  convertDouble(text.data(), text.data() + text.size(), value);
   return true;
 }
 

@@ -72,6 +72,9 @@ class TextScanner {
   // A CR LF pair and a CR at the end of the file read as one line end.
   int afterCarriageReturn();
   bool readNumberText(std::string& text, bool real);
+  // The next number's text when it lies whole in the C stream's buffer (blanks before it are taken);
+  // false when the character reader must decide.
+  bool numberInBuffer(bool real, const char*& begin, const char*& end);
 
   FILE* file_;
   std::vector<int> pushed_;
