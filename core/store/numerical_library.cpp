@@ -272,11 +272,16 @@ double newton_half_norm(double* x) {
   return 0.5 * sum;
 }
 
-void newton_jacobian(int n, double* x, double* fvec, double** df, NewtonFunction vecfunc) {
+bool newton_jacobian(int n, double* x, double* fvec, double** df, NewtonFunction vecfunc,
+                     NewtonStop stopped) {
   const int cells = std::max(n, kNewtonCells);
   double* f = vector(1, cells);
-  if (!f) return;
+  if (!f) return true;
   for (int j = 1; j <= n; ++j) {
+    if (stopped && stopped()) {
+      free_vector(f, 1, cells);
+      return false;
+    }
     const double temp = x[j];
     double h = kJacobianEps * std::fabs(temp);
     if (h == 0.0) h = kJacobianEps;
@@ -287,6 +292,7 @@ void newton_jacobian(int n, double* x, double* fvec, double** df, NewtonFunction
     for (int i = 1; i <= n; ++i) df[i][j] = (f[i] - fvec[i]) / h;
   }
   free_vector(f, 1, cells);
+  return true;
 }
 
 void lnsrch(int n, double* xold, double fold, double* g, double* p, double* x, double& f, double stpmax,
@@ -400,7 +406,7 @@ void lu_back_substitute(double** a, int n, int* indx, double* b) {
   }
 }
 
-void newton_global(double* x, int n, int& check, NewtonFunction vecfunc) {
+void newton_global(double* x, int n, int& check, NewtonFunction vecfunc, NewtonStop stopped) {
   const int cells = std::max(n, kNewtonCells);
   int* indx = ivector(1, cells);
   double* fvec = vector(1, cells);
@@ -444,7 +450,12 @@ void newton_global(double* x, int n, int& check, NewtonFunction vecfunc) {
     for (int i = 1; i <= n; ++i) sum += x[i] * x[i];
     const double stpmax = kNewtonStepMax * std::max(std::sqrt(sum), static_cast<double>(n));
     for (int its = 1; check == kNewtonIterationsUsedUp && its <= kNewtonMaxIterations; ++its) {
-      newton_jacobian(n, x, fvec, fjac, vecfunc);
+      // A large system's Jacobian takes as many evaluations as it has functions: the stop test
+      // is asked before each.
+      if (!newton_jacobian(n, x, fvec, fjac, vecfunc, stopped)) {
+        check = kNewtonStopped;
+        break;
+      }
       for (int i = 1; i <= n; ++i) {
         double s = 0.0;
         for (int j = 1; j <= n; ++j) s += fjac[j][i] * fvec[j];

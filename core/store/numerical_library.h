@@ -59,14 +59,20 @@ extern double NewtonTolerance;
 constexpr int kNewtonConverged = 0;
 constexpr int kNewtonNoDecrease = 2;        // the line search found no decrease (or f is no number)
 constexpr int kNewtonIterationsUsedUp = 3;  // 200 iterations without passing the function test
+constexpr int kNewtonStopped = 4;           // the caller's stop test ended it
+
+// Asked between two evaluations of the functions: true ends the method where it is.
+using NewtonStop = bool (*)();
 
 // Globally convergent Newton method with line search on x[1..n] (n <= 553). check is 0 when every
 // |f| fell below NewtonTolerance (0.01 of it at the start), 2 when the line search could not
 // decrease the half norm any more or the functions are not numbers at the start, 3 when 200
-// iterations did not pass the function test.
-void newton_global(double* x, int n, int& check, NewtonFunction vecfunc);
-// Forward-difference Jacobian df[1..n][1..n] at x, fvec = f(x).
-void newton_jacobian(int n, double* x, double* fvec, double** df, NewtonFunction vecfunc);
+// iterations did not pass the function test, 4 when stopped (x is then the last point reached).
+void newton_global(double* x, int n, int& check, NewtonFunction vecfunc, NewtonStop stopped = nullptr);
+// Forward-difference Jacobian df[1..n][1..n] at x, fvec = f(x); false when stopped before it was
+// complete.
+bool newton_jacobian(int n, double* x, double* fvec, double** df, NewtonFunction vecfunc,
+                     NewtonStop stopped = nullptr);
 // 1/2 sum f_i^2 at x, for the function and count newton_global is running; fills its fvec.
 double newton_half_norm(double* x);
 // Backtracking line search from xold along p; check is 1 when the step became too small.

@@ -11,6 +11,7 @@
 #include "core/util/model_names.h"
 #include "core/util/repeated_messages.h"
 #include "engine/bifurcation/linlbf.h"
+#include "core/store/numerical_library.h"
 #include "engine/continuation/continuation.h"
 #include "engine/continuation/continuation_common.h"
 #include "engine/continuation/continuation_messages.h"
@@ -277,7 +278,9 @@ ContinuationRun::Search ContinuationRun::searchInitialPoint() {
       continuation_corrector(control, s, v.X.data(), n, c.DerivationStep, c.Tolerance, kSearchIterations);
   if (corrected == 0) return Search::Found;
   if (corrected == -5) return Search::Stopped;
-  if (!(fit && comparing)) newton_steady_state_check(v.X.data(), c.SystemDimension, c.Tolerance);
+  if (!(fit && comparing) &&
+      newton_steady_state_check(v.X.data(), c.SystemDimension, c.Tolerance) == kNewtonStopped)
+    return Search::Stopped;
   for (int j = 1; j <= n; ++j) {
     if (j == s) continue;
     v.X = kept;

@@ -91,7 +91,8 @@ ExplicitOutcome explicit_solve(const ContinuationSettingsRecord& settings, const
 
 // The steady-state check of the implicit solver: the globally convergent Newton method on
 // Y[1..n-1] with Y[n] held (n the dimension, clamped to 1..552), to the tolerance given;
-// logs its outcome; returns its check value. The model keeps Y.
+// logs its outcome; returns its check value. The model keeps Y. Pending events run between its
+// evaluations, and Stop ends it (kNewtonStopped, nothing logged).
 int newton_steady_state_check(double* Y, int dimension, double tolerance);
 // Its vector function: the model's right-hand sides at x.
 void newton_rhs_function(int n, double* x, double* fvec);

@@ -367,8 +367,8 @@ TEST_F(RunCommandsTest, StopReachesABifurcationBetweenItsCorrectorSteps) {
     pressed = true;
     control("BitBtn3")->click();
   });
-  // Stop is pressed at the run's first pass of events: the start search's steady-state check lets
-  // none through, so a press waiting for a 20 ms timer could come only after it (minutes here).
+  // Stop is pressed at the run's first pass of events, in the corrector, before the start search's
+  // steady-state check could meet a singular matrix and show it in a box.
   poll.start(0);
   w.RunCommands().RunBifurcation();
   poll.stop();

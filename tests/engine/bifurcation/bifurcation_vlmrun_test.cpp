@@ -274,5 +274,29 @@ TEST_F(BifurcationVlmrunTest, StopBetweenCorrectorStepsEndsTheRunAsStopped) {
   EXPECT_EQ(log().find("Initial Point AGAIN has NOT been  Found"), std::string::npos) << log();
 }
 
+// The start search's steady-state check on a system with no steady state runs its Newton method to
+// the iteration limit; Stop pressed at any pass of events, in the corrector before it or in the
+// check itself, ends the run there as stopped, with no outcome of the check and no start reported
+// missing.
+TEST_F(BifurcationVlmrunTest, StopDuringTheStartSearchsSteadyStateCheckEndsTheRunThere) {
+  model(2, "X[1] = 1;\nX[2] = 1;\np = 1;\n", "F[1] = 1 + p + X[1]*X[1];\nF[2] = 1 + X[2]*X[2];\n", "p");
+  BifurcationPageSettings.SelectedIndex = 3;
+  CopyToField(ContinuationSettings.ParameterName, "p");
+  ASSERT_NE(run(-1, 0.01, 0, 5).status, TaskStatus::Stopped);
+  ASSERT_NE(log().find("Global Newtn"), std::string::npos) << log();
+  for (int press : {1, 5, 12, 20, 40, 80}) {
+    SCOPED_TRACE(press);
+    EmptyMessageLog();
+    host.pendingMessageCalls = 0;
+    host.stopAtPendingCall = press;
+    const TaskResult r = run(-1, 0.01, 0, 5);
+    EXPECT_EQ(r.status, TaskStatus::Stopped) << log();
+    EXPECT_LE(host.pendingMessageCalls, press + 2);
+    EXPECT_EQ(log().find("Global Newtn"), std::string::npos) << log();
+    EXPECT_EQ(log().find("has NOT been  Found"), std::string::npos) << log();
+  }
+  host.stopAtPendingCall = 0;
+}
+
 }  // namespace
 }  // namespace bifurcation_test
