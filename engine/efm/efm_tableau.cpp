@@ -66,6 +66,20 @@ IntTable startTableau(const IntTable& reduced, int subsetCount) {
   return t;
 }
 
+// Asks the stop test at the first step of work and every 16th after (a step is one candidate row or
+// one row checked).
+class StopCheck {
+ public:
+  explicit StopCheck(const TableauStop& stopped) : stopped_(stopped) {}
+  void operator()() {
+    if (stopped_ && (steps_++ & 15u) == 0 && stopped_()) throw TableauStopped();
+  }
+
+ private:
+  const TableauStop& stopped_;
+  unsigned steps_ = 0;
+};
+
 int sign(int64_t v) {
   return (v > 0) - (v < 0);
 }
@@ -169,7 +183,9 @@ IntTable reduced_system(const IntTable& internal, const IntTable& subsets) {
   return compact_rows(red, n, 0);
 }
 
-IntTable convex_basis(const IntTable& reduced, int subsetCount, const std::vector<int>& subsetIrreversible) {
+IntTable convex_basis(const IntTable& reduced, int subsetCount, const std::vector<int>& subsetIrreversible,
+                      const TableauStop& stopped) {
+  StopCheck check(stopped);
   const int m = static_cast<int>(reduced.size());
   IntTable t = startTableau(reduced, subsetCount);
   std::vector<int> irr = subsetIrreversible;
@@ -190,6 +206,7 @@ IntTable convex_basis(const IntTable& reduced, int subsetCount, const std::vecto
         const int64_t g = gcd(t[p][a], t[q][a]);
         checkMultiplier(t[p][a] / g);
         checkMultiplier(t[q][a] / g);
+        check();
         next.push_back(combine(t[p][a] / g, t[q], -(t[q][a] / g), t[p]));
         nextIrr.push_back(0);
       }
@@ -200,6 +217,7 @@ IntTable convex_basis(const IntTable& reduced, int subsetCount, const std::vecto
         checkMultiplier(mp);
         checkMultiplier(mq);
         const int64_t signedMq = sign(t[p][a]) == sign(t[q][a]) ? -mq : mq;
+        check();
         next.push_back(combine(mp, t[q], signedMq, t[p]));
         nextIrr.push_back(1);
       }
@@ -212,6 +230,7 @@ IntTable convex_basis(const IntTable& reduced, int subsetCount, const std::vecto
           const int64_t mq = magnitude(t[q][a]) / g, mp = magnitude(t[pp][a]) / g;
           checkMultiplier(mq);
           checkMultiplier(mp);
+          check();
           next.push_back(combine(mq, t[pp], mp, t[q]));
           nextIrr.push_back(1);
         }
@@ -225,7 +244,9 @@ IntTable convex_basis(const IntTable& reduced, int subsetCount, const std::vecto
 
 IntTable elementary_mode_tableau(const IntTable& reduced, int subsetCount,
                                  const std::vector<int>& subsetIrreversible,
-                                 const std::function<void(int column, int rows)>& progress) {
+                                 const std::function<void(int column, int rows)>& progress,
+                                 const TableauStop& stopped) {
+  StopCheck check(stopped);
   const int m = static_cast<int>(reduced.size());
   IntTable t = startTableau(reduced, subsetCount);
   std::vector<int> irr = subsetIrreversible;
@@ -236,6 +257,7 @@ IntTable elementary_mode_tableau(const IntTable& reduced, int subsetCount,
     std::vector<int> nextIrr;
     std::vector<Support> supports;
     auto add = [&](IntRow row, int irreversible, bool test) {
+      check();
       Support s = supportOf(row, m);
       if (test)
         for (const Support& existing : supports)
@@ -286,6 +308,7 @@ IntTable elementary_mode_tableau(const IntTable& reduced, int subsetCount,
   for (const IntRow& row : t) supports.push_back(supportOf(row, m));
   size_t i = 0;
   while (i < t.size()) {
+    check();
     bool contains = false;
     for (size_t j = 0; j < t.size() && !contains; ++j)
       contains = j != i && isSubset(supports[j], supports[i]);

@@ -21,6 +21,14 @@ class IntegerOutOfRange : public std::runtime_error {
   IntegerOutOfRange() : std::runtime_error("integer out of range") {}
 };
 
+// The basis and mode steps grow with the network's combinations (hours for a large one): they ask
+// the caller's stop test as they go, and a stop ends them with this.
+class TableauStopped : public std::runtime_error {
+ public:
+  TableauStopped() : std::runtime_error("stopped") {}
+};
+using TableauStop = std::function<bool()>;
+
 // Keeps the rows with a nonzero entry in columns 0..width-1, copies columns first..width-1 of each
 // kept row and divides the copy by the gcd of its nonzero entries' absolute values. Rows keep their
 // order.
@@ -41,14 +49,17 @@ EnzymeSubsets compute_enzyme_subsets(const IntTable& kernel, int reactions,
 // The internal matrix over the subsets, without the metabolites that no subset touches.
 IntTable reduced_system(const IntTable& internal, const IntTable& subsets);
 
-// The convex basis over the subsets, for the reduced system (metabolites x subsets).
-IntTable convex_basis(const IntTable& reduced, int subsetCount, const std::vector<int>& subsetIrreversible);
+// The convex basis over the subsets, for the reduced system (metabolites x subsets). stopped is asked
+// every few rows made; true throws TableauStopped.
+IntTable convex_basis(const IntTable& reduced, int subsetCount, const std::vector<int>& subsetIrreversible,
+                      const TableauStop& stopped = {});
 
 // The elementary modes over the subsets. progress(column, rows) is called before each metabolite
-// column is eliminated (column from 1).
+// column is eliminated (column from 1); stopped as for convex_basis.
 IntTable elementary_mode_tableau(const IntTable& reduced, int subsetCount,
                                  const std::vector<int>& subsetIrreversible,
-                                 const std::function<void(int column, int rows)>& progress = {});
+                                 const std::function<void(int column, int rows)>& progress = {},
+                                 const TableauStop& stopped = {});
 
 // rows (over the subsets) times subsets (over the reactions): the rows over the reactions.
 IntTable map_to_reactions(const IntTable& rows, const IntTable& subsets, int reactions);

@@ -8,6 +8,8 @@
 #include "core/store/message_log.h"
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
+#include "engine/tasks/engine_host.h"
+#include "engine/tasks/run_control.h"
 #include "engine/tasks/run_state.h"
 #include "engine/tasks/solver_registry.h"
 #include "platform/safe_save.h"
@@ -193,18 +195,21 @@ ElementaryModesResult AnalyseElementaryModes(const StoichiometricNetwork& net,
     report.write(matrixListing(result.reduced));
     Report::log("sets and reduced system saved  \n");
 
-    result.basis = map_to_reactions(convex_basis(result.reduced, n, subsets.irreversible), subsets.ratios, r);
+    result.basis = map_to_reactions(convex_basis(result.reduced, n, subsets.irreversible, settings.stopped),
+                                    subsets.ratios, r);
     writeRows(report,
               format("\nConvex basis (original, Dimension %" PRId64 " ): \n",
                      static_cast<int64_t>(result.basis.size())),
               result.basis, net, "\nOverall reaction of convex basis:");
 
-    const IntTable modes =
-        elementary_mode_tableau(result.reduced, n, subsets.irreversible, [](int column, int rows) {
+    const IntTable modes = elementary_mode_tableau(
+        result.reduced, n, subsets.irreversible,
+        [](int column, int rows) {
           char line[96];
           std::snprintf(line, sizeof line, "calculating tableau %d with %d rows\n", column, rows);
           Report::log(line);
-        });
+        },
+        settings.stopped);
     result.modes = map_to_reactions(modes, subsets.ratios, r);
     writeRows(report,
               format("\nElementary modes (original, Number: %" PRId64 " ): \n",
@@ -214,6 +219,11 @@ ElementaryModesResult AnalyseElementaryModes(const StoichiometricNetwork& net,
     Report::log("integer out of range");
     report.close();
     result.code = kElementaryModesOutOfRange;
+    return result;
+  } catch (const TableauStopped&) {
+    // What was reported before the stop stays; no modes were found.
+    report.close();
+    result.code = kElementaryModesStopped;
     return result;
   }
   Report::log("modes saved \n");
@@ -232,10 +242,18 @@ int elementary_modes(ElementaryModesSettings settings) {
 }
 
 void RegisterElementaryModesSolver() {
-  RegisterSolver(SolverId::ElementaryModes, [](const RunInputs&, RunControl&) {
+  RegisterSolver(SolverId::ElementaryModes, [](const RunInputs&, RunControl& control) {
     SolverOutcome outcome;
-    outcome.code = elementary_modes(ElementaryModesSettings{});
-    if (outcome.code != kElementaryModesDone || !lastRun.reportWritten) outcome.status = TaskStatus::Failed;
+    ElementaryModesSettings settings;
+    settings.stopped = [&control] {
+      Host().processPendingMessages();
+      return control.stopRequested();
+    };
+    outcome.code = elementary_modes(std::move(settings));
+    if (outcome.code == kElementaryModesStopped)
+      outcome.status = TaskStatus::Stopped;
+    else if (outcome.code != kElementaryModesDone || !lastRun.reportWritten)
+      outcome.status = TaskStatus::Failed;
     outcome.counters = "modes=" + std::to_string(lastRun.modes.size()) +
                        " subsets=" + std::to_string(lastRun.subsets.size());
     return outcome;

@@ -10,6 +10,8 @@
 
 struct ElementaryModesSettings {
   std::string reportFile = "example.out";  // a relative name is taken in the current folder
+  // Asked as the basis and mode steps go; true ends the analysis as stopped.
+  TableauStop stopped;
 };
 
 // The network as the analysis reads it: reactions and metabolites in model order, names held to 99
@@ -35,6 +37,7 @@ StoichiometricNetwork ReadStoichiometricNetwork();
 
 inline constexpr int kElementaryModesDone = 0;
 inline constexpr int kElementaryModesOutOfRange = 1;
+inline constexpr int kElementaryModesStopped = 2;
 
 struct ElementaryModesResult {
   int code = kElementaryModesDone;
@@ -50,11 +53,13 @@ struct ElementaryModesResult {
 ElementaryModesResult AnalyseElementaryModes(const StoichiometricNetwork& network,
                                              ElementaryModesSettings settings);
 
-// The analysis of the open model's network: 0, or 1 when a tableau step went out of range.
+// The analysis of the open model's network: 0, 1 when a tableau step went out of range, 2 when
+// stopped.
 int elementary_modes(ElementaryModesSettings settings = {});
 
 // Forgets the last analysis, as before the first one.
 void ResetElementaryModesState();
 
-// Installs the analysis in the solver registry (Failed when out of range or without its report file).
+// Installs the analysis in the solver registry (Failed when out of range or without its report file,
+// Stopped when its control's Stop came while it ran; pending events run as it goes).
 void RegisterElementaryModesSolver();

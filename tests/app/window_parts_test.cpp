@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <set>
 #include <string>
@@ -130,6 +131,23 @@ TEST_F(WindowPartsTest, ElementaryModesAndReportFromTheDesignerPage) {
   // Stop is offered only while the analysis runs.
   EXPECT_FALSE(control("BitBtn3")->isEnabled());
   EXPECT_FALSE(w().RunActive());
+
+  // Stop pressed while the analysis runs ends it: no modes, and the next analysis runs whole.
+  QTest::qWait(50);  // past the interval within which a run's passes of events are merged
+  EmptyMessageLog();
+  bool pressed = false;
+  QTimer::singleShot(0, [&] {
+    if (!w().RunActive()) return;
+    pressed = true;
+    control("BitBtn3")->click();
+  });
+  click("BitBtn56");
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(LastElementaryModesStatus(), TaskStatus::Stopped);
+  EXPECT_EQ(std::string(MessageLogText()).find("Elementary modes (original"), std::string::npos);
+  EXPECT_FALSE(control("BitBtn3")->isEnabled());
+  click("BitBtn56");
+  EXPECT_EQ(LastElementaryModesStatus(), TaskStatus::Done);
 
   click("BitBtn54a");
   EXPECT_TRUE(w().Tools().ReportsWindow()->isVisible());

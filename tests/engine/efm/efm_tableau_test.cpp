@@ -162,6 +162,38 @@ TEST_F(ElementaryModesTest, CoefficientsBeyondTheLimitEndTheAnalysisWithTheParti
   EXPECT_EQ(text.find("Convex basis"), std::string::npos);
 }
 
+// Six ways from A to B and six from B to C make 36 modes: the basis and mode steps ask the stop
+// test as they go, and a stop at any of its questions ends the analysis as stopped, with what was
+// reported before it and no modes.
+TEST_F(ElementaryModesTest, AStopAtAnyQuestionEndsTheAnalysisWithThePartialReport) {
+  std::vector<std::string> reactions = {"IN: Aext -> A", "OUT: C -> Cext"};
+  for (int k = 1; k <= 6; ++k) {
+    reactions.push_back("AB" + std::to_string(k) + ": A -> B");
+    reactions.push_back("BC" + std::to_string(k) + ": B -> C");
+  }
+  const StoichiometricNetwork net = MakeNetwork(reactions, {"Aext", "Cext"});
+  int asked = 0, stopAt = 0;
+  ElementaryModesSettings settings;
+  settings.reportFile = report;
+  settings.stopped = [&] { return ++asked == stopAt; };
+  const ElementaryModesResult whole = AnalyseElementaryModes(net, settings);
+  ASSERT_EQ(whole.code, kElementaryModesDone);
+  EXPECT_EQ(whole.modes.size(), 36u);
+  const int questions = asked;
+  ASSERT_GT(questions, 2);
+  for (stopAt = 1; stopAt <= questions; ++stopAt) {
+    SCOPED_TRACE(stopAt);
+    asked = 0;
+    const ElementaryModesResult stopped = AnalyseElementaryModes(net, settings);
+    EXPECT_EQ(stopped.code, kElementaryModesStopped);
+    EXPECT_EQ(asked, stopAt);
+    EXPECT_TRUE(stopped.modes.empty());
+    const std::string text = testenv::ReadFile(report);
+    EXPECT_NE(text.find("\nreduced System with"), std::string::npos);
+    EXPECT_EQ(text.find("Elementary modes (original"), std::string::npos);
+  }
+}
+
 TEST(CheckedArithmetic, ProductsThatDoNotFitThrowInsteadOfWrapping) {
   const IntTable internal = {{3037000500LL, -3037000500LL}};  // gcd step multiplies them together
   const IntTable kernel = compute_kernel(internal, 2);

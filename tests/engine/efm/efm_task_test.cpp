@@ -84,6 +84,21 @@ TEST_F(ElementaryModesTaskTest, ABadInitialValueTextRunsNoAnalysis) {
   EXPECT_EQ(captions()[0], "Velmora7.47 : Initial values");
 }
 
+// Stop reaches the analysis through the pending events it lets run: the task ends as stopped with no
+// modes; the next analysis starts without the old stop.
+TEST_F(ElementaryModesTaskTest, StopEndsTheAnalysisAndTheNextOneRunsWhole) {
+  host.pendingMessageCalls = 0;
+  host.stopAtPendingCall = 1;
+  EXPECT_EQ(run_elementary_modes_task(), 1);
+  EXPECT_EQ(LastElementaryModesStatus(), TaskStatus::Stopped);
+  EXPECT_EQ(host.pendingMessageCalls, 1);
+  EXPECT_EQ(log().find("Elementary modes (original"), std::string::npos) << log();
+  host.stopAtPendingCall = 0;
+  EXPECT_EQ(run_elementary_modes_task(), 1);
+  EXPECT_EQ(LastElementaryModesStatus(), TaskStatus::Done);
+  EXPECT_NE(log().find("Elementary modes (original, Number: 2 )"), std::string::npos) << log();
+}
+
 TEST_F(ElementaryModesTaskTest, VlmrunRunsTheAnalysisAndReportsAFailureAsSuch) {
   const std::string model = folder + "/pathway.vmr";
   std::ostringstream out, err;
