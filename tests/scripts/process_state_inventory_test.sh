@@ -37,7 +37,9 @@ done
 if grep -q kPlantedConstant "$scratch/out"; then fail "a constant was taken for a variable"; fi
 
 # An entry that names no variable, and one of no known class.
-library=$(python3 "$script" "$first" | head -1 | cut -d'|' -f1 | xargs)
+# The listing is kept whole first: a reader that stops after one line would break the writer's pipe.
+python3 "$script" "$first" > "$scratch/listing"
+library=$(head -1 "$scratch/listing" | cut -d'|' -f1 | xargs)
 cp "$list" "$scratch/stale.txt"
 echo "$library | gone.cpp | RemovedCount | reset | ResetNothing" >> "$scratch/stale.txt"
 if python3 "$script" --check "$scratch/stale.txt" "$first" "$@" 2> "$scratch/out"; then fail "a stale entry passed"; fi
