@@ -250,27 +250,36 @@ bool StartInWorkFolder() {
 
 int RemoveStalePrivateTempFolders() {
   const std::string base = privateFolderBase();
-  // The shared temporary folder can hold hundreds of entries: names are compared as they come, and
-  // a path is made only for ours.
-  DIR* folder = ::opendir(base.c_str());
-  if (!folder) return 0;
+  // The shared temporary folder can hold hundreds of entries: they are read into a buffer of our
+  // own (a library's directory buffer would leave a hole in the heap that the model's first large
+  // block then fills and clears by hand), names are compared as they come, and a path is made only
+  // for ours.
+  const int folder = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return 0;
   const std::size_t prefixLength = std::strlen(kFolderPrefix);
   int removed = 0;
-  while (const dirent* entry = ::readdir(folder)) {
-    if (std::strncmp(entry->d_name, kFolderPrefix, prefixLength) != 0) continue;
-    const fs::path path = fs::path(base) / entry->d_name;
-    struct stat info;
-    // Only real folders of this user, never a link planted in a shared folder.
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) continue;
-    std::ifstream ownerFile(path / kOwnerFile);
-    long owner = 0;
-    if (!(ownerFile >> owner) || owner <= 0 || owner == ::getpid()) continue;
-    if (::kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH) continue;  // still running
-    std::error_code removeError;
-    fs::remove_all(path, removeError);
-    if (!removeError) ++removed;
+  alignas(8) char buffer[8192];
+  for (;;) {
+    const long n = ::syscall(SYS_getdents64, folder, buffer, sizeof buffer);
+    if (n <= 0) break;
+    for (long at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const LinuxDirent64*>(buffer + at);
+      at += entry->d_reclen;
+      if (std::strncmp(entry->d_name, kFolderPrefix, prefixLength) != 0) continue;
+      const fs::path path = fs::path(base) / entry->d_name;
+      struct stat info;
+      // Only real folders of this user, never a link planted in a shared folder.
+      if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) continue;
+      std::ifstream ownerFile(path / kOwnerFile);
+      long owner = 0;
+      if (!(ownerFile >> owner) || owner <= 0 || owner == ::getpid()) continue;
+      if (::kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH) continue;  // still running
+      std::error_code removeError;
+      fs::remove_all(path, removeError);
+      if (!removeError) ++removed;
+    }
   }
-  ::closedir(folder);
+  ::close(folder);
   return removed;
 }
 
