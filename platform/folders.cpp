@@ -145,32 +145,41 @@ struct LinuxDirent64 {
   char d_name[];
 };
 
+// Calls f with the name of each entry of an open folder ("." and ".." left out), from where the
+// folder's position stands, reading with system calls into a buffer on the stack: no allocation,
+// so a signal handler may use it.
+template <typename F>
+void forEachEntryName(int folder, F f) {
+  alignas(8) char buffer[4096];
+  for (;;) {
+    const long n = ::syscall(SYS_getdents64, folder, buffer, sizeof buffer);
+    if (n <= 0) return;
+    for (long at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const LinuxDirent64*>(buffer + at);
+      at += entry->d_reclen;
+      const char* name = entry->d_name;
+      if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) f(name);
+    }
+  }
+}
+
 // Empties a folder with system calls only (a signal handler may run it), descending a few levels.
 void emptyFolderAt(int folder, int depth) {
-  alignas(8) char buffer[4096];
   for (int pass = 0; pass < 64; ++pass) {
     ::lseek(folder, 0, SEEK_SET);
     bool removedAny = false;
-    for (;;) {
-      const long n = ::syscall(SYS_getdents64, folder, buffer, sizeof buffer);
-      if (n <= 0) break;
-      for (long at = 0; at < n;) {
-        const auto* entry = reinterpret_cast<const LinuxDirent64*>(buffer + at);
-        at += entry->d_reclen;
-        const char* name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-        if (::unlinkat(folder, name, 0) == 0) {
-          removedAny = true;
-        } else if (errno == EISDIR && depth > 0) {
-          const int inner = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-          if (inner >= 0) {
-            emptyFolderAt(inner, depth - 1);
-            ::close(inner);
-          }
-          if (::unlinkat(folder, name, AT_REMOVEDIR) == 0) removedAny = true;
+    forEachEntryName(folder, [&](const char* name) {
+      if (::unlinkat(folder, name, 0) == 0) {
+        removedAny = true;
+      } else if (errno == EISDIR && depth > 0) {
+        const int inner = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (inner >= 0) {
+          emptyFolderAt(inner, depth - 1);
+          ::close(inner);
         }
+        if (::unlinkat(folder, name, AT_REMOVEDIR) == 0) removedAny = true;
       }
-    }
+    });
     if (!removedAny) break;
   }
 }
@@ -258,27 +267,20 @@ int RemoveStalePrivateTempFolders() {
   if (folder < 0) return 0;
   const std::size_t prefixLength = std::strlen(kFolderPrefix);
   int removed = 0;
-  alignas(8) char buffer[8192];
-  for (;;) {
-    const long n = ::syscall(SYS_getdents64, folder, buffer, sizeof buffer);
-    if (n <= 0) break;
-    for (long at = 0; at < n;) {
-      const auto* entry = reinterpret_cast<const LinuxDirent64*>(buffer + at);
-      at += entry->d_reclen;
-      if (std::strncmp(entry->d_name, kFolderPrefix, prefixLength) != 0) continue;
-      const fs::path path = fs::path(base) / entry->d_name;
-      struct stat info;
-      // Only real folders of this user, never a link planted in a shared folder.
-      if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) continue;
-      std::ifstream ownerFile(path / kOwnerFile);
-      long owner = 0;
-      if (!(ownerFile >> owner) || owner <= 0 || owner == ::getpid()) continue;
-      if (::kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH) continue;  // still running
-      std::error_code removeError;
-      fs::remove_all(path, removeError);
-      if (!removeError) ++removed;
-    }
-  }
+  forEachEntryName(folder, [&](const char* name) {
+    if (std::strncmp(name, kFolderPrefix, prefixLength) != 0) return;
+    const fs::path path = fs::path(base) / name;
+    struct stat info;
+    // Only real folders of this user, never a link planted in a shared folder.
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) return;
+    std::ifstream ownerFile(path / kOwnerFile);
+    long owner = 0;
+    if (!(ownerFile >> owner) || owner <= 0 || owner == ::getpid()) return;
+    if (::kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH) return;  // still running
+    std::error_code removeError;
+    fs::remove_all(path, removeError);
+    if (!removeError) ++removed;
+  });
   ::close(folder);
   return removed;
 }
