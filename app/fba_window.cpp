@@ -15,12 +15,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/form/run_session.h"
 #include "core/store/model_file.h"
 #include "core/store/model_store.h"
 #include "core/util/conversion.h"
 #include "core/util/file_helpers.h"
 #include "engine/fba/fba_messages.h"
 #include "engine/fba/flux_balance.h"
+#include "engine/tasks/engine_host.h"
+#include "engine/tasks/run_control.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
@@ -262,7 +265,22 @@ void TfrmFBAForm::LPSolveClick() {
   hide();
   LpSolveSettings settings;
   settings.program = LpSolverProgram;
-  if (run_lp_solve(settings) != -1) {
+  // An integer program can keep the solver at work for hours: it runs as a run of the main window,
+  // whose Stop ends it (the window lets events through while it waits).
+  const bool ownRun = session_ && !session_->Busy();
+  if (ownRun) {
+    session_->Control().clearSolverStop();
+    session_->SetRunActive(true);
+  }
+  if (session_)
+    settings.stopped = [] {
+      Host().processPendingMessages();
+      return ActiveRunControl().stopRequested();
+    };
+  const int code = run_lp_solve(settings);
+  if (ownRun) session_->SetRunActive(false);
+  // A stopped solver left no report of its own: the one of the run before is not shown again.
+  if (code != -1 && code != kLpSolveStopped) {
     std::vector<std::string> memo = MemoLines();
     if (show_lp_solution(memo)) SetMemoLines(memo);
   }

@@ -12,6 +12,7 @@
 #include "platform/text_encoding.h"
 
 class QCheckBox;
+class RunSession;
 class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
@@ -22,6 +23,8 @@ class TfrmFBAForm : public QWidget {
 
  public:
   explicit TfrmFBAForm(QWidget* parent = nullptr);
+  // The main window's runs: while the solver runs, Stop there ends it.
+  void FollowRuns(RunSession& session) { session_ = &session; }
 
   void FormActivate();
   void OKClick();
@@ -67,4 +70,5 @@ class TfrmFBAForm : public QWidget {
   QRadioButton* minimize_;
   QPlainTextEdit* Memo1;
   TextEncoding memoEncoding_ = TextEncoding::Utf8;
+  RunSession* session_ = nullptr;
 };

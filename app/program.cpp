@@ -104,6 +104,7 @@ bool VelmoraProgram::Start(const std::vector<std::string>& arguments) {
   windows_.tofm = new TfrmTOfM(main_.get());
   created_.push_back(windows_.tofm->objectName().toStdString());
   windows_.fba = new TfrmFBAForm(main_.get());
+  windows_.fba->FollowRuns(main_->Session());
   created_.push_back(windows_.fba->objectName().toStdString());
   TfrmAllTables* allTables = new TfrmAllTables(main_.get());
   windows_.allTables = allTables;

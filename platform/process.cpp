@@ -169,17 +169,25 @@ class SpawnSetup {
   std::vector<char*> argv_;
 };
 
+// How long a stopped program may take to end on SIGTERM before it is killed.
+constexpr int kEndGraceMs = 1000;
+
 // Reads both pipes to their ends, whichever the program writes first, so neither fills and stops it.
-void readBoth(int outputPipe, int errorPipe, std::string* output, std::string* errorOutput) {
+// With a stop test, the waits are bounded so that the test is asked while the program runs; false
+// when the test asked for the end (the pipes are then left unread).
+bool readBoth(int outputPipe, int errorPipe, std::string* output, std::string* errorOutput,
+              const std::function<bool()>& stopped) {
   pollfd fds[2] = {{outputPipe, POLLIN, 0}, {errorPipe, POLLIN, 0}};
   std::string* targets[2] = {output, errorOutput};
   char buffer[16384];
   while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-    if (::poll(fds, 2, -1) < 0) {
+    if (stopped && stopped()) return false;
+    const int ready = ::poll(fds, 2, stopped ? kStopQuestionMs : -1);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 2 && ready > 0; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
       if (got > 0)
@@ -187,6 +195,35 @@ void readBoth(int outputPipe, int errorPipe, std::string* output, std::string* e
       else if (got == 0 || errno != EINTR)
         fds[i].fd = -1;
     }
+  }
+  return true;
+}
+
+// Waits for the child's end; with a stop test, asks it between short waits (a program may close
+// its output and still run). False when the test asked for the end before the child ended.
+bool waitForEnd(pid_t child, int* status, const std::function<bool()>& stopped) {
+  for (;;) {
+    const pid_t ended = ::waitpid(child, status, stopped ? WNOHANG : 0);
+    if (ended == child) return true;
+    if (ended < 0 && errno != EINTR) return true;
+    if (!stopped) continue;
+    if (stopped()) return false;
+    ::poll(nullptr, 0, kStopQuestionMs);
+  }
+}
+
+// Ends a stopped program: SIGTERM lets it clean up, SIGKILL follows when it has not ended within
+// the grace time. Always reaps it.
+void endStoppedProgram(pid_t child) {
+  ::kill(child, SIGTERM);
+  int status = 0;
+  for (int waited = 0; waited < kEndGraceMs; waited += 10) {
+    const pid_t ended = ::waitpid(child, &status, WNOHANG);
+    if (ended == child || (ended < 0 && errno != EINTR)) return;
+    ::poll(nullptr, 0, 10);
+  }
+  ::kill(child, SIGKILL);
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
 }
 
@@ -228,9 +265,13 @@ ProcessResult RunProgram(const ProcessRequest& request) {
   // Only the child holds the write ends now, so the reads end when the program does.
   outputWrite.reset();
   errorWrite.reset();
-  readBoth(outputRead.get(), errorRead.get(), &result.output, &result.errorOutput);
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  if (!readBoth(outputRead.get(), errorRead.get(), &result.output, &result.errorOutput, request.stopped) ||
+      !waitForEnd(child, &status, request.stopped)) {
+    endStoppedProgram(child);
+    result.stopped = true;
+    result.error = "The program \"" + request.program + "\" was stopped";
+    return result;
   }
   if (WIFEXITED(status)) {
     result.exitCode = WEXITSTATUS(status);

@@ -12,6 +12,7 @@
 #include "core/store/message_log.h"
 #include "core/util/text_helpers.h"
 #include "engine/fba/fba_messages.h"
+#include "engine/tasks/engine_host.h"
 #include "engine/tasks/run_state.h"
 #include "engine/tasks/solver_registry.h"
 #include "platform/dialogs.h"
@@ -336,7 +337,12 @@ int run_lp_solve(LpSolveSettings settings) {
   }
   std::fclose(workFile);
   request.outputFile = work;
+  request.stopped = settings.stopped;
   const ProcessResult result = RunProgram(request);
+  if (result.stopped) {
+    std::remove(work.c_str());
+    return kLpSolveStopped;
+  }
   if (!result.started) {
     std::remove(work.c_str());
     ErrorBox((kSolverRunFailedTextStart + result.error).c_str());
@@ -451,18 +457,23 @@ LpSolution ReadLpSolution(const std::string& reportFile) {
 }
 
 void RegisterFluxBalanceSolver() {
-  RegisterSolver(SolverId::FluxBalance, [](const RunInputs&, RunControl&) {
+  RegisterSolver(SolverId::FluxBalance, [](const RunInputs&, RunControl& control) {
     SolverOutcome outcome;
     outcome.status = TaskStatus::Failed;
     LpSolveSettings settings;
     settings.program = LpSolverProgram;
+    settings.stopped = [&control] {
+      Host().processPendingMessages();
+      return control.stopRequested();
+    };
     std::vector<std::string> memo;
     if (write_fba_equations(settings.files) != 0 || !ShowFbaEquations(memo, settings.files)) {
       outcome.code = -1;
       return outcome;
     }
     outcome.code = run_lp_solve(settings);
-    if (outcome.code == -1) return outcome;
+    if (outcome.code == kLpSolveStopped) outcome.status = TaskStatus::Stopped;
+    if (outcome.code == -1 || outcome.code == kLpSolveStopped) return outcome;
     show_lp_solution(memo, settings.files);
     const LpSolution solution = ReadLpSolution(settings.files.reportFile);
     if (outcome.code == 0 && solution.outcome == LpSolution::Outcome::Optimal) {

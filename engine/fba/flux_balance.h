@@ -5,6 +5,7 @@
 // "fba.out". The flux-balance window moves these texts between its memo and the files; the memo is
 // given here as a list of lines, and every line added to it also goes to the message log.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ struct FbaFiles {
 struct LpSolveSettings {
   std::string program = "lp_solve";  // a path, or a name looked up on PATH
   FbaFiles files;
+  // Asked while the solver runs (an integer program can run for hours); true ends it.
+  std::function<bool()> stopped;
 };
 
 // The solver program the flux-balance analysis runs (a preference; "lp_solve" on PATH by default).
@@ -53,7 +56,9 @@ std::string FormatLpNumber(double value);
 int write_fba_equations(FbaFiles files = {});
 
 // Runs the solver on the linear program: -1 nothing run (after a message), 0 ended with status 0,
-// 1 ended otherwise ("Error executing LP solver"; its report is still there).
+// 1 ended otherwise ("Error executing LP solver"; its report is still there), kLpSolveStopped ended
+// by the stop test (no message; the report of the run before stays as it was).
+inline constexpr int kLpSolveStopped = 2;
 int run_lp_solve(LpSolveSettings settings = {});
 // True when an LP text holds something besides blanks and comments ("/* */", "//"): an empty
 // program is not handed to the solver, whose failure on it would not say what is missing.

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -146,6 +147,48 @@ TEST_F(FitWindowsTest, FluxBalanceWindowSolvesTheExampleWithTheBoundTheUserSets)
   in(program.Windows().fba, "OK")->click();
   EXPECT_FALSE(program.Windows().fba->isVisible());
   EXPECT_EQ(Store().FbaData->Maximize, 0);
+}
+
+// An integer program the solver needs minutes for (2 x1 + ... + 2 x41 = 41 has no integer solution):
+// while "Find optimum" waits for it, the main window's Stop is offered and ends it; the memo gets no
+// solution, and the next solve runs to its end.
+TEST_F(FitWindowsTest, StopInTheMainWindowEndsTheLpSolverOfFindOptimum) {
+  startWith("pathway.vmr");
+  action("LPforFBA1")->trigger();
+  TfrmFBAForm* fba = program.Windows().fba;
+  ASSERT_TRUE(fba->isVisible());
+  std::string program = "max: x1;\nc1: 2 x1", bounds = "x1 <= 1;\n", integers = "int x1";
+  for (int i = 2; i <= 41; ++i) {
+    const std::string x = "x" + std::to_string(i);
+    program += " + 2 " + x;
+    bounds += x + " <= 1;\n";
+    integers += "," + x;
+  }
+  const std::string memo = program + " = 41;\n" + bounds + integers + ";";
+  in<QPlainTextEdit>(fba, "Memo1")->setPlainText(QString::fromStdString(memo));
+  EXPECT_FALSE(control("BitBtn3")->isEnabled());
+  bool pressed = false;
+  auto* timer = new QTimer(fba);
+  timer->setInterval(200);
+  QObject::connect(timer, &QTimer::timeout, [&, timer] {
+    timer->stop();
+    if (!w().RunActive() || !control("BitBtn3")->isEnabled()) return;
+    pressed = true;
+    QTest::mouseClick(control("BitBtn3"), Qt::LeftButton);
+  });
+  timer->start();
+  in(fba, "LPSolve")->click();
+  EXPECT_TRUE(pressed);
+  EXPECT_TRUE(texts().empty()) << texts()[0];
+  EXPECT_TRUE(fba->isVisible());
+  EXPECT_EQ(MemoText(), memo);
+  EXPECT_FALSE(control("BitBtn3")->isEnabled());
+  EXPECT_FALSE(w().RunActive());
+
+  in(fba, "GenerateEquations")->click();
+  in(fba, "LPSolve")->click();
+  EXPECT_TRUE(texts().empty()) << texts()[0];
+  EXPECT_NE(MemoText().find("LP Solution"), std::string::npos) << MemoText();
 }
 
 TEST_F(FitWindowsTest, FluxBalanceWindowKeepsTheDataWhenAValueIsNoNumber) {

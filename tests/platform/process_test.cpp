@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 
 #include "support/test_environment.h"
@@ -190,4 +192,45 @@ TEST(Process, OutputTargetsThatAreNoFileAndMissingWorkingFoldersAreRefusedByName
   }
   ::usleep(100000);
   EXPECT_FALSE(std::filesystem::exists(folder + "/ran"));
+}
+
+// A waited-for program that runs on ends when the stop test asks, whether it takes SIGTERM, ignores
+// it (killed after the grace time) or closed its output streams first (only its end is waited for);
+// it is reaped either way. A stop test that never asks leaves a program's run and output as they were.
+TEST(Process, AStopTestEndsAProgramThatRunsOnAndOnlyThat) {
+  const std::string folder = testenv::MakeTempDir("stop");
+  const std::string pidFile = folder + "/pid";
+  const std::string scripts[] = {
+      "echo $$ > \"$1\"; echo started; exec sleep 60",
+      "trap '' TERM; echo $$ > \"$1\"; while :; do echo tick; sleep 0.2; done",
+      "echo $$ > \"$1\"; exec >/dev/null 2>&1; exec sleep 60",
+  };
+  for (const std::string& script : scripts) {
+    SCOPED_TRACE(script);
+    std::filesystem::remove(pidFile);
+    ProcessRequest request = shell(script, {pidFile});
+    int questions = 0;
+    request.stopped = [&] { return ++questions > 6 && std::filesystem::exists(pidFile); };
+    const auto before = std::chrono::steady_clock::now();
+    const ProcessResult result = RunProgram(request);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(20));
+    ASSERT_TRUE(result.started) << result.error;
+    EXPECT_TRUE(result.stopped);
+    EXPECT_FALSE(result.crashed);
+    EXPECT_NE(result.error.find("stopped"), std::string::npos) << result.error;
+    const pid_t pid = static_cast<pid_t>(std::stol(testenv::ReadFile(pidFile)));
+    EXPECT_EQ(::kill(pid, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+  }
+
+  ProcessRequest finishing =
+      shell("sleep 0.3; i=0; while [ $i -lt 3000 ]; do echo line-$i; i=$((i+1)); done");
+  int questions = 0;
+  finishing.stopped = [&] { return ++questions < 0; };
+  const ProcessResult result = RunProgram(finishing);
+  ASSERT_TRUE(result.started) << result.error;
+  EXPECT_FALSE(result.stopped);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 3000);
+  EXPECT_GE(questions, 3);  // asked while the program slept, not only once it ended
 }

@@ -2,6 +2,7 @@
 // (and, when installed, cross-checked with glpsol on the same file), its report read back with the
 // model's names, and the failures: names that are not distinct, an infeasible or unbounded program,
 // a solver that is missing.
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -402,6 +403,43 @@ TEST_F(FluxBalanceTest, VlmrunSolvesTheModelsProgram) {
   std::ostringstream out2, err2;
   EXPECT_EQ(RunVlmrun({SaveAsPath, "--task", "fba"}, out2, err2), kVlmrunFailed);
   EXPECT_NE(out2.str().find("This problem is infeasible"), std::string::npos) << out2.str();
+}
+
+// 2 x1 + ... + 2 x41 = 41 has no solution in integers, and the solver's branch and bound needs about
+// 2^20 nodes to prove it (minutes): the stop test ends the solver, the report of the run before
+// stays and nothing is shown. The flux-balance task ends as stopped at its run's Stop, which reaches
+// it through the events it lets run while the solver works.
+TEST_F(FluxBalanceTest, AStopEndsASolverThatRunsOnAndKeepsTheLastReport) {
+  yieldNetwork();
+  ASSERT_EQ(write_fba_equations(), 0);
+  ASSERT_EQ(run_lp_solve(), 0);
+  const std::string report = testenv::ReadFile(folder + "/fba.out");
+  std::string program = "max: x1;\nc1: 2 x1", bounds = "x1 <= 1;\n", integers = "int x1";
+  for (int i = 2; i <= 41; ++i) {
+    const std::string x = "x" + std::to_string(i);
+    program += " + 2 " + x;
+    bounds += x + " <= 1;\n";
+    integers += "," + x;
+  }
+  testenv::WriteFile(folder + "/fba.lp", program + " = 41;\n" + bounds + integers + ";\n");
+  LpSolveSettings settings;
+  int questions = 0;
+  settings.stopped = [&] { return ++questions > 10; };  // about half a second into the search
+  dialogs.messages.clear();
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(run_lp_solve(settings), kLpSolveStopped);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+  EXPECT_EQ(testenv::ReadFile(folder + "/fba.out"), report);
+  EXPECT_TRUE(messageTexts().empty());
+  for (const auto& entry : std::filesystem::directory_iterator(PrivateTempFolder()))  // no work report left
+    EXPECT_FALSE(entry.path().filename().string().starts_with("fba")) << entry.path();
+
+  RegisterNetworkAnalysisSolvers();
+  host.pendingMessageCalls = 0;
+  host.stopAtPendingCall = 1;
+  EXPECT_EQ(RunSolver(SolverId::FluxBalance, RunInputs{}, control).status, TaskStatus::Stopped);
+  EXPECT_EQ(host.pendingMessageCalls, 1);
+  EXPECT_TRUE(messageTexts().empty());
 }
 
 }  // namespace
