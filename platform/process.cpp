@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -202,13 +203,22 @@ bool readBoth(int outputPipe, int errorPipe, std::string* output, std::string* e
 // Waits for the child's end; with a stop test, asks it between short waits (a program may close
 // its output and still run). False when the test asked for the end before the child ended.
 bool waitForEnd(pid_t child, int* status, const std::function<bool()>& stopped) {
+  if (!stopped) {
+    while (::waitpid(child, status, 0) < 0 && errno == EINTR) {
+    }
+    return true;
+  }
+  // A process file descriptor wakes the wait at the child's end; without one, short slices.
+  const Fd ended(static_cast<int>(::syscall(SYS_pidfd_open, child, 0)));
   for (;;) {
-    const pid_t ended = ::waitpid(child, status, stopped ? WNOHANG : 0);
-    if (ended == child) return true;
-    if (ended < 0 && errno != EINTR) return true;
-    if (!stopped) continue;
+    const pid_t reaped = ::waitpid(child, status, WNOHANG);
+    if (reaped == child || (reaped < 0 && errno != EINTR)) return true;
     if (stopped()) return false;
-    ::poll(nullptr, 0, kStopQuestionMs);
+    pollfd end = {ended.get(), POLLIN, 0};
+    if (ended.get() >= 0)
+      ::poll(&end, 1, kStopQuestionMs);
+    else
+      ::poll(nullptr, 0, 5);
   }
 }
 

@@ -233,4 +233,10 @@ TEST(Process, AStopTestEndsAProgramThatRunsOnAndOnlyThat) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 3000);
   EXPECT_GE(questions, 3);  // asked while the program slept, not only once it ended
+
+  ProcessRequest silent = shell("exec >/dev/null 2>&1; sleep 0.3; exit 7");
+  silent.stopped = [] { return false; };
+  const ProcessResult ended = RunProgram(silent);
+  EXPECT_FALSE(ended.stopped);
+  EXPECT_EQ(ended.exitCode, 7);
 }
