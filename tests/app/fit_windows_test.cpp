@@ -37,6 +37,7 @@
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "services/process_state.h"
+#include "support/integer_programs.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -157,14 +158,7 @@ TEST_F(FitWindowsTest, StopInTheMainWindowEndsTheLpSolverOfFindOptimum) {
   action("LPforFBA1")->trigger();
   TfrmFBAForm* fba = program.Windows().fba;
   ASSERT_TRUE(fba->isVisible());
-  std::string program = "max: x1;\nc1: 2 x1", bounds = "x1 <= 1;\n", integers = "int x1";
-  for (int i = 2; i <= 41; ++i) {
-    const std::string x = "x" + std::to_string(i);
-    program += " + 2 " + x;
-    bounds += x + " <= 1;\n";
-    integers += "," + x;
-  }
-  const std::string memo = program + " = 41;\n" + bounds + integers + ";";
+  const std::string memo = testenv::UnprovableIntegerProgram();
   in<QPlainTextEdit>(fba, "Memo1")->setPlainText(QString::fromStdString(memo));
   EXPECT_FALSE(control("BitBtn3")->isEnabled());
   bool pressed = false;

@@ -19,6 +19,7 @@
 #include "engine/tasks/solver_registry.h"
 #include "platform/folders.h"
 #include "platform/process.h"
+#include "support/integer_programs.h"
 
 namespace {
 
@@ -414,14 +415,7 @@ TEST_F(FluxBalanceTest, AStopEndsASolverThatRunsOnAndKeepsTheLastReport) {
   ASSERT_EQ(write_fba_equations(), 0);
   ASSERT_EQ(run_lp_solve(), 0);
   const std::string report = testenv::ReadFile(folder + "/fba.out");
-  std::string program = "max: x1;\nc1: 2 x1", bounds = "x1 <= 1;\n", integers = "int x1";
-  for (int i = 2; i <= 41; ++i) {
-    const std::string x = "x" + std::to_string(i);
-    program += " + 2 " + x;
-    bounds += x + " <= 1;\n";
-    integers += "," + x;
-  }
-  testenv::WriteFile(folder + "/fba.lp", program + " = 41;\n" + bounds + integers + ";\n");
+  testenv::WriteFile(folder + "/fba.lp", testenv::UnprovableIntegerProgram());
   LpSolveSettings settings;
   int questions = 0;
   settings.stopped = [&] { return ++questions > 10; };  // about half a second into the search
