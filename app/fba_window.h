@@ -12,11 +12,11 @@
 #include "platform/text_encoding.h"
 
 class QCheckBox;
-class RunSession;
 class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
 class QGroupBox;
+class RunSession;
 
 class TfrmFBAForm : public QWidget {
   Q_OBJECT
