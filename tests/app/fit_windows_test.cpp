@@ -171,7 +171,7 @@ TEST_F(FitWindowsTest, StopInTheMainWindowEndsTheLpSolverOfFindOptimum) {
     QTest::mouseClick(control("BitBtn3"), Qt::LeftButton);
   });
   timer->start();
-  in(fba, "LPSolve")->click();
+  QTest::mouseClick(in(fba, "LPSolve"), Qt::LeftButton);
   EXPECT_TRUE(pressed);
   EXPECT_TRUE(texts().empty()) << texts()[0];
   EXPECT_TRUE(fba->isVisible());
@@ -179,8 +179,8 @@ TEST_F(FitWindowsTest, StopInTheMainWindowEndsTheLpSolverOfFindOptimum) {
   EXPECT_FALSE(control("BitBtn3")->isEnabled());
   EXPECT_FALSE(w().RunActive());
 
-  in(fba, "GenerateEquations")->click();
-  in(fba, "LPSolve")->click();
+  QTest::mouseClick(in(fba, "GenerateEquations"), Qt::LeftButton);
+  QTest::mouseClick(in(fba, "LPSolve"), Qt::LeftButton);
   EXPECT_TRUE(texts().empty()) << texts()[0];
   EXPECT_NE(MemoText().find("LP Solution"), std::string::npos) << MemoText();
 }
