@@ -201,10 +201,15 @@ void removeAndEnd(int signal) {
   std::raise(signal);
 }
 
+// Without a runtime folder the private folders go into our own runtime folder under the temporary
+// folder rather than into the shared one: every start looks for folders left by killed runs, and a
+// shared temporary folder can hold hundreds of entries that would all be read each time.
 std::string privateFolderBase() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   std::error_code ec;
-  return runtime && *runtime && fs::is_directory(runtime, ec) ? std::string(runtime) : systemTempFolder();
+  if (runtime && *runtime && fs::is_directory(runtime, ec)) return runtime;
+  const std::string fallback = fallbackRuntimeFolder();
+  return fallback.empty() ? systemTempFolder() : fallback;
 }
 
 }  // namespace
@@ -257,8 +262,9 @@ bool StartInWorkFolder() {
   return SetCurrentFolder(WorkFolder());
 }
 
-int RemoveStalePrivateTempFolders() {
-  const std::string base = privateFolderBase();
+namespace {
+
+int removeStaleFoldersIn(const std::string& base) {
   // The shared temporary folder can hold hundreds of entries: they are read into a buffer of our
   // own (a library's directory buffer would leave a hole in the heap that the model's first large
   // block then fills and clears by hand), names are compared as they come, and a path is made only
@@ -285,11 +291,17 @@ int RemoveStalePrivateTempFolders() {
   return removed;
 }
 
+}  // namespace
+
+int RemoveStalePrivateTempFolders() {
+  return removeStaleFoldersIn(privateFolderBase());
+}
+
 bool CreatePrivateTempFolder(std::string* error) {
   if (privateTemp.ours() && fs::is_directory(privateTemp.path)) return true;
-  // Folders left by programs that were killed or crashed.
-  RemoveStalePrivateTempFolders();
   const std::string base = privateFolderBase();
+  // Folders left by programs that were killed or crashed.
+  removeStaleFoldersIn(base);
   // mkdtemp makes the folder atomically with mode 0700 and a name nobody can predict.
   std::string pattern = PathJoin(base, std::string(kFolderPrefix) + "XXXXXX");
   if (!::mkdtemp(pattern.data())) {

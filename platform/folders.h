@@ -32,10 +32,11 @@ bool SetCurrentFolderFromFile(const std::string& filePath);
 // The start of the program: the current folder becomes the work folder.
 bool StartInWorkFolder();
 
-// Creates the private temporary folder (under $XDG_RUNTIME_DIR, else the system's temporary folder)
-// unless it exists; false with a message when it cannot be made. Programs call it at start. The
-// folder records its program's process id inside; folders of programs that no longer run are
-// removed first (RemoveStalePrivateTempFolders).
+// Creates the private temporary folder (under $XDG_RUNTIME_DIR, else in the "runtime-<user>" folder
+// UserRuntimeFolder makes, else in the system's temporary folder) unless it exists; false with a
+// message when it cannot be made. Programs call it at start. The folder records its program's
+// process id inside; folders of programs that no longer run are removed first
+// (RemoveStalePrivateTempFolders).
 bool CreatePrivateTempFolder(std::string* error = nullptr);
 // Removes this user's private folders whose program no longer runs (killed, crashed); the number
 // removed. Folders without a recorded owner are left alone.

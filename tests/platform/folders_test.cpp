@@ -2,6 +2,7 @@
 #include "services/process_state.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -189,6 +190,50 @@ TEST(PrivateTempFolder, FoldersOfEndedRunsAreRemovedAtTheNextStart) {
   EXPECT_TRUE(fs::exists(other + "/model.fun.tmp"));
   EXPECT_EQ(testenv::ReadFile(PrivateTempFolder() + "/owner"), std::to_string(::getpid()) + "\n");
   for (const std::string& folder : {live, unowned, other}) fs::remove_all(folder);
+}
+
+// Without a runtime folder the private folders live in the user's own "runtime-<user>" folder under
+// the temporary folder, where the look for killed runs' folders reads only ours; a link planted in
+// that folder's place is passed over for the temporary folder itself.
+TEST(PrivateTempFolder, WithoutARuntimeFolderTheFoldersLiveInTheUsersOwnFolder) {
+  // The environment and a private folder in the test's runtime folder come back however the test
+  // ends.
+  struct Restore {
+    std::string runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* tmp = std::getenv("TMPDIR");
+    std::string savedTmp = tmp ? tmp : "";
+    ~Restore() {
+      RemovePrivateTempFolder();
+      ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+      if (tmp)
+        ::setenv("TMPDIR", savedTmp.c_str(), 1);
+      else
+        ::unsetenv("TMPDIR");
+      PrivateTempFolder();
+    }
+  } restore;
+  const std::string temp = testenv::MakeTempDir("shared-tmp");
+  const std::string own = temp + "/runtime-" + ::getpwuid(::geteuid())->pw_name;
+  ::unsetenv("XDG_RUNTIME_DIR");
+  ::setenv("TMPDIR", temp.c_str(), 1);
+
+  fs::create_directories(own + "/velmora-dead02");
+  testenv::WriteFile(own + "/velmora-dead02/owner", std::to_string(EndedProcess()) + "\n");
+  RemovePrivateTempFolder();
+  const std::string inOwn = PrivateTempFolder();
+  EXPECT_EQ(fs::path(inOwn).parent_path(), own);
+  EXPECT_FALSE(fs::exists(own + "/velmora-dead02"));
+  struct stat info {};
+  ASSERT_EQ(::lstat(own.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  RemovePrivateTempFolder();
+  fs::remove_all(own);
+  const std::string elsewhere = testenv::MakeTempDir("planted");
+  fs::create_directory_symlink(elsewhere, own);
+  const std::string inTemp = PrivateTempFolder();
+  EXPECT_EQ(fs::path(inTemp).parent_path(), temp);
+  EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
 // A run ended by SIGTERM, SIGINT or SIGHUP removes its private folder with the model's texts, then
