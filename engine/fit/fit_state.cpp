@@ -9,8 +9,13 @@
 #include "platform/dialogs.h"
 
 // Laid out by the compiler, not by a start-up constructor, so a run that never fits never touches its
-// 25 KB.
+// 25 KB. clang with this standard library cannot evaluate std::string's constructor at compile time
+// (the fuzzing build uses clang): there the record is made at start-up.
+#if defined(__clang__)
+FitRunStateRecord FitRunState;
+#else
 constinit FitRunStateRecord FitRunState;
+#endif
 
 FitRun::FitRun(const RunInputs& runInputs, RunControl& control) : inputs(runInputs), control_(&control) {}
 
