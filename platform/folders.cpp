@@ -265,10 +265,10 @@ bool StartInWorkFolder() {
 namespace {
 
 int removeStaleFoldersIn(const std::string& base) {
-  // The shared temporary folder can hold hundreds of entries: they are read into a buffer of our
-  // own (a library's directory buffer would leave a hole in the heap that the model's first large
-  // block then fills and clears by hand), names are compared as they come, and a path is made only
-  // for ours.
+  // The folder may be the shared temporary folder, with hundreds of entries: they are read into a
+  // buffer of our own (a library's directory buffer would leave a hole in the heap that the model's
+  // first large block then fills and clears by hand), names are compared as they come, and a path is
+  // made only for ours.
   const int folder = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return 0;
   const std::size_t prefixLength = std::strlen(kFolderPrefix);

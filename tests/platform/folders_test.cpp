@@ -213,7 +213,10 @@ TEST(PrivateTempFolder, WithoutARuntimeFolderTheFoldersLiveInTheUsersOwnFolder) 
     }
   } restore;
   const std::string temp = testenv::MakeTempDir("shared-tmp");
-  const std::string own = temp + "/runtime-" + ::getpwuid(::geteuid())->pw_name;
+  // Named as the program names it: the account's name, its number when the system knows no name.
+  const passwd* account = ::getpwuid(::geteuid());
+  const std::string own =
+      temp + "/runtime-" + (account ? std::string(account->pw_name) : std::to_string(::geteuid()));
   ::unsetenv("XDG_RUNTIME_DIR");
   ::setenv("TMPDIR", temp.c_str(), 1);
 
