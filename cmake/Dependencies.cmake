@@ -9,6 +9,25 @@ set(CMAKE_AUTOMOC ON)
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)
+
+# The headless driver is linked statically where it can be (not in the sanitizer build): a short run
+# then pays for no dynamic loading, which was a fifth of it. A program with VELMORA_STATIC_LINK set
+# takes TinyXML's archive and leaves out Qt, which the headless code it links never calls (the static
+# link fails if that changes).
+find_library(TINYXML_STATIC_LIBRARY NAMES libtinyxml.a)
+set(VELMORA_STATIC_DRIVER OFF)
+if(NOT VELMORA_SANITIZE AND TINYXML_STATIC_LIBRARY)
+  include(CheckCXXSourceCompiles)
+  set(CMAKE_REQUIRED_LINK_OPTIONS -static-pie)
+  check_cxx_source_compiles("#include <string>\nint main(int c, char**) { return std::to_string(c).size() > 9; }"
+                            VELMORA_CAN_LINK_STATICALLY)
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
+  set(VELMORA_STATIC_DRIVER ${VELMORA_CAN_LINK_STATICALLY})
+endif()
+set(_static_link "$<BOOL:$<TARGET_PROPERTY:VELMORA_STATIC_LINK>>")
+set(VELMORA_TINYXML "$<IF:${_static_link},${TINYXML_STATIC_LIBRARY},PkgConfig::TINYXML>")
+set(VELMORA_QT_CORE "$<$<NOT:${_static_link}>:Qt6::Core>")
+set(VELMORA_QT_NETWORK "$<$<NOT:${_static_link}>:Qt6::Network>")
 pkg_check_modules(MARIADB REQUIRED IMPORTED_TARGET libmariadb)
 pkg_check_modules(SBML    REQUIRED IMPORTED_TARGET libsbml)
 

@@ -1,8 +1,10 @@
 // vlmrun: runs one task on a model file without windows (a development tool). Each solver library
 // registers its entry point here as it arrives, so the driver runs what the program runs.
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -13,6 +15,7 @@
 #include "core/store/model_file.h"
 #include "core/store/model_store.h"
 #include "elements/elements_hooks.h"
+#include "elements/sbml_loader/sbml_driver.h"
 #include "elements/sbml_loader/sbml_module.h"
 #include "engine/tasks/headless_run.h"
 #include "engine/tasks/model_tasks.h"
@@ -23,6 +26,10 @@
 #include "platform/folders.h"
 #include "platform/safe_save.h"
 #include "services/engine_services.h"
+
+#ifdef VLMRUN_SBML_DRIVER
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -82,6 +89,32 @@ void stopOnSignal(int signal) {
   VlmrunStopSignal = 1;
 }
 
+#ifdef VLMRUN_SBML_DRIVER
+// This program is linked statically and cannot load the SBML module; a command that needs it is run
+// by the same driver linked dynamically, from this program's folder. Why that cannot be done is said
+// where the module's absence would be.
+std::string sbmlDriverProblem;
+
+void runSbmlDriver(char** argv) {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) {
+    sbmlDriverProblem = "SBML import and export are not available: the program's folder is unknown";
+    return;
+  }
+  const std::string driver = (self.parent_path() / VLMRUN_SBML_DRIVER).string();
+  argv[0] = const_cast<char*>(driver.c_str());
+  execv(driver.c_str(), argv);
+  sbmlDriverProblem =
+      "SBML import and export are not available: " + driver + " cannot be run: " + std::strerror(errno);
+}
+
+const SbmlExchange* sbmlDriverUnavailable(std::string* error) {
+  *error = sbmlDriverProblem;
+  return nullptr;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,6 +124,12 @@ int main(int argc, char** argv) {
   // here: loading it and its libraries cost a short run about a third of its time.
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const bool graph = std::find(args.begin(), args.end(), "--graph") != args.end();
+#ifdef VLMRUN_SBML_DRIVER
+  // Handed over before anything is made: the other program makes its own private folder.
+  if (!graph && !IsEnzymeModelCommand(args) && VlmrunCommandNeedsSbml(args)) runSbmlDriver(argv);
+#endif
   std::string error;
   if (!CreatePrivateTempFolder(&error)) {
     std::cerr << "vlmrun: " << error << "\n";
@@ -112,10 +151,8 @@ int main(int argc, char** argv) {
     // --control goes through the window's own settings code (headless, below the window).
     const VlmrunForm form{ApplyControlSettings, ControlSettingsHelp};
     SetVlmrunForm(&form);
-    std::vector<std::string> args(argv + 1, argv + argc);
     // SBML and RCT files are imported into a new model first; --export-sbml writes the model as
     // SBML.
-    const bool graph = std::find(args.begin(), args.end(), "--graph") != args.end();
     if (graph)
       status = RunGraphCommand(args);
     else if (IsEnzymeModelCommand(args))
@@ -123,8 +160,13 @@ int main(int argc, char** argv) {
     else if (!ReplaceRctArgument(args, PrivateTempFolder(), std::cerr))
       status = kVlmrunBadModel;
     else
+#ifdef VLMRUN_SBML_DRIVER
+      status = RunVlmrunWithSbmlExchange(args, InstalledModelData()->Lists(), PrivateTempFolder(), std::cout,
+                                         std::cerr, sbmlDriverUnavailable);
+#else
       status = RunVlmrunThroughSbmlModule(args, InstalledModelData()->Lists(), PrivateTempFolder(), std::cout,
                                           std::cerr);
+#endif
     EnzymeDBReset();
     SetVlmrunForm(nullptr);
   }

@@ -28,49 +28,81 @@ bool IsSbmlFileName(const std::string& name) {
   return endsWith(name, ".xml") || endsWith(name, ".sbml");
 }
 
-int RunVlmrunWithSbmlExchange(const std::vector<std::string>& args, ElementLists& lists,
-                              const std::string& workFolder, std::ostream& out, std::ostream& err,
-                              SbmlExchangeSource sbmlCode) {
+namespace {
+
+// The command line as the SBML side reads it: the SBML options taken out, the rest for the run.
+struct SbmlCommand {
   std::vector<std::string> rest;
   std::string exportPath;
+  bool exportWithoutPath = false;
   bool hasTask = false;
   SbmlImportOptions options;
-  // A refused file is said once, on the driver's own error line.
-  options.showRefusal = false;
   bool maxDimGiven = false;
   std::optional<int> maxDim;
-  int model = -1;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--check-units") {
-      options.checkUnits = true;
-      continue;
-    }
-    if (args[i] == "--max-dim") {
-      maxDimGiven = true;
-      if (i + 1 < args.size()) maxDim = TryStrToInt(args[i + 1]);
-    }
-    if (args[i] == "--export-sbml") {
-      if (i + 1 >= args.size()) {
-        err << "vlmrun: --export-sbml needs a file name\n" << kVlmrunUsage;
-        return kVlmrunBadArguments;
+  int model = -1;  // the model file's place in rest
+
+  explicit SbmlCommand(const std::vector<std::string>& args) {
+    // A refused file is said once, on the driver's own error line.
+    options.showRefusal = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      if (args[i] == "--check-units") {
+        options.checkUnits = true;
+        continue;
       }
-      exportPath = args[++i];
-      continue;
-    }
-    if (args[i] == "--task") hasTask = true;
-    if (VlmrunOptionTakesValue(args[i]) && i + 1 < args.size()) {
+      if (args[i] == "--max-dim") {
+        maxDimGiven = true;
+        if (i + 1 < args.size()) maxDim = TryStrToInt(args[i + 1]);
+      }
+      if (args[i] == "--export-sbml") {
+        if (i + 1 >= args.size()) {
+          exportWithoutPath = true;
+          return;
+        }
+        exportPath = args[++i];
+        continue;
+      }
+      if (args[i] == "--task") hasTask = true;
+      if (VlmrunOptionTakesValue(args[i]) && i + 1 < args.size()) {
+        rest.push_back(args[i]);
+        rest.push_back(args[++i]);
+        continue;
+      }
+      if (model < 0 && !args[i].empty() && args[i][0] != '-') model = static_cast<int>(rest.size());
       rest.push_back(args[i]);
-      rest.push_back(args[++i]);
-      continue;
     }
-    if (model < 0 && !args[i].empty() && args[i][0] != '-') model = static_cast<int>(rest.size());
-    rest.push_back(args[i]);
   }
 
   // A --max-dim the driver refuses is reported by it, before anything is imported.
-  const bool dimensionAccepted =
-      !maxDimGiven || (maxDim && *maxDim >= kMinDimension && *maxDim <= kMaxDimension);
-  if (model >= 0 && IsSbmlFileName(rest[model]) && dimensionAccepted) {
+  bool imports() const {
+    const bool dimensionAccepted =
+        !maxDimGiven || (maxDim && *maxDim >= kMinDimension && *maxDim <= kMaxDimension);
+    return !exportWithoutPath && model >= 0 && IsSbmlFileName(rest[model]) && dimensionAccepted;
+  }
+};
+
+}  // namespace
+
+bool VlmrunCommandNeedsSbml(const std::vector<std::string>& args) {
+  const SbmlCommand command(args);
+  return command.imports() || !command.exportPath.empty();
+}
+
+int RunVlmrunWithSbmlExchange(const std::vector<std::string>& args, ElementLists& lists,
+                              const std::string& workFolder, std::ostream& out, std::ostream& err,
+                              SbmlExchangeSource sbmlCode) {
+  SbmlCommand command(args);
+  if (command.exportWithoutPath) {
+    err << "vlmrun: --export-sbml needs a file name\n" << kVlmrunUsage;
+    return kVlmrunBadArguments;
+  }
+  std::vector<std::string>& rest = command.rest;
+  const std::string& exportPath = command.exportPath;
+  const bool hasTask = command.hasTask;
+  const SbmlImportOptions& options = command.options;
+  const std::optional<int>& maxDim = command.maxDim;
+  const int model = command.model;
+
+  if (command.imports()) {
     const std::string sbml = rest[model];
     std::string loadError;
     const SbmlExchange* exchange = sbmlCode(&loadError);

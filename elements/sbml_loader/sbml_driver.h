@@ -18,6 +18,10 @@ bool IsSbmlFileName(const std::string& name);
 // The SBML code, or null with *error set when the program cannot reach it.
 using SbmlExchangeSource = const SbmlExchange* (*)(std::string* error);
 
+// True when the command imports an SBML file or exports SBML, i.e. needs the SBML code (args
+// without the program name).
+bool VlmrunCommandNeedsSbml(const std::vector<std::string>& args);
+
 // args without the program name; the exit code of the driver.
 int RunVlmrunWithSbmlExchange(const std::vector<std::string>& args, ElementLists& lists,
                               const std::string& workFolder, std::ostream& out, std::ostream& err,

@@ -1,7 +1,9 @@
 // Which shared objects a vlmrun run maps, read from the dynamic loader's own account of the child
 // (LD_DEBUG=files): a run that does not touch SBML maps neither the SBML module nor libSBML, no run
 // maps the database client or Qt, and the SBML commands still work through the module; a program without
-// its module, or with a damaged one, says so and runs everything else.
+// its module, or with a damaged one, says so and runs everything else. Where vlmrun is linked
+// statically it maps nothing at all, and hands the SBML commands to vlmrun-sbml beside it, which
+// loads the module; without that program the SBML commands say so and the rest runs.
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -93,8 +95,9 @@ TEST_F(VlmrunLibrariesTest, RunsMapTheSbmlCodeOnlyWhenTheyUseIt) {
     SCOPED_TRACE(c.what);
     const Finished r = run(VLMRUN_PATH, c.args);
     ASSERT_EQ(r.exit, kVlmrunOk) << r.err;
-    // The loader's account is there at all (libc is always mapped).
-    ASSERT_TRUE(maps(r, "libc.so")) << r.err;
+    // The loader's account is there at all (libc is always mapped), but for a statically linked
+    // program that hands nothing on: it has no loader.
+    ASSERT_EQ(maps(r, "libc.so"), !VLMRUN_STATIC || c.sbml) << r.err;
     EXPECT_NE(r.out.find(c.printed), std::string::npos) << r.out;
     EXPECT_EQ(maps(r, "libvelmora_sbml"), c.sbml);
     EXPECT_EQ(maps(r, "libsbml"), c.sbml);
@@ -109,11 +112,30 @@ TEST_F(VlmrunLibrariesTest, RunsMapTheSbmlCodeOnlyWhenTheyUseIt) {
 }
 
 TEST_F(VlmrunLibrariesTest, AProgramWithoutItsSbmlModuleSaysSoAndRunsTheRest) {
-  // The program copied into a folder of its own, with no module beside it nor in ../lib.
+  // The program copied into a folder of its own, with no module beside it nor in ../lib (and, for a
+  // statically linked program, with the driver that loads it).
   const fs::path bin = fs::path(folder) / "alone" / "bin";
   fs::create_directories(bin);
-  const fs::path program = bin / "vlmrun";
+  fs::path program = bin / "vlmrun";
   fs::copy_file(VLMRUN_PATH, program);
+  if (VLMRUN_STATIC) {
+    const fs::path sbmlDriver = fs::path(VLMRUN_PATH).parent_path() / "vlmrun-sbml";
+    // Without the driver that loads the module, the SBML commands say which program is missing.
+    const Finished missing = run(program.string(), {shipped("Examples/isomerisation.xml"), "--task", "ode"});
+    EXPECT_EQ(missing.exit, kVlmrunNoSolver) << missing.err;
+    EXPECT_NE(missing.err.find("SBML import and export are not available: " + (bin / "vlmrun-sbml").string() +
+                               " cannot be run: "),
+              std::string::npos)
+        << missing.err;
+    EXPECT_EQ(missing.out.find("X["), std::string::npos) << missing.out;
+    // The rest runs in the program itself.
+    const Finished ode =
+        run(program.string(), {shipped("Examples/enzyme.vmr"), "--task", "ode", "--time", "0"});
+    EXPECT_EQ(ode.exit, kVlmrunOk) << ode.err;
+    EXPECT_NE(ode.out.find("X["), std::string::npos) << ode.out;
+    // With it, that driver looks for the module beside itself, as below.
+    fs::copy_file(sbmlDriver, bin / "vlmrun-sbml");
+  }
 
   const std::string exported = folder + "/exported.xml";
   struct Case {
