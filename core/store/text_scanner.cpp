@@ -22,6 +22,8 @@ bool isDigit(int c) {
 bool isAsciiBlank(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f';
 }
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 }  // namespace
 
 int TextScanner::afterCarriageReturn() {
@@ -150,7 +152,8 @@ bool TextScanner::readNumberText(std::string& text, bool real) {
 // are read straight from it, at a fraction of the per-character cost. Anything else (characters held
 // back, a carriage return, a byte that is no blank or number character, inf or nan, a number that
 // may go on past the buffer) is left to the character reader, which gives the same result.
-bool TextScanner::numberInBuffer(bool real, const char*& begin, const char*& end) {
+bool TextScanner::numberInBuffer(bool real, const char*& begin, const char*& end,
+                                 std::optional<double>* exact) {
 #if defined(__GLIBC__)
   // getc_unlocked reads glibc's buffer from _IO_read_ptr to _IO_read_end; so does this. Blanks held
   // back (the end of the number before) are taken first.
@@ -178,20 +181,30 @@ bool TextScanner::numberInBuffer(bool real, const char*& begin, const char*& end
     if (c == EOF || std::ungetc(c, file_) == EOF) return false;
   }
   const char* q = p;
+  const bool negative = q < limit && *q == '-';
   if (q < limit && (*q == '+' || *q == '-')) ++q;
+  // The digits as one integer and the power of ten of the last: taken in the same pass (the integer
+  // wraps past 19 digits, and is then not used).
+  std::uint64_t mantissa = 0;
   std::size_t digits = 0;
-  while (q < limit && isDigit(*q)) ++q, ++digits;
+  int scale = 0;
+  for (; q < limit && isDigit(*q); ++q, ++digits) mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
   if (real && q < limit && *q == '.') {
     ++q;
-    while (q < limit && isDigit(*q)) ++q, ++digits;
+    for (; q < limit && isDigit(*q); ++q, ++digits, --scale)
+      mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
   }
   if (digits == 0 || q >= limit) return false;
   if (real && (*q == 'e' || *q == 'E')) {
     const char* e = q + 1;
+    const bool down = e < limit && *e == '-';
     if (e < limit && (*e == '+' || *e == '-')) ++e;
     if (e >= limit) return false;
     if (isDigit(*e)) {
-      while (e < limit && isDigit(*e)) ++e;
+      int exponent = 0;
+      for (; e < limit && isDigit(*e); ++e)
+        if (exponent < 100000) exponent = exponent * 10 + (*e - '0');
+      scale += down ? -exponent : exponent;
       q = e;
     }
     // else an "e" without digits is no exponent and stays.
@@ -201,9 +214,18 @@ bool TextScanner::numberInBuffer(bool real, const char*& begin, const char*& end
   begin = p;
   end = q;
   file_->_IO_read_ptr = const_cast<char*>(q);
+  // At most 15 digits make an integer below 2^53 and a power of ten up to 22 is an exact double:
+  // one multiplication or division then rounds as strtod does. Nearly every number of a model file
+  // is such ("0.000000e+00", "1.500000e+00").
+  if (exact && digits <= 15 && (mantissa == 0 || (scale >= -22 && scale <= 22))) {
+    const double magnitude = mantissa == 0 ? 0.0
+                             : scale < 0   ? static_cast<double>(mantissa) / kPowersOfTen[-scale]
+                                           : static_cast<double>(mantissa) * kPowersOfTen[scale];
+    *exact = negative ? -magnitude : magnitude;
+  }
   return true;
 #else
-  (void)real, (void)begin, (void)end;
+  (void)real, (void)begin, (void)end, (void)exact;
   return false;
 #endif
 }
@@ -238,11 +260,9 @@ bool TextScanner::readInt(int& value) {
 
 namespace {
 // The number when its digits make an integer below 2^53 and its power of ten is at most 22: both are
-// then exact doubles, and one multiplication or division rounds as strtod does. Most numbers of a
-// model file are such ("0.000000e+00", "1.500000e+00").
+// then exact doubles, and one multiplication or division rounds as strtod does.
 bool exactSmallNumber(const char* p, const char* end, double& value) {
-  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const double* const kPowers = kPowersOfTen;
   constexpr std::uint64_t kExact = std::uint64_t{1} << 53;
   const bool negative = *p == '-';
   if (*p == '+' || *p == '-') ++p;
@@ -295,8 +315,12 @@ void convertDouble(const char* begin, const char* end, double& value) {
 
 bool TextScanner::readDouble(double& value) {
   const char *begin, *end;
-  if (numberInBuffer(true, begin, end)) {
-    convertDouble(begin, end, value);
+  std::optional<double> exact;
+  if (numberInBuffer(true, begin, end, &exact)) {
+    if (exact)
+      value = *exact;
+    else
+      convertDouble(begin, end, value);
     return true;
   }
   std::string text;

@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstdio>
 #include <locale.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,8 +74,10 @@ class TextScanner {
   int afterCarriageReturn();
   bool readNumberText(std::string& text, bool real);
   // The next number's text when it lies whole in the C stream's buffer (blanks before it are taken);
-  // false when the character reader must decide.
-  bool numberInBuffer(bool real, const char*& begin, const char*& end);
+  // false when the character reader must decide. With exact, a real number that one rounding gives
+  // as strtod does is valued in the same pass.
+  bool numberInBuffer(bool real, const char*& begin, const char*& end,
+                      std::optional<double>* exact = nullptr);
 
   FILE* file_;
   std::vector<int> pushed_;
