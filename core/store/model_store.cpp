@@ -45,18 +45,14 @@ int clampDimension(int value) {
   return std::clamp(value, kMinDimension, kMaxDimension);
 }
 
-// Blocks are plain data; they come zero-filled from the block allocator (so no field is ever read
-// uninitialised). "Total zero initializing" adds the explicit clearing pass it always cost.
-// The size from which the allocator maps a block of its own (see keepLargeBlocksMapped).
-constexpr std::size_t kMappedBlockSize = 128 * 1024;
-
+// Blocks are plain data; they come zero-filled (so no field is ever read uninitialised) as mappings
+// of their own, whose fresh pages read as zeros unwritten: a model pays only for the pages it touches.
+// From the heap, calloc would write zeros over a whole block whenever it reused freed memory.
+// "Total zero initializing" adds the explicit clearing pass it always cost.
 template <typename T>
 bool makeBlock(StoreBlock<T>& block) {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>);
-  // A smaller block asks for a mapping's size too: from the heap, calloc would write zeros over
-  // its whole size (pages the model may never touch), while a mapping's fresh pages read as zeros
-  // unwritten. The rest of the mapping is address space only.
-  void* memory = TryAllocateBlock(std::max(sizeof(T), kMappedBlockSize));
+  void* memory = TryMapBlock(sizeof(T));
   if (!memory) return false;
   if (StoreOptions.TotalZeroInitializing) std::memset(memory, 0, sizeof(T));
   block.reset(static_cast<T*>(memory));
@@ -343,10 +339,6 @@ ModelStore& Store() {
 
 ModelStore::~ModelStore() {
   if (this == &theStore) FreeStoreMatrices();
-}
-
-void BlockFree::operator()(void* block) const noexcept {
-  std::free(block);
 }
 
 void AddModelStoreExtension(ModelStoreExtension* extension) {

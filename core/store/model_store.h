@@ -12,6 +12,8 @@
 #include <memory>
 #include <type_traits>
 
+#include "core/util/memory_blocks.h"
+
 // ---- Capacities (one place for each; the model file reader and writer use these too) ----------
 inline constexpr int kTableSize = 553;         // per-reaction / per-compound tables, entry 0 unused
 inline constexpr int kMaxDimension = 552;      // largest usable index of a table
@@ -275,12 +277,14 @@ class ModelStoreExtension {
 void AddModelStoreExtension(ModelStoreExtension* extension);
 void RemoveModelStoreExtension(ModelStoreExtension* extension);
 
-// Blocks come from the C allocator (so a test can make any of them fail); this releases them.
+// Blocks are mappings of their own (TryMapBlock, so a test can make any of them fail); this
+// releases them.
+template <typename T>
 struct BlockFree {
-  void operator()(void* block) const noexcept;
+  void operator()(T* block) const noexcept { FreeMappedBlock(block, sizeof(T)); }
 };
 template <typename T>
-using StoreBlock = std::unique_ptr<T, BlockFree>;
+using StoreBlock = std::unique_ptr<T, BlockFree<T>>;
 
 struct ModelStore {
   StoreBlock<TcnBlock> TCN;

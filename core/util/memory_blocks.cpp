@@ -2,7 +2,18 @@
 
 #include <cstdlib>
 
+#include <sys/mman.h>
+
 #include "platform/dialogs.h"
+
+// The sanitizer builds take mapped blocks from the C allocator, whose guard zones find overruns.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_MAP_THROUGH_MALLOC 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_MAP_THROUGH_MALLOC 1
+#endif
+#endif
 
 namespace {
 
@@ -18,6 +29,26 @@ bool plannedFailure() {
 void* TryAllocateBlock(std::size_t size) {
   if (plannedFailure()) return nullptr;
   return std::calloc(size ? size : 1, 1);
+}
+
+void* TryMapBlock(std::size_t size) {
+  if (plannedFailure()) return nullptr;
+#ifdef VELMORA_MAP_THROUGH_MALLOC
+  return std::calloc(size ? size : 1, 1);
+#else
+  void* block = mmap(nullptr, size ? size : 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return block == MAP_FAILED ? nullptr : block;
+#endif
+}
+
+void FreeMappedBlock(void* block, std::size_t size) noexcept {
+  if (!block) return;
+#ifdef VELMORA_MAP_THROUGH_MALLOC
+  (void)size;
+  std::free(block);
+#else
+  munmap(block, size ? size : 1);
+#endif
 }
 
 void* TryReallocateBlock(void* block, std::size_t size) {

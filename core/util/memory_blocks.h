@@ -8,6 +8,11 @@
 
 // Allocates size bytes filled with zeros; nullptr when memory runs out (or a planned failure).
 void* TryAllocateBlock(std::size_t size);
+// Allocates a block of size bytes on pages of its own, zero until written: nothing is cleared, and a
+// page the caller never touches costs nothing. nullptr when memory runs out (or a planned failure).
+// Released by FreeMappedBlock with the same size.
+void* TryMapBlock(std::size_t size);
+void FreeMappedBlock(void* block, std::size_t size) noexcept;
 // Grows or shrinks block to size bytes; nullptr on failure, the old block then stays valid.
 // A size of 0 is taken as 1, so the block is never freed behind the caller's back.
 void* TryReallocateBlock(void* block, std::size_t size);
