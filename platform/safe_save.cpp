@@ -12,7 +12,10 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <random>
+#include <string_view>
+#include <vector>
 
 #include "platform/folders.h"
 
@@ -196,32 +199,71 @@ std::string temporaryPrefix(const std::string& target, long nameMax) {
 // at once after making it, so only a file made in the last moment can be unlocked and alive.
 constexpr time_t kStaleSeconds = 2;
 
+// The names of the temporary files ("tmp.<name>.<letters>.tmp") in a folder. A read serves the saves
+// of the next second: a temporary made after it is too young to count as stale then (by whole
+// seconds, below), so nothing is missed, and saving a run's result files reads their folder once,
+// not once per file (in a large folder the read costs more than the save).
+class TemporaryNames {
+ public:
+  std::vector<std::string> in(const std::string& folder, int dirFd) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    std::lock_guard lock(mutex_);
+    const long long age = (now.tv_sec - at_.tv_sec) * 1000000000LL + (now.tv_nsec - at_.tv_nsec);
+    if (read_ && folder == folder_ && age >= 0 && age < 1000000000LL) return names_;
+    read_ = false;
+    names_.clear();
+    const int listFd = ::dup(dirFd);
+    DIR* dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
+    if (!dir) {
+      if (listFd >= 0) ::close(listFd);
+      return {};
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string_view name(entry->d_name);
+      if (name.size() > 4 + 10 + 4 && name.compare(0, 4, "tmp.") == 0 &&
+          name.compare(name.size() - 4, 4, ".tmp") == 0)
+        names_.emplace_back(name);
+    }
+    ::closedir(dir);
+    folder_ = folder;
+    at_ = now;
+    read_ = true;
+    return names_;
+  }
+
+ private:
+  std::mutex mutex_;
+  bool read_ = false;
+  std::string folder_;
+  timespec at_{};
+  std::vector<std::string> names_;
+};
+
+TemporaryNames temporaryNames;
+
 // Removes the temporary files of target's saves that no save holds any more (their program ended
 // without removing them); the saves in progress hold theirs locked.
 void removeStaleTemporaries(const std::string& folder, const std::string& prefix) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
-  const int dirFd = ::dirfd(dir);
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return;
   const std::size_t length = prefix.size() + 10 + 4;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name(entry->d_name);
-    if (name.size() != length || name.compare(0, prefix.size(), prefix) != 0 ||
-        name.compare(name.size() - 4, 4, ".tmp") != 0)
-      continue;
+  for (const std::string& name : temporaryNames.in(folder, dirFd)) {
+    if (name.size() != length || name.compare(0, prefix.size(), prefix) != 0) continue;
     // Never blocks on a pipe at the name, never follows a link.
-    const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat info, now;
     timespec clock{};
     ::clock_gettime(CLOCK_REALTIME, &clock);
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
         clock.tv_sec - info.st_mtim.tv_sec >= kStaleSeconds &&
-        ::fstatat(dirFd, entry->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == info.st_ino &&
+        ::fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == info.st_ino &&
         now.st_dev == info.st_dev)
-      ::unlinkat(dirFd, entry->d_name, 0);
+      ::unlinkat(dirFd, name.c_str(), 0);
     ::close(fd);
   }
-  ::closedir(dir);
+  ::close(dirFd);
 }
 
 }  // namespace

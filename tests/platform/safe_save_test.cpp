@@ -237,6 +237,17 @@ TEST_F(SafeSaveTest, TheNextSaveRemovesATemporaryFileItsEndedProgramLeft) {
   inProgress.discard();
   ASSERT_TRUE(SafeSaveBytes(other, "other\n"));
   EXPECT_EQ(testenv::LeftTemporaryFiles(folder), 0);
+
+  // A save in another folder right after reads that folder: its ended save is found there too.
+  const std::string second = testenv::MakeTempDir("safesave-second");
+  leaveTemporary(second + "/model.vmr");
+  for (const auto& entry : fs::directory_iterator(second)) {
+    const timespec earlier[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, entry.path().c_str(), earlier, AT_SYMLINK_NOFOLLOW), 0);
+  }
+  ASSERT_TRUE(SafeSaveBytes(target, "newer\n"));
+  ASSERT_TRUE(SafeSaveBytes(second + "/model.vmr", "second\n"));
+  EXPECT_EQ(testenv::LeftTemporaryFiles(second), 0);
 }
 
 // Work files are made in the private folder under names of their own, never through a link
