@@ -120,16 +120,17 @@ const SbmlExchange* sbmlDriverUnavailable(std::string* error) {
 int main(int argc, char** argv) {
   // No ResetProcessState() here: a fresh process already holds the state it puts back, and resetting
   // would write about a megabyte of records, each page a fault, for nothing.
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const bool graph = std::find(args.begin(), args.end(), "--graph") != args.end();
+#ifdef VLMRUN_SBML_DRIVER
+  // Handed over before anything is made: the other program takes the locale and makes its own
+  // private folder.
+  if (!graph && !IsEnzymeModelCommand(args) && VlmrunCommandNeedsSbml(args)) runSbmlDriver(argv);
+#endif
   // The user's locale (dates in reports), as the window's program takes it, with C numbers. No Qt
   // here: loading it and its libraries cost a short run about a third of its time.
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
-  std::vector<std::string> args(argv + 1, argv + argc);
-  const bool graph = std::find(args.begin(), args.end(), "--graph") != args.end();
-#ifdef VLMRUN_SBML_DRIVER
-  // Handed over before anything is made: the other program makes its own private folder.
-  if (!graph && !IsEnzymeModelCommand(args) && VlmrunCommandNeedsSbml(args)) runSbmlDriver(argv);
-#endif
   std::string error;
   if (!CreatePrivateTempFolder(&error)) {
     std::cerr << "vlmrun: " << error << "\n";
