@@ -262,7 +262,6 @@ namespace {
 // The number when its digits make an integer below 2^53 and its power of ten is at most 22: both are
 // then exact doubles, and one multiplication or division rounds as strtod does.
 bool exactSmallNumber(const char* p, const char* end, double& value) {
-  const double* const kPowers = kPowersOfTen;
   constexpr std::uint64_t kExact = std::uint64_t{1} << 53;
   const bool negative = *p == '-';
   if (*p == '+' || *p == '-') ++p;
@@ -297,8 +296,8 @@ bool exactSmallNumber(const char* p, const char* end, double& value) {
     return true;
   }
   if (scale < -22 || scale > 22) return false;
-  const double magnitude = scale < 0 ? static_cast<double>(digits) / kPowers[-scale]
-                                     : static_cast<double>(digits) * kPowers[scale];
+  const double magnitude = scale < 0 ? static_cast<double>(digits) / kPowersOfTen[-scale]
+                                     : static_cast<double>(digits) * kPowersOfTen[scale];
   value = negative ? -magnitude : magnitude;
   return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Heap blocks of the procedural code: C blocks (malloc/free) that callers grow and release, with a
-// message box when memory runs out. Every allocation of this library passes through
-// TryAllocateBlock/TryReallocateBlock, so tests can make one of them fail on purpose.
+// message box when memory runs out, and blocks mapped on pages of their own. Every allocation of
+// this library passes through TryAllocateBlock/TryReallocateBlock/TryMapBlock, so tests can make one
+// of them fail on purpose.
 
 #include <cstddef>
 #include <type_traits>
