@@ -10,6 +10,8 @@
 //              integrator's own small program (cvode_network: CVODE, BDF, dense direct solver);
 //              both reach the same final state (checked at start), so gen30 / cvode30 compares
 //              whole processes doing the same work,
+// fba95 over lp_solve is also measured with the two run one after the other in each iteration, so
+// that both see the same moment of a shared machine: the median ratio and its quartiles;
 // and, through the library entry point the tests use, the CPU time of the first and of the third
 // ODE run in one fresh process, with the page faults of each. The models are generated at start in a child
 // process, so that this process has made no column or store when it forks the in-process runs.
@@ -269,6 +271,28 @@ void BM_Process(benchmark::State& state) {
   }
 }
 
+// fba95 and lp_solve alone, one after the other in every iteration: the ratio of their CPU times.
+void BM_FbaOverLpSolve(benchmark::State& state) {
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    const double fba = childCpu({vlmrunPath(), fbaModel, "--task", "fba"});
+    const double alone = childCpu({"lp_solve", "-S4", fbaProgram});
+    if (fba < 0 || alone <= 0) {
+      state.SkipWithError("a run failed");
+      return;
+    }
+    ratios.push_back(fba / alone);
+    state.SetIterationTime(fba);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  const auto at = [&ratios](double q) {
+    return ratios[static_cast<std::size_t>(q * (ratios.size() - 1) + 0.5)];
+  };
+  state.counters["ratio_q1"] = at(0.25);
+  state.counters["ratio_median"] = at(0.5);
+  state.counters["ratio_q3"] = at(0.75);
+}
+
 // In a fresh child: the CPU seconds of three ODE runs one after another, through RunVlmrun.
 void BM_FirstAndThirdRun(benchmark::State& state) {
   double first = 0, third = 0, firstFaults = 0, thirdFaults = 0;
@@ -333,6 +357,7 @@ BENCHMARK(BM_Process)
     ->Repetitions(3)
     ->ReportAggregatesOnly()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FbaOverLpSolve)->UseManualTime()->Iterations(61)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstAndThirdRun)
     ->UseManualTime()
     ->Iterations(15)
