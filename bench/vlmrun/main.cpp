@@ -95,16 +95,18 @@ void stopOnSignal(int signal) {
 // where the module's absence would be.
 std::string sbmlDriverProblem;
 
-void runSbmlDriver(char** argv) {
+void runSbmlDriver(int argc, char** argv) {
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) {
     sbmlDriverProblem = "SBML import and export are not available: the program's folder is unknown";
     return;
   }
-  const std::string driver = (self.parent_path() / VLMRUN_SBML_DRIVER).string();
-  argv[0] = const_cast<char*>(driver.c_str());
-  execv(driver.c_str(), argv);
+  std::string driver = (self.parent_path() / VLMRUN_SBML_DRIVER).string();
+  // The same arguments under the other program's name; this program's own stay as they were.
+  std::vector<char*> line(argv, argv + argc + 1);
+  line[0] = driver.data();
+  execv(driver.c_str(), line.data());
   sbmlDriverProblem =
       "SBML import and export are not available: " + driver + " cannot be run: " + std::strerror(errno);
 }
@@ -125,7 +127,7 @@ int main(int argc, char** argv) {
 #ifdef VLMRUN_SBML_DRIVER
   // Handed over before anything is made: the other program takes the locale and makes its own
   // private folder.
-  if (!graph && !IsEnzymeModelCommand(args) && VlmrunCommandNeedsSbml(args)) runSbmlDriver(argv);
+  if (!graph && !IsEnzymeModelCommand(args) && VlmrunCommandNeedsSbml(args)) runSbmlDriver(argc, argv);
 #endif
   // The user's locale (dates in reports), as the window's program takes it, with C numbers. No Qt
   // here: loading it and its libraries cost a short run about a third of its time.

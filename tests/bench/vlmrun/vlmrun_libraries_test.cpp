@@ -116,7 +116,7 @@ TEST_F(VlmrunLibrariesTest, AProgramWithoutItsSbmlModuleSaysSoAndRunsTheRest) {
   // statically linked program, with the driver that loads it).
   const fs::path bin = fs::path(folder) / "alone" / "bin";
   fs::create_directories(bin);
-  fs::path program = bin / "vlmrun";
+  const fs::path program = bin / "vlmrun";
   fs::copy_file(VLMRUN_PATH, program);
   if (VLMRUN_STATIC) {
     const fs::path sbmlDriver = fs::path(VLMRUN_PATH).parent_path() / "vlmrun-sbml";
