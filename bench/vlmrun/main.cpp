@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -172,6 +174,17 @@ int main(int argc, char** argv) {
 #endif
     EnzymeDBReset();
     SetVlmrunForm(nullptr);
+#ifndef __SANITIZE_ADDRESS__
+    // Everything the run made is written and closed; what is left is memory, which the kernel takes
+    // back in one pass at the exit. Releasing the model store's blocks one by one first cost a short
+    // run about a millisecond. The sanitizer build keeps the teardown, so that its leak check sees
+    // every block released.
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    RemovePrivateTempFolder();
+    std::_Exit(status);
+#endif
   }
   RemovePrivateTempFolder();
   return status;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <set>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -249,6 +250,34 @@ TEST_F(VlmrunProgramTest, AFailedRunPrintsTheLastAcceptedPoint) {
   const Finished f = run({stiff, "--task", "ode", "--time", "1", "--h0", "1", "--tol", "1e-6"});
   EXPECT_EQ(f.exit, kVlmrunFailed) << f.err;
   EXPECT_NE(f.out.find("\nX[1] = 1\nX[2] = 0\n"), std::string::npos) << f.out;
+}
+
+// A run that ends normally leaves the runtime folder as it found it, with its output file, its saved
+// model and its printed log whole.
+TEST_F(VlmrunProgramTest, ACompletedRunLeavesNoPrivateFolderAndKeepsItsOutput) {
+  const std::string decay = model("A = 1;\nB = 0;\nk = 1;\n", "V[1] = k*A;\nF[1] = -V[1];\nF[2] = V[1];\n");
+  const auto runtimeEntries = [] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(std::getenv("XDG_RUNTIME_DIR")))
+      names.insert(entry.path().filename().string());
+    return names;
+  };
+  const std::set<std::string> before = runtimeEntries();
+  const std::string points = folder + "/points.txt", saved = folder + "/saved.vmr";
+  const Finished f = run({decay, "--task", "ode", "--time", "2", "--out", points, "--save", saved});
+  EXPECT_EQ(f.exit, kVlmrunOk) << f.err;
+  EXPECT_EQ(runtimeEntries(), before);
+  const std::string written = testenv::ReadFile(points);
+  ASSERT_FALSE(written.empty());
+  EXPECT_EQ(written.back(), '\n');
+  // The saved model runs to the same end point (the lines between the point and the counts).
+  const auto endPoint = [](const std::string& out) {
+    const size_t at = out.find("X[1] = ");
+    return at == std::string::npos ? std::string() : out.substr(at, out.find("steps=", at) - at);
+  };
+  const std::string reached = endPoint(run({saved, "--task", "ode", "--time", "2"}).out);
+  EXPECT_FALSE(reached.empty());
+  EXPECT_EQ(reached, endPoint(f.out));
 }
 
 // Saves and output files that fail say so and end with a non-zero exit.
