@@ -258,12 +258,7 @@ void ModelFileController::AddTextsFromAnotherModel() {
 
 void ModelFileController::RemoveTemporaryFiles() {
   std::error_code ignored;
-  if (!ModelFilePath.empty()) {
-    for (int context = 0; context < kModelContextCount; ++context)
-      for (int pass = 0; pass < 3; ++pass)
-        std::filesystem::remove(ModelTextTempFileName(context, pass), ignored);
-    std::filesystem::remove(ModelTextTempFileName(0, 3), ignored);
-  }
+  if (!ModelFilePath.empty()) RemoveModelTextTempFiles();
   const std::string folder = TempDir.empty() ? PrivateTempFolder() + "/" : TempDir;
   std::filesystem::remove(folder + "temp.tmp", ignored);
   std::filesystem::remove(folder + "parser_error.out", ignored);

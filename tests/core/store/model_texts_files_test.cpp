@@ -9,6 +9,7 @@
 
 #include "core/store/experimental_data.h"
 #include "core/util/file_helpers.h"
+#include "platform/folders.h"
 #include "platform/read_file.h"
 #include "store_fixture.h"
 #include "support/save_targets.h"
@@ -62,6 +63,46 @@ TEST_F(TempFilesTest, AFileThatCannotBeWrittenRemovesTheSet) {
   EXPECT_EQ(dialogs.messages[0].request.text, folder + "/net.inig.tmp");
   EXPECT_FALSE(FileExists(folder + "/net.fun.tmp"));
   EXPECT_FALSE(FileExists(folder + "/net.funp.Flux.tmp"));
+}
+
+// In the program's private folder an empty text's file is made when it is first named, never
+// before; a file already at the name is emptied at once (no stale text can stay behind it).
+TEST_F(TempFilesTest, EmptyTextsFilesInThePrivateFolderAreMadeWhenNamed) {
+  TempDir.clear();
+  ModelFilePath = folder + "/owed.vmr";
+  BuildModelTextTempFileNames();
+  const std::string rhs = ModelTextTempFileName(1, 1), ini = ModelTextTempFileName(2, 0),
+                    pools = ModelTextTempFileName(3, 2), conditions = ModelTextTempFileName(0, 3),
+                    flux = ModelTextTempFileName(5, 1);
+  ASSERT_EQ(rhs.rfind(PrivateTempFolder() + "/", 0), 0u);
+  for (int slot = 0; slot < kTextSlotCount; ++slot) Store().text(slot)[0] = '\0';
+  CopyToField(Store().text(RhsSlot(1)), kTextSlotSize, "F[1]=1;\n");
+  CopyToField(Store().text(IniSlot(2)), kTextSlotSize, "G=1;\n");
+  testenv::WriteFile(pools, "Pool[1]=X[1];");  // left by an earlier model of this name
+
+  ASSERT_TRUE(WriteModelTextTempFiles());
+  EXPECT_EQ(testenv::ReadFile(rhs), "F[1]=1;\n");
+  EXPECT_EQ(testenv::ReadFile(ini), "G=1;\n");
+  ASSERT_TRUE(FileExists(pools));
+  EXPECT_EQ(testenv::ReadFile(pools), "");
+  EXPECT_FALSE(FileExists(conditions));
+  EXPECT_FALSE(FileExists(flux));
+  // Named under any context, the fit conditions' one file is made.
+  EXPECT_EQ(ModelTextTempFileName(6, 3), conditions);
+  ASSERT_TRUE(FileExists(conditions));
+  EXPECT_EQ(testenv::ReadFile(conditions), "");
+  EXPECT_EQ(testenv::ReadFile(ModelTextTempFileName(5, 1)), "");
+
+  // A text emptied since its file was written empties the file.
+  Store().text(IniSlot(2))[0] = '\0';
+  ASSERT_TRUE(WriteModelTextTempFiles());
+  EXPECT_EQ(testenv::ReadFile(ini), "");
+
+  // Removed, the set leaves nothing behind, and naming a file no longer makes it.
+  RemoveModelTextTempFiles();
+  for (const std::string& name : {rhs, ini, pools, conditions, flux}) EXPECT_FALSE(FileExists(name)) << name;
+  EXPECT_FALSE(FileExists(ModelTextTempFileName(4, 0)));
+  EXPECT_TRUE(dialogs.messages.empty());
 }
 
 using ExperimentalDataTest = StoreTest;
