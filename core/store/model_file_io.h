@@ -95,6 +95,10 @@ class ModelReader {
   // read has not written are known empty and are neither emptied nor measured. Each would touch a
   // page of its own (a text slot holds half a megabyte, a rate law 14 KB) that the model never uses.
   bool blankStore = false;
+  // Whether a table is written by its own section only while a file is read. In a blank store the
+  // zero values and empty names of such a table are there already; writing them would only touch
+  // pages (each first touch a page fault) that a model without those values never uses.
+  enum class Table { Shared, Own };
 
   // ---- what the head and the fit-parameter count set for the items after them ----
   int rows = 0, columns = 0, odeDimension = 0;
@@ -106,6 +110,8 @@ class ModelReader {
   // ---- primitives ----
   bool skip() { return in_.skipTo('#'); }
   bool atEnd() { return in_.lastSkipHitEnd(); }
+  // Whether a zero or an empty name needs no writing into the table.
+  bool keptBlank(Table which) const { return which == Table::Own && blankStore; }
 
   void adjust(const std::string& what);
 
@@ -156,10 +162,12 @@ class ModelReader {
   void rateLaw(char (&field)[kNameSize], const std::string& formula, const std::string& where,
                bool longer = false);
   template <std::size_t N>
-  void nameLines(char (*table)[N], int keep, int inFile) {
+  void nameLines(char (*table)[N], int keep, int inFile, Table which = Table::Shared) {
     for (int i = 1; i <= inFile && !atEnd(); ++i) {
       if (i <= keep) {
-        lineValue(table[i]);
+        std::string value;
+        if (!skip() || !in_.readLineValue(value)) continue;
+        if (!value.empty() || !keptBlank(which)) toField(table[i], N, value, lineGoesOn(value));
       } else {
         std::string dropped;
         if (skip()) in_.readLineValue(dropped);
@@ -167,24 +175,27 @@ class ModelReader {
     }
   }
   template <typename T>
-  void intList(T* table, int count) {
+  void intList(T* table, int count, Table which = Table::Shared) {
     if (!skip()) return;
     for (int i = 1; i <= count; ++i) {
       int value;
       if (!in_.readInt(value)) return;
-      table[i] = static_cast<T>(value);
+      if (value != 0 || !keptBlank(which)) table[i] = static_cast<T>(value);
     }
   }
   template <typename T>
-  void realList(T* table, int count) {
+  void realList(T* table, int count, Table which = Table::Shared) {
     if (!skip()) return;
     for (int i = 1; i <= count; ++i) {
-      double value;
-      if (!in_.readDouble(value)) return;
+      double read;
+      if (!in_.readDouble(read)) return;
+      T value;
       if constexpr (std::is_same_v<T, float>)
-        table[i] = ToFloat(value);
+        value = ToFloat(read);
       else
-        table[i] = value;
+        value = read;
+      // Only +0 is what a blank store holds; -0 is written.
+      if (value != 0 || std::signbit(value) || !keptBlank(which)) table[i] = value;
     }
   }
 

@@ -48,25 +48,27 @@ ReadStep ReadPathTables(ModelReader& r) {
   PathBlock& path = *s.PATH;
   const int n1 = path.N1;
   const int n2 = path.N2;
-  r.realList(path.CompoundIndex, n2);
-  r.realList(path.CompoundLocation, n2);
-  r.realList(path.ECCodeIndex, n1);
-  r.realList(path.EnzymeLocation, n1);
-  r.realList(path.CompoundConcentration, n2);
-  r.realList(path.EnzymeConcentration, n1);
-  r.intList(path.MechanismIndex, n1);
+  // These tables are written here only.
+  constexpr ModelReader::Table own = ModelReader::Table::Own;
+  r.realList(path.CompoundIndex, n2, own);
+  r.realList(path.CompoundLocation, n2, own);
+  r.realList(path.ECCodeIndex, n1, own);
+  r.realList(path.EnzymeLocation, n1, own);
+  r.realList(path.CompoundConcentration, n2, own);
+  r.realList(path.EnzymeConcentration, n1, own);
+  r.intList(path.MechanismIndex, n1, own);
   // Files before version 6 hold the whole matrix.
   if (r.v6)
     r.triples(s.NetworkMatrices->ClelandIndexes, n1, n2, "the Cleland indexes", true);
   else
     r.fullMatrix(s.NetworkMatrices->ClelandIndexes, n1, n2);
-  for (int i = 1; i <= n1; ++i) r.realList(path.ElementaryConstants[i], kConstantsPerReaction);
-  for (int i = 1; i <= n1; ++i) r.realList(path.KineticConstants[i], kConstantsPerReaction);
-  r.realList(path.XConcentration, n2);
-  r.intList(path.OrganismIndex, n1);
-  r.nameLines(path.TigrSequenceIDs, n1, n1);
-  r.nameLines(path.EColiIDs, n1, n1);
-  r.intList(path.SimilarityCommentIDs, n1);
+  for (int i = 1; i <= n1; ++i) r.realList(path.ElementaryConstants[i], kConstantsPerReaction, own);
+  for (int i = 1; i <= n1; ++i) r.realList(path.KineticConstants[i], kConstantsPerReaction, own);
+  r.realList(path.XConcentration, n2, own);
+  r.intList(path.OrganismIndex, n1, own);
+  r.nameLines(path.TigrSequenceIDs, n1, n1, own);
+  r.nameLines(path.EColiIDs, n1, n1, own);
+  r.intList(path.SimilarityCommentIDs, n1, own);
   return ReadStep::Continue;
 }
 
@@ -107,12 +109,14 @@ ReadStep ReadVarnelNames(ModelReader& r) {
   PathBlock& path = *Store().PATH;
   const int n1 = path.N1;
   const int n2 = path.N2;
-  for (int i = 1; i <= n2; ++i) path.VarnelCompoundNames[i][0] = '\0';
-  r.nameLines(path.VarnelCompoundNames, n2, n2);
-  for (int i = 1; i <= n2; ++i) path.VarnelLocations[i][0] = '\0';
-  r.nameLines(path.VarnelLocations, n2, n2);
-  for (int i = 1; i <= n1; ++i) path.VarnelReactionNames[i][0] = '\0';
-  r.nameLines(path.VarnelReactionNames, n1, n1);
+  // Written here only: a blank store's entries are empty already.
+  constexpr ModelReader::Table own = ModelReader::Table::Own;
+  for (int i = 1; i <= n2 && !r.blankStore; ++i) path.VarnelCompoundNames[i][0] = '\0';
+  r.nameLines(path.VarnelCompoundNames, n2, n2, own);
+  for (int i = 1; i <= n2 && !r.blankStore; ++i) path.VarnelLocations[i][0] = '\0';
+  r.nameLines(path.VarnelLocations, n2, n2, own);
+  for (int i = 1; i <= n1 && !r.blankStore; ++i) path.VarnelReactionNames[i][0] = '\0';
+  r.nameLines(path.VarnelReactionNames, n1, n1, own);
   return ReadStep::Continue;
 }
 

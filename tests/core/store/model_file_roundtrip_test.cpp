@@ -17,8 +17,12 @@ class Filler {
   double real() {
     return std::uniform_real_distribution<double>(-1e6, 1e6)(random_) * (integer(0, 1) ? 1 : 1e-9);
   }
-  // Floats that survive seven significant digits exactly.
-  float single() { return static_cast<float>(integer(-4096, 4096)) / 16.0f; }
+  // Floats that survive seven significant digits exactly, zeros of both signs among them.
+  float single() {
+    const int pick = integer(0, 15);
+    if (pick < 2) return pick == 0 ? 0.0f : -0.0f;
+    return static_cast<float>(integer(-4096, 4096)) / 16.0f;
+  }
 
   std::string chars(std::size_t length, const char* alphabet) {
     std::string s;
