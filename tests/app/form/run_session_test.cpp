@@ -309,7 +309,8 @@ TEST_F(RunSessionTest, ARunDrawsTheVariableNamedWhenItStarts) {
 // gets the run's points from then on, and none after it stopped.
 TEST_F(RunSessionTest, ReceiversThatComeOrGoDuringARunGetThePointsInBetween) {
   open("brusselator.vmr");
-  OdeSettings.TimeLimit = 10000;
+  // Passes come every 30 ms: the run must outlast five of them on a fast machine too.
+  OdeSettings.TimeLimit = 50000;
   QObject::disconnect(&session, &RunSession::pointComputed, nullptr, nullptr);
   QObject late;
   int passes = 0, received = 0, receivedWhenGone = -1;
