@@ -130,11 +130,12 @@ class ModelReader {
   }
   // A value longer than its field is cut, and the cut is logged as for texts.
   void toField(char* field, std::size_t capacity, const std::string& value, bool longer = false);
-  // A line value cut to the field; false when there was none.
-  bool lineValue(char* field, std::size_t capacity) {
+  // A line value cut to the field; false when there was none. An empty value is not written where
+  // the field is known empty already.
+  bool lineValue(char* field, std::size_t capacity, bool knownEmpty = false) {
     std::string value;
     if (!skip() || !in_.readLineValue(value)) return false;
-    toField(field, capacity, value, lineGoesOn(value));
+    if (!value.empty() || !knownEmpty) toField(field, capacity, value, lineGoesOn(value));
     return true;
   }
   template <std::size_t N>
@@ -165,9 +166,7 @@ class ModelReader {
   void nameLines(char (*table)[N], int keep, int inFile, Table which = Table::Shared) {
     for (int i = 1; i <= inFile && !atEnd(); ++i) {
       if (i <= keep) {
-        std::string value;
-        if (!skip() || !in_.readLineValue(value)) continue;
-        if (!value.empty() || !keptBlank(which)) toField(table[i], N, value, lineGoesOn(value));
+        lineValue(table[i], N, keptBlank(which));
       } else {
         std::string dropped;
         if (skip()) in_.readLineValue(dropped);
