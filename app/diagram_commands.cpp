@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "core/store/model_store.h"
@@ -97,69 +98,111 @@ DiagramLayoutSettings ReadDiagramLayoutSettings(const QWidget* mainWindow) {
   return s;
 }
 
+namespace {
+
+QStringList namesOf(int count, const Name* names) {
+  QStringList list;
+  for (int i = 1; i <= count; ++i) list << QString::fromLatin1(names[i]);
+  return list;
+}
+
+// A layout that needs more room than the canvas has: the diagram's canvas takes the planned size,
+// the view centred on it, as when its size is typed in the options window.
+void growCanvas(TfrmGLMain* editor, int width, int height) {
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  if (uint32_t(width) == root.Get_WidthCanvas() && uint32_t(height) == root.Get_HeightCanvas()) return;
+  root.Set_WidthCanvas(uint32_t(width));
+  root.Set_HeightCanvas(uint32_t(height));
+  root.Set_DisplaceX(width / 2);
+  root.Set_DisplaceY(height / 2);
+  editor->glPResize();
+  editor->RepaintViews();
+}
+
+}  // namespace
+
 void LayoutTextBoxes(TfrmGLMain* editor, const DiagramLayoutSettings& settings) {
   if (!networkOpen() || !editorCurrent(editor)) return;
   const IxmlGLShema& root = Diagram().ShemaDoc;
-  const double width = root.Get_WidthCanvas();
-  const int x0 = FloatToInt(settings.x0 + 10);
-  int x = x0;
-  int y = FloatToInt(root.Get_HeightCanvas() - 10.0 - 100);
   const PathBlock& path = *Store().PATH;
-  const auto row = [&](int count, const Name* names, TColor colour) {
-    for (int i = 1; i <= count; ++i) {
-      const int w = AddTextBox(x, y, 20, 100, QString::fromLatin1(names[i]), colour);
-      x = w > 20 ? FloatToInt(x + (w - 20) * 0.5 + 20 + 15) : x + 35;
-      if (FloatToInt(width - 20 - 15 - (w - 20) * 0.5) < x) {
-        x = x0;
-        y -= 130;
-      }
+  const QStringList compounds = namesOf(std::clamp(path.N2, 0, kTableSize - 1), path.CompoundNames);
+  const QStringList reactions = namesOf(std::clamp(path.N1, 0, kTableSize - 1), path.ReactionNames);
+  UseBarLabelFont();
+  BarGridRequest request;
+  request.canvasWidth = int(std::min<uint32_t>(root.Get_WidthCanvas(), INT32_MAX));
+  request.canvasHeight = int(std::min<uint32_t>(root.Get_HeightCanvas(), INT32_MAX));
+  request.x0 = FloatToInt(settings.x0 + 10);
+  request.compounds = MeasureCaptions(compounds);
+  request.reactions = MeasureCaptions(reactions);
+  const BarGrid grid = PlanBarGrid(request);
+  growCanvas(editor, grid.canvasWidth, grid.canvasHeight);
+  const auto row = [](const QStringList& names, const std::vector<BarPlace>& places, TColor colour) {
+    for (qsizetype i = 0; i < names.size() && size_t(i) < places.size(); ++i) {
+      int x = places[size_t(i)].x;
+      AddTextBox(x, places[size_t(i)].y, 20, 100, names[i], colour);
     }
   };
-  row(std::clamp(path.N2, 0, kTableSize - 1), path.CompoundNames, 0x008000);
-  x = x0;
-  y -= 130;
-  row(std::clamp(path.N1, 0, kTableSize - 1), path.ReactionNames, 0xFF0000);
+  row(compounds, grid.compounds, 0x008000);
+  row(reactions, grid.reactions, 0xFF0000);
 }
 
-int ReactionLayoutMargin(const IxmlGLShema& root) {
+int PlayerCircleRadius(const IxmlGLShema& root) {
   // The player draws a species as a circle round its label, up to the radius "RC"; the label
-  // (a name of a few letters) and its circle stay inside the canvas, so inside a video's frame.
+  // and its circle stay inside the canvas, so inside a video's frame.
   uint32_t radius = kDefaultCircleRadius;
   try {
     radius = root.Get_Player().Get_RC();
   } catch (const ConversionError&) {
   }
-  return int(std::min<uint32_t>(radius, 1000)) + 20;
+  return int(std::min<uint32_t>(radius, 1000));
 }
 
 void LayoutReactionArrows(TfrmGLMain* editor, const DiagramLayoutSettings& settings) {
   if (!networkOpen() || !editorCurrent(editor)) return;
   const IxmlGLShema& root = Diagram().ShemaDoc;
-  const int margin = ReactionLayoutMargin(root);
-  const int64_t width = root.Get_WidthCanvas();
-  const int left = std::max(FloatToInt(settings.x0 + 20), margin);
-  int x = left;
-  int y = FloatToInt(std::min<double>(settings.y0 - 20, double(root.Get_HeightCanvas()) - margin));
-  const int h = FloatToInt(settings.height - 20);
-  const int w = FloatToInt(settings.width + 20);
   const PathBlock& path = *Store().PATH;
   short** matrix = Store().NetworkMatrices ? Store().NetworkMatrices->Stoichiometric : nullptr;
   if (!matrix) return;
+  // darw is checked before the labels are measured or the canvas grows: one that holds no number
+  // leaves the diagram as it was.
+  (void)OptionsEditNumber(QStringLiteral("Edit2"));
   const int n1 = std::clamp(path.N1, 0, kTableSize - 1), n2 = std::clamp(path.N2, 0, kTableSize - 1);
-  for (int r = 1; r <= n1; ++r) {
-    QStringList substrates, products;
+  std::vector<QStringList> substrates(static_cast<size_t>(n1)), products(static_cast<size_t>(n1));
+  for (int r = 1; r <= n1; ++r)
     for (int c = 1; c <= n2; ++c) {
       const int a = matrix[r][c];
       for (int k = 0; k < std::abs(a); ++k)
-        (a < 0 ? substrates : products) << QString::fromLatin1(path.CompoundNames[c]);
+        (a < 0 ? substrates : products)[size_t(r - 1)] << QString::fromLatin1(path.CompoundNames[c]);
     }
-    AddReaction(x, y, w, h, substrates, products);
-    x += w + 20;
-    // The next reaction's product labels stand at x + w: a new row when they would leave the margin.
-    if (width - w - margin < x) {
-      x = left;
-      y -= h + 20;
+  // Each compound's label measured once, in the font the reactions' labels take.
+  UseReactionLabelFont();
+  const QStringList compounds = namesOf(n2, path.CompoundNames);
+  const std::vector<LabelSize> sizes = MeasureCaptions(compounds);
+  const auto sizesOf = [&](const QStringList& names) {
+    std::vector<LabelSize> list;
+    for (const QString& name : names) {
+      const qsizetype c = compounds.indexOf(name);
+      list.push_back(c >= 0 && size_t(c) < sizes.size() ? sizes[size_t(c)] : LabelSize{});
     }
+    return list;
+  };
+  ReactionGridRequest request;
+  request.canvasWidth = int(std::min<uint32_t>(root.Get_WidthCanvas(), INT32_MAX));
+  request.canvasHeight = int(std::min<uint32_t>(root.Get_HeightCanvas(), INT32_MAX));
+  request.x = FloatToInt(settings.x0 + 20);
+  request.y = FloatToInt(settings.y0 - 20);
+  request.h = FloatToInt(settings.height - 20);
+  request.w = FloatToInt(settings.width + 20);
+  request.circleRadius = PlayerCircleRadius(root);
+  const float scale = root.Get_Scale();
+  request.junctionHalf = scale > 0 ? FloatToInt(std::ceil(25 / scale)) : 25;
+  for (int r = 0; r < n1; ++r)
+    request.reactions.push_back({sizesOf(substrates[size_t(r)]), sizesOf(products[size_t(r)])});
+  const ReactionGrid grid = PlanReactionGrid(request);
+  growCanvas(editor, grid.canvasWidth, grid.canvasHeight);
+  for (int r = 0; r < n1 && size_t(r) < grid.boxes.size(); ++r) {
+    const ReactionBox& box = grid.boxes[size_t(r)];
+    AddReaction(box.x, box.y, box.w, box.h, substrates[size_t(r)], products[size_t(r)]);
   }
 }
 

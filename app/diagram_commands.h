@@ -61,9 +61,9 @@ struct DiagramLayoutSettings {
 DiagramLayoutSettings ReadDiagramLayoutSettings(const QWidget* mainWindow);
 
 // The open model's network on the diagram of the editor window: a labelled bar per compound and
-// per reaction, or a combine arrow per reaction. Nothing without an editor window.
+// per reaction, or a combine arrow per reaction, every label inside the canvas and clear of the
+// others (the canvas grows when the model needs more room). Nothing without an editor window.
 void LayoutTextBoxes(TfrmGLMain* editor, const DiagramLayoutSettings& settings);
 void LayoutReactionArrows(TfrmGLMain* editor, const DiagramLayoutSettings& settings);
-// How far the reaction layout keeps its labels from the canvas's edges: the player's largest circle
-// radius ("RC" of the diagram's player settings) and room for the label.
-int ReactionLayoutMargin(const IxmlGLShema& root);
+// The largest circle the player draws round a species label ("RC", at most 1000).
+int PlayerCircleRadius(const IxmlGLShema& root);

@@ -23,13 +23,46 @@ void setPoint(const TxmlPoint& p, double x, double y) {
 
 }  // namespace
 
-int AddTextBox(int& x, int y, int w, int h, const QString& caption, TColor colour) {
-  const IxmlGLShema& root = Diagram().ShemaDoc;
-  TglCanvas* canvas = Diagram().GLCanvas;
-  const TxmlFont font = root.Get_CurFont();
+void UseBarLabelFont() {
+  const TxmlFont font = Diagram().ShemaDoc.Get_CurFont();
   font.Set_Name(QStringLiteral("Arial Narrow"));
   font.Set_Size(10);
   font.Set_Bold(true);
+}
+
+void UseReactionLabelFont() {
+  const TxmlFont font = Diagram().ShemaDoc.Get_CurFont();
+  font.Set_Name(QStringLiteral("Arial"));
+  // Readable on the screen and in a video frame (8 points drew labels about 6 pixels tall).
+  font.Set_Size(kReactionLabelSize);
+}
+
+std::vector<LabelSize> MeasureCaptions(const QStringList& captions) {
+  std::vector<LabelSize> sizes;
+  TglCanvas* canvas = Diagram().GLCanvas;
+  if (!canvas) return sizes;
+  // A text made outside the figure list takes its font as a new text of the layout does; its item
+  // is removed and the free Ids are as they were, so the layout's figures get the Ids they would.
+  const std::vector<int32_t> freeIds = Diagram().FreeIds;
+  uint32_t id = 0;
+  std::unique_ptr<TglFigure> figure = canvas->CreateFigure(5, id);
+  auto* text = dynamic_cast<TglText*>(figure.get());
+  if (text) {
+    for (const QString& caption : captions) {
+      text->Node.Set_Caption(caption);
+      text->UpdateExtent();
+      sizes.push_back({text->ExtentWidth, text->ExtentHeight});
+    }
+    QDomElement item = text->Node.Element();
+    item.parentNode().removeChild(item);
+  }
+  Diagram().FreeIds = freeIds;
+  return sizes;
+}
+
+int AddTextBox(int& x, int y, int w, int h, const QString& caption, TColor colour) {
+  TglCanvas* canvas = Diagram().GLCanvas;
+  UseBarLabelFont();
 
   auto* text = static_cast<TglText*>(canvas->AddFigure(5));
   text->ApplyCurrentStyle();
@@ -67,9 +100,7 @@ void AddReaction(int x, int y, int w, int h, const QStringList& substrates, cons
   const int32_t height = FloatToInt(OptionsEditNumber(QStringLiteral("Edit2")));
   const IxmlGLShema& root = Diagram().ShemaDoc;
   TglCanvas* canvas = Diagram().GLCanvas;
-  root.Get_CurFont().Set_Name(QStringLiteral("Arial"));
-  // Readable on the screen and in a video frame (8 points drew labels about 6 pixels tall).
-  root.Get_CurFont().Set_Size(kReactionLabelSize);
+  UseReactionLabelFont();
   auto* combine = static_cast<TglCombineArrow*>(canvas->AddFigure(9));
   if (!combine) return;
   const auto step = [h](const QStringList& names) {

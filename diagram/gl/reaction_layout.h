@@ -7,6 +7,15 @@
 #include <vector>
 
 #include "diagram/figure.h"
+#include "diagram/model_layout.h"
+
+// The document's current font as a bar's label (AddTextBox) or a reaction's labels (AddReaction)
+// take it.
+void UseBarLabelFont();
+void UseReactionLabelFont();
+// The extents (canvas units) that texts with these captions get in the document's current font,
+// measured as the layouts' texts measure themselves; no figure or Id is left behind.
+std::vector<LabelSize> MeasureCaptions(const QStringList& captions);
 
 // A text centred under a bar standing on (x, y), w wide and h high, filled with colour; x moves
 // right by half the excess when the caption is wider than the bar. Returns the caption's width.

@@ -14,9 +14,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/main_window.h"
 #include "app/main_window_fixture.h"
@@ -28,6 +32,7 @@
 #include "diagram/gl/arrow.h"
 #include "diagram/gl/opengl_panel.h"
 #include "diagram/gl/reaction_layout.h"
+#include "diagram/gl/shapes.h"
 #include "diagram/gl/text_figure.h"
 #include "platform/dialogs.h"
 #include "services/process_state.h"
@@ -313,4 +318,158 @@ TEST_F(DiagramLayoutCommandsTest, TheReactionLayoutKeepsLabelsReadableAndThePlay
   dialogs.messageAnswers.push_back(MsgNo);
   open->close();
   QTRY_VERIFY(!open);
+}
+
+namespace {
+
+// What a created diagram must be, whatever the model: every figure inside the canvas by the
+// layout's edge margin (a species label with the largest circle the player draws round it), and no
+// two labels overlapping, by the extents the editor measured for them.
+void ExpectEveryFigureInsideAndNoLabelsOverlap(const std::string& model) {
+  SCOPED_TRACE(model);
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  const double width = root.Get_WidthCanvas(), height = root.Get_HeightCanvas();
+  const double radius = root.Get_Player().Get_RC();
+  const auto inside = [&](double left, double bottom, double right, double top) {
+    return left >= kLayoutEdge && bottom >= kLayoutEdge && right <= width - kLayoutEdge &&
+           top <= height - kLayoutEdge;
+  };
+  struct Box {
+    double left, bottom, right, top;
+    std::string caption;
+  };
+  std::vector<Box> labels;
+  const TglListFigures& figures = Diagram().GLCanvas->Figures();
+  for (int i = 0; i < figures.Count(); ++i) {
+    const TglFigure* figure = figures.GetItem(i);
+    if (const auto* text = dynamic_cast<const TglText*>(figure)) {
+      const double x = text->Node.Get_Position().Get_x(), y = text->Node.Get_Position().Get_y();
+      const Box box{x, y, x + text->ExtentWidth, y + text->ExtentHeight,
+                    text->Node.Get_Caption().toStdString()};
+      ASSERT_GT(text->ExtentWidth, 0) << box.caption;
+      EXPECT_GE(text->Node.Get_Font().Get_Size(), text->ArrowId > 0 ? 12 : 10) << box.caption;
+      EXPECT_TRUE(inside(box.left, box.bottom, box.right, box.top))
+          << box.caption << " at " << x << "," << y << " on " << width << "x" << height;
+      if (text->ArrowId > 0) {
+        const double cx = (box.left + box.right) / 2, cy = (box.bottom + box.top) / 2;
+        EXPECT_TRUE(inside(cx - radius, cy - radius, cx + radius, cy + radius))
+            << "the circle of " << box.caption << " at " << cx << "," << cy << " on " << width << "x"
+            << height;
+      }
+      labels.push_back(box);
+    } else if (const auto* bar = dynamic_cast<const TglRectangle*>(figure)) {
+      const TxmlPoint p1 = bar->Node.Get_Point1(), p2 = bar->Node.Get_Point2();
+      EXPECT_TRUE(inside(std::min(p1.Get_x(), p2.Get_x()), std::min(p1.Get_y(), p2.Get_y()),
+                         std::max(p1.Get_x(), p2.Get_x()), std::max(p1.Get_y(), p2.Get_y())))
+          << "bar " << i + 1;
+    } else if (const auto* combine = dynamic_cast<const TglCombineArrow*>(figure)) {
+      const TxmlPoint p1 = combine->Node.Get_LinePoint1(), p2 = combine->Node.Get_LinePoint2();
+      EXPECT_TRUE(inside(p1.Get_x(), p1.Get_y(), p2.Get_x(), p2.Get_y())) << "combine arrow " << i + 1;
+    } else if (const auto* arrow = dynamic_cast<const TglArrow*>(figure)) {
+      const TxmlPoint p1 = arrow->Node.Get_Point1(), p4 = arrow->Node.Get_Point4();
+      EXPECT_TRUE(inside(std::min(p1.Get_x(), p4.Get_x()), std::min(p1.Get_y(), p4.Get_y()),
+                         std::max(p1.Get_x(), p4.Get_x()), std::max(p1.Get_y(), p4.Get_y())))
+          << "arrow " << i + 1;
+    }
+  }
+  ASSERT_FALSE(labels.empty());
+  std::sort(labels.begin(), labels.end(), [](const Box& a, const Box& b) { return a.left < b.left; });
+  int overlaps = 0;
+  for (size_t i = 0; i < labels.size(); ++i)
+    for (size_t j = i + 1; j < labels.size() && labels[j].left < labels[i].right; ++j) {
+      const Box &a = labels[i], &b = labels[j];
+      if (a.bottom < b.top && b.bottom < a.top && ++overlaps <= 5)
+        ADD_FAILURE() << a.caption << " at " << a.left << "," << a.bottom << " overlaps " << b.caption
+                      << " at " << b.left << "," << b.bottom;
+    }
+  EXPECT_EQ(overlaps, 0);
+}
+
+// Every shipped model with a network, as the user lays it out with "Run visualizer" in both kinds.
+std::vector<std::string> ShippedModels() {
+  std::vector<std::string> models;
+  for (const char* folder : {"", "Examples/"}) {
+    const QDir dir(QString::fromStdString(testenv::ProgramHome() + "/" + folder));
+    for (const QString& name : dir.entryList({"*.vmr"}, QDir::Files, QDir::Name))
+      models.push_back(folder + name.toStdString());
+  }
+  return models;
+}
+
+}  // namespace
+
+TEST_F(DiagramLayoutCommandsTest, EveryShippedModelIsLaidOutInsideTheCanvasWithItsLabelsApart) {
+  TfrmMain& w = start();
+  auto* button = w.findChild<QAbstractButton*>("btnViewOpenGLExample");
+  auto* kind = w.findChild<QComboBox*>("RadioGroup1");
+  ASSERT_TRUE(button && kind);
+  int laidOut = 0;
+  for (const std::string& model : ShippedModels()) {
+    // The open model's closing question, when there is one, answered No: the model stays as shipped.
+    dialogs.messageAnswers.assign(1, MsgNo);
+    openFile(copyProgramFile(model));
+    ASSERT_EQ(ModelOpen, 1) << model;
+    ASSERT_TRUE(w.windowTitle().contains(QString::fromStdString(model.substr(model.find_last_of('/') + 1))))
+        << w.windowTitle().toStdString();
+    dialogs.messageAnswers.clear();
+    dialogs.messages.clear();
+    if (Store().PATH->N1 < 1) continue;
+    ++laidOut;
+    for (const int type : {0, 1}) {  // "Arrows", "Bars"
+      kind->setCurrentIndex(type);
+      if (TfrmGLMain* editor = w.Diagrams().Editor()) {
+        editor->MarkDiagramSaved();
+        NewShema();
+      }
+      button->setEnabled(true);
+      button->click();
+      ASSERT_TRUE(dialogs.messages.empty()) << model << ": " << dialogs.messages[0].request.text;
+      ExpectEveryFigureInsideAndNoLabelsOverlap(model + (type == 0 ? " arrows" : " bars"));
+    }
+  }
+  EXPECT_GE(laidOut, 10);
+}
+
+// The largest network the tables hold, 552 reactions over 552 species with names of up to eight
+// letters, laid out both ways.
+TEST_F(DiagramLayoutCommandsTest, TheLargestNetworkIsLaidOutInsideTheCanvasWithItsLabelsApart) {
+  TfrmMain& w = startWith("pathway.vmr");
+  // The network matrices made as large as the preference allows.
+  const int dimension = StoreOptions.MaxNetworkDim;
+  StoreOptions.MaxNetworkDim = kTableSize - 1;
+  const bool allocated = AllocateStoreMatrices() == 1;
+  StoreOptions.MaxNetworkDim = dimension;
+  ASSERT_TRUE(allocated);
+  PathBlock& path = *Store().PATH;
+  short** matrix = Store().NetworkMatrices->Stoichiometric;
+  constexpr int n = kTableSize - 1;
+  for (int r = 1; r <= n; ++r) {
+    std::snprintf(path.CompoundNames[r], kNameSize, "%s%d", r % 3 ? "S" : "WMWM", r);
+    std::snprintf(path.ReactionNames[r], kNameSize, "R%d", r);
+    for (int c = 1; c <= n; ++c) matrix[r][c] = 0;
+  }
+  for (int r = 1; r <= n; ++r) {
+    const auto at = [&](int k) { return (r - 1 + k) % n + 1; };
+    matrix[r][at(0)] = -1;
+    matrix[r][at(1)] = -2;
+    matrix[r][at(2)] = 1;
+    matrix[r][at(3)] = 1;
+  }
+  path.N1 = path.N2 = n;
+  auto* button = w.findChild<QAbstractButton*>("btnViewOpenGLExample");
+  auto* kind = w.findChild<QComboBox*>("RadioGroup1");
+  ASSERT_TRUE(button && kind);
+  button->setEnabled(true);
+  for (const int type : {0, 1}) {
+    kind->setCurrentIndex(type);
+    if (TfrmGLMain* editor = w.Diagrams().Editor()) {
+      editor->MarkDiagramSaved();
+      NewShema();
+    }
+    button->click();
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].request.text;
+    EXPECT_GT(Diagram().ShemaDoc.Get_WidthCanvas(), 800u);
+    ExpectEveryFigureInsideAndNoLabelsOverlap(type == 0 ? "552 reactions as arrows"
+                                                        : "552 reactions as bars");
+  }
 }

@@ -1,4 +1,4 @@
-// From a model to a video through both programs' windows: velmora lays the pathway example out
+// From a model to a video through both programs' windows: velmora lays a shipped example out
 // ("Run visualizer"), saves the diagram from the editor, solves the model and writes the data for
 // animation; vistor opens the two files, records a play into an AVI file and the frames are read
 // back. One binary links both programs so the walk is one test that depends on no other.
@@ -35,7 +35,10 @@ namespace {
 
 using namespace avifile;
 
-class ModelToVideoTest : public MainWindowFixture<> {
+// The shipped models walked: a small pathway, and a network of 25 reactions that needs a canvas
+// larger than the view resolution's.
+class ModelToVideoTest
+    : public MainWindowFixture<ScriptedDialogService, ::testing::TestWithParam<const char*>> {
  protected:
   void SetUp() override {
     if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
@@ -112,24 +115,26 @@ bool DiscPixel(uint16_t p) {
   return b >= 29 && std::abs(r - g) <= 1 && b - r >= 2 && r >= 14;
 }
 
-// The walk a user takes, on the shipped pathway model: every frame of the video shows every circle
-// whole, none cut by the frame's edge.
-TEST_F(ModelToVideoTest, ThePathwayModelBecomesAVideoWithEveryCircleInsideItsFrames) {
+// The walk a user takes, on a shipped model: every frame of the video shows every circle whole, none
+// cut by the frame's edge.
+TEST_P(ModelToVideoTest, TheModelBecomesAVideoWithEveryCircleInsideItsFrames) {
+  const std::string model = GetParam();
+  const std::string stem = model.substr(0, model.find('.'));
   // ---- velmora: the model, its diagram and its data for animation.
   start();
-  openFile(copyExample("pathway.vmr"));
+  openFile(copyExample(model));
   ASSERT_TRUE(texts().empty()) << texts()[0];
   click("btnViewOpenGLExample");  // "Run visualizer" lays the reactions out
   QPointer<TfrmGLMain> editor = w().Diagrams().Editor();
   ASSERT_TRUE(editor);
   ASSERT_GT(Diagram().GLCanvas->Figures().Count(), 0);
-  const std::string scheme = folder + "/pathway.xml";
+  const std::string scheme = folder + "/" + stem + ".xml";
   dialogs.fileAnswers.push_back(scheme);
   QAction* save = editor->UserToolBar()->findChild<QAction*>("aSave");
   ASSERT_TRUE(save);
   save->trigger();  // "Save shema..."
   ASSERT_TRUE(QFile::exists(QString::fromStdString(scheme)));
-  const std::string data = folder + "/pathway.plt";
+  const std::string data = folder + "/" + stem + ".plt";
   dialogs.fileAnswers.push_back(data);
   click("Button15");  // "Save data for animation" solves the model into the file
   ASSERT_TRUE(texts().empty()) << texts()[0];
@@ -153,7 +158,7 @@ TEST_F(ModelToVideoTest, ThePathwayModelBecomesAVideoWithEveryCircleInsideItsFra
   clickPlayer("BitBtn4", scheme);  // "Open scheme"
   clickPlayer("BitBtn1", data);    // "Open data"
   ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().request.text;
-  const std::string video = folder + "/pathway.avi";
+  const std::string video = folder + "/" + stem + ".avi";
   clickPlayer("BitBtn3", video);  // "Create AVI file"
   ASSERT_TRUE(player->Recording);
   playerEdit(10)->setText("2");  // Tavi 2 s at 5 frames a second: a short video of 10 frames
@@ -214,5 +219,11 @@ TEST_F(ModelToVideoTest, ThePathwayModelBecomesAVideoWithEveryCircleInsideItsFra
     EXPECT_TRUE(onBorder.empty()) << "disc pixels on the border at " << testing::PrintToString(onBorder);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(ShippedModels, ModelToVideoTest, ::testing::Values("pathway.vmr", "pollu.vmr"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           return name.substr(0, name.find('.'));
+                         });
 
 }  // namespace
