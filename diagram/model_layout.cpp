@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdint>
 
+#include "platform/numeric.h"
+
 namespace {
 
 // A canvas that does not hold the layout grows by an eighth on each side until it does; the
@@ -130,7 +132,7 @@ BarTry tryBarGrid(const BarGridRequest& q, int width, int height) {
       const int tw = s.width;
       // The bar moves right by half a wide label's excess; the label is centred under it.
       const auto labelRight = [&] {
-        const int64_t bar = tw > 20 ? int64_t(x + (tw - 20) * 0.5) : x;
+        const int64_t bar = tw > 20 ? FloatToInt(double(x) + (tw - 20) * 0.5) : x;
         return bar - tw / 2 + 10 + tw;
       };
       if (!rowEmpty && labelRight() > width - kLayoutEdge) nextRow();
@@ -138,10 +140,10 @@ BarTry tryBarGrid(const BarGridRequest& q, int width, int height) {
       if (x > INT_MAX / 2 || y < INT_MIN / 2) t.fits = false;
       places.push_back({int(x), int(y)});
       lowest = std::min(lowest, y - s.height - 5);
-      const int64_t bar = tw > 20 ? int64_t(x + (tw - 20) * 0.5) : x;
-      x = tw > 20 ? int64_t(bar + (tw - 20) * 0.5 + 20 + 15) : bar + 35;
+      const int64_t bar = tw > 20 ? FloatToInt(double(x) + (tw - 20) * 0.5) : x;
+      x = tw > 20 ? FloatToInt(double(bar) + (tw - 20) * 0.5 + 20 + 15) : bar + 35;
       rowEmpty = false;
-      if (int64_t(width - 20 - 15 - (tw - 20) * 0.5) < x) nextRow();
+      if (FloatToInt(width - 20 - 15 - (tw - 20) * 0.5) < x) nextRow();
     }
   };
   row(q.compounds, t.grid.compounds);
