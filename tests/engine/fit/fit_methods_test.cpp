@@ -148,17 +148,43 @@ TEST_F(FitMethodsTest, ExperimentalDataTestComparesInitialAndRightHandSideValues
 }
 
 TEST_F(FitMethodsTest, HookeJeevesStopsOnTheStopButton) {
-  setTexts("A = 1;\nB = 0;\nk = 1;\n", "V[1] = k*A;\nF[1] = -V[1];\nF[2] = V[1];\n");
-  const std::vector<double> ts = range(0.5, 0.5, 4);
-  setExperiment(1, 1, "X[0]", "A", ts,
-                sample(
-                    ts, [](double t) { return std::exp(-0.3 * t); }, 0.0));
-  setParameters({{"k", 0.0, 10.0, 0.05}});
-  host.stopAtPendingCall = 3;
-  const TaskResult result = fit(kFitHookeJeeves);
-  EXPECT_EQ(result.status, TaskStatus::Stopped);
-  EXPECT_LT(FitRunState.EvaluationCount, 4);
-  EXPECT_TRUE(dialogs.messages.empty());  // a break shows no box
+  // Stop, pressed early or in the middle of a method's integrations: the fit ends as stopped, says
+  // so, and shows no other cause (no box, no claim of parameters the data cannot determine, no
+  // statistics of evaluations the stop cut short).
+  struct Case {
+    int method;
+    int press;  // the host's event pass (Hooke-Jeeves) or plotted point that presses Stop
+    const char* said;
+  } cases[] = {
+      {kFitHookeJeeves, 3, "Hooke-Jeeves stopped\n"},
+      {kFitHookeJeeves, 40, "Hooke-Jeeves stopped\n"},
+      {kFitLevenbergMarquardt, 1, "Levenberg-Marquardt stopped\n"},
+      {kFitLevenbergMarquardt, 2, "Levenberg-Marquardt stopped\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said + std::to_string(c.press));
+    setTexts("A = 1;\nB = 0;\nk = 1;\n", "V[1] = k*A;\nF[1] = -V[1];\nF[2] = V[1];\n");
+    const std::vector<double> ts = range(0.5, 0.5, 4);
+    setExperiment(1, 1, "X[0]", "A", ts,
+                  sample(
+                      ts, [](double t) { return std::exp(-0.3 * t); }, 0.0));
+    setParameters({{"k", 0.0, 10.0, 0.05}});
+    FitterSettings.CalculateStd = 1;
+    dialogs.messages.clear();
+    host.pendingMessageCalls = 0;
+    host.pointCount = 0;
+    (c.method == kFitHookeJeeves ? host.stopAtPendingCall : host.stopAtPoint) = c.press;
+    const TaskResult result = fit(c.method);
+    EXPECT_EQ(result.status, TaskStatus::Stopped);
+    if (c.method == kFitHookeJeeves && c.press == 3) EXPECT_LT(FitRunState.EvaluationCount, 4);
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].request.text;  // a break shows no box
+    EXPECT_NE(log().find(c.said), std::string::npos) << log();
+    EXPECT_EQ(log().find("cannot determine"), std::string::npos) << log();
+    EXPECT_EQ(log().find("Degrees of Freedom (Residual df) -"), std::string::npos) << log();
+    EXPECT_EQ(log().find("Used experimental points #0"), std::string::npos) << log();
+    host.stopAtPendingCall = host.stopAtPoint = 0;
+    control.clearStops();
+  }
 }
 
 TEST_F(FitMethodsTest, VlmrunFitsTheShippedDecayModelWithEitherMethod) {
