@@ -187,6 +187,35 @@ TEST_F(FitMethodsTest, HookeJeevesStopsOnTheStopButton) {
   }
 }
 
+TEST_F(FitMethodsTest, VlmrunEndsAFitThatDidNotConvergeWithItsStatus) {
+  // v = k S against v = 2 S at S = 1, 2, with a step of 100 in v above k = 1.5: the search ends just
+  // below the step, where the objective still falls towards k = 2; Levenberg-Marquardt goes on from
+  // there, every step across is refused, and it stalls. vlmrun prints why and ends with the status
+  // of a fit that did not converge.
+  setTexts("A = 1;\nB = 0;\nS = 0;\nk = 1;\nv = 0;\n",
+           "v = k*S;\nif ((k > 1.5)) { v = v + 100; } else { }\nF[1] = 0;\nF[2] = 0;\n");
+  setExperiment(1, 0, "S", "v", {1.0, 2.0}, {2.0, 4.0});
+  setParameters({{"k", 0.0, 10.0, 0.1}});
+  FitterSettings.Method = kFitHookeJeeves;
+  ModelFilePath = folder + "/step.vmr";
+  saveData();
+  ASSERT_EQ(WriteModelFile(), 0);
+  std::ostringstream out, err;
+  EXPECT_EQ(RunVlmrun({ModelFilePath, "--task", "fit"}, out, err), kVlmrunNotConverged) << out.str();
+  EXPECT_NE(err.str().find("vlmrun: fit: did not converge"), std::string::npos) << err.str();
+  EXPECT_NE(out.str().find(
+                "Hooke-Jeeves ended where the objective still falls along k: Levenberg-Marquardt goes on "
+                "from that point\n"),
+            std::string::npos)
+      << out.str();
+  EXPECT_NE(
+      out.str().find("Levenberg-Marquardt stalled: no step reduces the objective as its slope predicts\n"),
+      std::string::npos);
+  const size_t at = out.str().find("fit: k = ");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NEAR(std::strtod(out.str().c_str() + at + 9, nullptr), 1.5, 1e-6);
+}
+
 TEST_F(FitMethodsTest, VlmrunFitsTheShippedDecayModelWithEitherMethod) {
   for (const char* method : {"lm", "hj"}) {
     SCOPED_TRACE(method);
