@@ -492,6 +492,8 @@ double fit_objective(FitRun& run, const double* a) {
   // A value that is not a number would compare as neither better nor worse than any other.
   if (!std::isfinite(total)) total = kNonFiniteObjective;
   state.LastObjective = total;
+  // A stop makes the solvers return at once: an evaluation it reached may have missed points.
+  state.LastEvaluationCut = run.stopRequested() ? 1 : 0;
   if (o.DebugOutput) log_objective_components();
   return total;
 }

@@ -55,6 +55,8 @@ void ResetFitCounters() {
   s.OdeSteps = 0;
   s.End = FitEnd::None;
   s.EndText.clear();
+  s.LastEvaluationCut = 0;
+  DropPendingEndBox();
 }
 
 bool FitEndConverged(FitEnd end) {
@@ -66,6 +68,17 @@ void EndFit(FitEnd end, const std::string& text) {
   FitRunState.EndText = text;
   DebugLogPrintf("%s\n", text.c_str());
   if (!FitEndConverged(end) && end != FitEnd::Stopped) WarningBox(text.c_str());
+}
+
+void ShowPendingEndBox() {
+  FitRunStateRecord& s = FitRunState;
+  if (!s.EndBoxCaption.empty()) ShowMessage(s.EndBoxText, s.EndBoxCaption.c_str(), MsgIcon::Warning);
+  DropPendingEndBox();
+}
+
+void DropPendingEndBox() {
+  FitRunState.EndBoxText.clear();
+  FitRunState.EndBoxCaption.clear();
 }
 
 void ResetFitState() {

@@ -35,6 +35,9 @@ bool FitEndConverged(FitEnd end);
 // Records how the method ended and logs the text; an end that is neither converged nor a stop is
 // also shown, once.
 void EndFit(FitEnd end, const std::string& text);
+// Shows the pending end box of a search (with the warning icon), or forgets it.
+void ShowPendingEndBox();
+void DropPendingEndBox();
 
 struct FitRunStateRecord {
   int EvaluationCount = 0;  // objective evaluations through fit_evaluate
@@ -57,6 +60,8 @@ struct FitRunStateRecord {
   int Undetermined[kTableSize] = {};
   // The reciprocal condition of the scaled sensitivity matrix at the last computation.
   double ReciprocalCondition = 1;
+  // The numerical rank of M at that computation: the parameter combinations the data determine.
+  int Rank = 0;
   FILE* ProgressFile = nullptr;
 
   // The last objective value and its components (raw and weighted; 0 experimental data, 1 user's
@@ -64,8 +69,10 @@ struct FitRunStateRecord {
   double LastObjective = 0;
   double Terms[6] = {};
   double WeightedTerms[6] = {};
-  // The parameter vector of the last objective evaluation (the model holds its values).
+  // The parameter vector of the last objective evaluation (the model holds its values), and whether
+  // a stop was requested by its end (its solver runs may have ended early).
   double LastEvaluated[kTableSize] = {};
+  int LastEvaluationCut = 0;
   // A zero objective ends the direct searches; the point that reached it is kept here.
   int ZeroReached = 0;
   double ZeroPoint[kTableSize] = {};
@@ -80,6 +87,9 @@ struct FitRunStateRecord {
   long OdeSteps = 0;  // integration steps of the objective's ODE runs
   FitEnd End = FitEnd::None;
   std::string EndText;  // what the method said of its end, for the task's caller
+  // A search's end message box, shown once the fitter has confirmed the end (or dropped when the
+  // fit goes on from it).
+  std::string EndBoxText, EndBoxCaption;
 };
 extern FitRunStateRecord FitRunState;
 

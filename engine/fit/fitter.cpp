@@ -13,6 +13,7 @@
 #include "core/store/numerical_library.h"
 #include "core/store/store_messages.h"
 #include "core/util/messages.h"
+#include "core/util/model_names.h"
 #include "core/util/numeric_compare.h"
 #include "engine/fit/fit_data.h"
 #include "engine/fit/fit_messages.h"
@@ -42,19 +43,24 @@ constexpr size_t kInitialValueTextLimit = 548000;
 double fittedValues[kTableSize] = {};
 ShortName fittedNames[kFitParameterCapacity + 1] = {};
 int fittedCount = 0;
+// The residual degrees of freedom of the last fit's statistics, and whether the model held a
+// complete evaluation of the fitted point (a stopped fit may have none).
+int fittedDegreesOfFreedom = 0;
+bool fittedEvaluated = false;
 
 // Appends the fitted value's line to the initial-value text and rewrites "ini.c"; false when the
 // run must end (a full text or an unwritable file, each after its box).
+// The value is written in the shortest text that reads back to the same double, as the other
+// solvers' transfers do: a run from the saved model starts exactly where the fit ended.
 bool transferValue(const char* name, double value) {
-  char line[160];
-  std::snprintf(line, sizeof line, "%s=%e;\n", name, value);
+  const std::string line = std::string(name) + "=" + ShortestNumberText(value) + ";\n";
   char* text = Store().text(IniSlot(ModelContext));
   const size_t length = std::strlen(text);
-  if (length + std::strlen(line) >= kInitialValueTextLimit) {
+  if (length + line.size() >= kInitialValueTextLimit) {
     ShowMessage(kVelmoraMemory, kInitialDataBufferFull, MsgIcon::None, MsgOk | MsgCancel);
     return false;
   }
-  std::memcpy(text + length, line, std::strlen(line) + 1);
+  std::memcpy(text + length, line.c_str(), line.size() + 1);
   const std::string path = CurrentFolder() + "/ini.c";
   if (!SafeSaveBytes(path, text)) {
     ShowMessage(kInitialValuesFileText, kTemporaryFileCaption, MsgIcon::None, MsgOk | MsgCancel);
@@ -63,10 +69,12 @@ bool transferValue(const char* name, double value) {
   return true;
 }
 
-void logStatistics(int m) {
+// `determined`: the parameter combinations the data determine (the numerical rank of the
+// sensitivities at the fitted point when known, else the active count).
+void logStatistics(int m, int determined) {
   const FitRunStateRecord& s = FitRunState;
   DebugLogPrintf("Used experimental points #%d\n", s.UsedPoints);
-  const double df = s.UsedPoints - m;
+  const double df = s.UsedPoints - determined;
   DebugLogPrintf("Degrees of Freedom (Residual df) %d\n", static_cast<int>(df));
   DebugLogPrintf("Residual SS %e\n", s.ResidualSS);
   DebugLogPrintf("Total SS %e\n", s.TotalSS);
@@ -98,36 +106,6 @@ bool warnAtLimits(double v, double lower, double upper, double tolerance) {
     reached = true;
   }
   return reached;
-}
-
-// The parameters that end on a bound although the objective still falls when they move into their
-// range: the method stopped on the bound rather than at the least value the bounds allow. Each is
-// probed once, a small step inwards; the model is left at a probe (the caller evaluates a again).
-std::string stillDescendingAtBound(FitRun& run, double* a, int m) {
-  const FitParameterTableRecord& t = run.parameters();
-  std::string names;
-  double f = 0;
-  bool evaluated = false;
-  for (int i = 1; i <= m; ++i) {
-    const double v = a[i], lower = t.Lower[i], upper = t.Upper[i];
-    if (!(upper > lower)) continue;
-    int inward = 0;
-    if (v <= lower || is_near(v, lower, t.MinimumDesired))
-      inward = 1;
-    else if (v >= upper || is_near(v, upper, t.MinimumDesired))
-      inward = -1;
-    if (inward == 0) continue;
-    if (!evaluated) {
-      f = fit_objective(run, a);
-      evaluated = true;
-    }
-    const double h = std::min(std::max(1e-4 * std::fabs(v), 1e-6 * (upper - lower)), upper - lower);
-    a[i] = std::clamp(v + inward * h, lower, upper);
-    const double inside = fit_objective(run, a);
-    a[i] = v;
-    if (inside < f - 1e-12 * std::fabs(f)) names += std::string(names.empty() ? "" : ", ") + t.Names[i];
-  }
-  return names;
 }
 
 // Says once, in the log and in a box, which parameters the last error computation could not
@@ -223,19 +201,20 @@ std::string FitErrorColumns(int active, int i, double v, const char* gap) {
   return FormatText("+/-%e%sCI %e %e", e, gap, v - 2 * e, v + 2 * e);
 }
 
-int fit_output(FitRun& run) {
+int fit_output(FitRun& run, bool pointLines) {
   const int m = run.activeCount();
   FitRunStateRecord& s = FitRunState;
   std::vector<double> p(kTableSize, 0.0);
   GetFitParameterValues(p.data());
-  if (run.settings().CalculateStd) fit_standard_errors(run, p.data());
+  // A stopped run evaluates nothing more: the errors stay as they are.
+  if (run.settings().CalculateStd && !run.stopRequested()) fit_standard_errors(run, p.data());
   s.IntervalFactor = 2.0;
   for (int i = 1; i <= m; ++i) {
     const char* name = run.parameters().Names[i];
     const double v = GetVariable(name);
     DebugLogPrintf("%s=%e; %s\n", name, v, FitErrorColumns(m, i, v, "  ").c_str());
   }
-  if (run.settings().UseExperimentalData && Store().ExperimentalData) {
+  if (pointLines && run.settings().UseExperimentalData && Store().ExperimentalData) {
     const ExperimentalDataBlock& data = *Store().ExperimentalData;
     FitWorkColumnsRecord& work = run.work;
     const bool columns = !work.Sensitivity.empty();
@@ -344,7 +323,7 @@ int fitWith(FitRun& run) {
         s.End = FitEnd::Failed;
         s.EndText = "The genetic algorithm ended through its error report";
       }
-      fit_objective(run, a.data());
+      if (!run.stopRequested()) fit_objective(run, a.data());
       break;
     }
     case kFitNested: {
@@ -356,7 +335,7 @@ int fitWith(FitRun& run) {
       for (int j = 1; j <= InitialValueFitList.Count; ++j)
         fitted.emplace_back(InitialValueFitList.Names[j], initialValues[j]);
       fittedInitialValues.emplace(std::move(fitted));
-      fit_objective(run, a.data());
+      if (!run.stopRequested()) fit_objective(run, a.data());
       // Each initial value is a coordinate of the search with its own range; one that ends on its
       // range's end is warned about as a parameter at its bound is (a range of no width holds a
       // value fixed: nothing was searched there).
@@ -377,28 +356,72 @@ int fitWith(FitRun& run) {
       break;
   }
   // The direct searches end at the evaluation limit as on a stop; say that it was not one.
-  if (s.End == FitEnd::None && s.EvaluationCount > s.EvaluationLimit)
+  const bool stoppedInMethod = s.End == FitEnd::Stopped || run.stopRequested();
+  if (!stoppedInMethod && s.End == FitEnd::None && s.EvaluationCount > s.EvaluationLimit)
     EndFit(FitEnd::EvaluationLimit,
            FormatText("The fit did not converge: the evaluation limit of %d was reached", s.EvaluationLimit));
-  // One rule at a bound for every method: ending on a bound is the least value the bounds allow only
-  // when the objective rises into the range there; otherwise the method stopped on the bound.
-  if ((settings.Method == kFitHookeJeeves || settings.Method == kFitLevenbergMarquardt) &&
-      (s.End == FitEnd::None || s.End == FitEnd::Converged) && !s.ZeroReached) {
-    const std::string descending = stillDescendingAtBound(run, a.data(), m);
-    if (!descending.empty())
-      EndFit(FitEnd::AtBound, "The fit did not converge: it stopped on the bound of " + descending +
-                                  " while the objective still falls into the range");
+  // A search's end is a converged one only where the objective cannot fall any more to first order
+  // (parameters on a bound the objective falls out of held). Where it still falls, the search goes
+  // on from its end point with Levenberg-Marquardt, which ends by the same test.
+  if (settings.Method == kFitHookeJeeves && !stoppedInMethod && m > 0 && FitEndConverged(s.End) &&
+      s.End != FitEnd::MinimumAchieved && !s.ZeroReached) {
+    const std::string falling = fit_first_order_test(run, a.data());
+    if (falling.empty()) {
+      ShowPendingEndBox();
+    } else {
+      DropPendingEndBox();
+      DebugLogPrintf(
+          "Hooke-Jeeves ended where the objective still falls along %s: Levenberg-Marquardt "
+          "goes on from that point\n",
+          falling.c_str());
+      s.End = FitEnd::None;
+      fit_levenberg_marquardt(run, a.data());
+    }
+  } else {
+    ShowPendingEndBox();
+  }
+  // A stopped run says so and nothing else: every evaluation from here on would be cut short by
+  // the stop, so the model takes the kept point without one, and the statistics, errors and
+  // warnings are given only where the model holds a complete evaluation of that point.
+  const bool stopped = s.End == FitEnd::Stopped || run.stopRequested();
+  if (stopped) {
+    if (s.End != FitEnd::Stopped || s.EndText.empty()) {
+      static const char* const kMethods[] = {"Hooke-Jeeves", "Levenberg-Marquardt", "The genetic algorithm",
+                                             "The nested fit", "The interval calculation"};
+      const int method = settings.Method;
+      s.End = FitEnd::Stopped;
+      s.EndText =
+          std::string(method >= 0 && method <= kFitIntervals ? kMethods[method] : "The fit") + " stopped";
+    }
+    DebugLogPrintf("%s\n", s.EndText.c_str());
+    if (m > 0) SetFitParameters(a.data());
   }
   // The closing lines, the statistics and the model are those of the fitted point, never of the
   // last probe or rejected trial.
-  if (m > 0 && settings.Method != kFitIntervals && lastEvaluationElsewhere(run, a.data()))
+  if (!stopped && m > 0 && settings.Method != kFitIntervals && lastEvaluationElsewhere(run, a.data()))
     fit_objective(run, a.data());
+  const bool evaluatedHere = !lastEvaluationElsewhere(run, a.data()) && !s.LastEvaluationCut;
+  // The residual degrees of freedom count the parameter combinations the data determine: the
+  // numerical rank of the sensitivities at the fitted point, made there by the methods' end test
+  // (or by the errors asked for).
+  int rank = fit_held_rank(run, a.data());
+  // Errors of a stopped run are its point's only when its sensitivities were made there.
+  if (stopped && rank < 0) s.ErrorsComputedFor = 0;
+  if (rank < 0 && !stopped && m > 0 && settings.CalculateStd && settings.UseExperimentalData) {
+    fit_standard_errors(run, a.data());
+    rank = fit_held_rank(run, a.data());
+  }
+  const int determined = rank >= 0 ? rank : m;
+  fittedDegreesOfFreedom = s.UsedPoints - determined;
+  fittedEvaluated = !stopped || evaluatedHere;
 
   DebugLogPrintf("Fitting Finished: Last call exit code=%d \n", s.LastExitCode);
-  log_objective_components();
-  if (settings.UseExperimentalData) logStatistics(m);
-  fit_output(run);
-  reportUndetermined(run, m);
+  if (!stopped || evaluatedHere) {
+    log_objective_components();
+    if (settings.UseExperimentalData) logStatistics(m, determined);
+  }
+  fit_output(run, !stopped || evaluatedHere);
+  if (!stopped || s.ErrorsComputedFor != 0) reportUndetermined(run, m);
 
   bool limitReached = initialValueAtLimit;
   fittedCount = m;
@@ -442,11 +465,14 @@ std::string FitSummaryText() {
                     s.StandardErrors[i]);
     text += line;
   }
-  std::snprintf(line, sizeof line, "fit: points = %d  degrees of freedom = %d\n", s.UsedPoints,
-                s.UsedPoints - fittedCount);
-  text += line;
-  std::snprintf(line, sizeof line, "fit: objective = %.17g\n", s.LastObjective);
-  text += line;
+  // A stopped fit whose point was never evaluated has no statistics to print.
+  if (fittedEvaluated) {
+    std::snprintf(line, sizeof line, "fit: points = %d  degrees of freedom = %d\n", s.UsedPoints,
+                  fittedDegreesOfFreedom);
+    text += line;
+    std::snprintf(line, sizeof line, "fit: objective = %.17g\n", s.LastObjective);
+    text += line;
+  }
   std::snprintf(line, sizeof line, "fit: evaluations = %ld  ODE steps = %ld", s.ObjectiveEvaluations,
                 s.OdeSteps);
   text += line;
@@ -474,4 +500,6 @@ void ResetFitSummary() {
   std::fill(std::begin(fittedValues), std::end(fittedValues), 0.0);
   for (ShortName& name : fittedNames) std::fill(std::begin(name), std::end(name), '\0');
   fittedCount = 0;
+  fittedDegreesOfFreedom = 0;
+  fittedEvaluated = false;
 }

@@ -25,10 +25,12 @@ int mapped(const FitRun& run, int i) {
 
 using Vec = std::vector<double>;
 
+// The box is shown by the fitter once the end passes its first-order test.
 void finish(const FitRun& run, double* a, const Vec& b, const char* text, const char* caption) {
   std::copy(b.begin() + 1, b.begin() + totalCount(run) + 1, a + 1);
   DebugLogPrintf("%s", text);
-  ShowMessage(text, caption, MsgIcon::Warning);
+  FitRunState.EndBoxText = text;
+  FitRunState.EndBoxCaption = caption;
 }
 
 // A search that ended on a zero objective keeps the point that reached it.

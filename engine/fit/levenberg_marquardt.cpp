@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ constexpr double kAcceptedRatio = 1e-4;
 // above the ceiling no step is long enough to change a double.
 constexpr double kLambdaFloor = 1e-10;
 constexpr double kLambdaCeiling = 1e16;
+// A converged reduction that the damping alone made small is passed over at most this often.
+constexpr int kMostDeferrals = 50;
 // The damping starts here when the fitter page's "Lambda" is not a positive number.
 constexpr double kDefaultLambda = 1e-3;
 
@@ -68,9 +71,11 @@ double leastSquaresResidual(const FitRun& run, int p) {
 
 // The sensitivities and M at a, whose objective f0 the caller has just evaluated (the model and the
 // work columns hold its values); returns f0. With `residuals`, also the least-squares residuals r
-// at a and their columns J (point i, parameter j at i * m + j - 1, r(a + d) ~ r - J d).
+// at a and their columns J (point i, parameter j at i * m + j - 1, r(a + d) ~ r - J d). With
+// `otherSlope`, the slope (1-based, forward differences) of what the objective holds beside the
+// residuals' sum of squares: the fit conditions' penalties, the optimisation options' terms.
 double sensitivitiesAt(FitRun& run, double* a, double f0, std::vector<double>* residuals = nullptr,
-                       std::vector<double>* columns = nullptr) {
+                       std::vector<double>* columns = nullptr, std::vector<double>* otherSlope = nullptr) {
   FitWorkColumnsRecord& work = run.work;
   const int m = run.activeCount();
   work.ensure(m);
@@ -88,17 +93,23 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, std::vector<double>* r
     base.push_back(leastSquaresResidual(run, p));
   }
   if (columns) columns->assign(points.size() * static_cast<size_t>(m), 0.0);
+  double other0 = f0;
+  for (double r : base) other0 -= r * r;
+  if (otherSlope) otherSlope->assign(static_cast<size_t>(m) + 1, 0.0);
   for (int j = 1; j <= m; ++j) {
     const double keep = a[j];
     const double h = differenceStep(run, j, keep);
     a[j] = keep + h;
-    fit_objective(run, a);
+    double other = fit_objective(run, a);
     a[j] = keep;
     for (size_t i = 0; i < points.size(); ++i) {
       const int p = points[i];
       work.sensitivity(p, j) = (FitResiduals.ModelValue[p] - work.SavedModelValue[p]) / h;
-      if (columns) (*columns)[i * m + j - 1] = (base[i] - leastSquaresResidual(run, p)) / h;
+      const double r = leastSquaresResidual(run, p);
+      other -= r * r;
+      if (columns) (*columns)[i * m + j - 1] = (base[i] - r) / h;
     }
+    if (otherSlope) (*otherSlope)[j] = (other - other0) / h;
   }
   for (int j = 1; j <= m; ++j)
     for (int k = 1; k <= m; ++k) {
@@ -124,6 +135,11 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, std::vector<double>* r
     SetFitParameters(a);
   }
   if (residuals) *residuals = base;
+  // Probes that a stop cut short describe no point: nothing is held.
+  if (run.stopRequested()) {
+    work.HeldPoint.clear();
+    return f0;
+  }
   work.HeldPoint.assign(a, a + m + 1);
   work.HeldObjective = f0;
   work.HeldUsedPoints = FitRunState.UsedPoints;
@@ -189,10 +205,14 @@ void symmetricEigen(std::vector<double>& a, int n, std::vector<double>& values,
 
 // Marks in FitRunState the active parameters that the sensitivities cannot determine: those
 // without any effect, and those in a direction of the scaled matrix M whose eigenvalue is below
-// kUndeterminedCondition times the largest. Keeps the reciprocal condition.
-void markUndetermined(FitWorkColumnsRecord& work, int m) {
-  FitRunStateRecord& s = FitRunState;
+// kUndeterminedCondition times the largest. Keeps the reciprocal condition and the numerical rank
+// (the directions above that tolerance). When M is singular, `inverse` (1-based, rows of
+// kSensitivityStride) receives M's inverse over the directions the data determine, whose diagonal
+// entries are the variances of the determined parameters; otherwise it is left as it is.
+void markUndetermined(FitWorkColumnsRecord& work, int m, std::vector<double>* inverse = nullptr,
+                      FitRunStateRecord& s = FitRunState) {
   std::fill(s.Undetermined, s.Undetermined + kTableSize, 0);
+  s.Rank = 0;
   std::vector<int> moving;
   for (int j = 1; j <= m; ++j) {
     const double d = work.m(j, j);
@@ -220,37 +240,60 @@ void markUndetermined(FitWorkColumnsRecord& work, int m) {
   const double largest = *std::max_element(values.begin(), values.end());
   const double smallest = std::max(0.0, *std::min_element(values.begin(), values.end()));
   if (n == m) s.ReciprocalCondition = largest > 0 ? smallest / largest : 0.0;
+  std::vector<int> kept;
   for (int k = 0; k < n; ++k) {
-    if (values[k] >= kUndeterminedCondition * largest) continue;
+    if (largest > 0 && values[k] >= kUndeterminedCondition * largest) {
+      kept.push_back(k);
+      continue;
+    }
     for (int a = 0; a < n; ++a)
       if (std::fabs(vectors[static_cast<size_t>(a) * n + k]) > kUndeterminedShare)
         s.Undetermined[moving[a]] = 1;
   }
+  s.Rank = static_cast<int>(kept.size());
+  if (!inverse || s.Rank == m) return;
+  // M's inverse over the determined directions: the parameters outside them (without effect, or in
+  // a direction the data leave open) are not held fixed, so a determined parameter correlated with
+  // them gets its whole variance, as in the model rewritten with only the determined combinations.
+  for (int a = 0; a < n; ++a)
+    for (int b = 0; b < n; ++b) {
+      double sum = 0;
+      for (int k : kept)
+        sum += vectors[static_cast<size_t>(a) * n + k] * vectors[static_cast<size_t>(b) * n + k] / values[k];
+      (*inverse)[static_cast<size_t>(moving[a]) * kSensitivityStride + moving[b]] =
+          sum / std::sqrt(work.m(moving[a], moving[a]) * work.m(moving[b], moving[b]));
+    }
 }
 
 // The standard errors from M, with the objective f and the used points at M's point. Parameters
-// the data cannot determine get no error (not a number); the others' come from M over them alone.
+// the data cannot determine get no error (not a number). The residual degrees of freedom are the
+// used points less the rank of M: a parameter without effect, or one of a pair only whose product
+// counts, takes no degree of freedom from the residuals.
 void errorsFromM(FitRun& run, double f, int usedPoints) {
   const int m = run.activeCount();
   FitRunStateRecord& s = FitRunState;
-  markUndetermined(run.work, m);
+  std::vector<double> inverse(static_cast<size_t>(kSensitivityStride) * kSensitivityStride, 0.0);
+  markUndetermined(run.work, m, &inverse);
   std::vector<int> determined;
   for (int j = 1; j <= m; ++j)
     if (!s.Undetermined[j]) determined.push_back(j);
   const int n = static_cast<int>(determined.size());
-  std::vector<double> inverse(static_cast<size_t>(kSensitivityStride) * kSensitivityStride, 0.0);
-  for (int a = 1; a <= n; ++a)
-    for (int b = 1; b <= n; ++b)
-      inverse[static_cast<size_t>(a) * kSensitivityStride + b] =
-          run.work.m(determined[a - 1], determined[b - 1]);
-  invert_matrix_152(n, inverse.data());
-  double df = usedPoints - m;
+  const bool fullRank = s.Rank == m;
+  if (fullRank) {
+    for (int a = 1; a <= n; ++a)
+      for (int b = 1; b <= n; ++b)
+        inverse[static_cast<size_t>(a) * kSensitivityStride + b] =
+            run.work.m(determined[a - 1], determined[b - 1]);
+    invert_matrix_152(n, inverse.data());
+  }
+  double df = usedPoints - s.Rank;
   if (df <= 0) df = 1;
   s.DegreesOfFreedom = df;
   for (int i = 1; i <= m; ++i) s.UnscaledErrors[i] = s.StandardErrors[i] = std::nan("");
   for (int a = 1; a <= n; ++a) {
     const int i = determined[a - 1];
-    s.UnscaledErrors[i] = std::sqrt(2.0 * inverse[static_cast<size_t>(a) * kSensitivityStride + a]);
+    const int at = fullRank ? a : i;
+    s.UnscaledErrors[i] = std::sqrt(2.0 * inverse[static_cast<size_t>(at) * kSensitivityStride + at]);
     s.StandardErrors[i] = std::sqrt(f / df) * s.UnscaledErrors[i];
   }
   s.ErrorsComputedFor = m;
@@ -365,22 +408,55 @@ std::string boundParameters(const FitParameterTableRecord& t, const NormalEquati
   return names;
 }
 
+// An end point passes the first-order test when no parameter can still lower the objective to
+// first order: the cosine between the residuals and its sensitivity column (the share of the sum of
+// squares a move along it alone removes is its square) stays within this tolerance. It lies above
+// what the forward differences' own error leaves at a minimum.
+constexpr double kFirstOrderTolerance = 1e-3;
+
+// True when parameter j of value v sits on a bound (or within the searches' resolution of it) that
+// the descent direction points out of.
+bool atBoundOutward(const FitParameterTableRecord& t, double v, int j, double direction) {
+  const double gap = [&](double bound) {
+    return std::max(t.MinimumDesired, 1e-12 * std::max(1.0, std::fabs(bound)));
+  }(direction < 0 ? t.Lower[j] : t.Upper[j]);
+  return (direction < 0 && v <= t.Lower[j] + gap) || (direction > 0 && v >= t.Upper[j] - gap);
+}
+
+// The first-order test on the linear model at a, with `other` the slope of the objective's terms
+// beside the residuals (1-based; empty: none): the parameters on a bound the objective falls out
+// of are held; every other one must have a vanishing slope, measured as the cosine between the
+// residuals and its sensitivity column (the penalties' slope in the same units). Returns the names
+// of those that do not (empty: passed).
+std::string stillFalling(const FitParameterTableRecord& t, const NormalEquations& eq, const double* a,
+                         const std::vector<double>& other) {
+  std::string names;
+  if (eq.residualSS == 0) return names;
+  for (int j = 1; j <= eq.m; ++j) {
+    if (eq.at(j, j) == 0) continue;
+    // Half the objective's slope: -beta from the residuals, plus the other terms'.
+    const double slope = -eq.beta[j] + (static_cast<int>(other.size()) > j ? 0.5 * other[j] : 0.0);
+    if (atBoundOutward(t, a[j], j, -slope)) continue;
+    const double cosine = std::fabs(slope) / std::sqrt(eq.at(j, j) * eq.residualSS);
+    if (!(cosine <= kFirstOrderTolerance)) names += std::string(names.empty() ? "" : ", ") + t.Names[j];
+  }
+  return names;
+}
+
 // The standard errors, interval lines and P value at the fitted point a.
 void closingErrors(FitRun& run, double* a) {
   const int m = run.activeCount();
   FitRunStateRecord& s = FitRunState;
-  // The fitted point's sensitivities were made when it was accepted: they are used again rather
-  // than made anew.
-  double f = 0;
-  if (sensitivitiesHeldAt(run, a)) {
-    f = run.work.HeldObjective;
-    errorsFromM(run, f, run.work.HeldUsedPoints);
+  if (!sensitivitiesHeldAt(run, a) && run.stopRequested()) {
+    // A stopped run evaluates nothing more: its point gets no errors rather than those of
+    // evaluations the stop cut short.
+    s.ErrorsComputedFor = 0;
   } else {
-    f = fit_standard_errors(run, a);
+    const double f = fit_standard_errors(run, a);
+    s.ProbabilityQ = gammq(s.DegreesOfFreedom / 2, f / 2);
+    s.PValue = 1 - s.ProbabilityQ;
+    DebugLogPrintf("P value  %e \n", s.PValue);
   }
-  s.ProbabilityQ = gammq(s.DegreesOfFreedom / 2, f / 2);
-  s.PValue = 1 - s.ProbabilityQ;
-  DebugLogPrintf("P value  %e \n", s.PValue);
   s.IntervalFactor = 2.0;
   for (int i = 1; i <= m; ++i)
     DebugLogPrintf("%s=%e; %s\n", run.parameters().Names[i], a[i], FitErrorColumns(m, i, a[i], " ").c_str());
@@ -409,7 +485,28 @@ double fit_jacobian(FitRun& run, double* a) {
   return sensitivitiesAt(run, a, fit_objective(run, a));
 }
 
+std::string fit_first_order_test(FitRun& run, double* a) {
+  const int m = run.activeCount();
+  if (m == 0) return {};
+  std::vector<double> r, columns, other;
+  sensitivitiesAt(run, a, fit_objective(run, a), &r, &columns, &other);
+  return stillFalling(run.parameters(), NormalEquations(m, r, columns), a, other);
+}
+
+int fit_held_rank(FitRun& run, const double* a) {
+  if (!sensitivitiesHeldAt(run, a)) return -1;
+  const auto scratch = std::make_unique<FitRunStateRecord>();
+  markUndetermined(run.work, run.activeCount(), nullptr, *scratch);
+  return scratch->Rank;
+}
+
 double fit_standard_errors(FitRun& run, double* a) {
+  // Sensitivities already made at a (a method's last accepted point) are used again rather than
+  // made anew.
+  if (sensitivitiesHeldAt(run, a)) {
+    errorsFromM(run, run.work.HeldObjective, run.work.HeldUsedPoints);
+    return run.work.HeldObjective;
+  }
   const double f = fit_jacobian(run, a);
   errorsFromM(run, f, FitRunState.UsedPoints);
   return f;
@@ -483,7 +580,7 @@ struct Search {
   int m;
   double f = 0;
   double lambda = 0;
-  std::vector<double> r, columns, scale, d, trial;
+  std::vector<double> r, columns, other, scale, d, trial;
   NormalEquations eq{0, {}, {}};
   FitEnd end = FitEnd::None;
   std::string endText;
@@ -493,8 +590,20 @@ struct Search {
     endText = std::move(text);
   }
   void linearModel() {
-    sensitivitiesAt(run, a, f, &r, &columns);
+    sensitivitiesAt(run, a, f, &r, &columns, &other);
     eq = NormalEquations(m, r, columns);
+  }
+
+  // True when a step was taken whose reduction is small only because the damping is large while the
+  // objective still falls to first order: the damping is lowered instead of ending (a
+  // hundredfold, a bounded number of times).
+  int deferrals = 0;
+  bool dampedOnly() {
+    if (lambda <= 1 || deferrals >= kMostDeferrals || stillFalling(run.parameters(), eq, a, other).empty())
+      return false;
+    ++deferrals;
+    lambda = std::max(lambda * 0.01, kLambdaFloor);
+    return true;
   }
 
   // Damped steps from the current point until one is taken (true) or the method ends.
@@ -532,7 +641,11 @@ struct Search {
         f = fTrial;
         linearModel();
       }
-      if (!taken && stepLength <= o.RelativeStepTolerance * scaledNorm(scale, a, m)) {
+      const bool smallStep = !taken && stepLength <= o.RelativeStepTolerance * scaledNorm(scale, a, m);
+      const bool smallReduction = std::fabs(actual) <= o.RelativeReductionTolerance &&
+                                  predicted <= o.RelativeReductionTolerance && ratio <= 2;
+      const bool deferred = taken && smallReduction && dampedOnly();
+      if (smallStep && !deferred) {
         // The damping has shrunk the step below anything that matters: a minimum when the model
         // expects no gain either, else the objective did not give what its slope promised.
         if (predicted <= o.RelativeReductionTolerance)
@@ -540,8 +653,7 @@ struct Search {
                                                 o.RelativeStepTolerance));
         else
           endWith(FitEnd::Stalled, kStalledText);
-      } else if (std::fabs(actual) <= o.RelativeReductionTolerance &&
-                 predicted <= o.RelativeReductionTolerance && ratio <= 2) {
+      } else if (smallReduction && !deferred) {
         endWith(FitEnd::Converged,
                 FormatText("Levenberg-Marquardt converged: relative reduction of the objective "
                            "below %g",
@@ -616,12 +728,23 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
     FitRunState.End = search.end;
     FitRunState.EndText = search.endText;
   } else {
-    // Parameters held at a bound because the slope points out of their range: the least value the
-    // bounds allow, a converged end as any other method's there (the limits are warned about).
-    const std::string bound = boundParameters(t, search.eq, a);
-    if (!bound.empty() && (search.end == FitEnd::Converged || search.end == FitEnd::AtBound))
-      search.endWith(FitEnd::Converged, "Levenberg-Marquardt ended at a parameter bound: " + bound +
-                                            " (the objective rises into the range there)");
+    // A convergence test of the step or the reduction passes also where a large damping only made
+    // the steps small: the first-order test at the end point decides. Parameters held at a bound
+    // because the slope points out of their range are the least value the bounds allow, a converged
+    // end as any other method's there (the limits are warned about).
+    if (search.end == FitEnd::Converged || search.end == FitEnd::AtBound) {
+      const std::string falling = m == 0 ? std::string() : stillFalling(t, search.eq, a, search.other);
+      const std::string bound = boundParameters(t, search.eq, a);
+      if (!falling.empty())
+        search.endWith(FitEnd::Stalled,
+                       "The fit did not converge: the objective still falls along " + falling);
+      else if (!bound.empty())
+        search.endWith(FitEnd::Converged, "Levenberg-Marquardt ended at a parameter bound: " + bound +
+                                              " (the objective rises into the range there)");
+      else if (search.end == FitEnd::AtBound)
+        search.endWith(FitEnd::Converged,
+                       "Levenberg-Marquardt converged: no parameter can still lower the objective");
+    }
     EndFit(search.end, search.endText);
   }
   closingErrors(run, a);

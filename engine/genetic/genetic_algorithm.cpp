@@ -189,9 +189,12 @@ class Optimiser {
   void stopPoint() const {
     if (problem_.stopRequested && problem_.stopRequested()) throw GeneticStop{};
   }
+  // A stop during the evaluation cuts its solver runs short: that value is never used.
   void evaluate(std::vector<double>& x) const {
     stopPoint();
-    x[0] = problem_.objective(x.data());
+    const double value = problem_.objective(x.data());
+    stopPoint();
+    x[0] = value;
   }
   void repair(std::vector<double>& s, bool initialPass);
   void initialise(Matrix& pop, int N, int method, bool full, const char* name);

@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <set>
+#include <sstream>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -132,6 +134,48 @@ TEST_F(VlmrunProgramTest, SigtermStopsAGeneticAlgorithmRun) {
   EXPECT_FALSE(f.crashed);
   EXPECT_EQ(f.exit, kVlmrunStopped) << f.err;
   EXPECT_NE(f.err.find("genetic: stopped"), std::string::npos) << f.err;
+}
+
+// SIGTERM stops a fit whose method is the genetic algorithm once it has found points: the run says
+// that it stopped and nothing else (no statistics or errors of a point the stop kept from being
+// evaluated, no claim that the data cannot determine the parameter), and keeps the best point.
+TEST_F(VlmrunProgramTest, SigtermStopsAFitByTheGeneticAlgorithmAndSaysSoAlone) {
+  for (const char* name : {"decay_fit.vmr", "decay_fit.dat"})
+    testenv::WriteFile(folder + "/" + name, testenv::ReadFile(testenv::ProgramHome() + "/Examples/" + name));
+  QProcess process;
+  process.setWorkingDirectory(QString::fromStdString(folder));
+  process.start(VLMRUN_PATH, arguments({folder + "/decay_fit.vmr", "--task", "fit", "--control",
+                                        "Algorithm=GA", "--control", "Calculate STD=1", "--control",
+                                        "Total number of evaluations=2000000000"}));
+  ASSERT_TRUE(process.waitForStarted());
+  // The output is a pipe, written in blocks: the algorithm is known to be searching once the
+  // process has spent a second of processor time (opening the model takes milliseconds).
+  const auto cpuSeconds = [pid = process.processId()] {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+      if (i >= 14) ticks += std::stol(field);
+    return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (cpuSeconds() < 1.0 && std::chrono::steady_clock::now() < deadline &&
+         process.state() == QProcess::Running)
+    process.waitForFinished(50);
+  ASSERT_EQ(process.state(), QProcess::Running);
+  ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+  const Finished f = collect(process);
+  EXPECT_FALSE(f.crashed);
+  EXPECT_EQ(f.exit, kVlmrunStopped) << f.err;
+  EXPECT_NE(f.err.find("fit: stopped"), std::string::npos) << f.err;
+  EXPECT_NE(f.out.find("The genetic algorithm stopped\n"), std::string::npos)
+      << f.out.substr(f.out.size() - 2000);
+  for (const char* cause :
+       {"cannot determine", "Degrees of Freedom", "Used experimental points", "fit: objective"})
+    EXPECT_EQ(f.out.find(cause), std::string::npos) << cause;
+  EXPECT_NE(f.out.find("fit: k = "), std::string::npos);
 }
 
 // SIGTERM reaches a bifurcation's corrector between its steps: a search for a start that takes

@@ -148,17 +148,72 @@ TEST_F(FitMethodsTest, ExperimentalDataTestComparesInitialAndRightHandSideValues
 }
 
 TEST_F(FitMethodsTest, HookeJeevesStopsOnTheStopButton) {
-  setTexts("A = 1;\nB = 0;\nk = 1;\n", "V[1] = k*A;\nF[1] = -V[1];\nF[2] = V[1];\n");
-  const std::vector<double> ts = range(0.5, 0.5, 4);
-  setExperiment(1, 1, "X[0]", "A", ts,
-                sample(
-                    ts, [](double t) { return std::exp(-0.3 * t); }, 0.0));
-  setParameters({{"k", 0.0, 10.0, 0.05}});
-  host.stopAtPendingCall = 3;
-  const TaskResult result = fit(kFitHookeJeeves);
-  EXPECT_EQ(result.status, TaskStatus::Stopped);
-  EXPECT_LT(FitRunState.EvaluationCount, 4);
-  EXPECT_TRUE(dialogs.messages.empty());  // a break shows no box
+  // Stop, pressed early or in the middle of a method's integrations: the fit ends as stopped, says
+  // so, and shows no other cause (no box, no claim of parameters the data cannot determine, no
+  // statistics of evaluations the stop cut short).
+  struct Case {
+    int method;
+    int press;  // the host's event pass (Hooke-Jeeves) or plotted point that presses Stop
+    const char* said;
+  } cases[] = {
+      {kFitHookeJeeves, 3, "Hooke-Jeeves stopped\n"},
+      {kFitHookeJeeves, 40, "Hooke-Jeeves stopped\n"},
+      {kFitLevenbergMarquardt, 1, "Levenberg-Marquardt stopped\n"},
+      {kFitLevenbergMarquardt, 2, "Levenberg-Marquardt stopped\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said + std::to_string(c.press));
+    setTexts("A = 1;\nB = 0;\nk = 1;\n", "V[1] = k*A;\nF[1] = -V[1];\nF[2] = V[1];\n");
+    const std::vector<double> ts = range(0.5, 0.5, 4);
+    setExperiment(1, 1, "X[0]", "A", ts,
+                  sample(
+                      ts, [](double t) { return std::exp(-0.3 * t); }, 0.0));
+    setParameters({{"k", 0.0, 10.0, 0.05}});
+    FitterSettings.CalculateStd = 1;
+    dialogs.messages.clear();
+    host.pendingMessageCalls = 0;
+    host.pointCount = 0;
+    (c.method == kFitHookeJeeves ? host.stopAtPendingCall : host.stopAtPoint) = c.press;
+    const TaskResult result = fit(c.method);
+    EXPECT_EQ(result.status, TaskStatus::Stopped);
+    if (c.method == kFitHookeJeeves && c.press == 3) EXPECT_LT(FitRunState.EvaluationCount, 4);
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].request.text;  // a break shows no box
+    EXPECT_NE(log().find(c.said), std::string::npos) << log();
+    EXPECT_EQ(log().find("cannot determine"), std::string::npos) << log();
+    EXPECT_EQ(log().find("Degrees of Freedom (Residual df) -"), std::string::npos) << log();
+    EXPECT_EQ(log().find("Used experimental points #0"), std::string::npos) << log();
+    host.stopAtPendingCall = host.stopAtPoint = 0;
+    control.clearStops();
+  }
+}
+
+TEST_F(FitMethodsTest, VlmrunEndsAFitThatDidNotConvergeWithItsStatus) {
+  // v = k S against v = 2 S at S = 1, 2, with a step of 100 in v above k = 1.5: the search ends just
+  // below the step, where the objective still falls towards k = 2; Levenberg-Marquardt goes on from
+  // there, every step across is refused, and it stalls. vlmrun prints why and ends with the status
+  // of a fit that did not converge.
+  setTexts("A = 1;\nB = 0;\nS = 0;\nk = 1;\nv = 0;\n",
+           "v = k*S;\nif ((k > 1.5)) { v = v + 100; } else { }\nF[1] = 0;\nF[2] = 0;\n");
+  setExperiment(1, 0, "S", "v", {1.0, 2.0}, {2.0, 4.0});
+  setParameters({{"k", 0.0, 10.0, 0.1}});
+  FitterSettings.Method = kFitHookeJeeves;
+  ModelFilePath = folder + "/step.vmr";
+  saveData();
+  ASSERT_EQ(WriteModelFile(), 0);
+  std::ostringstream out, err;
+  EXPECT_EQ(RunVlmrun({ModelFilePath, "--task", "fit"}, out, err), kVlmrunNotConverged) << out.str();
+  EXPECT_NE(err.str().find("vlmrun: fit: did not converge"), std::string::npos) << err.str();
+  EXPECT_NE(out.str().find(
+                "Hooke-Jeeves ended where the objective still falls along k: Levenberg-Marquardt goes on "
+                "from that point\n"),
+            std::string::npos)
+      << out.str();
+  EXPECT_NE(
+      out.str().find("Levenberg-Marquardt stalled: no step reduces the objective as its slope predicts\n"),
+      std::string::npos);
+  const size_t at = out.str().find("fit: k = ");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NEAR(std::strtod(out.str().c_str() + at + 9, nullptr), 1.5, 1e-6);
 }
 
 TEST_F(FitMethodsTest, VlmrunFitsTheShippedDecayModelWithEitherMethod) {

@@ -3,6 +3,7 @@
 // objective's guards, the closing output and files, and the stopping rules on data of any scale.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "core/lang/model_symbols.h"
 #include "core/store/numerical_library.h"
 #include "core/util/messages.h"
+#include "core/util/model_names.h"
 #include "core/util/text_helpers.h"
 #include "engine/continuation/continuation.h"
 #include "engine/fit/fit_objective.h"
@@ -392,22 +394,34 @@ TEST_F(FitterTest, FitConditionsPenaliseTheFit) {
 }
 
 TEST_F(FitterTest, ProgressFileAndInitialValueTransfer) {
-  decayExperiment(1.0, 0.0);
-  const std::string progress = folder + "/progress.txt";
-  CopyToField(OdeSettings.OutputFileName, progress);
-  RunFlags.FileOutput = 1;
-  RunFlags.TransferLastPoint = 1;
-  const std::string previous = CurrentFolder();
-  ASSERT_TRUE(SetCurrentFolder(folder));
-  fit(kFitLevenbergMarquardt);
-  SetCurrentFolder(previous);
-  const std::string file = testenv::ReadFile(progress);
-  EXPECT_EQ(file.rfind("START OF FITTING\n", 0), 0u) << file;
-  EXPECT_NE(file.find("END OF FITTING\n"), std::string::npos);
-  const std::string line = FormatText("k=%e;\n", value("k"));
-  const std::string ini = testenv::ReadFile(folder + "/ini.c");
-  EXPECT_EQ(ini, Store().text(IniSlot(1)));
-  EXPECT_NE(ini.find(line), std::string::npos) << ini;
+  // "Change Initial Point" writes each fitted value in the shortest text that reads back to the
+  // same double: a run from the saved model starts exactly where the fit ended.
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
+    SCOPED_TRACE(kMethodNames[method]);
+    decayExperiment(1.0, 0.01);
+    const std::string progress = folder + "/progress.txt";
+    CopyToField(OdeSettings.OutputFileName, progress);
+    RunFlags.FileOutput = 1;
+    RunFlags.TransferLastPoint = 1;
+    const std::string previous = CurrentFolder();
+    ASSERT_TRUE(SetCurrentFolder(folder));
+    const TaskResult result = fit(method);
+    SetCurrentFolder(previous);
+    const std::string file = testenv::ReadFile(progress);
+    EXPECT_EQ(file.rfind("START OF FITTING\n", 0), 0u) << file;
+    EXPECT_NE(file.find("END OF FITTING\n"), std::string::npos);
+    const double k = summaryValue(result.counters, "k");
+    EXPECT_EQ(value("k"), k);
+    const std::string ini = testenv::ReadFile(folder + "/ini.c");
+    EXPECT_EQ(ini, Store().text(IniSlot(1)));
+    const size_t at = ini.rfind("k=");
+    ASSERT_NE(at, std::string::npos) << ini;
+    const std::string line = ini.substr(at, ini.find('\n', at) + 1 - at);
+    EXPECT_EQ(line, "k=" + ShortestNumberText(k) + ";\n");
+    const double read = std::strtod(line.c_str() + 2, nullptr);
+    EXPECT_EQ(std::memcmp(&read, &k, sizeof k), 0) << line << " read back as " << FormatText("%.17g", read);
+    EXPECT_NE(FormatText("%e", k), line.substr(2, line.size() - 4));  // more than 7 digits were needed
+  }
 }
 
 TEST_F(FitterTest, ProgressFileThatCannotBeCreatedEndsTheFit) {
@@ -478,52 +492,148 @@ TEST_F(FitterTest, EveryMethodEndsOnABoundByTheSameRule) {
   // least squares are a = mean(y - 1.5 x) in closed form (the bounded solution SciPy's
   // least_squares gives as well); the objective rises into the range there, so both methods end
   // converged with the limit warnings. A search that cannot leave the bound it starts on (the decay
-  // from k = 1 on its upper bound with a step of 0; the optimum is 0.3) stopped on the bound while
-  // the objective still falls into the range: it did not converge.
+  // from k = 1 on its upper bound with a step of 0; the optimum is 0.3) ends where the objective
+  // still falls into the range: the fit goes on from there with Levenberg-Marquardt and reaches
+  // 0.3. A fit condition's penalty counts in the slope: v = k S against v = 2 S at S = 1, 2 with
+  // k < 1.5 has the objective 5 (k - 2)^2 + (k - 1.5) above 1.5, least at k = 1.9, where the search
+  // ends converged. Stuck at its start k = 1 instead (a step of 0), it goes on with
+  // Levenberg-Marquardt, whose linear model has no penalty: that stalls, so the fit did not
+  // converge and says why.
   const std::vector<double> xs = range(0.0, 1.0, 10);
   const std::vector<double> ys = sample(
       xs, [](double x) { return 1.0 + 2.0 * x; }, 0.1);
   double a = 0;
   for (size_t i = 0; i < xs.size(); ++i) a += (ys[i] - 1.5 * xs[i]) / static_cast<double>(xs.size());
+  enum Kind { kLine, kStuckSearch, kCondition, kStuckAtCondition };
   struct Case {
     const char* what;
     int method;
-    bool line;
+    Kind kind;
     TaskStatus status;
   } cases[] = {
-      {"line, Hooke-Jeeves", kFitHookeJeeves, true, TaskStatus::Done},
-      {"line, Levenberg-Marquardt", kFitLevenbergMarquardt, true, TaskStatus::Done},
-      {"decay stopped on its bound", kFitHookeJeeves, false, TaskStatus::NotConverged},
+      {"line, Hooke-Jeeves", kFitHookeJeeves, kLine, TaskStatus::Done},
+      {"line, Levenberg-Marquardt", kFitLevenbergMarquardt, kLine, TaskStatus::Done},
+      {"decay search stuck on its bound", kFitHookeJeeves, kStuckSearch, TaskStatus::Done},
+      {"condition, Hooke-Jeeves", kFitHookeJeeves, kCondition, TaskStatus::Done},
+      {"condition, search stuck at its start", kFitHookeJeeves, kStuckAtCondition, TaskStatus::NotConverged},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.line) {
+    setConditions("");
+    if (c.kind == kLine) {
       setTexts("A = 1;\nB = 0;\nS = 0;\na = 0;\nb = 1;\nv = 0;\n", "v = a + b*S;\nF[1] = 0;\nF[2] = 0;\n");
       setExperiment(1, 0, "S", "v", xs, ys);
       setParameters({{"a", -10.0, 10.0, 0.1}, {"b", -10.0, 1.5, 0.1}});
-    } else {
+    } else if (c.kind == kStuckSearch) {
       decayExperiment(1.0, 0.0);
       setParameters({{"k", 0.0, 1.0, 0.0}});
+    } else {
+      setTexts("A = 1;\nB = 0;\nS = 0;\nk = 1;\nv = 0;\n", "v = k*S;\nF[1] = 0;\nF[2] = 0;\n");
+      setExperiment(1, 0, "S", "v", {1.0, 2.0}, {2.0, 4.0});
+      setParameters({{"k", 0.0, 10.0, c.kind == kCondition ? 0.1 : 0.0}});
+      setConditions("k < 1.5;\n");
     }
     OptimizationOptions.WarnAtLimits = 1;
     dialogs.messages.clear();
     const TaskResult result = fit(c.method);
     EXPECT_EQ(result.status, c.status) << log();
-    if (c.line) {
+    const bool goesOn = log().find("Levenberg-Marquardt goes on from that point") != std::string::npos;
+    EXPECT_EQ(goesOn, c.kind == kStuckSearch || c.kind == kStuckAtCondition) << log();
+    const std::vector<std::string> shown = captions();
+    if (c.kind == kLine) {
       EXPECT_NEAR(value("b"), 1.5, 1e-6) << log();
       EXPECT_NEAR(value("a"), a, 1e-5);
       EXPECT_NE(log().find("//WARNING: Parameter seemed to reach its maximum limit!"), std::string::npos);
       ASSERT_FALSE(dialogs.messages.empty());
       EXPECT_EQ(dialogs.messages.back().request.text, "//Some parameters seemed to reach their limits!")
           << log();
-      const std::vector<std::string> shown = captions();
       EXPECT_EQ(std::count(shown.begin(), shown.end(), "Warning"), 1);
+    } else if (c.kind == kStuckSearch) {
+      EXPECT_NEAR(value("k"), 0.3, 1e-4) << log();
+      // The search's end box claimed an end the test refuted: it is not shown.
+      EXPECT_EQ(std::count(shown.begin(), shown.end(), "Fitting: OK"), 0);
+    } else if (c.kind == kCondition) {
+      EXPECT_NEAR(value("k"), 1.9, 1e-6) << log();
+      EXPECT_EQ(std::count(shown.begin(), shown.end(), "Fitting: OK"), 1);
     } else {
-      EXPECT_EQ(value("k"), 1.0) << log();
-      EXPECT_NE(log().find("it stopped on the bound of k while the objective still falls into the range"),
-                std::string::npos)
-          << log();
+      EXPECT_EQ(FitRunState.EndText,
+                "Levenberg-Marquardt stalled: no step reduces the objective as its slope predicts");
+      EXPECT_EQ(std::count(shown.begin(), shown.end(), "Fitting: OK"), 0);
+      EXPECT_EQ(std::count(shown.begin(), shown.end(), "Warning"), 1);  // the stall, once
     }
+  }
+}
+
+TEST_F(FitterTest, DegreesOfFreedomCountTheParametersTheDataDetermine) {
+  // Two models whose data determine only a line p S + c: v = a S + b + 0 z (z has no effect) and
+  // v = a b S + c (only the product a b counts). The residual degrees of freedom are the points less
+  // the two determined combinations, and the determined parameters' errors are the straight line's
+  // in closed form: s^2 = RSS / (n - 2), se(slope) = s / sqrt(Sxx), se(intercept) =
+  // s sqrt(1 / n + mean(S)^2 / Sxx).
+  struct Case {
+    const char* what;
+    const char* ini;
+    const char* rhs;
+    std::vector<Parameter> parameters;
+    const char* slope;      // the parameter that is the line's slope, or none
+    const char* intercept;  // the one that is its intercept
+    std::vector<const char*> undetermined;
+  } cases[] = {
+      {"a parameter without effect",
+       "A = 1;\nB = 0;\nS = 0;\na = 1;\nb = 0;\nz = 1;\nv = 0;\n",
+       "v = a*S + b + 0*z;\nF[1] = 0;\nF[2] = 0;\n",
+       {{"a", -10.0, 10.0, 0.1}, {"b", -10.0, 10.0, 0.1}, {"z", -10.0, 10.0, 0.1}},
+       "a",
+       "b",
+       {"z"}},
+      {"a product",
+       "A = 1;\nB = 0;\nS = 0;\na = 1;\nb = 1.5;\nc = 0;\nv = 0;\n",
+       "v = a*b*S + c;\nF[1] = 0;\nF[2] = 0;\n",
+       {{"a", 0.1, 10.0, 0.1}, {"b", 0.1, 10.0, 0.1}, {"c", -10.0, 10.0, 0.1}},
+       nullptr,
+       "c",
+       {"a", "b"}},
+  };
+  const std::vector<double> xs = range(1.0, 1.0, 10);
+  std::vector<double> ys = sample(
+      xs, [](double x) { return 0.5 + 2.0 * x; }, 0.1);
+  // The values as the data file keeps them, which the fitter reads.
+  for (double& y : ys) y = std::strtod(FormatText("%e", y).c_str(), nullptr);
+  const double n = static_cast<double>(xs.size());
+  double mean = 0, meanY = 0;
+  for (size_t i = 0; i < xs.size(); ++i) {
+    mean += xs[i] / n;
+    meanY += ys[i] / n;
+  }
+  double sxx = 0, sxy = 0;
+  for (size_t i = 0; i < xs.size(); ++i) {
+    sxx += (xs[i] - mean) * (xs[i] - mean);
+    sxy += (xs[i] - mean) * (ys[i] - meanY);
+  }
+  const double p = sxy / sxx, c0 = meanY - p * mean;
+  double rss = 0;
+  for (size_t i = 0; i < xs.size(); ++i) rss += (ys[i] - p * xs[i] - c0) * (ys[i] - p * xs[i] - c0);
+  const double s = std::sqrt(rss / (n - 2));
+  const double slopeError = s / std::sqrt(sxx), interceptError = s * std::sqrt(1 / n + mean * mean / sxx);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setTexts(c.ini, c.rhs);
+    setExperiment(1, 0, "S", "v", xs, ys);
+    setParameters(c.parameters);
+    FitterSettings.CalculateStd = 1;
+    const TaskResult result = fit(kFitLevenbergMarquardt);
+    EXPECT_NE(log().find("Degrees of Freedom (Residual df) 8\n"), std::string::npos) << log();
+    EXPECT_NE(result.counters.find("degrees of freedom = 8\n"), std::string::npos) << result.counters;
+    EXPECT_NEAR(value(c.intercept), c0, 1e-6);
+    EXPECT_NEAR(FitRunState.StandardErrors[c.intercept == std::string("b") ? 2 : 3], interceptError,
+                1e-6 * interceptError);
+    if (c.slope) {
+      EXPECT_NEAR(value(c.slope), p, 1e-6);
+      EXPECT_NEAR(FitRunState.StandardErrors[1], slopeError, 1e-6 * slopeError);
+    }
+    for (const char* name : c.undetermined)
+      EXPECT_NE(log().find(FormatText("%s=%e; +/-not determined", name, value(name))), std::string::npos)
+          << log();
   }
 }
 

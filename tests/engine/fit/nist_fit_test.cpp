@@ -44,7 +44,9 @@ struct Run {
   int method;
 };
 
-// Starts a method cannot solve, with the reason; every other run must reach the certified minimum.
+// Starts a method cannot solve, with the reason; every other run must reach the certified minimum
+// (a search whose end still has a slope goes on with Levenberg-Marquardt). Each of these ends where
+// the objective is flat to first order, so the end passes as converged.
 struct Unsolved {
   const char* problem;
   int start;
@@ -52,9 +54,6 @@ struct Unsolved {
   const char* why;
 };
 const Unsolved kUnsolved[] = {
-    {"Eckerle4", 1, kFitHookeJeeves,
-     "the start's peak lies five widths beside the data's, where the objective is flat to the search's first "
-     "steps: it halves them there and ends on the flat value"},
     {"MGH09", 1, kFitHookeJeeves,
      "the start lies on the model's asymptote, where the objective keeps falling towards parameters of 1e5; "
      "coordinate moves follow that valley away from the minimum"},
@@ -110,6 +109,41 @@ TEST_F(NistFitTest, RosenbrocksResidualProblemReachesItsZeroMinimum) {
     EXPECT_LT(FitRunState.LastObjective, 1e-12) << log();
     EXPECT_NEAR(value("b1"), 1.0, 1e-6);
     EXPECT_NEAR(value("b2"), 1.0, 1e-6);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NistFitTest, AnEndWhereTheObjectiveStillFallsGoesOnToTheCertifiedMinimum) {
+  // MGH09 from NIST's start 1 inside bounds of +-1000: Hooke-Jeeves' coordinate moves end with b2
+  // on its upper bound and a residual sum of squares 5.8 times the certified one, where the
+  // objective still falls along b3. The fit goes on from there with Levenberg-Marquardt, which
+  // reaches the certified minimum with no bound active; so does Levenberg-Marquardt alone.
+  const NistProblem* mgh09 = nullptr;
+  for (const NistProblem& p : NistProblems())
+    if (std::string(p.name) == "MGH09") mgh09 = &p;
+  ASSERT_NE(mgh09, nullptr);
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
+    SCOPED_TRACE(method == kFitHookeJeeves ? "Hooke-Jeeves" : "Levenberg-Marquardt");
+    setProblem(*mgh09, mgh09->start1);
+    for (int j = 1; j <= mgh09->parameterCount; ++j) {
+      FitParameterTable.Lower[j] = -1000;
+      FitParameterTable.Upper[j] = 1000;
+    }
+    const TaskResult result = fit(method);
+    EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText;
+    EXPECT_NEAR(FitRunState.LastObjective, mgh09->certifiedRss, 1e-6 * mgh09->certifiedRss) << log();
+    for (int j = 1; j <= mgh09->parameterCount; ++j)
+      EXPECT_NEAR(parameter(j), mgh09->certified[j - 1], 1e-3 * std::fabs(mgh09->certified[j - 1]))
+          << "b" << j;
+    EXPECT_EQ(
+        log().find("Hooke-Jeeves ended where the objective still falls along b3: Levenberg-Marquardt goes "
+                   "on from that point") != std::string::npos,
+        method == kFitHookeJeeves)
+        << log();
+    EXPECT_EQ(log().find("did not converge"), std::string::npos);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "engine/genetic/genetic_objective.h"
 #include "engine/tasks/headless_run.h"
 #include "core/util/messages.h"
+#include "core/util/model_names.h"
 #include "platform/folders.h"
 
 namespace {
@@ -192,7 +193,11 @@ TEST_F(GeneticModelTest, AsTheFitMethodTheFitGoesOnFromTheBestPointFound) {
   EXPECT_EQ(value("k"), best);
   EXPECT_NE(log().find(FormatText("k=%e; +/-", best)), std::string::npos) << log();
   EXPECT_EQ(log().find("+/-not computed"), std::string::npos);
-  EXPECT_NE(std::string(Store().text(IniSlot(1))).find(FormatText("k=%e;\n", best)), std::string::npos);
+  // Transferred in the shortest text that reads back to the same double.
+  const std::string ini = Store().text(IniSlot(1));
+  const std::string line = "k=" + ShortestNumberText(best) + ";\n";
+  EXPECT_NE(ini.find(line), std::string::npos) << ini;
+  EXPECT_EQ(std::strtod(line.c_str() + 2, nullptr), best);
   // The objective printed is the fit's own at that point.
   std::vector<double> a(kTableSize, 0.0);
   a[1] = best;
@@ -260,19 +265,41 @@ TEST_F(GeneticModelTest, AnUnusableDataFileEndsTheRunBeforeItStarts) {
 
 TEST_F(GeneticModelTest, StopEndsTheRunBetweenEvaluations) {
   // A budget that would take long: Stop (here pressed by the host after some of its event passes)
-  // ends the run soon after, as stopped, from the task and from the fitter alike.
-  for (bool asFit : {false, true}) {
-    SCOPED_TRACE(asFit);
-    rastriginModel(2);
+  // ends the run soon after, as stopped, from the task and from the fitter alike. The fit says it
+  // stopped and nothing else: a time course whose integration the stop cut short gives no
+  // statistics, errors or boxes of a point it never evaluated, and the model keeps the best point
+  // found (the start when none was).
+  enum Kind { kTask, kFit, kTimeCourseFit };
+  for (Kind kind : {kTask, kFit, kTimeCourseFit}) {
+    SCOPED_TRACE(kind);
+    if (kind == kTimeCourseFit) {
+      decayModel();
+      FitterSettings.CalculateStd = 1;
+    } else {
+      rastriginModel(2);
+    }
     RunOptions.TotalEvaluations = 200000;
     host.pendingMessageCalls = 0;
     host.stopAtPendingCall = 300;
     FitRunState.ObjectiveEvaluations = 0;
-    const TaskResult result = asFit ? fit(kFitGenetic) : run_genetic_fit_task(control);
+    dialogs.messages.clear();
+    const TaskResult result = kind == kTask ? run_genetic_fit_task(control) : fit(kFitGenetic);
     EXPECT_EQ(result.status, TaskStatus::Stopped) << log();
     EXPECT_TRUE(LastGeneticResult().stopped);
     EXPECT_LT(LastGeneticResult().evaluationCount, 1000);
     EXPECT_LT(FitRunState.ObjectiveEvaluations, 1000);
+    if (kind == kTimeCourseFit) {
+      EXPECT_NE(log().find("The genetic algorithm stopped\n"), std::string::npos) << log();
+      EXPECT_EQ(log().find("Degrees of Freedom"), std::string::npos) << log();
+      EXPECT_EQ(log().find("Used experimental points"), std::string::npos);
+      EXPECT_EQ(log().find("cannot determine"), std::string::npos);
+      EXPECT_NE(log().find("k=" + FormatText("%e", value("k")) + "; +/-not computed"), std::string::npos);
+      EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].request.text;
+      const std::vector<double>& best = LastGeneticResult().bestVector;
+      EXPECT_EQ(value("k"), best.size() > 1 ? best[1] : 1.0);
+      EXPECT_EQ(result.counters.find("fit: objective"), std::string::npos) << result.counters;
+      FitterSettings.CalculateStd = 0;
+    }
     host.stopAtPendingCall = 0;
     control.clearStops();
   }
