@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <set>
@@ -145,6 +146,8 @@ TEST_F(WindowPartsTest, ElementaryModesAndReportFromTheDesignerPage) {
   EXPECT_TRUE(pressed);
   EXPECT_EQ(LastElementaryModesStatus(), TaskStatus::Stopped);
   EXPECT_EQ(std::string(MessageLogText()).find("Elementary modes (original"), std::string::npos);
+  EXPECT_NE(std::string(MessageLogText()).find("Elementary modes stopped\n"), std::string::npos);
+  EXPECT_EQ(w().statusBar()->currentMessage().toStdString(), "Elementary modes stopped");
   EXPECT_FALSE(control("BitBtn3")->isEnabled());
   click("BitBtn56");
   EXPECT_EQ(LastElementaryModesStatus(), TaskStatus::Done);
