@@ -13,10 +13,10 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
-#include <QStatusBar>
 #include <QTimer>
 
 #include <set>
