@@ -105,12 +105,15 @@ class RunSession : public QObject, public EngineHost {
     if (Busy()) stopPressed_ = true;
   }
 
-  // A long command other than the solver commands (the elementary modes, the LP solver): Stop is
-  // offered until its end and no stop of an earlier run carries over into it.
+  // A long command other than the solver commands (the elementary modes, the LP solver, the
+  // experimental data plot): Stop is offered until its end and no stop of an earlier run carries
+  // over into it.
   void BeginLongCommand();
   // Its end: true when it was stopped (Stop pressed meanwhile, or `stopped` from its solver); a
   // stopped command puts stoppedText into the log and on the status line.
   bool EndLongCommand(const std::string& stoppedText, bool stopped = false);
+  // Whether Stop was pressed since the long command began (a command of several runs ends there).
+  bool StopPressed() const { return stopPressed_; }
 
   // The window's part of a run: the controls copied into the model (1 when one could not be, after
   // its message; unset: nothing to copy) and one pass of pending events (unset: none).
