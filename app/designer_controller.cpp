@@ -125,18 +125,21 @@ void DesignerController::CreateFluxModel() {
   FreshModelPrograms();
   create_flux_model();
   context_.modelToForm();
+  // What was made and what was wrong is told only in the log.
+  context_.showMessages();
 }
 
 void DesignerController::RunElementaryModes() {
   if (context_.session->Busy() || !RequireOpenModel("Use File->Open First") || context_.formToModel() == 1)
     return;
   // The analysis can be stopped: Stop is offered while it runs.
-  context_.session->SetRunActive(true);
+  context_.session->BeginLongCommand();
   hooks_.runTimer(true);
   context_.session->EnterTask(TaskCode::DesignerRhs);
   FreshModelPrograms();
   run_elementary_modes_task();
-  context_.session->SetRunActive(false);
+  context_.session->EndLongCommand("Elementary modes stopped",
+                                   LastElementaryModesStatus() == TaskStatus::Stopped);
   hooks_.runTimer(false);
   context_.modelToForm();
   // The modes are written only to the log.

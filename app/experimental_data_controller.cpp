@@ -286,6 +286,9 @@ void ExperimentalDataController::PlotExperiments() {
   }
   for (const char* button : {"BitBtn15", "BitBtn1", "BitBtn12"}) context_.view->setEnabled(button, false);
   bool checkFailed = false;
+  // Each experiment clears the stops of its run: a Stop ends the whole plot, not only the
+  // simulation it came in.
+  context_.session->BeginLongCommand();
   try {
     TfrmAllTables* allTables = context_.windows->allTables;
     if (count > 0 && allTables) {
@@ -304,6 +307,7 @@ void ExperimentalDataController::PlotExperiments() {
       }
       for (int j = 0; j < count; ++j) {
         const int n = chosen[j];
+        if (context_.session->StopPressed()) break;
         if (n < 1 || n > kExperimentCapacity) continue;
         const int points = std::min(Store().ExperimentalData->PointCount[n], kPointsPerExperiment);
         if (points <= 0) continue;
@@ -327,8 +331,6 @@ void ExperimentalDataController::PlotExperiments() {
         for (int number : {6, 1, 2, 3})
           allTables->Chart(number).setAxisTitles(QString::fromStdString(context_.session->ExpPlotVariableX),
                                                  QString::fromStdString(context_.session->ExpPlotVariableY));
-        context_.session->SetRunActive(true);
-        context_.session->Control().clearOutputStop();
         hooks_.beginRun();
         if (check_model()) {
           run_experiment(context_.session->Control(), n);
@@ -337,7 +339,6 @@ void ExperimentalDataController::PlotExperiments() {
           checkFailed = true;
         }
         hooks_.endRun();
-        context_.session->SetRunActive(false);
         for (int number : {6, 1, 2, 3}) allTables->Chart(number).flush();
         ++MainFormState.StartSeriesNumber;
         ++FamilySettings.Member;
@@ -346,6 +347,7 @@ void ExperimentalDataController::PlotExperiments() {
   } catch (const ConversionError& error) {
     ErrorBox(error.what());
   }
+  context_.session->EndLongCommand("Experimental data plot stopped");
   MainFormState.StartSeriesNumber = 0;
   FamilySettings.Member = 1;
   FamilySettings.Enabled = 0;

@@ -268,17 +268,14 @@ void TfrmFBAForm::LPSolveClick() {
   // An integer program can keep the solver at work for hours: it runs as a run of the main window,
   // whose Stop ends it (the window lets events through while it waits).
   const bool ownRun = session_ && !session_->Busy();
-  if (ownRun) {
-    session_->Control().clearSolverStop();
-    session_->SetRunActive(true);
-  }
+  if (ownRun) session_->BeginLongCommand();
   if (session_)
     settings.stopped = [] {
       Host().processPendingMessages();
       return ActiveRunControl().stopRequested();
     };
   const int code = run_lp_solve(settings);
-  if (ownRun) session_->SetRunActive(false);
+  if (ownRun) session_->EndLongCommand("LP solver stopped", code == kLpSolveStopped);
   // A stopped solver left no report of its own: the one of the run before is not shown again.
   if (code != -1 && code != kLpSolveStopped) {
     std::vector<std::string> memo = MemoLines();

@@ -101,24 +101,30 @@ void RunCommandsController::ConnectSession() {
               [this, i](bool on) { session_.SetOutputIncluded(i, on); });
     }
   connect(&session_, &RunSession::started, this, [this](const RunStart& start) {
+    context_.showStatus("");
     const SolverControls* controls = ControlsFor(start.command);
     if (!controls) return;
     view_.setEnabled(controls->solveButton, false);
     if (start.command == SolverCommandId::Fit || start.command == SolverCommandId::Intervals)
       view_.setText("Panel2", "");
-    context_.showStatus("");
   });
   connect(&session_, &RunSession::finished, this, [this](const RunEnd& end) {
     const SolverControls* controls = ControlsFor(end.command);
     if (controls && end.seconds >= 0) view_.setText(controls->panel, std::to_string(end.seconds) + " c");
     if (!end.cutShort.empty()) context_.showStatus(end.cutShort);
-    // A failed run or a model that did not pass the check is told only in the log.
-    if (end.outcome == RunOutcome::Failed || end.outcome == RunOutcome::CheckFailed) {
+    // The fits and the genetic algorithm report their results only in the log, as a failed run or
+    // a model that did not pass the check does.
+    const bool reportsInLog = end.command == SolverCommandId::Fit ||
+                              end.command == SolverCommandId::Intervals ||
+                              end.command == SolverCommandId::Genetic;
+    if (end.outcome == RunOutcome::Failed || end.outcome == RunOutcome::CheckFailed || reportsInLog) {
       if (hooks_.showMessages) hooks_.showMessages();
     } else if (hooks_.refreshMessages) {
       hooks_.refreshMessages();
     }
   });
+  connect(&session_, &RunSession::commandStopped, this,
+          [this](const std::string& text) { context_.showStatus(text); });
   connect(&session_, &RunSession::valueShown, this,
           [this](const std::string& text) { view_.setText("BitBtn8", text); });
   connect(&session_, &RunSession::familyCounterChanged, this,

@@ -146,6 +146,28 @@ const SolverCommand& SolverCommandFor(SolverCommandId id) {
   return kSolverCommands[0];
 }
 
+std::string StoppedText(SolverCommandId id) {
+  switch (id) {
+    case SolverCommandId::Ode:
+      return "ODE run stopped";
+    case SolverCommandId::Explicit:
+      return "Explicit solver run stopped";
+    case SolverCommandId::Implicit:
+      return "Implicit solver run stopped";
+    case SolverCommandId::Bifurcation:
+      return "Bifurcation analysis stopped";
+    case SolverCommandId::Fit:
+      return "Fit stopped";
+    case SolverCommandId::Intervals:
+      return "Calculation of intervals stopped";
+    case SolverCommandId::Genetic:
+      return "Genetic Algorithm stopped";
+    case SolverCommandId::QuickReport:
+      return "Quick Report stopped";
+  }
+  return "Run stopped";
+}
+
 RunSession::RunSession(QObject* parent) : QObject(parent) {
   LsodeSetReporter(&ReportEngineMessage, nullptr);
 }
@@ -221,8 +243,7 @@ RunOutcome RunSession::RunWithChart(const SolverCommand& c, int modelContext) {
   SelectModelContext(modelContext);
   if (!ReadyToRun()) return RunOutcome::NoModel;
   if (formToModel_ && formToModel_() == 1) return RunOutcome::FormRejected;
-  SetCommandRunning(true);
-  SetRunActive(true);
+  BeginCommand();
   const TaskKind& kind = KindOfTask(c.taskCode);
   emit started({c.id, kind.chart, PlotSettings[kind.plotSet].XTitle, PlotSettings[kind.plotSet].YTitle,
                 MainFormState.StartSeriesNumber == 0 || c.alwaysClearChart});
@@ -235,16 +256,15 @@ RunOutcome RunSession::RunWithChart(const SolverCommand& c, int modelContext) {
     const long long startedAt = QDateTime::currentSecsSinceEpoch();
     result = c.runner(control_);
     end.seconds = QDateTime::currentSecsSinceEpoch() - startedAt;
-    end.outcome = result.status == TaskStatus::Failed ? RunOutcome::Failed : RunOutcome::Completed;
   } else {
     ShowMessage("Please look at messages", "Warning: In RHS or Initial Values or Fiter conditions");
-    end.outcome = RunOutcome::CheckFailed;
   }
   EndRun();
-  SetCommandRunning(false);
-  SetRunActive(false);
-  // A run the integrator gave up says so where the user looks, not only in the log.
-  if (result.status == TaskStatus::Failed && !engineReports.text.empty()) {
+  end.outcome = EndCommand(c.id, result);
+  if (end.seconds < 0) end.outcome = RunOutcome::CheckFailed;
+  // A run the integrator gave up says so where the user looks, not only in the log; a stopped run
+  // names no other cause.
+  if (end.outcome == RunOutcome::Failed && !engineReports.text.empty()) {
     if (c.runner == &run_ode_task && engineReports.haveT)
       end.cutShort = "ODE run ended at t = " + FormatNumber(engineReports.t) + " before the time limit " +
                      FormatNumber(OdeSettings.TimeLimit) + ": " + engineReports.text;
@@ -260,18 +280,19 @@ RunOutcome RunSession::RunGenetic() {
   if (!ReadyToRun()) return RunOutcome::NoModel;
   if (formToModel_ && formToModel_() == 1) return RunOutcome::FormRejected;
   const std::string startedAt = QTime::currentTime().toString("hh:mm:ss").toStdString();
-  // The pages and Stop stay as they are; only the commands that would disturb the run are refused.
-  SetCommandRunning(true);
+  // The pages stay as they are; the commands that would disturb the run are refused, and Stop is
+  // offered, as a run within its budget can go on for days.
+  BeginCommand();
   emit started({SolverCommandId::Genetic});
   const TaskResult result = run_genetic_fit_task(control_);
-  SetCommandRunning(false);
+  const RunOutcome outcome = EndCommand(SolverCommandId::Genetic, result);
   const std::string finishedAt = QTime::currentTime().toString("hh:mm:ss").toStdString();
-  // A run refused on its data file has said so in its one message; nothing ran to finish.
-  if (result.solverCode != kExperimentalDataRefused)
+  // Only a run that went through its evaluations has finished: a stopped one says so in the log,
+  // one refused on its settings or its data file has said why.
+  if (outcome == RunOutcome::Completed && result.solverCode != kExperimentalDataRefused)
     ShowMessage(startedAt + "  " + finishedAt, "GA has finished");
-  emit finished({SolverCommandId::Genetic,
-                 result.status == TaskStatus::Failed ? RunOutcome::Failed : RunOutcome::Completed});
-  return result.status == TaskStatus::Failed ? RunOutcome::Failed : RunOutcome::Completed;
+  emit finished({SolverCommandId::Genetic, outcome});
+  return outcome;
 }
 
 RunOutcome RunSession::RunQuickReport() {
@@ -280,17 +301,43 @@ RunOutcome RunSession::RunQuickReport() {
   if (formToModel_ && formToModel_() == 1) return RunOutcome::FormRejected;
   // The short report until the next exchange of the controls copies the box back.
   RunFlags.ZeroesReport = 1;
-  SetCommandRunning(true);
-  SetRunActive(true);
+  BeginCommand();
   emit started({SolverCommandId::QuickReport});
   EnterTask(SolverCommandFor(SolverCommandId::QuickReport).taskCode);
   const TaskResult result = run_ode_task(control_);
   ShowPendingValue();
-  SetCommandRunning(false);
-  SetRunActive(false);
-  const RunOutcome outcome = result.status == TaskStatus::Failed ? RunOutcome::Failed : RunOutcome::Completed;
+  const RunOutcome outcome = EndCommand(SolverCommandId::QuickReport, result);
   emit finished({SolverCommandId::QuickReport, outcome});
   return outcome;
+}
+
+void RunSession::BeginCommand() {
+  stopPressed_ = false;
+  SetCommandRunning(true);
+  SetRunActive(true);
+}
+
+RunOutcome RunSession::EndCommand(SolverCommandId id, const TaskResult& result) {
+  SetCommandRunning(false);
+  if (EndLongCommand(StoppedText(id), result.status == TaskStatus::Stopped)) return RunOutcome::Stopped;
+  return result.status == TaskStatus::Failed ? RunOutcome::Failed : RunOutcome::Completed;
+}
+
+void RunSession::BeginLongCommand() {
+  control_.clearStops();
+  stopPressed_ = false;
+  SetRunActive(true);
+}
+
+bool RunSession::EndLongCommand(const std::string& stoppedText, bool stopped) {
+  SetRunActive(false);
+  stopped = stopped || stopPressed_;
+  stopPressed_ = false;
+  if (stopped) {
+    if (ModelOpen) log_message((stoppedText + "\n").c_str());
+    emit commandStopped(stoppedText);
+  }
+  return stopped;
 }
 
 // ---- Plotting ----

@@ -34,9 +34,12 @@ struct SolverCommand {
   TaskResult (*runner)(RunControl&);  // the intervals run the fitter with its method 4 in the run's inputs
 };
 const SolverCommand& SolverCommandFor(SolverCommandId id);
+// The line a stopped command leaves in the log and on the status line.
+std::string StoppedText(SolverCommandId id);
 
 enum class RunOutcome {
   Completed,     // the solver returned without a failure
+  Stopped,       // the user stopped the run (Stop, or the fit's own stop)
   Failed,        // the solver failed (the integrator's reports are in RunEnd::cutShort)
   CheckFailed,   // the model texts did not pass the check; nothing ran
   Refused,       // another command was running
@@ -95,8 +98,22 @@ class RunSession : public QObject, public EngineHost {
   // The session's run control: its runs read their stop requests there, Stop and the output's Stop
   // set them. Each run clears them at its start.
   RunControl& Control() { return control_; }
-  // The Stop command: every stop request of the session's run.
-  void RequestStop() { control_.requestStop(); }
+  // The Stop command: every stop request of the session's run. A command that computes meanwhile
+  // ends as stopped, whatever its solver made of the request.
+  void RequestStop() {
+    control_.requestStop();
+    if (Busy()) stopPressed_ = true;
+  }
+
+  // A long command other than the solver commands (the elementary modes, the LP solver, the
+  // experimental data plot): Stop is offered until its end and no stop of an earlier run carries
+  // over into it.
+  void BeginLongCommand();
+  // Its end: true when it was stopped (Stop pressed meanwhile, or `stopped` from its solver); a
+  // stopped command puts stoppedText into the log and on the status line.
+  bool EndLongCommand(const std::string& stoppedText, bool stopped = false);
+  // Whether Stop was pressed since the long command began (a command of several runs ends there).
+  bool StopPressed() const { return stopPressed_; }
 
   // The window's part of a run: the controls copied into the model (1 when one could not be, after
   // its message; unset: nothing to copy) and one pass of pending events (unset: none).
@@ -150,6 +167,8 @@ class RunSession : public QObject, public EngineHost {
   // A solver command began (the guard holds) and ended (the guard is released).
   void started(const RunStart& start);
   void finished(const RunEnd& end);
+  // A command ended as stopped; the text names it for the status line.
+  void commandStopped(const std::string& text);
   // The run bracket opened and closed.
   void runOpened();
   void runClosed();
@@ -168,6 +187,9 @@ class RunSession : public QObject, public EngineHost {
   RunOutcome RunGenetic();
   RunOutcome RunQuickReport();
   bool ReadyToRun();
+  // The guard and Stop held for a solver command, and given back with how it ended.
+  void BeginCommand();
+  RunOutcome EndCommand(SolverCommandId id, const TaskResult& result);
   void ShowPendingValue();
   void PlotOutputVariables(int chart, int k, uint32_t colour, double x);
   bool ChartsListening();
@@ -190,6 +212,7 @@ class RunSession : public QObject, public EngineHost {
   RunControlScope controlScope_{control_};
   bool runActive_ = false;
   bool commandRunning_ = false;
+  bool stopPressed_ = false;  // Stop was pressed during the current command
   std::function<int()> formToModel_;
   std::function<void()> eventPump_;
   long long lastEventsMs_ = -1;

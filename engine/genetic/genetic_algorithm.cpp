@@ -405,9 +405,13 @@ void Optimiser::buildRankTable(std::vector<double>& table, int N) {
 }
 
 void Optimiser::sort(Matrix& pop, int N) {
-  for (int i = 1; i <= N; ++i)
+  // The exchange sort takes N*N/2 comparisons: with populations of a million points one sort lasts
+  // minutes, so Stop is looked at once per row.
+  for (int i = 1; i <= N; ++i) {
+    stopPoint();
     for (int j = i + 1; j <= N; ++j)
       if (better(pop[j][0], pop[i][0])) std::swap(pop[i], pop[j]);
+  }
 }
 
 int Optimiser::rankedDraw(const std::vector<double>& table, int N) {
@@ -633,6 +637,8 @@ void Optimiser::initialise(Matrix& pop, int N, int method, bool full, const char
   const int n = p_.n;
   const int points = method != 0 ? N : 1;
   for (int i = 1; i <= points; ++i) {
+    // A search population is drawn without evaluations; Stop is looked at once per point.
+    stopPoint();
     bool found = false;
     for (int tryNo = 0; tryNo < kGeneticInitTries && !found; ++tryNo) {
       std::vector<double>& x = pop[i];

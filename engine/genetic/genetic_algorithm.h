@@ -63,8 +63,9 @@ struct GeneticProblem {
   std::function<bool(const double* x, double precision)> nonlinearFeasible;
   // The value shown after the initial evaluation (the main window's value button); may be empty.
   std::function<void()> showValue;
-  // Asked before every evaluation and feasibility test: true ends the run as stopped (a run within
-  // its budget can last days). May be empty.
+  // Asked before every evaluation and feasibility test, for every point drawn at the start and for
+  // every row of a sort: true ends the run as stopped (a run within its budget can last days). May
+  // be empty.
   std::function<bool()> stopRequested;
 };
 

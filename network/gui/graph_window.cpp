@@ -321,4 +321,6 @@ void TGraphForm::BitBtn1Click() {
   ShowRunButton(BitBtn1, false, "ANALYZE");
   UpdateGraphControls();
   GraphProcessing = 0;
+  // The window output is the message log: it is shown where it went.
+  if (GraphOptions.Window) RunToolMessagesCommand();
 }

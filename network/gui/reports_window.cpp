@@ -184,6 +184,8 @@ void TreportsForm::BitBtn1Click() {
   ShowRunButton(BitBtn1, false, "REPORT");
   UpdateReportControls();
   ReportRunning = 0;
+  // The window output is the message log: it is shown where it went.
+  if (ReportOptions.Window) RunToolMessagesCommand();
 }
 
 void TreportsForm::showEvent(QShowEvent* event) {

@@ -12,8 +12,10 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QCheckBox>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
@@ -39,6 +41,7 @@
 #include "app/main_window_fixture.h"
 #include "app/program.h"
 #include "app/qt_form_view.h"
+#include "core/store/message_log.h"
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
 #include "core/util/warning_flags.h"
@@ -253,6 +256,42 @@ TEST_F(ExperimentalPageTest, PlotDrawsPointsErrorBarsAndTheSimulatedCurve) {
   EXPECT_TRUE(w().findChild<QAbstractButton*>("BitBtn15")->isEnabled());
   EXPECT_EQ(FamilySettings.Enabled, 0);
   EXPECT_EQ(MainFormState.StartSeriesNumber, 0);
+}
+
+// Stop during the first of two chosen experiments ends the plot: the second is not simulated, and
+// the log and the status line say the plot stopped.
+TEST_F(ExperimentalPageTest, StopEndsThePlotOfSeveralExperiments) {
+  startWith("decay_fit.vmr");
+  // Experiment 2: a copy of experiment 1.
+  for (int column = 1; column <= 6; ++column)
+    for (int row = 1; row <= 13; ++row) cells().setCell(column + 6, row, cells().cell(column, row));
+  QTimer::singleShot(0, [] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == "frmColN" && top->isVisible()) {
+        auto* list = top->findChild<QListWidget*>("ChartListBox1");
+        for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Checked);
+        top->findChild<QAbstractButton*>("Button1")->click();
+      }
+  });
+  // STOP is pressed as the first simulation begins.
+  int simulations = 0;
+  QObject::connect(&w().Session(), &RunSession::runOpened, [&] {
+    if (++simulations == 1 && control("BitBtn3")->isEnabled()) control("BitBtn3")->click();
+  });
+  EmptyMessageLog();
+  click("BitBtn15");
+  EXPECT_TRUE(dialogs.messages.empty()) << texts()[0];
+  EXPECT_EQ(simulations, 1);
+  ResultChart& chart = program.Windows().allTables->Chart(6);
+  // Both experiments' points are drawn; the second one's curve is not.
+  EXPECT_EQ(chart.points(101).size(), 10u);
+  for (int series = 3; series <= 5; ++series) EXPECT_TRUE(chart.points(series).empty()) << series;
+  EXPECT_NE(std::string(MessageLogText()).find("Experimental data plot stopped\n"), std::string::npos)
+      << MessageLogText();
+  EXPECT_EQ(w().statusBar()->currentMessage().toStdString(), "Experimental data plot stopped");
+  EXPECT_FALSE(control("BitBtn3")->isEnabled());
+  EXPECT_TRUE(control("BitBtn15")->isEnabled());
+  EXPECT_FALSE(w().RunActive());
 }
 
 TEST_F(ExperimentalPageTest, TcfeMarksEveryExperimentInUseFromTheEnginesTest) {

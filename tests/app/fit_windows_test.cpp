@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -28,6 +29,7 @@
 #include "app/program.h"
 #include "app/qt_form_view.h"
 #include "core/lang/model_symbols.h"
+#include "core/store/message_log.h"
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
 #include "engine/tasks/model_tasks.h"
@@ -178,6 +180,8 @@ TEST_F(FitWindowsTest, StopInTheMainWindowEndsTheLpSolverOfFindOptimum) {
   EXPECT_EQ(MemoText(), memo);
   EXPECT_FALSE(control("BitBtn3")->isEnabled());
   EXPECT_FALSE(w().RunActive());
+  EXPECT_NE(std::string(MessageLogText()).find("LP solver stopped\n"), std::string::npos) << MessageLogText();
+  EXPECT_EQ(w().statusBar()->currentMessage().toStdString(), "LP solver stopped");
 
   QTest::mouseClick(in(fba, "GenerateEquations"), Qt::LeftButton);
   QTest::mouseClick(in(fba, "LPSolve"), Qt::LeftButton);

@@ -459,17 +459,15 @@ TEST_F(RunCommandsTest, CommandsWithoutAModelOrSolverSaySo) {
       {&RunCommandsController::RunBifurcation, "The bifurcation analysis is not available in this build.",
        "Panel5"},
   };
-  // The genetic algorithm runs from the shipped "my.in", reports into the message log, and shows
-  // its start and end times.
+  // The genetic algorithm runs from the shipped "my.in" and reports into the message log; a model
+  // without fit parameters gives it no variable, which it refuses there without claiming to have
+  // finished (a run that finishes shows its times: RunEndTest).
   dialogs.messages.clear();
   action("GeneticAlgorithm1")->trigger();
-  ASSERT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_EQ(dialogs.messages[0].request.caption, "GA has finished");
-  EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d  \\d\\d:\\d\\d:\\d\\d$")
-                  .match(QString::fromStdString(dialogs.messages[0].request.text))
-                  .hasMatch())
-      << dialogs.messages[0].request.text;
+  EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].request.caption;
   EXPECT_NE(std::string(MessageLogText()).find("\n-- GENERAL DATA ---"), std::string::npos);
+  EXPECT_NE(std::string(MessageLogText()).find("Number of variables out of range"), std::string::npos)
+      << MessageLogText();
   // A build without the continuation solvers (and so without the bifurcation analysis).
   RegisterSolver(SolverId::Implicit, {});
   RegisterSolver(SolverId::Explicit, {});

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -145,6 +146,8 @@ TEST_F(WindowPartsTest, ElementaryModesAndReportFromTheDesignerPage) {
   EXPECT_TRUE(pressed);
   EXPECT_EQ(LastElementaryModesStatus(), TaskStatus::Stopped);
   EXPECT_EQ(std::string(MessageLogText()).find("Elementary modes (original"), std::string::npos);
+  EXPECT_NE(std::string(MessageLogText()).find("Elementary modes stopped\n"), std::string::npos);
+  EXPECT_EQ(w().statusBar()->currentMessage().toStdString(), "Elementary modes stopped");
   EXPECT_FALSE(control("BitBtn3")->isEnabled());
   click("BitBtn56");
   EXPECT_EQ(LastElementaryModesStatus(), TaskStatus::Done);
