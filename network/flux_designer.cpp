@@ -247,7 +247,7 @@ int CreateFluxModel() {
   }
   char* rhs = Store().text(RhsSlot(ModelContext));
   rhs[0] = '\0';
-  FILE* file = std::fopen(workPath.c_str(), "r");
+  FILE* file = OpenRegularFileForReading(workPath, nullptr, "r");
   if (!file) {
     ShowMessage(workPath, kTemporaryFileCaption, MsgIcon::None, MsgOk | MsgCancel);
     return 1;

@@ -52,7 +52,7 @@ bool createWorkFile(const std::string& path) {
 // Reads the work file back; each line that is not a lone line break is appended to the slot.
 // 1 when the file cannot be read, 2 when the slot would overflow, 0 otherwise.
 int readBack(const std::string& path, int slot, const char* caption) {
-  FILE* file = std::fopen(path.c_str(), "r");
+  FILE* file = OpenRegularFileForReading(path, nullptr, "r");
   if (!file) {
     ShowMessage(path, kTemporaryFileCaption, MsgIcon::None, MsgOk | MsgCancel);
     return 1;

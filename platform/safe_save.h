@@ -56,6 +56,17 @@ bool FinishWritingFile(FILE* file, bool sync = true);
 // may call it.
 void RemoveSaveTemporariesNow();
 
+// For a writer that makes its own temporary file beside its target: the name to make it under
+// ("tmp.<target's name>.<ten letters>.tmp", by which the stale ones of the target are known), the
+// removal of the ones an ended program left beside target (never those of a save in progress, which
+// holds its file locked), and the registration that lets a signal remove the file (HoldSaveTemporary
+// returns the entry, -1 when all are taken; ReleaseSaveTemporary frees it once the file is renamed
+// or removed).
+std::string SaveTemporaryName(const std::string& target);
+void RemoveStaleSaveTemporaries(const std::string& target);
+int HoldSaveTemporary(const std::string& path);
+void ReleaseSaveTemporary(int& slot);
+
 // A work file of a unique name in the private temporary folder, named prefix + letters + suffix;
 // null (with error set) when it cannot be made. The caller removes it after use.
 FILE* CreatePrivateWorkFile(const char* prefix, const char* suffix, std::string& path,
@@ -102,6 +113,15 @@ class SafeSave {
 bool SafeSaveBytes(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 // Saves a copy of the file source as target in one safe save; false with error set when it failed.
 bool SafeSaveCopy(const std::string& source, const std::string& target, std::string* error = nullptr);
+
+// Opens path for reading only when it is a regular file: a pipe at the name is opened without
+// waiting for a writer and refused, a device or folder is refused, a link is not followed. Null with
+// error set (and errno) otherwise. For the files the program writes and reads back.
+FILE* OpenRegularFileForReading(const std::string& path, std::string* error = nullptr,
+                                const char* mode = "rb");
+// Reads the whole regular file path (opened as OpenRegularFileForReading does) into text; false with
+// error set, and text empty, when it cannot be opened or a read failed.
+bool ReadRegularFile(const std::string& path, std::string& text, std::string* error = nullptr);
 
 // Appends bytes to the regular file path, which a safe save made: the write is checked, a link is
 // not followed and anything but a regular file (a pipe, a device) is refused without blocking.

@@ -283,7 +283,7 @@ int create_network_model() {
   if (DesignerAction == 0) std::memcpy(rhs, Store().text(PoolsSlot(ModelContext)), kTextSlotSize);
 
   const std::string workPath = DesignerWorkFilePath();
-  FILE* work = std::fopen(workPath.c_str(), "r");
+  FILE* work = OpenRegularFileForReading(workPath, nullptr, "r");
   if (!work) {
     ShowMessage(workPath, kTemporaryFileCaption, MsgIcon::Information, MsgOk | MsgCancel);
     return 1;

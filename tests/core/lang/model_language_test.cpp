@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -206,6 +208,26 @@ TEST_F(LangTest, MissingTextFileIsAnEmptyTextWithAReport) {
   EXPECT_EQ(ParserSyntaxErrorCount(), 1);
   EXPECT_NE(ErrorFile().find("[PARSER error] RHS(0): model text cannot be read <" + folder),
             std::string::npos);
+}
+
+// A pipe at a text's name is never waited on and a folder there throws nothing: both are reported as
+// an unreadable text.
+TEST_F(LangTest, TextNameThatIsNoFileIsReportedUnreadable) {
+  for (const bool pipe : {true, false}) {
+    SCOPED_TRACE(pipe ? "pipe" : "folder");
+    ResetParserErrors();
+    const std::string name = source.ModelTextFile(ModelContext, 1);
+    std::filesystem::remove_all(name);
+    ASSERT_EQ(pipe ? ::mkfifo(name.c_str(), 0600) : ::mkdir(name.c_str(), 0700), 0);
+    ParsePass = 1;
+    RecompileFlag = 1;
+    EXPECT_FALSE(OpenModelInput());
+    EXPECT_EQ(RunModelPass(), 1);
+    CloseModelInput();
+    EXPECT_EQ(ParserSyntaxErrorCount(), 1);
+    EXPECT_NE(ErrorFile().find("[PARSER error] RHS(0): model text cannot be read <" + name + ">"),
+              std::string::npos);
+  }
 }
 
 TEST_F(LangTest, ProgramOverCapacityIsReportedAndEmptied) {
