@@ -114,15 +114,6 @@ bool SafeSaveBytes(const std::string& path, std::string_view bytes, std::string*
 // Saves a copy of the file source as target in one safe save; false with error set when it failed.
 bool SafeSaveCopy(const std::string& source, const std::string& target, std::string* error = nullptr);
 
-// Opens path for reading only when it is a regular file: a pipe at the name is opened without
-// waiting for a writer and refused, a device or folder is refused, a link is not followed. Null with
-// error set (and errno) otherwise. For the files the program writes and reads back.
-FILE* OpenRegularFileForReading(const std::string& path, std::string* error = nullptr,
-                                const char* mode = "rb");
-// Reads the whole regular file path (opened as OpenRegularFileForReading does) into text; false with
-// error set, and text empty, when it cannot be opened or a read failed.
-bool ReadRegularFile(const std::string& path, std::string& text, std::string* error = nullptr);
-
 // Appends bytes to the regular file path, which a safe save made: the write is checked, a link is
 // not followed and anything but a regular file (a pipe, a device) is refused without blocking.
 // False with error set when it failed. For files that grow point by point while a run goes on.

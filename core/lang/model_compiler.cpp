@@ -8,7 +8,7 @@
 #include "core/lang/model_language_state.h"
 #include "core/lang/model_source.h"
 #include "core/util/messages.h"
-#include "platform/safe_save.h"
+#include "platform/read_file.h"
 
 namespace model_language {
 

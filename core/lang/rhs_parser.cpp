@@ -7,7 +7,7 @@
 #include "core/lang/model_scanner.h"
 #include "core/lang/model_source.h"
 #include "core/lang/model_tokens.h"
-#include "platform/safe_save.h"
+#include "platform/read_file.h"
 #include "rhs_grammar.hpp"
 
 namespace rhs_grammar {

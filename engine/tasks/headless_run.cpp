@@ -30,6 +30,7 @@
 #include "engine/tasks/task_messages.h"
 #include "engine/tasks/task_runners.h"
 #include "engine/tasks/visualization_data.h"
+#include "platform/read_file.h"
 #include "platform/safe_save.h"
 
 const char* const kVlmrunUsage =

@@ -317,36 +317,4 @@ TEST_F(SafeSaveTest, AnEndingSignalRemovesTheSavesInProgress) {
   }
 }
 
-// The files the program reads back are read only when they are regular files: a pipe is never
-// waited on, a folder, a device and a link are refused with a message naming the file.
-TEST_F(SafeSaveTest, ReadingBackRefusesAnythingButARegularFile) {
-  const std::string file = folder + "/text", pipe = folder + "/pipe", inner = folder + "/folder",
-                    link = folder + "/link", missing = folder + "/missing";
-  testenv::WriteFile(file, "x = 1;\n");
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  ASSERT_EQ(::mkdir(inner.c_str(), 0700), 0);
-  ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
-  struct Case {
-    std::string path;
-    const char* message;  // empty: read
-  } cases[] = {{file, ""},
-               {pipe, " is not a regular file"},
-               {inner, " is not a regular file"},
-               {"/dev/zero", " is not a regular file"},
-               {link, " is not a regular file"},
-               {missing, "Unable to read "}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    std::string text = "before", error;
-    const bool read = ReadRegularFile(c.path, text, &error);
-    EXPECT_EQ(read, !*c.message);
-    EXPECT_EQ(text, *c.message ? "" : "x = 1;\n");
-    if (*c.message) {
-      EXPECT_NE(error.find(c.path), std::string::npos) << error;
-      EXPECT_NE(error.find(c.message), std::string::npos) << error;
-      EXPECT_EQ(OpenRegularFileForReading(c.path), nullptr);
-    }
-  }
-}
-
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/store/model_settings.h"
 #include "lang_fixture.h"
 #include "services/process_state.h"
+#include "support/save_targets.h"
 
 namespace {
 
@@ -221,7 +222,9 @@ TEST_F(LangTest, TextNameThatIsNoFileIsReportedUnreadable) {
     ASSERT_EQ(pipe ? ::mkfifo(name.c_str(), 0600) : ::mkdir(name.c_str(), 0700), 0);
     ParsePass = 1;
     RecompileFlag = 1;
-    EXPECT_FALSE(OpenModelInput());
+    bool opened = true;
+    EXPECT_TRUE(testenv::ReturnsWithoutAWriter(name, [&] { opened = OpenModelInput(); }));
+    EXPECT_FALSE(opened);
     EXPECT_EQ(RunModelPass(), 1);
     CloseModelInput();
     EXPECT_EQ(ParserSyntaxErrorCount(), 1);

@@ -5,6 +5,7 @@
 
 #include "core/lang/model_source.h"
 #include "core/lang/rhs_parser.h"
+#include "support/save_targets.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -97,7 +98,9 @@ TEST(RhsParser, CheckPoolsOrderReadsTheMetabolicRhsFile) {
   for (const std::string& name : {pipe, folder}) {
     RhsParser other;
     other.SetFileName(name);
-    EXPECT_FALSE(other.Parse()) << name;
+    bool parsed = true;
+    EXPECT_TRUE(testenv::ReturnsWithoutAWriter(name, [&] { parsed = other.Parse(); }));
+    EXPECT_FALSE(parsed) << name;
     EXPECT_TRUE(other.Statements().empty()) << name;
   }
   SetModelLanguageSource(nullptr);
