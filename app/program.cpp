@@ -81,8 +81,8 @@ bool VelmoraProgram::Start(const std::vector<std::string>& arguments) {
     ErrorBox(error.c_str());
     return false;
   }
-  // A program ended by a signal leaves no model texts behind.
-  RemovePrivateTempFolderOnSignals({SIGTERM, SIGINT, SIGHUP, SIGQUIT});
+  // A program ended by a signal leaves no model texts and no half-saved files behind.
+  RemoveTemporariesOnEndingSignals();
   // A model named on the command line is taken relative to the folder the program was started in,
   // before the current folder moves to the work folder; then the current folder follows it.
   std::string commandLineModel;

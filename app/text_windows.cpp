@@ -775,8 +775,7 @@ TfrmMessages::TfrmMessages(TextWindowHost host, QWidget* parent)
   // The parser's reports of the last compilation come first, then what explains the syntax errors
   // among them, then the log.
   std::string text;
-  QFile errors(Local(LanguageSource().ParserErrorFile()));
-  if (errors.open(QIODevice::ReadOnly)) text = errors.readAll().toStdString();
+  ReadRegularFile(LanguageSource().ParserErrorFile(), text);  // never waits on a pipe at the name
   text += ParserErrorDetails();
   text += MessageLogText();
   SetEditorText(QString::fromUtf8(text.c_str()));

@@ -21,6 +21,7 @@
 #include "network/network_messages.h"
 #include "network/rate_law_catalogue.h"
 #include "platform/dialogs.h"
+#include "platform/read_file.h"
 #include "platform/safe_save.h"
 
 namespace {
@@ -247,7 +248,7 @@ int CreateFluxModel() {
   }
   char* rhs = Store().text(RhsSlot(ModelContext));
   rhs[0] = '\0';
-  FILE* file = std::fopen(workPath.c_str(), "r");
+  FILE* file = OpenRegularFileForReading(workPath);
   if (!file) {
     ShowMessage(workPath, kTemporaryFileCaption, MsgIcon::None, MsgOk | MsgCancel);
     return 1;

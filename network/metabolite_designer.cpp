@@ -21,6 +21,7 @@
 #include "network/network_messages.h"
 #include "network/rate_law_catalogue.h"
 #include "platform/dialogs.h"
+#include "platform/read_file.h"
 #include "platform/safe_save.h"
 
 namespace {
@@ -52,7 +53,7 @@ bool createWorkFile(const std::string& path) {
 // Reads the work file back; each line that is not a lone line break is appended to the slot.
 // 1 when the file cannot be read, 2 when the slot would overflow, 0 otherwise.
 int readBack(const std::string& path, int slot, const char* caption) {
-  FILE* file = std::fopen(path.c_str(), "r");
+  FILE* file = OpenRegularFileForReading(path);
   if (!file) {
     ShowMessage(path, kTemporaryFileCaption, MsgIcon::None, MsgOk | MsgCancel);
     return 1;

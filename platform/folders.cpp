@@ -195,10 +195,21 @@ void removeFolderNow(const char* path) {
 }
 
 void removeAndEnd(int signal) {
-  RemoveSaveTemporariesNow();
-  RemovePrivateTempFolderNow();
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
+  RemoveTemporariesNow();
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+  // Delivered with its default action once this handler returns: the program ends as the signal
+  // would have ended it, with the same status.
+  ::raise(signal);
+}
+
+void catchSignal(int signal) {
+  struct sigaction action {};
+  action.sa_handler = removeAndEnd;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
 }
 
 // Without a runtime folder the private folders go into our own runtime folder under the temporary
@@ -319,13 +330,33 @@ void RemovePrivateTempFolderNow() {
   if (privateTemp.owner == ::getpid()) removeFolderNow(signalPath);
 }
 
+void RemoveTemporariesNow() {
+  RemoveSaveTemporariesNow();
+  RemovePrivateTempFolderNow();
+}
+
 void RemovePrivateTempFolderOnSignals(std::initializer_list<int> caught) {
-  for (int signal : caught) {
-    struct sigaction action {};
-    action.sa_handler = removeAndEnd;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signal, &action, nullptr);
-  }
+  for (int signal : caught) catchSignal(signal);
+}
+
+void RemoveTemporariesOnEndingSignals() {
+  // Every signal whose default action ends the program (SIGKILL and SIGSTOP cannot be caught).
+  static constexpr int kEnding[] = {
+      SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2,
+      SIGPIPE,   SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,  SIGSYS,
+#ifdef SIGSTKFLT
+      SIGSTKFLT,
+#endif
+  };
+  const auto catchIfDefault = [](int signal) {
+    struct sigaction current {};
+    // A signal that has a handler (the caller's own, a sanitizer's) or is ignored keeps it.
+    if (::sigaction(signal, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+        current.sa_handler == SIG_DFL)
+      catchSignal(signal);
+  };
+  for (int signal : kEnding) catchIfDefault(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) catchIfDefault(signal);
 }
 
 std::string PrivateTempFolder() {

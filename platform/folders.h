@@ -43,9 +43,16 @@ bool CreatePrivateTempFolder(std::string* error = nullptr);
 int RemoveStalePrivateTempFolders();
 // Removes the private temporary folder with system calls only, so a signal handler may call it.
 void RemovePrivateTempFolderNow();
-// Handles the given signals by removing the private temporary folder and then ending as the signal
-// would have.
+// Removes the temporary files of the saves in progress and the private temporary folder, with
+// system calls only (a signal handler's cleanup).
+void RemoveTemporariesNow();
+// Handles the given signals by removing the temporary files of the saves in progress and the
+// private temporary folder, then ending as the signal would have.
 void RemovePrivateTempFolderOnSignals(std::initializer_list<int> caught);
+// The same for every signal whose default action ends the program and that still has that action
+// (a signal the program handles itself or ignores is left as it is): no such signal leaves a
+// temporary file behind.
+void RemoveTemporariesOnEndingSignals();
 // The private temporary folder, created on first use; throws std::runtime_error when it cannot be
 // made (so no caller ever builds a name from an empty folder).
 std::string PrivateTempFolder();

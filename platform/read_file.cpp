@@ -63,3 +63,18 @@ FILE* OpenRegularFileForReading(const std::string& path, const char* mode, std::
   if (problem) problem->clear();
   return file;
 }
+
+bool ReadRegularFile(const std::string& path, std::string& text, std::string* problem) {
+  text.clear();
+  FILE* file = OpenRegularFileForReading(path, "rb", problem);
+  if (!file) return false;
+  char buffer[1 << 16];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+  const int error = std::ferror(file) ? errno : 0;
+  std::fclose(file);
+  if (!error) return true;
+  text.clear();
+  if (problem) *problem = std::strerror(error);
+  return false;
+}

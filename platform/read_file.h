@@ -21,3 +21,8 @@ std::string ReadSourceProblem(const std::string& path);
 // in its place between the check and the open is refused too.
 FILE* OpenRegularFileForReading(const std::string& path, const char* mode = "r",
                                 std::string* problem = nullptr);
+
+// The whole of the regular file path, opened as OpenRegularFileForReading opens it (for the files
+// the program writes and reads back: a pipe put at the name is never waited on). False, with text
+// empty and problem (when given) saying why, when it cannot be opened or a read failed.
+bool ReadRegularFile(const std::string& path, std::string& text, std::string* problem = nullptr);

@@ -163,28 +163,11 @@ namespace {
 constexpr int kSaveSlots = 64;
 struct SaveSlot {
   std::atomic<int> state{0};
+  pid_t owner = 0;  // a forked child never removes its parent's files
   char path[PATH_MAX]{};
 };
 // Zero before any code runs, so start-up writes none of the 64 pages (a run rarely saves a file).
 constinit SaveSlot saveSlots[kSaveSlots]{};
-
-int holdTemporary(const std::string& path) {
-  if (path.size() >= PATH_MAX) return -1;
-  for (int i = 0; i < kSaveSlots; ++i) {
-    int expected = 0;
-    if (saveSlots[i].state.compare_exchange_strong(expected, 1)) {
-      std::memcpy(saveSlots[i].path, path.c_str(), path.size() + 1);
-      saveSlots[i].state.store(2);
-      return i;
-    }
-  }
-  return -1;  // more saves at once than slots: this one is only removed by its owner
-}
-
-void releaseTemporary(int& slot) {
-  if (slot >= 0) saveSlots[slot].state.store(0);
-  slot = -1;
-}
 
 // "tmp.NAME." for target NAME: the temporary files of one target are known by it. The name is cut
 // so that the prefix, ten letters and ".tmp" fit the folder's limit.
@@ -268,9 +251,42 @@ void removeStaleTemporaries(const std::string& folder, const std::string& prefix
 
 }  // namespace
 
+int HoldSaveTemporary(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kSaveSlots; ++i) {
+    int expected = 0;
+    if (saveSlots[i].state.compare_exchange_strong(expected, 1)) {
+      std::memcpy(saveSlots[i].path, path.c_str(), path.size() + 1);
+      saveSlots[i].owner = ::getpid();
+      saveSlots[i].state.store(2);
+      return i;
+    }
+  }
+  return -1;  // more saves at once than slots: this one is only removed by its owner
+}
+
+void ReleaseSaveTemporary(int& slot) {
+  if (slot >= 0) saveSlots[slot].state.store(0);
+  slot = -1;
+}
+
+std::string SaveTemporaryName(const std::string& target) {
+  const std::string folder = FolderOfPath(target);
+  const long nameMax = IsInPrivateTempFolder(target) ? NAME_MAX : nameMaxOf(folder);
+  return randomNameIn(folder, temporaryPrefix(target, nameMax).c_str(), ".tmp");
+}
+
+void RemoveStaleSaveTemporaries(const std::string& target) {
+  // Nothing but this program's own live saves writes in its private folder.
+  if (IsInPrivateTempFolder(target)) return;
+  const std::string folder = FolderOfPath(target);
+  removeStaleTemporaries(folder, temporaryPrefix(target, nameMaxOf(folder)));
+}
+
 void RemoveSaveTemporariesNow() {
+  const pid_t self = ::getpid();
   for (SaveSlot& slot : saveSlots)
-    if (slot.state.load() == 2) ::unlink(slot.path);
+    if (slot.state.load() == 2 && slot.owner == self) ::unlink(slot.path);
 }
 
 // ---- SafeSave --------------------------------------------------------------------------------
@@ -305,7 +321,7 @@ bool SafeSave::open(const char* mode) {
     failed_ = true;
     return false;
   }
-  slot_ = holdTemporary(temporary_);  // a signal removes it
+  slot_ = HoldSaveTemporary(temporary_);  // a signal removes it
   if (!durable_) return true;
   // Held while the save runs, so no other save takes it for a stale one.
   ::flock(::fileno(file_), LOCK_EX | LOCK_NB);
@@ -352,7 +368,7 @@ bool SafeSave::commit() {
     setFailed("Unable to replace " + target_ + ": " + std::strerror(errno) + "; the file was not replaced.");
   if (failed_) ::unlink(temporary_.c_str());
   temporary_.clear();
-  releaseTemporary(slot_);
+  ReleaseSaveTemporary(slot_);
   if (lockHolder >= 0) ::close(lockHolder);
   if (failed_) return false;
   // Another save of the same file may have put its own file in place right after ours.
@@ -373,7 +389,7 @@ void SafeSave::discard() {
     ::unlink(temporary_.c_str());
     temporary_.clear();
   }
-  releaseTemporary(slot_);
+  ReleaseSaveTemporary(slot_);
 }
 
 namespace {

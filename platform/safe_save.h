@@ -56,6 +56,17 @@ bool FinishWritingFile(FILE* file, bool sync = true);
 // may call it.
 void RemoveSaveTemporariesNow();
 
+// For a writer that makes its own temporary file beside its target: the name to make it under
+// ("tmp.<target's name>.<ten letters>.tmp", by which the stale ones of the target are known), the
+// removal of the ones an ended program left beside target (never those of a save in progress, which
+// holds its file locked), and the registration that lets a signal remove the file (HoldSaveTemporary
+// returns the entry, -1 when all are taken; ReleaseSaveTemporary frees it once the file is renamed
+// or removed).
+std::string SaveTemporaryName(const std::string& target);
+void RemoveStaleSaveTemporaries(const std::string& target);
+int HoldSaveTemporary(const std::string& path);
+void ReleaseSaveTemporary(int& slot);
+
 // A work file of a unique name in the private temporary folder, named prefix + letters + suffix;
 // null (with error set) when it cannot be made. The caller removes it after use.
 FILE* CreatePrivateWorkFile(const char* prefix, const char* suffix, std::string& path,

@@ -82,10 +82,12 @@ int RunGraphCommand(const std::vector<std::string>& args) {
 // program at once, after removing the private folder and the temporary files of its saves.
 void stopOnSignal(int signal) {
   if (VlmrunStopSignal) {
-    RemoveSaveTemporariesNow();
-    RemovePrivateTempFolderNow();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    RemoveTemporariesNow();
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    raise(signal);
     return;
   }
   VlmrunStopSignal = 1;
@@ -119,6 +121,21 @@ const SbmlExchange* sbmlDriverUnavailable(std::string* error) {
 }
 #endif
 
+// The printed log is the run's report: when it could not all be written (a full disk, a closed
+// output), the run says so on the error stream and does not end as a success.
+int finishStandardOutput(int status) {
+  errno = 0;
+  bool written = static_cast<bool>(std::cout.flush());
+  int reason = errno;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    written = false;
+    reason = errno ? errno : reason;
+  }
+  if (written) return status;
+  std::cerr << "vlmrun: cannot write standard output: " << std::strerror(reason ? reason : EIO) << "\n";
+  return status == kVlmrunOk ? kVlmrunSaveFailed : status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,13 +157,15 @@ int main(int argc, char** argv) {
     std::cerr << "vlmrun: " << error << "\n";
     return 1;
   }
-  RemovePrivateTempFolderOnSignals({SIGHUP, SIGQUIT});
   for (int signal : {SIGINT, SIGTERM}) {
     struct sigaction action {};
     action.sa_handler = stopOnSignal;
     sigemptyset(&action.sa_mask);
     sigaction(signal, &action, nullptr);
   }
+  // Any other signal that ends the program removes the private folder and the saves' temporary
+  // files first.
+  RemoveTemporariesOnEndingSignals();
   // No one answers the log's questions here: a full log is said once, not at every line.
   SetOverrunQuestions(false);
   int status = 1;
@@ -179,13 +198,14 @@ int main(int argc, char** argv) {
     // back in one pass at the exit. Releasing the model store's blocks one by one first cost a short
     // run about a millisecond. The sanitizer build keeps the teardown, so that its leak check sees
     // every block released.
-    std::cout.flush();
+    status = finishStandardOutput(status);
     std::cerr.flush();
     std::fflush(nullptr);
     RemovePrivateTempFolder();
     std::_Exit(status);
 #endif
   }
+  status = finishStandardOutput(status);
   RemovePrivateTempFolder();
   return status;
 }

@@ -3,12 +3,12 @@
 #include "core/lang/model_compiler.h"
 
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 
 #include "core/lang/model_language_state.h"
 #include "core/lang/model_source.h"
 #include "core/util/messages.h"
+#include "platform/read_file.h"
 
 namespace model_language {
 
@@ -181,14 +181,10 @@ int ModelLexLine() {
 bool OpenModelInput() {
   const int pass = ActivePass();
   lang.inputName = LanguageSource().ModelTextFile(pass == 3 ? 0 : ModelContext, pass);
-  std::ifstream in(lang.inputName, std::ios::binary);
+  // A pipe, a device or a folder at the text's name is refused (reported as unreadable), never
+  // waited on.
   std::string text;
-  lang.inputFailed = !in;
-  if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    lang.inputFailed = true;
-    text.clear();
-  }
+  lang.inputFailed = !ReadRegularFile(lang.inputName, text);
   lang.scanner.SetText(std::move(text));
   return !lang.inputFailed;
 }

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 
 #include "core/lang/model_scanner.h"
 #include "core/lang/model_source.h"
 #include "core/lang/model_tokens.h"
+#include "platform/read_file.h"
 #include "rhs_grammar.hpp"
 
 namespace rhs_grammar {
@@ -45,12 +45,11 @@ RhsParser::RhsParser() : lexer_(std::make_unique<Lexer>()) {}
 RhsParser::~RhsParser() = default;
 
 bool RhsParser::Parse() {
-  std::ifstream in(fileName_, std::ios::binary);
+  // A pipe, a device or a folder at the name is refused, never waited on.
   std::string text;
-  if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  const bool ok = in.good() || in.eof();
-  ParseText(ok ? std::move(text) : std::string());
-  return ok && static_cast<bool>(in.is_open());
+  const bool ok = ReadRegularFile(fileName_, text);
+  ParseText(std::move(text));
+  return ok;
 }
 
 void RhsParser::ParseText(std::string text) {

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <random>
 
-FILE* FileOperations::createTemporary(const std::string& folder, std::string& path) {
+FILE* FileOperations::createTemporary(const std::string& target, std::string& path) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    path = UniqueNameIn(folder, "tmp", ".tmp");
+    path = SaveTemporaryName(target);
     if (FILE* file = createForWriting(path)) return file;
     if (errno != EEXIST) break;  // another process took the name between the test and the creation
   }
@@ -23,8 +23,8 @@ FILE* FileOperations::createForWriting(const std::string& path) {
   return CreateFileForWriting(path);
 }
 
-bool FileOperations::finishWriting(FILE* file) {
-  return FinishWritingFile(file);
+bool FileOperations::finishWriting(FILE* file, bool sync) {
+  return FinishWritingFile(file, sync);
 }
 
 bool FileOperations::exists(const std::string& path) {

@@ -14,12 +14,13 @@ class FileOperations {
   // Creates path for writing, exclusively and never through a symbolic link: fails when a file of
   // that name exists.
   virtual FILE* createForWriting(const std::string& path);
-  // Creates a file of a new unique name in folder for writing (exclusively, so it is never another
-  // save's file); path receives its name.
-  virtual FILE* createTemporary(const std::string& folder, std::string& path);
-  // Flushes the stream, syncs it to the disk and closes it; false when any of it failed (the file
-  // is closed either way).
-  virtual bool finishWriting(FILE* file);
+  // Creates a temporary file for a save of target beside it, under a new name of target's
+  // temporaries (SaveTemporaryName), for writing (exclusively, so it is never another save's file);
+  // path receives its name.
+  virtual FILE* createTemporary(const std::string& target, std::string& path);
+  // Flushes the stream, syncs it to the disk (unless sync is false) and closes it; false when any
+  // of it failed (the file is closed either way).
+  virtual bool finishWriting(FILE* file, bool sync = true);
   virtual bool exists(const std::string& path);
   virtual bool remove(const std::string& path);
   // Makes target, which must not exist, a second name of source (a copy where linking is not

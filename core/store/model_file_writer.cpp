@@ -1,6 +1,8 @@
 // The model file writer: the layout's entries (model_file_items.h) in order, the "Model data" block
 // and the tail, then the safe save.
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include "core/store/model_store.h"
 #include "core/store/text_scanner.h"
 #include "platform/dialogs.h"
+#include "platform/folders.h"
 
 std::string ModelFilePath;
 std::string BackupFilePath;
@@ -103,16 +106,33 @@ int WriteModelFile() {
   }
   FileOperations& ops = FileOps();
   const std::string folder = FolderOfPath(ModelFilePath);
+  // Temporary files of earlier saves of this model that their program, ended by a signal it could
+  // not catch, left beside it.
+  RemoveStaleSaveTemporaries(ModelFilePath);
   // A temporary file of its own: saves running side by side in one folder never share one.
   std::string tmpPath;
-  FILE* file = ops.createTemporary(folder, tmpPath);
+  FILE* file = ops.createTemporary(ModelFilePath, tmpPath);
   if (!file) {
     report("Unable to create a temporary file in " + folder + ": " + std::strerror(errno));
     return -1;
   }
+  // Until the save ends, a signal that ends the program removes the temporary file and the new
+  // backup's name, and the lock keeps another save from taking the file for a stale one.
+  struct HeldFiles {
+    int temporary = -1, backup = -1, lock = -1;
+    ~HeldFiles() {
+      ReleaseSaveTemporary(temporary);
+      ReleaseSaveTemporary(backup);
+      if (lock >= 0) ::close(lock);
+    }
+  } held;
+  held.temporary = HoldSaveTemporary(tmpPath);
+  if (::flock(::fileno(file), LOCK_EX | LOCK_NB) == 0)
+    held.lock = ::fcntl(::fileno(file), F_DUPFD_CLOEXEC, 0);
   const FileIdentity written = IdentityOf(file);
   bool ok = WriteModelItems(file);
-  ok = ops.finishWriting(file) && ok;
+  // A work copy in the private folder goes with the program: it need not outlive a crash.
+  ok = ops.finishWriting(file, !IsInPrivateTempFolder(ModelFilePath)) && ok;
   if (!ok) {
     ops.remove(tmpPath);
     report("Error writing .tmp file: the model file was not replaced");
@@ -132,6 +152,7 @@ int WriteModelFile() {
       linked = ops.linkOrCopy(ModelFilePath, newBackup);
       if (!linked && errno != EEXIST) break;
     }
+    if (linked) held.backup = HoldSaveTemporary(newBackup);
     if (!linked) {
       const std::string reason = std::strerror(errno);
       ops.remove(tmpPath);
@@ -146,6 +167,7 @@ int WriteModelFile() {
     report("Error renaming .tmp to .vmr: " + reason);
     return -1;
   }
+  ReleaseSaveTemporary(held.temporary);  // the name is the model's now
   // Another save of the same file may have put its own file in place right after ours.
   if (!PathIsFile(ModelFilePath, written)) {
     if (!newBackup.empty()) ops.remove(newBackup);

@@ -93,7 +93,7 @@ class RunFile {
       ok = save_->commit();
       if (!ok) error_ = save_->error();
     } else if (file_) {
-      ok = FinishWritingFile(file_);
+      ok = FinishWritingFile(file_, false);  // a work file goes with the program: no sync
       if (!ok) error_ = "Unable to write " + workPath_ + ".";
     }
     file_ = nullptr;

@@ -30,6 +30,7 @@
 #include "engine/tasks/task_messages.h"
 #include "engine/tasks/task_runners.h"
 #include "engine/tasks/visualization_data.h"
+#include "platform/read_file.h"
 #include "platform/safe_save.h"
 
 const char* const kVlmrunUsage =
@@ -268,12 +269,7 @@ bool createModel(const std::string& kind, std::ostream& err) {
 
 std::string readFile(const std::string& path) {
   std::string text;
-  if (FILE* file = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
-    std::fclose(file);
-  }
+  ReadRegularFile(path, text);  // never waits on a pipe put at the name
   return text;
 }
 
@@ -581,6 +577,7 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
   std::string refused;
   double runSeconds = 0;
   OutputFileWriteFailed = false;
+  OutputFileWriteError.clear();
   std::optional<RunLogPrinter> printer;
   if (!o.task.empty())
     result =
@@ -623,7 +620,12 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
       return kVlmrunSaveFailed;
     }
   }
-  if ((!animationWritten || OutputFileWriteFailed) && exitFor(result.status) == kVlmrunOk)
-    return kVlmrunSaveFailed;
+  if (OutputFileWriteFailed)
+    err << "vlmrun: " << kOutputWriteCaption << ": "
+        << (OutputFileWriteError.empty() ? o.outFile : OutputFileWriteError) << "\n";
+  // A file that could not be written ends the run as such, whatever the solver made of it; only a
+  // stop keeps its own status.
+  if (OutputFileWriteFailed && result.status != TaskStatus::Stopped) return kVlmrunSaveFailed;
+  if (!animationWritten && exitFor(result.status) == kVlmrunOk) return kVlmrunSaveFailed;
   return exitFor(result.status);
 }

@@ -27,6 +27,7 @@
 #include "engine/tasks/task_runners.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
+#include "platform/read_file.h"
 #include "platform/safe_save.h"
 
 int DesignerAction = 0;
@@ -283,7 +284,7 @@ int create_network_model() {
   if (DesignerAction == 0) std::memcpy(rhs, Store().text(PoolsSlot(ModelContext)), kTextSlotSize);
 
   const std::string workPath = DesignerWorkFilePath();
-  FILE* work = std::fopen(workPath.c_str(), "r");
+  FILE* work = OpenRegularFileForReading(workPath);
   if (!work) {
     ShowMessage(workPath, kTemporaryFileCaption, MsgIcon::Information, MsgOk | MsgCancel);
     return 1;

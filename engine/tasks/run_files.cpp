@@ -1,5 +1,7 @@
 #include "engine/tasks/run_files.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -19,6 +21,7 @@ namespace fs = std::filesystem;
 
 bool OutputFileNamedByUser = false;
 bool OutputFileWriteFailed = false;
+std::string OutputFileWriteError;
 
 namespace {
 
@@ -153,11 +156,22 @@ bool CloseOutputFile(FILE* file, const std::string& path) {
   if (const auto found = saves.find(file); found != saves.end()) {
     const std::unique_ptr<SafeSave> save = std::move(found->second);
     saves.erase(found);
-    if (std::ferror(file)) save->setFailed("write failed");
+    if (std::ferror(file)) {
+      // The write that failed said why; a second flush of what it kept says it again.
+      int reason = errno;
+      std::clearerr(file);
+      if (std::fflush(file) != 0) reason = errno;
+      save->setFailed("Unable to write " + path + ": " + std::strerror(reason ? reason : EIO) +
+                      "; the file was not replaced.");
+    }
     ok = save->commit();
+    if (!ok) OutputFileWriteError = save->error();
   } else {
     ok = std::fflush(file) == 0 && !std::ferror(file);
+    const int reason = errno;
     ok = std::fclose(file) == 0 && ok;
+    if (!ok)
+      OutputFileWriteError = "Unable to write " + path + ": " + std::strerror(reason ? reason : EIO) + ".";
   }
   if (!ok) {
     OutputFileWriteFailed = true;

@@ -43,6 +43,8 @@ bool CloseOutputFile(FILE* file, const std::string& path);
 // Set by CloseOutputFile when a file could not be written, for solvers whose result does not say
 // so (vlmrun then ends with a failure); the caller clears it before a run.
 extern bool OutputFileWriteFailed;
+// Why the last file CloseOutputFile could not write failed, naming the file.
+extern std::string OutputFileWriteError;
 
 // Opens a run's file for writing through a safe save: the points go to a temporary file beside
 // path, which CloseOutputFile renames over path once everything was written (a pipe or a device is

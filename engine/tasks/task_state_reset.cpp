@@ -28,6 +28,7 @@ void ResetEngineTaskState() {
   ControlTimeHistory = ControlTimeHistoryRecord{};
   OutputFileNamedByUser = false;
   OutputFileWriteFailed = false;
+  OutputFileWriteError.clear();
   FreeNestedFitList();
   OptimizationOptions = OptimizationOptionsRecord{};
   PathwayLinks = PathwayLinkBlock{};

@@ -86,4 +86,31 @@ TEST(ReadFile, OnlyRegularFilesAreOpened) {
   }
 }
 
+// A file the program reads back whole: its bytes when it is a regular file; a pipe (which would wait
+// for a writer), a folder (whose read would throw in a stream) or a missing file give no text and
+// say why.
+TEST(ReadFile, AWholeFileIsReadOnlyFromARegularFile) {
+  const std::string folder = testenv::MakeTempDir("read-whole");
+  const std::string regular = folder + "/text", pipe = folder + "/pipe", inner = folder + "/folder";
+  testenv::WriteFile(regular, std::string(100000, 'x') + "end\n");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(inner));
+  const struct {
+    std::string path, problem;
+  } cases[] = {{regular, ""},
+               {pipe, kNotARegularFileText},
+               {inner, std::strerror(EISDIR)},
+               {folder + "/missing", std::strerror(ENOENT)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string text = "before", problem;
+    bool read = false;
+    EXPECT_TRUE(
+        testenv::ReturnsWithoutAWriter(c.path, [&] { read = ReadRegularFile(c.path, text, &problem); }));
+    EXPECT_EQ(read, c.problem.empty());
+    EXPECT_EQ(problem, c.problem);
+    EXPECT_EQ(text, c.problem.empty() ? std::string(100000, 'x') + "end\n" : "");
+  }
+}
+
 }  // namespace

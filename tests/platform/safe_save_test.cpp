@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -270,6 +271,50 @@ TEST_F(SafeSaveTest, WorkFilesAreUniqueAndPrivate) {
   ASSERT_EQ(::symlink(victim.c_str(), planted.c_str()), 0);
   EXPECT_EQ(CreateFileForWriting(planted), nullptr);
   EXPECT_EQ(testenv::ReadFile(victim), "keep\n");
+}
+
+// Every signal whose default action ends the program removes the saves' temporary files and the
+// private folder, then ends the program as that signal; a signal the program ignores stays ignored.
+TEST_F(SafeSaveTest, AnEndingSignalRemovesTheSavesInProgress) {
+  const std::string target = folder + "/points.txt";
+  for (int signal : {SIGUSR1, SIGALRM, SIGPIPE, SIGXFSZ, SIGPWR, SIGSYS, SIGRTMAX}) {
+    SCOPED_TRACE(signal);
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(channel[0]);
+      const rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      std::signal(SIGUSR2, SIG_IGN);
+      if (!CreatePrivateTempFolder()) ::_exit(2);
+      RemoveTemporariesOnEndingSignals();
+      testenv::WriteFile(PrivateTempFolder() + "/model.fun.tmp", "F[1] = 1;\n");
+      SafeSave save(target);
+      if (!save.open() || !save.write(std::string(100000, 'x')) || std::fflush(save.stream()) != 0)
+        ::_exit(3);
+      const std::string line = save.temporaryPath() + "\n" + PrivateTempFolder() + "\n";
+      if (::write(channel[1], line.data(), line.size()) < 0) ::_exit(3);
+      for (;;) ::pause();
+    }
+    ::close(channel[1]);
+    std::string temporary, privateFolder;
+    char c;
+    while (::read(channel[0], &c, 1) == 1 && c != '\n') temporary += c;
+    while (::read(channel[0], &c, 1) == 1 && c != '\n') privateFolder += c;
+    ::close(channel[0]);
+    ASSERT_TRUE(fs::exists(temporary)) << temporary;
+    ASSERT_TRUE(fs::exists(privateFolder + "/model.fun.tmp")) << privateFolder;
+    ::kill(child, SIGUSR2);  // ignored: the save goes on
+    ::kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_FALSE(fs::exists(privateFolder));
+    EXPECT_FALSE(fs::exists(target));
+  }
 }
 
 }  // namespace

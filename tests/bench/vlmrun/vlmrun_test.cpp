@@ -233,16 +233,21 @@ TEST_F(VlmrunProgramTest, SignalsDuringAnOutputFileLeaveNoTemporaryFile) {
     }
     return false;
   };
-  for (int signal : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGKILL}) {
+  // Every signal whose default action ends a program, the ones that stop the run among them.
+  for (int signal : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXFSZ, SIGXCPU,
+                     SIGVTALRM, SIGPROF, SIGRTMIN, SIGKILL}) {
     SCOPED_TRACE(signal);
     QProcess process;
     process.start(VLMRUN_PATH, arguments({endless, "--task", "ode", "--time", "1e9", "--out", target}));
     ASSERT_TRUE(process.waitForStarted());
+    const std::string privateFolder = privateFolderOf(process.processId());
     ASSERT_TRUE(writing());
     ::kill(static_cast<pid_t>(process.processId()), signal);
-    collect(process);
+    const Finished ended = collect(process);
     if (signal != SIGKILL) {
       EXPECT_EQ(testenv::LeftTemporaryFiles(outFolder), 0);
+      EXPECT_FALSE(privateFolder.empty() || fs::exists(privateFolder)) << privateFolder;
+      EXPECT_EQ(ended.crashed, signal != SIGTERM && signal != SIGINT);
       continue;
     }
     ASSERT_EQ(testenv::LeftTemporaryFiles(outFolder), 1);
@@ -345,6 +350,16 @@ TEST_F(VlmrunProgramTest, FailedSavesAndOutputFilesAreReported) {
   f = run({decay, "--task", "ode", "--out", "/dev/full"});
   EXPECT_EQ(f.exit, kVlmrunSaveFailed);
   EXPECT_NE(f.err.find("Error opening output file"), std::string::npos) << f.err;
+
+  // The printed log that cannot be written is no success either: one line names standard output
+  // and the reason.
+  QProcess process;
+  process.setStandardOutputFile("/dev/full");
+  process.start(VLMRUN_PATH, arguments({decay, "--task", "ode"}));
+  ASSERT_TRUE(process.waitForStarted());
+  f = collect(process);
+  EXPECT_EQ(f.exit, kVlmrunSaveFailed) << f.err;
+  EXPECT_EQ(f.err, "vlmrun: cannot write standard output: No space left on device\n");
 }
 
 // Files named on the command line that cannot be written, and settings that cannot be used, are
@@ -462,16 +477,21 @@ TEST_F(VlmrunProgramTest, WritersRefuseOtherTargetsAndKeepOlderFiles) {
     const char* name;
     const char* file;  // the written file's name; the graph report's is fixed in the current folder
     std::function<std::vector<std::string>(const std::string&)> arguments;
+    // Named by --save, --out or --animation: a failure ends with the status of a failed save and
+    // names the file (the output files the reason too).
+    int named = 0;  // 0: not so named; 1: named; 2: named, and the reason is given
   };
   const Writer writers[] = {
       {"save", "s.vmr",
        [&](const std::string& t) {
          return std::vector<std::string>{pathway, "--task", "ode", "--save", t};
-       }},
+       },
+       1},
       {"animation", "a.plt",
        [&](const std::string& t) {
          return std::vector<std::string>{pathway, "--task", "ode", "--animation", t};
-       }},
+       },
+       2},
       {"sbml", "e.xml",
        [&](const std::string& t) {
          return std::vector<std::string>{pathway, "--export-sbml", t};
@@ -489,16 +509,19 @@ TEST_F(VlmrunProgramTest, WritersRefuseOtherTargetsAndKeepOlderFiles) {
       {"out", "o.txt",
        [&](const std::string& t) {
          return std::vector<std::string>{pathway, "--task", "ode", "--out", t};
-       }},
+       },
+       2},
       {"fit", "f.txt",
        [&](const std::string& t) {
          return std::vector<std::string>{examples + "decay_fit.vmr", "--task", "fit", "--out", t};
-       }},
+       },
+       2},
       {"explicit", "x.txt",
        [&](const std::string& t) {
          return std::vector<std::string>{examples + "schlogl.vmr", "--task", "explicit", "--control",
                                          "Parameter to change=k4", "--out",  t};
-       }},
+       },
+       2},
       {"efm", "example.out",
        [&](const std::string&) {
          return std::vector<std::string>{pathway, "--task", "efm"};
@@ -552,6 +575,11 @@ TEST_F(VlmrunProgramTest, WritersRefuseOtherTargetsAndKeepOlderFiles) {
     f = run(w.arguments(old), full);
     EXPECT_NE(f.exit, kVlmrunOk) << f.err;
     EXPECT_FALSE(f.crashed);
+    if (w.named) {
+      EXPECT_EQ(f.exit, kVlmrunSaveFailed) << f.err;
+      EXPECT_NE(f.err.find(w.file), std::string::npos) << f.err;
+      if (w.named == 2) EXPECT_NE(f.err.find("No space left on device"), std::string::npos) << f.err;
+    }
     EXPECT_EQ(testenv::ReadFile(old), "the older file\n");
     EXPECT_EQ(testenv::LeftTemporaryFiles(full), 0);
     fs::remove(disk.folder() + "/filler");

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -6,6 +8,7 @@
 #include "core/store/model_settings.h"
 #include "lang_fixture.h"
 #include "services/process_state.h"
+#include "support/save_targets.h"
 
 namespace {
 
@@ -206,6 +209,28 @@ TEST_F(LangTest, MissingTextFileIsAnEmptyTextWithAReport) {
   EXPECT_EQ(ParserSyntaxErrorCount(), 1);
   EXPECT_NE(ErrorFile().find("[PARSER error] RHS(0): model text cannot be read <" + folder),
             std::string::npos);
+}
+
+// A pipe at a text's name is never waited on and a folder there throws nothing: both are reported as
+// an unreadable text.
+TEST_F(LangTest, TextNameThatIsNoFileIsReportedUnreadable) {
+  for (const bool pipe : {true, false}) {
+    SCOPED_TRACE(pipe ? "pipe" : "folder");
+    ResetParserErrors();
+    const std::string name = source.ModelTextFile(ModelContext, 1);
+    std::filesystem::remove_all(name);
+    ASSERT_EQ(pipe ? ::mkfifo(name.c_str(), 0600) : ::mkdir(name.c_str(), 0700), 0);
+    ParsePass = 1;
+    RecompileFlag = 1;
+    bool opened = true;
+    EXPECT_TRUE(testenv::ReturnsWithoutAWriter(name, [&] { opened = OpenModelInput(); }));
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(RunModelPass(), 1);
+    CloseModelInput();
+    EXPECT_EQ(ParserSyntaxErrorCount(), 1);
+    EXPECT_NE(ErrorFile().find("[PARSER error] RHS(0): model text cannot be read <" + name + ">"),
+              std::string::npos);
+  }
 }
 
 TEST_F(LangTest, ProgramOverCapacityIsReportedAndEmptied) {

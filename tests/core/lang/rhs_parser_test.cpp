@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
 #include "core/lang/model_source.h"
 #include "core/lang/rhs_parser.h"
+#include "support/save_targets.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -89,6 +91,18 @@ TEST(RhsParser, CheckPoolsOrderReadsTheMetabolicRhsFile) {
   missing.SetFileName(source.tempFolder + "none.tmp");
   EXPECT_FALSE(missing.Parse());
   EXPECT_TRUE(missing.Statements().empty());
+  // A pipe (which would wait for a writer) or a folder at the name is refused like a missing file.
+  const std::string pipe = source.tempFolder + "pipe.tmp", folder = source.tempFolder + "folder.tmp";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  for (const std::string& name : {pipe, folder}) {
+    RhsParser other;
+    other.SetFileName(name);
+    bool parsed = true;
+    EXPECT_TRUE(testenv::ReturnsWithoutAWriter(name, [&] { parsed = other.Parse(); }));
+    EXPECT_FALSE(parsed) << name;
+    EXPECT_TRUE(other.Statements().empty()) << name;
+  }
   SetModelLanguageSource(nullptr);
 }
 

@@ -1,6 +1,9 @@
 // Bad model files and values the format cannot carry: a clear message, nothing lost, nothing read
 // or written out of bounds.
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -8,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +21,7 @@
 #include "core/store/file_operations.h"
 #include "core/store/store_messages.h"
 #include "core/util/file_helpers.h"
+#include "platform/folders.h"
 #include "store_fixture.h"
 #include "support/save_targets.h"
 
@@ -561,6 +566,96 @@ TEST_F(ReadErrorTest, ARateLawWithANulByteIsRefusedByName) {
     EXPECT_EQ(LastModelReadAdjustments(), 1);
     EXPECT_STREQ(Store().PATH->CompoundNames[3], "C");
   }
+}
+
+// A save that stops once its temporary file is written, tells the test its name, and waits for a
+// signal.
+class PausingFileOperations : public FileOperations {
+ public:
+  int channel = -1;
+  std::string temporary;
+  FILE* createTemporary(const std::string& target, std::string& path) override {
+    FILE* file = FileOperations::createTemporary(target, path);
+    temporary = path;
+    return file;
+  }
+  bool finishWriting(FILE* file, bool sync) override {
+    const bool ok = FileOperations::finishWriting(file, sync);
+    const std::string line = temporary + "\n";
+    if (::write(channel, line.data(), line.size()) < 0) ::_exit(3);
+    for (;;) ::pause();
+    return ok;
+  }
+};
+
+// A signal that ends the program during a save removes the save's temporary file and ends the
+// program as the signal would; the model file is as it was. A SIGKILL, which no program can catch,
+// leaves the file: the next save of that model removes it, and nothing else that looks alike.
+TEST_F(WriteErrorTest, ASignalDuringASaveLeavesNoTemporaryFile) {
+  ASSERT_EQ(WriteModelFile(), 0);
+  const std::string saved = testenv::ReadFile(ModelFilePath);
+  CopyToField(Store().PATH->PathwayName, "changed");
+  const auto saveUntilSignal = [&](int signal) {
+    int channel[2];
+    EXPECT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(channel[0]);
+      const rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      RemoveTemporariesOnEndingSignals();
+      PausingFileOperations pausing;
+      pausing.channel = channel[1];
+      SetFileOperations(&pausing);
+      WriteModelFile();
+      ::_exit(4);
+    }
+    ::close(channel[1]);
+    std::string temporary;
+    char c;
+    while (::read(channel[0], &c, 1) == 1 && c != '\n') temporary += c;
+    ::close(channel[0]);
+    EXPECT_TRUE(FileExists(temporary)) << temporary;
+    EXPECT_EQ(FolderOfPath(temporary), folder);
+    ::kill(child, signal);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(testenv::ReadFile(ModelFilePath), saved);
+    return temporary;
+  };
+  for (int signal : {SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXFSZ, SIGXCPU, SIGVTALRM,
+                     SIGPROF, SIGINT, SIGTERM, SIGRTMIN}) {
+    SCOPED_TRACE(signal);
+    saveUntilSignal(signal);
+    EXPECT_EQ(temporaryFiles(folder), 0);
+  }
+
+  const std::string left = saveUntilSignal(SIGKILL);
+  ASSERT_TRUE(FileExists(left));
+  const std::string name = left.substr(folder.size() + 1);
+  // Alike in name only: another model's, another program's naming, a save too young to be stale, a
+  // save whose program still runs (it holds its file locked).
+  const std::string young = folder + "/tmp.model.vmr.youngaaaaa.tmp",
+                    locked = folder + "/tmp.model.vmr.lockedaaaa.tmp";
+  const std::string kept[] = {folder + "/tmp.other.vmr.abcdefghij.tmp", folder + "/tmpabcdefghij.tmp",
+                              folder + "/tmp.model.vmr.abcdefgh.tmp", young, locked};
+  const timespec old[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+  for (const std::string& file : kept) {
+    testenv::WriteFile(file, "not ours\n");
+    if (file != young) ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), old, 0), 0);
+  }
+  ASSERT_EQ(::utimensat(AT_FDCWD, left.c_str(), old, 0), 0);
+  const int lock = ::open(locked.c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  // A save elsewhere in between, as a later session would make: this folder's names are read again
+  // (one read of a folder serves the saves of the next second).
+  ASSERT_TRUE(SafeSaveBytes(testenv::MakeTempDir("elsewhere") + "/x.txt", "x\n"));
+  ASSERT_EQ(WriteModelFile(), 0);
+  ::close(lock);
+  EXPECT_FALSE(FileExists(left)) << name;
+  for (const std::string& file : kept) EXPECT_EQ(testenv::ReadFile(file), "not ours\n") << file;
+  EXPECT_NE(testenv::ReadFile(ModelFilePath).find("#changed\n"), std::string::npos);
 }
 
 }  // namespace
