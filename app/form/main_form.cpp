@@ -333,13 +333,20 @@ void ShowBinding(FormView& view, const std::string& control, ShowFormat format) 
       view.setItemIndex(control, static_cast<int>(b.getNumber()));
       break;
     default:
-      view.setText(control, NumberText(b.getNumber(), format));
+      view.showNumber(control, NumberText(b.getNumber(), format), b.getNumber());
       break;
   }
 }
 
 void ReadBinding(FormView& view, const std::string& control) {
   const FormBinding& b = Binding(control);
+  // A number the control still shows as it was given is read back whole, not from its short text.
+  if (b.setNumber && b.read != R::Chk1 && b.read != R::Chk && b.read != R::Idx) {
+    if (const std::optional<double> held = view.heldNumber(control)) {
+      b.setNumber(b.read == R::Trunc ? FloatToInt(*held) : *held);
+      return;
+    }
+  }
   switch (b.read) {
     case R::IntD:
       b.setNumber(TryStrToInt(view.text(control)).value_or(0));
@@ -476,7 +483,9 @@ void ApplyTextChangeRule(FormView& view, const std::string& name) {
   if (name == "Edit33") {
     // "Lambda" is taken at once; a text that is no number keeps the old value.
     const std::string text = view.text(name);
-    if (const std::optional<double> value = TryStrToFloat(text))
+    if (const std::optional<double> held = view.heldNumber(name))
+      FitterSettings.Lambda = *held;
+    else if (const std::optional<double> value = TryStrToFloat(text))
       FitterSettings.Lambda = *value;
     else
       ErrorBox(("'" + text + "' is not a valid floating point value").c_str());
@@ -485,7 +494,13 @@ void ApplyTextChangeRule(FormView& view, const std::string& name) {
   auto it = mirrors.find(name);
   if (it == mirrors.end()) return;
   const std::string text = view.text(name);
-  for (const char* target : it->second) view.setText(target, text);
+  const std::optional<double> held = view.heldNumber(name);
+  for (const char* target : it->second) {
+    if (held)
+      view.showNumber(target, text, *held);
+    else
+      view.setText(target, text);
+  }
 }
 
 void ApplyClickRule(FormView& view, const std::string& name) {
