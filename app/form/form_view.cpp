@@ -16,6 +16,17 @@ void FormGrid::clearRows(int from, int to) {
       if (!cell(c, r).empty()) setCell(c, r, std::string());
 }
 
+void FormGrid::showNumber(int column, int row, const std::string& text, double value) {
+  setCell(column, row, text);
+  held_[{column, row}] = {text, value};
+}
+
+std::optional<double> FormGrid::heldNumber(int column, int row) const {
+  auto it = held_.find({column, row});
+  if (it == held_.end() || cell(column, row) != it->second.first) return std::nullopt;
+  return it->second.second;
+}
+
 void FormView::setText(const std::string& name, const std::string& text) {
   // A text set by the code or typed stands for itself.
   held_.erase(name);

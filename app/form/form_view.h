@@ -24,6 +24,14 @@ class FormGrid {
   virtual void clearRows(int from, int to);
   virtual bool isEnabled() const = 0;
   virtual void setEnabled(bool enabled) = 0;
+
+  // As FormView::showNumber, for a cell: the cell keeps the value while its text is the one shown.
+  void showNumber(int column, int row, const std::string& text, double value);
+  std::optional<double> heldNumber(int column, int row) const;
+  void forgetHeldNumbers() { held_.clear(); }
+
+ private:
+  std::map<std::pair<int, int>, std::pair<std::string, double>> held_;
 };
 
 class FormView {

@@ -332,6 +332,31 @@ TEST_F(MainFormTest, ExperimentalGridReadRules) {
   EXPECT_STREQ(data.Title[3], "title");
 }
 
+// The experimental-data grid shows its numbers in four digits and gives back the points it was
+// filled with (the example's data have seven); a cell the user writes gives what was written.
+TEST_F(MainFormTest, ExperimentalGridKeepsThePointsItShowsUntilACellIsWritten) {
+  testenv::WriteFile(folder + "/decay_fit.dat",
+                     testenv::ReadFile(testenv::ProgramHome() + "/Examples/decay_fit.dat"));
+  open("Examples/decay_fit.vmr");
+  ModelToForm(view);  // reads the data file
+  const ExperimentalDataBlock& data = *Store().ExperimentalData;
+  ASSERT_GT(data.PointCount[1], 3);
+  const std::vector<double> y(&data.Y[PointIndex(1, 1)], &data.Y[PointIndex(1, data.PointCount[1])] + 1);
+  const double x1 = data.X[PointIndex(1, 1)];
+  FormGrid& g = view.grid("StringGrid1");
+  EXPECT_EQ(g.cell(2, 4), FormatG4(y[0]));
+  ASSERT_NE(std::stod(g.cell(2, 4)), y[0]);
+  ASSERT_EQ(FormToModel(view), 0);
+  EXPECT_EQ(std::vector<double>(&data.Y[PointIndex(1, 1)], &data.Y[PointIndex(1, data.PointCount[1])] + 1),
+            y);
+  EXPECT_EQ(data.X[PointIndex(1, 1)], x1);
+  g.setCell(2, 5, "0.25");
+  ASSERT_EQ(FormToModel(view), 0);
+  EXPECT_EQ(data.Y[PointIndex(1, 1)], y[0]);
+  EXPECT_EQ(data.Y[PointIndex(1, 2)], 0.25);
+  EXPECT_EQ(data.Y[PointIndex(1, 3)], y[2]);
+}
+
 TEST_F(MainFormTest, NetworkGridWithoutTheMatrixKeepsTheMatrix) {
   open("Examples/pathway.vmr");
   MainFormState.ShowStructureMatrix = 0;
