@@ -9,6 +9,7 @@
 #include "core/util/version.h"
 #include "platform/dialogs.h"
 #include "platform/gui/qt_dialogs.h"
+#include "platform/gui/text_paste_guard.h"
 #include "platform/numeric.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // Qt applies the user's locale on Unix; every number the system reads or writes uses C conventions.
   SetCNumericLocale();
+  GuardTextPastes();
   QApplication::setApplicationName("Velmora");
   QApplication::setApplicationDisplayName(kProgramVersionText);
 

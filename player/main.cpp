@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/gui/qt_dialogs.h"
 #include "platform/gui/screen_placement.h"
+#include "platform/gui/text_paste_guard.h"
 #include "platform/numeric.h"
 #include "player/gui/player_program.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // Numbers in diagram and data files use C conventions whatever the user's locale.
   SetCNumericLocale();
+  GuardTextPastes();
   QApplication::setApplicationName("Vistor");
   QApplication::setApplicationDisplayName("Vistor");
   QtDialogService dialogs("Vistor");

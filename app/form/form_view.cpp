@@ -16,7 +16,20 @@ void FormGrid::clearRows(int from, int to) {
       if (!cell(c, r).empty()) setCell(c, r, std::string());
 }
 
+void FormGrid::showNumber(int column, int row, const std::string& text, double value) {
+  setCell(column, row, text);
+  held_[{column, row}] = {text, value};
+}
+
+std::optional<double> FormGrid::heldNumber(int column, int row) const {
+  auto it = held_.find({column, row});
+  if (it == held_.end() || cell(column, row) != it->second.first) return std::nullopt;
+  return it->second.second;
+}
+
 void FormView::setText(const std::string& name, const std::string& text) {
+  // A text set by the code or typed stands for itself.
+  held_.erase(name);
   if (this->text(name) == text) return;
   storeText(name, text);
   ApplyTextChangeRule(*this, name);
@@ -32,7 +45,21 @@ void FormView::setItemIndex(const std::string& name, int index) {
   storeItemIndex(name, index);
 }
 
+void FormView::showNumber(const std::string& name, const std::string& text, double value) {
+  const bool changed = this->text(name) != text;
+  if (changed) storeText(name, text);
+  held_[name] = {text, value};
+  if (changed) ApplyTextChangeRule(*this, name);
+}
+
+std::optional<double> FormView::heldNumber(const std::string& name) const {
+  auto it = held_.find(name);
+  if (it == held_.end() || text(name) != it->second.text) return std::nullopt;
+  return it->second.value;
+}
+
 void FormView::textChangedByUser(const std::string& name) {
+  held_.erase(name);
   ApplyTextChangeRule(*this, name);
 }
 

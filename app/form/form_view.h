@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,14 @@ class FormGrid {
   virtual void clearRows(int from, int to);
   virtual bool isEnabled() const = 0;
   virtual void setEnabled(bool enabled) = 0;
+
+  // As FormView::showNumber, for a cell: the cell keeps the value while its text is the one shown.
+  void showNumber(int column, int row, const std::string& text, double value);
+  std::optional<double> heldNumber(int column, int row) const;
+  void forgetHeldNumbers() { held_.clear(); }
+
+ private:
+  std::map<std::pair<int, int>, std::pair<std::string, double>> held_;
 };
 
 class FormView {
@@ -43,6 +52,12 @@ class FormView {
   void setChecked(const std::string& name, bool checked);
   void setItemIndex(const std::string& name, int index);
 
+  // Shows a number in a shorter form than it holds (four digits, say). The control keeps the
+  // value itself until its text changes: heldNumber gives it while the text is the one shown, so
+  // reading the control back changes nothing the user did not touch.
+  void showNumber(const std::string& name, const std::string& text, double value);
+  std::optional<double> heldNumber(const std::string& name) const;
+
   // Called by the window after the user changed a control.
   void textChangedByUser(const std::string& name);
   void clickedByUser(const std::string& name);
@@ -51,6 +66,13 @@ class FormView {
   virtual void storeText(const std::string& name, const std::string& text) = 0;
   virtual void storeChecked(const std::string& name, bool checked) = 0;
   virtual void storeItemIndex(const std::string& name, int index) = 0;
+
+ private:
+  struct HeldNumber {
+    std::string text;
+    double value;
+  };
+  std::map<std::string, HeldNumber> held_;
 };
 
 // The controls' change handlers that belong to the settings: the title mirrors (a variable edit

@@ -333,13 +333,20 @@ void ShowBinding(FormView& view, const std::string& control, ShowFormat format) 
       view.setItemIndex(control, static_cast<int>(b.getNumber()));
       break;
     default:
-      view.setText(control, NumberText(b.getNumber(), format));
+      view.showNumber(control, NumberText(b.getNumber(), format), b.getNumber());
       break;
   }
 }
 
 void ReadBinding(FormView& view, const std::string& control) {
   const FormBinding& b = Binding(control);
+  // A number the control still shows as it was given is read back whole, not from its short text.
+  if (b.setNumber && b.read != R::Chk1 && b.read != R::Chk && b.read != R::Idx) {
+    if (const std::optional<double> held = view.heldNumber(control)) {
+      b.setNumber(b.read == R::Trunc ? FloatToInt(*held) : *held);
+      return;
+    }
+  }
   switch (b.read) {
     case R::IntD:
       b.setNumber(TryStrToInt(view.text(control)).value_or(0));
@@ -476,7 +483,9 @@ void ApplyTextChangeRule(FormView& view, const std::string& name) {
   if (name == "Edit33") {
     // "Lambda" is taken at once; a text that is no number keeps the old value.
     const std::string text = view.text(name);
-    if (const std::optional<double> value = TryStrToFloat(text))
+    if (const std::optional<double> held = view.heldNumber(name))
+      FitterSettings.Lambda = *held;
+    else if (const std::optional<double> value = TryStrToFloat(text))
       FitterSettings.Lambda = *value;
     else
       ErrorBox(("'" + text + "' is not a valid floating point value").c_str());
@@ -485,7 +494,13 @@ void ApplyTextChangeRule(FormView& view, const std::string& name) {
   auto it = mirrors.find(name);
   if (it == mirrors.end()) return;
   const std::string text = view.text(name);
-  for (const char* target : it->second) view.setText(target, text);
+  const std::optional<double> held = view.heldNumber(name);
+  for (const char* target : it->second) {
+    if (held)
+      view.showNumber(target, text, *held);
+    else
+      view.setText(target, text);
+  }
 }
 
 void ApplyClickRule(FormView& view, const std::string& name) {
@@ -513,6 +528,17 @@ void ApplyClickRule(FormView& view, const std::string& name) {
 
 // ---- Grids ----
 
+namespace {
+// A grid number is shown in four digits and read back whole while its cell is untouched.
+void ShowGridNumber(FormGrid& g, int column, int row, double value) {
+  g.showNumber(column, row, FormatG4(value), value);
+}
+double GridNumber(const FormGrid& g, int column, int row, const std::string& text) {
+  if (const std::optional<double> held = g.heldNumber(column, row)) return *held;
+  return StrToFloat(text);
+}
+}  // namespace
+
 void FillExperimentalGrid(FormView& view) {
   FormGrid& g = view.grid("StringGrid1");
   if (g.columnCount() < kExperimentalGridColumns || g.rowCount() < kExperimentalGridRows)
@@ -521,6 +547,7 @@ void FillExperimentalGrid(FormView& view) {
   g.setCell(0, 2, "Include");
   g.setCell(0, 3, "Variables");
   g.clearColumns(1, kExperimentalGridColumns - 1);
+  g.forgetHeldNumbers();
   const ExperimentalDataBlock* data = StoreOpen() ? Store().ExperimentalData.get() : nullptr;
   for (int e = 1; e <= kExperimentCapacity; ++e) {
     const int x = 6 * e - 5;
@@ -528,17 +555,17 @@ void FillExperimentalGrid(FormView& view) {
     if (count > 0) {
       for (int j = 1; j <= kNamedValues; ++j) {
         g.setCell(6 * e - 1, j + 3, data->ValueNames[e][j]);
-        g.setCell(6 * e, j + 3, FormatG4(data->Values[e][j]));
+        ShowGridNumber(g, 6 * e, j + 3, data->Values[e][j]);
       }
       for (int k = 1; k <= count; ++k) {
         const int p = PointIndex(e, k);
-        g.setCell(x, k + 3, FormatG4(data->X[p]));
-        g.setCell(x + 1, k + 3, FormatG4(data->Y[p]));
-        g.setCell(x + 2, k + 3, FormatG4(data->Weight[p]));
-        g.setCell(x + 3, k + 3, FormatG4(data->Deviation[p]));
+        ShowGridNumber(g, x, k + 3, data->X[p]);
+        ShowGridNumber(g, x + 1, k + 3, data->Y[p]);
+        ShowGridNumber(g, x + 2, k + 3, data->Weight[p]);
+        ShowGridNumber(g, x + 3, k + 3, data->Deviation[p]);
       }
       g.setCell(x, 1, MethodText(data->Type[e]));
-      g.setCell(x, 2, FormatG4(data->UseFlag[e]));
+      ShowGridNumber(g, x, 2, data->UseFlag[e]);
       g.setCell(x, 3, data->VariableName[e]);
       g.setCell(x + 1, 3, data->Title[e]);
     }
@@ -593,7 +620,7 @@ void ReadExperimentalGrid(FormView& view) {
     r.valueNames.resize(kNamedValues + 1);
     for (int j = 1; j <= kNamedValues; ++j) {
       const std::string value = g.cell(6 * e, j + 3);
-      if (!value.empty()) r.values.emplace_back(j, StrToFloat(value));
+      if (!value.empty()) r.values.emplace_back(j, GridNumber(g, 6 * e, j + 3, value));
       r.valueNames[j] = g.cell(6 * e - 1, j + 3);
     }
     // Points are kept contiguous: the k-th filled row becomes point k, so a gap in the grid
@@ -602,18 +629,18 @@ void ReadExperimentalGrid(FormView& view) {
       const std::string xText = g.cell(x, row);
       if (xText.empty()) continue;
       ReadPoint& point = r.points.emplace_back();
-      point.x = StrToFloat(xText);
+      point.x = GridNumber(g, x, row, xText);
       const std::string weight = g.cell(x + 2, row);
-      point.weight = weight.empty() ? 0.0 : StrToFloat(weight);
+      point.weight = weight.empty() ? 0.0 : GridNumber(g, x + 2, row, weight);
       const std::string deviation = g.cell(x + 3, row);
-      point.deviation = deviation.empty() ? 0.0 : StrToFloat(deviation);
+      point.deviation = deviation.empty() ? 0.0 : GridNumber(g, x + 3, row, deviation);
       const std::string y = g.cell(x + 1, row);
       if (!y.empty()) {
-        point.y = StrToFloat(y);
+        point.y = GridNumber(g, x + 1, row, y);
         point.hasY = true;
       }
     }
-    r.useFlag = FloatToInt(StrToFloat(g.cell(x, 2)));
+    r.useFlag = FloatToInt(GridNumber(g, x, 2, g.cell(x, 2)));
     r.variable = g.cell(x, 3);
     r.title = g.cell(x + 1, 3);
   }

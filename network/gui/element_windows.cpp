@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -45,21 +44,6 @@ bool ModelIsOpen() {
 void Refresh() {
   if (NetworkDialogsModelToForm) NetworkDialogsModelToForm();
 }
-
-// A text edit that pastes only what there is. The text edit's own paste reads the first format of
-// what it is given without asking whether there is one, and the X selection (a middle-button paste)
-// or the clipboard (Ctrl+V) with no owner, or an empty one, offers none: the paste then crashed the
-// program. Such a paste changes nothing here.
-class PasteGuardedTextEdit : public QTextEdit {
- protected:
-  bool canInsertFromMimeData(const QMimeData* source) const override {
-    return source && !source->formats().isEmpty() && QTextEdit::canInsertFromMimeData(source);
-  }
-  void insertFromMimeData(const QMimeData* source) override {
-    if (!source || source->formats().isEmpty()) return;
-    QTextEdit::insertFromMimeData(source);
-  }
-};
 
 template <typename T>
 T* Named(T* widget, const char* name) {
@@ -599,8 +583,8 @@ TfrmChangeComp::TfrmChangeComp(QWidget* parent) : QWidget(parent, Qt::Window) {
   auto* grid = new QGridLayout(this);
   grid->addWidget(new QLabel("From"), 0, 0);
   grid->addWidget(new QLabel("To"), 0, 2);
-  RichEdit1 = Named<QTextEdit>(new PasteGuardedTextEdit, "RichEdit1");
-  RichEdit2 = Named<QTextEdit>(new PasteGuardedTextEdit, "RichEdit2");
+  RichEdit1 = Named(new QTextEdit, "RichEdit1");
+  RichEdit2 = Named(new QTextEdit, "RichEdit2");
   BitBtn2 = Named(new QPushButton("->"), "BitBtn2");
   BitBtn1 = Named(new QPushButton("OK"), "BitBtn1");
   grid->addWidget(RichEdit1, 1, 0);

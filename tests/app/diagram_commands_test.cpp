@@ -312,7 +312,8 @@ TEST_F(DiagramLayoutCommandsTest, TheReactionLayoutKeepsLabelsReadableAndThePlay
   open->close();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].request.text, "Save changes?");
-  QTest::qWait(20);
+  // A window on its way out would go with the deletions the event loop has pending.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_TRUE(open);
   EXPECT_TRUE(open->isVisible());
   dialogs.messageAnswers.push_back(MsgNo);

@@ -12,8 +12,10 @@
 #include <QChartView>
 #include <QLegend>
 #include <QLegendMarker>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTableWidget>
+#include <QTest>
 #include <QXYSeries>
 
 #include <cctype>
@@ -176,6 +178,60 @@ TEST_P(ExamplesWindowTest, RunSaveReopenAndCompareWithVlmrun) {
     ASSERT_LT(index, row.size());
     EXPECT_NEAR(second.y(), row[index], 1e-6 * std::abs(row[index])) << state;
   }
+}
+
+// The hires example runs to t = 321.8122, which the ODE page shows as "321.8". The window runs and
+// saves the value it read, as vlmrun does with the file; a time limit the user types is used as typed.
+class HiresTimeLimitTest : public MainWindowFixture<> {};
+
+TEST_F(HiresTimeLimitTest, TheWindowKeepsTheTimeLimitItReadUntilTheUserTypesOne) {
+  const std::string path = copyExample("hires.vmr");
+  QProcess vlmrun;
+  vlmrun.setWorkingDirectory(QString::fromStdString(folder));
+  vlmrun.start(VLMRUN_PATH, {QString::fromStdString(path), "--task", "ode"});
+  ASSERT_TRUE(vlmrun.waitForFinished(120000));
+  ASSERT_EQ(vlmrun.exitCode(), 0) << vlmrun.readAllStandardError().toStdString();
+  const std::map<std::string, double> expected = FinalState(vlmrun.readAllStandardOutput().toStdString());
+  ASSERT_EQ(expected.count("X[1]"), 1u);
+
+  TfrmMain& w = start();
+  openFile(path);
+  ASSERT_EQ(ModelOpen, 1);
+  dialogs.messages.clear();
+  w.View().setActivePage(kPageOde);
+  w.View().setText("Edit21", "X[1]");
+  auto* timeLimit = w.findChild<QLineEdit*>("Edit37777");
+  ASSERT_NE(timeLimit, nullptr);
+  EXPECT_EQ(timeLimit->text(), "321.8");
+  ResultChart& chart = program.Windows().allTables->Chart(1);
+  const auto solve = [&] {
+    w.findChild<QAbstractButton*>("BitBtn19")->click();
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].request.text;
+    return chart.points(1).empty() ? QPointF() : chart.points(1).back();
+  };
+  const auto savedTimeLimit = [&] {
+    action("Save1")->trigger();
+    const std::string text = testenv::ReadFile(path);
+    const std::string key = "Maximum Value of the Selected Variable #";
+    const size_t at = text.find(key);
+    return at == std::string::npos ? std::string()
+                                   : text.substr(at + key.size(), text.find('\n', at) - at - key.size());
+  };
+  const QPointF last = solve();
+  EXPECT_DOUBLE_EQ(last.x(), 321.8122);
+  EXPECT_DOUBLE_EQ(last.y(), expected.at("X[1]"));
+  EXPECT_EQ(savedTimeLimit(), "3.218122e+02");
+  EXPECT_EQ(timeLimit->text(), "321.8");
+
+  // The user types a time limit: even the text shown, typed again, is the value typed.
+  for (const char* typed : {"100", "321.8"}) {
+    timeLimit->setFocus();
+    timeLimit->selectAll();
+    QTest::keyClicks(timeLimit, typed);
+    EXPECT_DOUBLE_EQ(solve().x(), std::stod(typed)) << typed;
+    EXPECT_DOUBLE_EQ(OdeSettings.TimeLimit, std::stod(typed));
+  }
+  EXPECT_EQ(savedTimeLimit(), "3.218000e+02");
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExamplesWindowTest, ::testing::ValuesIn(kExamples),

@@ -318,8 +318,7 @@ TEST_F(MainWindowTest, CommandLineModelOpensAtFirstActivation) {
   const std::string upper = folder + "/Enzyme.VMR";
   std::filesystem::rename(path, upper);
   TfrmMain& w = start({upper});
-  QTest::qWait(50);
-  EXPECT_EQ(ModelOpen, 1);
+  EXPECT_TRUE(QTest::qWaitFor([] { return ModelOpen == 1; }, 5000));
   EXPECT_EQ(ModelFilePath, upper);
   EXPECT_EQ(w.windowTitle().toStdString(), "Velmora7.47 - " + upper);
 }

@@ -295,9 +295,9 @@ TEST_F(RunCommandsTest, ThePageShowsGreyedDuringALongRunAndFollowsItsControlsAft
         .convertToFormat(QImage::Format_RGB32);
   };
   auto drawn = [&] { return pages->grab().toImage().convertToFormat(QImage::Format_RGB32); };
-  auto settle = [] {
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-  };
+  // The screen shows what the page draws once the window's repaints have reached the display,
+  // which takes longer on a busy machine.
+  auto showsDrawn = [&] { return QTest::qWaitFor([&] { return shown() == drawn(); }, 10000); };
   struct Case {
     const char* timeLimit;
     bool stopWhenGreyed;
@@ -305,9 +305,8 @@ TEST_F(RunCommandsTest, ThePageShowsGreyedDuringALongRunAndFollowsItsControlsAft
   for (const Case& c : {Case{"10", false}, Case{"1e+07", true}}) {
     timeLimit->selectAll();
     QTest::keyClicks(timeLimit, c.timeLimit);
-    settle();
+    ASSERT_TRUE(showsDrawn()) << c.timeLimit;
     const QImage idle = shown();
-    ASSERT_EQ(idle, drawn()) << c.timeLimit;
     bool greyed = false;
     int ticks = 0;
     QTimer poll;
@@ -322,11 +321,9 @@ TEST_F(RunCommandsTest, ThePageShowsGreyedDuringALongRunAndFollowsItsControlsAft
     w.RunCommands().RunOde();
     poll.stop();
     EXPECT_EQ(greyed, c.stopWhenGreyed) << c.timeLimit;
-    settle();
-    EXPECT_EQ(shown(), drawn()) << "after the run of " << c.timeLimit;
+    EXPECT_TRUE(showsDrawn()) << "after the run of " << c.timeLimit;
     QTest::keyClicks(timeLimit, "0");
-    settle();
-    EXPECT_EQ(shown(), drawn()) << "typing after the run of " << c.timeLimit;
+    EXPECT_TRUE(showsDrawn()) << "typing after the run of " << c.timeLimit;
     expectIdle();
   }
 }
@@ -390,8 +387,11 @@ TEST_F(RunCommandsTest, PauseHoldsTheRunUntilOkThenItFinishes) {
   dialogs.whileShown = [&](const MessageRequest& request) {
     if (request.text != "Velmora paused") return;
     heldAt = odeChart().totalPoints();
-    // The user looks at the box for a while: the window works, the run does not move.
-    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    // The user looks at the box for a while: the window works (a timer of its event loop fires),
+    // the run does not move.
+    bool served = false;
+    QTimer::singleShot(100, [&] { served = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return served; }, 10000));
     afterWaiting = odeChart().totalPoints();
   };
   QTimer::singleShot(0, [&] { control("BitBtn7")->click(); });

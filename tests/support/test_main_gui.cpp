@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "platform/gui/text_paste_guard.h"
 #include "support/gl_test.h"
 #include "support/test_environment.h"
 
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
   testenv::Prepare();
   QSurfaceFormat::setDefaultFormat(compatFormat());
   QApplication app(argc, argv);
+  // As the programs do at start-up.
+  GuardTextPastes();
   std::setlocale(LC_NUMERIC, "C");
   return RUN_ALL_TESTS();
 }

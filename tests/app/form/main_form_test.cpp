@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/form/form_controls.h"
 #include "app/form/general_format.h"
@@ -187,13 +189,44 @@ TEST_F(MainFormTest, FormToModelToFormReproducesEveryControl) {
   EXPECT_EQ(snapshot(), before);
 }
 
-TEST_F(MainFormTest, FourDigitRoundingIsStoredBack) {
+// A field shows its number in its short form (four digits, or the fifteen of F) but keeps the value
+// it was given until the user edits it: model -> form -> model changes no number, however many
+// digits it has. What the user types is stored as typed, also when it is the text shown.
+TEST_F(MainFormTest, AFieldKeepsTheValueItWasGivenUntilEdited) {
   open("Examples/enzyme.vmr");
-  OdeSettings.Tolerance = 0.0123456;
+  std::vector<std::pair<const FormBinding*, double>> given;
+  for (const FormBinding& b : FormBindings()) {
+    const std::string name = b.control;
+    if (b.show != ShowFormat::G4 && b.show != ShowFormat::F && b.show != ShowFormat::I) continue;
+    // The network counts follow the network (and its grid): tests of their own.
+    if (name == "Edit747777" || name == "Edit757777") continue;
+    const bool whole =
+        b.read == ReadConversion::Trunc || b.read == ReadConversion::Int || b.read == ReadConversion::IntD;
+    // Five digits for a count (four are shown), seventeen for a real number.
+    const double value = whole ? (name == "Edit17777" ? 123 : 12345) : 0.012345678901234567;
+    b.setNumber(value);
+    given.emplace_back(&b, value);
+  }
+  ASSERT_GT(given.size(), 40u);
   ModelToForm(view);
   EXPECT_EQ(view.text("Edit27777"), "0.01235");
-  FormToModel(view);
-  EXPECT_DOUBLE_EQ(OdeSettings.Tolerance, 0.01235);
+  EXPECT_EQ(view.text("Edit70"), "1.235E0004");
+  EXPECT_EQ(view.text("Edit94"), "0.0123456789012346");
+  ASSERT_EQ(FormToModel(view), 0);
+  for (const auto& [b, value] : given) EXPECT_EQ(b->getNumber(), value) << b->control;
+
+  // Typed texts are stored as they read: the shown text typed again, a new one, a copied one.
+  OdeSettings.TimeLimit = 321.8122;
+  ModelToForm(view);
+  EXPECT_EQ(view.text("Edit37777"), "321.8");
+  view.setText("Edit37777", "321.8");
+  view.setText("Edit27777", "0.5");
+  view.setText("Edit107", "77");  // copied into the implicit page's "Maximum Steps Number"
+  ASSERT_EQ(FormToModel(view), 0);
+  EXPECT_EQ(OdeSettings.TimeLimit, 321.8);
+  EXPECT_EQ(OdeSettings.Tolerance, 0.5);
+  EXPECT_EQ(ContinuationSettings.MaximumSteps, 77);
+  EXPECT_EQ(FitterSettings.Lambda, 0.012345678901234567);
 }
 
 TEST_F(MainFormTest, ConversionErrorStopsAtTheField) {
@@ -297,6 +330,31 @@ TEST_F(MainFormTest, ExperimentalGridReadRules) {
   EXPECT_EQ(data.Y[PointIndex(3, 3)], 0.5);
   EXPECT_EQ(data.Weight[PointIndex(3, 2)], 0);
   EXPECT_STREQ(data.Title[3], "title");
+}
+
+// The experimental-data grid shows its numbers in four digits and gives back the points it was
+// filled with (the example's data have seven); a cell the user writes gives what was written.
+TEST_F(MainFormTest, ExperimentalGridKeepsThePointsItShowsUntilACellIsWritten) {
+  testenv::WriteFile(folder + "/decay_fit.dat",
+                     testenv::ReadFile(testenv::ProgramHome() + "/Examples/decay_fit.dat"));
+  open("Examples/decay_fit.vmr");
+  ModelToForm(view);  // reads the data file
+  const ExperimentalDataBlock& data = *Store().ExperimentalData;
+  ASSERT_GT(data.PointCount[1], 3);
+  const std::vector<double> y(&data.Y[PointIndex(1, 1)], &data.Y[PointIndex(1, data.PointCount[1])] + 1);
+  const double x1 = data.X[PointIndex(1, 1)];
+  FormGrid& g = view.grid("StringGrid1");
+  EXPECT_EQ(g.cell(2, 4), FormatG4(y[0]));
+  ASSERT_NE(std::stod(g.cell(2, 4)), y[0]);
+  ASSERT_EQ(FormToModel(view), 0);
+  EXPECT_EQ(std::vector<double>(&data.Y[PointIndex(1, 1)], &data.Y[PointIndex(1, data.PointCount[1])] + 1),
+            y);
+  EXPECT_EQ(data.X[PointIndex(1, 1)], x1);
+  g.setCell(2, 5, "0.25");
+  ASSERT_EQ(FormToModel(view), 0);
+  EXPECT_EQ(data.Y[PointIndex(1, 1)], y[0]);
+  EXPECT_EQ(data.Y[PointIndex(1, 2)], 0.25);
+  EXPECT_EQ(data.Y[PointIndex(1, 3)], y[2]);
 }
 
 TEST_F(MainFormTest, NetworkGridWithoutTheMatrixKeepsTheMatrix) {

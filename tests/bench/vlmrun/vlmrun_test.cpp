@@ -252,8 +252,10 @@ TEST_F(VlmrunProgramTest, SignalsDuringAnOutputFileLeaveNoTemporaryFile) {
     }
     ASSERT_EQ(testenv::LeftTemporaryFiles(outFolder), 1);
     // A file made a moment ago may belong to a save that has yet to lock it: only one left alone
-    // for a while counts as stale.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    // for a while counts as stale. This one is made old at once.
+    for (const auto& entry : fs::directory_iterator(outFolder))
+      if (entry.path().filename().string().rfind("tmp", 0) == 0)
+        fs::last_write_time(entry.path(), fs::file_time_type::clock::now() - std::chrono::seconds(10));
     const Finished f = run({endless, "--task", "ode", "--time", "1", "--out", target});
     EXPECT_EQ(f.exit, kVlmrunOk) << f.err;
     EXPECT_EQ(testenv::LeftTemporaryFiles(outFolder), 0);

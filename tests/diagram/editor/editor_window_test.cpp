@@ -121,10 +121,9 @@ TEST_F(EditorWindowTest, OpensWithItsToolWindowsAndPaintsPageBorderAndGrid) {
   EXPECT_FALSE(window->Options()->isVisible());
   EXPECT_EQ(window->Painted, 1);
   glP()->update();
-  QTest::qWait(50);
   // Page white; a solid grid line at x = 100, a dotted one at x = 120 (a line on a pixel border
   // lands in either column).
-  EXPECT_EQ(ProbePixel(*glP(), 50, 50), QColor(255, 255, 255));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return ProbePixel(*glP(), 50, 50) == QColor(255, 255, 255); }, 5000));
   const auto dark = [this](int x, int y) {
     return ProbePixel(*glP(), x - 1, y) == QColor(0, 0, 0) || ProbePixel(*glP(), x, y) == QColor(0, 0, 0);
   };
@@ -140,8 +139,7 @@ TEST_F(EditorWindowTest, OpensWithItsToolWindowsAndPaintsPageBorderAndGrid) {
   QTest::keyClick(glP(), Qt::Key_G, Qt::ControlModifier);
   EXPECT_FALSE(window->Options()->cbGridVisible->isChecked());
   EXPECT_FALSE(Diagram().ShemaDoc.Get_Grid().Get_Visible());
-  QTest::qWait(50);
-  EXPECT_FALSE(dark(100, 210));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !dark(100, 210); }, 5000));
   // The frame rate appears after more than a second of paints.
   uint32_t now = 100000;
   const TickSource clock = EditorClock();
@@ -242,14 +240,16 @@ TEST_F(EditorWindowTest, ZoomScrollAndTheNavigationWindowFollowTheView) {
   // the centre, so its left edge is near canvas x = 198 + 2.
   tool("aZoomIn")->trigger();
   window->Navigation()->glP->update();
-  QTest::qWait(50);
-  const int x = 200 * 201 / 800;
-  int red = 0;
-  for (int y = 60; y < 140; ++y)
-    for (int dx = -2; dx <= 2; ++dx)
-      red += ProbePixel(*window->Navigation()->glP, x + dx, y).red() > 200 &&
-             ProbePixel(*window->Navigation()->glP, x + dx, y).green() < 60;
-  EXPECT_GT(red, 30);
+  const auto red = [&] {
+    const int x = 200 * 201 / 800;
+    int count = 0;
+    for (int y = 60; y < 140; ++y)
+      for (int dx = -2; dx <= 2; ++dx)
+        count += ProbePixel(*window->Navigation()->glP, x + dx, y).red() > 200 &&
+                 ProbePixel(*window->Navigation()->glP, x + dx, y).green() < 60;
+    return count;
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return red() > 30; }, 5000));
   // Keys pressed in the navigation window act on the editor.
   QTest::keyClick(window->Navigation(), Qt::Key_Right, Qt::ControlModifier);
   EXPECT_EQ(root.Get_DisplaceX(), 397);
@@ -384,8 +384,8 @@ TEST(EditorPlayerFlavour, TheWindowPicksNothingDrawsNoGridAndHidesItsStatusBar) 
   EXPECT_FALSE(window->Navigation()->isVisible());
   EXPECT_FALSE(window->UserToolBar()->isVisible());
   window->glP->update();
-  QTest::qWait(50);
-  EXPECT_EQ(ProbePixel(*window->glP, 50, 50), QColor(255, 255, 255));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return ProbePixel(*window->glP, 50, 50) == QColor(255, 255, 255); }, 5000));
   int black = 0;
   for (int y = 201; y < 241; ++y)
     for (int x : {99, 100}) black += ProbePixel(*window->glP, x, y) == QColor(0, 0, 0);
@@ -1028,7 +1028,8 @@ TEST_F(EditorWindowTest, AChangedDiagramIsNotDroppedWithoutAskingToSaveIt) {
       if (c.goesOn) {
         QTRY_VERIFY(!window);
       } else {
-        QTest::qWait(20);
+        // A window on its way out would go with the deletions the event loop has pending.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_TRUE(window);
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(Diagram().ShemaDoc.Get_Lines().GetCount(), lines);

@@ -181,8 +181,8 @@ TEST_F(DiagramGlTest, ClearPageAndFigureColoursReachThePixels) {
   point->Node.Get_Pen().Set_Color(0xFF0000);  // blue
   point->Node.Get_Pen().Set_Width(8);
   panel->update();
-  QTest::qWait(50);
-  EXPECT_EQ(ProbePixel(*panel, 700, 300), QColor(128, 128, 128));  // beyond the page: the clear colour
+  // Beyond the page: the clear colour.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ProbePixel(*panel, 700, 300) == QColor(128, 128, 128); }, 5000));
   EXPECT_EQ(ProbePixel(*panel, 300, 500), QColor(255, 255, 255));  // the page
   EXPECT_EQ(ProbePixel(*panel, 300, 300), QColor(255, 0, 0));      // the line
   EXPECT_EQ(ProbePixel(*panel, 300, 100), QColor(0, 0, 255));      // the point
@@ -320,7 +320,7 @@ TEST(OpenGLPanel, EventsRunWithTheContextCurrent) {
   panel.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
   panel.resize(300, 120);
-  QTest::qWait(50);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return resizes >= 2 && paints >= 1; }, 5000));
   EXPECT_EQ(inits, 1);
   EXPECT_GE(resizes, 2);
   EXPECT_GE(paints, 1);

@@ -93,8 +93,8 @@ TEST_F(ElementWindowsTest, ReactionDialogStoresTheFieldsBeforeTheFirstBadNumber)
   EXPECT_TRUE(child<QLineEdit>(dialog, "Edit12")->isEnabled());
   type(dialog, "Edit12", "-5");
   QTest::keyClick(dialog, Qt::Key_Escape);  // Esc presses OK
-  QApplication::processEvents();
-  EXPECT_TRUE(dialog.isNull());
+  // The window is deleted once the event loop gets to it.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));
   EXPECT_EQ(p.ReverseReactionID[2], 3);
   EXPECT_EQ(p.ExternalFluxID[2], 7);
   EXPECT_EQ(Store().FbaData->Internal[2].UseLower, 1);
@@ -110,8 +110,8 @@ TEST_F(ElementWindowsTest, OkAfterKnockoutWritesIntoNoOtherReaction) {
   EXPECT_EQ(Store().PATH->N1, 1);
   const std::string survivor = Store().PATH->ReactionNames[1];
   click(dialog, "OK");
-  QApplication::processEvents();
-  EXPECT_TRUE(dialog.isNull());
+  // The window is deleted once the event loop gets to it.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));
   EXPECT_EQ(Store().PATH->ReactionNames[1], survivor);
   EXPECT_NE(survivor, "Changed");
 }
@@ -121,7 +121,8 @@ TEST_F(ElementWindowsTest, DialogsCloseWithTheirModel) {
   QPointer<TfrmCompound> compound = ShowCompoundDialog(2);
   QPointer<TfrmFPathW> finder = ShowFindPathwayWindow();
   FreeModelStore();
-  QApplication::processEvents();
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return reaction.isNull() && compound.isNull() && finder.isNull(); }, 5000));
   EXPECT_TRUE(reaction.isNull());
   EXPECT_TRUE(compound.isNull());
   EXPECT_TRUE(finder.isNull());
@@ -163,8 +164,8 @@ TEST_F(ElementWindowsTest, CompoundDialogEditsLettersAndExchange) {
   EXPECT_TRUE(dialog->isVisible());
   type(dialog, "Edit8", "0.5");
   click(dialog, "OK");
-  QApplication::processEvents();
-  EXPECT_TRUE(dialog.isNull());
+  // The window is deleted once the event loop gets to it.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));
   EXPECT_EQ(Store().FbaData->Compound[2].BiomassComposition, 0.5);
 }
 
