@@ -326,6 +326,42 @@ TEST_F(ExamplesTest, DesignersTurnTheNetworkIntoAModelWithCatalogueLawsAndPools)
             std::string::npos);
 }
 
+// An ODE run of the flux model integrates the fluxes V with the balances F as their derivatives,
+// from the context's initial values. One designer pass leaves those empty, so the fluxes start
+// and stay at 0; with the starts (1, 0.6, 0.2) typed in, the balances F1 = -V1, F2 = -V1 + V3,
+// F3 = V1 - V2 give V1 = e^-t, V2 = e^-t - 0.4 cos t + 0.2 sin t, V3 = 0.4 sin t + 0.2 cos t. The
+// printed state is the fluxes.
+TEST_F(ExamplesTest, TheFluxModelsOdeRunIntegratesTheFluxes) {
+  const std::string made = folder + "/flux.vmr", out = folder + "/flux.out";
+  RunOutcome r =
+      run("atp_cycle.vmr", {"--create", "flux", "--task", "ode", "--control", "ComboBox4=5", "--save", made});
+  ASSERT_EQ(r.exit, kVlmrunOk) << r.out;
+  for (const char* line : {"\nV[1] = 0\n", "\nV[2] = 0\n", "\nV[3] = 0\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+
+  std::string texts = testenv::ReadFile(made);
+  const size_t at = texts.find("<INI 5\n#\n");
+  ASSERT_NE(at, std::string::npos);
+  texts.insert(at + 9, "V[1]=1;\nV[2]=0.6;\nV[3]=0.2;\n");
+  testenv::WriteFile(made, texts);
+  r = run("flux.vmr",
+          {"--task", "ode", "--control", "ComboBox4=5", "--time", "2", "--tol", "1e-10", "--out", out});
+  ASSERT_EQ(r.exit, kVlmrunOk) << r.out;
+  auto exact = [](int i, double t) {
+    const double v[] = {std::exp(-t), std::exp(-t) - 0.4 * std::cos(t) + 0.2 * std::sin(t),
+                        0.4 * std::sin(t) + 0.2 * std::cos(t)};
+    return v[i - 1];
+  };
+  for (int i = 1; i <= 3; ++i)
+    EXPECT_NEAR(after(r.out, "\nV[" + std::to_string(i) + "] = "), exact(i, 2), 1e-7) << i << r.out;
+  const auto table = rows(out);
+  ASSERT_GT(table.size(), 10u);
+  for (const auto& row : table) {
+    ASSERT_EQ(row.size(), 4u);
+    for (int i = 1; i <= 3; ++i) EXPECT_NEAR(row[i], exact(i, row[0]), 1e-5) << row[0];  // "%e" columns
+  }
+}
+
 TEST_F(ExamplesTest, AnSbmlFileRunsItsClosedForm) {
   const RunOutcome r = run("isomerisation.xml", {"--task", "ode", "--time", "1", "--tol", "1e-10"});
   ASSERT_EQ(r.exit, kVlmrunOk) << r.out;
