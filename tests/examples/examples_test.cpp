@@ -439,6 +439,40 @@ TEST_F(ExamplesTest, ControlsAreCheckedAsTheFormChecksThem) {
   }
 }
 
+// The bifurcation curve's step limit, which the page does not show, is set by the model file's
+// name for it; the caption "Maximum Steps Number" keeps naming the implicit page's limit, which a
+// bifurcation does not read. The brusselator's file keeps 3000 for the curve.
+TEST_F(ExamplesTest, TheBifurcationsStepLimitIsSetByItsOwnName) {
+  struct Case {
+    const char* task;
+    const char* control;
+    const char* logged;  // the limit the run logs
+    const char* total;   // "" when the curve ends at its range first
+  };
+  const Case cases[] = {
+      {"bifurcation", "Bifurcation Steps Number=30", "Steps Number = 30\n", " Total Steps 30\n"},
+      {"bifurcation", "Maximum Steps Number=30", "Steps Number = 3000\n", ""},
+      {"implicit", "Maximum Steps Number=30", "Steps Number = 30\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.task) + " " + c.control);
+    const RunOutcome r = run("brusselator.vmr", {"--task", c.task, "--control", c.control});
+    ASSERT_EQ(r.exit, kVlmrunOk) << r.out;
+    EXPECT_NE(r.out.find(c.logged), std::string::npos) << r.out;
+    if (c.total[0]) EXPECT_NE(r.out.find(c.total), std::string::npos) << r.out;
+  }
+  const RunOutcome bad =
+      run("brusselator.vmr", {"--task", "bifurcation", "--control", "Bifurcation Steps Number=many"});
+  EXPECT_EQ(bad.exit, kVlmrunBadArguments);
+  EXPECT_NE(bad.out.find("'many' is not a valid integer value for \"Bifurcation Steps Number\""),
+            std::string::npos)
+      << bad.out;
+  const RunOutcome help = run("brusselator.vmr", {"--help"});
+  const size_t page = help.out.find("Page \"Bifurcation\":");
+  ASSERT_NE(page, std::string::npos) << help.out;
+  EXPECT_LT(page, help.out.find("\"Bifurcation Steps Number\" (no control)"));
+}
+
 TEST_F(ExamplesTest, EnzymeDatabaseExampleBuildsAnOrganismModelThatRuns) {
   const std::string db = folder + "/enzyme_example.db", model = folder + "/exa.vmr";
   testenv::WriteFile(db, testenv::ReadFile(testenv::ProgramHome() + "/Examples/enzyme_example.db"));
