@@ -5,6 +5,7 @@
 
 #include "app/form/form_controls.h"
 #include "app/form/main_form.h"
+#include "core/store/model_settings.h"
 #include "core/util/conversion.h"
 
 namespace {
@@ -31,6 +32,29 @@ const std::vector<TaskPageRow>& taskPageRows() {
       {"fba", {kPageDesigner}},
   };
   return rows;
+}
+
+// Whole-number settings a run reads that no control of the window shows: the model file keeps them
+// under these names, and the driver sets them by the same names.
+struct StoredSettingRow {
+  const char* name;
+  const char* page;     // the page whose task reads it
+  const char* meaning;  // for the help
+  int& (*field)();
+};
+
+const std::vector<StoredSettingRow>& storedSettingRows() {
+  static const std::vector<StoredSettingRow> rows = {
+      {"Bifurcation Steps Number", kPageBifurcation, "the curve's step limit; 1 or less: none",
+       []() -> int& { return BifurcationPageSettings.StepsNumber; }},
+  };
+  return rows;
+}
+
+const StoredSettingRow* findStoredSetting(const std::string& name) {
+  for (const StoredSettingRow& row : storedSettingRows())
+    if (name == row.name) return &row;
+  return nullptr;
 }
 
 // Controls the form does not copy into the model but whose click or edit stores a value at once.
@@ -167,7 +191,15 @@ std::string ApplyControlSettings(const std::vector<std::pair<std::string, std::s
                                  const std::string& task) {
   MemoryFormView view;
   ModelToForm(view);
+  // The settings without a control go straight to the model, after the form's copy.
+  std::vector<std::pair<const StoredSettingRow*, int>> stored;
   for (const auto& [nameOrCaption, value] : settings) {
+    if (const StoredSettingRow* row = findStoredSetting(trimmed(nameOrCaption))) {
+      const std::optional<int> number = TryStrToInt(value);
+      if (!number) return "'" + value + "' is not a valid integer value for \"" + row->name + "\"";
+      stored.emplace_back(row, *number);
+      continue;
+    }
     std::string error;
     const ControlSpec* control = ResolveSettingControl(nameOrCaption, task, error);
     if (!control) return error;
@@ -179,6 +211,7 @@ std::string ApplyControlSettings(const std::vector<std::pair<std::string, std::s
   } catch (const ConversionError& e) {
     return e.what();
   }
+  for (const auto& [row, number] : stored) row->field() = number;
   return {};
 }
 
@@ -213,6 +246,8 @@ std::string ControlSettingsHelp() {
       }
       text += line + "\n";
     }
+    for (const StoredSettingRow& row : storedSettingRows())
+      if (row.page == page) text += "  \"" + std::string(row.name) + "\" (no control): " + row.meaning + "\n";
   }
   return text;
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "core/store/message_log.h"
 #include "core/store/model_file.h"
 #include "core/store/model_file_format.h"
@@ -170,7 +172,8 @@ std::string ExperimentalDataFaultText(const ExperimentalDataFault& fault) {
   return "line " + std::to_string(fault.line) + ": " + fault.problem;
 }
 
-int ReadExperimentalDataFrom(const std::string& path, ExperimentalDataFault* fault) {
+int ReadExperimentalDataFrom(const std::string& path, ExperimentalDataFault* fault,
+                             const std::function<bool()>& stopped) {
   ExperimentalDataFault unused;
   FaultNote note(fault ? *fault : unused);
   ModelStore& s = Store();
@@ -183,6 +186,16 @@ int ReadExperimentalDataFrom(const std::string& path, ExperimentalDataFault* fau
   // A pipe or a device would block the fit in the open or the reads: only a regular file is read.
   std::string problem;
   FILE* file = OpenRegularFileForReading(path, "r", &problem);
+  struct stat status {};
+  if (file && ::fstat(::fileno(file), &status) == 0 && status.st_size > kExperimentalDataFileLimit) {
+    std::fclose(file);
+    file = nullptr;
+    errno = EFBIG;
+    problem = "the file is " + std::to_string(static_cast<long long>(status.st_size)) +
+              " bytes long, more than the " + std::to_string(kExperimentalDataFileLimit) + " bytes that " +
+              std::to_string(kExperimentCapacity) + " experiments of " +
+              std::to_string(kPointsPerExperiment) + " points can take; it is not read";
+  }
   if (!file) {
     note(0, problem);
     if (ReportMissingExpData) {
@@ -202,7 +215,21 @@ int ReadExperimentalDataFrom(const std::string& path, ExperimentalDataFault* fau
   int droppedPoints = 0;
   int droppedExperiments = 0;
   const std::string tooManyExperiments = "more than " + std::to_string(kExperimentCapacity) + " experiments";
+  bool stop = false;
+  unsigned ticks = 0;
   for (int c = in.get(); c != EOF; c = in.get()) {
+    // Now and then: the caller's stop test, and the file's length, which may grow while it is read.
+    if ((++ticks & 0xFFFFu) == 0) {
+      if (stopped && stopped()) {
+        stop = true;
+        break;
+      }
+      if (std::ftell(file) > kExperimentalDataFileLimit) {
+        note(in.line(), "the file grew past " + std::to_string(kExperimentalDataFileLimit) +
+                            " bytes while it was read; it is read no further");
+        break;
+      }
+    }
     const int line = in.line();
     if (c == '%') {
       if (!readFitConditions(in, s.text(kFitConditionsSlot)))
@@ -292,6 +319,14 @@ int ReadExperimentalDataFrom(const std::string& path, ExperimentalDataFault* fau
   }
   const int readError = std::ferror(file) ? errno : 0;
   std::fclose(file);
+  if (stop) {
+    // What was read so far is not a data set: the counts of experiments and points are 0.
+    data.ExperimentCount = 0;
+    for (int n = 1; n <= kExperimentCapacity; ++n) data.PointCount[n] = 0;
+    note(0, "stopped while it was read");
+    WriteModelTextTempFiles();
+    return kExperimentalDataStopped;
+  }
   if (readError) note(0, std::strerror(readError));
   if (points > 0) note(firstPointLine, "expected a line \"$\" after the points, found the end of the file");
   if (droppedPoints || droppedExperiments) {

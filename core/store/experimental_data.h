@@ -3,7 +3,11 @@
 // each with its description and 52 named values. ReadExperimentalData loads it into the store's
 // ExperimentalData block and the fit-conditions text slot; WriteExperimentalDataFile writes it.
 
+#include <functional>
 #include <string>
+
+#include "core/store/model_file_format.h"
+#include "core/store/model_store.h"
 
 // The main window sets the first (1: show the missing-file message) and reads the second.
 extern int ReportMissingExpData;
@@ -25,12 +29,27 @@ struct ExperimentalDataFault {
 // "line 7: expected ..." (or the problem alone when it is not at one line).
 std::string ExperimentalDataFaultText(const ExperimentalDataFault& fault);
 
-// 0 after a read, 1 when the file could not be opened (the point counts are 0 then). A damaged file
-// is read as far as it goes (a value that is no number keeps its previous contents, reading goes on
-// at the next mark); the first fault goes to *fault.
+// The longest file whose contents the tables can hold: the fit conditions (a text slot, with room
+// for the blank lines the reader drops) and 52 experiments of 300 point lines, their "$", header
+// and title lines and 52 named values, each line up to the reader's piece of 1,024 characters. A
+// longer file is refused before it is read (a file of gigabytes would hold the fit for minutes),
+// and a file that grows past it while it is read is read no further.
+inline constexpr long long kExperimentalDataFileLimit =
+    2LL * kTextSlotSize +
+    1LL * kExperimentCapacity * (kPointsPerExperiment + 3 + kNamedValues) * kTextPieceSize;
+
+// ReadExperimentalDataFrom's result when its stop test asked it to stop.
+inline constexpr int kExperimentalDataStopped = 2;
+
+// 0 after a read, 1 when the file could not be opened or is longer than kExperimentalDataFileLimit
+// (the point counts are 0 then), kExperimentalDataStopped when `stopped` (tested now and then
+// while the file is read) said so. A damaged file is read as far as it goes (a value that is no
+// number keeps its previous contents, reading goes on at the next mark); the first fault goes to
+// *fault.
 int ReadExperimentalData(ExperimentalDataFault* fault = nullptr);
 // Reads a given file (the same rules).
-int ReadExperimentalDataFrom(const std::string& path, ExperimentalDataFault* fault = nullptr);
+int ReadExperimentalDataFrom(const std::string& path, ExperimentalDataFault* fault = nullptr,
+                             const std::function<bool()>& stopped = {});
 
 // Writes the fit conditions and every experiment with at least one point. Empty value names are
 // written, and kept in memory, as "tmp" (an empty variable name is written as "tmp"). False with the

@@ -17,6 +17,7 @@
 #include "core/util/message_text_count.h"
 #include "core/util/messages.h"
 #include "core/util/model_names.h"
+#include "engine/tasks/engine_host.h"
 #include "engine/tasks/model_evaluator.h"
 #include "engine/tasks/output_path.h"
 #include "engine/tasks/run_control.h"
@@ -101,6 +102,9 @@ int modelEquationCount() {
   return count;
 }
 
+// The line after "Aborted" when the run was stopped: the ODE run's word for a stop.
+constexpr const char* kUserBreak = "User Break";
+
 // An ErrorBox with the reason, which the log also keeps after the "Aborted" line.
 void refuse(const std::string& reason) {
   ErrorBox(reason.c_str());
@@ -138,6 +142,15 @@ void linlbf_rhs(double* y, double* F) {
   linlbf_extended_system(y, F, ier, ier2);
 }
 
+bool linlbf_stop_between_evaluations(std::chrono::steady_clock::time_point& served) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - served >= std::chrono::milliseconds(20)) {
+    Host().processPendingMessages();
+    served = std::chrono::steady_clock::now();
+  }
+  return ActiveRunControl().stopRequested();
+}
+
 void linlbf_extended_jacobian(const double* Y, LinlbfMatrix& J, int NX, int& ier, int& ier2) {
   LinlbfData& d = Linlbf();
   const int rows = NX - 1;
@@ -151,7 +164,13 @@ void linlbf_extended_jacobian(const double* Y, LinlbfMatrix& J, int NX, int& ier
   std::vector<double> y(Y, Y + NX + 1), f0(kLinlbfSlots, 0.0), f1(kLinlbfSlots, 0.0);
   linlbf_extended_system(y.data(), f0.data(), ier, ier2);
   if (ier != 0 || ier2 != 0) return;
+  auto served = std::chrono::steady_clock::now();
   auto column = [&](int j, int firstRow) {
+    // A stop ends the computation as a failed one; the caller tells the two apart.
+    if (linlbf_stop_between_evaluations(served)) {
+      ier = -1;
+      return false;
+    }
     const double saved = y[j];
     const double step = saved == 0.0 ? 1e-7 : std::fabs(saved) * 1e-7;
     y[j] = saved + step;
@@ -316,6 +335,12 @@ int linlbf_main(const RunInputs& inputs, RunControl& control) {
   LogPrintf("%s;\n", " ");
   // 11.
   linlbf_extended_jacobian(d.Y0.data(), d.ExtendedJacobian, NX, ier, ier2);
+  if (control.stopRequested()) {
+    lastRun.status = TaskStatus::Stopped;
+    result = -1;
+    abortReason = kUserBreak;
+    return finish();
+  }
   if (ier != 0 || ier2 != 0) {
     result = -8;
     return finish();
@@ -323,7 +348,11 @@ int linlbf_main(const RunInputs& inputs, RunControl& control) {
   // 12. The continuation solver follows the curve; it ends by its own rules and logs its end.
   linlbf_reset_monitor();
   lastRun = RunSolver(SolverId::Implicit, curveInputs, control);
-  if (lastRun.code == kLinlbfStartOutsideRange) {
+  if (lastRun.status == TaskStatus::Stopped) {
+    // A stopped curve is not a finished one.
+    result = -1;
+    abortReason = kUserBreak;
+  } else if (lastRun.code == kLinlbfStartOutsideRange) {
     // The model still holds the start the solver found.
     result = -2;
     abortReason = FormatText(

@@ -8,6 +8,7 @@
 // Vectors are 1-based: the extended vector Y has NX = N + NP components, Y[1..N] the state and
 // Y[N+1..NX] the free parameters; the extended right-hand side has NX - 1 components.
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,13 @@ int linlbf_extended_system(const double* Y, double* F, int& ier, int& ier2);
 void linlbf_extended_jacobian(const double* Y, LinlbfMatrix& J, int NX, int& ier, int& ier2);
 // The entry of the right-hand-side switch: y[1..NX] -> F[1..NX-1]; statuses are discarded.
 void linlbf_rhs(double* y, double* F);
+
+// Lets pending events run when 20 ms have passed since `served` (and restarts it there), then tells
+// whether Stop was pressed. Every evaluation of a curve's extended system may compute a test
+// function (a Lyapunov value costs the eigenvalues and two eliminations of order 2N), so the
+// Jacobians of that system, which the run computes between its points, can take seconds: they call
+// this between their columns, so Stop (or a signal to the driver) ends them there.
+bool linlbf_stop_between_evaluations(std::chrono::steady_clock::time_point& served);
 
 // ---- Test functions and special points.
 double linlbf_test_function(int k, int NX, const double* Y, int& fail);

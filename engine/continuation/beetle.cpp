@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -48,10 +49,13 @@ void evaluateAt(double* z, double* f) {
 
 }  // namespace
 
-void continuation_jacobian(double* z, const double* base, int n, double epsilon,
+bool continuation_jacobian(double* z, const double* base, int n, double epsilon,
                            std::vector<std::vector<double>>& a) {
   StateVector shifted{};
+  // A bifurcation's Jacobian can take seconds: Stop ends it between two columns.
+  auto served = std::chrono::steady_clock::now();
   for (int j = 1; j <= n; ++j) {
+    if (BifurcationRhsSwitch && j > 1 && linlbf_stop_between_evaluations(served)) return false;
     const double saved = z[j];
     // Below 1 in size a coordinate takes the step a zero one takes: a step relative to a tiny value
     // (an equilibrium at the origin, where the corrector drives the state towards 0) drowns in the
@@ -62,6 +66,7 @@ void continuation_jacobian(double* z, const double* base, int n, double epsilon,
     z[j] = saved;
     for (int i = 1; i < n; ++i) a[i][j] = (shifted[i] - base[i]) / delta;
   }
+  return true;
 }
 
 namespace {
@@ -184,7 +189,7 @@ int continuation_corrector(const RunControl& control, int k, double* z, int n, d
     // to the driver) reaches it there and not only at the next point.
     if (BifurcationRhsSwitch) Host().processPendingMessages();
     if (control.stopRequested()) return -5;
-    continuation_jacobian(z, rhs.data(), n, epsilon, a);
+    if (!continuation_jacobian(z, rhs.data(), n, epsilon, a)) return -5;
     for (int i = 1; i < n; ++i) delta[i] = -rhs[i];
     delta[n] = 0.0;
     if (continuation_linear_solve(a, n, delta.data(), runLogging) != 0) return -2;
@@ -205,7 +210,7 @@ int continuation_tangent(int k, double* z, int n, double epsilon, double* t) {
   SolverVectors.reserve(n);
   evaluateAt(z, rhs.data());
   for (int j = 1; j <= n; ++j) a[n][j] = j == k ? 1.0 : 0.0;
-  continuation_jacobian(z, rhs.data(), n, epsilon, a);
+  if (!continuation_jacobian(z, rhs.data(), n, epsilon, a)) return -5;
   for (int i = 1; i <= n; ++i) t[i] = i == n ? 1.0 : 0.0;
   if (continuation_linear_solve(a, n, t, runLogging) != 0) return -1;
   double norm = 0.0;
@@ -380,7 +385,9 @@ int ContinuationRun::stepLoop() {
         if (runLogging) LogPrintf("STEP1=%e\n", h);
       }
     }
-    if (continuation_tangent(k, v.Y.data(), n, c.DerivationStep, v.T.data()) != 0) return -4;
+    const int tangent = continuation_tangent(k, v.Y.data(), n, c.DerivationStep, v.T.data());
+    if (tangent == -5) return -1;  // stopped
+    if (tangent != 0) return -4;
     // The fixed index follows the coordinate that dominates the tangent.
     if (std::fabs(v.T[k]) <= 0.7071068) {
       int j = 1;
@@ -405,7 +412,9 @@ int ContinuationRun::stepLoop() {
     if (out != 0) return out;
     if (q == c.MaximumSteps) return 0;
     if (q >= limit) {
-      LogPrintf("Continuation ended after %d steps\n", q);
+      LogPrintf(
+          "Continuation ended after %d steps: the cap of a curve whose Steps Number (%d) is never reached\n",
+          q, c.MaximumSteps);
       return 0;
     }
   }
@@ -559,6 +568,7 @@ int ContinuationRun::run() {
   v.X0 = v.X;
   haveCurvePoint = true;
   const int tangent = continuation_tangent(k, v.X0.data(), n, c.DerivationStep, v.T.data());
+  if (tangent == -5) return finish(-1);
   if (tangent != 0) {
     if (runLogging) LogPrintf("Error:Tangnt: % d\n", tangent);
     return finish(-4);

@@ -66,8 +66,9 @@ extern ContinuationFitLink ContinuationFit;
 
 // ---- The continuation's building blocks (1-based vectors of kStateEntries). ----
 // Fills rows 1..n-1 of a with the difference-quotient Jacobian of F[1..n-1] at z, base = F(z); the
-// increment of column j is epsilon times the larger of |z[j]| and 1.
-void continuation_jacobian(double* z, const double* base, int n, double epsilon,
+// increment of column j is epsilon times the larger of |z[j]| and 1. False when a bifurcation's
+// Jacobian was stopped between its columns.
+bool continuation_jacobian(double* z, const double* base, int n, double epsilon,
                            std::vector<std::vector<double>>& a);
 // Solves a z = b through a decomposition with condition estimate; b becomes z. 0, or -1 when the
 // matrix is singular or too ill-conditioned (logged when logging).
@@ -77,7 +78,8 @@ int continuation_linear_solve(std::vector<std::vector<double>>& a, int n, double
 // requested (through the control). iterations receives the count used.
 int continuation_corrector(const RunControl& control, int k, double* z, int n, double epsilon,
                            double tolerance, int maxIterations, int* iterations = nullptr);
-// Unit tangent t at z with index k held, the Jacobian's step epsilon: 0, -1 solve refused.
+// Unit tangent t at z with index k held, the Jacobian's step epsilon: 0, -1 solve refused, -5 stop
+// requested.
 int continuation_tangent(int k, double* z, int n, double epsilon, double* t);
 
 // ---- The solvers. ----

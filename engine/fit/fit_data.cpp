@@ -8,7 +8,9 @@
 #include "core/util/messages.h"
 #include "engine/fit/fit_state.h"
 #include "engine/fit/fitter.h"
+#include "engine/tasks/engine_host.h"
 #include "engine/tasks/optimization_options.h"
+#include "engine/tasks/run_control.h"
 #include "engine/tasks/run_state.h"
 #include "platform/dialogs.h"
 
@@ -37,7 +39,13 @@ bool read_fit_experimental_data(const FitRunSettings& fit, bool geneticAlgorithm
   ReportMissingExpData = 1;
   ExperimentalDataFault fault;
   const std::string path = ExperimentalDataFilePath(fit.ExperimentalDataFileName);
-  const bool notOpened = ReadExperimentalDataFrom(path, &fault) != 0;
+  // Stop (or a signal to the driver) ends a long read; the run then ends as stopped, with no box.
+  const int read = ReadExperimentalDataFrom(path, &fault, [] {
+    Host().processPendingMessages();
+    return ActiveRunControl().stopRequested();
+  });
+  if (read == kExperimentalDataStopped) return false;
+  const bool notOpened = read != 0;
   if (!fitComparesWithData(fit.settings, geneticAlgorithm) || !Store().ExperimentalData) return true;
   const std::string file = "the experimental data file " + path;
   std::string reason;

@@ -484,7 +484,10 @@ void RegisterFittingSolver() {
     SolverOutcome outcome;
     outcome.fitParameters.emplace();
     outcome.code = run_fitting(inputs, control, &*outcome.fitParameters);
-    if (outcome.code != 0 || FitRunState.End == FitEnd::OutOfBounds || FitRunState.End == FitEnd::Failed)
+    // Stop while the data were read ends the fit before it starts, as stopped.
+    if (outcome.code == kExperimentalDataRefused && control.stopRequested())
+      outcome.status = TaskStatus::Stopped;
+    else if (outcome.code != 0 || FitRunState.End == FitEnd::OutOfBounds || FitRunState.End == FitEnd::Failed)
       outcome.status = TaskStatus::Failed;
     else if (control.stopRequested() || FitRunState.End == FitEnd::Stopped)
       outcome.status = TaskStatus::Stopped;

@@ -112,7 +112,7 @@ void RegisterGeneticSolver() {
   RegisterSolver(SolverId::GeneticFit, [](const RunInputs& inputs, RunControl& control) {
     SolverOutcome outcome;
     outcome.code = run_genetic_algorithm(inputs, control);
-    if (lastResult.stopped)
+    if (lastResult.stopped || (dataRefused && control.stopRequested()))
       outcome.status = TaskStatus::Stopped;
     else if (!lastResult.ok)
       outcome.status = TaskStatus::Failed;

@@ -598,10 +598,13 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
   if (!printer) out << MessageLogText();
   const int n = RunSystemDimension > 0 ? RunSystemDimension : ModelOptions.OdeDimension;
+  // The state is the X variables, or the fluxes V in the flux contexts, where the X variables are
+  // not the solver's.
+  const char* const state = ModelContext >= 4 ? "V" : "X";
   for (int i = 1; i <= n && i <= kMaxDimension; ++i) {
     char name[32], line[96];
-    std::snprintf(name, sizeof name, "X[%d]", i);
-    std::snprintf(line, sizeof line, "X[%d] = %.17g\n", i, GetVariable(name));
+    std::snprintf(name, sizeof name, "%s[%d]", state, i);
+    std::snprintf(line, sizeof line, "%s = %.17g\n", name, GetVariable(name));
     out << line;
   }
   if (!result.counters.empty()) out << result.counters << "\n";

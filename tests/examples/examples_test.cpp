@@ -326,6 +326,42 @@ TEST_F(ExamplesTest, DesignersTurnTheNetworkIntoAModelWithCatalogueLawsAndPools)
             std::string::npos);
 }
 
+// An ODE run of the flux model integrates the fluxes V with the balances F as their derivatives,
+// from the context's initial values. One designer pass leaves those empty, so the fluxes start
+// and stay at 0; with the starts (1, 0.6, 0.2) typed in, the balances F1 = -V1, F2 = -V1 + V3,
+// F3 = V1 - V2 give V1 = e^-t, V2 = e^-t - 0.4 cos t + 0.2 sin t, V3 = 0.4 sin t + 0.2 cos t. The
+// printed state is the fluxes.
+TEST_F(ExamplesTest, TheFluxModelsOdeRunIntegratesTheFluxes) {
+  const std::string made = folder + "/flux.vmr", out = folder + "/flux.out";
+  RunOutcome r =
+      run("atp_cycle.vmr", {"--create", "flux", "--task", "ode", "--control", "ComboBox4=5", "--save", made});
+  ASSERT_EQ(r.exit, kVlmrunOk) << r.out;
+  for (const char* line : {"\nV[1] = 0\n", "\nV[2] = 0\n", "\nV[3] = 0\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+
+  std::string texts = testenv::ReadFile(made);
+  const size_t at = texts.find("<INI 5\n#\n");
+  ASSERT_NE(at, std::string::npos);
+  texts.insert(at + 9, "V[1]=1;\nV[2]=0.6;\nV[3]=0.2;\n");
+  testenv::WriteFile(made, texts);
+  r = run("flux.vmr",
+          {"--task", "ode", "--control", "ComboBox4=5", "--time", "2", "--tol", "1e-10", "--out", out});
+  ASSERT_EQ(r.exit, kVlmrunOk) << r.out;
+  auto exact = [](int i, double t) {
+    const double v[] = {std::exp(-t), std::exp(-t) - 0.4 * std::cos(t) + 0.2 * std::sin(t),
+                        0.4 * std::sin(t) + 0.2 * std::cos(t)};
+    return v[i - 1];
+  };
+  for (int i = 1; i <= 3; ++i)
+    EXPECT_NEAR(after(r.out, "\nV[" + std::to_string(i) + "] = "), exact(i, 2), 1e-7) << i << r.out;
+  const auto table = rows(out);
+  ASSERT_GT(table.size(), 10u);
+  for (const auto& row : table) {
+    ASSERT_EQ(row.size(), 4u);
+    for (int i = 1; i <= 3; ++i) EXPECT_NEAR(row[i], exact(i, row[0]), 1e-5) << row[0];  // "%e" columns
+  }
+}
+
 TEST_F(ExamplesTest, AnSbmlFileRunsItsClosedForm) {
   const RunOutcome r = run("isomerisation.xml", {"--task", "ode", "--time", "1", "--tol", "1e-10"});
   ASSERT_EQ(r.exit, kVlmrunOk) << r.out;
@@ -401,6 +437,40 @@ TEST_F(ExamplesTest, ControlsAreCheckedAsTheFormChecksThem) {
     EXPECT_EQ(r.exit, kVlmrunBadArguments);
     EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
   }
+}
+
+// The bifurcation curve's step limit, which the page does not show, is set by the model file's
+// name for it; the caption "Maximum Steps Number" keeps naming the implicit page's limit, which a
+// bifurcation does not read. The brusselator's file keeps 3000 for the curve.
+TEST_F(ExamplesTest, TheBifurcationsStepLimitIsSetByItsOwnName) {
+  struct Case {
+    const char* task;
+    const char* control;
+    const char* logged;  // the limit the run logs
+    const char* total;   // "" when the curve ends at its range first
+  };
+  const Case cases[] = {
+      {"bifurcation", "Bifurcation Steps Number=30", "Steps Number = 30\n", " Total Steps 30\n"},
+      {"bifurcation", "Maximum Steps Number=30", "Steps Number = 3000\n", ""},
+      {"implicit", "Maximum Steps Number=30", "Steps Number = 30\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.task) + " " + c.control);
+    const RunOutcome r = run("brusselator.vmr", {"--task", c.task, "--control", c.control});
+    ASSERT_EQ(r.exit, kVlmrunOk) << r.out;
+    EXPECT_NE(r.out.find(c.logged), std::string::npos) << r.out;
+    if (c.total[0]) EXPECT_NE(r.out.find(c.total), std::string::npos) << r.out;
+  }
+  const RunOutcome bad =
+      run("brusselator.vmr", {"--task", "bifurcation", "--control", "Bifurcation Steps Number=many"});
+  EXPECT_EQ(bad.exit, kVlmrunBadArguments);
+  EXPECT_NE(bad.out.find("'many' is not a valid integer value for \"Bifurcation Steps Number\""),
+            std::string::npos)
+      << bad.out;
+  const RunOutcome help = run("brusselator.vmr", {"--help"});
+  const size_t page = help.out.find("Page \"Bifurcation\":");
+  ASSERT_NE(page, std::string::npos) << help.out;
+  EXPECT_LT(page, help.out.find("\"Bifurcation Steps Number\" (no control)"));
 }
 
 TEST_F(ExamplesTest, EnzymeDatabaseExampleBuildsAnOrganismModelThatRuns) {

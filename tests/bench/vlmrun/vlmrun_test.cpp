@@ -212,6 +212,48 @@ TEST_F(VlmrunProgramTest, SigtermStopsABifurcationInItsCorrector) {
   EXPECT_EQ(f.out.find("Initial Point AGAIN has NOT been  Found"), std::string::npos);
 }
 
+// SIGTERM reaches the Jacobian of a Flip curve's extended system at its start between two columns:
+// every column computes a Lyapunov value of 300 equations (eigenvalues, two eliminations of order
+// 600), so the whole Jacobian would take minutes. The run ends as stopped before the continuation
+// starts, and its log says so.
+TEST_F(VlmrunProgramTest, SigtermStopsABifurcationInTheJacobianAtItsStart) {
+  const int n = 300;
+  // A neutral pair q +- i and the decays -(1 + i/100) of the others; p moves X[3].
+  std::string ini = "p = 1;\nq = 0;\n",
+              rhs = "F[1] = q*X[1] - X[2];\nF[2] = X[1] + q*X[2];\nF[3] = p - 1.03*X[3];\n";
+  for (int i = 1; i <= n; ++i) ini += "X[" + std::to_string(i) + "] = " + (i == 3 ? "p/1.03" : "0") + ";\n";
+  for (int i = 4; i <= n; ++i)
+    rhs += "F[" + std::to_string(i) + "] = -" + std::to_string(1 + i / 100.0) + "*X[" + std::to_string(i) +
+           "];\n";
+  const std::string flip = model(ini, rhs, "flip.vmr", [n] {
+    Store().BifurcationData->IKR = 3;
+    CopyToField(ModelOptions.BifurcationParameterNames[1], "p");
+    CopyToField(ModelOptions.BifurcationParameterNames[2], "q");
+    CopyToField(ContinuationSettings.ParameterName, "p");
+    ModelOptions.OdeDimension = n;
+    BifurcationPageSettings.SystemDimension = n;
+    BifurcationPageSettings.SelectedIndex = n + 1;
+    BifurcationPageSettings.Minimum = 0;
+    BifurcationPageSettings.Maximum = 5;
+    BifurcationPageSettings.InitialStep = 0.01;
+    BifurcationPageSettings.Tolerance = 1e-8;
+    BifurcationPageSettings.StepsNumber = 100;
+  });
+  QProcess process;
+  process.start(VLMRUN_PATH, arguments({flip, "--task", "bifurcation"}));
+  ASSERT_TRUE(process.waitForStarted());
+  ASSERT_FALSE(privateFolderOf(process.processId()).empty());
+  ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+  const Finished f = collect(process);
+  EXPECT_FALSE(f.crashed);
+  EXPECT_EQ(f.exit, kVlmrunStopped) << f.err << f.out.substr(0, 2000);
+  EXPECT_NE(f.err.find("bifurcation: stopped"), std::string::npos) << f.err;
+  EXPECT_NE(f.out.find("Velmora-Linblf Aborted -1;\nUser Break\n"), std::string::npos)
+      << f.out.substr(0, 3000);
+  EXPECT_EQ(f.out.find("Algebraic System Dimension"), std::string::npos);
+  EXPECT_EQ(f.out.find("Succefully"), std::string::npos);
+}
+
 // A signal during a long run's --out leaves no temporary file beside the target: the ones that stop
 // the run end it with the file saved as far as it came, the others remove it as the program ends.
 // SIGKILL cannot be caught: the next save of that target removes what it left.

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "core/store/experimental_data.h"
 #include "core/util/file_helpers.h"
@@ -220,6 +221,50 @@ TEST_F(ExperimentalDataTest, MissingFileAndLimits) {
   EXPECT_FALSE(WriteExperimentalDataFile(path, &error));
   EXPECT_NE(error.find("Value name 3 of experiment 1"), std::string::npos);
   EXPECT_EQ(testenv::ReadFile(path), "kept\n");
+}
+
+// The length limit that refuses a file unread is above every file the tables can fill: the
+// writer's longest file (full fit conditions, 52 experiments of 300 points at the widest numbers,
+// names and titles at their longest) stays below it and reads back whole; a byte more than the
+// limit is refused with the reason and the counts at 0.
+TEST_F(ExperimentalDataTest, TheLengthLimitIsAboveEveryFileTheTablesCanFill) {
+  std::string conditions(kTextSlotSize - 1, 'c');
+  for (std::size_t i = 80; i < conditions.size(); i += 81) conditions[i] = '\n';
+  CopyToField(Store().text(kFitConditionsSlot), kTextSlotSize, conditions.c_str());
+  ExperimentalDataBlock& d = *Store().ExperimentalData;
+  const std::string name(kShortNameSize - 1, 'n');
+  for (int n = 1; n <= kExperimentCapacity; ++n) {
+    setExperiment(n, kPointsPerExperiment, name.c_str(), name.c_str());
+    d.UseFlag[n] = -2147483647;
+    for (int p = 1; p <= kPointsPerExperiment; ++p) {
+      const int i = PointIndex(n, p);
+      d.X[i] = d.Y[i] = d.Weight[i] = d.Deviation[i] = -1.7e308;
+    }
+    for (int j = 1; j <= kNamedValues; ++j) {
+      d.Values[n][j] = -1.7e308;
+      CopyToField(d.ValueNames[n][j], name.c_str());
+    }
+  }
+  const std::string path = folder + "/largest.dat";
+  std::string error;
+  ASSERT_TRUE(WriteExperimentalDataFile(path, &error)) << error;
+  const auto size = std::filesystem::file_size(path);
+  EXPECT_LT(size, static_cast<std::uintmax_t>(kExperimentalDataFileLimit));
+  FreeModelStore();
+  ASSERT_EQ(AllocateModelStore(), 1);
+  ExperimentalDataFault fault;
+  ASSERT_EQ(ReadExperimentalDataFrom(path, &fault), 0);
+  EXPECT_EQ(fault.problem, "");
+  EXPECT_EQ(Store().ExperimentalData->ExperimentCount, kExperimentCapacity);
+  EXPECT_EQ(Store().ExperimentalData->PointCount[kExperimentCapacity], kPointsPerExperiment);
+
+  std::filesystem::resize_file(path, kExperimentalDataFileLimit + 1);
+  EXPECT_EQ(ReadExperimentalDataFrom(path, &fault), 1);
+  EXPECT_EQ(fault.problem, "the file is " + std::to_string(kExperimentalDataFileLimit + 1) +
+                               " bytes long, more than the " + std::to_string(kExperimentalDataFileLimit) +
+                               " bytes that 52 experiments of 300 points can take; it is not read");
+  EXPECT_EQ(Store().ExperimentalData->PointCount[1], 0);
+  EXPECT_EQ(ExpDataMissing, 1);
 }
 
 // The data file is replaced only by a complete file: a pipe or device at its name is refused at

@@ -298,5 +298,85 @@ TEST_F(BifurcationVlmrunTest, StopDuringTheStartSearchsSteadyStateCheckEndsTheRu
   host.stopAtPendingCall = 0;
 }
 
+// A stopped curve ends as stopped and its log says so, where a finished one says "Succefully
+// finished": Stop at a point of an equilibrium curve, or at the first pass of events of a Flip
+// curve (in the corrector's search for a start).
+TEST_F(BifurcationVlmrunTest, AStoppedCurveIsLoggedAsStopped) {
+  struct Case {
+    const char* name;
+    int curve;
+    int stopAtPoint;
+    int stopAtPendingCall;
+  };
+  const Case cases[] = {{"at a point", 0, 10, 0}, {"in the search for a start", 3, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model(2, "a = 1;\nb = 2;\nX[1] = a;\nX[2] = b/a;\n",
+          "F[1] = a - (b + 1)*X[1] + X[1]*X[1]*X[2];\nF[2] = b*X[1] - X[1]*X[1]*X[2];\n", "b", "a");
+    BifurcationPageSettings.SelectedIndex = 3;
+    CopyToField(ContinuationSettings.ParameterName, "b");
+    EmptyMessageLog();
+    host.points.clear();
+    host.pointCount = host.pendingMessageCalls = 0;
+    host.stopAtPoint = c.stopAtPoint;
+    host.stopAtPendingCall = c.stopAtPendingCall;
+    const TaskResult r = run(c.curve, 0.001, 0.5, 3);
+    EXPECT_EQ(r.status, TaskStatus::Stopped) << log();
+    EXPECT_NE(log().find("Velmora-Linblf Aborted -1;\nUser Break\n ;\n"), std::string::npos) << log();
+    EXPECT_EQ(log().find("Succefully"), std::string::npos) << log();
+  }
+  host.stopAtPoint = host.stopAtPendingCall = 0;
+}
+
+// Stop ends a Jacobian of the extended system between two of its columns, not after the last: each
+// evaluation of this model takes a while (a loop), and the run makes only a few after the first
+// pass of events, where Stop is pressed at the second.
+TEST_F(BifurcationVlmrunTest, StopEndsAJacobianBetweenItsColumns) {
+  const int n = 40;
+  std::string
+      ini = "p = 1;\ncalls = 0;\n",
+      rhs =
+          "j = 0;\nwhile (j < 60000) { j = j + 1; t = exp(sin(j)) + log(2 + cos(j)) + sqrt(j) + atan(j); }\n"
+          "calls = calls + 1;\n";
+  for (int i = 1; i <= n; ++i) {
+    ini += "X[" + std::to_string(i) + "] = " + std::to_string(i) + ";\n";
+    rhs += "F[" + std::to_string(i) + "] = p*" + std::to_string(i) + " - X[" + std::to_string(i) + "];\n";
+  }
+  model(n, ini, rhs, "p");
+  ModelOptions.OdeDimension = n;
+  BifurcationPageSettings.SelectedIndex = n + 1;
+  CopyToField(ContinuationSettings.ParameterName, "p");
+  struct CountingHost : HeadlessHost {
+    using HeadlessHost::HeadlessHost;
+    std::vector<double> evaluationsAtPass;
+    void processPendingMessages() override {
+      HeadlessHost::processPendingMessages();
+      evaluationsAtPass.push_back(GetVariable("calls"));
+      if (evaluationsAtPass.size() == 2) control->requestStop();
+    }
+  } counting(control);
+  const ScopedEngineHost countingScope(&counting);
+  const TaskResult r = run(-1, 0.01, 0, 5);
+  EXPECT_EQ(r.status, TaskStatus::Stopped) << log();
+  ASSERT_GE(counting.evaluationsAtPass.size(), 2u) << log();
+  const double made = GetVariable("calls");
+  EXPECT_LT(made - counting.evaluationsAtPass[0], n / 2) << "a Jacobian has " << n + 1 << " columns";
+  EXPECT_NE(log().find("Velmora-Linblf Aborted -1;\nUser Break\n"), std::string::npos) << log();
+}
+
+// A curve with no step limit of its own ends at the solver's cap of 100,000 points, and the log
+// says that this is why it ended.
+TEST_F(BifurcationVlmrunTest, ACurveWithoutAStepLimitEndsAtTheCapAndSaysSo) {
+  model(1, "X[1] = 1;\np = 1;\n", "F[1] = p - X[1]*X[1];\n", "p");
+  ASSERT_EQ(runFile("cap.vmr", "p", -1, 1e-4, -1, 1e9), kVlmrunOk) << tail(output);
+  EXPECT_EQ(printedPoints(), kContinuationStepCap);
+  EXPECT_NE(
+      printed.find("Continuation ended after 100000 steps: the cap of a curve whose Steps Number (0) is "
+                   "never reached\nTotal Steps 100000\n"),
+      std::string::npos)
+      << tail(printed);
+  EXPECT_NE(printed.find("Velmora-Linlbf Succefully finished 0;\n"), std::string::npos) << tail(printed);
+}
+
 }  // namespace
 }  // namespace bifurcation_test

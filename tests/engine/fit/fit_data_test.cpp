@@ -173,4 +173,70 @@ TEST_F(FitDataTest, VlmrunFailsOnAnUnusableDataFile) {
   }
 }
 
+// A data file longer than any file the tables can hold (a sparse file of 8 GB) is refused before
+// it is read, by every method and task, naming its length and the limit, and is left as it was;
+// Stop (a signal to vlmrun) during the read of a long file ends the run as stopped.
+TEST_F(FitDataTest, AnOversizedDataFileIsRefusedUnreadAndTheReadCanBeStopped) {
+  const std::string model = folder + "/decay_fit.vmr", data = folder + "/decay_fit.dat";
+  const std::uintmax_t size = 8ull << 30;
+  const std::string limit = "the file is 8589934592 bytes long, more than the " +
+                            std::to_string(kExperimentalDataFileLimit) +
+                            " bytes that 52 experiments of 300 points can take; it is not read";
+  auto sparse = [&](const std::string& path) {
+    std::filesystem::remove(path);
+    testenv::WriteFile(path, "");
+    std::filesystem::resize_file(path, size);
+  };
+  InitialValueFitListRecord& list = InitialValueFitList;  // the nested fit's outer level: A
+  list.Count = 1;
+  list.Names = {"", "A"};
+  list.Lower = {0, 0};
+  list.Upper = {0, 5};
+  list.Steps = {0, 0.25};
+  list.Values = {0, 0};
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt, kFitGenetic, kFitNested, kFitIntervals}) {
+    SCOPED_TRACE(method);
+    saveData();
+    sparse(ExperimentalDataFilePath());
+    dialogs.messages.clear();
+    FitterSettings.Method = method;
+    EXPECT_EQ(run_fit_task(control).status, TaskStatus::Failed);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].request.text, ExperimentalDataFilePath() + ": " + limit);
+    EXPECT_EQ(FitRunState.ObjectiveEvaluations, 0);
+    EXPECT_EQ(std::filesystem::file_size(ExperimentalDataFilePath()), size);
+  }
+
+  struct Case {
+    const char* task;
+    bool oversized;  // else a long file of blanks, which holds no experiment
+    bool signal;
+    int exit;
+  };
+  const Case cases[] = {
+      {"fit", true, false, kVlmrunFailed},       {"genetic", true, false, kVlmrunFailed},
+      {"intervals", true, false, kVlmrunFailed}, {"nested", true, false, kVlmrunFailed},
+      {"fit", false, true, kVlmrunStopped},      {"genetic", false, true, kVlmrunStopped},
+      {"fit", false, false, kVlmrunFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.task) + (c.oversized ? " oversized" : " long") + (c.signal ? " signal" : ""));
+    testenv::WriteFile(model, testenv::ReadFile(testenv::ProgramHome() + "/Examples/decay_fit.vmr"));
+    if (c.oversized)
+      sparse(data);
+    else
+      testenv::WriteFile(data, std::string(4 << 20, ' '));
+    dialogs.messages.clear();
+    VlmrunStopSignal = c.signal ? 1 : 0;
+    std::ostringstream out, err;
+    EXPECT_EQ(RunVlmrun({model, "--task", c.task}, out, err), c.exit) << err.str() << out.str();
+    VlmrunStopSignal = 0;
+    EXPECT_NE(err.str().find(std::string(c.task) + (c.exit == kVlmrunStopped ? ": stopped" : ": failed")),
+              std::string::npos)
+        << err.str();
+    ASSERT_EQ(dialogs.messages.size(), c.signal ? 0u : 1u);
+    if (c.oversized) EXPECT_EQ(dialogs.messages[0].request.text, data + ": " + limit);
+  }
+}
+
 }  // namespace

@@ -617,3 +617,33 @@ TEST_F(OdeDriverTest, TheRunGoesByTheFamilyMemberAndOutputFileOfItsInputs) {
   }
   FamilySettings = FamilySettingsRecord();
 }
+
+// In the flux contexts the fluxes V are the state and the context's balances F their derivatives:
+// V1' = -V1, V2' = -V1 + V3, V3' = V1 - V2 from (1, 0.6, 0.2) is V1 = e^-t,
+// V2 = e^-t - 0.4 cos t + 0.2 sin t, V3 = 0.4 sin t + 0.2 cos t. The X variables are not the
+// state there and stay as the initial values left them.
+TEST_F(OdeDriverTest, AFluxContextIntegratesItsFluxes) {
+  const double t = 2;
+  const double exact[] = {0, std::exp(-t), std::exp(-t) - 0.4 * std::cos(t) + 0.2 * std::sin(t),
+                          0.4 * std::sin(t) + 0.2 * std::cos(t)};
+  for (int context = 4; context <= 7; ++context) {
+    SCOPED_TRACE(context);
+    setTexts("A = 1;\nB = 0;\nk = 1;\n", "V[1] = k*A;\nF[1] = -V[1];\nF[2] = V[1];\n");
+    CopyToField(Store().text(IniSlot(context)), kTextSlotSize,
+                "V[1] = 1;\nV[2] = 0.6;\nV[3] = 0.2;\nX[1] = 7;\n");
+    CopyToField(Store().text(RhsSlot(context)), kTextSlotSize,
+                "F[1] = -V[1];\nF[2] = -V[1] + V[3];\nF[3] = V[1] - V[2];\n");
+    ASSERT_TRUE(WriteModelTextTempFiles());
+    ModelContext = context;
+    ModelOptions.OdeDimension = 3;
+    OdeSettings.TimeLimit = t;
+    const TaskResult result = run_ode_task(control);
+    ASSERT_EQ(result.status, TaskStatus::Done) << log();
+    for (int i = 1; i <= 3; ++i) {
+      EXPECT_NEAR(FinalX[i], exact[i], 1e-7) << i;
+      EXPECT_NEAR(GetVariable("V[" + std::to_string(i) + "]"), exact[i], 1e-7) << i;
+    }
+    EXPECT_EQ(GetVariable("X[1]"), 7.0);
+  }
+  ModelContext = 1;
+}
