@@ -634,6 +634,37 @@ TEST_F(PlayerWindowTest, ResizeCaDrawsTheJunctionDiscWithTheFullHeightAsRadius) 
   EXPECT_LT(inside.blue(), 100);
 }
 
+// A huge value in one row of the shipped data is refused whether or not a frame falls near that
+// row: with many rows the frames pass between the rows around it.
+TEST_F(PlayerWindowTest, AHugeValueInOneRowOfTheShippedDataIsRefusedAtAnyRowCount) {
+  struct Case {
+    const char* column;
+    int rows;
+  };
+  const Case cases[] = {{"B", 21}, {"B", 60}, {"B", 121}, {"r1", 60}, {"r1", 121}};
+  openScheme(scheme);
+  const QStringList lines = QString::fromStdString(testenv::ReadFile(shippedData())).split('\n');
+  const QStringList names = lines[2].split(' ', Qt::SkipEmptyParts);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + " " + std::to_string(c.rows) + " rows");
+    QStringList kept = lines.mid(0, 3 + c.rows);
+    QStringList row20 = kept[3 + 19].split('\t', Qt::SkipEmptyParts);
+    row20[names.indexOf(c.column)] = "1e308";
+    kept[3 + 19] = row20.join('\t');
+    const std::string huge = dir.toStdString() + "/huge.plt";
+    testenv::WriteFile(huge, kept.join('\n').toStdString() + "\n");
+    dialogs.messages.clear();
+    openData(huge);
+    ASSERT_TRUE(messages().empty());
+    ASSERT_EQ(player->Data.RowCount, c.rows);
+    QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0], "The values of the data file cannot be shown: they are too large to scale");
+    EXPECT_FALSE(timer().Enabled());
+    EXPECT_TRUE(button("BitBtn2")->isEnabled());
+  }
+}
+
 }  // namespace
 
 // A scheme with a point's coordinate that is a word, a line's pen width that is empty, or a canvas
