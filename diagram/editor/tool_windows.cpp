@@ -27,6 +27,11 @@
 
 #include "core/util/conversion.h"
 #include "diagram/editor/editor_window.h"
+#include "diagram/diagram_messages.h"
+#include "diagram/figure_clipboard.h"
+#include "diagram/figure_geometry.h"
+#include "diagram/font_slots.h"
+#include "diagram/gl/font_cache.h"
 #include "diagram/gl/arrow.h"
 #include "diagram/gl/bitmap_figure.h"
 #include "diagram/gl/gl_routines.h"
@@ -656,12 +661,21 @@ void TfrmGLUserToolBar::aSelectFontExecute() {
   initial.colour = swapRedBlue(font.Get_Color());
   const std::optional<FontChoice> chosen = Dialogs().chooseFont(initial, "");
   if (!chosen) return;
-  font.Set_Name(QString::fromStdString(chosen->family));
+  // Stored by the family the font lookup finds again, without the foundry the dialog may show.
+  const QString family = FamilyWithoutFoundry(QString::fromStdString(chosen->family));
+  font.Set_Name(family);
   font.Set_Size(static_cast<uint16_t>(chosen->pointSize));
   font.Set_Bold(chosen->bold);
   font.Set_Italic(chosen->italic);
   if (chosen->colour) font.Set_Color(swapRedBlue(*chosen->colour));
   editor_.ApplyStyleToSelected();
+  // A face (or a style of it) the texts' lookup cannot find falls back to Arial: the user is told.
+  const FontNameChoice drawn = ChooseFontName(CollectStyleNames(CurrentFontCatalogue().FullNames(family)),
+                                              chosen->bold, chosen->italic);
+  if (drawn.name == QLatin1String("Arial") &&
+      family.compare(QLatin1String("Arial"), Qt::CaseInsensitive) != 0)
+    ShowMessage(QString::fromLatin1(kFontNotFoundText).arg(family).toStdString(),
+                ProgramTitle().toStdString().c_str(), MsgIcon::Warning);
 }
 
 void TfrmGLUserToolBar::SpeedButton29Click() {
