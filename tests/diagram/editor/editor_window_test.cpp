@@ -375,6 +375,30 @@ TEST_F(EditorWindowTest, ASavedDiagramReopensWithExactlyWhatWasDrawn) {
   EXPECT_TRUE(window->Editing.InputEnabled);
 }
 
+// The tool bar stands, at its own small size, in the screen's top left corner; a window grown to
+// an opened canvas near the bottom of the screen still lies within it.
+TEST_F(EditorWindowTest, TheToolBarStandsInTheScreensCornerAndAnOpenedCanvasKeepsTheWindowOnTheScreen) {
+  QWidget* toolBar = window->UserToolBar();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(toolBar));
+  const QRect available = window->screen()->availableGeometry();
+  EXPECT_EQ(toolBar->frameGeometry().topLeft(), available.topLeft());
+  EXPECT_EQ(toolBar->size(), QSize(116, 393));
+  EXPECT_TRUE(available.contains(toolBar->frameGeometry()));
+
+  QTemporaryDir dir;
+  const QString file = dir.filePath("page.xml");
+  dialogs.fileAnswers.push_back(file.toStdString());
+  tool("aSave")->trigger();
+  window->resize(400, 300);
+  window->move(available.left() + 300, available.bottom() - 320);
+  QTRY_COMPARE(window->frameGeometry().top(), available.bottom() - 320);
+  dialogs.fileAnswers.push_back(file.toStdString());
+  tool("aOpen")->trigger();
+  EXPECT_EQ(window->size(), QSize(850, 650));
+  EXPECT_TRUE(available.contains(window->frameGeometry()));
+  EXPECT_EQ(window->frameGeometry().left(), available.left() + 300);
+}
+
 TEST(EditorPlayerFlavour, TheWindowPicksNothingDrawsNoGridAndHidesItsStatusBar) {
   if (!glAvailable()) GTEST_SKIP() << "no OpenGL";
   Diagram().Reset();
