@@ -10,3 +10,6 @@ inline constexpr const char* kOpenReferenceText = "Open the reference \"%1\" in 
 inline constexpr const char* kCannotCopyTextStart = "Cannot copy ";
 inline constexpr const char* kCannotCopyTextMiddle = " to ";
 inline constexpr const char* kSaveChangesText = "Save changes?";
+// The font dialog's choice that the texts cannot be drawn in; %1 is the family.
+inline constexpr const char* kFontNotFoundText =
+    "The font \"%1\" in this style is not on the system: texts in it are drawn in Arial.";

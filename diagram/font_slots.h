@@ -47,3 +47,8 @@ class FontCatalogue {
   // Empty when no font has that full name.
   virtual QString FileOf(const QString& fullName) = 0;
 };
+
+// Font lists show a family that several foundries make with the foundry in brackets ("Nimbus Mono
+// PS [urw]"); the font system knows the family by its name alone. Any other name is returned as
+// it is.
+QString FamilyWithoutFoundry(const QString& name);

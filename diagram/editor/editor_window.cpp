@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QDomDocument>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QKeySequence>
 #include <QMenu>
@@ -311,6 +312,10 @@ QString TfrmGLMain::FitWindowToCanvas() {
   fittingWindow_ = true;
   resize(*size);
   fittingWindow_ = false;
+  // Grown to the canvas, the window still lies within the screen (and beside the editor's tool bar
+  // in the player).
+  MoveWithinArea(this, frameGeometry().topLeft(),
+                 Diagram().PlayerProgram ? PlayerArea() : AvailableScreenArea(this));
   glP->update();
   return QString();
 }
@@ -421,12 +426,38 @@ void TfrmGLMain::FormShow() {
   Exporting = false;
   CurrentDir = QDir::currentPath().left(255);
   if (d.PlayerProgram) {
+    const QRect area = PlayerArea();
+    MoveWithinArea(this, area.topLeft(), area);
     if (PlayerHooks().show) PlayerHooks().show();
     glP->setContextMenuPolicy(Qt::NoContextMenu);
     return;
   }
   if (navigation_) navigation_->show();
-  if (userToolBar_) userToolBar_->show();
+  if (userToolBar_) {
+    const QRect corner = ToolBarCorner();
+    MoveWithinScreen(userToolBar_, corner.topLeft());
+    userToolBar_->show();
+  }
+}
+
+QRect AreaBesideToolBar(const QRect& available, int toolBarFrameWidth) {
+  return available.adjusted(std::clamp(toolBarFrameWidth, 0, available.width()), 0, 0, 0);
+}
+
+QRect TfrmGLMain::ToolBarCorner() const {
+  const QRect available = AvailableScreenArea(this);
+  if (!userToolBar_) return QRect(available.topLeft(), QSize(0, 0));
+  // Its size once its layout has set it, as showing it would.
+  if (QLayout* layout = userToolBar_->layout()) layout->activate();
+  QSize size = userToolBar_->frameGeometry().size();
+  // Until a window manager has framed it, room for a border on either side and a gap.
+  constexpr int kUnframedAllowance = 16;
+  if (size == userToolBar_->size()) size.rwidth() += kUnframedAllowance;
+  return QRect(available.topLeft(), size.boundedTo(available.size()));
+}
+
+QRect TfrmGLMain::PlayerArea() const {
+  return AreaBesideToolBar(AvailableScreenArea(this), ToolBarCorner().width());
 }
 
 void TfrmGLMain::showEvent(QShowEvent* event) {

@@ -114,6 +114,12 @@ class TfrmGLMain : public QMainWindow, public DiagramViews, public EditorHost {
   TfrmGLUserToolBar* UserToolBar() const;
   TfrmGLComment* Comment() const;
   TfrmGLReference* Reference() const;
+  // The corner the editor's tool bar takes, always on top: the top left of the screen's free area,
+  // as wide as the tool bar with its frame. The player program, whose tool bar is never shown,
+  // keeps its windows out of the corner, so that a diagram editor beside it never covers them.
+  QRect ToolBarCorner() const;
+  // Where the player program's windows go: the screen's free area right of that corner.
+  QRect PlayerArea() const;
   // True from the window's close on; it is deleted soon after, and whoever holds it treats it as
   // gone from here.
   bool IsClosed() const { return closed_; }
@@ -178,6 +184,10 @@ class TfrmGLMain : public QMainWindow, public DiagramViews, public EditorHost {
   // paint.
   std::unique_ptr<HeapReserve> openReserve_;
 };
+
+// The part of the screen's free area right of a tool bar standing in its top left corner, with
+// the tool bar's frame width.
+QRect AreaBesideToolBar(const QRect& available, int toolBarFrameWidth);
 
 // Key code and shift state of a Qt key event in the editor's terms (0 for keys it has no use for).
 int EditorKeyCode(const QKeyEvent& event);

@@ -17,6 +17,8 @@
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QPlainTextEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
@@ -27,6 +29,11 @@
 
 #include "core/util/conversion.h"
 #include "diagram/editor/editor_window.h"
+#include "diagram/diagram_messages.h"
+#include "diagram/figure_clipboard.h"
+#include "diagram/figure_geometry.h"
+#include "diagram/font_slots.h"
+#include "diagram/gl/font_cache.h"
 #include "diagram/gl/arrow.h"
 #include "diagram/gl/bitmap_figure.h"
 #include "diagram/gl/gl_routines.h"
@@ -411,6 +418,120 @@ void TfrmGLNav::keyPressEvent(QKeyEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // Tool bar
 
+namespace {
+
+// The tool bar's button pictures, drawn here: each shows what its command draws or does, so the
+// buttons stay small and the window keeps its narrow column.
+QIcon ToolGlyph(const QString& name) {
+  constexpr int kSide = 18;
+  QPixmap pixmap(kSide, kSide);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::black, 1.5));
+  const auto arrowHead = [&p](QPointF tip, QPointF from) {
+    const QLineF back(tip, from);
+    QLineF a = back, b = back;
+    a.setLength(5);
+    b.setLength(5);
+    a.setAngle(back.angle() + 30);
+    b.setAngle(back.angle() - 30);
+    p.drawLine(a);
+    p.drawLine(b);
+  };
+  const auto letter = [&p](const QString& text) {
+    QFont font = p.font();
+    font.setPixelSize(13);
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(QRect(0, 0, kSide, kSide), Qt::AlignCenter, text);
+  };
+  if (name == "aSelectFigure") {
+    p.setBrush(Qt::white);
+    p.drawPolygon(QPolygonF({{4, 2}, {4, 15}, {7.5, 11.5}, {10, 16}, {12, 15}, {9.5, 10.5}, {14, 10.5}}));
+  } else if (name == "aDrawPoint") {
+    p.setBrush(Qt::black);
+    p.drawEllipse(QPointF(9, 9), 2.5, 2.5);
+  } else if (name == "aDrawLine") {
+    p.drawLine(QPointF(3, 15), QPointF(15, 3));
+  } else if (name == "aDrawCurve") {
+    QPainterPath path(QPointF(2, 14));
+    path.cubicTo(QPointF(6, 0), QPointF(12, 18), QPointF(16, 4));
+    p.drawPath(path);
+  } else if (name == "aDrawCircle") {
+    p.drawEllipse(QPointF(9, 9), 6.5, 6.5);
+  } else if (name == "aDrawArrow") {
+    p.drawLine(QPointF(2, 9), QPointF(16, 9));
+    arrowHead({16, 9}, {2, 9});
+  } else if (name == "aDrawEllipse") {
+    p.drawEllipse(QRectF(1.5, 4.5, 15, 9));
+  } else if (name == "aDrawRectangle") {
+    p.drawRect(QRectF(2.5, 4.5, 13, 9));
+  } else if (name == "aDrawText") {
+    letter(QStringLiteral("T"));
+  } else if (name == "aProgressBarH") {
+    p.drawRect(QRectF(1.5, 6.5, 15, 5));
+    p.fillRect(QRectF(1.5, 6.5, 8, 5), Qt::black);
+  } else if (name == "aProgressBarV") {
+    p.drawRect(QRectF(6.5, 1.5, 5, 15));
+    p.fillRect(QRectF(6.5, 8.5, 5, 8), Qt::black);
+  } else if (name == "aCombineArrow") {
+    p.drawLine(QPointF(2, 3), QPointF(9, 9));
+    p.drawLine(QPointF(2, 15), QPointF(9, 9));
+    p.drawLine(QPointF(9, 9), QPointF(16, 9));
+    arrowHead({16, 9}, {9, 9});
+  } else if (name == "aDrawBmp") {
+    p.drawRect(QRectF(1.5, 3.5, 15, 11));
+    p.drawPolyline(QPolygonF({{2, 14}, {7, 8}, {10, 11}, {12, 9}, {16, 14}}));
+  } else if (name == "aSelectPen") {
+    p.drawLine(QPointF(4, 14), QPointF(14, 4));
+    p.drawLine(QPointF(3, 15), QPointF(5, 15));
+  } else if (name == "aSelectBrush") {
+    p.setBrush(QColor(0x80, 0x80, 0x80));
+    p.drawRect(QRectF(2.5, 2.5, 13, 13));
+  } else if (name == "aSelectFont") {
+    letter(QStringLiteral("A"));
+  } else if (name == "aAddComment") {
+    p.drawRoundedRect(QRectF(1.5, 2.5, 15, 10), 2, 2);
+    p.drawLine(QPointF(5, 12.5), QPointF(4, 16));
+  } else if (name == "aAddReference") {
+    letter(QStringLiteral("@"));
+  } else if (name == "aZoomIn" || name == "aZoomOut") {
+    p.drawEllipse(QPointF(7.5, 7.5), 5, 5);
+    p.drawLine(QPointF(11, 11), QPointF(16, 16));
+    p.drawLine(QPointF(5, 7.5), QPointF(10, 7.5));
+    if (name == "aZoomIn") p.drawLine(QPointF(7.5, 5), QPointF(7.5, 10));
+  } else if (name.startsWith("aMove")) {
+    const QPointF centre(9, 9);
+    const QPointF tip = name == "aMoveUp"     ? QPointF(9, 2)
+                        : name == "aMoveDown" ? QPointF(9, 16)
+                        : name == "aMoveLeft" ? QPointF(2, 9)
+                                              : QPointF(16, 9);
+    const QPointF tail = centre * 2 - tip;
+    p.drawLine(tail, tip);
+    arrowHead(tip, tail);
+  } else if (name == "aEditConfig") {
+    for (const qreal y : {4.5, 9.0, 13.5}) p.drawLine(QPointF(2, y), QPointF(16, y));
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(6, 4.5), 2, 2);
+    p.drawEllipse(QPointF(12, 9), 2, 2);
+    p.drawEllipse(QPointF(8, 13.5), 2, 2);
+  } else if (name == "aNew") {
+    p.drawPolygon(QPolygonF({{4, 1.5}, {11, 1.5}, {14, 4.5}, {14, 16.5}, {4, 16.5}}));
+  } else if (name == "aSave") {
+    p.drawRect(QRectF(2.5, 2.5, 13, 13));
+    p.fillRect(QRectF(5, 2.5, 8, 5), Qt::black);
+  } else if (name == "aOpen") {
+    p.drawPolygon(QPolygonF({{1.5, 4.5}, {6.5, 4.5}, {8, 6}, {16.5, 6}, {16.5, 15.5}, {1.5, 15.5}}));
+  } else if (name == "SpeedButton29") {
+    p.drawEllipse(QPointF(7.5, 7.5), 5, 5);
+    p.drawLine(QPointF(11, 11), QPointF(16, 16));
+  }
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
 TfrmGLUserToolBar::TfrmGLUserToolBar(TfrmGLMain& editor)
     : QWidget(&editor, Qt::Tool | Qt::WindowStaysOnTopHint), editor_(editor) {
   setObjectName("frmGLUserToolBar");
@@ -434,6 +555,7 @@ TfrmGLUserToolBar::TfrmGLUserToolBar(TfrmGLMain& editor)
   const auto button = [&](QGridLayout* grid, QAction* action, bool flat) {
     auto* b = new QToolButton(this);
     b->setObjectName(QStringLiteral("btn") + action->objectName());
+    action->setIcon(ToolGlyph(action->objectName()));
     b->setDefaultAction(action);
     b->setAutoRaise(flat);
     const int n = grid->count();
@@ -486,6 +608,7 @@ TfrmGLUserToolBar::TfrmGLUserToolBar(TfrmGLMain& editor)
   Edit1->setObjectName("Edit1");
   auto* find = new QToolButton(this);
   find->setObjectName("SpeedButton29");
+  find->setIcon(ToolGlyph(find->objectName()));
   connect(find, &QToolButton::clicked, this, [this] { SpeedButton29Click(); });
   const int rows = draw->rowCount();
   draw->addWidget(Edit1, rows, 0, 1, 3);
@@ -656,12 +779,21 @@ void TfrmGLUserToolBar::aSelectFontExecute() {
   initial.colour = swapRedBlue(font.Get_Color());
   const std::optional<FontChoice> chosen = Dialogs().chooseFont(initial, "");
   if (!chosen) return;
-  font.Set_Name(QString::fromStdString(chosen->family));
+  // Stored by the family the font lookup finds again, without the foundry the dialog may show.
+  const QString family = FamilyWithoutFoundry(QString::fromStdString(chosen->family));
+  font.Set_Name(family);
   font.Set_Size(static_cast<uint16_t>(chosen->pointSize));
   font.Set_Bold(chosen->bold);
   font.Set_Italic(chosen->italic);
   if (chosen->colour) font.Set_Color(swapRedBlue(*chosen->colour));
   editor_.ApplyStyleToSelected();
+  // A face (or a style of it) the texts' lookup cannot find falls back to Arial: the user is told.
+  const FontNameChoice drawn = ChooseFontName(CollectStyleNames(CurrentFontCatalogue().FullNames(family)),
+                                              chosen->bold, chosen->italic);
+  if (drawn.name == QLatin1String("Arial") &&
+      family.compare(QLatin1String("Arial"), Qt::CaseInsensitive) != 0)
+    ShowMessage(QString::fromLatin1(kFontNotFoundText).arg(family).toStdString(),
+                ProgramTitle().toStdString().c_str(), MsgIcon::Warning);
 }
 
 void TfrmGLUserToolBar::SpeedButton29Click() {

@@ -144,14 +144,22 @@ QString stringOf(FcPattern* p, const char* object, int index = 0) {
   return QString::fromUtf8(reinterpret_cast<const char*>(s));
 }
 
-// The English full name of a font (the first one when none is marked English).
+// The English full name of a font (the first one when none is marked English). Of several English
+// names the one made of the family and the style words is taken, as the style lookup reads them;
+// OpenType fonts also carry a PostScript-like one ("NimbusMonoPS-BoldItalic") whose run-together
+// style words would read as another style.
 QString fullNameOf(FcPattern* p) {
+  const QString family = stringOf(p, FC_FAMILY);
+  QString english;
   for (int i = 0;; ++i) {
     const QString lang = stringOf(p, FC_FULLNAMELANG, i);
     if (lang.isEmpty()) break;
-    if (lang == QLatin1String("en")) return stringOf(p, FC_FULLNAME, i);
+    if (lang != QLatin1String("en")) continue;
+    const QString name = stringOf(p, FC_FULLNAME, i);
+    if (!family.isEmpty() && name.startsWith(family, Qt::CaseInsensitive)) return name;
+    if (english.isEmpty()) english = name;
   }
-  return stringOf(p, FC_FULLNAME, 0);
+  return english.isEmpty() ? stringOf(p, FC_FULLNAME, 0) : english;
 }
 
 // "Oblique" reads as "Italic"; "Book" is the regular style.
@@ -199,7 +207,7 @@ const QHash<QString, QString>& fileIndex() {
     QHash<QString, QString> files;
     PatternPtr pattern(FcPatternCreate());
     FcObjectSet* objects =
-        FcObjectSetBuild(FC_FULLNAME, FC_FULLNAMELANG, FC_FILE, static_cast<char*>(nullptr));
+        FcObjectSetBuild(FC_FAMILY, FC_FULLNAME, FC_FULLNAMELANG, FC_FILE, static_cast<char*>(nullptr));
     const FontSetPtr set(FcFontList(nullptr, pattern.get(), objects));
     FcObjectSetDestroy(objects);
     for (int i = 0; set && i < set->nfont; ++i) {
@@ -214,7 +222,9 @@ const QHash<QString, QString>& fileIndex() {
 
 }  // namespace
 
-QStringList FontconfigCatalogue::FullNames(const QString& face) {
+QStringList FontconfigCatalogue::FullNames(const QString& taggedFace) {
+  // A diagram may carry a family as a font list showed it, with its foundry.
+  const QString face = FamilyWithoutFoundry(taggedFace);
   const QString key = face.toLower();
   if (const auto known = names_.constFind(key); known != names_.constEnd()) return *known;
   FcInit();

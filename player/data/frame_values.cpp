@@ -9,6 +9,13 @@
 
 namespace {
 
+// Column j's value v as a display size on the scales s.
+double ScaledValue(const VisualizationData& data, const FrameScales& s, int j, double v) {
+  if (j <= data.SpeciesCount)
+    return (v - s.Cmin) * (s.RectangleMode ? s.HeightV : s.RadiusC) / (s.Cmax - s.Cmin);
+  return (v - s.Vmin) * s.HeightV / (s.Vmax - s.Vmin);
+}
+
 // Fills the frames whose time lies in [t0, t1] from rows n and n + 1; firstFrame is where the scan
 // starts and receives the first frame after the interval once the scan passes t1.
 void ResampleInterval(const VisualizationData& data, const FrameScales& s, int frameCount, double timeStep,
@@ -27,12 +34,7 @@ void ResampleInterval(const VisualizationData& data, const FrameScales& s, int f
     const double a = width != 0 ? (t1 - t) / width : 0.0;
     const double b = width != 0 ? (t - t0) / width : 1.0;
     for (int j = 1; j < columns; ++j) {
-      double v = data.Series[j][n] * a + data.Series[j][n + 1] * b;
-      if (j <= data.SpeciesCount)
-        v = (v - s.Cmin) * (s.RectangleMode ? s.HeightV : s.RadiusC) / (s.Cmax - s.Cmin);
-      else
-        v = (v - s.Vmin) * s.HeightV / (s.Vmax - s.Vmin);
-      frames[j][f] = v;
+      frames[j][f] = ScaledValue(data, s, j, data.Series[j][n] * a + data.Series[j][n + 1] * b);
     }
   }
 }
@@ -56,6 +58,12 @@ std::vector<std::vector<double>> PrepareFrames(const VisualizationData& data, co
     const auto [tmin, tmax] = std::minmax_element(data.Series[0].begin(), data.Series[0].end());
     if (!std::isfinite(*tmax - *tmin)) throw std::runtime_error(kValuesCannotBeShownText);
   }
+  // Every value of every column must have a size, whether or not a frame falls near its row: a
+  // huge value between two frames would otherwise only stretch the scale until all else is 0.
+  for (int j = 1; j < data.ColumnCount(); ++j)
+    for (int n = 0; n < data.RowCount; ++n)
+      if (!std::isfinite(ScaledValue(data, scales, j, data.Series[j][n])))
+        throw std::runtime_error(kValuesCannotBeShownText);
   int firstFrame = 0;
   for (int n = 0; n + 1 < data.RowCount; ++n)
     ResampleInterval(data, scales, count, timeStep, frames, data.Series[0][n], data.Series[0][n + 1], n,

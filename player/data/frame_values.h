@@ -17,9 +17,9 @@ struct FrameScales {
 
 // Column 0 stays 0; entry [j][f] is column j at time f x timeStep (frames start at time 0, not at
 // the data's first time), linearly interpolated between the rows around it and scaled; frames
-// outside the data stay 0. The caller ensures Vmax != Vmin and Cmax != Cmin. Values so large that a
-// difference between them overflows (near +-1e308) have no size on the screen: then
-// std::runtime_error with kValuesCannotBeShownText, instead of frames that draw nothing.
+// outside the data stay 0. The caller ensures Vmax != Vmin and Cmax != Cmin. Values so large that
+// scaling them overflows (near +-1e308), in any row of any column, have no size on the screen:
+// then std::runtime_error with kValuesCannotBeShownText, instead of frames that draw nothing.
 std::vector<std::vector<double>> PrepareFrames(const VisualizationData& data, const FrameScales& scales,
                                                int frameCount, double timeStep);
 

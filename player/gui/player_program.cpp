@@ -5,6 +5,7 @@
 
 #include "diagram/diagram_context.h"
 #include "diagram/editor/editor_window.h"
+#include "platform/gui/screen_placement.h"
 
 PlayerProgram::~PlayerProgram() {
   PlayerHooks() = PlayerWindowHooks{};
@@ -18,7 +19,11 @@ void PlayerProgram::Install() {
     Diagram().ResizeCombineArrows = [player = player_] { return player && player->CheckBox1->isChecked(); };
   };
   hooks.show = [this] {
-    if (player_) player_->show();
+    if (!player_) return;
+    player_->show();
+    // At its place as far as the room beside the editor's tool bar allows, as the diagram window.
+    if (auto* main = dynamic_cast<TfrmGLMain*>(player_->parentWidget()))
+      MoveWithinArea(player_, player_->frameGeometry().topLeft(), main->PlayerArea());
   };
   hooks.storeOptions = [this] {
     if (player_) player_->StoreOptions();

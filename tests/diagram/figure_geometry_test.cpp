@@ -232,6 +232,21 @@ TEST(FontStyleNamesTest, RussianStyleWordsGiveLatinVariants) {
   EXPECT_EQ(LastWordPosition("Bol", "Bold"), -1);
 }
 
+// A family as font lists show it when several foundries make it loses the foundry; names that
+// only contain brackets keep them.
+TEST(FontStyleNamesTest, AFoundryTagIsTakenOffTheFamily) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Nimbus Mono PS [urw]", "Nimbus Mono PS"},
+      {"DejaVu Sans  [PfEd] ", "DejaVu Sans"},
+      {"Arial", "Arial"},
+      {"Odd [name] Font", "Odd [name] Font"},
+      {"[urw]", "[urw]"},
+      {"", ""},
+  };
+  for (const auto& [name, family] : cases)
+    EXPECT_EQ(FamilyWithoutFoundry(QString::fromUtf8(name)), family) << name;
+}
+
 TEST(FontSlotTable, SlotsAreSharedFreedAndReused) {
   TglFontTable table;
   EXPECT_EQ(table.FindSlot("a.ttf", 9), -1);

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScreen>
 #include <QSlider>
 #include <QStatusBar>
@@ -371,6 +373,30 @@ TEST_F(EditorWindowTest, ASavedDiagramReopensWithExactlyWhatWasDrawn) {
   tool("aOpen")->trigger();
   EXPECT_EQ(dialogs.messages.size(), 1u);
   EXPECT_TRUE(window->Editing.InputEnabled);
+}
+
+// The tool bar stands, at its own small size, in the screen's top left corner; a window grown to
+// an opened canvas near the bottom of the screen still lies within it.
+TEST_F(EditorWindowTest, TheToolBarStandsInTheScreensCornerAndAnOpenedCanvasKeepsTheWindowOnTheScreen) {
+  QWidget* toolBar = window->UserToolBar();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(toolBar));
+  const QRect available = window->screen()->availableGeometry();
+  EXPECT_EQ(toolBar->frameGeometry().topLeft(), available.topLeft());
+  EXPECT_EQ(toolBar->size(), QSize(116, 393));
+  EXPECT_TRUE(available.contains(toolBar->frameGeometry()));
+
+  QTemporaryDir dir;
+  const QString file = dir.filePath("page.xml");
+  dialogs.fileAnswers.push_back(file.toStdString());
+  tool("aSave")->trigger();
+  window->resize(400, 300);
+  window->move(available.left() + 300, available.bottom() - 320);
+  QTRY_COMPARE(window->frameGeometry().top(), available.bottom() - 320);
+  dialogs.fileAnswers.push_back(file.toStdString());
+  tool("aOpen")->trigger();
+  EXPECT_EQ(window->size(), QSize(850, 650));
+  EXPECT_TRUE(available.contains(window->frameGeometry()));
+  EXPECT_EQ(window->frameGeometry().left(), available.left() + 300);
 }
 
 TEST(EditorPlayerFlavour, TheWindowPicksNothingDrawsNoGridAndHidesItsStatusBar) {
@@ -1091,6 +1117,97 @@ TEST_F(EditorWindowTest, TheFontDialogOffersTheColourTheTextIsDrawnIn) {
   tool("aSelectFont")->trigger();
   ASSERT_EQ(dialogs.fontRequests.size(), 2u);
   EXPECT_EQ(dialogs.fontRequests[1].colour, std::optional<uint32_t>(0xFF0000));
+}
+
+// Font lists show a family that several foundries make with the foundry in brackets; the text keeps
+// the family the font lookup finds again, and is drawn in it, bold, before and after a save and
+// reopen.
+TEST_F(EditorWindowTest, AFontChosenWithItsFoundryIsStoredByItsFamilyAndDrawnInIt) {
+  window->Options()->cbGridVisible->setChecked(false);
+  tool("aDrawText")->trigger();
+  window->activateWindow();
+  click({100, 400});
+  type(QStringLiteral("Pyruvate"));
+  tool("aSelectFigure")->trigger();
+  click({104, 398});
+  ASSERT_TRUE(Diagram().GLCanvas->Figures().GetItem(0)->Selected);
+  FontChoice chosen;
+  chosen.family = "Nimbus Mono PS [urw]";
+  chosen.pointSize = 20;
+  chosen.bold = true;
+  chosen.colour = 0x000000;
+  dialogs.fontAnswers.push_back(chosen);
+  tool("aSelectFont")->trigger();
+  click({600, 100});
+
+  // The file the text's font slot holds is that family's bold cut.
+  const auto drawnFont = [] {
+    auto* text = dynamic_cast<TglText*>(Diagram().GLCanvas->Figures().GetItem(0));
+    EXPECT_TRUE(text && text->FontSlot >= 0);
+    if (!text || text->FontSlot < 0) return QRawFont();
+    EXPECT_EQ(text->Node.Get_Font().Get_Name(), "Nimbus Mono PS");
+    EXPECT_TRUE(text->Node.Get_Font().Get_Bold());
+    return QRawFont(Diagram().Fonts->Entries[size_t(text->FontSlot)].Name, 20);
+  };
+  const auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const QRawFont font = drawnFont();
+    ASSERT_TRUE(font.isValid());
+    EXPECT_EQ(font.familyName(), "Nimbus Mono PS");
+    EXPECT_GE(font.weight(), int(QFont::Bold));
+    EXPECT_EQ(font.style(), QFont::StyleNormal);
+    // The open fits the window to the canvas: back to the panel of 800 x 600 pixels.
+    TOpenGLPanel* panel = glP();
+    window->resize(window->width() + 800 - panel->width(), window->height() + 600 - panel->height());
+    QTRY_COMPARE(panel->size(), QSize(800, 600));
+    glP()->repaint();
+    const QImage frame = glP()->grabFramebuffer();
+    int ink = 0;
+    for (int x = 100; x < 240; ++x)
+      for (int y = 180; y < 202; ++y) ink += frame.pixelColor(x, frame.height() - 1 - y) == QColor(0, 0, 0);
+    EXPECT_GT(ink, 50);
+  };
+  check("chosen");
+  QTemporaryDir dir;
+  const QString file = dir.filePath("font.xml");
+  dialogs.fileAnswers.push_back(file.toStdString());
+  tool("aSave")->trigger();
+  tool("aNew")->trigger();
+  dialogs.fileAnswers.push_back(file.toStdString());
+  tool("aOpen")->trigger();
+  ASSERT_EQ(Diagram().GLCanvas->Figures().Count(), 1);
+  check("reopened");
+
+  // A diagram written with the tag (by hand, or by an older build) finds the same font.
+  QFile saved(file);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  QByteArray bytes = saved.readAll();
+  saved.close();
+  ASSERT_EQ(bytes.count("Nimbus Mono PS<"), 2);  // the text's font and the current font
+  bytes.replace("Nimbus Mono PS<", "Nimbus Mono PS [urw]<");
+  const QString tagged = dir.filePath("tagged.xml");
+  QFile out(tagged);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(bytes);
+  out.close();
+  tool("aNew")->trigger();
+  dialogs.fileAnswers.push_back(tagged.toStdString());
+  tool("aOpen")->trigger();
+  ASSERT_EQ(Diagram().GLCanvas->Figures().Count(), 1);
+  auto* text = dynamic_cast<TglText*>(Diagram().GLCanvas->Figures().GetItem(0));
+  ASSERT_TRUE(text && text->FontSlot >= 0);
+  const QRawFont font(Diagram().Fonts->Entries[size_t(text->FontSlot)].Name, 20);
+  EXPECT_EQ(font.familyName(), "Nimbus Mono PS");
+  EXPECT_GE(font.weight(), int(QFont::Bold));
+  EXPECT_TRUE(dialogs.messages.empty());
+
+  // A face the system lacks is drawn in Arial, and the user is told so.
+  chosen.family = "No Such Face [xyz]";
+  dialogs.fontAnswers.push_back(chosen);
+  tool("aSelectFont")->trigger();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].request.text,
+            "The font \"No Such Face\" in this style is not on the system: texts in it are drawn in Arial.");
 }
 
 // A figure Id (or kind code) that is not a number has no default to put in its place: the open is

@@ -126,6 +126,10 @@ TEST(PlayerFrameValues, ValuesTooLargeToScaleAreRefusedWithAMessage) {
        {1, 0, 2, 0, 30, 50, false},
        std::numeric_limits<double>::infinity()},
       {"huge values inside a small scale", "1 0 X[0] A 0 -1e308 10 1e308", {1, 0, 1, 0, 30, 50, false}, 1.0},
+      {"a huge value in a row between two frames",
+       "1 0 X[0] A 0 0 1 0 1.5 1e308 2 0 10 0",
+       {1, 0, 1e308, 0, 30, 50, false},
+       1.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

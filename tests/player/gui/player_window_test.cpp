@@ -32,6 +32,8 @@
 #include "diagram/gl/shapes.h"
 #include "diagram/gl/text_figure.h"
 #include "platform/dialogs.h"
+#include "platform/gui/screen_placement.h"
+#include "diagram/editor/tool_windows.h"
 #include "player/data/frame_values.h"
 #include "platform/folders.h"
 #include "player/gui/player_fixture.h"
@@ -632,6 +634,89 @@ TEST_F(PlayerWindowTest, ResizeCaDrawsTheJunctionDiscWithTheFullHeightAsRadius) 
   const QColor inside = ProbePixel(*panel, px, py);
   EXPECT_GT(inside.red(), 200);
   EXPECT_LT(inside.blue(), 100);
+}
+
+// The player's windows open beside the corner where a diagram editor's always-on-top tool bar
+// stands, within the screen: a click meant for the player never lands on the tool bar.
+TEST_F(PlayerWindowTest, ThePlayersWindowsOpenBesideTheEditorsToolBarWithinTheScreen) {
+  openScheme(scheme);
+  ASSERT_TRUE(messages().empty());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(player));
+  const QRect available = AvailableScreenArea(window);
+  const QRect diagram = window->frameGeometry();
+  const QRect playerFrame = player->frameGeometry();
+  EXPECT_TRUE(available.contains(diagram))
+      << diagram.x() << "," << diagram.y() << " " << diagram.width() << "x" << diagram.height();
+  EXPECT_TRUE(available.contains(playerFrame));
+  // At its place, or as near to it as the screen's right edge allows.
+  EXPECT_EQ(playerFrame.topLeft(), QPoint(std::min(448, available.right() + 1 - playerFrame.width()), 42));
+  // The sizes a window may shrink to when a screen is smaller.
+  const std::pair<QSize, QSize> diagramSize{diagram.size(), window->minimumSizeHint()},
+      playerSize{playerFrame.size(), player->minimumSizeHint()};
+  closeWindow();
+  PlayerHooks() = PlayerWindowHooks{};
+  Diagram().Reset();
+
+  // The editor of the main program, on the same screen.
+  QPointer<TfrmGLMain> editor;
+  editor = OpenDiagramEditor(editor);
+  ASSERT_TRUE(editor);
+  QWidget* toolBar = editor->UserToolBar();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(toolBar));
+  const QRect bar = toolBar->frameGeometry();
+  EXPECT_TRUE(available.contains(bar));
+  EXPECT_EQ(bar.topLeft(), available.topLeft());
+  EXPECT_FALSE(bar.intersects(diagram));
+  EXPECT_FALSE(bar.intersects(playerFrame));
+
+  // On a smaller screen the same placement keeps both windows beside the tool bar and on the
+  // screen (the player window is too wide for both beside each other below 1024 pixels).
+  for (const QSize screen : {QSize(1280, 1024), QSize(1024, 768)}) {
+    SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
+    const QRect area = AreaBesideToolBar(QRect(QPoint(0, 0), screen), bar.width() + 16);
+    const QRect cornerOnScreen(QPoint(0, 0), bar.size());
+    for (const auto& [sizes, wanted] :
+         {std::pair{diagramSize, area.topLeft()}, std::pair{playerSize, QPoint(448, 42)}}) {
+      const QSize size = sizes.first.boundedTo(area.size()).expandedTo(sizes.second);
+      const QRect placed(PlaceWithin(area, size, wanted), size);
+      EXPECT_TRUE(QRect(QPoint(0, 0), screen).contains(placed));
+      EXPECT_FALSE(placed.intersects(cornerOnScreen));
+    }
+  }
+  editor->MarkDiagramSaved();
+  editor->close();
+  QTRY_VERIFY(!editor);
+}
+
+// A huge value in one row of the shipped data is refused whether or not a frame falls near that
+// row: with many rows the frames pass between the rows around it.
+TEST_F(PlayerWindowTest, AHugeValueInOneRowOfTheShippedDataIsRefusedAtAnyRowCount) {
+  struct Case {
+    const char* column;
+    int rows;
+  };
+  const Case cases[] = {{"B", 21}, {"B", 60}, {"B", 121}, {"r1", 60}, {"r1", 121}};
+  openScheme(scheme);
+  const QStringList lines = QString::fromStdString(testenv::ReadFile(shippedData())).split('\n');
+  const QStringList names = lines[2].split(' ', Qt::SkipEmptyParts);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + " " + std::to_string(c.rows) + " rows");
+    QStringList kept = lines.mid(0, 3 + c.rows);
+    QStringList row20 = kept[3 + 19].split('\t', Qt::SkipEmptyParts);
+    row20[names.indexOf(c.column)] = "1e308";
+    kept[3 + 19] = row20.join('\t');
+    const std::string huge = dir.toStdString() + "/huge.plt";
+    testenv::WriteFile(huge, kept.join('\n').toStdString() + "\n");
+    dialogs.messages.clear();
+    openData(huge);
+    ASSERT_TRUE(messages().empty());
+    ASSERT_EQ(player->Data.RowCount, c.rows);
+    QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0], "The values of the data file cannot be shown: they are too large to scale");
+    EXPECT_FALSE(timer().Enabled());
+    EXPECT_TRUE(button("BitBtn2")->isEnabled());
+  }
 }
 
 }  // namespace
