@@ -39,6 +39,9 @@ std::optional<std::string> ChooseFile(bool save, const std::string& folder, cons
   request.folder = folder;
   request.fileName = fileName;
   request.filter = filter;
+  // The save dialog adds the extension itself, so that it asks before a file of the full name is
+  // replaced.
+  if (save && extension) request.defaultExtension = extension;
   std::optional<std::string> chosen = Dialogs().chooseFile(request);
   if (!chosen) return chosen;
   // The default extension is added to a name typed without one.

@@ -587,6 +587,7 @@ bool TfrmGLUserToolBar::SaveShema() {
   request.caption = "Save file sheme";
   request.filter = kXmlFilter;
   request.save = true;
+  request.defaultExtension = "xml";
   const std::optional<std::string> file = Dialogs().chooseFile(request);
   if (!file) return false;
   QString name = QString::fromStdString(*file);

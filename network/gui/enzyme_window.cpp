@@ -325,6 +325,7 @@ void TfrmLigandDB::createModel() {
   save.fileName = "LigandDB.vmr";
   save.filter = "VMR files|*.vmr|All files|*.*";
   save.save = true;
+  save.defaultExtension = "VMR";
   // Cancel makes no model: the proposed name is only a proposal, and a file of that name is the
   // user's.
   const std::optional<std::string> chosen = Dialogs().chooseFile(save);

@@ -429,6 +429,8 @@ TEST_F(MainWindowTest, ImportRctBuildsANewModelFromTheText) {
   EXPECT_EQ(dialogs.fileRequests[0].filter, "RCT file|*.rct|RCT file from NotePad|*.rct.txt|all files|*.*");
   EXPECT_EQ(dialogs.fileRequests[1].filter, "VMR|*.vmr|All|*.*");
   EXPECT_EQ(dialogs.fileRequests[1].fileName, "pair.vmr");
+  EXPECT_EQ(dialogs.fileRequests[1].defaultExtension, "VMR");
+  EXPECT_EQ(dialogs.fileRequests[0].defaultExtension, "");  // an open dialog's
   ASSERT_EQ(ModelOpen, 1);
   EXPECT_EQ(ModelFilePath, folder + "/pair.vmr");
   EXPECT_EQ(Store().PATH->N1, 2);
