@@ -106,9 +106,11 @@ TEST_F(ReadErrorTest, OnlyModelFilesOfAVersionTheReaderKnowsAreTakenForOpening) 
     EXPECT_EQ(problem.rfind(path, 0), 0u) << problem;
     EXPECT_NE(problem.find(c.refusal), std::string::npos) << problem;
   }
-  // Every shipped model is taken; a file that cannot be opened is left to the reader to report.
-  for (const auto& entry : std::filesystem::directory_iterator(testenv::ProgramHome() + "/Examples"))
-    if (entry.path().extension() == ".vmr") EXPECT_EQ(ModelFileKindProblem(entry.path().string()), "");
+  // Every shipped model and template is taken; a file that cannot be opened is left to the reader
+  // to report.
+  for (const std::string& shipped : {testenv::ProgramHome(), testenv::ProgramHome() + "/Examples"})
+    for (const auto& entry : std::filesystem::directory_iterator(shipped))
+      if (entry.path().extension() == ".vmr") EXPECT_EQ(ModelFileKindProblem(entry.path().string()), "");
   EXPECT_EQ(ModelFileKindProblem(folder + "/absent.vmr"), "");
 }
 
