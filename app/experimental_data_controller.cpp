@@ -86,6 +86,7 @@ std::string ChooseDataFile(bool save, const std::string& current) {
   request.folder = PathFolder(current.empty() ? ModelFilePath : current);
   request.fileName = PathFileName(current);
   request.filter = kDataFilter;
+  if (save) request.defaultExtension = "DAT";
   std::optional<std::string> chosen = Dialogs().chooseFile(request);
   if (!chosen) return {};
   if (PathExtension(*chosen).empty()) *chosen += ".DAT";

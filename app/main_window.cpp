@@ -505,7 +505,8 @@ void TfrmMain::FormActivate() {
   if (!firstActivation_) return;
   firstActivation_ = false;
   // Only a model file is acted on; its name keeps its case, the extension is compared without.
-  if (!commandLineModel_.empty() && PathHasExtension(commandLineModel_, ".vmr")) {
+  if (!commandLineModel_.empty() && PathHasExtension(commandLineModel_, ".vmr") &&
+      ModelFileKindAccepted(commandLineModel_)) {
     ModelFilePath = commandLineModel_;
     modelFile_->LoadModelAndFill();
   }

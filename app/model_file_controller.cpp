@@ -39,6 +39,9 @@ std::optional<std::string> ChooseFile(bool save, const std::string& folder, cons
   request.folder = folder;
   request.fileName = fileName;
   request.filter = filter;
+  // The save dialog adds the extension itself, so that it asks before a file of the full name is
+  // replaced.
+  if (save && extension) request.defaultExtension = extension;
   std::optional<std::string> chosen = Dialogs().chooseFile(request);
   if (!chosen) return chosen;
   // The default extension is added to a name typed without one.
@@ -126,7 +129,8 @@ void ModelFileController::OpenModel() {
   const std::string folder = ModelFilePath.empty() ? openFolder_ : PathFolder(ModelFilePath);
   const std::string name = ModelFilePath.empty() ? "*.vmr" : PathFileName(ModelFilePath);
   const std::optional<std::string> chosen = ChooseFile(false, folder, name, kModelFilter, nullptr);
-  if (!chosen) return;
+  // A file that is no model file is refused before anything of the open model goes.
+  if (!chosen || !ModelFileKindAccepted(*chosen)) return;
   RemoveTemporaryFiles();
   ClearCharts();
   ModelFilePath = *chosen;
@@ -176,12 +180,9 @@ void ModelFileController::ImportRct() {
   std::string modelPath = PathJoin(PathFolder(*rct), name.substr(0, name.find('.')) + ".vmr");
   const std::optional<std::string> chosen =
       ChooseFile(true, PathFolder(modelPath), PathFileName(modelPath), kModelFilter, "VMR");
-  if (chosen) {
-    modelPath = *chosen;
-  } else if (std::filesystem::exists(modelPath)) {
-    // Only a file the user chose is replaced by the new model.
-    return;
-  }
+  // Cancel ends the import: no model file is made under the proposed name.
+  if (!chosen) return;
+  modelPath = *chosen;
   ResetParserErrors();
   std::string error;
   const bool imported = ImportRctIntoNewModel(*rct, modelPath, &error);
@@ -205,12 +206,9 @@ void ModelFileController::ImportSbml() {
   std::string modelPath = *sbml + ".vmr";
   const std::optional<std::string> chosen =
       ChooseFile(true, PathFolder(modelPath), PathFileName(modelPath), kModelFilter, "VMR");
-  if (chosen) {
-    modelPath = *chosen;
-  } else if (std::filesystem::exists(modelPath)) {
-    // Only a file the user chose is replaced by the new model.
-    return;
-  }
+  // Cancel ends the import: no model file is made under the proposed name.
+  if (!chosen) return;
+  modelPath = *chosen;
   std::string error;
   const bool imported = ImportSbmlThroughModule(*sbml, modelPath, context_.elements->Lists(), &error);
   // A refused file (its reason already shown) leaves the previous model as it was.
@@ -251,7 +249,7 @@ void ModelFileController::AddTextsFromAnotherModel() {
   ImportModelPath.clear();
   const std::optional<std::string> chosen =
       ChooseFile(false, CurrentFolder(), "*.vmr", kModelFilter, nullptr);
-  if (!chosen) return;
+  if (!chosen || !ModelFileKindAccepted(*chosen)) return;
   ImportModelPath = *chosen;
   if (ImportRhsAndIvFromModelFile()) context_.modelToForm();
 }

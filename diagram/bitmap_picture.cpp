@@ -1,5 +1,9 @@
 #include "diagram/bitmap_picture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
 
 OrientedPixels OrientPicture(const BmpPicture& picture, int code) {
@@ -50,6 +54,40 @@ QString PictureFileName(const QString& storedPath, bool* hasFolder) {
   if (hasFolder) *hasFolder = cut > 0;
   if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return {};
   return name;
+}
+
+namespace {
+
+// Whether two files hold the same bytes (read in pieces: a picture may be large).
+bool sameBytes(const QString& a, const QString& b) {
+  QFile fa(a), fb(b);
+  if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size()) return false;
+  while (!fa.atEnd()) {
+    const QByteArray pa = fa.read(1 << 16), pb = fb.read(1 << 16);
+    if (pa.isEmpty() || pa != pb) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+QString PictureNameInFolder(const QString& source, const QString& folder, const QString& name) {
+  const QDir dir(folder);
+  const QString sourceCanonical = QFileInfo(source).canonicalFilePath();
+  const auto takes = [&](const QString& candidate) {
+    const QFileInfo target(dir.filePath(candidate));
+    if (!target.exists() && !target.isSymLink()) return true;
+    if (!sourceCanonical.isEmpty() && target.canonicalFilePath() == sourceCanonical) return true;
+    return target.isFile() && sameBytes(source, target.filePath());
+  };
+  if (takes(name)) return name;
+  const QFileInfo info(name);
+  const QString stem = info.completeBaseName();
+  const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+  for (int n = 1;; ++n) {
+    const QString candidate = QStringLiteral("%1_%2%3").arg(stem).arg(n).arg(suffix);
+    if (takes(candidate)) return candidate;
+  }
 }
 
 namespace {

@@ -40,6 +40,12 @@ bool PictureSizeAccepted(int64_t width, int64_t height);
 // no usable name ("", "\", "..", "."). hasFolder tells whether a folder part was dropped.
 QString PictureFileName(const QString& storedPath, bool* hasFolder = nullptr);
 
+// The name a picture file takes when it is copied into folder: its own name when no file there has
+// it, the file there is the picture itself or holds the same bytes; else the first "stem_1.ext",
+// "stem_2.ext", ... that is free or holds the same bytes. A different file of the folder is never
+// chosen, so a copy under the returned name replaces nothing the folder's diagrams use.
+QString PictureNameInFolder(const QString& source, const QString& folder, const QString& name);
+
 // What makes a BMP file unfit before its pixels are read, from its first bytes (at least 54 when
 // the file has them) and its size: not a BMP, a size out of bounds, pixel data that the file is
 // too short to hold. Empty when nothing is wrong.

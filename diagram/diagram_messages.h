@@ -9,6 +9,9 @@ inline constexpr const char* kReferenceNotWebAddressText =
 inline constexpr const char* kOpenReferenceText = "Open the reference \"%1\" in the web browser?";
 inline constexpr const char* kCannotCopyTextStart = "Cannot copy ";
 inline constexpr const char* kCannotCopyTextMiddle = " to ";
+// A copied picture whose name a different file of the folder has: folder, name, picture, new name.
+inline constexpr const char* kPictureRenamedText =
+    "%1 already holds a different %2: the picture %3 is kept there as %4.";
 inline constexpr const char* kSaveChangesText = "Save changes?";
 // The font dialog's choice that the texts cannot be drawn in; %1 is the family.
 inline constexpr const char* kFontNotFoundText =

@@ -37,6 +37,9 @@ struct FileDialogRequest {
   std::string fileName;  // proposed name
   std::string filter;    // "XML files|*.xml|All files|*.*"
   bool save = false;
+  // Added to a name typed without an extension ("vmr"), before a save dialog asks whether an
+  // existing file of that name may be replaced.
+  std::string defaultExtension;
 };
 
 struct FontChoice {

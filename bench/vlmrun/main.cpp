@@ -64,6 +64,10 @@ int RunGraphCommand(const std::vector<std::string>& args) {
     std::cerr << "vlmrun: cannot open " << model << ": no such model file\n";
     return kVlmrunBadModel;
   }
+  if (const std::string problem = ModelFileKindProblem(model); !problem.empty()) {
+    std::cerr << "vlmrun: " << problem << "\n";
+    return kVlmrunBadModel;
+  }
   ModelFilePath = path.string();
   if (open_model() != 0) {
     std::cerr << "vlmrun: " << model << ": the model could not be read\n";

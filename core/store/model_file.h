@@ -39,6 +39,18 @@ enum class StoreContents { Used, Blank };
 // text files. 1 when read, 0 when the file could not be opened or its header was refused.
 int ReadModelFile(StoreContents contents = StoreContents::Used);
 
+// Why the file at path is not a model file that ReadModelFile reads: its head does not hold the
+// network's rows, columns and solver variables as whole numbers, each after a '#', below the
+// version line, or its version line names a version after the current one. The text names the
+// file and what was expected; empty for a model file of any version the reader knows (old files
+// without a version mark included), and for a file that cannot be opened, which the reader
+// reports itself.
+std::string ModelFileKindProblem(const std::string& path);
+// The same for a command that is about to open a model file: shows the box (caption
+// kNotAModelFileCaption) and returns false for a file that is not one.
+bool ModelFileKindAccepted(const std::string& path);
+inline constexpr const char* kNotAModelFileCaption = "Not a model file";
+
 // How the last ReadModelFile ended (its line in the message log says the same).
 enum class ModelReadVerdict {
   NotRead,       // not opened, or the header was refused

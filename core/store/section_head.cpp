@@ -2,7 +2,9 @@
 // learns the version from the mark and refuses dimensions beyond the preferences.
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "core/store/message_log.h"
@@ -13,6 +15,7 @@
 #include "core/store/model_temp_files.h"
 #include "core/util/version.h"
 #include "platform/dialogs.h"
+#include "platform/read_file.h"
 
 void WriteHead(ModelWriter& w) {
   const PathBlock& path = *Store().PATH;
@@ -116,4 +119,48 @@ ReadStep ReadHead(ModelReader& r) {
   ModelOptions.ReactionCountCopy = r.rows;
   ModelOptions.CompoundCountCopy = r.columns;
   return ReadStep::Continue;
+}
+
+std::string ModelFileKindProblem(const std::string& path) {
+  if (!ReadSourceProblem(path).empty()) return {};
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return {};
+  // The head is short: a title line, the version line and three labelled numbers.
+  std::string head(16384, '\0');
+  head.resize(std::fread(head.data(), 1, head.size(), file));
+  std::fclose(file);
+  const std::string expected =
+      std::string(" is not a model file: a model file has a version line such as \"") +
+      kModelFileVersionMark +
+      "\" as its second line, followed by its numbers of rows, columns and "
+      "solver variables, each after a '#'";
+  const std::size_t second = head.find('\n');
+  if (second == std::string::npos) return path + expected;
+  const std::size_t secondEnd = std::min(head.find('\n', second + 1), head.size());
+  const std::string versionLine = head.substr(second + 1, secondEnd - second - 1);
+  // A version mark: "VMR" and the version's number; the reader knows 10 and every older one.
+  if (const std::size_t mark = versionLine.find("VMR"); mark != std::string::npos) {
+    const char* digits = versionLine.c_str() + mark + 3;
+    if (std::isdigit(static_cast<unsigned char>(*digits)) && std::strtol(digits, nullptr, 10) > 10)
+      return path + " is a model file of a later version (\"" + versionLine +
+             "\") than this program reads (\"" + kModelFileVersionMark + "\" and older)";
+  }
+  // As the reader finds them: from the version line on, each number follows the next '#'.
+  std::size_t at = second + 1;
+  for (int value = 0; value < 3; ++value) {
+    at = head.find('#', at);
+    if (at == std::string::npos) return path + expected;
+    ++at;
+    while (at < head.size() && std::isspace(static_cast<unsigned char>(head[at]))) ++at;
+    if (at < head.size() && (head[at] == '+' || head[at] == '-')) ++at;
+    if (at >= head.size() || !std::isdigit(static_cast<unsigned char>(head[at]))) return path + expected;
+  }
+  return {};
+}
+
+bool ModelFileKindAccepted(const std::string& path) {
+  const std::string problem = ModelFileKindProblem(path);
+  if (problem.empty()) return true;
+  ShowMessage(problem, kNotAModelFileCaption, MsgIcon::Error);
+  return false;
 }

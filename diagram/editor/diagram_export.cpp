@@ -165,6 +165,7 @@ void TfrmGLOptions::btnSaveBMPClick() {
   request.caption = "Save to *.bmp file";
   request.filter = "BMP files|*.bmp|All files|*.*";
   request.save = true;
+  request.defaultExtension = "bmp";
   const std::optional<std::string> file = Dialogs().chooseFile(request);
   if (!file) return;
   QString name = QString::fromStdString(*file);

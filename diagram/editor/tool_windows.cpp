@@ -710,19 +710,24 @@ bool TfrmGLUserToolBar::SaveShema() {
   request.caption = "Save file sheme";
   request.filter = kXmlFilter;
   request.save = true;
+  request.defaultExtension = "xml";
   const std::optional<std::string> file = Dialogs().chooseFile(request);
   if (!file) return false;
   QString name = QString::fromStdString(*file);
   if (QFileInfo(name).suffix().isEmpty()) name += ".xml";
+  // The pictures go where the diagram goes, so that it opens alike from any folder; they are
+  // copied first, so that the diagram stores the names they have there.
+  const QString folder = QFileInfo(name).absolutePath();
+  const auto renamed = CopyPicturesInto(folder);
   try {
     FillPlayerDefaults(root);
     SaveGLShema(root, name);
   } catch (const std::exception& error) {
+    for (const auto& [bmp, path] : renamed) bmp->Node.Set_Path(path);
     ErrorBox(error.what());
     return false;
   }
-  // The pictures go where the diagram went, so that it opens alike from any folder.
-  KeepPicturesBeside(QFileInfo(name).absolutePath());
+  Diagram().DiagramFolder = folder;
   editor_.MarkDiagramSaved();
   return true;
 }

@@ -12,6 +12,7 @@
 
 #include "diagram/canvas.h"
 #include "diagram/diagram_messages.h"
+#include "diagram/figure_clipboard.h"
 #include "diagram/gl/figure_gl.h"
 #include "diagram/gl/gl_routines.h"
 #include "platform/dialogs.h"
@@ -35,14 +36,22 @@ QString pictureFolder() {
   return beside.isEmpty() ? currentFolder() : beside;
 }
 
-// The picture file under its own name in the folder, replacing a file of that name there; the
-// same file is left alone. A failed copy leaves the folder as it was and says so.
-void copyIntoFolder(const QString& source, const QString& folder, const QString& name) {
-  const QString target = QDir(folder).filePath(name);
-  const QString sourceCanonical = QFileInfo(source).canonicalFilePath();
-  if (sourceCanonical.isEmpty() || sourceCanonical == QFileInfo(target).canonicalFilePath()) return;
+// Copies the picture file into the folder under its own name, or under a free one when a different
+// file there has that name; a file holding the same bytes, or the picture itself, is taken as it
+// is. The user is told when the picture's name there is not its own. Returns the name the picture
+// has in the folder; empty when the copy failed, which leaves the folder as it was and says so.
+QString copyIntoFolder(const QString& source, const QString& folder, const QString& name) {
+  const QString used = PictureNameInFolder(source, folder, name);
+  const QString target = QDir(folder).filePath(used);
+  const auto tell = [&] {
+    if (used != name)
+      ShowMessage(QString(kPictureRenamedText).arg(folder, name, source, used).toStdString(),
+                  ProgramTitle().toStdString().c_str(), MsgIcon::Information);
+    return used;
+  };
+  if (QFileInfo::exists(target)) return tell();  // the picture itself, or the same bytes
   QFile in(source);
-  if (!ReadSourceProblem(source.toStdString()).empty() || !in.open(QIODevice::ReadOnly)) return;
+  if (!ReadSourceProblem(source.toStdString()).empty() || !in.open(QIODevice::ReadOnly)) return {};
   SafeSave out(target.toStdString());
   bool ok = out.open();
   char buffer[1 << 16];
@@ -50,10 +59,13 @@ void copyIntoFolder(const QString& source, const QString& folder, const QString&
   while (ok && (n = in.read(buffer, sizeof buffer)) > 0)
     ok = out.write(std::string_view(buffer, std::size_t(n)));
   if (ok && n != 0) out.setFailed("Cannot read " + source.toStdString() + ".");
-  if (!out.commit())
+  if (!out.commit()) {
     ErrorBox((kCannotCopyTextStart + source.toStdString() + kCannotCopyTextMiddle + target.toStdString() +
               ". " + out.error())
                  .c_str());
+    return {};
+  }
+  return tell();
 }
 
 // The rectangle (0, 0)-(w, h) as an outline, in the current colour and line width.
@@ -134,18 +146,21 @@ QString PictureFilePath(const QString& storedPath) {
   return QDir(currentFolder()).filePath(name);
 }
 
-void KeepPicturesBeside(const QString& folder) {
-  DiagramContext& d = Diagram();
-  if (d.GLCanvas) {
-    for (int i = 0; i < d.GLCanvas->Figures().Count(); ++i) {
-      const auto* bmp = dynamic_cast<const TglBmp*>(d.GLCanvas->Figures().GetItem(i));
-      if (!bmp) continue;
-      const QString source = PictureFilePath(bmp->Node.Get_Path());
-      if (!source.isEmpty() && QFileInfo(source).isFile())
-        copyIntoFolder(source, folder, QFileInfo(source).fileName());
-    }
+std::vector<std::pair<TglBmp*, QString>> CopyPicturesInto(const QString& folder) {
+  std::vector<std::pair<TglBmp*, QString>> renamed;
+  const DiagramContext& d = Diagram();
+  if (!d.GLCanvas) return renamed;
+  for (int i = 0; i < d.GLCanvas->Figures().Count(); ++i) {
+    auto* bmp = dynamic_cast<TglBmp*>(d.GLCanvas->Figures().GetItem(i));
+    if (!bmp) continue;
+    const QString source = PictureFilePath(bmp->Node.Get_Path());
+    if (source.isEmpty() || !QFileInfo(source).isFile()) continue;
+    const QString used = copyIntoFolder(source, folder, QFileInfo(source).fileName());
+    if (used.isEmpty() || used == QFileInfo(source).fileName()) continue;
+    renamed.emplace_back(bmp, bmp->Node.Get_Path());
+    bmp->Node.Set_Path(QLatin1Char('\\') + used);
   }
-  d.DiagramFolder = folder;
+  return renamed;
 }
 
 void TglBmp::AfterCreate(bool isNew, bool) {
@@ -181,8 +196,8 @@ void TglBmp::LoadBitmap() {
       PixelBuffer = OrientPicture(*picture, 1);
       NoPicture = false;
       const QString name = QFileInfo(file).fileName();
-      copyIntoFolder(file, pictureFolder(), name);
-      Node.Set_Path(QLatin1Char('\\') + name);
+      const QString used = copyIntoFolder(file, pictureFolder(), name);
+      Node.Set_Path(QLatin1Char('\\') + (used.isEmpty() ? name : used));
       return;
     }
   }

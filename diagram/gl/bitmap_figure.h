@@ -5,6 +5,8 @@
 // and its orientation; the pixels are read from the file again on every open and every rotation.
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QImage;
 
@@ -52,9 +54,11 @@ BmpPicture PictureOfImage(const QImage& image);
 // is dropped (the picture is only ever looked up in those two). Empty when the path names no file.
 QString PictureFilePath(const QString& storedPath);
 
-// After the diagram was saved into the folder: the picture of every bitmap figure is copied there
-// (where it is not already), and the folder is the diagram's from now on.
-void KeepPicturesBeside(const QString& folder);
+// Before the diagram is saved into the folder: the picture of every bitmap figure is copied there
+// (where it is not already). A picture whose name a different file of the folder has is copied
+// under a free name, which its figure then stores; those figures and their previous paths are
+// returned, so that a save that fails can put them back.
+std::vector<std::pair<TglBmp*, QString>> CopyPicturesInto(const QString& folder);
 
 // Registers the kind with the canvas's figure factory.
 void RegisterBitmapFigure();

@@ -149,6 +149,10 @@ int RunVlmrunWithSbmlExchange(const std::vector<std::string>& args, ElementLists
       err << "vlmrun: no model file given\n" << kVlmrunUsage;
       return kVlmrunBadArguments;
     }
+    if (const std::string problem = ModelFileKindProblem(rest[model]); !problem.empty()) {
+      err << "vlmrun: " << problem << "\n";
+      return kVlmrunBadModel;
+    }
     ModelFilePath = std::filesystem::absolute(rest[model]).string();
     if (open_model() != 0) {
       err << "vlmrun: cannot open " << rest[model] << "\n";

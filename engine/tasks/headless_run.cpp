@@ -452,6 +452,10 @@ int RunVlmrun(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << "vlmrun: cannot open " << o.model << ": no such model file\n";
     return kVlmrunBadModel;
   }
+  if (const std::string problem = ModelFileKindProblem(o.model); !problem.empty()) {
+    err << "vlmrun: " << problem << "\n";
+    return kVlmrunBadModel;
+  }
 
   // The memory preferences hold for this run only.
   struct PreferencesScope {

@@ -321,13 +321,17 @@ void TfrmLigandDB::createModel() {
     ShowMessage(refusal, kCreateEnzymeModelCaption, MsgIcon::Error);
     return;
   }
-  EnterTaskCode(TaskCode::EnzymeModel);
-  std::string path = "LigandDB.vmr";
   FileDialogRequest save;
-  save.fileName = path;
+  save.fileName = "LigandDB.vmr";
   save.filter = "VMR files|*.vmr|All files|*.*";
   save.save = true;
-  if (auto chosen = Dialogs().chooseFile(save)) path = *chosen;
+  save.defaultExtension = "VMR";
+  // Cancel makes no model: the proposed name is only a proposal, and a file of that name is the
+  // user's.
+  const std::optional<std::string> chosen = Dialogs().chooseFile(save);
+  if (!chosen) return;
+  EnterTaskCode(TaskCode::EnzymeModel);
+  std::string path = *chosen;
   if (path.size() < 4 || path.compare(path.size() - 4, 4, ".vmr") != 0) {
     // The dialog's default extension.
     if (path.find('.', path.find_last_of('/') + 1) == std::string::npos) path += ".VMR";

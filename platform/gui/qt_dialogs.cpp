@@ -99,6 +99,7 @@ std::optional<std::string> QtDialogService::chooseFile(const FileDialogRequest& 
   const std::string folder = request.folder.empty() ? CurrentFolder() : request.folder;
   dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(folder)));
   if (!request.filter.empty()) dialog.setNameFilter(ConvertFileFilter(request.filter));
+  if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(text(request.defaultExtension));
   if (!request.fileName.empty())
     dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(request.fileName)));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;

@@ -12,6 +12,7 @@ void TfrmGLPlayer::BitBtn3Click() {
   FileDialogRequest request;
   request.filter = "AVI|*.avi";
   request.save = true;
+  request.defaultExtension = "avi";
   const std::optional<std::string> chosen = Dialogs().chooseFile(request);
   if (!chosen) return;
   QString name = QString::fromStdString(*chosen);

@@ -323,6 +323,65 @@ TEST_F(MainWindowTest, CommandLineModelOpensAtFirstActivation) {
   EXPECT_EQ(w.windowTitle().toStdString(), "Velmora7.47 - " + upper);
 }
 
+// A file that is no model file (the fit's experimental data) is refused by every command that
+// opens a model file, with a box that names it and says what a model file holds; the file and the
+// open model stay as they were, and no save goes over the file.
+TEST_F(MainWindowTest, AFileThatIsNoModelFileIsRefusedAndNothingIsSavedOverIt) {
+  const std::string data = copyExample("Examples/decay_fit.dat");
+  const std::string dataBytes = testenv::ReadFile(data);
+  const auto refused = [&](const std::string& path) {
+    for (const auto& shown : dialogs.messages)
+      EXPECT_EQ(shown.request.caption.find("Obsolete Version"), std::string::npos) << shown.request.text;
+    ASSERT_FALSE(dialogs.messages.empty());
+    const MessageRequest& box = dialogs.messages.back().request;
+    EXPECT_EQ(box.caption, "Not a model file");
+    EXPECT_EQ(box.text.rfind(path + " is not a model file", 0), 0u) << box.text;
+    EXPECT_NE(box.text.find("\"VMR10.00*\""), std::string::npos) << box.text;
+    EXPECT_EQ(testenv::ReadFile(path), dataBytes);
+  };
+  // Named on the command line (as a model file): the program starts without a model.
+  const std::string named = folder + "/data.vmr";
+  testenv::WriteFile(named, dataBytes);
+  ASSERT_TRUE(program.Start({named}));
+  TfrmMain& w = *program.MainWindow();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (const auto& shown : dialogs.messages)
+          if (shown.request.caption == "Not a model file") return true;
+        return false;
+      },
+      10000));
+  refused(named);
+  EXPECT_EQ(ModelOpen, 0);
+
+  const std::string model = openExample("Examples/decay_fit.vmr");
+  ASSERT_EQ(ModelOpen, 1);
+  const std::string title = w.windowTitle().toStdString();
+  const std::string rhs = Store().text(RhsSlot(1));
+  const int compounds = Store().PATH->N2;
+  struct Case {
+    const char* command;
+    std::vector<int> answers;  // the save question's
+  } cases[] = {{"Open1", {MsgNo}}, {"Open1", {MsgYes}}, {"AddRHSandIVfromanotherVMR1", {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    dialogs.messages.clear();
+    dialogs.messageAnswers.assign(c.answers.begin(), c.answers.end());
+    dialogs.fileAnswers.push_back(data);
+    action(c.command)->trigger();
+    refused(data);
+    EXPECT_EQ(ModelOpen, 1);
+    EXPECT_EQ(ModelFilePath, model);
+    EXPECT_EQ(w.windowTitle().toStdString(), title);
+    EXPECT_EQ(Store().text(RhsSlot(1)), rhs);
+    EXPECT_EQ(Store().PATH->N2, compounds);
+  }
+  // Save writes the open model, never the refused file.
+  action("Save1")->trigger();
+  EXPECT_EQ(testenv::ReadFile(data), dataBytes);
+  EXPECT_NE(testenv::ReadFile(model).find("VMR10.00*"), std::string::npos);
+}
+
 TEST_F(MainWindowTest, RunGuardDisablesModelReplacingCommands) {
   TfrmMain& w = start();
   openExample("Examples/enzyme.vmr");
@@ -354,13 +413,23 @@ TEST_F(MainWindowTest, ImportRctBuildsANewModelFromTheText) {
   start();
   const std::string rct = folder + "/pair.net.rct";
   testenv::WriteFile(rct, "R1: A + 2*B = C;\nR2: C = D;\n");
+  // Cancel in the model file's dialog ends the import: no model file under the proposed name.
   dialogs.fileAnswers.push_back(rct);
-  dialogs.fileAnswers.push_back(std::nullopt);  // the proposed model name is taken
+  dialogs.fileAnswers.push_back(std::nullopt);
+  action("NewfromACSCII1")->trigger();
+  ASSERT_EQ(dialogs.fileRequests.size(), 2u);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/pair.vmr"));
+  EXPECT_EQ(ModelOpen, 0);
+  dialogs.fileRequests.clear();
+  dialogs.fileAnswers.push_back(rct);
+  dialogs.fileAnswers.push_back(folder + "/pair.vmr");  // the proposed model name, chosen
   action("NewfromACSCII1")->trigger();
   ASSERT_EQ(dialogs.fileRequests.size(), 2u);
   EXPECT_EQ(dialogs.fileRequests[0].filter, "RCT file|*.rct|RCT file from NotePad|*.rct.txt|all files|*.*");
   EXPECT_EQ(dialogs.fileRequests[1].filter, "VMR|*.vmr|All|*.*");
   EXPECT_EQ(dialogs.fileRequests[1].fileName, "pair.vmr");
+  EXPECT_EQ(dialogs.fileRequests[1].defaultExtension, "VMR");
+  EXPECT_EQ(dialogs.fileRequests[0].defaultExtension, "");  // an open dialog's
   ASSERT_EQ(ModelOpen, 1);
   EXPECT_EQ(ModelFilePath, folder + "/pair.vmr");
   EXPECT_EQ(Store().PATH->N1, 2);

@@ -204,10 +204,10 @@ TEST_F(RunCommandsTest, SbmlExportedFromTheWindowImportsBackToTheSameCourse) {
             0u);
   SBMLDocument_free(document);
 
-  // Import: the save question (No), the SBML file, then the proposed model name as it is.
+  // Import: the save question (No), the SBML file, then the proposed model name, chosen.
   dialogs.messageAnswers.assign({MsgNo});
   dialogs.fileAnswers.push_back(sbml);
-  dialogs.fileAnswers.push_back(std::nullopt);
+  dialogs.fileAnswers.push_back(sbml + ".vmr");
   action("Newfrom1")->trigger();
   ASSERT_EQ(ModelOpen, 1);
   EXPECT_EQ(ModelFilePath, sbml + ".vmr");

@@ -201,7 +201,10 @@ TEST_F(ToolCommandsTest, ExportedSbmlImportsIntoANewModel) {
   ASSERT_TRUE(std::filesystem::exists(sbml));
   EXPECT_NE(testenv::ReadFile(sbml).find("<sbml"), std::string::npos);
 
-  // Import: the save question (No), the SBML file, then the proposed model name is taken as is.
+  // Import: the save question (No), the SBML file, then the proposed model name; Cancel there
+  // ends the import with nothing written and the model as it was.
+  const std::string imported = sbml + ".vmr";
+  const std::string title = w.windowTitle().toStdString();
   dialogs.messageAnswers.assign({MsgNo});
   dialogs.fileAnswers.push_back(sbml);
   dialogs.fileAnswers.push_back(std::nullopt);
@@ -210,7 +213,15 @@ TEST_F(ToolCommandsTest, ExportedSbmlImportsIntoANewModel) {
   EXPECT_EQ(dialogs.messages[0].request.text, "Would you like to save your work?");
   ASSERT_EQ(dialogs.fileRequests.size(), 4u);
   EXPECT_EQ(dialogs.fileRequests[3].fileName, "exported.xml.vmr");
-  const std::string imported = sbml + ".vmr";
+  EXPECT_FALSE(std::filesystem::exists(imported));
+  EXPECT_EQ(w.windowTitle().toStdString(), title);
+  EXPECT_TRUE(ModelOpen);
+  dialogs.messages.clear();
+  dialogs.messageAnswers.assign({MsgNo});
+  dialogs.fileAnswers.push_back(sbml);
+  dialogs.fileAnswers.push_back(imported);
+  trigger("Newfrom1");
+  EXPECT_EQ(dialogs.fileRequests.size(), 6u);
   EXPECT_TRUE(std::filesystem::exists(imported));
   EXPECT_EQ(w.windowTitle().toStdString(), "Velmora7.47 - " + imported);
   EXPECT_TRUE(ModelOpen);

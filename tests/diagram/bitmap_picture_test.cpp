@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtEndian>
+
+#include <utility>
+#include <vector>
 
 #include "diagram/bitmap_picture.h"
 
@@ -103,4 +109,41 @@ TEST(BitmapPicture, FilesThatCannotHoldTheirPixelsAreRefusedBeforeReading) {
   png[0] = '\x89';
   EXPECT_EQ(BmpFileProblem(png, 100), "not a BMP file");
   EXPECT_EQ(BmpFileProblem(QByteArray("BM"), 2), "not a BMP file");
+}
+
+// The name a copied picture takes in a folder: a different file of that name is never chosen.
+TEST(BitmapPicture, ACopiedPictureTakesItsOwnNameOnlyWhereThatReplacesNothingDifferent) {
+  QTemporaryDir from, to;
+  ASSERT_TRUE(from.isValid() && to.isValid());
+  const auto put = [](const QString& file, const QByteArray& bytes) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  const QByteArray mine("BM mine"), theirs("BM theirs"), longer("BM mine and more");
+  put(from.filePath("pic.bmp"), mine);
+  const QString source = from.filePath("pic.bmp");
+  const struct {
+    const char* name;
+    std::vector<std::pair<const char*, QByteArray>> folder;  // the target folder's files
+    QString expected;
+  } cases[] = {
+      {"a free name", {}, "pic.bmp"},
+      {"the same bytes under the name", {{"pic.bmp", mine}}, "pic.bmp"},
+      {"a different file", {{"pic.bmp", theirs}}, "pic_1.bmp"},
+      {"a longer file that starts alike", {{"pic.bmp", longer}}, "pic_1.bmp"},
+      {"the first free name taken too", {{"pic.bmp", theirs}, {"pic_1.bmp", longer}}, "pic_2.bmp"},
+      {"the same bytes under a free name", {{"pic.bmp", theirs}, {"pic_1.bmp", mine}}, "pic_1.bmp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const QString& f : QDir(to.path()).entryList(QDir::Files))
+      ASSERT_TRUE(QFile::remove(to.filePath(f)));
+    for (const auto& [file, bytes] : c.folder) put(to.filePath(file), bytes);
+    EXPECT_EQ(PictureNameInFolder(source, to.path(), "pic.bmp"), c.expected);
+  }
+  // The picture itself, and a folder name without a suffix.
+  EXPECT_EQ(PictureNameInFolder(source, from.path(), "pic.bmp"), "pic.bmp");
+  put(to.filePath("pic"), theirs);
+  EXPECT_EQ(PictureNameInFolder(source, to.path(), "pic"), "pic_1");
 }

@@ -76,6 +76,49 @@ TEST_F(ReadErrorTest, VerdictsOfDamagedFiles) {
   }
 }
 
+// What a model file is, for the commands that open one: every version the reader knows, old files
+// without a version mark included; other files (the fit's experimental data, a text, a later
+// version) are refused with their name and what was expected.
+TEST_F(ReadErrorTest, OnlyModelFilesOfAVersionTheReaderKnowsAreTakenForOpening) {
+  const std::string good = golden("small_v10.vmr");
+  const std::string data = testenv::ReadFile(testenv::ProgramHome() + "/Examples/decay_fit.dat");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* refusal;  // empty: taken
+  } cases[] = {
+      {"version 10", good, ""},
+      {"version 8", golden("small_v8.vmr"), ""},
+      {"without a version mark", golden("old_unmarked.vmr"), ""},
+      {"truncated after its head", good.substr(0, 400), ""},
+      {"experimental data", data,
+       "is not a model file: a model file has a version line such as \"VMR10.00*\""},
+      {"experimental data without points", "%\nk > 0;\n#\n", "is not a model file"},
+      {"a text", "Dear reader,\nthis is no model. #1 is the\nbest #\n", "is not a model file"},
+      {"one line", "Velmora7.47 (new parser) 1 Jul 2006", "is not a model file"},
+      {"empty", "", "is not a model file"},
+      {"a later version", replaced(good, "VMR10.00*", "VMR12.00*"), "of a later version (\"VMR12.00*\")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder + "/file.vmr";
+    testenv::WriteFile(path, c.bytes);
+    const std::string problem = ModelFileKindProblem(path);
+    if (!*c.refusal) {
+      EXPECT_EQ(problem, "");
+      continue;
+    }
+    EXPECT_EQ(problem.rfind(path, 0), 0u) << problem;
+    EXPECT_NE(problem.find(c.refusal), std::string::npos) << problem;
+  }
+  // Every shipped model and template is taken; a file that cannot be opened is left to the reader
+  // to report.
+  for (const std::string& shipped : {testenv::ProgramHome(), testenv::ProgramHome() + "/Examples"})
+    for (const auto& entry : std::filesystem::directory_iterator(shipped))
+      if (entry.path().extension() == ".vmr") EXPECT_EQ(ModelFileKindProblem(entry.path().string()), "");
+  EXPECT_EQ(ModelFileKindProblem(folder + "/absent.vmr"), "");
+}
+
 TEST_F(ReadErrorTest, DimensionsAboveThePreferencesRefuseTheHeader) {
   const std::string good = golden("small_v10.vmr");
   struct Case {

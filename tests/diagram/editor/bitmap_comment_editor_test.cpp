@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <tuple>
 
 #include "diagram/editor/comment_windows.h"
 #include "diagram/editor/editor_window.h"
@@ -539,4 +541,80 @@ TEST_F(BitmapEditorTest, APlacedPictureIsKeptBesideTheDiagramItIsSavedWith) {
   const QImage shown = frame();
   EXPECT_TRUE(shows(shown, editorPixels(picture, 1), 100, 100));
   EXPECT_TRUE(shows(shown, editorPixels(second, 1), 300, 100));
+}
+
+// A folder's own picture is never replaced by a different one of the same name: saving a diagram
+// there, or placing a picture on a diagram kept there, copies the new picture under a free name
+// that its figure stores, and says so; the same picture again takes the file it already has. Each
+// diagram then shows its own picture.
+TEST_F(BitmapEditorTest, APictureNamedLikeAnotherOfTheFolderIsCopiedUnderAFreeName) {
+  const auto bytes = [](const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  const auto renames = [this] {
+    int n = 0;
+    for (const auto& shown : dialogs.messages)
+      n += shown.request.text.find("is kept there as") != std::string::npos;
+    return n;
+  };
+  QTemporaryDir project, apart, third;
+  const QString first = project.filePath("first.xml"), second = project.filePath("second.xml");
+  drawBitmap({100, 500}, {100, 500});
+  dialogs.fileAnswers.push_back(first.toStdString());
+  tool("aSave")->trigger();
+  const QByteArray own = bytes(project.filePath("pic.bmp"));
+  ASSERT_EQ(own, bytes(elsewhere.filePath("pic.bmp")));
+
+  // A new diagram with another picture named pic.bmp, saved beside the first.
+  const QImage other = editorPicture(5, 4).mirrored(true, false);
+  ASSERT_TRUE(other.save(apart.filePath("pic.bmp"), "BMP"));
+  tool("aNew")->trigger();
+  window->CurrentDir = third.path();
+  tool("aDrawBmp")->trigger();
+  dialogs.fileAnswers.push_back(apart.filePath("pic.bmp").toStdString());
+  mouse(QEvent::MouseButtonPress, {300, 500}, Qt::LeftButton, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, {300, 500}, Qt::LeftButton, Qt::NoButton);
+  tool("aSelectFigure")->trigger();
+  EXPECT_EQ(renames(), 0);
+  dialogs.fileAnswers.push_back(second.toStdString());
+  tool("aSave")->trigger();
+  EXPECT_EQ(bytes(project.filePath("pic.bmp")), own);
+  EXPECT_EQ(bytes(project.filePath("pic_1.bmp")), bytes(apart.filePath("pic.bmp")));
+  ASSERT_EQ(renames(), 1);
+  EXPECT_NE(dialogs.messages.back().request.text.find("pic_1.bmp"), std::string::npos);
+  EXPECT_EQ(LoadGLShema(second).Get_Bmps().Get_Item(0).Get_Path(), "\\pic_1.bmp");
+
+  // Placed on the first diagram, opened again: the other picture takes the free name it already
+  // has there, the first picture its own file.
+  dialogs.fileAnswers.push_back(first.toStdString());
+  tool("aOpen")->trigger();
+  fitPanel();
+  for (const QString& chosen : {apart.filePath("pic.bmp"), elsewhere.filePath("pic.bmp")}) {
+    tool("aDrawBmp")->trigger();
+    dialogs.fileAnswers.push_back(chosen.toStdString());
+    mouse(QEvent::MouseButtonPress, {500, 500}, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, {500, 500}, Qt::LeftButton, Qt::NoButton);
+    tool("aSelectFigure")->trigger();
+  }
+  ASSERT_EQ(Diagram().GLCanvas->Figures().Count(), 3);
+  EXPECT_EQ(dynamic_cast<TglBmp*>(Diagram().GLCanvas->Figures().GetItem(1))->Node.Get_Path(), "\\pic_1.bmp");
+  EXPECT_EQ(dynamic_cast<TglBmp*>(Diagram().GLCanvas->Figures().GetItem(2))->Node.Get_Path(), "\\pic.bmp");
+  EXPECT_EQ(renames(), 2);
+  EXPECT_EQ(QDir(project.path()).entryList({"*.bmp"}, QDir::Files), QStringList({"pic.bmp", "pic_1.bmp"}));
+  window->MarkDiagramSaved();
+
+  // Each diagram shows its own picture, from any current folder.
+  window->CurrentDir = apart.path();
+  ASSERT_TRUE(QFile::remove(apart.filePath("pic.bmp")));
+  for (const auto& [file, shownPicture, x] :
+       {std::tuple{first, picture, 100}, std::tuple{second, other, 300}}) {
+    dialogs.fileAnswers.push_back(file.toStdString());
+    tool("aOpen")->trigger();
+    fitPanel();
+    auto* bmp = dynamic_cast<TglBmp*>(Diagram().GLCanvas->Figures().GetItem(0));
+    ASSERT_TRUE(bmp);
+    EXPECT_FALSE(bmp->NoPicture);
+    EXPECT_TRUE(shows(frame(), editorPixels(shownPicture, 1), x, 100)) << file.toStdString();
+  }
 }

@@ -106,6 +106,7 @@ TEST_F(VlmrunTest, FailuresGiveTheirReasonAndExitCode) {
   std::string text = testenv::ReadFile(testenv::ProgramHome() + "/Examples/enzyme.vmr");
   testenv::WriteFile(broken, text.substr(0, 1000));  // ends inside the model texts
   const std::string badRhs = copyOf("Examples/enzyme.vmr");
+  const std::string data = copyOf("Examples/decay_fit.dat");
   struct Case {
     std::vector<std::string> args;
     int exit;
@@ -113,6 +114,7 @@ TEST_F(VlmrunTest, FailuresGiveTheirReasonAndExitCode) {
   } cases[] = {
       {{folder + "/none.vmr", "--task", "ode"}, kVlmrunBadModel, "no such model file"},
       {{broken, "--task", "ode"}, kVlmrunBadModel, "ends prematurely"},
+      {{data, "--task", "ode"}, kVlmrunBadModel, "decay_fit.dat is not a model file"},
       {{badRhs, "--task", "ode"}, kVlmrunNoSolver, "not available"},
       {{badRhs, "--task", "walk"}, kVlmrunBadArguments, "unknown task walk"},
       {{badRhs, "--task", "ode", "--time", "ten"},

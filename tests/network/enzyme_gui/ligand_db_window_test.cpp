@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QPointer>
 #include <QTest>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <utility>
@@ -21,6 +22,7 @@
 #include "network/designer_work.h"
 #include "network/enzyme_fixture.h"
 #include "network/enzyme_model.h"
+#include "platform/folders.h"
 
 namespace {
 
@@ -190,6 +192,33 @@ TEST_F(LigandDBWindowTest, CreateModelForTheChosenOrganism) {
   EXPECT_EQ(Store().PATH->N1, 2);
   EXPECT_EQ(window->windowTitle().toStdString(), "Velmora7.47 - " + target);
   EXPECT_EQ(shown, 1);
+}
+
+// Cancel in Create Model's file dialog makes no model: a LigandDB.vmr of the user's beside the open
+// model keeps its bytes and gets no backup, and the open model stays as it was.
+TEST_F(LigandDBWindowTest, CreateModelCancelledInTheFileDialogWritesAndChangesNothing) {
+  ASSERT_TRUE(SetCurrentFolderFromFile(ModelFilePath));
+  const std::string own = folder + "/LigandDB.vmr";
+  const std::string bytes = testenv::ReadFile(testenv::ProgramHome() + "/bl.vmr") + "the user's own line\n";
+  testenv::WriteFile(own, bytes);
+  const std::string before = ModelFilePath;
+  const int reactions = Store().PATH->N1;
+  control<QListWidget>(window, "ListBox6")->setCurrentRow(0);
+  dialogs.messages.clear();
+  dialogs.messageAnswers = {MsgYes};
+  dialogs.fileAnswers = {std::nullopt};
+  QTest::mouseClick(control<QPushButton>(window, "BitBtn1"), Qt::LeftButton);
+  ASSERT_EQ(dialogs.fileRequests.size(), 1u);
+  EXPECT_EQ(dialogs.fileRequests[0].fileName, "LigandDB.vmr");
+  EXPECT_EQ(dialogs.fileRequests[0].defaultExtension, "VMR");
+  EXPECT_EQ(testenv::ReadFile(own), bytes);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/LigandDB.bac"));
+  ASSERT_EQ(dialogs.messages.size(), 1u);  // the question only: no "New file has been created"
+  EXPECT_EQ(ModelFilePath, before);
+  EXPECT_EQ(ModelOpen, 1);
+  EXPECT_EQ(Store().PATH->N1, reactions);
+  EXPECT_EQ(shown, 0);
+  EXPECT_EQ(window->windowTitle().toStdString().find(own), std::string::npos);
 }
 
 // Without an organism of the file chosen, Create Model says which organisms the file holds and

@@ -8,6 +8,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -200,4 +201,47 @@ TEST(QtDialogs, TheFontDialogOffersTheCallersColour) {
   const std::optional<FontChoice> plain = service.chooseFont(initial, "Font");
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->colour, std::nullopt);
+}
+
+// A name typed without its extension gets the default one in the save dialog itself, so the
+// dialog asks before a file of the full name is replaced; No keeps the dialog open, Cancel then
+// chooses nothing.
+TEST(QtDialogs, ASaveDialogAsksBeforeReplacingAFileNamedWithoutItsExtension) {
+  const std::string start = CurrentFolder();
+  const std::string folder = testenv::MakeTempDir("replace");
+  testenv::WriteFile(folder + "/model.vmr", "model");
+  QtDialogService service("Velmora7.47");
+  service.setUseNativeDialogs(false);
+  FileDialogRequest request;
+  request.folder = folder;
+  request.filter = "VMR|*.vmr|All|*.*";
+  request.save = true;
+  request.defaultExtension = "vmr";
+  for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+    SCOPED_TRACE(answer == QMessageBox::Yes ? "Yes" : "No");
+    QString asked;
+    onNextModal([&](QWidget* w) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      ASSERT_NE(dialog, nullptr);
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(name, nullptr);
+      name->setText("model");
+      onNextModal([&, dialog](QWidget* question) {
+        auto* box = qobject_cast<QMessageBox*>(question);
+        ASSERT_NE(box, nullptr);
+        asked = box->text();
+        box->button(answer)->click();
+        if (answer == QMessageBox::No) onNextModal([dialog](QWidget*) { dialog->reject(); });
+      });
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    const std::optional<std::string> chosen = service.chooseFile(request);
+    EXPECT_TRUE(asked.contains("model.vmr")) << asked.toStdString();
+    if (answer == QMessageBox::Yes)
+      EXPECT_EQ(chosen, folder + "/model.vmr");
+    else
+      EXPECT_EQ(chosen, std::nullopt);
+    EXPECT_EQ(testenv::ReadFile(folder + "/model.vmr"), "model");
+  }
+  SetCurrentFolder(start);
 }
