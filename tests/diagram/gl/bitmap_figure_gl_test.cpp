@@ -186,10 +186,16 @@ TEST_F(BitmapFigureGlTest, TheChosenFileIsCopiedIntoTheCurrentFolderUnderItsOwnN
   TglBmp* bmp = create(source, 10, 10);
   ASSERT_EQ(dialogs.fileRequests.size(), 1u);
   EXPECT_EQ(dialogs.fileRequests[0].filter, "Bmp files|*.bmp|All files|*.*");
-  EXPECT_EQ(bmp->Node.Get_Path(), "\\leaf.bmp");
-  QFile copied(folder.filePath("leaf.bmp")), original(source);
-  ASSERT_TRUE(copied.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+  // The folder's own, different leaf.bmp is kept: the copy takes a free name, and the user is told.
+  EXPECT_EQ(bmp->Node.Get_Path(), "\\leaf_1.bmp");
+  QFile copied(folder.filePath("leaf_1.bmp")), original(source), kept(folder.filePath("leaf.bmp"));
+  ASSERT_TRUE(copied.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly) &&
+              kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(copied.readAll(), original.readAll());
+  EXPECT_EQ(kept.readAll(), "old");
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_NE(dialogs.messages[0].request.text.find("is kept there as leaf_1.bmp"), std::string::npos);
+  dialogs.messages.clear();
 
   // A file chosen in the current folder itself stays as it is.
   const QString inPlace = save(testPicture(2, 2), "here.bmp", folder);
