@@ -32,6 +32,18 @@ struct Finished {
   std::string out, err;
 };
 
+// The bifurcation page of the long runs the stop tests end: n equations, the parameter after them
+// moved over [0, 5] for 100 steps.
+void SetLongBifurcationPage(int n) {
+  BifurcationPageSettings.SystemDimension = n;
+  BifurcationPageSettings.SelectedIndex = n + 1;
+  BifurcationPageSettings.Minimum = 0;
+  BifurcationPageSettings.Maximum = 5;
+  BifurcationPageSettings.InitialStep = 0.01;
+  BifurcationPageSettings.Tolerance = 1e-8;
+  BifurcationPageSettings.StepsNumber = 100;
+}
+
 class VlmrunProgramTest : public EngineTest {
  protected:
   // A copy of the decay example whose texts are replaced and whose settings the caller may change,
@@ -192,13 +204,7 @@ TEST_F(VlmrunProgramTest, SigtermStopsABifurcationInItsCorrector) {
   const std::string search = model(ini, rhs, "search.vmr", [n] {
     Store().BifurcationData->IKR = -1;
     CopyToField(ModelOptions.BifurcationParameterNames[1], "p");
-    BifurcationPageSettings.SystemDimension = n;
-    BifurcationPageSettings.SelectedIndex = n + 1;
-    BifurcationPageSettings.Minimum = 0;
-    BifurcationPageSettings.Maximum = 5;
-    BifurcationPageSettings.InitialStep = 0.01;
-    BifurcationPageSettings.Tolerance = 1e-8;
-    BifurcationPageSettings.StepsNumber = 100;
+    SetLongBifurcationPage(n);
   });
   QProcess process;
   process.start(VLMRUN_PATH, arguments({search, "--task", "bifurcation"}));
@@ -231,13 +237,7 @@ TEST_F(VlmrunProgramTest, SigtermStopsABifurcationInTheJacobianAtItsStart) {
     CopyToField(ModelOptions.BifurcationParameterNames[2], "q");
     CopyToField(ContinuationSettings.ParameterName, "p");
     ModelOptions.OdeDimension = n;
-    BifurcationPageSettings.SystemDimension = n;
-    BifurcationPageSettings.SelectedIndex = n + 1;
-    BifurcationPageSettings.Minimum = 0;
-    BifurcationPageSettings.Maximum = 5;
-    BifurcationPageSettings.InitialStep = 0.01;
-    BifurcationPageSettings.Tolerance = 1e-8;
-    BifurcationPageSettings.StepsNumber = 100;
+    SetLongBifurcationPage(n);
   });
   QProcess process;
   process.start(VLMRUN_PATH, arguments({flip, "--task", "bifurcation"}));

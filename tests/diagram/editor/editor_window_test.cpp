@@ -103,6 +103,16 @@ class EditorWindowTest : public ::testing::Test {
       QTest::simulateEvent(window->windowHandle(), false, key, Qt::NoModifier, s, false);
     }
   }
+  // A text "Pyruvate" typed at (100, 400) on a canvas without its grid, then selected by a click.
+  void drawSelectedText() {
+    window->Options()->cbGridVisible->setChecked(false);
+    tool("aDrawText")->trigger();
+    window->activateWindow();
+    click({100, 400});
+    type(QStringLiteral("Pyruvate"));
+    tool("aSelectFigure")->trigger();
+    click({104, 398});
+  }
   QString status(int panel) const { return window->StatusText(panel); }
   IxmlLine line(int i = 0) const { return Diagram().ShemaDoc.Get_Lines().Get_Item(i); }
   static QPointF at(const IxmlPoint& p) { return QPointF(p.Get_x(), p.Get_y()); }
@@ -1077,13 +1087,7 @@ TEST_F(EditorWindowTest, AChangedDiagramIsNotDroppedWithoutAskingToSaveIt) {
 // "Select Font" offers the colour of the current font beside its face, size and style; the colour
 // chosen there is the colour of the selected text, and of the next one drawn.
 TEST_F(EditorWindowTest, TheFontDialogOffersTheColourTheTextIsDrawnIn) {
-  window->Options()->cbGridVisible->setChecked(false);
-  tool("aDrawText")->trigger();
-  window->activateWindow();
-  click({100, 400});
-  type(QStringLiteral("Pyruvate"));
-  tool("aSelectFigure")->trigger();
-  click({104, 398});
+  drawSelectedText();
   auto* figure = dynamic_cast<TglText*>(Diagram().GLCanvas->Figures().GetItem(0));
   ASSERT_TRUE(figure && figure->Selected);
 
@@ -1123,13 +1127,7 @@ TEST_F(EditorWindowTest, TheFontDialogOffersTheColourTheTextIsDrawnIn) {
 // the family the font lookup finds again, and is drawn in it, bold, before and after a save and
 // reopen.
 TEST_F(EditorWindowTest, AFontChosenWithItsFoundryIsStoredByItsFamilyAndDrawnInIt) {
-  window->Options()->cbGridVisible->setChecked(false);
-  tool("aDrawText")->trigger();
-  window->activateWindow();
-  click({100, 400});
-  type(QStringLiteral("Pyruvate"));
-  tool("aSelectFigure")->trigger();
-  click({104, 398});
+  drawSelectedText();
   ASSERT_TRUE(Diagram().GLCanvas->Figures().GetItem(0)->Selected);
   FontChoice chosen;
   chosen.family = "Nimbus Mono PS [urw]";

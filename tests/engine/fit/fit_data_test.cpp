@@ -38,6 +38,16 @@ class FitDataTest : public FitModelTest {
   }
 
   // Runs the fit task on the given file contents (nullptr: no file at all).
+  // The nested fit's outer level: A in [0, 5].
+  static void useOuterLevelA() {
+    InitialValueFitListRecord& list = InitialValueFitList;
+    list.Count = 1;
+    list.Names = {"", "A"};
+    list.Lower = {0, 0};
+    list.Upper = {0, 5};
+    list.Steps = {0, 0.25};
+    list.Values = {0, 0};
+  }
   TaskResult fitOn(const std::string* bytes, int method) {
     saveData();
     const std::string path = ExperimentalDataFilePath();
@@ -122,13 +132,7 @@ TEST_F(FitDataTest, UnusableDataFileEndsTheFitBeforeItStarts) {
 }
 
 TEST_F(FitDataTest, EveryMethodStartsFromTheSameCheck) {
-  InitialValueFitListRecord& list = InitialValueFitList;  // the nested fit's outer level: A
-  list.Count = 1;
-  list.Names = {"", "A"};
-  list.Lower = {0, 0};
-  list.Upper = {0, 5};
-  list.Steps = {0, 0.25};
-  list.Values = {0, 0};
+  useOuterLevelA();
   for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt, kFitGenetic, kFitNested, kFitIntervals}) {
     SCOPED_TRACE(method);
     const TaskResult result = fitOn(nullptr, method);
@@ -187,13 +191,7 @@ TEST_F(FitDataTest, AnOversizedDataFileIsRefusedUnreadAndTheReadCanBeStopped) {
     testenv::WriteFile(path, "");
     std::filesystem::resize_file(path, size);
   };
-  InitialValueFitListRecord& list = InitialValueFitList;  // the nested fit's outer level: A
-  list.Count = 1;
-  list.Names = {"", "A"};
-  list.Lower = {0, 0};
-  list.Upper = {0, 5};
-  list.Steps = {0, 0.25};
-  list.Values = {0, 0};
+  useOuterLevelA();
   for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt, kFitGenetic, kFitNested, kFitIntervals}) {
     SCOPED_TRACE(method);
     saveData();
