@@ -236,6 +236,31 @@ std::string continuationFailure(int code) {
   }
 }
 
+// Why the curve's defining test function has no value at the initial point, for the log line
+// after "Aborted -7".
+std::string testFunctionFailure(int curveCode, int N) {
+  const int g = definingFunction(curveCode);
+  const std::string start =
+      "The extended system cannot be computed at the initial point: the test function G[" +
+      std::to_string(g) + "] that defines the curve ";
+  const std::string page = " (set the ODE's system Dimension on the Bifurcation page)";
+  if ((g == 2 || g == 3) && N <= 1)
+    return start + "needs a system of at least 2 equations, and the ODE's system Dimension is " +
+           std::to_string(N) + page;
+  if ((g == 2 || g == 3) && N > 50)
+    return start + "is computed for at most 50 equations, and the ODE's system Dimension is " +
+           std::to_string(N) + page;
+  if (g == 5)
+    return start +
+           "needs an equilibrium whose Jacobian has a pair of purely imaginary eigenvalues, and the "
+           "initial point has none";
+  if (g == 4)
+    return start +
+           "needs a Jacobian with a single zero eigenvalue at the initial point, and its null space "
+           "is not one-dimensional";
+  return start + "has no value there";
+}
+
 }  // namespace
 
 int linlbf_main(const RunInputs& inputs, RunControl& control) {
@@ -346,6 +371,7 @@ int linlbf_main(const RunInputs& inputs, RunControl& control) {
   linlbf_extended_system(d.Y0.data(), d.F0.data(), ier, ier2);
   if (ier != 0 || ier2 != 0) {
     result = -7;
+    abortReason = testFunctionFailure(d.IKR, N);
     return finish();
   }
   // 10.
@@ -366,6 +392,7 @@ int linlbf_main(const RunInputs& inputs, RunControl& control) {
   }
   if (ier != 0 || ier2 != 0) {
     result = -8;
+    abortReason = "The extended system's Jacobian cannot be computed at the initial point";
     return finish();
   }
   // 12. The continuation solver follows the curve; it ends by its own rules and logs its end.

@@ -170,7 +170,13 @@ TEST_F(Curve, HopfCurveOfAOneVariableModelAbortsAtTheStart) {
   const std::string text = log();
   EXPECT_NE(text.find("Tolerance: E="), std::string::npos);
   EXPECT_EQ(text.find("Initial RHS"), std::string::npos);
-  EXPECT_NE(text.find("Velmora-Linblf Aborted -7;\n"), std::string::npos);
+  EXPECT_NE(
+      text.find("Velmora-Linblf Aborted -7;\nThe extended system cannot be computed at the initial point: "
+                "the test function G[2] that defines the curve needs a system of at least 2 equations, "
+                "and the ODE's system Dimension is 1 (set the ODE's system Dimension on the Bifurcation "
+                "page)\n ;\n"),
+      std::string::npos)
+      << text;
 }
 
 // No curve selected: a continuation in the first parameter without test functions, and the

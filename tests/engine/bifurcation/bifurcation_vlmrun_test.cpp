@@ -227,6 +227,20 @@ TEST_F(BifurcationVlmrunTest, AStartThatCannotRunIsRefusedWithItsReason) {
   }
 }
 
+// A Hopf curve of a two-equation model followed in one equation: the curve's test function has no
+// value at the start, and the log says why after the "Aborted" line.
+TEST_F(BifurcationVlmrunTest, AHopfCurveInOneEquationSaysWhyItAborts) {
+  model(1, "a = 1;\nb = 2;\nX[1] = a;\nX[2] = b/a;\n",
+        "F[1] = a - (b + 1)*X[1] + X[1]*X[1]*X[2];\nF[2] = b*X[1] - X[1]*X[1]*X[2];\n", "b", "a");
+  EXPECT_EQ(runFile("hopf1.vmr", "b", 2, 0.01, 0.5, 3), kVlmrunFailed) << tail(output);
+  EXPECT_NE(printed.find("Velmora-Linblf Aborted -7;\nThe extended system cannot be computed at the initial "
+                         "point: the test function G[2] that defines the curve needs a system of at least 2 "
+                         "equations, and the ODE's system Dimension is 1"),
+            std::string::npos)
+      << tail(printed);
+  EXPECT_EQ(printedPoints(), 0);
+}
+
 // A two-parameter curve names its last unknown by the parameter it is (a), not by the continuation
 // parameter (b); "Change Initial Point" hands the last point over in full precision, so the next
 // run starts at that very point.
