@@ -139,6 +139,46 @@ FileShape scanFile(const std::string& path) {
   return scanText(text);
 }
 
+bool holdsNotANumber(const ASTNode_t* math) {
+  if (!math) return false;
+  if (ASTNode_isNaN(math)) return true;
+  for (unsigned k = 0; k < ASTNode_getNumChildren(math); ++k)
+    if (holdsNotANumber(ASTNode_getChild(math, k))) return true;
+  return false;
+}
+
+// The maths the model text is built from, read before the converters copy function bodies and
+// initial values elsewhere: a notanumber there would become a number of the model text.
+std::string notANumberInMaths(const Model_t* model) {
+  Model_t* m = const_cast<Model_t*>(model);
+  auto refusal = [](const char* element, const char* id, const char* part) {
+    return FormatText(kSbmlNotANumberMathFormat, element, id && *id ? id : "(no id)", part);
+  };
+  for (unsigned i = 0; i < Model_getNumFunctionDefinitions(m); ++i) {
+    const FunctionDefinition_t* f = Model_getFunctionDefinition(m, i);
+    if (holdsNotANumber(FunctionDefinition_getMath(f)))
+      return refusal("function definition", FunctionDefinition_getId(f), "body");
+  }
+  for (unsigned i = 0; i < Model_getNumInitialAssignments(m); ++i) {
+    const InitialAssignment_t* a = Model_getInitialAssignment(m, i);
+    if (holdsNotANumber(InitialAssignment_getMath(a)))
+      return refusal("initial assignment of", InitialAssignment_getSymbol(a), "maths");
+  }
+  for (unsigned i = 0; i < Model_getNumRules(m); ++i) {
+    const Rule_t* r = Model_getRule(m, i);
+    if (!holdsNotANumber(Rule_getMath(r))) continue;
+    if (Rule_isAlgebraic(r)) return refusal("algebraic rule", std::to_string(i + 1).c_str(), "maths");
+    return refusal(Rule_isRate(r) ? "rate rule of" : "assignment rule of", Rule_getVariable(r), "maths");
+  }
+  for (unsigned i = 0; i < Model_getNumReactions(m); ++i) {
+    Reaction_t* reaction = Model_getReaction(m, i);
+    const KineticLaw_t* law = Reaction_getKineticLaw(reaction);
+    if (law && holdsNotANumber(KineticLaw_getMath(law)))
+      return refusal("reaction", Reaction_getId(reaction), "kinetic law");
+  }
+  return {};
+}
+
 }  // namespace
 
 SbmlDocument LoadSbmlDocument(const std::string& path, std::string& reason, int tableCapacity,
@@ -179,6 +219,7 @@ SbmlDocument LoadSbmlDocument(const std::string& path, std::string& reason, int 
     return refuse(reason, FormatText(kSbmlSpeciesFormat, Model_getNumSpecies(model), capacity), show);
   if (Model_getNumReactions(model) > capacity)
     return refuse(reason, FormatText(kSbmlReactionsFormat, Model_getNumReactions(model), capacity), show);
+  if (const std::string nan = notANumberInMaths(model); !nan.empty()) return refuse(reason, nan, show);
   return document;
 }
 

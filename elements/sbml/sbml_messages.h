@@ -25,3 +25,5 @@ inline constexpr const char* kSbmlStoichiometryFormat =
     "The SBML reaction %s changes species %s by %.17g; the stoichiometric matrix holds whole numbers "
     "from %.0f to %.0f";
 inline constexpr const char* kSbmlNotANumberFormat = "The SBML %s %s has the %s NaN, which is not a number";
+inline constexpr const char* kSbmlNotANumberMathFormat =
+    "The SBML %s %s has notanumber in its %s, which is not a number";

@@ -194,9 +194,30 @@ std::string nanValue(const std::string& species, const std::string& parameter = 
                 (parameter.empty() ? "" : "<listOfParameters>" + parameter + "</listOfParameters>\n"));
 }
 
+std::string math(const std::string& content) {
+  return "<math xmlns=\"http://www.w3.org/1998/Math/MathML\">" + content + "</math>";
+}
+
+// The species X and Y, the parameter k and the reaction r1: X -> Y at the rate law given (k X when
+// empty), with the elements given before the reactions.
+std::string notANumberMaths(const std::string& beforeReactions, const std::string& law = "") {
+  return SbmlL2(
+      "<listOfCompartments><compartment id=\"cell\" size=\"1\"/></listOfCompartments>\n"
+      "<listOfSpecies><species id=\"X\" compartment=\"cell\" initialConcentration=\"1\"/>"
+      "<species id=\"Y\" compartment=\"cell\" initialConcentration=\"0\"/></listOfSpecies>\n"
+      "<listOfParameters><parameter id=\"k\" value=\"1\" constant=\"false\"/></listOfParameters>\n" +
+      beforeReactions +
+      "<listOfReactions><reaction id=\"r1\" reversible=\"false\"><listOfReactants><speciesReference "
+      "species=\"X\"/></listOfReactants><listOfProducts><speciesReference species=\"Y\"/></listOfProducts>"
+      "<kineticLaw>" +
+      math(law.empty() ? "<apply><times/><ci>k</ci><ci>X</ci></apply>" : law) +
+      "</kineticLaw></reaction></listOfReactions>\n");
+}
+
 // Species and parameter ids longer than a name field holds and stoichiometries beyond the matrix's 16-bit
-// entries (infinite ones and NaN included), and start values, parameter values and sizes given as
-// NaN, are refused, naming the id, rather than cut to what the store keeps or taken as 0.
+// entries (infinite ones and NaN included), start values, parameter values and sizes given as NaN,
+// and notanumber in maths, are refused, naming the id, rather than cut to what the store keeps or
+// taken as 0.
 TEST_F(SbmlHostileTest, ValuesTheStoreCannotHoldAreRefused) {
   const std::string prefix(259, 'S');
   const struct {
@@ -234,6 +255,18 @@ TEST_F(SbmlHostileTest, ValuesTheStoreCannotHoldAreRefused) {
        "The SBML parameter k has the value NaN, which is not a number"},
       {"nan-size.xml", nanValue("", "", "NaN"),
        "The SBML compartment cell has the size NaN, which is not a number"},
+      // Nor may maths the model text is built from hold notanumber.
+      {"notanumber-law.xml", notANumberMaths("", "<apply><times/><ci>k</ci><ci>X</ci><notanumber/></apply>"),
+       "The SBML reaction r1 has notanumber in its kinetic law, which is not a number"},
+      {"notanumber-initial.xml",
+       notANumberMaths("<listOfInitialAssignments><initialAssignment symbol=\"X\">" + math("<notanumber/>") +
+                       "</initialAssignment></listOfInitialAssignments>"),
+       "The SBML initial assignment of X has notanumber in its maths, which is not a number"},
+      {"notanumber-rule.xml",
+       notANumberMaths("<listOfRules><assignmentRule variable=\"k\">" +
+                       math("<apply><plus/><cn>1</cn><notanumber/></apply>") +
+                       "</assignmentRule></listOfRules>"),
+       "The SBML assignment rule of k has notanumber in its maths, which is not a number"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

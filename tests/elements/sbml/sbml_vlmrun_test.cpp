@@ -106,6 +106,13 @@ TEST_F(SbmlVlmrunTest, RefusedFilesPrintTheirReasonOnce) {
 <listOfCompartments><compartment id="cell" size="1"/></listOfCompartments>
 <listOfSpecies><species id="A" compartment="cell" initialConcentration="NaN"/></listOfSpecies>)"),
        "The SBML species A has the initial concentration NaN, which is not a number"},
+      {"notanumber.xml", SbmlL2(R"(
+<listOfCompartments><compartment id="cell" size="1"/></listOfCompartments>
+<listOfSpecies><species id="A" compartment="cell" initialConcentration="1"/></listOfSpecies>
+<listOfReactions><reaction id="r1"><listOfReactants><speciesReference species="A"/></listOfReactants>
+<kineticLaw><math xmlns="http://www.w3.org/1998/Math/MathML"><apply><times/><ci>A</ci><notanumber/></apply>
+</math></kineticLaw></reaction></listOfReactions>)"),
+       "The SBML reaction r1 has notanumber in its kinetic law, which is not a number"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
