@@ -94,6 +94,53 @@ struct Translator {
     return "ifgt(" + argument + ", " + std::to_string(kLargest) + ", 1e308, " + product + ")";
   }
 
+  // The sign of x as 1 or -1 (the language's sign(0) is not a number).
+  static std::string sign(const std::string& x) { return "ifge(" + x + ", 0, 1, -1)"; }
+
+  // 1 - exp(-y) for y >= 0, its series where the difference would cancel.
+  static std::string oneLessExpOfMinus(const std::string& y) {
+    return "ifgt(" + y + ", 0.01, 1-exp(-" + y + "), " + y + "*(1-" + y + "/2*(1-" + y + "/3*(1-" + y +
+           "/4*(1-" + y + "/5*(1-" + y + "/6))))))";
+  }
+
+  // The hyperbolic functions through exp(-2|x|), which never overflows, and exp(|x|)/2, which
+  // overflows only where sinh and cosh do: each holds at every argument where it is finite.
+  static std::string hyperbolic(ASTNodeType_t type, const std::string& x) {
+    const std::string a = "abs(" + x + ")";
+    const std::string s = sign(x);
+    const std::string e = "(" + oneLessExpOfMinus("(2*" + a + ")") + ")";  // 1 - exp(-2|x|)
+    const std::string half =
+        "ifgt(" + a + ", 700, exp(" + a + "-" + ModelNumberText(M_LN2) + "), exp(" + a + ")/2)";
+    switch (type) {
+      case AST_FUNCTION_SINH:
+        return "(" + s + "*" + half + "*" + e + ")";
+      case AST_FUNCTION_COSH:
+        return "(" + half + "*(2-" + e + "))";
+      case AST_FUNCTION_TANH:
+        return "(" + s + "*" + e + "/(2-" + e + "))";
+      case AST_FUNCTION_COTH:
+        return "(" + s + "*(2-" + e + ")/" + e + ")";
+      case AST_FUNCTION_SECH:
+        return "(2*exp(-" + a + ")/(2-" + e + "))";
+      default:  // csch
+        return "(" + s + "*2*exp(-" + a + ")/" + e + ")";
+    }
+  }
+
+  // arcsinh of a >= 0: its series near 0, ln(a + sqrt(a^2 + 1)) between, ln(2a) where a^2 would
+  // overflow.
+  static std::string arcsinhOfPositive(const std::string& a) {
+    return "ifgt(" + a + ", 1e150, ln(" + a + ")+" + ModelNumberText(M_LN2) + ", ifgt(" + a + ", 0.001, ln(" +
+           a + "+sqrt(" + a + "*" + a + "+1)), " + a + "*(1-" + a + "*" + a + "/6*(1-9*" + a + "*" + a +
+           "/20))))";
+  }
+
+  // arctanh x = ln((1 + x) / (1 - x)) / 2, its series near 0 where the quotient is close to 1.
+  static std::string arctanh(const std::string& x) {
+    return "ifgt(abs(" + x + "), 0.001, ln((1+" + x + ")/(1-" + x + "))/2, " + x + "*(1+" + x + "*" + x +
+           "/3*(1+3*" + x + "*" + x + "/5)))";
+  }
+
   std::string text(const ASTNode_t* node) {
     if (!node) return unsupported("missing maths");
     const unsigned n = ASTNode_getNumChildren(node);
@@ -174,56 +221,56 @@ struct Translator {
       case AST_FUNCTION_COT:
         return "(1/" + one("tan", node) + ")";
       case AST_FUNCTION_SINH:
-        if (n != 1) return unsupported("sinh without one argument");
-        return "((exp(" + text(ASTNode_getChild(node, 0)) + ")" + "-exp(-" + child(node, 0) + "))/2)";
       case AST_FUNCTION_COSH:
-        if (n != 1) return unsupported("cosh without one argument");
-        return "((exp(" + text(ASTNode_getChild(node, 0)) + ")" + "+exp(-" + child(node, 0) + "))/2)";
       case AST_FUNCTION_TANH:
-        if (n != 1) return unsupported("tanh without one argument");
-        return "((exp(2*" + child(node, 0) + ")-1)/(exp(2*" + child(node, 0) + ")+1))";
+      case AST_FUNCTION_COTH:
+      case AST_FUNCTION_SECH:
+      case AST_FUNCTION_CSCH:
+        if (n != 1) return unsupported("a hyperbolic function without one argument");
+        return hyperbolic(ASTNode_getType(node), child(node, 0));
       case AST_FUNCTION_ARCSINH:
         if (n != 1) return unsupported("arcsinh without one argument");
-        return "ln(" + child(node, 0) + "+sqrt(" + child(node, 0) + "*" + child(node, 0) + "+1))";
-      case AST_FUNCTION_ARCCOSH:
+        return "(" + sign(child(node, 0)) + "*" +
+               arcsinhOfPositive("abs(" + text(ASTNode_getChild(node, 0)) + ")") + ")";
+      case AST_FUNCTION_ARCCOSH: {
         if (n != 1) return unsupported("arccosh without one argument");
-        return "ln(" + child(node, 0) + "+sqrt(" + child(node, 0) + "*" + child(node, 0) + "-1))";
+        const std::string x = child(node, 0);
+        return "ifgt(" + x + ", 1e150, ln(" + x + ")+" + ModelNumberText(M_LN2) + ", ln(" + x + "+sqrt((" +
+               x + "-1)*(" + x + "+1))))";
+      }
       case AST_FUNCTION_ARCTANH:
         if (n != 1) return unsupported("arctanh without one argument");
-        return "(ln((1+" + child(node, 0) + ")/(1-" + child(node, 0) + "))/2)";
-      case AST_FUNCTION_SECH:
-        if (n != 1) return unsupported("sech without one argument");
-        return "(2/(exp(" + text(ASTNode_getChild(node, 0)) + ")" + "+exp(-" + child(node, 0) + ")))";
-      case AST_FUNCTION_CSCH:
-        if (n != 1) return unsupported("csch without one argument");
-        return "(2/(exp(" + text(ASTNode_getChild(node, 0)) + ")" + "-exp(-" + child(node, 0) + ")))";
-      case AST_FUNCTION_COTH:
-        if (n != 1) return unsupported("coth without one argument");
-        return "((exp(2*" + child(node, 0) + ")+1)/(exp(2*" + child(node, 0) + ")-1))";
+        return arctanh(child(node, 0));
       // The inverses of the reciprocal functions are the plain inverses of 1/x (the principal values
-      // of the mathematical tables MathML follows: arccot(x) = arctan(1/x)).
+      // of the mathematical tables MathML follows: arccot(x) = arctan(1/x), pi/2 at 0).
       case AST_FUNCTION_ARCSEC:
         if (n != 1) return unsupported("arcsec without one argument");
         return "acos(1/" + child(node, 0) + ")";
       case AST_FUNCTION_ARCCSC:
         if (n != 1) return unsupported("arccsc without one argument");
         return "asin(1/" + child(node, 0) + ")";
-      case AST_FUNCTION_ARCCOT:
+      case AST_FUNCTION_ARCCOT: {
         if (n != 1) return unsupported("arccot without one argument");
-        return "atan(1/" + child(node, 0) + ")";
+        // Both branches are computed: the divisor of the one not taken must not be 0 either.
+        const std::string x = child(node, 0);
+        return "ifeq(" + x + ", 0, " + ModelNumberText(M_PI_2) + ", atan(1/ifeq(" + x + ", 0, 1, " + x +
+               ")))";
+      }
       case AST_FUNCTION_ARCSECH: {
         if (n != 1) return unsupported("arcsech without one argument");
-        const std::string r = "(1/" + child(node, 0) + ")";
-        return "ln(" + r + "+sqrt(" + r + "*" + r + "-1))";
+        const std::string x = child(node, 0);
+        return "ln((1+sqrt((1-" + x + ")*(1+" + x + ")))/" + x + ")";
       }
       case AST_FUNCTION_ARCCSCH: {
         if (n != 1) return unsupported("arccsch without one argument");
-        const std::string r = "(1/" + child(node, 0) + ")";
-        return "ln(" + r + "+sqrt(" + r + "*" + r + "+1))";
+        // arcsinh(1/a) for a above 1; below, ln((1 + sqrt(1 + a^2)) / a), whose square stays finite.
+        const std::string a = "abs(" + text(ASTNode_getChild(node, 0)) + ")";
+        return "(" + sign(child(node, 0)) + "*ifgt(" + a + ", 1, " + arcsinhOfPositive("(1/" + a + ")") +
+               ", ln((1+sqrt(1+" + a + "*" + a + "))/" + a + ")))";
       }
       case AST_FUNCTION_ARCCOTH:
         if (n != 1) return unsupported("arccoth without one argument");
-        return "(ln((" + child(node, 0) + "+1)/(" + child(node, 0) + "-1))/2)";
+        return arctanh("(1/" + child(node, 0) + ")");
       // The integer part of x/y, cut toward zero (a = q b + r with r of the sign of a).
       case AST_FUNCTION_QUOTIENT: {
         if (n != 2) return unsupported("quotient without two arguments");
