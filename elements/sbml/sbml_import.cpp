@@ -172,6 +172,16 @@ struct Importer {
   int dimension = 0;  // the model's state: species, rate-rule variables, or one placeholder
   // Substance-only species by name: the compartment their amount divides into.
   std::map<std::string, std::string> substanceOnly;
+  // Species references whose stoichiometry a rule or a remaining initial assignment gives: their
+  // ids are variables of the model text, starting at the stoichiometry the file states.
+  std::map<std::string, double> variableReferences;
+  // For each reaction and species changed through such references, the references' signs and ids,
+  // and the sum of the other references' stoichiometries (the matrix holds the starting values of
+  // all, for the network and the export).
+  // By reaction number and species name (the pools designer orders the species anew).
+  std::map<std::pair<int, std::string>, std::vector<std::pair<int, std::string>>> variableTerms;
+  std::map<std::pair<int, std::string>, double> fixedStoichiometry;
+  std::set<std::string> variableSpecies;
   std::set<std::string> leftOutReported;
   // The identifier that names an SBML id in the model texts, and back.
   std::map<std::string, std::string> identifiers, idsOf;
@@ -202,6 +212,7 @@ struct Importer {
       Parameter_t* p = Model_getParameter(model, k);
       others.push_back(idOrName(nullptr, Parameter_getId(p), Parameter_getName(p)));
     }
+    for (const auto& [id, start] : variableReferences) others.push_back(id);
     identifiers = SbmlModelIdentifiers(species, others);
     for (const auto& [id, identifier] : identifiers) {
       idsOf[identifier] = id;
@@ -305,6 +316,10 @@ struct Importer {
                                       : Reaction_getProduct(r, j - Reaction_getNumReactants(r));
         if (SpeciesReference_isSetStoichiometryMath(ref))
           leftOut("stoichiometryMath of " + text(SpeciesReference_getSpecies(ref)), "reaction " + id);
+        const std::string refId = text(SpeciesReference_getId(ref));
+        if (!refId.empty() && (assignmentRules.count(refId) || rateRules.count(refId) ||
+                               Model_getInitialAssignmentBySym(model, refId.c_str())))
+          variableReferences[refId] = orZero(SpeciesReference_getStoichiometry(ref));
       }
     }
   }
@@ -376,7 +391,9 @@ struct Importer {
       const std::string name = path.CompoundNames[i];
       const SpeciesFacts& f = fact(i);
       if (assignmentRules.count(name)) continue;
-      if (rateRules.count(name) || (!f.volume.empty() && compartmentVaries(f.volume))) result[name] = i;
+      if (rateRules.count(name) || (variableSpecies.count(name) && !f.fixed) ||
+          (!f.volume.empty() && compartmentVaries(f.volume)))
+        result[name] = i;
     }
     return result;
   }
@@ -541,6 +558,7 @@ struct Importer {
       noteUnset(p, name);
       remember(name, orZero(Parameter_getValue(p)));
     }
+    for (const auto& [id, start] : variableReferences) remember(id, start);
     const int n1 = Store().PATH->N1;
     for (int j = 1; j <= n1; ++j) {
       KineticLaw_t* law = Reaction_getKineticLaw(Model_getReaction(model, j - 1));
@@ -590,9 +608,16 @@ struct Importer {
                  text(SpeciesReference_getSpecies(ref)).c_str());
           throw ImportFailure{};
         }
+        const std::string refId = text(SpeciesReference_getId(ref));
+        const bool variable = variableReferences.count(refId) != 0;
+        if (variable) {
+          variableTerms[{i, path.CompoundNames[j]}].emplace_back(sign < 0 ? -1 : 1, refId);
+          variableSpecies.insert(path.CompoundNames[j]);
+        }
         const double s = SpeciesReference_getStoichiometry(ref);
         const double t = std::trunc(std::isfinite(s) ? s : 0.0);
-        if (t != s)
+        if (!variable) fixedStoichiometry[{i, path.CompoundNames[j]}] += sign * t;
+        if (t != s && !variable)
           report("SBML import: stoichiometry %g of %s in reaction %s is cut to %g\n", s,
                  path.CompoundNames[j], id.c_str(), t);
         // A species named twice in one reaction takes part with the sum of its references.
@@ -618,7 +643,7 @@ struct Importer {
     short** S = Store().NetworkMatrices->Stoichiometric;
     std::map<std::string, std::vector<short>> saved;
     for (int j = 1; j <= path.N2; ++j) {
-      if (!fact(j).fixed) continue;
+      if (!fact(j).fixed && !variableSpecies.count(path.CompoundNames[j])) continue;
       std::vector<short>& column = saved[path.CompoundNames[j]];
       column.resize(path.N1 + 1);
       for (int i = 1; i <= path.N1; ++i) {
@@ -691,7 +716,8 @@ struct Importer {
       const std::string id = idOf(left);
       const auto it = facts.find(id);
       if (line.find("Pool[") != std::string::npos && it != facts.end() &&
-          (rateRules.count(id) || assignmentRules.count(id) || compartmentVaries(it->second.volume)))
+          (rateRules.count(id) || assignmentRules.count(id) || variableSpecies.count(id) ||
+           compartmentVaries(it->second.volume)))
         continue;
       kept += line;
     }
@@ -972,7 +998,14 @@ struct Importer {
     std::string terms;
     bool any = false;
     for (int j = 1; j <= path.N1; ++j) {
-      const double s = S[j][i];
+      // A stoichiometry that rules change multiplies the rate as the variable it is.
+      const auto variable = variableTerms.find({j, name});
+      if (variable != variableTerms.end())
+        for (const auto& [sign, id] : variable->second) {
+          terms += (sign < 0 ? "-V[" : any ? "+V[" : "V[") + std::to_string(j) + "]*" + ident(id);
+          any = true;
+        }
+      const double s = variable != variableTerms.end() ? fixedStoichiometry[{j, name}] : S[j][i];
       if (std::fabs(s) < 1e-20) continue;
       if (s < 0) {
         terms += "-V[" + std::to_string(j) + "]";

@@ -121,7 +121,20 @@ std::string roundTripLeftOut(const std::string& id, const std::string& path) {
   bool factors = m && Model_isSetConversionFactor(m);
   for (unsigned i = 0; m && i < Model_getNumSpecies(m); ++i)
     factors = factors || Species_isSetConversionFactor(Model_getSpecies(m, i));
-  return factors ? "the export writes Level 2 Version 4, which has no conversion factors" : "";
+  if (factors) return "the export writes Level 2 Version 4, which has no conversion factors";
+  // Stoichiometries that rules change are exported at their starting values.
+  for (unsigned r = 0; m && r < Model_getNumReactions(m); ++r) {
+    Reaction_t* reaction = Model_getReaction(m, r);
+    const unsigned reactants = Reaction_getNumReactants(reaction);
+    for (unsigned k = 0; k < reactants + Reaction_getNumProducts(reaction); ++k) {
+      const SpeciesReference_t* ref =
+          k < reactants ? Reaction_getReactant(reaction, k) : Reaction_getProduct(reaction, k - reactants);
+      const char* id = SpeciesReference_getId(ref);
+      if (id && *id && (Model_getRuleByVar(m, id) || Model_getInitialAssignmentBySym(m, id)))
+        return "the export writes the stoichiometries that rules change at their starting values";
+    }
+  }
+  return "";
 }
 
 class SbmlCasesTest : public SbmlTest {
@@ -691,6 +704,51 @@ TEST_F(SbmlCasesTest, ValuesTheFileLeavesOpenAreNamedInTheLog) {
   EXPECT_EQ(report.find("species P has no"), std::string::npos) << report;
 }
 
+// A stoichiometry that an assignment rule gives follows the rule at every time; one that an initial
+// assignment sets, or that only has an id, stays what it starts as (cases 01103 and 01637 cover
+// rate rules).
+TEST_F(SbmlCasesTest, StoichiometriesGivenByRulesChangeTheSpeciesRates) {
+  const auto product = [](const char* reaction, const char* species, const char* id, const char* value) {
+    return std::string("<reaction id=\"") + reaction +
+           "\" reversible=\"false\"><listOfProducts><speciesReference id=\"" + id + "\" species=\"" +
+           species + "\" stoichiometry=\"" + value +
+           "\" constant=\"false\"/></listOfProducts><kineticLaw><math "
+           "xmlns=\"http://www.w3.org/1998/Math/MathML\"><cn>1</cn></math></kineticLaw></reaction>";
+  };
+  std::string species;
+  for (const char* id : {"S1", "S2", "S3"})
+    species += std::string("<species id=\"") + id +
+               "\" compartment=\"C\" initialConcentration=\"0\" hasOnlySubstanceUnits=\"false\" "
+               "boundaryCondition=\"false\" constant=\"false\"/>";
+  const std::string file = writeSbml(
+      "stoichiometry.xml",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<sbml xmlns=\"http://www.sbml.org/sbml/level3/version2/core\" level=\"3\" version=\"2\"><model "
+      "id=\"m\">"
+      "<listOfCompartments><compartment id=\"C\" size=\"1\" constant=\"true\"/></listOfCompartments>"
+      "<listOfSpecies>" +
+          species +
+          "</listOfSpecies><listOfParameters><parameter id=\"k\" value=\"3\" constant=\"true\"/>"
+          "</listOfParameters><listOfInitialAssignments><initialAssignment symbol=\"b\"><math "
+          "xmlns=\"http://www.w3.org/1998/Math/MathML\"><ci>k</ci></math></initialAssignment>"
+          "</listOfInitialAssignments><listOfRules><assignmentRule variable=\"a\"><math "
+          "xmlns=\"http://www.w3.org/1998/Math/MathML\"><apply><plus/><cn>0.5</cn><csymbol encoding=\"text\" "
+          "definitionURL=\"http://www.sbml.org/sbml/symbols/time\">t</csymbol></apply></math></"
+          "assignmentRule>"
+          "</listOfRules><listOfReactions>" +
+          product("R1", "S1", "a", "1") + product("R2", "S2", "b", "1") + product("R3", "S3", "c", "2") +
+          "</listOfReactions></model></sbml>\n");
+  std::string error;
+  ASSERT_TRUE(importFile(file, &error)) << error << MessageLogText();
+  std::string problem;
+  const auto values = valuesAt(2, problem);
+  ASSERT_EQ(problem, "");
+  // S1' = 0.5 + t, S2' = 3, S3' = 2.
+  EXPECT_NEAR(values.at("S1"), 3, 1e-8);
+  EXPECT_NEAR(values.at("S2"), 6, 1e-8);
+  EXPECT_NEAR(values.at("S3"), 4, 1e-8);
+}
+
 // quotient(a, b) is the whole q with a = q b + r, r of the sign of a and |r| < |b| (MathML's
 // definition, which SBML takes): the quotient cut toward zero, for every sign.
 TEST_F(SbmlCasesTest, QuotientCutsTowardZeroForEverySign) {
@@ -721,21 +779,74 @@ TEST_F(SbmlCasesTest, QuotientCutsTowardZeroForEverySign) {
   for (const auto& c : kCases) EXPECT_EQ(GetVariable(c.id), c.q) << c.a << " quotient " << c.b;
 }
 
-// sech, csch and coth are the reciprocals of cosh, sinh and tanh (values from the C library).
-TEST_F(SbmlCasesTest, ReciprocalHyperbolicFunctionsAreWritten) {
+// The hyperbolic functions, their reciprocals and the inverses hold at every argument where they
+// are finite: large, zero, tiny and negative arguments (the figures are Python's math module's, the
+// reciprocal ones through 1/f(x) and f(1/x), arccot through atan(1/x) and pi/2 at 0).
+TEST_F(SbmlCasesTest, HyperbolicAndInverseFunctionsHoldAtEveryArgument) {
   const struct {
-    const char* id;
     const char* function;
-    double x, value;
-  } kCases[] = {{"a", "sech", 0.5, 1 / std::cosh(0.5)},
-                {"b", "csch", -0.7, 1 / std::sinh(-0.7)},
-                {"c", "coth", 1.3, 1 / std::tanh(1.3)}};
+    const char* x;
+    double value;
+  } kCases[] = {
+      {"sech", "0.5", 0.886818883970074},
+      {"csch", "-0.7", -1.3182460914662975},
+      {"coth", "1.3", 1.1604655035578761},
+      {"sinh", "-3", -10.017874927409903},
+      {"sinh", "0", 0.0},
+      {"sinh", "710", 1.1169973830808557e+308},
+      {"sinh", "1e-9", 1e-09},
+      {"cosh", "-710", 1.1169973830808557e+308},
+      {"cosh", "0", 1.0},
+      {"tanh", "-400", -1.0},
+      {"tanh", "0", 0.0},
+      {"tanh", "1e-9", 1e-09},
+      {"coth", "400", 1.0},
+      {"coth", "-400", -1.0},
+      {"coth", "1e-9", 999999999.9999999},
+      {"coth", "-0.5", -2.163953413738653},
+      {"sech", "0", 1.0},
+      {"sech", "-800", 0.0},
+      {"sech", "-2", 0.2658022288340797},
+      {"csch", "400", 3.8303391934280114e-174},
+      {"csch", "1e-9", 999999999.9999999},
+      {"arcsinh", "-1e200", -461.2101657793691},
+      {"arcsinh", "0", 0.0},
+      {"arcsinh", "-1e-9", -1e-09},
+      {"arcsinh", "3", 1.8184464592320668},
+      {"arccosh", "1", 0.0},
+      {"arccosh", "1e200", 461.2101657793691},
+      {"arccosh", "2", 1.3169578969248166},
+      {"arctanh", "0", 0.0},
+      {"arctanh", "-0.5", -0.5493061443340548},
+      {"arctanh", "1e-9", 1e-09},
+      {"arcsech", "1", 0.0},
+      {"arcsech", "1e-200", 461.2101657793691},
+      {"arcsech", "0.5", 1.3169578969248166},
+      {"arccsch", "-1e-200", -461.2101657793691},
+      {"arccsch", "1e200", 1e-200},
+      {"arccsch", "-2", -0.48121182505960347},
+      {"arccoth", "1e200", 1e-200},
+      {"arccoth", "-3", -0.34657359027997264},
+      {"arccoth", "1.5", 0.8047189562170501},
+      {"arcsec", "-1e200", 1.5707963267948966},
+      {"arcsec", "-2", 2.0943951023931957},
+      {"arcsec", "1", 0.0},
+      {"arccsc", "-2", -0.5235987755982989},
+      {"arccsc", "1e200", 1e-200},
+      {"arccot", "0", 1.5707963267948966},
+      {"arccot", "-1", -0.7853981633974483},
+      {"arccot", "1e200", 1e-200},
+      {"arccot", "-1e-200", -1.5707963267948966},
+      {"arccot", "-1e-9", -1.5707963257948967},
+  };
   std::string parameters, rules;
+  int k = 0;
   for (const auto& c : kCases) {
-    parameters += std::string("<parameter id=\"") + c.id + "\" constant=\"false\"/>";
-    rules += std::string("<assignmentRule variable=\"") + c.id +
-             "\"><math xmlns=\"http://www.w3.org/1998/Math/MathML\"><apply><" + c.function + "/><cn>" +
-             std::to_string(c.x) + "</cn></apply></math></assignmentRule>";
+    const std::string id = "f" + std::to_string(++k);
+    parameters += "<parameter id=\"" + id + "\" constant=\"false\"/>";
+    rules += "<assignmentRule variable=\"" + id +
+             "\"><math xmlns=\"http://www.w3.org/1998/Math/MathML\"><apply><" + c.function + "/><cn>" + c.x +
+             "</cn></apply></math></assignmentRule>";
   }
   std::string error;
   ASSERT_TRUE(importFile(
@@ -747,8 +858,12 @@ TEST_F(SbmlCasesTest, ReciprocalHyperbolicFunctionsAreWritten) {
   std::string problem;
   valuesAt(1, problem);
   ASSERT_EQ(problem, "");
-  for (const auto& c : kCases)
-    EXPECT_NEAR(GetVariable(c.id), c.value, 1e-12 * std::fabs(c.value)) << c.function;
+  k = 0;
+  for (const auto& c : kCases) {
+    const double got = GetVariable(("f" + std::to_string(++k)).c_str());
+    EXPECT_TRUE(std::fabs(got - c.value) <= 1e-12 * std::fabs(c.value))
+        << c.function << "(" << c.x << ") = " << got << " instead of " << c.value;
+  }
 }
 
 }  // namespace
