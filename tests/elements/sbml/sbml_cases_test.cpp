@@ -314,8 +314,8 @@ TEST_F(SbmlCasesTest, EveryLaterCaseInScopePasses) {
   runEveryCase(sharedCasesFolder("VELMORA_SBML_CASES_NEXT", "sbml-cases-next"));
 }
 
-// Uncommon maths (the inverse reciprocal functions, quotient) and conversion factors, in the cases
-// kept with the tests.
+// Uncommon maths (the inverse reciprocal functions, quotient), conversion factors and
+// stoichiometries that rate rules change, in the cases kept with the tests.
 TEST_F(SbmlCasesTest, EveryUncommonMathsAndConversionFactorCasePasses) {
   runEveryCase(testenv::SourceDir() + "/tests/elements/sbml/suite-cases");
 }
