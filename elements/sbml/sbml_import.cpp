@@ -172,13 +172,15 @@ struct Importer {
   int dimension = 0;  // the model's state: species, rate-rule variables, or one placeholder
   // Substance-only species by name: the compartment their amount divides into.
   std::map<std::string, std::string> substanceOnly;
-  // Species references whose stoichiometry a rule or a remaining initial assignment gives: their
-  // ids are variables of the model text, starting at the stoichiometry the file states.
-  std::map<std::string, double> variableReferences;
-  // For each reaction and species changed through such references, the references' signs and ids,
-  // and the sum of the other references' stoichiometries (the matrix holds the starting values of
-  // all, for the network and the export).
-  // By reaction number and species name (the pools designer orders the species anew).
+  // Species references whose stoichiometry a rule or a remaining initial assignment gives, or
+  // whose id the maths name: their ids are variables of the model text, starting at the
+  // stoichiometry the file states.
+  std::map<std::string, double> referenceValues;
+  // Those whose stoichiometry the rules give.
+  std::set<std::string> variableReferences;
+  // By reaction number and species name (the pools designer orders the species anew): the signs
+  // and ids of such references, and the sum of the other references' stoichiometries. The matrix
+  // holds the starting values of all, for the network and the export.
   std::map<std::pair<int, std::string>, std::vector<std::pair<int, std::string>>> variableTerms;
   std::map<std::pair<int, std::string>, double> fixedStoichiometry;
   std::set<std::string> variableSpecies;
@@ -212,7 +214,7 @@ struct Importer {
       Parameter_t* p = Model_getParameter(model, k);
       others.push_back(idOrName(nullptr, Parameter_getId(p), Parameter_getName(p)));
     }
-    for (const auto& [id, start] : variableReferences) others.push_back(id);
+    for (const auto& [id, start] : referenceValues) others.push_back(id);
     identifiers = SbmlModelIdentifiers(species, others);
     for (const auto& [id, identifier] : identifiers) {
       idsOf[identifier] = id;
@@ -306,6 +308,12 @@ struct Importer {
       InitialAssignment_t* a = Model_getInitialAssignment(model, k);
       leftOutInitial.push_back(a);
     }
+    std::set<std::string> named;
+    for (const auto& [variable, names] : needs) named.insert(names.begin(), names.end());
+    for (InitialAssignment_t* a : leftOutInitial) CollectMathNames(InitialAssignment_getMath(a), named);
+    for (unsigned k = 0; k < Model_getNumReactions(model); ++k)
+      if (const KineticLaw_t* law = Reaction_getKineticLaw(Model_getReaction(model, k)))
+        CollectMathNames(KineticLaw_getMath(law), named);
     for (unsigned k = 0; k < Model_getNumReactions(model); ++k) {
       Reaction_t* r = Model_getReaction(model, k);
       const std::string id = text(Reaction_getId(r));
@@ -317,9 +325,12 @@ struct Importer {
         if (SpeciesReference_isSetStoichiometryMath(ref))
           leftOut("stoichiometryMath of " + text(SpeciesReference_getSpecies(ref)), "reaction " + id);
         const std::string refId = text(SpeciesReference_getId(ref));
-        if (!refId.empty() && (assignmentRules.count(refId) || rateRules.count(refId) ||
-                               Model_getInitialAssignmentBySym(model, refId.c_str())))
-          variableReferences[refId] = orZero(SpeciesReference_getStoichiometry(ref));
+        if (refId.empty()) continue;
+        const bool variable = assignmentRules.count(refId) || rateRules.count(refId) ||
+                              Model_getInitialAssignmentBySym(model, refId.c_str());
+        if (variable) variableReferences.insert(refId);
+        if (variable || named.count(refId))
+          referenceValues[refId] = orZero(SpeciesReference_getStoichiometry(ref));
       }
     }
   }
@@ -558,7 +569,7 @@ struct Importer {
       noteUnset(p, name);
       remember(name, orZero(Parameter_getValue(p)));
     }
-    for (const auto& [id, start] : variableReferences) remember(id, start);
+    for (const auto& [id, start] : referenceValues) remember(id, start);
     const int n1 = Store().PATH->N1;
     for (int j = 1; j <= n1; ++j) {
       KineticLaw_t* law = Reaction_getKineticLaw(Model_getReaction(model, j - 1));

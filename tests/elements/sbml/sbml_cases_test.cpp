@@ -705,15 +705,17 @@ TEST_F(SbmlCasesTest, ValuesTheFileLeavesOpenAreNamedInTheLog) {
 }
 
 // A stoichiometry that an assignment rule gives follows the rule at every time; one that an initial
-// assignment sets, or that only has an id, stays what it starts as (cases 01103 and 01637 cover
-// rate rules).
+// assignment sets, or that only has an id (here named by its reaction's rate), stays what it starts
+// as (the cases 01103, 01631 and 01637 cover rate rules).
 TEST_F(SbmlCasesTest, StoichiometriesGivenByRulesChangeTheSpeciesRates) {
-  const auto product = [](const char* reaction, const char* species, const char* id, const char* value) {
+  const auto product = [](const char* reaction, const char* species, const char* id, const char* value,
+                          const char* rate) {
     return std::string("<reaction id=\"") + reaction +
            "\" reversible=\"false\"><listOfProducts><speciesReference id=\"" + id + "\" species=\"" +
            species + "\" stoichiometry=\"" + value +
            "\" constant=\"false\"/></listOfProducts><kineticLaw><math "
-           "xmlns=\"http://www.w3.org/1998/Math/MathML\"><cn>1</cn></math></kineticLaw></reaction>";
+           "xmlns=\"http://www.w3.org/1998/Math/MathML\">" +
+           rate + "</math></kineticLaw></reaction>";
   };
   std::string species;
   for (const char* id : {"S1", "S2", "S3"})
@@ -736,17 +738,17 @@ TEST_F(SbmlCasesTest, StoichiometriesGivenByRulesChangeTheSpeciesRates) {
           "definitionURL=\"http://www.sbml.org/sbml/symbols/time\">t</csymbol></apply></math></"
           "assignmentRule>"
           "</listOfRules><listOfReactions>" +
-          product("R1", "S1", "a", "1") + product("R2", "S2", "b", "1") + product("R3", "S3", "c", "2") +
-          "</listOfReactions></model></sbml>\n");
+          product("R1", "S1", "a", "1", "<cn>1</cn>") + product("R2", "S2", "b", "1", "<cn>1</cn>") +
+          product("R3", "S3", "c", "2", "<ci>c</ci>") + "</listOfReactions></model></sbml>\n");
   std::string error;
   ASSERT_TRUE(importFile(file, &error)) << error << MessageLogText();
   std::string problem;
   const auto values = valuesAt(2, problem);
   ASSERT_EQ(problem, "");
-  // S1' = 0.5 + t, S2' = 3, S3' = 2.
+  // S1' = 0.5 + t, S2' = 3, S3' = 2 * 2.
   EXPECT_NEAR(values.at("S1"), 3, 1e-8);
   EXPECT_NEAR(values.at("S2"), 6, 1e-8);
-  EXPECT_NEAR(values.at("S3"), 4, 1e-8);
+  EXPECT_NEAR(values.at("S3"), 8, 1e-8);
 }
 
 // quotient(a, b) is the whole q with a = q b + r, r of the sign of a and |r| < |b| (MathML's
