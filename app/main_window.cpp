@@ -521,7 +521,13 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  if (Busy() || !FormCloseQuery()) {
+  // A run in progress ends through Stop, with its own end in the log; the close says why it waits.
+  if (Busy()) {
+    ShowStatus("A run is in progress: press Stop before closing");
+    event->ignore();
+    return;
+  }
+  if (!FormCloseQuery()) {
     event->ignore();
     return;
   }

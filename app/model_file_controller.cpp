@@ -83,8 +83,10 @@ void ModelFileController::ShowModelTitle() {
 
 void ModelFileController::ClearCharts() {
   if (TfrmAllTables* allTables = context_.windows->allTables) allTables->ClearAllCharts();
-  // The value display showed the previous model's last point.
+  // The value display showed the previous model's last point, the fitter's Info its last fit.
   context_.view->setText("BitBtn8", "0.0");
+  context_.view->setText("BitBtn50", "0");
+  context_.view->setText("Panel2", "");
 }
 
 bool ModelFileController::PrepareNewModel() {

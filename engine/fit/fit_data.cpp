@@ -5,7 +5,9 @@
 #include <string>
 
 #include "core/lang/model_language.h"
+#include "core/lang/model_scanner.h"
 #include "core/lang/model_symbols.h"
+#include "core/lang/model_tokens.h"
 #include "core/store/experimental_data.h"
 #include "core/store/model_store.h"
 #include "core/util/messages.h"
@@ -65,6 +67,38 @@ std::string unknownExperimentName() {
   return {};
 }
 
+// Whether an experiment in use gives the name a value before the conditions are evaluated.
+bool experimentNamesValue(const std::string& name) {
+  const ExperimentalDataBlock& data = *Store().ExperimentalData;
+  const int count = std::clamp(static_cast<int>(data.ExperimentCount), 0, kExperimentCapacity);
+  for (int e = 1; e <= count; ++e) {
+    if (data.UseFlag[e] != 1) continue;
+    for (int j = 1; j <= kNamedValues; ++j)
+      if (name == data.ValueNames[e][j] && name != "tmp") return true;
+  }
+  return false;
+}
+
+// The first name of the fit conditions that neither the model nor an experiment in use gives a
+// value, with its condition's line; empty when there is none. Read before the conditions are
+// compiled: compiling enters such a name as a new variable of value 0, so its condition would
+// hold or fail whatever the fit does.
+std::string unknownConditionName() {
+  ModelTextScanner scanner;
+  scanner.SetText(Store().allocated() ? Store().text(kFitConditionsSlot) : "");
+  for (int token = scanner.Next(); token != 0; token = scanner.Next()) {
+    if (token != model_token::VAR) continue;
+    const std::string name(scanner.Name());
+    if (ModelSymbolTable().Find(name) || experimentNamesValue(name)) continue;
+    std::string line(scanner.LineText(scanner.Line()));
+    const size_t first = line.find_first_not_of(" \t\r");
+    line = first == std::string::npos ? std::string()
+                                      : line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+    return "the fit condition \"" + line + "\" names \"" + name + "\", which the model does not have";
+  }
+  return {};
+}
+
 }  // namespace
 
 bool read_fit_experimental_data(const FitRunSettings& fit, bool geneticAlgorithm) {
@@ -91,6 +125,8 @@ bool read_fit_experimental_data(const FitRunSettings& fit, bool geneticAlgorithm
     reason = file + " holds no experiment in use with points";
   else if (const std::string unknown = unknownExperimentName(); !unknown.empty())
     reason = file + " cannot be used: " + unknown;
+  else if (const std::string condition = unknownConditionName(); !condition.empty())
+    reason = file + " cannot be used: " + condition;
   else
     return true;
   // The reader has already named a file it could not open, and why, in its own box: that is the
@@ -114,6 +150,11 @@ int read_fit_inputs(const FitRunSettings& fit, bool geneticAlgorithm) {
 }
 
 void log_fit_conditions(const FitRunSettings& fit) {
+  // The genetic algorithm's objective leaves the conditions out, whatever the text holds.
+  if (fit.settings.Method == kFitGenetic) {
+    DebugLogPrintf("Fit conditions: not used by the genetic algorithm's objective\n");
+    return;
+  }
   // The conditions' penalty is a part of the data's term: without the data it counts for nothing,
   // whatever an earlier read left in the text.
   const char* text =

@@ -11,7 +11,8 @@
 // message naming the file (and the line where it went wrong), when the fit compares with
 // experimental data and the file is missing, unreadable or damaged, or holds no experiment in use
 // with points, or when an experiment in use names an independent variable (algebraic and
-// steady-state experiments set one) or an observed variable the model does not have: such a name
+// steady-state experiments set one) or an observed variable the model does not have, or when a fit
+// condition names a variable that neither the model nor an experiment in use has: such a name
 // would read and write a value no model text uses. fit is the fit's part of the run's inputs: its
 // page's settings and the data file's name. The genetic algorithm's own task passes true: it
 // compares with the data when the fitter page's switch says so, whatever method the page has
@@ -24,5 +25,6 @@ bool read_fit_experimental_data(const FitRunSettings& fit, bool geneticAlgorithm
 int read_fit_inputs(const FitRunSettings& fit, bool geneticAlgorithm = false);
 
 // The fit conditions the last read_fit_inputs compiled, one log line each ("Fit condition: ..."),
-// or "Fit conditions: none" (also when the fit does not compare with the data, so they do not count).
+// or "Fit conditions: none" (also when the fit does not compare with the data, so they do not count);
+// with the genetic algorithm as the method, one line saying that its objective does not use them.
 void log_fit_conditions(const FitRunSettings& fit);

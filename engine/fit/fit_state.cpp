@@ -1,6 +1,7 @@
 #include "engine/fit/fit_state.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/util/messages.h"
 #include "engine/fit/fitter.h"
@@ -56,6 +57,13 @@ void ResetFitCounters() {
   s.End = FitEnd::None;
   s.EndText.clear();
   s.LastEvaluationCut = 0;
+  // A fit prints the errors it computed itself or none: never those of an earlier fit or model.
+  s.ErrorsComputedFor = 0;
+  std::fill(std::begin(s.StandardErrors), std::end(s.StandardErrors), 0.0);
+  std::fill(std::begin(s.UnscaledErrors), std::end(s.UnscaledErrors), 0.0);
+  std::fill(std::begin(s.Undetermined), std::end(s.Undetermined), 0);
+  s.ReciprocalCondition = 1;
+  s.Rank = 0;
   DropPendingEndBox();
 }
 

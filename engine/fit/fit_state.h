@@ -157,5 +157,6 @@ class FitRun {
   RunControl* control_;
 };
 
-// Resets the counters and statistics for a new fit (the standard errors stay until recomputed).
+// Resets the counters and statistics for a new fit, the standard errors included: a fit that does
+// not compute them prints "not computed".
 void ResetFitCounters();

@@ -14,6 +14,7 @@
 
 #include "app/main_window.h"
 #include "app/main_window_fixture.h"
+#include "app/qt_form_view.h"
 #include "core/store/message_log.h"
 #include "engine/fit/fitter.h"
 #include "services/process_state.h"
@@ -34,11 +35,12 @@ class FitInputsWindowTest : public MainWindowFixture<> {
     return model;
   }
 
-  // vlmrun's output for the Hooke-Jeeves fit of the model, and its exit code.
-  std::string vlmrun(const std::string& model, int& exitCode) {
+  // vlmrun's output for the fit of the model (Hooke-Jeeves unless said), and its exit code.
+  std::string vlmrun(const std::string& model, int& exitCode, const QStringList& more = {}) {
     QProcess process;
     process.setWorkingDirectory(QString::fromStdString(folder));
-    process.start(VLMRUN_PATH, {QString::fromStdString(model), "--task", "fit", "--method", "hj"});
+    process.start(VLMRUN_PATH,
+                  QStringList{QString::fromStdString(model), "--task", "fit", "--method", "hj"} + more);
     EXPECT_TRUE(process.waitForFinished(120000));
     exitCode = process.exitCode();
     return process.readAllStandardOutput().toStdString() + process.readAllStandardError().toStdString();
@@ -53,12 +55,24 @@ class FitInputsWindowTest : public MainWindowFixture<> {
     openFile(model);
     ASSERT_TRUE(QTest::qWaitFor([] { return ModelOpen == 1; }, 5000));
     dialogs.messages.clear();
-    auto* method = control<QComboBox>("ComboBox2");
-    ASSERT_NE(method, nullptr);
-    method->setCurrentIndex(kFitHookeJeeves);
-    if (!control("CheckBox28")->isChecked()) click("CheckBox28");
+    fitOpenModel(kFitHookeJeeves, true);
+  }
+
+  // Chooses the method and "Calculate STD" on the fitter page and presses "Fit".
+  void fitOpenModel(int method, bool standardErrors) {
+    auto* methods = control<QComboBox>("ComboBox2");
+    ASSERT_NE(methods, nullptr);
+    methods->setCurrentIndex(method);
+    if (control("CheckBox28")->isChecked() != standardErrors) click("CheckBox28");
     click("BitBtn20");
     EXPECT_TRUE(QTest::qWaitFor([this] { return !w().CommandRunning(); }, 60000));
+  }
+
+  // The log from the last fit's start.
+  static std::string lastFitLog() {
+    const std::string log = MessageLogText();
+    const size_t start = log.rfind("Fitting Started");
+    return start == std::string::npos ? std::string() : log.substr(start);
   }
 };
 
@@ -97,21 +111,27 @@ TEST_F(FitInputsWindowTest, TheWindowAndVlmrunFitTheDataFilesConditions) {
   }
 }
 
-// An unknown independent or observed variable: the window shows the refusal in a box and the log,
-// vlmrun prints it and fails, and neither fits anything.
-TEST_F(FitInputsWindowTest, AnExperimentNamingAVariableTheModelLacksIsRefusedInBoth) {
+// An unknown independent or observed variable, or a fit condition naming a variable nobody has (it
+// would read 0 whatever the fit does): the window shows the refusal in a box and the log, vlmrun
+// prints it and fails, and neither fits anything.
+TEST_F(FitInputsWindowTest, AnExperimentOrConditionNamingAVariableTheModelLacksIsRefusedInBoth) {
   struct Case {
     fitfiles::Experiment experiment;
+    std::string conditions;
     std::string named;
   } cases[] = {
-      {fitfiles::LineExperiment("q", "v"),
+      {fitfiles::LineExperiment("q", "v"), "",
        "experiment 1 names the independent variable \"q\", which the model does not have"},
-      {fitfiles::LineExperiment("S", "w"),
+      {fitfiles::LineExperiment("S", "w"), "",
        "experiment 1 names the observed variable \"w\", which the model does not have"},
+      {fitfiles::LineExperiment(), "b > 0;\n  q < 1;\n",
+       "the fit condition \"q < 1;\" names \"q\", which the model does not have"},
+      {fitfiles::LineExperiment(), "b < zz; // a bound\n",
+       "the fit condition \"b < zz; // a bound\" names \"zz\", which the model does not have"},
   };
   std::vector<std::string> models;
   for (const Case& c : cases)
-    models.push_back(writeFiles("line" + std::to_string(models.size()), "", c.experiment));
+    models.push_back(writeFiles("line" + std::to_string(models.size()), c.conditions, c.experiment));
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     const std::string& model = models[i];
@@ -129,6 +149,55 @@ TEST_F(FitInputsWindowTest, AnExperimentNamingAVariableTheModelLacksIsRefusedInB
     EXPECT_NE(std::string(MessageLogText()).find(text), std::string::npos);
     EXPECT_EQ(std::string(MessageLogText()).find("Fitting Started"), std::string::npos);
   }
+}
+
+// Without "Calculate STD" Hooke-Jeeves computes no standard errors: after a Levenberg-Marquardt fit
+// of the same parameter count (which computes them) the window prints "not computed", as vlmrun
+// with "Calculate STD" off does, never the earlier fit's figures; also after the model is opened again.
+TEST_F(FitInputsWindowTest, AFitShowsOnlyTheStandardErrorsItComputed) {
+  const std::string model = copyExample("decay_fit.vmr");
+  copyExample("decay_fit.dat");
+  int exitCode = -1;
+  const std::string printed = vlmrun(model, exitCode, {"--control", "Calculate STD=0"});
+  EXPECT_EQ(exitCode, 0) << printed;
+  EXPECT_NE(printed.find("+/-not computed  CI not computed"), std::string::npos) << printed;
+  start();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    if (ModelOpen) dialogs.messageAnswers.assign({MsgNo});
+    openFile(model);
+    ASSERT_TRUE(QTest::qWaitFor([] { return ModelOpen == 1; }, 5000));
+    if (round == 0) {
+      fitOpenModel(kFitLevenbergMarquardt, false);
+      const std::string lm = lastFitLog();
+      ASSERT_NE(lm.find("k=2.999828e-01; +/-5.7"), std::string::npos) << lm;
+    }
+    fitOpenModel(kFitHookeJeeves, false);
+    const std::string hj = lastFitLog();
+    EXPECT_NE(hj.find("k=3.000000e-01; +/-not computed  CI not computed"), std::string::npos) << hj;
+    EXPECT_EQ(hj.find("+/-5.7"), std::string::npos) << hj;
+    EXPECT_NE(FitSummaryText().find("+/- not computed"), std::string::npos) << FitSummaryText();
+  }
+}
+
+// The fitter page's Info (the evaluation count and the time) is the open model's: File > Open shows
+// it as a fresh start does, not the previous model's last fit.
+TEST_F(FitInputsWindowTest, OpenShowsTheFittersInfoOfAFreshModel) {
+  const std::string model = copyExample("decay_fit.vmr");
+  copyExample("decay_fit.dat");
+  start();
+  const std::string count = w().View().text("BitBtn50"), time = w().View().text("Panel2");
+  EXPECT_EQ(count, "0");
+  openFile(model);
+  ASSERT_TRUE(QTest::qWaitFor([] { return ModelOpen == 1; }, 5000));
+  fitOpenModel(kFitHookeJeeves, false);
+  ASSERT_NE(w().View().text("BitBtn50"), count);
+  ASSERT_NE(w().View().text("Panel2"), time);
+  dialogs.messageAnswers.assign({MsgNo});
+  openFile(model);
+  ASSERT_TRUE(QTest::qWaitFor([] { return ModelOpen == 1; }, 5000));
+  EXPECT_EQ(w().View().text("BitBtn50"), count);
+  EXPECT_EQ(w().View().text("Panel2"), time);
 }
 
 // Conditions in the data file that do not compile stop the fit and the genetic algorithm before

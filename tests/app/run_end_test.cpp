@@ -160,6 +160,35 @@ TEST_F(RunEndTest, StopEndsEveryLongCommandAsStopped) {
   }
 }
 
+// A Hooke-Jeeves fit stopped in its first evaluations: closing the window meanwhile is refused with
+// a word on the status line, and the log says the fit stopped, with no claim that it finished.
+TEST_F(RunEndTest, AStoppedHookeJeevesFitSaysItStoppedAndTheCloseWaitsForStop) {
+  startWith("decay_fit.vmr", "decay_fit.dat");
+  w().View().setItemIndex("ComboBox2", 0);
+  closeMessages();
+  std::string whileRunning;
+  bool stillOpen = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!whileRunning.empty() || !w().RunActive() || !control("SpeedButton6")->isEnabled()) return;
+    stillOpen = !w().close() && w().isVisible();
+    whileRunning = statusLine();
+    control("SpeedButton6")->click();
+  });
+  poll.start(0);
+  click("BitBtn20");
+  poll.stop();
+  EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(whileRunning, "A run is in progress: press Stop before closing");
+  const std::string log = MessageLogText();
+  EXPECT_NE(log.find("Hooke-Jeeves stopped\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Fitting Stopped: Last call exit code="), std::string::npos) << log;
+  EXPECT_EQ(log.find("Fitting Finished"), std::string::npos) << log;
+  EXPECT_EQ(statusLine(), "Fit stopped");
+  EXPECT_TRUE(dialogs.messages.empty()) << texts()[0];
+  expectIdle();
+}
+
 // A genetic algorithm that its own parameter check refuses runs no evaluation and claims no finish:
 // the reason is in the log, which the Messages window shows.
 TEST_F(RunEndTest, ARefusedGeneticAlgorithmDoesNotSayItFinished) {

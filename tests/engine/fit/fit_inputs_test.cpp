@@ -138,6 +138,7 @@ TEST_F(FitInputsTest, AnExperimentNamingAVariableTheModelLacksIsRefused) {
     const char* what;
     fitfiles::Experiment experiment;
     std::string named;
+    const char* conditions = "b < 1.5;\n";
   } cases[] = {
       {"independent", fitfiles::LineExperiment("q", "v"),
        "experiment 1 names the independent variable \"q\", which the model does not have"},
@@ -146,10 +147,13 @@ TEST_F(FitInputsTest, AnExperimentNamingAVariableTheModelLacksIsRefused) {
       {"observed of a time course",
        {1, "X[0]", "Z", kDecayTimes, kDecayValues},
        "experiment 1 names the observed variable \"Z\", which the model does not have"},
+      {"condition", fitfiles::LineExperiment(),
+       "the fit condition \"a + q < 1;\" names \"q\", which the model does not have",
+       "b < 1.5;\n// q < 2; the comment is passed over\na + q < 1;\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string model = lineFiles("b < 1.5;\n", c.experiment);
+    const std::string model = lineFiles(c.conditions, c.experiment);
     const std::string data = folder + "/line.dat";
     const std::string text =
         "Fitting not started: the experimental data file " + data + " cannot be used: " + c.named;
@@ -174,6 +178,32 @@ TEST_F(FitInputsTest, AnExperimentNamingAVariableTheModelLacksIsRefused) {
     EXPECT_EQ(value("a"), 0.0);
     EXPECT_EQ(value("b"), 1.0);
   }
+}
+
+// A condition's name that the model lacks is refused by every task that reads the conditions; the
+// genetic algorithm as the fit's method says that its objective leaves the conditions out.
+TEST_F(FitInputsTest, EveryFitTaskRefusesAConditionNameTheModelLacks) {
+  const std::string text = "Fitting not started: the experimental data file " + folder +
+                           "/decay_fit.dat cannot be used: the fit condition \"k < zz;\" names \"zz\", "
+                           "which the model does not have\n";
+  for (const char* task : {"fit", "intervals", "nested", "genetic"}) {
+    SCOPED_TRACE(task);
+    FreeNestedFitList();
+    std::string printed;
+    EXPECT_EQ(vlmrun({decayFiles("k > 0;\nk < zz;\n"), "--task", task}, printed), kVlmrunFailed) << printed;
+    EXPECT_NE(printed.find(text), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("fit: k = "), std::string::npos) << printed;
+  }
+  // The window's task with the genetic algorithm chosen on the fitter page.
+  ModelFilePath = decayFiles("k < 0.2;\n");
+  ASSERT_EQ(open_model(), 0);
+  FitterSettings.Method = kFitGenetic;
+  FitterSettings.UseExperimentalData = 1;
+  RunOptions.TotalEvaluations = 300;
+  EXPECT_EQ(run_fit_task(control).status, TaskStatus::Done) << log();
+  EXPECT_NE(log().find("Fit conditions: not used by the genetic algorithm's objective\n"), std::string::npos)
+      << log();
+  EXPECT_EQ(log().find("Fit condition: "), std::string::npos) << log();
 }
 
 // Conditions of the data file that do not compile end the fit before it starts, with the parser's

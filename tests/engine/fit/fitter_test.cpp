@@ -670,8 +670,8 @@ TEST_F(FitterTest, ParametersTheDataCannotTellApartHaveNoErrors) {
 }
 
 TEST_F(FitterTest, ErrorsThatWereNeverComputedAreSaidSo) {
-  // "Calculate STD" off on a fresh program: no error exists to print. Once computed, the errors of
-  // the last computation are printed, as the parameter lines always have.
+  // "Calculate STD" off on a fresh program: no error exists to print. Errors an earlier fit computed
+  // are that fit's: a later fit without "Calculate STD" computes none and says so.
   FitRunState.ErrorsComputedFor = 0;
   decayExperiment(1.0, 0.01);
   TaskResult result = fit(kFitHookeJeeves);
@@ -685,10 +685,13 @@ TEST_F(FitterTest, ErrorsThatWereNeverComputedAreSaidSo) {
   result = fit(kFitHookeJeeves);
   const double error = FitRunState.StandardErrors[1];
   EXPECT_NEAR(error, 0.0021929459093152758, 1e-3 * 0.0021929459093152758);
+  EXPECT_NE(log().find(FormatText("k=%e; +/-%e  CI", value("k"), error)), std::string::npos) << log();
   FitterSettings.CalculateStd = 0;
   result = fit(kFitHookeJeeves);
-  EXPECT_NE(log().find(FormatText("k=%e; +/-%e  CI", value("k"), error)), std::string::npos) << log();
-  EXPECT_EQ(result.counters.find("not computed"), std::string::npos) << result.counters;
+  EXPECT_NE(log().find(FormatText("k=%e; +/-not computed  CI not computed\n", value("k"))), std::string::npos)
+      << log();
+  EXPECT_EQ(log().find(FormatText("+/-%e", error)), std::string::npos) << log();
+  EXPECT_NE(result.counters.find("+/- not computed"), std::string::npos) << result.counters;
 }
 
 TEST_F(FitterTest, ANegativeMinimumDesiredIsRefused) {
