@@ -66,14 +66,34 @@ void forEachPoint(Fn fn) {
   }
 }
 
-// The difference step of parameter j at value v: relative (for a value of 0, where a relative step
-// vanishes, relative to the parameter's search step). It stays inside the bounds: it turns inward
-// from whichever bound is nearer than the step, and a box narrower than the step takes the larger
-// room in it. 0 when the box leaves no room: the parameter cannot move.
+// A parameter's size, the one measure by which its difference step and the test whether its column
+// is the solvers' noise are judged: the larger of its value, its start value and a share of its box
+// (a typical size when the box is not finite, and at most that). It does not vanish with the value,
+// so a parameter at 0 or near it is probed and moved as any other.
+constexpr double kBoxShare = 1e-2;
+constexpr double kTypicalSize = 1;
+// The difference step is relative to the value, but never below this share of the size: a step
+// relative to the start or the box would be far too coarse for a value that travelled well below
+// them.
+constexpr double kStepFloorShare = 1e-3;
+
+double parameterScale(const FitRun& run, int j, double v) {
+  const FitParameterTableRecord& t = run.parameters();
+  double size = std::fabs(v);
+  if (static_cast<int>(run.startValues.size()) > j) size = std::max(size, std::fabs(run.startValues[j]));
+  const double width = std::fabs(t.Upper[j] - t.Lower[j]);
+  const double box = std::isfinite(width) ? std::min(kBoxShare * width, kTypicalSize) : kTypicalSize;
+  return std::isfinite(size) ? std::max(size, box) : box;
+}
+
+// The difference step of parameter j at value v: relative to the value, at least a share of the
+// parameter's size. It stays inside the bounds: it turns inward from whichever bound is nearer than
+// the step, and a box narrower than the step takes the larger room in it. 0 when the box leaves no
+// room: the parameter cannot move.
 double differenceStep(const FitRun& run, int j, double v) {
   const FitParameterTableRecord& t = run.parameters();
-  double h = kDifferenceStep * v;
-  if (h == 0.0) h = kDifferenceStep * (t.Steps[j] != 0.0 ? std::fabs(t.Steps[j]) : 1.0);
+  double h = kDifferenceStep * std::max(std::fabs(v), kStepFloorShare * parameterScale(run, j, v));
+  if (v < 0) h = -h;
   const double lower = std::min(t.Lower[j], t.Upper[j]), upper = std::max(t.Lower[j], t.Upper[j]);
   const auto inside = [&](double x) { return x >= lower && x <= upper; };
   if (inside(v + h) && v + h != v) return h;
@@ -81,6 +101,14 @@ double differenceStep(const FitRun& run, int j, double v) {
   const double up = upper - v, down = v - lower;
   if (!(std::max(up, down) > 0)) return 0.0;
   return up >= down ? std::min(up, std::fabs(h)) : -std::min(down, std::fabs(h));
+}
+
+// The probe by which parameter j's column is judged noise: its size, as far as the box has room
+// for it.
+double noiseProbe(const FitRun& run, int j, double v) {
+  const FitParameterTableRecord& t = run.parameters();
+  const double room = std::max(std::max(t.Lower[j], t.Upper[j]) - v, v - std::min(t.Lower[j], t.Upper[j]));
+  return std::min(parameterScale(run, j, v), room);
 }
 
 // The relative resolution of the model values the objective compares: the tolerance of the
@@ -232,9 +260,10 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model = n
                                                  : (base[i] - plusResidual[i]) / h;
       effect += s * s;
     }
-    // The column's effect per relative change of the parameter against the model values' size.
-    const double scale = keep != 0.0 ? std::fabs(keep) : std::fabs(h) / kDifferenceStep;
-    work.NoiseColumn[j] = std::sqrt(effect) * scale <= resolution * std::sqrt(valueScale) ? 1 : 0;
+    // The column is noise when a probe of the parameter's size moves the model values by no more
+    // than the solvers resolve.
+    work.NoiseColumn[j] =
+        std::sqrt(effect) * noiseProbe(run, j, keep) <= resolution * std::sqrt(valueScale) ? 1 : 0;
     if (!model) continue;
     model->up[j] = model->down[j] = slope;
     if (otherSide) {
@@ -919,6 +948,8 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
              FormatText("Levenberg-Marquardt: the start value of %s lies outside its bounds", t.Names[j]));
       return 0;
     }
+  // Called alone (not through the fitter), the method's start is where the fit started.
+  if (static_cast<int>(run.startValues.size()) <= m) run.startValues.assign(a, a + kTableSize);
   Search search{run, a, m};
   search.lambda = run.settings().Lambda;
   if (!(search.lambda > 0) || !std::isfinite(search.lambda)) search.lambda = kDefaultLambda;

@@ -871,3 +871,67 @@ TEST_F(FitterTest, LevenbergMarquardtEndingWhileTheObjectiveStillFallsDidNotConv
 }
 
 }  // namespace
+
+namespace {
+
+// Figures of SciPy's least_squares (tolerances 1e-15, bounds k in [0.001, 5], c in [-1, 1]) on the
+// closed form A = c/k + (1 - c/k) e^(-k t) with the data as the data file keeps them (six digits),
+// by /usr/bin/python3: from k = 0.38, c = 0.05 the residual sum of squares at the minimum; from
+// k = 0.38, c = 0 the minimum and c's standard error sqrt(s^2 (J^T J)^-1).
+constexpr double kInflowRss = 1.40383e-14;
+constexpr double kNoInflowK = 0.3800000212, kNoInflowC = 3.236924491e-09, kNoInflowError = 3.66666e-09;
+
+TEST_F(FitterTest, AParameterStartingAtZeroTinyOrLargeIsFittedByBothMethods) {
+  // A' = -k A + c, A(0) = 1, measured at t = 0.5 .. 10 from k = 0.38 and c = 0.05, fitted from
+  // k = 0.1 with c starting at 0, near 0, small, at its optimum and at 1000 times it: every start
+  // reaches the optimum, by either method, and no start leaves c where it began or calls it
+  // undetermined. The integrator's tolerance is that of the model (1e-8) or a coarse 1e-4, which
+  // moves the optimum by its own error.
+  struct Case {
+    double c0, tolerance;
+  } cases[] = {
+      {0.0, 1e-8}, {1e-9, 1e-8}, {1e-3, 1e-8}, {0.05, 1e-8}, {50.0, 1e-8},
+      {0.0, 1e-4}, {1e-9, 1e-4}, {1e-3, 1e-4}, {0.05, 1e-4},
+  };
+  const std::vector<double> ts = range(0.5, 0.5, 20);
+  const auto decay = [](double k, double c) {
+    return [k, c](double t) { return c / k + (1 - c / k) * std::exp(-k * t); };
+  };
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(FormatText("%s from c = %g, ODE tolerance %g", kMethodNames[method], c.c0, c.tolerance));
+      setTexts(FormatText("A = 1;\nB = 0;\nk = 0.1;\nc = %.17g;\n", c.c0), "F[1] = -k*A + c;\nF[2] = 0;\n");
+      setExperiment(1, 1, "X[0]", "A", ts, sample(ts, decay(0.38, 0.05), 0.0));
+      const double box = c.c0 > 1 ? 100.0 : 1.0;
+      setParameters({{"k", 0.001, 5.0, 0.05}, {"c", -box, box, c.c0 > 1 ? 5.0 : 0.01}});
+      OdeSettings.Tolerance = c.tolerance;
+      FitParameterTable.MinimumDesired = 1e-15;
+      FitterSettings.CalculateStd = 1;
+      const TaskResult result = fit(method);
+      EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText;
+      const double near = c.tolerance < 1e-6 ? 1e-6 : 1e-3;
+      EXPECT_NEAR(value("k"), 0.38, near * 0.38) << log();
+      EXPECT_NEAR(value("c"), 0.05, near * 0.05);
+      if (c.tolerance < 1e-6) EXPECT_LT(FitRunState.LastObjective, 2 * kInflowRss);
+      EXPECT_EQ(log().find("cannot determine"), std::string::npos);
+    }
+  // Data from c = 0, integrated to 1e-12: c is determined, at the least squares' minimum and with
+  // its standard error.
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
+    SCOPED_TRACE(kMethodNames[method]);
+    setTexts("A = 1;\nB = 0;\nk = 0.1;\nc = 0;\n", "F[1] = -k*A + c;\nF[2] = 0;\n");
+    setExperiment(1, 1, "X[0]", "A", ts, sample(ts, decay(0.38, 0.0), 0.0));
+    setParameters({{"k", 0.001, 5.0, 0.05}, {"c", -1.0, 1.0, 0.01}});
+    OdeSettings.Tolerance = 1e-12;
+    FitParameterTable.MinimumDesired = 1e-15;
+    FitterSettings.CalculateStd = 1;
+    const TaskResult result = fit(method);
+    EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText;
+    EXPECT_NEAR(value("k"), kNoInflowK, 1e-8) << log();
+    EXPECT_NEAR(value("c"), kNoInflowC, 1e-10);
+    EXPECT_EQ(log().find("cannot determine"), std::string::npos) << log();
+    EXPECT_NEAR(FitRunState.StandardErrors[2], kNoInflowError, 0.01 * kNoInflowError);
+  }
+}
+
+}  // namespace
