@@ -37,6 +37,12 @@ constexpr double kDampedShare = 0.01;
 constexpr double kLambdaCeiling = 1e16;
 // A converged reduction that the damping alone made small is passed over at most this often.
 constexpr int kMostDeferrals = 50;
+// A kink of the penalties within a difference step is searched for where the slopes of the terms
+// beside the residuals to the two sides differ by more than this share, to this share of the step,
+// at most this often in one fit.
+constexpr double kKinkSlopeShare = 0.1;
+constexpr double kKinkResolution = 1e-6;
+constexpr int kMostKinkSearches = 10;
 // The damping starts here when the fitter page's "Lambda" is not a positive number.
 constexpr double kDefaultLambda = 1e-3;
 // The relative resolution of model values that no solver runs: double rounding, seen through the
@@ -865,6 +871,76 @@ struct Search {
     return true;
   }
 
+  // At an end where a penalty's kink lies within a difference step of the point (the slopes of the
+  // terms beside the residuals differ to its two sides), the linear model cannot see how near the
+  // kink the objective is least, and the steps end short of it: the objective is searched along each
+  // such parameter over its difference steps (golden sections, to kKinkResolution of the step), and
+  // when a lower point is found the method goes on from there (true).
+  int kinkSearches = 0;
+  bool searchesKinks() {
+    const bool converged = end == FitEnd::Converged || end == FitEnd::AtBound;
+    const bool stalled = end == FitEnd::Stalled && eq.finite();
+    if (m == 0 || !(converged || stalled) || run.stopRequested() || kinkSearches >= kMostKinkSearches ||
+        !hasOtherTerms())
+      return false;
+    ++kinkSearches;
+    linearModel(true);
+    if (run.stopRequested()) return false;
+    const FitParameterTableRecord& t = run.parameters();
+    const double f0 = f;
+    for (int j = 1; j <= m; ++j) {
+      const double up = model.up[j], down = model.down[j];
+      if (!(std::fabs(up - down) > kKinkSlopeShare * std::max(std::fabs(up), std::fabs(down)))) continue;
+      const double keep = a[j], h = std::fabs(differenceStep(run, j, keep));
+      double lo = std::max(std::min(t.Lower[j], t.Upper[j]), keep - h);
+      double hi = std::min(std::max(t.Lower[j], t.Upper[j]), keep + h);
+      double best = keep, fBest = f;
+      const auto at = [&](double x) {
+        trial.assign(a, a + kTableSize);
+        trial[j] = x;
+        const double v = fit_objective(run, trial.data());
+        if (std::isfinite(v) && v < fBest) {
+          fBest = v;
+          best = x;
+        }
+        return std::isfinite(v) ? v : HUGE_VAL;
+      };
+      constexpr double kGolden = 0.6180339887498949;
+      double x1 = hi - kGolden * (hi - lo), x2 = lo + kGolden * (hi - lo);
+      double f1 = at(x1), f2 = at(x2);
+      while (hi - lo > kKinkResolution * h && !run.stopRequested()) {
+        if (f1 <= f2) {
+          hi = x2;
+          x2 = x1;
+          f2 = f1;
+          x1 = hi - kGolden * (hi - lo);
+          f1 = at(x1);
+        } else {
+          lo = x1;
+          x1 = x2;
+          f1 = f2;
+          x2 = lo + kGolden * (hi - lo);
+          f2 = at(x2);
+        }
+      }
+      if (run.stopRequested()) return false;
+      a[j] = best;
+      f = fBest;
+    }
+    if (!(f < f0)) {
+      // Nothing lower: the model and the work columns go back to the point (the end test makes
+      // its linear model there).
+      f = fit_objective(run, a);
+      return false;
+    }
+    f = fit_objective(run, a);
+    linearModel();
+    end = FitEnd::None;
+    endText.clear();
+    deferrals = 0;
+    return true;
+  }
+
   // Damped steps from the current point until one is taken (true) or the method ends.
   bool step() {
     const OptimizationOptionsRecord& o = OptimizationOptions;
@@ -958,7 +1034,7 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
   search.f = fit_objective(run, a);
   search.linearModel();
   for (int iteration = 1;; ++iteration) {
-    if (search.end != FitEnd::None && !search.goesOnCentral()) break;
+    if (search.end != FitEnd::None && !search.goesOnCentral() && !search.searchesKinks()) break;
     DebugLogPrintf("%s %2d %17s %e %10s %e\n", "Iteration #", iteration, "chi-squared:", search.f,
                    "alamda:", search.lambda);
     if (search.f < t.MinimumDesired) {

@@ -798,7 +798,8 @@ TEST_F(FitterTest, AnOptimumOnAConditionsKinkStandsAsFound) {
   // y = a + b x at x = 1 .. 10 from y = 1 + 2x with noise and the fit condition 100000*b < 150000:
   // above b = 1.5 the objective gains 100000 (b - 1.5), whose slope beats the residuals' there, so
   // the penalised objective is least on the kink: b = 1.5 and a = mean(y) - 1.5 mean(x) in closed
-  // form. Hooke-Jeeves ends there, converged, without a word of a slope left.
+  // form. Either method ends there, converged, without a word of a slope left (Levenberg-Marquardt's
+  // steps end within a difference step of the kink, which it then searches for).
   const std::vector<double> xs = range(1.0, 1.0, 10);
   const std::vector<double> ys = asStored(sample(
       xs, [](double x) { return 1.0 + 2.0 * x; }, 0.1));
@@ -807,17 +808,60 @@ TEST_F(FitterTest, AnOptimumOnAConditionsKinkStandsAsFound) {
   for (size_t i = 0; i < xs.size(); ++i) slope += 2 * xs[i] * (ys[i] - a - 1.5 * xs[i]);
   ASSERT_GT(slope, 0);    // the residuals alone would raise b
   ASSERT_LT(slope, 1e5);  // the penalty holds it
-  setTexts("A = 1;\nB = 0;\nS = 0;\na = 0;\nb = 1;\nv = 0;\n", "v = a + b*S;\nF[1] = 0;\nF[2] = 0;\n");
-  setExperiment(1, 0, "S", "v", xs, ys);
-  setParameters({{"a", -10.0, 10.0, 0.1}, {"b", -10.0, 10.0, 0.1}});
-  setConditions("100000*b < 150000;\n");
-  const TaskResult result = fit(kFitHookeJeeves);
-  EXPECT_EQ(result.status, TaskStatus::Done) << log();
-  EXPECT_NEAR(value("b"), 1.5, 1e-8) << log();
-  EXPECT_NEAR(value("a"), a, 1e-5);
-  EXPECT_EQ(log().find("goes on from that point"), std::string::npos);
-  EXPECT_EQ(log().find("stalled"), std::string::npos);
-  EXPECT_EQ(log().find("did not converge"), std::string::npos);
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
+    SCOPED_TRACE(kMethodNames[method]);
+    setTexts("A = 1;\nB = 0;\nS = 0;\na = 0;\nb = 1;\nv = 0;\n", "v = a + b*S;\nF[1] = 0;\nF[2] = 0;\n");
+    setExperiment(1, 0, "S", "v", xs, ys);
+    setParameters({{"a", -10.0, 10.0, 0.1}, {"b", -10.0, 10.0, 0.1}});
+    setConditions("100000*b < 150000;\n");
+    const TaskResult result = fit(method);
+    EXPECT_EQ(result.status, TaskStatus::Done) << log();
+    EXPECT_NEAR(value("b"), 1.5, 1e-8) << log();
+    EXPECT_NEAR(value("a"), a, method == kFitHookeJeeves ? 1e-5 : 1e-6);
+    EXPECT_EQ(log().find("goes on from that point"), std::string::npos);
+    EXPECT_EQ(log().find("stalled"), std::string::npos);
+    EXPECT_EQ(log().find("did not converge"), std::string::npos);
+  }
+}
+
+TEST_F(FitterTest, LevenbergMarquardtEndsOnTheKinkOfTheDecaysConditions) {
+  // The decay from k = 0.3 with k held below 0.2 by one condition of slope 10, or by 10,000
+  // conditions k < 0.2 + i 1e-6 (i = 0 .. 9999) of slope 1 each. The residuals' slope R'(k) lies between -10
+  // and 0 at 0.2, so the first is least on its kink, k = 0.2; under the second the objective's slope R'(k) +
+  // n (n the conditions k has reached) first turns positive on a kink, the optimum, which the closed form of
+  // R' finds. Levenberg-Marquardt ends on it, converged.
+  const std::vector<double> ts = range(0.5, 0.5, 10);
+  std::vector<double> ys;
+  for (double t : ts) ys.push_back(std::strtod(FormatText("%e", std::exp(-0.3 * t)).c_str(), nullptr));
+  const auto slope = [&](double k) {
+    double sum = 0;
+    for (size_t i = 0; i < ts.size(); ++i)
+      sum += -2 * ts[i] * std::exp(-k * ts[i]) * (std::exp(-k * ts[i]) - ys[i]);
+    return sum;
+  };
+  ASSERT_LT(slope(0.2), 0);
+  ASSERT_GT(slope(0.2) + 10, 0);
+  int reached = 0;
+  while (slope(0.2 + reached * 1e-6) + reached + 1 < 0) ++reached;
+  std::string many;
+  for (int i = 0; i < 10000; ++i) many += FormatText("k < %.6f;\n", 0.2 + i * 1e-6);
+  struct Case {
+    const char* what;
+    std::string conditions;
+    double k;
+  } cases[] = {
+      {"one condition", "10*k < 2;\n", 0.2},
+      {"10,000 conditions", many, 0.2 + reached * 1e-6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    decayExperiment(1.0, 0.0);
+    setConditions(c.conditions);
+    const TaskResult result = fit(kFitLevenbergMarquardt);
+    EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText;
+    EXPECT_NEAR(value("k"), c.k, 1e-8) << FitRunState.EndText;
+    EXPECT_EQ(log().find("did not converge"), std::string::npos);
+  }
 }
 
 TEST_F(FitterTest, AParameterWithoutEffectLeavesTheFitConverged) {
