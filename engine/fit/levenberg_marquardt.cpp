@@ -164,9 +164,10 @@ double leastSquaresResidual(const FitRun& run, int p) {
 // value `other0` of what the objective holds beside the residuals' sum of squares (the fit
 // conditions' penalties, the optimisation options' terms) and its slopes upwards and downwards
 // (1-based; measured to one side, or to both when asked, else the same); which columns are noise;
-// and the sum of squares that the solvers' resolution leaves in the residuals.
+// the sum of squares that the solvers' resolution leaves in the residuals; and per parameter how
+// near a bound or a kink counts as on it: its difference step, the method's resolution there.
 struct LinearModel {
-  std::vector<double> residuals, columns, up, down;
+  std::vector<double> residuals, columns, up, down, resolution;
   std::vector<char> noise;
   double other0 = 0;
   double noiseSS = 0;
@@ -307,6 +308,8 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model = n
   if (model) {
     model->residuals = base;
     model->noise = work.NoiseColumn;
+    model->resolution.assign(static_cast<size_t>(m) + 1, 0.0);
+    for (int j = 1; j <= m; ++j) model->resolution[j] = std::fabs(differenceStep(run, j, a[j]));
   }
   // Probes that a stop cut short describe no point: nothing is held.
   if (run.stopRequested()) {
@@ -481,7 +484,7 @@ void errorsFromM(FitRun& run, double f, int usedPoints) {
 // side lowers the objective along (a penalty's kink there) is held where it is.
 struct NormalEquations {
   int m = 0;
-  std::vector<double> alpha, beta, g;
+  std::vector<double> alpha, beta, g, resolution;
   std::vector<char> kink, noise;
   double residualSS = 0;
   double noiseSS = 0;
@@ -489,13 +492,14 @@ struct NormalEquations {
   double at(int j, int k) const { return alpha[static_cast<size_t>(j) * (m + 1) + k]; }
 
   NormalEquations(int count, const LinearModel& model)
-      : m(count), noise(model.noise), noiseSS(model.noiseSS) {
+      : m(count), resolution(model.resolution), noise(model.noise), noiseSS(model.noiseSS) {
     const std::vector<double>& r = model.residuals;
     alpha.assign(static_cast<size_t>(m + 1) * (m + 1), 0.0);
     beta.assign(static_cast<size_t>(m) + 1, 0.0);
     g.assign(static_cast<size_t>(m) + 1, 0.0);
     kink.assign(static_cast<size_t>(m) + 1, 0);
     noise.resize(static_cast<size_t>(m) + 1, 0);
+    resolution.resize(static_cast<size_t>(m) + 1, 0.0);
     for (size_t i = 0; i < r.size(); ++i) {
       const double* row = model.columns.data() + i * m;
       residualSS += r[i] * r[i];
@@ -617,11 +621,12 @@ constexpr double kDescentShare = 1e-6;
 // columns do not resolve: the step takes none of them.
 constexpr double kResolvedDirection = 1e-12;
 
-// True when parameter j of value v sits on a bound (or within the searches' resolution of it) that
-// the descent direction points out of.
-bool atBoundOutward(const FitParameterTableRecord& t, double v, int j, double direction) {
+// True when parameter j of value v sits on a bound that the descent direction points out of, or
+// within the method's resolution there of it (`resolution`: its difference step, or a search's last
+// step), which no step of the method resolves.
+bool atBoundOutward(const FitParameterTableRecord& t, double v, int j, double direction, double resolution) {
   const double gap = [&](double bound) {
-    return std::max(t.MinimumDesired, 1e-12 * std::max(1.0, std::fabs(bound)));
+    return std::max({t.MinimumDesired, 1e-12 * std::max(1.0, std::fabs(bound)), resolution});
   }(direction < 0 ? t.Lower[j] : t.Upper[j]);
   return (direction < 0 && v <= t.Lower[j] + gap) || (direction > 0 && v >= t.Upper[j] - gap);
 }
@@ -638,30 +643,46 @@ std::string stillFalling(const FitParameterTableRecord& t, const NormalEquations
   std::vector<int> free;
   for (int j = 1; j <= eq.m; ++j) {
     if (!(eq.at(j, j) > 0) || eq.kink[j] || eq.noise[j]) continue;
-    if (atBoundOutward(t, a[j], j, eq.g[j])) continue;
-    if (eq.g[j] == 0 && (atBoundOutward(t, a[j], j, 1) || atBoundOutward(t, a[j], j, -1))) continue;
+    const double resolution = eq.resolution[j];
+    if (atBoundOutward(t, a[j], j, eq.g[j], resolution)) continue;
+    if (eq.g[j] == 0 &&
+        (atBoundOutward(t, a[j], j, 1, resolution) || atBoundOutward(t, a[j], j, -1, resolution)))
+      continue;
     free.push_back(j);
   }
-  const int n = static_cast<int>(free.size());
-  if (n == 0) return {};
   // The step x = alpha^+ g over the free parameters, by the eigenvectors of alpha scaled to unit
-  // diagonal (the parameters' units do not count), over the directions it resolves.
-  std::vector<double> scaled(static_cast<size_t>(n) * n), values, vectors;
-  for (int i = 0; i < n; ++i)
-    for (int k = 0; k < n; ++k)
-      scaled[static_cast<size_t>(i) * n + k] =
-          eq.at(free[i], free[k]) / std::sqrt(eq.at(free[i], free[i]) * eq.at(free[k], free[k]));
-  if (!std::all_of(scaled.begin(), scaled.end(), [](double v) { return std::isfinite(v); })) return {};
-  symmetricEigen(scaled, n, values, vectors);
-  const double largest = *std::max_element(values.begin(), values.end());
-  std::vector<double> x(static_cast<size_t>(n), 0.0);
-  for (int k = 0; k < n; ++k) {
-    if (!(values[k] > kResolvedDirection * largest)) continue;
-    double projection = 0;
+  // diagonal (the parameters' units do not count), over the directions it resolves. A parameter
+  // within its resolution of a bound that this joint step would carry it towards is held there too
+  // (its own slope may point inwards while the step over correlated parameters leads out), and the
+  // step is made again over the others.
+  std::vector<double> x;
+  int n = 0;
+  for (;;) {
+    n = static_cast<int>(free.size());
+    if (n == 0) return {};
+    std::vector<double> scaled(static_cast<size_t>(n) * n), values, vectors;
     for (int i = 0; i < n; ++i)
-      projection +=
-          vectors[static_cast<size_t>(i) * n + k] * eq.g[free[i]] / std::sqrt(eq.at(free[i], free[i]));
-    for (int i = 0; i < n; ++i) x[i] += vectors[static_cast<size_t>(i) * n + k] * projection / values[k];
+      for (int k = 0; k < n; ++k)
+        scaled[static_cast<size_t>(i) * n + k] =
+            eq.at(free[i], free[k]) / std::sqrt(eq.at(free[i], free[i]) * eq.at(free[k], free[k]));
+    if (!std::all_of(scaled.begin(), scaled.end(), [](double v) { return std::isfinite(v); })) return {};
+    symmetricEigen(scaled, n, values, vectors);
+    const double largest = *std::max_element(values.begin(), values.end());
+    x.assign(static_cast<size_t>(n), 0.0);
+    for (int k = 0; k < n; ++k) {
+      if (!(values[k] > kResolvedDirection * largest)) continue;
+      double projection = 0;
+      for (int i = 0; i < n; ++i)
+        projection +=
+            vectors[static_cast<size_t>(i) * n + k] * eq.g[free[i]] / std::sqrt(eq.at(free[i], free[i]));
+      for (int i = 0; i < n; ++i) x[i] += vectors[static_cast<size_t>(i) * n + k] * projection / values[k];
+    }
+    std::vector<int> inside;
+    for (int i = 0; i < n; ++i)
+      if (x[i] == 0 || !atBoundOutward(t, a[free[i]], free[i], x[i], eq.resolution[free[i]]))
+        inside.push_back(free[i]);
+    if (inside.size() == free.size()) break;
+    free = inside;
   }
   double reduction = 0;
   std::vector<double> share(static_cast<size_t>(n), 0.0);
@@ -726,7 +747,11 @@ std::string fit_first_order_test(FitRun& run, double* a) {
   if (m == 0) return {};
   LinearModel model;
   const double f = sensitivitiesAt(run, a, fit_objective(run, a), &model, hasOtherTerms());
-  return stillFalling(run.parameters(), NormalEquations(m, model), a, f);
+  // The search's resolution is its last step as well (the steps column holds it).
+  const FitParameterTableRecord& t = run.parameters();
+  for (int j = 1; j <= m && j < static_cast<int>(model.resolution.size()); ++j)
+    if (std::isfinite(t.Steps[j])) model.resolution[j] = std::max(model.resolution[j], std::fabs(t.Steps[j]));
+  return stillFalling(t, NormalEquations(m, model), a, f);
 }
 
 int fit_held_rank(FitRun& run, const double* a) {
