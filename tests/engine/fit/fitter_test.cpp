@@ -767,27 +767,37 @@ std::pair<double, double> leastSquaresLine(const std::vector<double>& xs, const 
 TEST_F(FitterTest, SensitivitiesNearEitherBoundAreMadeInsideTheBox) {
   // y = a + b x at x = 1 .. 10 from y = s (1 + 2x) with noise, b starting within its difference
   // step (1e-4 of its value) of a bound: -2.5 in [-2.5001, 10] for s = 1, where the relative step
-  // points down and out of the box, and the mirror 2.5 in [-10, 2.5001] for s = -1. Either way the
-  // step turns inward, and Levenberg-Marquardt reaches the least-squares line of closed form.
+  // points down and out of the box, and the mirror 2.5 in [-10, 2.5001] for s = -1; or starting at
+  // s and ending within half a difference step of the bound its step points to (the least-squares
+  // slope b* in [-10, b* + 5e-5 |b*|] for s = 1, the mirror for s = -1), where every sensitivity of
+  // the end is made there. Either way the step turns inward, and Levenberg-Marquardt reaches the
+  // least-squares line of closed form.
   struct Case {
     const char* what;
     double sign, start, lower, upper;
+    bool optimumAtTheBound;
   } cases[] = {
-      {"b near its lower bound", 1.0, -2.5, -2.5001, 10.0},
-      {"b near its upper bound", -1.0, 2.5, -10.0, 2.5001},
+      {"b near its lower bound", 1.0, -2.5, -2.5001, 10.0, false},
+      {"b near its upper bound", -1.0, 2.5, -10.0, 2.5001, false},
+      {"b's optimum near its upper bound", 1.0, 1.0, -10.0, 0.0, true},
+      {"b's optimum near its lower bound", -1.0, -1.0, 0.0, 10.0, true},
   };
   const std::vector<double> xs = range(1.0, 1.0, 10);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::vector<double> ys = asStored(sample(
         xs, [&](double x) { return c.sign * (1.0 + 2.0 * x); }, 0.1));
+    const auto [a, b] = leastSquaresLine(xs, ys);
+    const double near = b + 5e-5 * b;  // beyond b*, on the side the relative step points to
     setTexts(FormatText("A = 1;\nB = 0;\nS = 0;\na = 0;\nb = %g;\nv = 0;\n", c.start),
              "v = a + b*S;\nF[1] = 0;\nF[2] = 0;\n");
     setExperiment(1, 0, "S", "v", xs, ys);
-    setParameters({{"a", -10.0, 10.0, 0.1}, {"b", c.lower, c.upper, 0.1}});
+    setParameters({{"a", -10.0, 10.0, 0.1},
+                   {"b", c.optimumAtTheBound && c.sign < 0 ? near : c.lower,
+                    c.optimumAtTheBound && c.sign > 0 ? near : c.upper, 0.1}});
+    FitterSettings.CalculateStd = 1;
     const TaskResult result = fit(kFitLevenbergMarquardt);
     EXPECT_EQ(result.status, TaskStatus::Done) << log();
-    const auto [a, b] = leastSquaresLine(xs, ys);
     EXPECT_NEAR(value("a"), a, 1e-6) << log();
     EXPECT_NEAR(value("b"), b, 1e-6);
     EXPECT_EQ(log().find("cannot determine"), std::string::npos);

@@ -3,6 +3,7 @@
 // squares, and the Levenberg-Marquardt method's standard errors must match the certified ones.
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -146,10 +147,12 @@ TEST_F(NistFitTest, AnEndWhereTheObjectiveStillFallsGoesOnToTheCertifiedMinimum)
 
 namespace {
 
+// The problem of that name, in the list or kept apart; a name of neither fails the test.
 const NistProblem& problemNamed(const char* name) {
   for (const NistProblem& p : NistProblems())
     if (std::string(p.name) == name) return p;
-  return Bennett5Problem();
+  if (std::string(Bennett5Problem().name) == name) return Bennett5Problem();
+  throw std::invalid_argument(std::string("no NIST problem is named ") + name);
 }
 
 // Bennett5's least residual sum of squares for its data as the fitter reads them: the data file
