@@ -913,6 +913,7 @@ struct Search {
     if (run.stopRequested()) return false;
     const FitParameterTableRecord& t = run.parameters();
     const double f0 = f;
+    const std::vector<double> start(a, a + m + 1);
     for (int j = 1; j <= m; ++j) {
       const double up = model.up[j], down = model.down[j];
       if (!(std::fabs(up - down) > kKinkSlopeShare * std::max(std::fabs(up), std::fabs(down)))) continue;
@@ -952,9 +953,11 @@ struct Search {
       a[j] = best;
       f = fBest;
     }
-    if (!(f < f0)) {
-      // Nothing lower: the model and the work columns go back to the point (the end test makes
-      // its linear model there).
+    // A gain the method's own convergence test would call none is none here either.
+    if (!(f0 - f > OptimizationOptions.RelativeReductionTolerance * f0)) {
+      // Nothing lower: the point and its objective, the model and the work columns go back to
+      // where the search started (the end test makes its linear model there).
+      std::copy(start.begin() + 1, start.begin() + m + 1, a + 1);
       f = fit_objective(run, a);
       return false;
     }
