@@ -137,6 +137,9 @@ class FitRun {
 
   RunInputs inputs;
   FitWorkColumnsRecord work;
+  // The parameters' values where the fit started (1-based; empty until a method starts): a
+  // parameter's size, by which its difference step and noise are judged, never falls below it.
+  std::vector<double> startValues;
 
   const FitParameterTableRecord& parameters() const { return inputs.fit.parameters; }
   const FitterSettingsRecord& settings() const { return inputs.fit.settings; }

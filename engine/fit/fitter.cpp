@@ -290,6 +290,7 @@ int fitWith(FitRun& run) {
 
   std::vector<double> a(kTableSize, 0.0);
   GetFitParameterValues(a.data());
+  run.startValues = a;
   GetAllXValues(StateX.data());
   StartX = StateX;
   keep_continuation_start(run);

@@ -37,6 +37,12 @@ constexpr double kDampedShare = 0.01;
 constexpr double kLambdaCeiling = 1e16;
 // A converged reduction that the damping alone made small is passed over at most this often.
 constexpr int kMostDeferrals = 50;
+// A kink of the penalties within a difference step is searched for where the slopes of the terms
+// beside the residuals to the two sides differ by more than this share, to this share of the step,
+// at most this often in one fit.
+constexpr double kKinkSlopeShare = 0.1;
+constexpr double kKinkResolution = 1e-6;
+constexpr int kMostKinkSearches = 10;
 // The damping starts here when the fitter page's "Lambda" is not a positive number.
 constexpr double kDefaultLambda = 1e-3;
 // The relative resolution of model values that no solver runs: double rounding, seen through the
@@ -66,14 +72,34 @@ void forEachPoint(Fn fn) {
   }
 }
 
-// The difference step of parameter j at value v: relative (for a value of 0, where a relative step
-// vanishes, relative to the parameter's search step). It stays inside the bounds: it turns inward
-// from whichever bound is nearer than the step, and a box narrower than the step takes the larger
-// room in it. 0 when the box leaves no room: the parameter cannot move.
+// A parameter's size, the one measure by which its difference step and the test whether its column
+// is the solvers' noise are judged: the larger of its value, its start value and a share of its box
+// (a typical size when the box is not finite, and at most that). It does not vanish with the value,
+// so a parameter at 0 or near it is probed and moved as any other.
+constexpr double kBoxShare = 1e-2;
+constexpr double kTypicalSize = 1;
+// The difference step is relative to the value, but never below this share of the size: a step
+// relative to the start or the box would be far too coarse for a value that travelled well below
+// them.
+constexpr double kStepFloorShare = 1e-3;
+
+double parameterScale(const FitRun& run, int j, double v) {
+  const FitParameterTableRecord& t = run.parameters();
+  double size = std::fabs(v);
+  if (static_cast<int>(run.startValues.size()) > j) size = std::max(size, std::fabs(run.startValues[j]));
+  const double width = std::fabs(t.Upper[j] - t.Lower[j]);
+  const double box = std::isfinite(width) ? std::min(kBoxShare * width, kTypicalSize) : kTypicalSize;
+  return std::isfinite(size) ? std::max(size, box) : box;
+}
+
+// The difference step of parameter j at value v: relative to the value, at least a share of the
+// parameter's size. It stays inside the bounds: it turns inward from whichever bound is nearer than
+// the step, and a box narrower than the step takes the larger room in it. 0 when the box leaves no
+// room: the parameter cannot move.
 double differenceStep(const FitRun& run, int j, double v) {
   const FitParameterTableRecord& t = run.parameters();
-  double h = kDifferenceStep * v;
-  if (h == 0.0) h = kDifferenceStep * (t.Steps[j] != 0.0 ? std::fabs(t.Steps[j]) : 1.0);
+  double h = kDifferenceStep * std::max(std::fabs(v), kStepFloorShare * parameterScale(run, j, v));
+  if (v < 0) h = -h;
   const double lower = std::min(t.Lower[j], t.Upper[j]), upper = std::max(t.Lower[j], t.Upper[j]);
   const auto inside = [&](double x) { return x >= lower && x <= upper; };
   if (inside(v + h) && v + h != v) return h;
@@ -81,6 +107,14 @@ double differenceStep(const FitRun& run, int j, double v) {
   const double up = upper - v, down = v - lower;
   if (!(std::max(up, down) > 0)) return 0.0;
   return up >= down ? std::min(up, std::fabs(h)) : -std::min(down, std::fabs(h));
+}
+
+// The probe by which parameter j's column is judged noise: its size, as far as the box has room
+// for it.
+double noiseProbe(const FitRun& run, int j, double v) {
+  const FitParameterTableRecord& t = run.parameters();
+  const double room = std::max(std::max(t.Lower[j], t.Upper[j]) - v, v - std::min(t.Lower[j], t.Upper[j]));
+  return std::min(parameterScale(run, j, v), room);
 }
 
 // The relative resolution of the model values the objective compares: the tolerance of the
@@ -130,9 +164,10 @@ double leastSquaresResidual(const FitRun& run, int p) {
 // value `other0` of what the objective holds beside the residuals' sum of squares (the fit
 // conditions' penalties, the optimisation options' terms) and its slopes upwards and downwards
 // (1-based; measured to one side, or to both when asked, else the same); which columns are noise;
-// and the sum of squares that the solvers' resolution leaves in the residuals.
+// the sum of squares that the solvers' resolution leaves in the residuals; and per parameter how
+// near a bound or a kink counts as on it: its difference step, the method's resolution there.
 struct LinearModel {
-  std::vector<double> residuals, columns, up, down;
+  std::vector<double> residuals, columns, up, down, resolution;
   std::vector<char> noise;
   double other0 = 0;
   double noiseSS = 0;
@@ -232,9 +267,10 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model = n
                                                  : (base[i] - plusResidual[i]) / h;
       effect += s * s;
     }
-    // The column's effect per relative change of the parameter against the model values' size.
-    const double scale = keep != 0.0 ? std::fabs(keep) : std::fabs(h) / kDifferenceStep;
-    work.NoiseColumn[j] = std::sqrt(effect) * scale <= resolution * std::sqrt(valueScale) ? 1 : 0;
+    // The column is noise when a probe of the parameter's size moves the model values by no more
+    // than the solvers resolve.
+    work.NoiseColumn[j] =
+        std::sqrt(effect) * noiseProbe(run, j, keep) <= resolution * std::sqrt(valueScale) ? 1 : 0;
     if (!model) continue;
     model->up[j] = model->down[j] = slope;
     if (otherSide) {
@@ -272,6 +308,8 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model = n
   if (model) {
     model->residuals = base;
     model->noise = work.NoiseColumn;
+    model->resolution.assign(static_cast<size_t>(m) + 1, 0.0);
+    for (int j = 1; j <= m; ++j) model->resolution[j] = std::fabs(differenceStep(run, j, a[j]));
   }
   // Probes that a stop cut short describe no point: nothing is held.
   if (run.stopRequested()) {
@@ -446,7 +484,7 @@ void errorsFromM(FitRun& run, double f, int usedPoints) {
 // side lowers the objective along (a penalty's kink there) is held where it is.
 struct NormalEquations {
   int m = 0;
-  std::vector<double> alpha, beta, g;
+  std::vector<double> alpha, beta, g, resolution;
   std::vector<char> kink, noise;
   double residualSS = 0;
   double noiseSS = 0;
@@ -454,13 +492,14 @@ struct NormalEquations {
   double at(int j, int k) const { return alpha[static_cast<size_t>(j) * (m + 1) + k]; }
 
   NormalEquations(int count, const LinearModel& model)
-      : m(count), noise(model.noise), noiseSS(model.noiseSS) {
+      : m(count), resolution(model.resolution), noise(model.noise), noiseSS(model.noiseSS) {
     const std::vector<double>& r = model.residuals;
     alpha.assign(static_cast<size_t>(m + 1) * (m + 1), 0.0);
     beta.assign(static_cast<size_t>(m) + 1, 0.0);
     g.assign(static_cast<size_t>(m) + 1, 0.0);
     kink.assign(static_cast<size_t>(m) + 1, 0);
     noise.resize(static_cast<size_t>(m) + 1, 0);
+    resolution.resize(static_cast<size_t>(m) + 1, 0.0);
     for (size_t i = 0; i < r.size(); ++i) {
       const double* row = model.columns.data() + i * m;
       residualSS += r[i] * r[i];
@@ -582,11 +621,12 @@ constexpr double kDescentShare = 1e-6;
 // columns do not resolve: the step takes none of them.
 constexpr double kResolvedDirection = 1e-12;
 
-// True when parameter j of value v sits on a bound (or within the searches' resolution of it) that
-// the descent direction points out of.
-bool atBoundOutward(const FitParameterTableRecord& t, double v, int j, double direction) {
+// True when parameter j of value v sits on a bound that the descent direction points out of, or
+// within the method's resolution there of it (`resolution`: its difference step, or a search's last
+// step), which no step of the method resolves.
+bool atBoundOutward(const FitParameterTableRecord& t, double v, int j, double direction, double resolution) {
   const double gap = [&](double bound) {
-    return std::max(t.MinimumDesired, 1e-12 * std::max(1.0, std::fabs(bound)));
+    return std::max({t.MinimumDesired, 1e-12 * std::max(1.0, std::fabs(bound)), resolution});
   }(direction < 0 ? t.Lower[j] : t.Upper[j]);
   return (direction < 0 && v <= t.Lower[j] + gap) || (direction > 0 && v >= t.Upper[j] - gap);
 }
@@ -603,30 +643,46 @@ std::string stillFalling(const FitParameterTableRecord& t, const NormalEquations
   std::vector<int> free;
   for (int j = 1; j <= eq.m; ++j) {
     if (!(eq.at(j, j) > 0) || eq.kink[j] || eq.noise[j]) continue;
-    if (atBoundOutward(t, a[j], j, eq.g[j])) continue;
-    if (eq.g[j] == 0 && (atBoundOutward(t, a[j], j, 1) || atBoundOutward(t, a[j], j, -1))) continue;
+    const double resolution = eq.resolution[j];
+    if (atBoundOutward(t, a[j], j, eq.g[j], resolution)) continue;
+    if (eq.g[j] == 0 &&
+        (atBoundOutward(t, a[j], j, 1, resolution) || atBoundOutward(t, a[j], j, -1, resolution)))
+      continue;
     free.push_back(j);
   }
-  const int n = static_cast<int>(free.size());
-  if (n == 0) return {};
   // The step x = alpha^+ g over the free parameters, by the eigenvectors of alpha scaled to unit
-  // diagonal (the parameters' units do not count), over the directions it resolves.
-  std::vector<double> scaled(static_cast<size_t>(n) * n), values, vectors;
-  for (int i = 0; i < n; ++i)
-    for (int k = 0; k < n; ++k)
-      scaled[static_cast<size_t>(i) * n + k] =
-          eq.at(free[i], free[k]) / std::sqrt(eq.at(free[i], free[i]) * eq.at(free[k], free[k]));
-  if (!std::all_of(scaled.begin(), scaled.end(), [](double v) { return std::isfinite(v); })) return {};
-  symmetricEigen(scaled, n, values, vectors);
-  const double largest = *std::max_element(values.begin(), values.end());
-  std::vector<double> x(static_cast<size_t>(n), 0.0);
-  for (int k = 0; k < n; ++k) {
-    if (!(values[k] > kResolvedDirection * largest)) continue;
-    double projection = 0;
+  // diagonal (the parameters' units do not count), over the directions it resolves. A parameter
+  // within its resolution of a bound that this joint step would carry it towards is held there too
+  // (its own slope may point inwards while the step over correlated parameters leads out), and the
+  // step is made again over the others.
+  std::vector<double> x;
+  int n = 0;
+  for (;;) {
+    n = static_cast<int>(free.size());
+    if (n == 0) return {};
+    std::vector<double> scaled(static_cast<size_t>(n) * n), values, vectors;
     for (int i = 0; i < n; ++i)
-      projection +=
-          vectors[static_cast<size_t>(i) * n + k] * eq.g[free[i]] / std::sqrt(eq.at(free[i], free[i]));
-    for (int i = 0; i < n; ++i) x[i] += vectors[static_cast<size_t>(i) * n + k] * projection / values[k];
+      for (int k = 0; k < n; ++k)
+        scaled[static_cast<size_t>(i) * n + k] =
+            eq.at(free[i], free[k]) / std::sqrt(eq.at(free[i], free[i]) * eq.at(free[k], free[k]));
+    if (!std::all_of(scaled.begin(), scaled.end(), [](double v) { return std::isfinite(v); })) return {};
+    symmetricEigen(scaled, n, values, vectors);
+    const double largest = *std::max_element(values.begin(), values.end());
+    x.assign(static_cast<size_t>(n), 0.0);
+    for (int k = 0; k < n; ++k) {
+      if (!(values[k] > kResolvedDirection * largest)) continue;
+      double projection = 0;
+      for (int i = 0; i < n; ++i)
+        projection +=
+            vectors[static_cast<size_t>(i) * n + k] * eq.g[free[i]] / std::sqrt(eq.at(free[i], free[i]));
+      for (int i = 0; i < n; ++i) x[i] += vectors[static_cast<size_t>(i) * n + k] * projection / values[k];
+    }
+    std::vector<int> inside;
+    for (int i = 0; i < n; ++i)
+      if (x[i] == 0 || !atBoundOutward(t, a[free[i]], free[i], x[i], eq.resolution[free[i]]))
+        inside.push_back(free[i]);
+    if (inside.size() == free.size()) break;
+    free = inside;
   }
   double reduction = 0;
   std::vector<double> share(static_cast<size_t>(n), 0.0);
@@ -691,7 +747,11 @@ std::string fit_first_order_test(FitRun& run, double* a) {
   if (m == 0) return {};
   LinearModel model;
   const double f = sensitivitiesAt(run, a, fit_objective(run, a), &model, hasOtherTerms());
-  return stillFalling(run.parameters(), NormalEquations(m, model), a, f);
+  // The search's resolution is its last step as well (the steps column holds it).
+  const FitParameterTableRecord& t = run.parameters();
+  for (int j = 1; j <= m && j < static_cast<int>(model.resolution.size()); ++j)
+    if (std::isfinite(t.Steps[j])) model.resolution[j] = std::max(model.resolution[j], std::fabs(t.Steps[j]));
+  return stillFalling(t, NormalEquations(m, model), a, f);
 }
 
 int fit_held_rank(FitRun& run, const double* a) {
@@ -836,6 +896,79 @@ struct Search {
     return true;
   }
 
+  // At an end where a penalty's kink lies within a difference step of the point (the slopes of the
+  // terms beside the residuals differ to its two sides), the linear model cannot see how near the
+  // kink the objective is least, and the steps end short of it: the objective is searched along each
+  // such parameter over its difference steps (golden sections, to kKinkResolution of the step), and
+  // when a lower point is found the method goes on from there (true).
+  int kinkSearches = 0;
+  bool searchesKinks() {
+    const bool converged = end == FitEnd::Converged || end == FitEnd::AtBound;
+    const bool stalled = end == FitEnd::Stalled && eq.finite();
+    if (m == 0 || !(converged || stalled) || run.stopRequested() || kinkSearches >= kMostKinkSearches ||
+        !hasOtherTerms())
+      return false;
+    ++kinkSearches;
+    linearModel(true);
+    if (run.stopRequested()) return false;
+    const FitParameterTableRecord& t = run.parameters();
+    const double f0 = f;
+    const std::vector<double> start(a, a + m + 1);
+    for (int j = 1; j <= m; ++j) {
+      const double up = model.up[j], down = model.down[j];
+      if (!(std::fabs(up - down) > kKinkSlopeShare * std::max(std::fabs(up), std::fabs(down)))) continue;
+      const double keep = a[j], h = std::fabs(differenceStep(run, j, keep));
+      double lo = std::max(std::min(t.Lower[j], t.Upper[j]), keep - h);
+      double hi = std::min(std::max(t.Lower[j], t.Upper[j]), keep + h);
+      double best = keep, fBest = f;
+      const auto at = [&](double x) {
+        trial.assign(a, a + kTableSize);
+        trial[j] = x;
+        const double v = fit_objective(run, trial.data());
+        if (std::isfinite(v) && v < fBest) {
+          fBest = v;
+          best = x;
+        }
+        return std::isfinite(v) ? v : HUGE_VAL;
+      };
+      constexpr double kGolden = 0.6180339887498949;
+      double x1 = hi - kGolden * (hi - lo), x2 = lo + kGolden * (hi - lo);
+      double f1 = at(x1), f2 = at(x2);
+      while (hi - lo > kKinkResolution * h && !run.stopRequested()) {
+        if (f1 <= f2) {
+          hi = x2;
+          x2 = x1;
+          f2 = f1;
+          x1 = hi - kGolden * (hi - lo);
+          f1 = at(x1);
+        } else {
+          lo = x1;
+          x1 = x2;
+          f1 = f2;
+          x2 = lo + kGolden * (hi - lo);
+          f2 = at(x2);
+        }
+      }
+      if (run.stopRequested()) return false;
+      a[j] = best;
+      f = fBest;
+    }
+    // A gain the method's own convergence test would call none is none here either.
+    if (!(f0 - f > OptimizationOptions.RelativeReductionTolerance * f0)) {
+      // Nothing lower: the point and its objective, the model and the work columns go back to
+      // where the search started (the end test makes its linear model there).
+      std::copy(start.begin() + 1, start.begin() + m + 1, a + 1);
+      f = fit_objective(run, a);
+      return false;
+    }
+    f = fit_objective(run, a);
+    linearModel();
+    end = FitEnd::None;
+    endText.clear();
+    deferrals = 0;
+    return true;
+  }
+
   // Damped steps from the current point until one is taken (true) or the method ends.
   bool step() {
     const OptimizationOptionsRecord& o = OptimizationOptions;
@@ -919,6 +1052,8 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
              FormatText("Levenberg-Marquardt: the start value of %s lies outside its bounds", t.Names[j]));
       return 0;
     }
+  // Called alone (not through the fitter), the method's start is where the fit started.
+  if (static_cast<int>(run.startValues.size()) <= m) run.startValues.assign(a, a + kTableSize);
   Search search{run, a, m};
   search.lambda = run.settings().Lambda;
   if (!(search.lambda > 0) || !std::isfinite(search.lambda)) search.lambda = kDefaultLambda;
@@ -927,7 +1062,7 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
   search.f = fit_objective(run, a);
   search.linearModel();
   for (int iteration = 1;; ++iteration) {
-    if (search.end != FitEnd::None && !search.goesOnCentral()) break;
+    if (search.end != FitEnd::None && !search.goesOnCentral() && !search.searchesKinks()) break;
     DebugLogPrintf("%s %2d %17s %e %10s %e\n", "Iteration #", iteration, "chi-squared:", search.f,
                    "alamda:", search.lambda);
     if (search.f < t.MinimumDesired) {

@@ -240,4 +240,30 @@ TEST_F(FitMethodsTest, VlmrunFitsTheShippedDecayModelWithEitherMethod) {
             kVlmrunBadArguments);
 }
 
+TEST_F(FitMethodsTest, TheShippedDecayFitsFromATinyStart) {
+  // The shipped decay model with k starting at 1e-7 or 1e-5 above a lower bound of 1e-9: both
+  // methods reach k = 0.3 (SciPy: 0.2999999892 on the closed form; the model's "Tolerance for
+  // fitting" of 1e-6 ends the fit within 1e-4 of it) and determine it.
+  for (const char* method : {"lm", "hj"})
+    for (const char* start : {"1e-7", "1e-5"}) {
+      SCOPED_TRACE(std::string(method) + " from k = " + start);
+      std::string model = testenv::ReadFile(testenv::ProgramHome() + "/Examples/decay_fit.vmr");
+      // The start stands in the model's text and in its first saved copy.
+      for (size_t k = model.find("k = 0.5;"); k != std::string::npos; k = model.find("k = 0.5;", k))
+        model.replace(k, 8, std::string("k = ") + start + ";");
+      const size_t lower = model.find("Minimum for fitting \n#1.000000e-02");
+      ASSERT_NE(lower, std::string::npos);
+      model.replace(lower + 22, 13, "1.000000e-09");
+      testenv::WriteFile(folder + "/decay_fit.vmr", model);
+      testenv::WriteFile(folder + "/decay_fit.dat",
+                         testenv::ReadFile(testenv::ProgramHome() + "/Examples/decay_fit.dat"));
+      std::ostringstream out, err;
+      EXPECT_EQ(RunVlmrun({folder + "/decay_fit.vmr", "--task", "fit", "--method", method}, out, err),
+                kVlmrunOk)
+          << out.str();
+      EXPECT_NEAR(summaryValue(out.str(), "k"), 0.2999999892, 1e-4) << out.str();
+      EXPECT_EQ(out.str().find("not determined"), std::string::npos) << out.str();
+    }
+}
+
 }  // namespace

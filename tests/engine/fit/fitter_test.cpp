@@ -770,27 +770,37 @@ std::pair<double, double> leastSquaresLine(const std::vector<double>& xs, const 
 TEST_F(FitterTest, SensitivitiesNearEitherBoundAreMadeInsideTheBox) {
   // y = a + b x at x = 1 .. 10 from y = s (1 + 2x) with noise, b starting within its difference
   // step (1e-4 of its value) of a bound: -2.5 in [-2.5001, 10] for s = 1, where the relative step
-  // points down and out of the box, and the mirror 2.5 in [-10, 2.5001] for s = -1. Either way the
-  // step turns inward, and Levenberg-Marquardt reaches the least-squares line of closed form.
+  // points down and out of the box, and the mirror 2.5 in [-10, 2.5001] for s = -1; or starting at
+  // s and ending within half a difference step of the bound its step points to (the least-squares
+  // slope b* in [-10, b* + 5e-5 |b*|] for s = 1, the mirror for s = -1), where every sensitivity of
+  // the end is made there. Either way the step turns inward, and Levenberg-Marquardt reaches the
+  // least-squares line of closed form.
   struct Case {
     const char* what;
     double sign, start, lower, upper;
+    bool optimumAtTheBound;
   } cases[] = {
-      {"b near its lower bound", 1.0, -2.5, -2.5001, 10.0},
-      {"b near its upper bound", -1.0, 2.5, -10.0, 2.5001},
+      {"b near its lower bound", 1.0, -2.5, -2.5001, 10.0, false},
+      {"b near its upper bound", -1.0, 2.5, -10.0, 2.5001, false},
+      {"b's optimum near its upper bound", 1.0, 1.0, -10.0, 0.0, true},
+      {"b's optimum near its lower bound", -1.0, -1.0, 0.0, 10.0, true},
   };
   const std::vector<double> xs = range(1.0, 1.0, 10);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::vector<double> ys = asStored(sample(
         xs, [&](double x) { return c.sign * (1.0 + 2.0 * x); }, 0.1));
+    const auto [a, b] = leastSquaresLine(xs, ys);
+    const double near = b + 5e-5 * b;  // beyond b*, on the side the relative step points to
     setTexts(FormatText("A = 1;\nB = 0;\nS = 0;\na = 0;\nb = %g;\nv = 0;\n", c.start),
              "v = a + b*S;\nF[1] = 0;\nF[2] = 0;\n");
     setExperiment(1, 0, "S", "v", xs, ys);
-    setParameters({{"a", -10.0, 10.0, 0.1}, {"b", c.lower, c.upper, 0.1}});
+    setParameters({{"a", -10.0, 10.0, 0.1},
+                   {"b", c.optimumAtTheBound && c.sign < 0 ? near : c.lower,
+                    c.optimumAtTheBound && c.sign > 0 ? near : c.upper, 0.1}});
+    FitterSettings.CalculateStd = 1;
     const TaskResult result = fit(kFitLevenbergMarquardt);
     EXPECT_EQ(result.status, TaskStatus::Done) << log();
-    const auto [a, b] = leastSquaresLine(xs, ys);
     EXPECT_NEAR(value("a"), a, 1e-6) << log();
     EXPECT_NEAR(value("b"), b, 1e-6);
     EXPECT_EQ(log().find("cannot determine"), std::string::npos);
@@ -801,7 +811,8 @@ TEST_F(FitterTest, AnOptimumOnAConditionsKinkStandsAsFound) {
   // y = a + b x at x = 1 .. 10 from y = 1 + 2x with noise and the fit condition 100000*b < 150000:
   // above b = 1.5 the objective gains 100000 (b - 1.5), whose slope beats the residuals' there, so
   // the penalised objective is least on the kink: b = 1.5 and a = mean(y) - 1.5 mean(x) in closed
-  // form. Hooke-Jeeves ends there, converged, without a word of a slope left.
+  // form. Either method ends there, converged, without a word of a slope left (Levenberg-Marquardt's
+  // steps end within a difference step of the kink, which it then searches for).
   const std::vector<double> xs = range(1.0, 1.0, 10);
   const std::vector<double> ys = asStored(sample(
       xs, [](double x) { return 1.0 + 2.0 * x; }, 0.1));
@@ -810,17 +821,60 @@ TEST_F(FitterTest, AnOptimumOnAConditionsKinkStandsAsFound) {
   for (size_t i = 0; i < xs.size(); ++i) slope += 2 * xs[i] * (ys[i] - a - 1.5 * xs[i]);
   ASSERT_GT(slope, 0);    // the residuals alone would raise b
   ASSERT_LT(slope, 1e5);  // the penalty holds it
-  setTexts("A = 1;\nB = 0;\nS = 0;\na = 0;\nb = 1;\nv = 0;\n", "v = a + b*S;\nF[1] = 0;\nF[2] = 0;\n");
-  setExperiment(1, 0, "S", "v", xs, ys);
-  setParameters({{"a", -10.0, 10.0, 0.1}, {"b", -10.0, 10.0, 0.1}});
-  setConditions("100000*b < 150000;\n");
-  const TaskResult result = fit(kFitHookeJeeves);
-  EXPECT_EQ(result.status, TaskStatus::Done) << log();
-  EXPECT_NEAR(value("b"), 1.5, 1e-8) << log();
-  EXPECT_NEAR(value("a"), a, 1e-5);
-  EXPECT_EQ(log().find("goes on from that point"), std::string::npos);
-  EXPECT_EQ(log().find("stalled"), std::string::npos);
-  EXPECT_EQ(log().find("did not converge"), std::string::npos);
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
+    SCOPED_TRACE(kMethodNames[method]);
+    setTexts("A = 1;\nB = 0;\nS = 0;\na = 0;\nb = 1;\nv = 0;\n", "v = a + b*S;\nF[1] = 0;\nF[2] = 0;\n");
+    setExperiment(1, 0, "S", "v", xs, ys);
+    setParameters({{"a", -10.0, 10.0, 0.1}, {"b", -10.0, 10.0, 0.1}});
+    setConditions("100000*b < 150000;\n");
+    const TaskResult result = fit(method);
+    EXPECT_EQ(result.status, TaskStatus::Done) << log();
+    EXPECT_NEAR(value("b"), 1.5, 1e-8) << log();
+    EXPECT_NEAR(value("a"), a, method == kFitHookeJeeves ? 1e-5 : 1e-6);
+    EXPECT_EQ(log().find("goes on from that point"), std::string::npos);
+    EXPECT_EQ(log().find("stalled"), std::string::npos);
+    EXPECT_EQ(log().find("did not converge"), std::string::npos);
+  }
+}
+
+TEST_F(FitterTest, LevenbergMarquardtEndsOnTheKinkOfTheDecaysConditions) {
+  // The decay from k = 0.3 with k held below 0.2 by one condition of slope 10, or by 10,000
+  // conditions k < 0.2 + i 1e-6 (i = 0 .. 9999) of slope 1 each. The residuals' slope R'(k) lies between -10
+  // and 0 at 0.2, so the first is least on its kink, k = 0.2; under the second the objective's slope R'(k) +
+  // n (n the conditions k has reached) first turns positive on a kink, the optimum, which the closed form of
+  // R' finds. Levenberg-Marquardt ends on it, converged.
+  const std::vector<double> ts = range(0.5, 0.5, 10);
+  std::vector<double> ys;
+  for (double t : ts) ys.push_back(std::strtod(FormatText("%e", std::exp(-0.3 * t)).c_str(), nullptr));
+  const auto slope = [&](double k) {
+    double sum = 0;
+    for (size_t i = 0; i < ts.size(); ++i)
+      sum += -2 * ts[i] * std::exp(-k * ts[i]) * (std::exp(-k * ts[i]) - ys[i]);
+    return sum;
+  };
+  ASSERT_LT(slope(0.2), 0);
+  ASSERT_GT(slope(0.2) + 10, 0);
+  int reached = 0;
+  while (slope(0.2 + reached * 1e-6) + reached + 1 < 0) ++reached;
+  std::string many;
+  for (int i = 0; i < 10000; ++i) many += FormatText("k < %.6f;\n", 0.2 + i * 1e-6);
+  struct Case {
+    const char* what;
+    std::string conditions;
+    double k;
+  } cases[] = {
+      {"one condition", "10*k < 2;\n", 0.2},
+      {"10,000 conditions", many, 0.2 + reached * 1e-6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    decayExperiment(1.0, 0.0);
+    setConditions(c.conditions);
+    const TaskResult result = fit(kFitLevenbergMarquardt);
+    EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText;
+    EXPECT_NEAR(value("k"), c.k, 1e-8) << FitRunState.EndText;
+    EXPECT_EQ(log().find("did not converge"), std::string::npos);
+  }
 }
 
 TEST_F(FitterTest, AParameterWithoutEffectLeavesTheFitConverged) {
@@ -870,6 +924,70 @@ TEST_F(FitterTest, LevenbergMarquardtEndingWhileTheObjectiveStillFallsDidNotConv
     EXPECT_EQ(log().find("The fit did not converge: the objective still falls along b") != std::string::npos,
               early)
         << log();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Figures of SciPy's least_squares (tolerances 1e-15, bounds k in [0.001, 5], c in [-1, 1]) on the
+// closed form A = c/k + (1 - c/k) e^(-k t) with the data as the data file keeps them (six digits),
+// by /usr/bin/python3: from k = 0.38, c = 0.05 the residual sum of squares at the minimum; from
+// k = 0.38, c = 0 the minimum and c's standard error sqrt(s^2 (J^T J)^-1).
+constexpr double kInflowRss = 1.40383e-14;
+constexpr double kNoInflowK = 0.3800000212, kNoInflowC = 3.236924491e-09, kNoInflowError = 3.66666e-09;
+
+TEST_F(FitterTest, AParameterStartingAtZeroTinyOrLargeIsFittedByBothMethods) {
+  // A' = -k A + c, A(0) = 1, measured at t = 0.5 .. 10 from k = 0.38 and c = 0.05, fitted from
+  // k = 0.1 with c starting at 0, near 0, small, at its optimum and at 1000 times it: every start
+  // reaches the optimum, by either method, and no start leaves c where it began or calls it
+  // undetermined. The integrator's tolerance is that of the model (1e-8) or a coarse 1e-4, which
+  // moves the optimum by its own error.
+  struct Case {
+    double c0, tolerance;
+  } cases[] = {
+      {0.0, 1e-8}, {1e-9, 1e-8}, {1e-3, 1e-8}, {0.05, 1e-8}, {50.0, 1e-8},
+      {0.0, 1e-4}, {1e-9, 1e-4}, {1e-3, 1e-4}, {0.05, 1e-4},
+  };
+  const std::vector<double> ts = range(0.5, 0.5, 20);
+  const auto decay = [](double k, double c) {
+    return [k, c](double t) { return c / k + (1 - c / k) * std::exp(-k * t); };
+  };
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(FormatText("%s from c = %g, ODE tolerance %g", kMethodNames[method], c.c0, c.tolerance));
+      setTexts(FormatText("A = 1;\nB = 0;\nk = 0.1;\nc = %.17g;\n", c.c0), "F[1] = -k*A + c;\nF[2] = 0;\n");
+      setExperiment(1, 1, "X[0]", "A", ts, sample(ts, decay(0.38, 0.05), 0.0));
+      const double box = c.c0 > 1 ? 100.0 : 1.0;
+      setParameters({{"k", 0.001, 5.0, 0.05}, {"c", -box, box, c.c0 > 1 ? 5.0 : 0.01}});
+      OdeSettings.Tolerance = c.tolerance;
+      FitParameterTable.MinimumDesired = 1e-15;
+      FitterSettings.CalculateStd = 1;
+      const TaskResult result = fit(method);
+      EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText;
+      const double near = c.tolerance < 1e-6 ? 1e-6 : 1e-3;
+      EXPECT_NEAR(value("k"), 0.38, near * 0.38) << log();
+      EXPECT_NEAR(value("c"), 0.05, near * 0.05);
+      if (c.tolerance < 1e-6) EXPECT_LT(FitRunState.LastObjective, 2 * kInflowRss);
+      EXPECT_EQ(log().find("cannot determine"), std::string::npos);
+    }
+  // Data from c = 0, integrated to 1e-12: c is determined, at the least squares' minimum and with
+  // its standard error.
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
+    SCOPED_TRACE(kMethodNames[method]);
+    setTexts("A = 1;\nB = 0;\nk = 0.1;\nc = 0;\n", "F[1] = -k*A + c;\nF[2] = 0;\n");
+    setExperiment(1, 1, "X[0]", "A", ts, sample(ts, decay(0.38, 0.0), 0.0));
+    setParameters({{"k", 0.001, 5.0, 0.05}, {"c", -1.0, 1.0, 0.01}});
+    OdeSettings.Tolerance = 1e-12;
+    FitParameterTable.MinimumDesired = 1e-15;
+    FitterSettings.CalculateStd = 1;
+    const TaskResult result = fit(method);
+    EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText;
+    EXPECT_NEAR(value("k"), kNoInflowK, 1e-8) << log();
+    EXPECT_NEAR(value("c"), kNoInflowC, 1e-10);
+    EXPECT_EQ(log().find("cannot determine"), std::string::npos) << log();
+    EXPECT_NEAR(FitRunState.StandardErrors[2], kNoInflowError, 0.01 * kNoInflowError);
   }
 }
 

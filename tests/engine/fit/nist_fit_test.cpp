@@ -3,6 +3,7 @@
 // squares, and the Levenberg-Marquardt method's standard errors must match the certified ones.
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -146,10 +147,12 @@ TEST_F(NistFitTest, AnEndWhereTheObjectiveStillFallsGoesOnToTheCertifiedMinimum)
 
 namespace {
 
+// The problem of that name, in the list or kept apart; a name of neither fails the test.
 const NistProblem& problemNamed(const char* name) {
   for (const NistProblem& p : NistProblems())
     if (std::string(p.name) == name) return p;
-  return Bennett5Problem();
+  if (std::string(Bennett5Problem().name) == name) return Bennett5Problem();
+  throw std::invalid_argument(std::string("no NIST problem is named ") + name);
 }
 
 // Bennett5's least residual sum of squares for its data as the fitter reads them: the data file
@@ -218,6 +221,34 @@ TEST_F(NistFitTest, ABoxTightAroundTheStartAndTheMinimumIsProbedInside) {
     EXPECT_NEAR(FitRunState.StandardErrors[j], p.certifiedStdDev[j - 1], 1e-2 * p.certifiedStdDev[j - 1])
         << "b" << j;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Bennett5's least residual sum of squares with b1 held at or above -2318.805 (above the certified
+// -2523.5, so the minimum has b1 on that bound), on the data as the fitter reads them: SciPy's
+// least_squares with that bound (tolerances 1e-15; the same with b1 fixed on the bound), by
+// /usr/bin/python3.
+constexpr double kBennett5CutRss = 5.2597998072e-04;
+
+TEST_F(NistFitTest, AnEndOnABoundWithinTheSearchsResolutionStands) {
+  // Bennett5 from NIST's start 2 with b1's box cut at -2318.805: Hooke-Jeeves ends at the bounded
+  // minimum's objective with b1 short of the bound by less than its difference step, where the
+  // step over the correlated parameters leads out of the box. The end test holds b1 there as on its
+  // bound, and the fit is a converged one.
+  const NistProblem& p = Bennett5Problem();
+  setProblem(p, p.start2);
+  FitParameterTable.Lower[1] = -2318.805;
+  const TaskResult result = fit(kFitHookeJeeves);
+  EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText;
+  EXPECT_NEAR(FitRunState.LastObjective, kBennett5CutRss, 1e-6 * kBennett5CutRss) << log();
+  // b1 within its difference step of the bound; b2 and b3 at SciPy's bounded minimum.
+  EXPECT_NEAR(parameter(1), -2318.805, 1e-4 * 2318.805);
+  EXPECT_NEAR(parameter(2), 45.8408622, 1e-3 * 45.8408622);
+  EXPECT_NEAR(parameter(3), 0.947003571, 1e-3 * 0.947003571);
+  EXPECT_EQ(log().find("did not converge"), std::string::npos) << FitRunState.EndText;
 }
 
 }  // namespace
