@@ -4,6 +4,8 @@
 // inputs in one order, through read_fit_inputs: the model (compiled by the task), the data file,
 // then the fit conditions the file holds; so the window and vlmrun fit one objective.
 
+#include <string>
+
 #include "engine/tasks/run_inputs.h"
 #include "engine/tasks/run_state.h"  // kExperimentalDataRefused
 
@@ -26,3 +28,7 @@ int read_fit_inputs(const FitRunSettings& fit, bool geneticAlgorithm = false);
 // The fit conditions the last read_fit_inputs compiled, one log line each ("Fit condition: ..."),
 // or "Fit conditions: none" (also when the fit does not compare with the data, so they do not count).
 void log_fit_conditions(const FitRunSettings& fit);
+
+// The statement of the fit conditions that holds their comparison number `comparison` (1-based, in
+// text order), trimmed and with its ";"; empty when the text has fewer comparisons.
+std::string fit_condition_statement(int comparison);

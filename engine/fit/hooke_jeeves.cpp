@@ -25,9 +25,16 @@ int mapped(const FitRun& run, int i) {
 
 using Vec = std::vector<double>;
 
-// The box is shown by the fitter once the end passes its first-order test.
+// The box is shown by the fitter once the end passes its first-order test. The explorations take
+// a coordinate back by x + s - 2s + s, which need not be x: a base on a bound can end a rounding
+// off it, outside a box of no width, so the best point is taken back into the bounds.
 void finish(const FitRun& run, double* a, const Vec& b, const char* text, const char* caption) {
   std::copy(b.begin() + 1, b.begin() + totalCount(run) + 1, a + 1);
+  const FitParameterTableRecord& t = run.parameters();
+  for (int i = 1; i <= run.activeCount(); ++i) {
+    const int k = mapped(run, i);
+    if (t.Lower[k] <= t.Upper[k]) a[k] = std::clamp(a[k], t.Lower[k], t.Upper[k]);
+  }
   DebugLogPrintf("%s", text);
   FitRunState.EndBoxText = text;
   FitRunState.EndBoxCaption = caption;
@@ -132,7 +139,8 @@ int fit_hooke_jeeves(FitRun& run, double* a, double* steps) {
     keepZeroPoint(run, a);
     return 1;
   }
-  if (fit_check_start(run, a, f0)) {
+  if ((f0 >= kOutOfBoundsValue && RefuseStartOutsideBounds(run, a, "Hooke-Jeeves")) ||
+      fit_check_start(run, a, f0)) {
     DebugLogPrintf(" Break in Output function or Zero objective function Min= %e \n", f0);
     return 1;
   }

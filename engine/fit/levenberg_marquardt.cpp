@@ -912,13 +912,7 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
   const int m = run.activeCount();
   const FitParameterTableRecord& t = run.parameters();
   const OptimizationOptionsRecord& o = OptimizationOptions;
-  for (int j = 1; j <= m; ++j)
-    if (a[j] < t.Lower[j] || a[j] > t.Upper[j]) {
-      DebugLogPrintf("Check constraints < Max & >Min");
-      EndFit(FitEnd::OutOfBounds,
-             FormatText("Levenberg-Marquardt: the start value of %s lies outside its bounds", t.Names[j]));
-      return 0;
-    }
+  if (RefuseStartOutsideBounds(run, a, "Levenberg-Marquardt")) return 0;
   Search search{run, a, m};
   search.lambda = run.settings().Lambda;
   if (!(search.lambda > 0) || !std::isfinite(search.lambda)) search.lambda = kDefaultLambda;

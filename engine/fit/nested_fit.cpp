@@ -82,7 +82,10 @@ double nested_fit_objective(const FitParameterSet& set, const double* point) {
   o.algebraicInitialValues = false;
   // Time courses see the initial values of the outer level, set by name with the fit parameters.
   o.applyTimeCourse = [&set, point](const double*) { apply_set_points(set, point); };
-  return experimental_data_term(run, full.data(), o);
+  // As in the fit objective: a value that is not a number ranks above every true misfit, and an
+  // infinite one is not a start outside the bounds.
+  const double value = experimental_data_term(run, full.data(), o);
+  return std::isfinite(value) ? value : kNonFiniteObjective;
 }
 
 void report_set_point(const FitParameterSet& set, const double* point, double f) {

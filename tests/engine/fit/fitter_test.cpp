@@ -211,11 +211,14 @@ TEST_F(FitterTest, ParameterStartingAtZeroIsFitted) {
 }
 
 TEST_F(FitterTest, SimulationThatReachesNoPointNeverScoresAsPerfect) {
+  // Only the failure penalty stands where the fit ends: it fits nothing, and says why.
   decayExperiment(1.0, 0.0);
   OdeSettings.OdeMode = 3;  // no integration at all: every point is missing
-  ASSERT_EQ(fit(kFitHookeJeeves).status, TaskStatus::Done) << log();
+  ASSERT_EQ(fit(kFitHookeJeeves).status, TaskStatus::Failed) << log();
   EXPECT_EQ(FitRunState.LastObjective, 10 * kFitFailurePenalty);
   EXPECT_EQ(FitRunState.UsedPoints, 0);
+  EXPECT_NE(log().find("the simulation of experiment 1 reached 0 of its 10 points"), std::string::npos)
+      << log();
 }
 
 TEST_F(FitterTest, ObjectiveThatIsNotANumberCountsAsVeryLarge) {
