@@ -191,6 +191,19 @@ int fit_check_start(const FitRun& run, const double* a, double f) {
   return run.stopRequested() ? 1 : 0;
 }
 
+bool fit_fail_where_not_finite(FitRun& run, const double* a) {
+  FitRunStateRecord& s = FitRunState;
+  if (lastEvaluationElsewhere(run, a)) fit_objective(run, a);
+  if (s.NotFiniteReason.empty() || run.stopRequested()) return false;
+  std::string point;
+  for (int i = 1; i <= run.activeCount(); ++i)
+    point += FormatText("%s%s = %g", i > 1 ? ", " : "", run.parameters().Names[i], a[i]);
+  DropPendingEndBox();
+  EndFit(FitEnd::Failed, "The fit failed: its objective has no finite value where it ended (" + point +
+                             "): " + s.NotFiniteReason);
+  return true;
+}
+
 std::string FitErrorColumns(int active, int i, double v, const char* gap) {
   const FitRunStateRecord& s = FitRunState;
   // Errors of another parameter list than the one printed are none of its own.
@@ -360,17 +373,9 @@ int fitWith(FitRun& run) {
   // The direct searches end at the evaluation limit as on a stop; say that it was not one.
   const bool stoppedInMethod = s.End == FitEnd::Stopped || run.stopRequested();
   // An end point whose objective has no finite value of its own (the methods found no point that
-  // has one) fits nothing, however the method ended: the fit fails with the reason.
-  if (!stoppedInMethod && m > 0 && s.End != FitEnd::OutOfBounds && s.End != FitEnd::Failed) {
-    if (lastEvaluationElsewhere(run, a.data())) fit_objective(run, a.data());
-    if (!s.NotFiniteReason.empty() && !run.stopRequested()) {
-      std::string point;
-      for (int i = 1; i <= m; ++i) point += FormatText("%s%s = %g", i > 1 ? ", " : "", t.Names[i], a[i]);
-      DropPendingEndBox();
-      EndFit(FitEnd::Failed, "The fit failed: its objective has no finite value where it ended (" + point +
-                                 "): " + s.NotFiniteReason);
-    }
-  }
+  // has one) fits nothing, however the method ended.
+  if (!stoppedInMethod && m > 0 && s.End != FitEnd::OutOfBounds && s.End != FitEnd::Failed)
+    fit_fail_where_not_finite(run, a.data());
   if (!stoppedInMethod && s.End == FitEnd::None && s.EvaluationCount > s.EvaluationLimit)
     EndFit(FitEnd::EvaluationLimit,
            FormatText("The fit did not converge: the evaluation limit of %d was reached", s.EvaluationLimit));

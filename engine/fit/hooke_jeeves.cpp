@@ -25,16 +25,9 @@ int mapped(const FitRun& run, int i) {
 
 using Vec = std::vector<double>;
 
-// The box is shown by the fitter once the end passes its first-order test. The explorations take
-// a coordinate back by x + s - 2s + s, which need not be x: a base on a bound can end a rounding
-// off it, outside a box of no width, so the best point is taken back into the bounds.
+// The box is shown by the fitter once the end passes its first-order test.
 void finish(const FitRun& run, double* a, const Vec& b, const char* text, const char* caption) {
   std::copy(b.begin() + 1, b.begin() + totalCount(run) + 1, a + 1);
-  const FitParameterTableRecord& t = run.parameters();
-  for (int i = 1; i <= run.activeCount(); ++i) {
-    const int k = mapped(run, i);
-    if (t.Lower[k] <= t.Upper[k]) a[k] = std::clamp(a[k], t.Lower[k], t.Upper[k]);
-  }
   DebugLogPrintf("%s", text);
   FitRunState.EndBoxText = text;
   FitRunState.EndBoxCaption = caption;
@@ -83,6 +76,9 @@ int hooke_jeeves_explore(FitRun& run, const double* x, double* steps, double fx,
     for (int i = 1; i <= m; ++i)
       if (std::fabs(steps[mapped(run, i)]) > minimum) all = false;
     if (all) {
+      // Nothing improved: the point is x itself, whose value f is. The probes take a coordinate
+      // back by x + s - 2s + s, which need not be x (on a bound it can even leave a box of no width).
+      std::copy(x + 1, x + n + 1, point + 1);
       exhausted = 1;
       return 0;
     }

@@ -980,8 +980,8 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
                        "Levenberg-Marquardt converged: no parameter can still lower the objective");
       }
     }
-    EndFit(search.end, search.endText);
+    if (!fit_fail_where_not_finite(run, a)) EndFit(search.end, search.endText);
   }
-  closingErrors(run, a);
+  if (FitRunState.End != FitEnd::Failed) closingErrors(run, a);
   return 0;
 }

@@ -171,7 +171,11 @@ int explore_steps(FitParameterSet& set, const Vec& base, Vec& trial, Vec& steps,
     }
     if (set.improvement != 0) return 0;
     for (int j = 1; j <= set.count; ++j) steps[j] *= 0.5;
-    if (allStepsSmall(set, steps)) return 0;
+    // Nothing improved: the point is the base itself (x + s - 2s + s need not be x).
+    if (allStepsSmall(set, steps)) {
+      trial = base;
+      return 0;
+    }
   }
 }
 
