@@ -19,6 +19,10 @@ LoopEventsHook loopEventsHook = nullptr;
 StopRequestFlags idleStopRequests;
 StopRequestFlags* boundStopRequests = &idleStopRequests;
 std::uint32_t backwardJumps = 0;
+// The fit-condition run's comparisons in the order they ran, and the first whose violation was not a
+// finite number (0: none).
+int conditionComparisons = 0;
+int firstNonFiniteCondition = 0;
 bool programStopped = false;
 bool loopLimitReached = false;
 
@@ -130,7 +134,15 @@ double Execute(const Column& column) {
     return kDivisionByZeroQuotient;
   };
   auto compare = [&](bool holds, double below, double top) {
-    if (FitConditions && !holds) penalty += std::fabs(below - top);
+    if constexpr (FitConditions) {
+      ++conditionComparisons;
+      if (!holds) {
+        const double violation = std::fabs(below - top);
+        if (!std::isfinite(violation) && firstNonFiniteCondition == 0)
+          firstNonFiniteCondition = conditionComparisons;
+        penalty += violation;
+      }
+    }
     return holds ? 1.0 : 0.0;
   };
   auto store = [&](double* target) { *target = acc; };
@@ -493,6 +505,8 @@ int RunModelPass() {
 double EvalFitConditions() {
   ParsePass = 3;
   double penalty = 0.0;
+  conditionComparisons = 0;
+  firstNonFiniteCondition = 0;
   Column& column = lang.columns[3];
   if (Runnable(column) && column.cells[0].opcode != 0) {
     if (column.twinChanges != ModelTwinChanges()) BuildRunProgram(column);
@@ -501,4 +515,8 @@ double EvalFitConditions() {
   }
   ParsePass = 1;
   return penalty;
+}
+
+int LastNonFiniteFitCondition() {
+  return firstNonFiniteCondition;
 }

@@ -94,6 +94,9 @@ void CompileModelPass();
 // Runs the fit-condition program as a penalty: the sum of |below - top| over the comparisons that
 // do not hold. Leaves ParsePass at 1.
 double EvalFitConditions();
+// Which comparison of the last EvalFitConditions (1-based, in the order they ran) first gave a
+// violation that is not a finite number; 0 when none did.
+int LastNonFiniteFitCondition();
 
 // Empties the symbol table; every compiled program becomes stale. Leaves ParsePass at 2.
 void FreeModelProgram();

@@ -174,3 +174,32 @@ void log_fit_conditions(const FitRunSettings& fit) {
   }
   if (!any) DebugLogPrintf("Fit conditions: none\n");
 }
+
+std::string fit_condition_statement(int comparison) {
+  const char* text = Store().allocated() ? Store().text(kFitConditionsSlot) : "";
+  int seen = 0;
+  std::string statement;
+  for (const char* c = text; *c; ++c) {
+    if (c[0] == '/' && c[1] == '/') {
+      while (c[1] && c[1] != '\n') ++c;
+      continue;
+    }
+    if (*c == ';') {
+      if (seen >= comparison) break;
+      statement.clear();
+      continue;
+    }
+    statement += *c;
+    const bool twoCharacters = (c[0] == '<' || c[0] == '>' || c[0] == '=' || c[0] == '!') && c[1] == '=';
+    if (twoCharacters) {
+      statement += *++c;
+      ++seen;
+    } else if (*c == '<' || *c == '>') {
+      ++seen;
+    }
+  }
+  if (seen < comparison) return {};
+  const size_t first = statement.find_first_not_of(" \t\r\n");
+  const size_t last = statement.find_last_not_of(" \t\r\n");
+  return first == std::string::npos ? std::string() : statement.substr(first, last - first + 1) + ";";
+}

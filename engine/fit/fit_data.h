@@ -4,6 +4,8 @@
 // inputs in one order, through read_fit_inputs: the model (compiled by the task), the data file,
 // then the fit conditions the file holds; so the window and vlmrun fit one objective.
 
+#include <string>
+
 #include "engine/tasks/run_inputs.h"
 #include "engine/tasks/run_state.h"  // kExperimentalDataRefused
 
@@ -28,3 +30,7 @@ int read_fit_inputs(const FitRunSettings& fit, bool geneticAlgorithm = false);
 // or "Fit conditions: none" (also when the fit does not compare with the data, so they do not count);
 // with the genetic algorithm as the method, one line saying that its objective does not use them.
 void log_fit_conditions(const FitRunSettings& fit);
+
+// The statement of the fit conditions that holds their comparison number `comparison` (1-based, in
+// text order), trimmed and with its ";"; empty when the text has fewer comparisons.
+std::string fit_condition_statement(int comparison);

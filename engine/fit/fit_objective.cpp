@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/lang/model_language.h"
@@ -12,6 +13,7 @@
 #include "core/util/messages.h"
 #include "core/util/scoped_value.h"
 #include "engine/continuation/continuation.h"
+#include "engine/fit/fit_data.h"
 #include "engine/fit/fit_state.h"
 #include "engine/ode/adaptive_integrator.h"
 #include "engine/ode/fit_hooks.h"
@@ -31,10 +33,16 @@ void applyFittedInitialValues() {
   for (const auto& [name, value] : fittedInitialValues) SetVariable(name, value);
 }
 
+// Keeps the first reason why the evaluation in progress has no finite value of its own.
+void noteNotFinite(const std::string& reason) {
+  if (FitRunState.NotFiniteReason.empty()) FitRunState.NotFiniteReason = reason;
+}
+
 // An ODE run of the objective up to timeLimit, with its steps counted for the fit's statistics.
 int runOde(const FitRun& run, double timeLimit) {
   const int result = solve_ode(run.odeSettings(timeLimit), run.control());
   FitRunState.OdeSteps += LastOdeRunCounts().steps;
+  if (result == kOdeNonFinite) noteNotFinite(LastOdeNonFiniteText());
   return result;
 }
 
@@ -64,6 +72,12 @@ void recordPoint(const FitRun& run, ExperimentalDataBlock& data, int p, double m
   FitResiduals.SumSquaredResiduals += (y - m) * (y - m);
   FitResiduals.SumSquaredValues += y * y;
   D += r.deviation;
+  if (!std::isfinite(r.deviation))
+    noteNotFinite(
+        FormatText("the deviation of point %d of experiment %d (%s = %g, measured %g) is not a "
+                   "finite number",
+                   p - PointIndex(FitResiduals.Experiment, 1) + 1, FitResiduals.Experiment,
+                   data.Title[FitResiduals.Experiment], m, y));
 }
 
 // The model's variables at the state the last ODE run ended in, its right-hand sides run there.
@@ -82,6 +96,10 @@ void inflateForMissing(FitRun& run, const ExperimentalDataBlock& data, int e, in
   if (run.settings().CalculateStd) DebugLogPrintf("S#%d R=%d D=%d-%e\n", e, reached, count, D);
   const int missing = std::abs(reached - count);
   D = D + missing * factor * D;
+  // Nothing of the experiment's own stands then: the evaluation has no value of its own.
+  if (D == 0.0)
+    noteNotFinite(FormatText("the simulation of experiment %d reached %d of its %d points (solver result %d)",
+                             e, reached, count, FitRunState.LastExitCode));
   if (D == 0.0 && failurePenalty) D = missing * kFitFailurePenalty;
   if (!run.settings().CalculateStd) return;
   for (int k = 1; k <= count; ++k) {
@@ -262,8 +280,15 @@ double steadyStateByImplicit(FitRun& run, ExperimentalDataBlock& data, int e, co
 
 }  // namespace
 
+std::string fit_condition_reason() {
+  const std::string statement = fit_condition_statement(LastNonFiniteFitCondition());
+  if (statement.empty()) return "the fit conditions are not a finite number";
+  return "the fit condition \"" + statement + "\" is not a finite number";
+}
+
 double experimental_data_term(FitRun& run, const double* a, const ExperimentTermOptions& o) {
   FitRunState.UsedPoints = 0;
+  FitRunState.NotFiniteReason.clear();
   FitResiduals.SumSquaredResiduals = 0;
   FitResiduals.SumSquaredValues = 0;
   double term = 0;
@@ -297,7 +322,11 @@ double experimental_data_term(FitRun& run, const double* a, const ExperimentTerm
       }
     }
     term += D;
-    if (o.fitConditions) term += EvalFitConditions();
+    if (o.fitConditions) {
+      const double penalty = EvalFitConditions();
+      if (!std::isfinite(penalty)) noteNotFinite(fit_condition_reason());
+      term += penalty;
+    }
   }
   FitResiduals.Experiment = 0;
   FitRunState.ResidualSS = FitResiduals.SumSquaredResiduals;
@@ -459,6 +488,7 @@ double fit_objective(FitRun& run, const double* a) {
   FitRunStateRecord& state = FitRunState;
   ++state.ObjectiveEvaluations;
   std::copy(a, a + kFitParameterCapacity + 1, state.LastEvaluated);
+  state.NotFiniteReason.clear();
   if (outsideBounds(run, a)) {
     state.LastObjective = kBoundViolationObjective;
     return kBoundViolationObjective;
@@ -490,7 +520,15 @@ double fit_objective(FitRun& run, const double* a) {
   }
 
   // A value that is not a number would compare as neither better nor worse than any other.
-  if (!std::isfinite(total)) total = kNonFiniteObjective;
+  if (!std::isfinite(total)) {
+    static const char* const kTerms[] = {"experimental data", "user function", "steady state control",
+                                         "FBA constraints", "FBA objective"};
+    for (int i = 0; i < 5; ++i)
+      if (!std::isfinite(state.WeightedTerms[i]))
+        noteNotFinite(FormatText("the %s term of the objective is not a finite number", kTerms[i]));
+    noteNotFinite("the objective is not a finite number");
+    total = kNonFiniteObjective;
+  }
   state.LastObjective = total;
   // A stop makes the solvers return at once: an evaluation it reached may have missed points.
   state.LastEvaluationCut = run.stopRequested() ? 1 : 0;

@@ -56,6 +56,8 @@ struct ExperimentTermOptions {
 };
 // The sum over the experiments in use of their deviations at a; fills the work columns and sums.
 double experimental_data_term(FitRun& run, const double* a, const ExperimentTermOptions& options);
+// Why the fit conditions' last penalty is not a finite number, naming the first condition that was not.
+std::string fit_condition_reason();
 // The user's function value read after a model run (the element the value copy leaves unfilled).
 double fit_user_function_value();
 // The objective without experimental data and without the optimisation options: the model run by

@@ -78,6 +78,26 @@ void EndFit(FitEnd end, const std::string& text) {
   if (!FitEndConverged(end) && end != FitEnd::Stopped) WarningBox(text.c_str());
 }
 
+bool RefuseStartOutsideBounds(const FitRun& run, const double* a, const char* method) {
+  const FitParameterTableRecord& t = run.parameters();
+  for (int j = 1; j <= run.activeCount(); ++j) {
+    const int k = std::clamp(static_cast<int>(t.IndexMap[j]), 1, kFitParameterCapacity);
+    if (a[k] >= t.Lower[k] && a[k] <= t.Upper[k]) continue;
+    DebugLogPrintf("Check constraints < Max & >Min");
+    DropPendingEndBox();
+    if (t.Lower[k] > t.Upper[k])
+      EndFit(FitEnd::OutOfBounds,
+             FormatText("%s: the bounds of %s are inverted: its minimum %g lies above its "
+                        "maximum %g",
+                        method, t.Names[k], t.Lower[k], t.Upper[k]));
+    else
+      EndFit(FitEnd::OutOfBounds,
+             FormatText("%s: the start value of %s lies outside its bounds", method, t.Names[k]));
+    return true;
+  }
+  return false;
+}
+
 void ShowPendingEndBox() {
   FitRunStateRecord& s = FitRunState;
   if (!s.EndBoxCaption.empty()) ShowMessage(s.EndBoxText, s.EndBoxCaption.c_str(), MsgIcon::Warning);

@@ -32,9 +32,15 @@ enum class FitEnd {
 };
 // True for the ends that leave a fitted, converged point.
 bool FitEndConverged(FitEnd end);
+class FitRun;
 // Records how the method ended and logs the text; an end that is neither converged nor a stop is
 // also shown, once.
 void EndFit(FitEnd end, const std::string& text);
+// The refusal of a method whose start point a lies outside the bounds (or whose bounds are
+// inverted): logs "Check constraints < Max & >Min", ends the fit as OutOfBounds with the reason,
+// prefixed by the method's name, naming the first such parameter, and returns true; false when
+// every active parameter starts within its bounds.
+bool RefuseStartOutsideBounds(const FitRun& run, const double* a, const char* method);
 // Shows the pending end box of a search (with the warning icon), or forgets it.
 void ShowPendingEndBox();
 void DropPendingEndBox();
@@ -67,6 +73,10 @@ struct FitRunStateRecord {
   // The last objective value and its components (raw and weighted; 0 experimental data, 1 user's
   // function, 2 steady-state control, 3 FBA constraints, 4 FBA objective, 5 the maximised sum).
   double LastObjective = 0;
+  // Why the last objective evaluation has no finite value of its own (empty when it has one): the
+  // first fit condition, model value or term that was not a finite number, or the simulation that
+  // left only the failure penalty.
+  std::string NotFiniteReason;
   double Terms[6] = {};
   double WeightedTerms[6] = {};
   // The parameter vector of the last objective evaluation (the model holds its values), and whether

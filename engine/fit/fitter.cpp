@@ -191,6 +191,19 @@ int fit_check_start(const FitRun& run, const double* a, double f) {
   return run.stopRequested() ? 1 : 0;
 }
 
+bool fit_fail_where_not_finite(FitRun& run, const double* a) {
+  FitRunStateRecord& s = FitRunState;
+  if (lastEvaluationElsewhere(run, a)) fit_objective(run, a);
+  if (s.NotFiniteReason.empty() || run.stopRequested()) return false;
+  std::string point;
+  for (int i = 1; i <= run.activeCount(); ++i)
+    point += FormatText("%s%s = %g", i > 1 ? ", " : "", run.parameters().Names[i], a[i]);
+  DropPendingEndBox();
+  EndFit(FitEnd::Failed, "The fit failed: its objective has no finite value where it ended (" + point +
+                             "): " + s.NotFiniteReason);
+  return true;
+}
+
 std::string FitErrorColumns(int active, int i, double v, const char* gap) {
   const FitRunStateRecord& s = FitRunState;
   // Errors of another parameter list than the one printed are none of its own.
@@ -360,6 +373,10 @@ int fitWith(FitRun& run) {
   }
   // The direct searches end at the evaluation limit as on a stop; say that it was not one.
   const bool stoppedInMethod = s.End == FitEnd::Stopped || run.stopRequested();
+  // An end point whose objective has no finite value of its own (the methods found no point that
+  // has one) fits nothing, however the method ended.
+  if (!stoppedInMethod && m > 0 && s.End != FitEnd::OutOfBounds && s.End != FitEnd::Failed)
+    fit_fail_where_not_finite(run, a.data());
   if (!stoppedInMethod && s.End == FitEnd::None && s.EvaluationCount > s.EvaluationLimit)
     EndFit(FitEnd::EvaluationLimit,
            FormatText("The fit did not converge: the evaluation limit of %d was reached", s.EvaluationLimit));
@@ -399,6 +416,12 @@ int fitWith(FitRun& run) {
     DebugLogPrintf("%s\n", s.EndText.c_str());
     if (m > 0) SetFitParameters(a.data());
   }
+  // A refused fit has no statistics and no errors of its own, and is not handed on.
+  const bool refused = s.End == FitEnd::OutOfBounds || s.End == FitEnd::Failed;
+  if (refused) {
+    run.inputs.fit.settings.CalculateStd = 0;
+    s.ErrorsComputedFor = 0;
+  }
   // The closing lines, the statistics and the model are those of the fitted point, never of the
   // last probe or rejected trial.
   if (!stopped && m > 0 && settings.Method != kFitIntervals && lastEvaluationElsewhere(run, a.data()))
@@ -424,10 +447,10 @@ int fitWith(FitRun& run) {
       s.LastExitCode);
   if (!stopped || evaluatedHere) {
     log_objective_components();
-    if (settings.UseExperimentalData) logStatistics(m, determined);
+    if (settings.UseExperimentalData && !refused) logStatistics(m, determined);
   }
   fit_output(run, !stopped || evaluatedHere);
-  if (!stopped || s.ErrorsComputedFor != 0) reportUndetermined(run, m);
+  if ((!stopped || s.ErrorsComputedFor != 0) && !refused) reportUndetermined(run, m);
 
   bool limitReached = initialValueAtLimit;
   fittedCount = m;
@@ -438,7 +461,7 @@ int fitWith(FitRun& run) {
     DebugLogPrintf("%s=%e;\n", t.Names[i], v);
     if (OptimizationOptions.WarnAtLimits && warnAtLimits(v, t.Lower[i], t.Upper[i], t.MinimumDesired))
       limitReached = true;
-    if (run.control().switches().transferLastPoint() && !transferValue(t.Names[i], v)) return 0;
+    if (!refused && run.control().switches().transferLastPoint() && !transferValue(t.Names[i], v)) return 0;
   }
   if (OptimizationOptions.WarnAtLimits && limitReached) WarningBox(kParametersAtLimitsText);
   return 0;

@@ -28,6 +28,9 @@ int fit_output(FitRun& run, bool pointLines = true);
 int fit_evaluate(FitRun& run, const double* a, double& f);
 // 1 when the search must not start (or must stop) at a with value f.
 int fit_check_start(const FitRun& run, const double* a, double f);
+// Where the objective has no finite value of its own at a method's end point a (evaluated there
+// unless the last evaluation was), ends the fit as failed with the reason and returns true.
+bool fit_fail_where_not_finite(FitRun& run, const double* a);
 // The progress line and the point handed to the output path; 1 when the run must stop.
 int fit_progress_output(const FitRun& run, double f, const double* a);
 

@@ -76,6 +76,9 @@ int hooke_jeeves_explore(FitRun& run, const double* x, double* steps, double fx,
     for (int i = 1; i <= m; ++i)
       if (std::fabs(steps[mapped(run, i)]) > minimum) all = false;
     if (all) {
+      // Nothing improved: the point is x itself, whose value f is. The probes take a coordinate
+      // back by x + s - 2s + s, which need not be x (on a bound it can even leave a box of no width).
+      std::copy(x + 1, x + n + 1, point + 1);
       exhausted = 1;
       return 0;
     }
@@ -132,7 +135,8 @@ int fit_hooke_jeeves(FitRun& run, double* a, double* steps) {
     keepZeroPoint(run, a);
     return 1;
   }
-  if (fit_check_start(run, a, f0)) {
+  if ((f0 >= kOutOfBoundsValue && RefuseStartOutsideBounds(run, a, "Hooke-Jeeves")) ||
+      fit_check_start(run, a, f0)) {
     DebugLogPrintf(" Break in Output function or Zero objective function Min= %e \n", f0);
     return 1;
   }

@@ -1045,13 +1045,7 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
   const int m = run.activeCount();
   const FitParameterTableRecord& t = run.parameters();
   const OptimizationOptionsRecord& o = OptimizationOptions;
-  for (int j = 1; j <= m; ++j)
-    if (a[j] < t.Lower[j] || a[j] > t.Upper[j]) {
-      DebugLogPrintf("Check constraints < Max & >Min");
-      EndFit(FitEnd::OutOfBounds,
-             FormatText("Levenberg-Marquardt: the start value of %s lies outside its bounds", t.Names[j]));
-      return 0;
-    }
+  if (RefuseStartOutsideBounds(run, a, "Levenberg-Marquardt")) return 0;
   // Called alone (not through the fitter), the method's start is where the fit started.
   if (static_cast<int>(run.startValues.size()) <= m) run.startValues.assign(a, a + kTableSize);
   Search search{run, a, m};
@@ -1121,8 +1115,8 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
                        "Levenberg-Marquardt converged: no parameter can still lower the objective");
       }
     }
-    EndFit(search.end, search.endText);
+    if (!fit_fail_where_not_finite(run, a)) EndFit(search.end, search.endText);
   }
-  closingErrors(run, a);
+  if (FitRunState.End != FitEnd::Failed) closingErrors(run, a);
   return 0;
 }

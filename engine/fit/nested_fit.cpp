@@ -82,7 +82,10 @@ double nested_fit_objective(const FitParameterSet& set, const double* point) {
   o.algebraicInitialValues = false;
   // Time courses see the initial values of the outer level, set by name with the fit parameters.
   o.applyTimeCourse = [&set, point](const double*) { apply_set_points(set, point); };
-  return experimental_data_term(run, full.data(), o);
+  // As in the fit objective: a value that is not a number ranks above every true misfit, and an
+  // infinite one is not a start outside the bounds.
+  const double value = experimental_data_term(run, full.data(), o);
+  return std::isfinite(value) ? value : kNonFiniteObjective;
 }
 
 void report_set_point(const FitParameterSet& set, const double* point, double f) {
@@ -168,7 +171,11 @@ int explore_steps(FitParameterSet& set, const Vec& base, Vec& trial, Vec& steps,
     }
     if (set.improvement != 0) return 0;
     for (int j = 1; j <= set.count; ++j) steps[j] *= 0.5;
-    if (allStepsSmall(set, steps)) return 0;
+    // Nothing improved: the point is the base itself (x + s - 2s + s need not be x).
+    if (allStepsSmall(set, steps)) {
+      trial = base;
+      return 0;
+    }
   }
 }
 

@@ -91,10 +91,14 @@ int fit_intervals(FitRun& run, double* a, double* steps) {
     DebugLogPrintf(" Break in User function or Zero objective functionMin= %e \n", fmin);
     return 1;
   }
-  if (fit_check_start(run, a, fmin)) {
+  if ((fmin >= kOutOfBoundsValue && RefuseStartOutsideBounds(run, a, "The interval calculation")) ||
+      fit_check_start(run, a, fmin)) {
     DebugLogPrintf(" Break in Output function or Zero objective function Min= %e \n", fmin);
     return 1;
   }
+  // Intervals around a point whose objective has no finite value measure nothing: the fitter
+  // reports the reason.
+  if (!FitRunState.NotFiniteReason.empty()) return 1;
   std::vector<double> w(kTableSize, 0.0);
   if (fit_profile_intervals(run, a, steps, fmin, w.data())) {
     DebugLogPrintf(" Break in Output function or Zero objective function Min= %e \n", fmin);

@@ -176,7 +176,12 @@ class Optimiser {
   void readTables();
   double uniform(double a, double b) { return a + (b - a) * rng_.next(); }
   int uniformInt(int n) { return static_cast<int>(uniform(1, n + 1)); }  // 1..n
-  bool better(double a, double b) const { return p_.objectiveType == 0 ? a > b : a < b; }
+  // A point whose objective has no value (not a number) is worse than any point that has one.
+  bool better(double a, double b) const {
+    if (std::isnan(a)) return false;
+    if (std::isnan(b)) return true;
+    return p_.objectiveType == 0 ? a > b : a < b;
+  }
   void sort(Matrix& pop, int N);
   void buildRankTable(std::vector<double>& table, int N);
   void buildSelection();

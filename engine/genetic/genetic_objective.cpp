@@ -1,11 +1,18 @@
 #include "engine/genetic/genetic_objective.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include "core/lang/model_symbols.h"
 #include "core/store/model_settings.h"
 #include "core/store/model_store.h"
+#include "core/util/messages.h"
+#include "core/lang/model_language.h"
+#include "platform/dialogs.h"
 #include "core/util/scoped_value.h"
 #include "engine/fit/fit_data.h"
 #include "engine/fit/fit_objective.h"
@@ -40,7 +47,12 @@ ExperimentTermOptions geneticTermOptions() {
 double genetic_objective(FitRun& run, const double* x) {
   if (run.settings().UseExperimentalData) {
     FitRunState.UsedPoints = 0;
-    return experimental_data_term(run, x, geneticTermOptions());
+    const double value = experimental_data_term(run, x, geneticTermOptions());
+    // A point the model cannot simulate has no value: it ranks below every point that has one,
+    // whichever way the run optimises.
+    return FitRunState.NotFiniteReason.empty() && std::isfinite(value)
+               ? value
+               : std::numeric_limits<double>::quiet_NaN();
   }
   return plain_user_function_term(run, x);
 }
@@ -110,6 +122,26 @@ int run_genetic_algorithm(const RunInputs& inputs, RunControl& control) {
     Host().showValue(caption);
   };
   lastResult = RunGeneticAlgorithm(problem, DefaultGeneticFiles());
+  // The best point must have a value of its own: else the run found nothing to report. (The data
+  // file's conditions are left out of this objective, so they decide nothing here.)
+  if (lastResult.ok && !lastResult.stopped && static_cast<int>(lastResult.bestVector.size()) > n &&
+      !run.stopRequested()) {
+    std::vector<double> best(kTableSize, 0.0);
+    std::copy(lastResult.bestVector.begin() + 1, lastResult.bestVector.begin() + n + 1, best.begin() + 1);
+    const double value = genetic_objective(run, best.data());
+    std::string reason = FitRunState.NotFiniteReason;
+    if (reason.empty() && !std::isfinite(value)) reason = "the objective is not a finite number";
+    if (!reason.empty() && !run.stopRequested()) {
+      std::string point;
+      for (int i = 1; i <= n; ++i)
+        point += FormatText("%s%s = %g", i > 1 ? ", " : "", table.Names[i], best[i]);
+      lastResult.ok = false;
+      lastResult.error = "The genetic algorithm failed: the best point it found (" + point +
+                         ") has no finite value: " + reason;
+      DebugLogPrintf("%s\n", lastResult.error.c_str());
+      WarningBox(lastResult.error.c_str());
+    }
+  }
   return 0;
 }
 

@@ -66,6 +66,7 @@ struct OdeRun {
   int n = 0;
   OdeRunCounts counts;
   bool nonFiniteLogged = false;
+  std::string nonFiniteText;  // what the run said of its first right-hand side that was not finite
   ModelEvaluator model{0};
   LsodeState lsode;
   RunControl* control = nullptr;  // the run's stops (LSODE's stop flag among them), quiet mode, switches
@@ -105,6 +106,7 @@ void noteNonFinite(double t, const double* f1, int n) {
     run.nonFiniteLogged = true;
     run.control->requestSolverStop();
     const std::string text = FormatText(kNonFiniteRhsFormat, i + 1, f1[i], t);
+    run.nonFiniteText = text;
     if (run.control->switches().logging() && !run.control->quiet()) LogPrintf("WARNING: %s\n", text.c_str());
     ErrorBox(text.c_str());
     return;
@@ -232,6 +234,10 @@ OdeRunCounts LastOdeRunCounts() {
   return run.counts;
 }
 
+const std::string& LastOdeNonFiniteText() {
+  return run.nonFiniteText;
+}
+
 void ode_rhs(int* neq, double t, double* y, double* ydot) {
   const int n = std::min(*neq, kMaxDimension);
   if (cacheHolds(t, y)) {
@@ -288,6 +294,7 @@ int solve_ode(OdeRunSettings settings, RunControl& control) {
   run.model = ModelEvaluator(n);
   run.counts = OdeRunCounts();
   run.nonFiniteLogged = false;
+  run.nonFiniteText.clear();
   QuietModeGuard quiet(control);
 
   // The integration state starts from the whole of StateX, so entries beyond n that the value copy

@@ -58,6 +58,9 @@ struct OdeRunCounts {
   int jacobianEvaluations = 0;
 };
 OdeRunCounts LastOdeRunCounts();
+// What the last solve_ode said of the right-hand side that ended it by not being a finite number
+// (empty when none did).
+const std::string& LastOdeNonFiniteText();
 
 // The tag of the logged initial point: "date:" and the date in the locale's short form, " time:" and
 // the time in its long form.

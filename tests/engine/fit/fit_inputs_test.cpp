@@ -2,8 +2,10 @@
 // fit run by vlmrun fits the same penalised objective as the window's; and an experiment naming an
 // independent or observed variable the model does not have is refused before anything is fitted.
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/fit/fit_fixture.h"
@@ -11,6 +13,7 @@
 #include "engine/tasks/initial_value_fit_list.h"
 #include "engine/tasks/model_evaluator.h"
 #include "engine/tasks/task_messages.h"
+#include "platform/folders.h"
 #include "support/fit_model_files.h"
 
 namespace {
@@ -47,6 +50,20 @@ class FitInputsTest : public FitModelTest {
     const std::string model = folder + "/line.vmr";
     EXPECT_TRUE(fitfiles::WriteLineModel(folder, model, "line.dat"));
     testenv::WriteFile(folder + "/line.dat", fitfiles::DataFile(conditions, experiment));
+    return model;
+  }
+
+  // The decay model's files with every `from` of the model replaced by `to`, pairwise.
+  std::string editedDecayFiles(const std::string& conditions,
+                               const std::vector<std::pair<std::string, std::string>>& edits) {
+    const std::string model = decayFiles(conditions);
+    std::string text = testenv::ReadFile(model);
+    for (const auto& [from, to] : edits) {
+      size_t at = text.find(from);
+      EXPECT_NE(at, std::string::npos) << from;
+      for (; at != std::string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
+    }
+    testenv::WriteFile(model, text);
     return model;
   }
 
@@ -126,6 +143,88 @@ TEST_F(FitInputsTest, IntervalsAndTheNestedFitReadTheConditions) {
     ASSERT_GT(k, 0.2) << printed;
     // The log prints the residual sum to seven digits.
     EXPECT_NEAR(objective - residual, k - 0.2, 1e-6 * (1 + residual)) << printed;
+  }
+}
+
+// An objective that has no finite value where a method ends fits nothing: a condition that is not a
+// number (or is infinite) everywhere, or only below k = 1 where the fit starts, and a right-hand
+// side that is not a number wherever the fit looks, end every fit task as failed, naming the first
+// condition or model value that was not finite, with no errors and no "converged" or "OK". Where a
+// method finds points with a value of their own and converges there, some probes without one do
+// not matter: k A sqrt(k - 1) decays at 0.38 for k = 1.1159515401059856 (k sqrt(k - 1) = 0.38 by
+// bisection). The window's task fails alike and transfers nothing into the initial values.
+TEST_F(FitInputsTest, AnObjectiveWithoutAFiniteValueWhereTheFitEndsFailsWithTheReason) {
+  const std::pair<std::string, std::string> nanRhs = {"V[1] = k*A;", "V[1] = k*A*sqrt(k-1);"};
+  const std::string nanRhsReason = "F[1]=nan at time 0: the right-hand side is not a finite number";
+  struct Case {
+    const char* conditions;
+    std::vector<std::pair<std::string, std::string>> edits;
+    std::string reason;
+  } cases[] = {
+      {"k < sqrt(-1);\n", {}, "the fit condition \"k < sqrt(-1);\" is not a finite number"},
+      {"k < log(0);\n", {}, "the fit condition \"k < log(0);\" is not a finite number"},
+      {"k > 0;\nk < sqrt(k-1);\n", {}, "the fit condition \"k < sqrt(k-1);\" is not a finite number"},
+      {"", {nanRhs}, nanRhsReason},
+  };
+  const std::vector<std::vector<std::string>> tasks = {{"--task", "fit", "--method", "lm"},
+                                                       {"--task", "fit", "--method", "hj"},
+                                                       {"--task", "intervals"},
+                                                       {"--task", "nested"}};
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& task : tasks) {
+      SCOPED_TRACE(c.reason + " " + task.back());
+      FreeNestedFitList();
+      std::vector<std::string> args = {editedDecayFiles(c.conditions, c.edits)};
+      args.insert(args.end(), task.begin(), task.end());
+      std::string printed;
+      EXPECT_EQ(vlmrun(args, printed), kVlmrunFailed) << printed;
+      EXPECT_NE(printed.find("The fit failed: its objective has no finite value where it ended (k = 0.5): " +
+                             c.reason),
+                std::string::npos)
+          << printed;
+      EXPECT_NE(printed.find("fit: k = 0.5 +/- not computed\n"), std::string::npos) << printed;
+      EXPECT_EQ(printed.find("converged"), std::string::npos) << printed;
+      EXPECT_EQ(printed.find("Fitting: OK"), std::string::npos) << printed;
+      EXPECT_EQ(printed.find("Used experimental points"), std::string::npos) << printed;
+    }
+  }
+
+  // Probes without a value, and a start without one, where a fit exists within reach.
+  struct Reached {
+    const char* method;
+    const char* start;
+  } reached[] = {{"hj", "k = 0.99;"}, {"hj", "k = 1.5;"}, {"lm", "k = 1.5;"}};
+  for (const Reached& r : reached) {
+    SCOPED_TRACE(std::string(r.method) + " from " + r.start);
+    std::string printed;
+    const std::string model = editedDecayFiles("", {nanRhs, {"k = 0.5;", r.start}});
+    EXPECT_EQ(vlmrun({model, "--task", "fit", "--method", r.method}, printed), kVlmrunOk) << printed;
+    // The model's "Minimum Desired" (1e-6) ends the fit on the objective's size, close to the least value.
+    EXPECT_NEAR(fitfiles::SummaryValue(printed, "k"), 1.1159515401059856, 1e-3) << printed;
+    EXPECT_EQ(printed.find("The fit failed"), std::string::npos) << printed;
+  }
+
+  // The window's task: the same failure, its box, and "Change Initial Point" writes nothing.
+  for (int method : {kFitLevenbergMarquardt, kFitHookeJeeves}) {
+    SCOPED_TRACE(method);
+    ModelFilePath = editedDecayFiles("k < sqrt(-1);\n", {});
+    ASSERT_EQ(open_model(), 0);
+    ResetFitCounters();
+    dialogs.messages.clear();
+    FitterSettings.Method = method;
+    RunFlags.TransferLastPoint = 1;
+    const std::string ini = Store().text(IniSlot(ModelContext));
+    const std::string previous = CurrentFolder();
+    ASSERT_TRUE(SetCurrentFolder(folder));
+    EXPECT_EQ(run_fit_task(control).status, TaskStatus::Failed) << log();
+    SetCurrentFolder(previous);
+    RunFlags.TransferLastPoint = 0;
+    EXPECT_EQ(Store().text(IniSlot(ModelContext)), ini);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/ini.c"));
+    ASSERT_EQ(dialogs.messages.size(), 1u) << log();
+    EXPECT_EQ(dialogs.messages[0].request.text,
+              "The fit failed: its objective has no finite value where it ended (k = 0.5): the fit condition "
+              "\"k < sqrt(-1);\" is not a finite number");
   }
 }
 

@@ -211,11 +211,14 @@ TEST_F(FitterTest, ParameterStartingAtZeroIsFitted) {
 }
 
 TEST_F(FitterTest, SimulationThatReachesNoPointNeverScoresAsPerfect) {
+  // Only the failure penalty stands where the fit ends: it fits nothing, and says why.
   decayExperiment(1.0, 0.0);
   OdeSettings.OdeMode = 3;  // no integration at all: every point is missing
-  ASSERT_EQ(fit(kFitHookeJeeves).status, TaskStatus::Done) << log();
+  ASSERT_EQ(fit(kFitHookeJeeves).status, TaskStatus::Failed) << log();
   EXPECT_EQ(FitRunState.LastObjective, 10 * kFitFailurePenalty);
   EXPECT_EQ(FitRunState.UsedPoints, 0);
+  EXPECT_NE(log().find("the simulation of experiment 1 reached 0 of its 10 points"), std::string::npos)
+      << log();
 }
 
 TEST_F(FitterTest, ObjectiveThatIsNotANumberCountsAsVeryLarge) {
@@ -375,11 +378,56 @@ TEST_F(FitterTest, AFitGoesByItsInputsAndLeavesTheStoredRecordsToItsRunner) {
 }
 
 TEST_F(FitterTest, StartOutsideTheBoundsStopsAtOnce) {
+  // Both methods refuse by the same check and name the same reason, in the log and the one box;
+  // nothing is simulated, no errors are computed or reported, and k stays where it started.
+  struct Case {
+    const char* what;
+    double lower, upper;
+    const char* reason;
+  } cases[] = {
+      {"start below the box", 2.0, 10.0, "the start value of k lies outside its bounds"},
+      {"inverted box", 10.0, 0.1, "the bounds of k are inverted: its minimum 10 lies above its maximum 0.1"},
+  };
+  for (const Case& c : cases) {
+    for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + kMethodNames[method]);
+      decayExperiment(1.0, 0.0);
+      setParameters({{"k", c.lower, c.upper, 0.05}});  // k starts at 1
+      FitterSettings.CalculateStd = 1;
+      dialogs.messages.clear();
+      ClearMessageLog();
+      const TaskResult result = fit(method);
+      FitterSettings.CalculateStd = 0;
+      EXPECT_EQ(result.status, TaskStatus::Failed) << log();
+      const std::string text =
+          std::string(method == kFitHookeJeeves ? "Hooke-Jeeves: " : "Levenberg-Marquardt: ") + c.reason;
+      EXPECT_NE(log().find("Check constraints < Max & >Min"), std::string::npos) << log();
+      EXPECT_NE(log().find(text + "\n"), std::string::npos) << log();
+      EXPECT_EQ(log().find("singular"), std::string::npos) << log();
+      ASSERT_EQ(dialogs.messages.size(), 1u) << log();
+      EXPECT_EQ(dialogs.messages[0].request.text, text);
+      EXPECT_EQ(value("k"), 1.0);
+      EXPECT_NE(result.counters.find("fit: k = 1 +/- not computed\n"), std::string::npos) << result.counters;
+    }
+  }
+}
+
+TEST_F(FitterTest, HookeJeevesEndsOnItsBestPointInABoxOfNoWidth) {
+  // k held at 0.5 by its box: every probe lies outside, so the search ends where it started, and
+  // the point, the objective and the end line are that point's (probes taken back by
+  // x + s - 2s + s ended a rounding below the box, at the bound's penalty).
   decayExperiment(1.0, 0.0);
-  setParameters({{"k", 2.0, 10.0, 0.05}});  // k starts at 1
-  fit(kFitHookeJeeves);
-  EXPECT_NE(log().find("Check constraints < Max & >Min"), std::string::npos) << log();
-  EXPECT_EQ(value("k"), 1.0);
+  setTexts("A = 1;\nB = 0;\nk = 0.5;\n", "V[1] = k*A;\nF[1] = -V[1];\nF[2] = V[1];\n");
+  setParameters({{"k", 0.5, 0.5, 0.05}});
+  const TaskResult result = fit(kFitHookeJeeves);
+  EXPECT_EQ(result.status, TaskStatus::Done) << log();
+  EXPECT_EQ(value("k"), 0.5);
+  EXPECT_EQ(summaryValue(result.counters, "k"), 0.5) << result.counters;
+  const size_t at = result.counters.find("fit: objective = ");
+  ASSERT_NE(at, std::string::npos) << result.counters;
+  const double objective = std::strtod(result.counters.c_str() + at + 17, nullptr);
+  EXPECT_NEAR(objective, 0.2550881, 1e-7) << result.counters;
+  EXPECT_NE(log().find(FormatText(" Least square Minimum %e \n", objective)), std::string::npos) << log();
 }
 
 TEST_F(FitterTest, FitConditionsPenaliseTheFit) {

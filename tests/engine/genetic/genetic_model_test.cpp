@@ -327,4 +327,57 @@ TEST_F(GeneticModelTest, VlmrunRunsTheGeneticTaskOnTheShippedDecayModel) {
   EXPECT_NE(err2.str().find("--evaluations goes with --task genetic"), std::string::npos) << err2.str();
 }
 
+TEST_F(GeneticModelTest, VlmrunGeneticTaskRefusesABestPointWithoutAFiniteValue) {
+  // V = k A sqrt(k - 1) is not a number below k = 1: points there rank below every point with a
+  // value, so the run finds the decay of the data at k sqrt(k - 1) = 0.3, k = 1.0775165773348354
+  // (by bisection). In a box below 1 the best point has no value: the task fails, naming why. A
+  // data file's condition that is not a number is left out of this objective and decides nothing.
+  struct Case {
+    const char* what;
+    const char* conditions;
+    const char* upper;
+    std::string reason;  // empty: a success
+  } cases[] = {
+      {"a fit above k = 1", "k > 0;\n", "#5.000000e+00 ", ""},
+      {"a box below k = 1", "k > 0;\n", "#9.900000e-01 ",
+       "F[1]=nan at time 0: the right-hand side is not a finite number; the run ends"},
+      {"a condition that is not a number", "k < sqrt(-1);\n", "#5.000000e+00 ", ""},
+  };
+  testenv::WriteFile(WorkFolder() + "/my.in",
+                     "1 0 0 0 1\n10 70 10 0\n100 10 1 0 0.25 1 1 1 0 0.001\n1802 9373 1\n"
+                     "0 1 0\n1 1 1 1 1 1 1 1 1 1\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string model = testenv::ReadFile(testenv::ProgramHome() + "/Examples/decay_fit.vmr");
+    for (size_t at = model.find("V[1] = k*A;"); at != std::string::npos;
+         at = model.find("V[1] = k*A;", at + 1))
+      model.replace(at, 11, "V[1] = k*A*sqrt(k-1);");
+    const std::string upper = "Maximum for fitting \n";
+    const size_t bound = model.find(upper);
+    ASSERT_NE(bound, std::string::npos);
+    model.replace(bound + upper.size(), 14, c.upper);
+    testenv::WriteFile(folder + "/decay_fit.vmr", model);
+    std::string data = testenv::ReadFile(testenv::ProgramHome() + "/Examples/decay_fit.dat");
+    data.replace(0, data.find("#\n"), std::string("%\n") + c.conditions);
+    testenv::WriteFile(folder + "/decay_fit.dat", data);
+    dialogs.messages.clear();
+    std::ostringstream out, err;
+    const int code =
+        RunVlmrun({folder + "/decay_fit.vmr", "--task", "genetic", "--evaluations", "1500"}, out, err);
+    const std::string text = out.str();
+    if (c.reason.empty()) {
+      EXPECT_EQ(code, kVlmrunOk) << err.str() << text;
+      const size_t at = text.find("genetic: k = ");
+      ASSERT_NE(at, std::string::npos) << text;
+      EXPECT_NEAR(std::strtod(text.c_str() + at + 13, nullptr), 1.0775165773348354, 1e-2) << text;
+    } else {
+      EXPECT_EQ(code, kVlmrunFailed) << err.str() << text;
+      EXPECT_NE(err.str().find("genetic: failed"), std::string::npos) << err.str();
+      EXPECT_NE(text.find(") has no finite value: " + c.reason + "\n"), std::string::npos) << text;
+      ASSERT_FALSE(dialogs.messages.empty());
+      EXPECT_NE(dialogs.messages.back().request.text.find(c.reason), std::string::npos);
+    }
+  }
+}
+
 }  // namespace
