@@ -1,5 +1,5 @@
 // The player window's long plays: their frames prepared with the window answering, so that Stop
-// acts at once.
+// acts at once, and a recording ended as Stop ends it when the diagram window closes.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -9,6 +9,7 @@
 #include "diagram/editor/editor_window.h"
 #include "platform/dialogs.h"
 #include "player/data/frame_values.h"
+#include "player/gui/avi_capture.h"
 #include "player/gui/player_window.h"
 
 namespace {
@@ -58,4 +59,22 @@ bool TfrmGLPlayer::prepareFrames(FramePreparation& preparation) {
     StopRequested = pendingStop;
   }
   return true;
+}
+
+void TfrmGLPlayer::EndRecording() {
+  // Frames written to the work file are the user's video: they go to its file, as at a stop.
+  if (!Recording || !AviMaker || AviMaker->FramePosition <= 0) return;
+  BitBtn7Click();
+  try {
+    Timer1Timer();
+    // A tick that draws nothing (play parameters refused since) saves the frames so far all the same.
+    if (Recording && AviMaker && AviMaker->FramePosition > 0 && main_) {
+      Recording = false;
+      RecordAviFrame(*AviMaker, *main_, Timer1->Tag + 1, FrameCount, true);
+    }
+  } catch (const std::exception& e) {
+    Recording = false;
+    ErrorBox(e.what());
+  }
+  Timer1->SetEnabled(false);
 }

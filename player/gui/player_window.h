@@ -94,6 +94,9 @@ class TfrmGLPlayer : public QWidget {
   void Edit17Exit();
 
   void StoreOptions();
+  // A recording under way ends as Stop ends it (one more frame, then the video saved to its file),
+  // for the diagram window that is closing.
+  void EndRecording();
   // A private working copy of the diagram path (its name and TempSuffix, then unique letters);
   // empty, after the message, when it cannot be made.
   QString makeWorkingCopy(const QString& path);
