@@ -518,6 +518,30 @@ TEST_F(PlayerWindowTest, StopAnswersWhileALongPlayIsPrepared) {
   EXPECT_TRUE(timer().Enabled());
 }
 
+// Closing the diagram window while a long play is prepared ends the preparation with the window.
+TEST_F(PlayerWindowTest, ClosingTheDiagramWindowWhileALongPlayIsPreparedEndsIt) {
+  openScheme(scheme);
+  openData(shippedData());
+  edit(10)->setText("100000");
+  edit(14)->setText("15");
+  bool preparing = false, closed = false;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!preparing || closed || !button("BitBtn7")->isEnabled()) return;
+    closed = true;
+    window->close();
+  });
+  poll.start();
+  preparing = true;
+  QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
+  preparing = false;
+  poll.stop();
+  EXPECT_TRUE(closed);
+  QTRY_VERIFY(!window);
+  EXPECT_FALSE(QFile::exists("test.int"));
+}
+
 TEST_F(PlayerWindowTest, StoreOptionsRewritesOnlyThePlayerElement) {
   const QByteArray before = QByteArray::fromStdString(testenv::ReadFile(scheme.toStdString()));
   openScheme(scheme);
