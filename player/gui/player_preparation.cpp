@@ -22,10 +22,16 @@ constexpr qint64 kAnswerEveryMs = 50;
 bool TfrmGLPlayer::prepareFrames(FramePreparation& preparation) {
   QElapsedTimer clock;
   clock.start();
-  bool pendingStop = false;
-  const auto backToIdle = [this] {
+  // While the rest is prepared only Stop acts, and a stop asked before (with the timer still on
+  // when the last play has not drawn it yet) waits as it did: it is back once the preparation ends.
+  bool pendingStop = false, timerWasOn = false;
+  const auto endPreparing = [&] {
     preparing_ = false;
-    StopRequested = false;
+    StopRequested = pendingStop;
+  };
+  const auto backToIdle = [&] {
+    endPreparing();
+    Timer1->SetEnabled(timerWasOn && main_ && !main_->IsClosed());
     setTransport(true, false);
     setOpeners(true);
   };
@@ -33,10 +39,11 @@ bool TfrmGLPlayer::prepareFrames(FramePreparation& preparation) {
     while (!preparation.Step(kSliceValues)) {
       if (clock.elapsed() < kAnswerEveryMs) continue;
       if (!preparing_) {
-        // Only Stop acts while the rest is prepared; a stop asked before still waits for the play.
         preparing_ = true;
         pendingStop = StopRequested;
         StopRequested = false;
+        timerWasOn = Timer1->Enabled();
+        Timer1->SetEnabled(false);
         setTransport(false, false);
         BitBtn7->setEnabled(true);
         setOpeners(false);
@@ -54,10 +61,7 @@ bool TfrmGLPlayer::prepareFrames(FramePreparation& preparation) {
     if (preparing_) backToIdle();
     throw;
   }
-  if (preparing_) {
-    preparing_ = false;
-    StopRequested = pendingStop;
-  }
+  if (preparing_) endPreparing();
   return true;
 }
 

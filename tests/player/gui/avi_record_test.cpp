@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 
 #include "diagram/editor/editor_window.h"
@@ -205,6 +206,46 @@ TEST_F(PlayerAviRecording, ClosingTheDiagramWindowMidRecordingSavesTheFramesSoFa
                                              "default=noprint_wrappers=1", QString::fromStdString(video)});
   EXPECT_NE(info.find("codec_type=video"), std::string::npos) << info;
   EXPECT_NE(info.find("nb_read_frames=4"), std::string::npos) << info;
+}
+
+// Stop, then at once a long play, stopped while it is prepared: the first play's stop is still
+// pending, and its tick saves that recording.
+TEST_F(PlayerAviRecording, AStopPendingWhileALongPlayIsPreparedStillSavesTheLastRecording) {
+  click("BitBtn4", scheme.toStdString());
+  click("BitBtn1", testenv::SourceDir() + "/examples/Vistor/pathway.plt");
+  const std::string video = dir.toStdString() + "/first.avi";
+  click("BitBtn3", video);
+  edit(10)->setText("2");
+  edit(14)->setText("5");
+  QTest::mouseClick(player->findChild<QPushButton*>("BitBtn2"), Qt::LeftButton);
+  for (int f = 1; f <= 2; ++f) ASSERT_TRUE(timer().Fire());
+  QTest::mouseClick(player->findChild<QPushButton*>("BitBtn7"), Qt::LeftButton);
+  ASSERT_TRUE(timer().Enabled());  // the stop waits for the next tick
+
+  edit(10)->setText("100000");
+  edit(14)->setText("15");
+  bool preparing = false, stopped = false;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* stop = player->findChild<QPushButton*>("BitBtn7");
+    if (!preparing || stopped || !stop->isEnabled()) return;
+    EXPECT_FALSE(timer().Enabled());  // no frame of the last play meanwhile
+    stopped = true;
+    QTest::mouseClick(stop, Qt::LeftButton);
+  });
+  poll.start();
+  preparing = true;
+  QTest::mouseClick(player->findChild<QPushButton*>("BitBtn2"), Qt::LeftButton);
+  preparing = false;
+  poll.stop();
+  ASSERT_TRUE(stopped);
+  EXPECT_TRUE(dialogs.messages.empty());
+  ASSERT_TRUE(timer().Fire());
+  EXPECT_FALSE(timer().Enabled());
+  EXPECT_EQ(timer().Tag, 0);
+  EXPECT_FALSE(player->Recording);
+  EXPECT_EQ(WalkAvi(testenv::ReadFile(video)).totalFrames, 3u);
 }
 
 TEST_F(PlayerAviRecording, AOneFrameRecordingSavesItsOnlyFrame) {
