@@ -2,6 +2,8 @@
 // The texts the player's message boxes show. The plain ones have no icon and no caption; the
 // copy failure is the diagram's.
 
+#include <string>
+
 inline constexpr const char* kWrongValueText = "Some incorrect value was input! Try improve it.";
 inline constexpr const char* kDimensionText =
     "Selected not correct data file. Dimension of the model and data not equal. Try load correct one.";
@@ -10,6 +12,11 @@ inline constexpr const char* kLoadErrorCopiedText = "Error copyed to clipboard";
 inline constexpr const char* kTimeColumnRefusedText =
     "The data file \"%1\" is not loaded: its time column cannot be played at %2. Times must be finite "
     "numbers that never decrease.";
+// A play whose frames (within the limit of the prepared frames) find no memory.
+inline std::string FramesOutOfMemoryText(long long frames, int columns) {
+  return "The play cannot be prepared: " + std::to_string(frames) + " frames of " + std::to_string(columns) +
+         " values do not fit into the memory free now.";
+}
 inline constexpr const char* kDivisionByZeroText = "Division by zero";
 inline constexpr const char* kNoPrinterText = "No printer is installed.";
 inline constexpr const char* kPrinterUnavailableText = "Print: the printer cannot be opened.";

@@ -215,6 +215,7 @@ AviFrame TfrmGLPlayer::CaptureFrame() const {
 }
 
 void TfrmGLPlayer::BitBtn2Click() {
+  if (preparing_) return;  // a play being prepared does not start again inside its own wait
   BadParameter = false;
   main_->Timer1->stop();
   if (DataFits) {
@@ -295,10 +296,14 @@ void TfrmGLPlayer::BitBtn2Click() {
     scales.HeightV = HeightV;
     scales.RadiusC = RadiusC;
     scales.RectangleMode = RectangleMode == 1;
-    FrameValues = PrepareFrames(Data, scales, FrameCount, TimeStep);
-    WriteFrameValuesFile(kFrameValuesFile, FrameValues, FrameCount, TimeStep);
+    FramePreparation preparation(Data, scales, FrameCount, TimeStep, kFrameValuesFile);
+    if (!prepareFrames(preparation)) return;
+    FrameValues = preparation.TakeFrames();
     SeriesFlags.assign(Data.ColumnCount(), true);
     preview();
+  } catch (const std::bad_alloc&) {
+    ErrorBox(FramesOutOfMemoryText(FrameCount, Data.ColumnCount()).c_str());
+    return;
   } catch (const std::exception& e) {
     ErrorBox(e.what());
     return;

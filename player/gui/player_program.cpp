@@ -80,8 +80,11 @@ void PlayerProgram::Install() {
     }
     new OnFirstExpose(main, show);
   };
+  // Called as the diagram window closes: a recording under way keeps its frames.
   hooks.storeOptions = [this] {
-    if (player_) player_->StoreOptions();
+    if (!player_) return;
+    player_->EndRecording();
+    player_->StoreOptions();
   };
   hooks.playOrPause = [this] {
     if (!player_) return;

@@ -28,6 +28,7 @@ class QToolButton;
 class TfrmGLMain;
 class TglText;
 class TglFigure;
+class FramePreparation;
 
 // The player's frame timer. The program's runs on the GUI thread's event loop; tests fire a
 // stepped one by hand.
@@ -93,6 +94,9 @@ class TfrmGLPlayer : public QWidget {
   void Edit17Exit();
 
   void StoreOptions();
+  // A recording under way ends as Stop ends it (one more frame, then the video saved to its file),
+  // for the diagram window that is closing.
+  void EndRecording();
   // A private working copy of the diagram path (its name and TempSuffix, then unique letters);
   // empty, after the message, when it cannot be made.
   QString makeWorkingCopy(const QString& path);
@@ -170,6 +174,9 @@ class TfrmGLPlayer : public QWidget {
   double capToHeight(double r, const IxmlPen& pen, const IxmlBrush& brush) const;
   void drawFigure(TglFigure* figure);
   void endOfPlay();
+  // Runs a play's preparation; a long one goes on with the window answering and only Stop acting.
+  // False when it was stopped or the diagram window closed meanwhile (nothing plays then).
+  bool prepareFrames(FramePreparation& preparation);
   void captureStep();
   void setTransport(bool play, bool pauseStop);
   void setOpeners(bool enabled);
@@ -181,6 +188,7 @@ class TfrmGLPlayer : public QWidget {
   TfrmGLMain* main_;
   QPointer<TfrmAviSaveProgress> aviSaveProgress_;
   QHash<uint32_t, TglFigure*> combineOwners_;
+  bool preparing_ = false;  // a long play's frames are being prepared
 };
 
 // The text the window shows for a number (general format, up to 15 significant digits).

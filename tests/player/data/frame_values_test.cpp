@@ -81,6 +81,66 @@ namespace {
 
 // The shipped example's data file, from a real run of "pathway.vmr", played with the player's
 // defaults (scales from the data's ranges, Height V 30, Radius C 50, 10 s at 15 frames a second).
+// A long play is prepared a piece at a time: whatever the pieces, the frames and the values file
+// are those of the whole at once (rows at one time, frames beyond the data, the last frame's line).
+TEST(PlayerFrameValues, PreparedInPiecesTheFramesAndTheFileAreThoseOfTheWhole) {
+  VisualizationData repeated;
+  ASSERT_EQ(ParseVisualizationData("1 0 X[0] A 0 0 1 4 1 8 2 8", repeated), "");
+  struct Case {
+    const char* what;
+    VisualizationData data;
+    FrameScales scales;
+    int frameCount;
+    double timeStep;
+  };
+  const Case cases[] = {
+      {"linear", Linear(), {20, 0, 10, 0, 30, 50, false}, 150, 10.0 / 150},
+      {"from t = 5", Linear(5), {20, 0, 10, 0, 30, 50, true}, 10, 1.0},
+      {"rows at one time", repeated, {1, 0, 8, 0, 1, 8, false}, 3, 1.0},
+      {"a scan that ends without passing", repeated, {1, 0, 8, 0, 1, 8, false}, 2, 1.0},
+  };
+  const std::string dir = testenv::MakeTempDir("frame-pieces");
+  for (const Case& c : cases) {
+    const auto whole = PrepareFrames(c.data, c.scales, c.frameCount, c.timeStep);
+    for (const int64_t work : {1, 2, 7, 1000}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", pieces of " << work);
+      const std::string file = dir + "/pieces.int";
+      FramePreparation preparation(c.data, c.scales, c.frameCount, c.timeStep, file);
+      int pieces = 1;
+      while (!preparation.Step(work)) ++pieces;
+      EXPECT_TRUE(preparation.Done());
+      if (work == 1) EXPECT_GT(pieces, c.frameCount);
+      EXPECT_EQ(preparation.TakeFrames(), whole);
+      EXPECT_EQ(testenv::ReadFile(file), FrameValuesText(whole, c.frameCount, c.timeStep));
+    }
+  }
+  // A values file that cannot be made leaves the frames as they are.
+  const VisualizationData linear = Linear();
+  FramePreparation unwritten(linear, {20, 0, 10, 0, 30, 50, false}, 4, 2.5, dir + "/no/such/folder/x.int");
+  EXPECT_TRUE(unwritten.Step(INT64_MAX));
+  EXPECT_EQ(unwritten.TakeFrames(), PrepareFrames(linear, {20, 0, 10, 0, 30, 50, false}, 4, 2.5));
+}
+
+// Frames beyond the table's limit are refused, naming the count and the limit, before any memory
+// is taken for them.
+TEST(PlayerFrameValues, ATableBeyondTheLimitIsRefusedNamingTheCountAndTheLimit) {
+  const VisualizationData d = Linear();  // three columns
+  const FrameScales s{20, 0, 10, 0, 30, 50, false};
+  const int64_t most = kMaxFrameTableBytes / (3 * int64_t{sizeof(double)});
+  for (const int64_t frames : {most + 1, int64_t{INT32_MAX}}) {
+    try {
+      FramePreparation refused(d, s, int(frames), 1.0);
+      ADD_FAILURE() << frames << " frames were not refused";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(e.what(), FrameTableTooLargeText(frames, 3));
+      EXPECT_NE(std::string(e.what()).find(std::to_string(frames) + " frames of 3 values"),
+                std::string::npos);
+      EXPECT_NE(std::string(e.what()).find("limit of 256 MiB"), std::string::npos);
+      EXPECT_NE(std::string(e.what()).find("at most " + std::to_string(most) + " frames"), std::string::npos);
+    }
+  }
+}
+
 TEST(PlayerFrameValues, ShippedExampleMatchesItsGoldenFile) {
   VisualizationData d;
   ASSERT_EQ(ReadVisualizationData(testenv::ProgramHome() + "/Vistor/pathway.plt", d), "");

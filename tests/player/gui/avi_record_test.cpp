@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 
 #include "diagram/editor/editor_window.h"
@@ -175,6 +176,76 @@ TEST_F(PlayerAviRecording, ExampleDiagramPlaysIntoAVideoOfItsFrames) {
   int checked = 0;
   for (const Circle& c : circles[frames]) checked += c.r >= 14;
   EXPECT_GE(checked, 3);
+}
+
+// Closing the diagram window mid-recording ends the recording as Stop does: one more frame, and
+// the frames so far saved as the named video, which ffprobe reads; the work file goes.
+TEST_F(PlayerAviRecording, ClosingTheDiagramWindowMidRecordingSavesTheFramesSoFar) {
+  click("BitBtn4", scheme.toStdString());
+  click("BitBtn1", testenv::SourceDir() + "/examples/Vistor/pathway.plt");
+  const std::string video = dir.toStdString() + "/closed.avi";
+  click("BitBtn3", video);
+  edit(10)->setText("2");  // 10 frames
+  edit(14)->setText("5");
+  QTest::mouseClick(player->findChild<QPushButton*>("BitBtn2"), Qt::LeftButton);
+  for (int f = 1; f <= 3; ++f) ASSERT_TRUE(timer().Fire());
+  const std::string work = player->AviMaker->WorkFileName;
+  ASSERT_TRUE(QFile::exists(QString::fromStdString(work)));
+  window->close();
+  QTRY_VERIFY(!window);
+  EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().request.text;
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(work)));
+  ASSERT_TRUE(QFile::exists(QString::fromStdString(video)));
+  const AviLayout layout = WalkAvi(testenv::ReadFile(video));
+  EXPECT_EQ(layout.totalFrames, 4u);
+  EXPECT_EQ(layout.index.size(), 4u);
+  const std::string ffprobe = Tool("ffprobe");
+  if (ffprobe.empty()) GTEST_SKIP() << "ffprobe is not installed";
+  const std::string info = RunTool(ffprobe, {"-v", "error", "-count_frames", "-select_streams", "v:0",
+                                             "-show_entries", "stream=codec_type,nb_read_frames", "-of",
+                                             "default=noprint_wrappers=1", QString::fromStdString(video)});
+  EXPECT_NE(info.find("codec_type=video"), std::string::npos) << info;
+  EXPECT_NE(info.find("nb_read_frames=4"), std::string::npos) << info;
+}
+
+// Stop, then at once a long play, stopped while it is prepared: the first play's stop is still
+// pending, and its tick saves that recording.
+TEST_F(PlayerAviRecording, AStopPendingWhileALongPlayIsPreparedStillSavesTheLastRecording) {
+  click("BitBtn4", scheme.toStdString());
+  click("BitBtn1", testenv::SourceDir() + "/examples/Vistor/pathway.plt");
+  const std::string video = dir.toStdString() + "/first.avi";
+  click("BitBtn3", video);
+  edit(10)->setText("2");
+  edit(14)->setText("5");
+  QTest::mouseClick(player->findChild<QPushButton*>("BitBtn2"), Qt::LeftButton);
+  for (int f = 1; f <= 2; ++f) ASSERT_TRUE(timer().Fire());
+  QTest::mouseClick(player->findChild<QPushButton*>("BitBtn7"), Qt::LeftButton);
+  ASSERT_TRUE(timer().Enabled());  // the stop waits for the next tick
+
+  edit(10)->setText("100000");
+  edit(14)->setText("15");
+  bool preparing = false, stopped = false;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* stop = player->findChild<QPushButton*>("BitBtn7");
+    if (!preparing || stopped || !stop->isEnabled()) return;
+    EXPECT_FALSE(timer().Enabled());  // no frame of the last play meanwhile
+    stopped = true;
+    QTest::mouseClick(stop, Qt::LeftButton);
+  });
+  poll.start();
+  preparing = true;
+  QTest::mouseClick(player->findChild<QPushButton*>("BitBtn2"), Qt::LeftButton);
+  preparing = false;
+  poll.stop();
+  ASSERT_TRUE(stopped);
+  EXPECT_TRUE(dialogs.messages.empty());
+  ASSERT_TRUE(timer().Fire());
+  EXPECT_FALSE(timer().Enabled());
+  EXPECT_EQ(timer().Tag, 0);
+  EXPECT_FALSE(player->Recording);
+  EXPECT_EQ(WalkAvi(testenv::ReadFile(video)).totalFrames, 3u);
 }
 
 TEST_F(PlayerAviRecording, AOneFrameRecordingSavesItsOnlyFrame) {

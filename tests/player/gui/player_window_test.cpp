@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <cmath>
 #include <set>
@@ -453,6 +454,92 @@ TEST_F(PlayerWindowTest, RefusesAPlayLengthThatIsNegativeOrBeyondTheFrameCounter
     EXPECT_FALSE(button("BitBtn7")->isEnabled());
     EXPECT_TRUE(button("BitBtn4")->isEnabled());
   }
+}
+
+// "Tavi, sec" 1,000,000 at 15 frames a second: 15 million frames of the shipped data's 11 columns
+// would take 1.3 GB of frame values (and a values file larger still); the play is refused at once.
+TEST_F(PlayerWindowTest, APlayWhoseFramesPassTheLimitIsRefusedNamingTheCountAndTheLimit) {
+  openScheme(scheme);
+  openData(shippedData());
+  edit(10)->setText("1000000");
+  edit(14)->setText("15");
+  QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0], FrameTableTooLargeText(15000000, 11));
+  EXPECT_NE(messages()[0].find("15000000 frames"), std::string::npos);
+  EXPECT_NE(messages()[0].find("limit of 256 MiB"), std::string::npos);
+  EXPECT_FALSE(timer().Enabled());
+  EXPECT_TRUE(player->FrameValues.empty());
+  EXPECT_FALSE(QFile::exists("test.int"));
+  EXPECT_TRUE(button("BitBtn2")->isEnabled());
+  EXPECT_TRUE(button("BitBtn4")->isEnabled());
+}
+
+// A long play within the limit (1.5 million frames) is prepared with the window answering: Stop,
+// clicked while the play button's click is still preparing, ends it there; nothing plays, no
+// values file is left, and the next play runs as any.
+TEST_F(PlayerWindowTest, StopAnswersWhileALongPlayIsPrepared) {
+  openScheme(scheme);
+  openData(shippedData());
+  edit(10)->setText("100000");
+  edit(14)->setText("15");
+  bool preparing = false, stopped = false;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!preparing || stopped || !button("BitBtn7")->isEnabled()) return;
+    EXPECT_FALSE(button("BitBtn2")->isEnabled());
+    EXPECT_FALSE(button("BitBtn8")->isEnabled());
+    EXPECT_FALSE(button("BitBtn4")->isEnabled());
+    stopped = true;
+    QTest::mouseClick(button("BitBtn7"), Qt::LeftButton);
+  });
+  poll.start();
+  preparing = true;
+  QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
+  preparing = false;
+  poll.stop();
+  EXPECT_TRUE(stopped) << "Stop was not offered while the play was prepared";
+  EXPECT_TRUE(messages().empty());
+  EXPECT_FALSE(timer().Enabled());
+  EXPECT_FALSE(player->StopRequested);
+  EXPECT_FALSE(QFile::exists("test.int"));
+  EXPECT_TRUE(button("BitBtn2")->isEnabled());
+  EXPECT_FALSE(button("BitBtn7")->isEnabled());
+  EXPECT_TRUE(button("BitBtn4")->isEnabled());
+
+  edit(10)->setText("2");
+  edit(14)->setText("5");
+  QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
+  ASSERT_TRUE(messages().empty()) << messages()[0];
+  EXPECT_EQ(player->FrameCount, 10);
+  for (int f = 1; f <= 2; ++f) ASSERT_TRUE(timer().Fire());
+  EXPECT_EQ(timer().Tag, 2);
+  EXPECT_TRUE(timer().Enabled());
+}
+
+// Closing the diagram window while a long play is prepared ends the preparation with the window.
+TEST_F(PlayerWindowTest, ClosingTheDiagramWindowWhileALongPlayIsPreparedEndsIt) {
+  openScheme(scheme);
+  openData(shippedData());
+  edit(10)->setText("100000");
+  edit(14)->setText("15");
+  bool preparing = false, closed = false;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!preparing || closed || !button("BitBtn7")->isEnabled()) return;
+    closed = true;
+    window->close();
+  });
+  poll.start();
+  preparing = true;
+  QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
+  preparing = false;
+  poll.stop();
+  EXPECT_TRUE(closed);
+  QTRY_VERIFY(!window);
+  EXPECT_FALSE(QFile::exists("test.int"));
 }
 
 TEST_F(PlayerWindowTest, StoreOptionsRewritesOnlyThePlayerElement) {
