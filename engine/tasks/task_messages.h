@@ -32,7 +32,7 @@ inline constexpr const char* kUnknownParameterFormat =
 // The parameter fields' captions and their pages.
 inline constexpr const char* kContinuationParameterCaption = "Parameter for continuation";
 inline constexpr const char* kExplicitParameterCaption = "Parameter to change";
-inline constexpr const char* kBifurcationParameterCaptions[3] = {"", "Parameter 1", "Parameter 2"};
+inline constexpr const char* kFirstBifurcationParameterCaption = "Parameter 1";
 inline constexpr const char* kImplicitPageCaption = "Implicit Solver";
 inline constexpr const char* kExplicitPageCaption = "Explicit Solver";
 inline constexpr const char* kBifurcationPageCaption = "Bifurcation";

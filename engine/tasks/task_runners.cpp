@@ -419,21 +419,6 @@ TaskResult run_bifurcation_task(RunControl& control) {
     // follows the page's first bifurcation parameter, not a nameless one that never ends the curve.
     if (!inputs.continuation.ParameterName[0])
       CopyToField(inputs.continuation.ParameterName, ModelOptions.BifurcationParameterNames[1]);
-    // The curve ends by the continuation parameter's range, and moves its free parameters (one, or
-    // two for the two-parameter curves). The codes of three or four free parameters are refused by
-    // the package itself, which runs nothing for them.
-    const int curve = Store().BifurcationData ? Store().BifurcationData->IKR : -1;
-    const bool curveRefused = (curve >= 11 && curve <= 17) || (curve >= 21 && curve <= 24);
-    const int freeParameters = curve >= 1 ? 2 : 1;
-    if (!curveRefused &&
-        (refusedParameter(inputs.continuation.ParameterName, kContinuationParameterCaption,
-                          kImplicitPageCaption, result) ||
-         refusedParameter(ModelOptions.BifurcationParameterNames[1], kBifurcationParameterCaptions[1],
-                          kBifurcationPageCaption, result) ||
-         (freeParameters == 2 &&
-          refusedParameter(ModelOptions.BifurcationParameterNames[2], kBifurcationParameterCaptions[2],
-                           kBifurcationPageCaption, result))))
-      break;
     if (!runSolver(control, SolverId::Bifurcation, result, inputs)) break;
   }
   return result;
