@@ -115,6 +115,7 @@ void growCanvas(TfrmGLMain* editor, int width, int height) {
   root.Set_HeightCanvas(uint32_t(height));
   root.Set_DisplaceX(width / 2);
   root.Set_DisplaceY(height / 2);
+  editor->ShowCanvasSize();
   editor->glPResize();
   editor->RepaintViews();
 }

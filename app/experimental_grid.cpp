@@ -73,6 +73,7 @@ QVariant ExperimentalGridModel::data(const QModelIndex& index, int role) const {
 bool ExperimentalGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!index.isValid() || role != Qt::EditRole) return false;
   setCellText(index.column() + 1, index.row() + 1, value.toString());
+  emit cellEdited(index.column() + 1, index.row() + 1);
   return true;
 }
 
@@ -111,7 +112,15 @@ void ExperimentalGridModel::flushChanges() {
 // ---- ExperimentalGrid ----
 
 ExperimentalGrid::ExperimentalGrid(QTableView* view)
-    : view_(view), model_(qobject_cast<ExperimentalGridModel*>(view->model())) {}
+    : view_(view), model_(qobject_cast<ExperimentalGridModel*>(view->model())) {
+  // A typed cell no longer holds the longer number it was shown with.
+  edits_ = QObject::connect(model_, &ExperimentalGridModel::cellEdited, view_,
+                            [this](int column, int row) { cellEditedByUser(column, row); });
+}
+
+ExperimentalGrid::~ExperimentalGrid() {
+  QObject::disconnect(edits_);
+}
 
 int ExperimentalGrid::columnCount() const {
   return model_->gridColumns();

@@ -40,6 +40,10 @@ class ExperimentalGridModel : public QAbstractTableModel {
   // Announces the changes collected so far (also done by itself on the next event-loop pass).
   void flushChanges();
 
+ signals:
+  // A cell written through the view's editor (grid coordinates).
+  void cellEdited(int column, int row);
+
  private:
   void noteChange(int column, int row);
   int columns_ = 0;
@@ -55,6 +59,7 @@ class ExperimentalGridModel : public QAbstractTableModel {
 class ExperimentalGrid : public FormGrid {
  public:
   explicit ExperimentalGrid(QTableView* view);
+  ~ExperimentalGrid() override;
   int columnCount() const override;
   int rowCount() const override;
   void resize(int columns, int rows) override;
@@ -68,6 +73,7 @@ class ExperimentalGrid : public FormGrid {
  private:
   QTableView* view_;
   ExperimentalGridModel* model_;
+  QMetaObject::Connection edits_;
 };
 
 // Makes the grid's view over a new model of the given size.

@@ -179,6 +179,7 @@ void PointFileController::ChangeViewResolution() {
   if (index < 0 || index > 2) return;
   Diagram().ShemaDoc.Set_WidthCanvas(static_cast<uint32_t>(sizes[index][0]));
   Diagram().ShemaDoc.Set_HeightCanvas(static_cast<uint32_t>(sizes[index][1]));
+  editor->ShowCanvasSize();
   editor->glPResize();
   editor->RepaintViews();
 }

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <array>
+#include <cmath>
 #include <iterator>
 #include <string>
 
@@ -10,7 +11,9 @@
 
 namespace {
 
-enum class ValueKind { Float, Int32, UInt32, UInt16, Bool };
+// Coordinate: a float that is finite (a position of NaN or infinity places nothing); Extent: a
+// UInt32 of at least 1 (a canvas of no width has nothing to show or scroll).
+enum class ValueKind { Float, Coordinate, Int32, UInt32, Extent, UInt16, Bool };
 
 struct Field {
   const char* tag;
@@ -20,7 +23,7 @@ struct Field {
 
 // The page settings the new diagram writes, each read back from a new document.
 const Field kPageFields[] = {
-    {"WidthCanvas", ValueKind::UInt32, nullptr}, {"HeightCanvas", ValueKind::UInt32, nullptr},
+    {"WidthCanvas", ValueKind::Extent, nullptr}, {"HeightCanvas", ValueKind::Extent, nullptr},
     {"DisplaceX", ValueKind::Int32, nullptr},    {"DisplaceY", ValueKind::Int32, nullptr},
     {"Scale", ValueKind::Float, nullptr},        {"h0", ValueKind::Float, nullptr},
     {"h1", ValueKind::Float, nullptr},           {"r0", ValueKind::Float, nullptr},
@@ -58,7 +61,7 @@ const Style kStyles[] = {
       {"Visible", ValueKind::Bool, nullptr}}},
 };
 
-const Field kPointFields[] = {{"x", ValueKind::Float, "0"}, {"y", ValueKind::Float, "0"}};
+const Field kPointFields[] = {{"x", ValueKind::Coordinate, "0"}, {"y", ValueKind::Coordinate, "0"}};
 
 // The items' own values with the values a new figure of the kind starts with.
 struct ItemKind {
@@ -67,7 +70,7 @@ struct ItemKind {
   std::initializer_list<Field> fields;
 };
 const ItemKind kItemKinds[] = {
-    {"Points", "Point", {{"x", ValueKind::Float, "0"}, {"y", ValueKind::Float, "0"}}},
+    {"Points", "Point", {{"x", ValueKind::Coordinate, "0"}, {"y", ValueKind::Coordinate, "0"}}},
     {"Lines", "Line", {{"Orientation", ValueKind::UInt16, "0"}}},
     {"ProgressBars", "ProgressBar", {{"Orientation", ValueKind::UInt16, "0"}}},
     {"Circles", "Circle", {}},
@@ -96,12 +99,16 @@ bool converts(ValueKind kind, const std::string& text) {
       case ValueKind::Float:
         ParseDiagramFloat(text);
         break;
+      case ValueKind::Coordinate:
+        return std::isfinite(ParseDiagramFloat(text));
       case ValueKind::Int32:
         ParseDiagramInt32(text);
         break;
       case ValueKind::UInt32:
         ParseDiagramUInt32(text);
         break;
+      case ValueKind::Extent:
+        return ParseDiagramUInt32(text) >= 1;
       case ValueKind::UInt16:
         ParseDiagramUInt16(text);
         break;
@@ -324,6 +331,6 @@ QString FigureIdProblem(const IxmlGLShema& root) {
 
 QString RepairedValuesMessage(const QStringList& repaired) {
   if (repaired.isEmpty()) return QString();
-  return QStringLiteral("Values of the diagram that are not numbers were replaced by defaults:\n") +
+  return QStringLiteral("Values of the diagram that cannot be used were replaced by defaults:\n") +
          repaired.join(QLatin1Char('\n'));
 }

@@ -180,7 +180,9 @@ bool BuildLigandModel(const std::string& organism, const std::string& path, cons
   ModelFilePath = workPath.empty() ? path : workPath;
   if (!new_model_from_template(path)) return false;
   CreateLigandModel(organism);
-  if (WriteModelFile() != 0 || open_model() != 0) {
+  // Both saves write over the file this command has just made from the template: a backup of it
+  // would be no work of the user's, and would replace a backup of the user's own beside it.
+  if (WriteModelFile(ModelBackup::None) != 0 || open_model() != 0) {
     ModelOpen = 0;
     return false;
   }
@@ -191,7 +193,7 @@ bool BuildLigandModel(const std::string& organism, const std::string& path, cons
   ModelOpen = 1;
   // The file is the designed model, so that it runs as it was shown; a save that fails has shown
   // its box and the model stays open.
-  WriteModelFile();
+  WriteModelFile(ModelBackup::None);
   return true;
 }
 

@@ -29,6 +29,9 @@ class FormGrid {
   void showNumber(int column, int row, const std::string& text, double value);
   std::optional<double> heldNumber(int column, int row) const;
   void forgetHeldNumbers() { held_.clear(); }
+  // Called after the user wrote the cell (typed, pasted, cleared): its text is now its value, even
+  // when it reads as the shown form again.
+  void cellEditedByUser(int column, int row) { held_.erase({column, row}); }
 
  private:
   std::map<std::pair<int, int>, std::pair<std::string, double>> held_;

@@ -16,7 +16,10 @@ std::string GridSelectionText(const FormGrid& grid, const GridRect& rect) {
 
 void ClearGridRect(FormGrid& grid, const GridRect& rect) {
   for (int r = rect.Top; r <= rect.Bottom; ++r)
-    for (int c = rect.Left; c <= rect.Right; ++c) grid.setCell(c, r, std::string());
+    for (int c = rect.Left; c <= rect.Right; ++c) {
+      grid.setCell(c, r, std::string());
+      grid.cellEditedByUser(c, r);
+    }
 }
 
 GridPasteResult PasteGridText(FormGrid& grid, int column, int row, const std::string& text) {
@@ -44,6 +47,7 @@ GridPasteResult PasteGridText(FormGrid& grid, int column, int row, const std::st
         break;
       }
       grid.setCell(c, r, line.substr(fieldStart, fieldEnd - fieldStart));
+      grid.cellEditedByUser(c, r);
       ++result.cellsWritten;
       if (tab == std::string::npos) break;
       fieldStart = tab + 1;

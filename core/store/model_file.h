@@ -24,7 +24,10 @@ std::string BackupPathFor(const std::string& modelPath);
 // file (or a new name) is a target. Sets PrepareForOptimization. 0 when saved (BackupFilePath is set
 // when a backup was made); -1 when the save was refused or failed, after telling the user. On
 // failure the model file and its backup are as they were and the temporary file is gone.
-int WriteModelFile();
+// Without a backup (a file the same command has just made is no earlier work of the user's), the
+// file is replaced as above and any backup beside it stays as it was.
+enum class ModelBackup { Keep, None };
+int WriteModelFile(ModelBackup backupRule = ModelBackup::Keep);
 
 // The reason the store cannot be written so that it reads back (a '#' in a text, a line break in a
 // name, a count beyond the store), naming the field; empty when it can be saved.

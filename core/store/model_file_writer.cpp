@@ -88,7 +88,7 @@ bool WriteModelItems(FILE* file) {
   return w.ok() && hooksOk && !std::ferror(file);
 }
 
-int WriteModelFile() {
+int WriteModelFile(ModelBackup backupRule) {
   ModelOptions.PrepareForOptimization = 1;
   if (!Store().allocated()) {
     report("No model is open; nothing was saved.");
@@ -152,7 +152,8 @@ int WriteModelFile() {
   const std::string backup = BackupPathFor(ModelFilePath);
   std::string newBackup;
   struct stat info;
-  if (backup != ModelFilePath && ::lstat(ModelFilePath.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+  if (backupRule == ModelBackup::Keep && backup != ModelFilePath &&
+      ::lstat(ModelFilePath.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
     // The new backup is a second name of the model file, named as the save's temporary files are,
     // so that a later save removes one that a program ended by SIGKILL left behind. The file is
     // locked before the name exists, so that no other save takes the live name for a stale one (a

@@ -255,8 +255,7 @@ void TfrmGLMain::NewShema() {
     // The options window shows the new diagram's canvas and grid, not the previous diagram's.
     const IxmlGLShema& root = Diagram().ShemaDoc;
     options_->cbGridVisible->setChecked(root.Get_Grid().Get_Visible());
-    options_->UDWidth->SetPosition(int(root.Get_WidthCanvas()));
-    options_->UpDown1->SetPosition(int(root.Get_HeightCanvas()));
+    ShowCanvasSize();
     options_->UpDown2->SetPosition(int(root.Get_Grid().Get_LineEvery()));
     options_->UpDown3->SetPosition(int(root.Get_Grid().Get_Subdevision()));
   }
@@ -283,17 +282,7 @@ QString TfrmGLMain::OpenShema(const QString& fileName, const QString& pictureFol
   if (options_) options_->cbGridVisible->setChecked(root.Get_Grid().Get_Visible());
   messages << FitWindowToCanvas();
   messages.removeAll(QString());
-  if (options_) {
-    // Saturated, not wrapped: a canvas beyond the int range stops at the up-down's maximum.
-    const auto position = [](uint32_t v) { return int(std::min<uint32_t>(v, INT32_MAX)); };
-    // Shown, not stored: the up-downs end at 1280 x 1024, and their clamped value written back
-    // would cut a larger canvas (a grown layout's) to the screen's corner. The edits show the size.
-    const QSignalBlocker quietWidth(*options_->edtWidth), quietHeight(*options_->edtHeight);
-    options_->UDWidth->SetPosition(position(root.Get_WidthCanvas()));
-    options_->UpDown1->SetPosition(position(root.Get_HeightCanvas()));
-    options_->edtWidth->setText(QString::number(root.Get_WidthCanvas()));
-    options_->edtHeight->setText(QString::number(root.Get_HeightCanvas()));
-  }
+  ShowCanvasSize();
   RedrawViews();
   if (timerWasActive) Timer1->start();
   return messages.join(QStringLiteral("\n\n"));
@@ -314,6 +303,21 @@ bool TfrmGLMain::AskSaveChanges() {
   if (answer == MsgCancel) return false;
   if (answer == MsgNo) return true;
   return userToolBar_ && userToolBar_->SaveShema();
+}
+
+void TfrmGLMain::ShowCanvasSize() {
+  if (!options_) return;
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  if (!root) return;
+  // Saturated, not wrapped: a canvas beyond the int range stops at the up-down's maximum.
+  const auto position = [](uint32_t v) { return int(std::min<uint32_t>(v, INT32_MAX)); };
+  // Shown, not stored: the up-downs end at 1280 x 1024, and their clamped value written back
+  // would cut a larger canvas (a grown layout's) to the screen's corner. The edits show the size.
+  const QSignalBlocker quietWidth(*options_->edtWidth), quietHeight(*options_->edtHeight);
+  options_->UDWidth->SetPosition(position(root.Get_WidthCanvas()));
+  options_->UpDown1->SetPosition(position(root.Get_HeightCanvas()));
+  options_->edtWidth->setText(QString::number(root.Get_WidthCanvas()));
+  options_->edtHeight->setText(QString::number(root.Get_HeightCanvas()));
 }
 
 QString TfrmGLMain::FitWindowToCanvas() {

@@ -59,6 +59,9 @@ class TfrmGLMain : public QMainWindow, public DiagramViews, public EditorHost {
   // The window takes the canvas's size plus a margin; a canvas larger than a window can be keeps
   // the window as it is and returns the message saying so (empty when the window fits).
   QString FitWindowToCanvas();
+  // The options window shows the canvas's size as the document holds it (the up-downs stop at their
+  // ends); nothing shown there is written back into the document.
+  void ShowCanvasSize();
   // Whether the diagram holds work the last new, open or save does not: figures, their styles,
   // texts and settings (the scroll position and zoom are the view, not work).
   bool DiagramChanged() const;

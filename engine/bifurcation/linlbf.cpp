@@ -17,12 +17,14 @@
 #include "core/util/message_text_count.h"
 #include "core/util/messages.h"
 #include "core/util/model_names.h"
+#include "core/util/text_helpers.h"
 #include "engine/tasks/engine_host.h"
 #include "engine/tasks/model_evaluator.h"
 #include "engine/tasks/output_path.h"
 #include "engine/tasks/run_control.h"
 #include "engine/tasks/run_inputs.h"
 #include "engine/tasks/run_state.h"
+#include "engine/tasks/task_messages.h"
 #include "engine/tasks/solver_registry.h"
 #include "platform/dialogs.h"
 
@@ -326,6 +328,26 @@ int linlbf_main(const RunInputs& inputs, RunControl& control) {
                   " does not fit the model: its right-hand sides define " + std::to_string(equations) +
                   " equations, F[1] to F[" + std::to_string(equations) +
                   "] (set the dimension on the Bifurcation page)";
+    refuse(abortReason);
+    return finish();
+  }
+  // A name the model lacks would read as 0 and take the curve's writes into a variable of its own:
+  // the continuation parameter, whose range ends the curve, and the first free parameter are
+  // refused with their fields. (The model file keeps as many parameter names as the fit has
+  // parameters, so the second one is not judged here.)
+  const auto unknown = [](const char* name) {
+    return !IsNullOrEmpty(name) && !ModelSymbolTable().Find(name);
+  };
+  // The names the language's parameter routines read.
+  const std::string firstName = LanguageSource().BifurcationParameterName(1);
+  const char* first = firstName.c_str();
+  if (unknown(c.ParameterName) || unknown(first)) {
+    result = -2;
+    abortReason = unknown(c.ParameterName)
+                      ? FormatText(kUnknownParameterFormat, kContinuationParameterCaption, c.ParameterName,
+                                   kImplicitPageCaption)
+                      : FormatText(kUnknownParameterFormat, kFirstBifurcationParameterCaption, first,
+                                   kBifurcationPageCaption);
     refuse(abortReason);
     return finish();
   }

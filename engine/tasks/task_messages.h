@@ -23,6 +23,20 @@ inline constexpr const char* kLoopLimitFormat =
     "A loop of the model text made more than %u backward jumps in one evaluation; "
     "the run ends.";
 
+// A parameter field of a solver page that names no variable of the model: the field's caption,
+// the name, the page.
+inline constexpr const char* kUnknownParameterFormat =
+    "\"%s\" names %s, which is not a variable of the model; nothing was run (set the field on the %s "
+    "page).";
+
+// The parameter fields' captions and their pages.
+inline constexpr const char* kContinuationParameterCaption = "Parameter for continuation";
+inline constexpr const char* kExplicitParameterCaption = "Parameter to change";
+inline constexpr const char* kFirstBifurcationParameterCaption = "Parameter 1";
+inline constexpr const char* kImplicitPageCaption = "Implicit Solver";
+inline constexpr const char* kExplicitPageCaption = "Explicit Solver";
+inline constexpr const char* kBifurcationPageCaption = "Bifurcation";
+
 // The ODE run's settings.
 inline constexpr const char* kBadToleranceFormat =
     "The ODE tolerance %g is not a number below 1; nothing was integrated.";

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/lang/model_language.h"
+#include "core/lang/model_symbols.h"
 #include "core/store/model_file.h"
 #include "core/store/model_helpers.h"
 #include "core/util/messages.h"
@@ -180,6 +181,19 @@ bool runSolver(RunControl& control, SolverId id, TaskResult& result) {
   return runSolver(control, id, result, RunInputsFromRecords());
 }
 
+// A parameter name the model lacks would read as 0 and take the solver's writes into a variable of
+// its own, so the run would follow nothing of the model: it is refused before it starts, naming the
+// field that holds the name (a name typed for the model opened before keeps its field). Called
+// after the passes, when the model's variables are registered.
+bool refusedParameter(const char* name, const char* caption, const char* page, TaskResult& result) {
+  if (IsNullOrEmpty(name) || ModelSymbolTable().Find(name)) return false;
+  const std::string text = FormatText(kUnknownParameterFormat, caption, name, page);
+  LogPrintf("%s\n", text.c_str());
+  ErrorBox(text.c_str());
+  result.status = TaskStatus::Failed;
+  return true;
+}
+
 void compileError(TaskResult& result, int code) {
   result.status = TaskStatus::CompileError;
   result.code = code;
@@ -328,10 +342,14 @@ TaskResult run_implicit_task(RunControl& control) {
     applyFamilyValue(member);
     armSolver(control, false);
     RunSystemDimension = ContinuationSettings.SystemDimension;
+    const RunInputs inputs = memberInputs(member, members);
+    if (refusedParameter(inputs.continuation.ParameterName, kContinuationParameterCaption,
+                         kImplicitPageCaption, result))
+      break;
     bool goOn;
     {
       const InTaskScope inTask(control, InTaskScope::Task::Implicit);
-      goOn = runSolver(control, SolverId::Implicit, result, memberInputs(member, members));
+      goOn = runSolver(control, SolverId::Implicit, result, inputs);
     }
     if (!goOn) break;
   }
@@ -359,10 +377,14 @@ TaskResult run_explicit_task(RunControl& control) {
       return result;
     }
     armSolver(control, false);
+    const RunInputs inputs = memberInputs(member, members);
+    if (refusedParameter(inputs.continuation.ExplicitParameterName, kExplicitParameterCaption,
+                         kExplicitPageCaption, result))
+      break;
     bool goOn;
     {
       const InTaskScope inTask(control, InTaskScope::Task::Explicit);
-      goOn = runSolver(control, SolverId::Explicit, result, memberInputs(member, members));
+      goOn = runSolver(control, SolverId::Explicit, result, inputs);
     }
     if (!goOn) break;
   }

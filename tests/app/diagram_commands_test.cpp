@@ -123,6 +123,23 @@ TEST_F(DiagramLayoutCommandsTest, ReactionsBecomeCombineArrowsAndCompoundsBars) 
   EXPECT_EQ(Diagram().ShemaDoc.Get_CurFont().Get_Name(), "Arial Narrow");
 }
 
+// A layout that grows the canvas to hold a large network (pollu's) shows the grown size in the
+// options window, as an opened diagram's size is shown.
+TEST_F(DiagramLayoutCommandsTest, ACanvasGrownByALayoutShowsItsSizeInTheOptionsWindow) {
+  startWith("pollu.vmr");
+  TfrmGLMain* editor = w().Diagrams().OpenEditor();
+  ASSERT_TRUE(editor);
+  LayoutReactionArrows(editor, DiagramLayoutSettings());
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  ASSERT_GT(root.Get_WidthCanvas(), 800u);
+  ASSERT_GT(root.Get_HeightCanvas(), 600u);
+  TfrmGLOptions* options = editor->Options();
+  ASSERT_NE(options, nullptr);
+  EXPECT_EQ(options->edtWidth->text().toStdString(), std::to_string(root.Get_WidthCanvas()));
+  EXPECT_EQ(options->edtHeight->text().toStdString(), std::to_string(root.Get_HeightCanvas()));
+  EXPECT_EQ(options->UDWidth->Position(), int(root.Get_WidthCanvas()));
+}
+
 TEST_F(DiagramLayoutCommandsTest, ALayoutEditWithoutANumberIsSaidAndNothingIsLaidOut) {
   TfrmMain& w = startWith("pathway.vmr");
   auto* edit = w.findChild<QLineEdit*>("Edit91");

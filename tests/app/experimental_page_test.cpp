@@ -18,6 +18,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -127,6 +128,32 @@ TEST_F(ExperimentalPageTest, TheGridShowsTheExperimentAndAnEditSurvivesSaveAndOp
   EXPECT_EQ(cells().cell(2, 5), "0.75");
   EXPECT_EQ(Store().ExperimentalData->Y[PointIndex(1, 2)], 0.75);
   EXPECT_EQ(w().View().text("ComboBox1"), "edited.dat");
+}
+
+TEST_F(ExperimentalPageTest, ARetypedCellSavesWhatWasTypedNotTheNumberItWasShownWith) {
+  startWith("decay_fit.vmr");
+  // Y of point 2 holds 0.7408182 and shows 0.7408. Typing its shown form back after another edit
+  // gives the typed number; a cell the user did not touch still saves its whole value.
+  const std::string saved = folder + "/retyped.dat";
+  auto save = [&]() -> std::string {
+    dialogs.fileAnswers.push_back(saved);
+    click("BitBtn12");
+    EXPECT_TRUE(dialogs.messages.empty()) << texts()[0];
+    return testenv::ReadFile(saved);
+  };
+  // Written through the view's model, as its cell editor writes what was typed.
+  ExperimentalGridModel* model = qobject_cast<ExperimentalGridModel*>(grid()->model());
+  auto typeAndSave = [&](const char* typed) -> std::string {
+    EXPECT_TRUE(model->setData(model->index(4, 1), typed, Qt::EditRole));
+    EXPECT_EQ(cells().cell(2, 5), typed);
+    return save();
+  };
+  EXPECT_NE(typeAndSave("0.74").find("@ 1.000000e+00  7.400000e-01"), std::string::npos);
+  const std::string retyped = typeAndSave("0.7408");
+  EXPECT_NE(retyped.find("@ 1.000000e+00  7.408000e-01"), std::string::npos) << retyped;
+  EXPECT_EQ(Store().ExperimentalData->Y[PointIndex(1, 2)], 0.7408);
+  // Point 3 was never edited: its full value went out.
+  EXPECT_NE(retyped.find("6.376282e-01"), std::string::npos) << retyped;
 }
 
 TEST_F(ExperimentalPageTest, ABlockPastedFromTheClipboardAndAnOversizedOne) {

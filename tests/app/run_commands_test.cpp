@@ -115,6 +115,18 @@ class RunCommandsTest : public MainWindowFixture<WatchingDialogs> {
     for (const auto& shown : dialogs.messages) result.push_back(shown.request.text);
     return result;
   }
+  // Types text over the whole of a field of the page, as a user does.
+  void typeInto(const char* page, const char* name, const char* text) {
+    program.MainWindow()->View().setActivePage(page);
+    auto* edit = control<QLineEdit>(name);
+    ASSERT_NE(edit, nullptr) << name;
+    program.MainWindow()->activateWindow();
+    edit->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(edit->hasFocus(), 5000);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, text);
+    EXPECT_EQ(program.MainWindow()->View().text(name), text);
+  }
   void expectIdle() {
     EXPECT_FALSE(program.MainWindow()->CommandRunning());
     EXPECT_TRUE(control<QTabWidget>("PageControl1")->isEnabled());
@@ -432,6 +444,49 @@ TEST_F(RunCommandsTest, ASecondRunCommandDuringARunIsRefused) {
   EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_EQ(static_cast<int>(odeChart().points(1).size()), expected.points);
   expectIdle();
+}
+
+// A parameter name the open model lacks is refused before the run, naming it and its field: the
+// name typed for schlogl stays in its field over Open of brusselator, and so does a name no model
+// has, for the implicit, bifurcation and explicit Solve.
+TEST_F(RunCommandsTest, AParameterNameTheModelLacksIsRefusedNamingItsField) {
+  TfrmMain& w = startWith(copyExample("schlogl.vmr"));
+  typeInto(kPageImplicit, "Edit9", "k4");
+  click("BitBtn21");  // the curve through both folds, as the example has it
+  QTRY_VERIFY_WITH_TIMEOUT(!w.CommandRunning(), 60000);
+  EXPECT_TRUE(dialogs.messages.empty()) << texts()[0];
+  dialogs.messageAnswers.push_back(MsgNo);  // schlogl is not saved
+  dialogs.fileAnswers.push_back(copyExample("brusselator.vmr"));
+  action("Open1")->trigger();
+  ASSERT_EQ(ModelFilePath.substr(ModelFilePath.size() - 15), "brusselator.vmr");
+  ASSERT_EQ(w.View().text("Edit9"), "k4");
+  struct Case {
+    const char* page;
+    const char* field;  // typed first, unless null
+    const char* name;
+    const char* button;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {kPageBifurcation, nullptr, "k4", "BitBtn22", "Parameter for continuation"},
+      {kPageImplicit, "Edit9", "k44", "BitBtn21", "Parameter for continuation"},
+      {kPageBifurcation, nullptr, "k44", "BitBtn22", "Parameter for continuation"},
+      {kPageExplicit, "Edit52", "k44", "BitBtn23", "Parameter to change"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.button) + " " + c.name);
+    if (c.field) typeInto(c.page, c.field, c.name);
+    w.View().setActivePage(c.page);
+    dialogs.messages.clear();
+    click(c.button);
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs.messages.size(), size_t(1), 10000);
+    const std::string expected =
+        std::string("\"") + c.caption + "\" names " + c.name + ", which is not a variable of the model";
+    EXPECT_EQ(texts()[0].rfind(expected, 0), 0u) << texts()[0];
+    const std::string log = MessageLogText();
+    EXPECT_NE(log.find(expected), std::string::npos) << log;
+    expectIdle();
+  }
 }
 
 TEST_F(RunCommandsTest, CommandsWithoutAModelOrSolverSaySo) {

@@ -104,6 +104,28 @@ TEST(ValueRepair, PageValuesGetTheNewDiagramsValuesAndAllBadValuesShareOneMessag
   EXPECT_EQ(RepairedValuesMessage(repaired).count('\n'), 3);
 }
 
+// A hand-written file with a canvas of no width or height, or a text placed at NaN or infinity,
+// opens with the new diagram's size and the origin in their place, each named in the message.
+TEST(ValueRepair, AnEmptyCanvasAndAPositionThatIsNoFiniteNumberAreReplacedAndNamed) {
+  const IxmlGLShema root = LoadGLShemaFromBytes(
+      "<GLShema>\n<WidthCanvas>0</WidthCanvas>\n<HeightCanvas>0</HeightCanvas>\n"
+      "<Texts><Text><Id>1</Id>\n<Position><x>NaN</x><y>-inf</y></Position>\n</Text></Texts>\n</GLShema>");
+  const QStringList repaired = RepairDiagramValues(root);
+  EXPECT_EQ(repaired, QStringList({"GLShema WidthCanvas, line 2: \"0\" is not a valid value, 800 used",
+                                   "GLShema HeightCanvas, line 3: \"0\" is not a valid value, 600 used",
+                                   "Text (Id 1) Position x, line 5: \"NaN\" is not a valid value, 0 used",
+                                   "Text (Id 1) Position y, line 5: \"-inf\" is not a valid value, 0 used"}));
+  EXPECT_EQ(root.Get_WidthCanvas(), 800u);
+  EXPECT_EQ(root.Get_HeightCanvas(), 600u);
+  EXPECT_EQ(root.Get_Texts().Get_Item(0).Get_Position().Get_x(), 0.0f);
+  EXPECT_EQ(RepairedValuesMessage(repaired).count('\n'), 4);
+  // A canvas of one pixel and finite positions are kept.
+  const IxmlGLShema small = LoadGLShemaFromBytes(
+      "<GLShema><WidthCanvas>1</WidthCanvas><HeightCanvas>1</HeightCanvas>"
+      "<Texts><Text><Id>1</Id><Position><x>-3.5</x><y>1E30</y></Position></Text></Texts></GLShema>");
+  EXPECT_TRUE(RepairDiagramValues(small).isEmpty());
+}
+
 TEST(CanvasWindowSize, SumsInSixtyFourBitsAndRefusesWhatNoWindowCanBe) {
   struct Case {
     uint32_t w, h;

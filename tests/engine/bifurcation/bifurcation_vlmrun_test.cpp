@@ -241,6 +241,34 @@ TEST_F(BifurcationVlmrunTest, AHopfCurveInOneEquationSaysWhyItAborts) {
   EXPECT_EQ(printedPoints(), 0);
 }
 
+// A name the model lacks in "Parameter for continuation" (one left from another model, say) or in
+// the first free parameter's field is refused before the curve starts with the name and its field,
+// not continued as a variable of 0 that ends the curve at once or moves nothing.
+TEST_F(BifurcationVlmrunTest, AParameterNameTheModelLacksIsRefusedWithItsField) {
+  struct Case {
+    const char* continued;
+    const char* first;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"k4", "b", "\"Parameter for continuation\" names k4, which is not a variable of the model"},
+      {"b", "bb", "\"Parameter 1\" names bb, which is not a variable of the model"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    model(2, "a = 1;\nb = 2;\nX[1] = a;\nX[2] = b/a;\n",
+          "F[1] = a - (b + 1)*X[1] + X[1]*X[1]*X[2];\nF[2] = b*X[1] - X[1]*X[1]*X[2];\n", c.first, "a");
+    dialogs.messages.clear();
+    EXPECT_EQ(runFile("refused.vmr", c.continued, 0, 0.01, 0.5, 3), kVlmrunFailed) << tail(output);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].request.text.rfind(c.message, 0), 0u) << dialogs.messages[0].request.text;
+    EXPECT_NE(printed.find(std::string("Velmora-Linblf Aborted -2;\n") + c.message), std::string::npos)
+        << printed;
+    EXPECT_EQ(printedPoints(), 0);
+    openShipped("Examples/decay_fit.vmr");
+  }
+}
+
 // A two-parameter curve names its last unknown by the parameter it is (a), not by the continuation
 // parameter (b); "Change Initial Point" hands the last point over in full precision, so the next
 // run starts at that very point.

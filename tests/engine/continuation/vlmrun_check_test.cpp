@@ -111,4 +111,32 @@ TEST_F(VlmrunCheckTest, ContinuationTasksPrintTheLastPointAndWriteTheCurve) {
   EXPECT_NE(e.out.find("X[1] = 2\n"), std::string::npos) << e.out;
 }
 
+// A parameter name the model lacks (here one left from another model) is refused before the run:
+// the run fails with the name and its field in the box and the log, and computes nothing.
+TEST_F(VlmrunCheckTest, AParameterNameTheModelLacksIsRefusedBeforeTheRun) {
+  struct Case {
+    const char* task;
+    const char* caption;
+  };
+  for (const Case& c :
+       {Case{"implicit", "Parameter for continuation"}, Case{"explicit", "Parameter to change"}}) {
+    SCOPED_TRACE(c.task);
+    continuation(2, "k44", 2, 0.5);
+    explicitSweep("k44", 0, 2, 0.5, 10);
+    ContinuationSettings.SystemDimension = 2;
+    const std::string model = languageModel("fold.vmr", "X[1]=2;\np=6;\n", "F[1]=p-X[1]*X[1]*X[1]+X[1];\n");
+    dialogs.messages.clear();
+    const CheckRun r = run({model, "--task", c.task});
+    EXPECT_EQ(r.exit, kVlmrunFailed) << r.err << r.out;
+    const std::string expected =
+        std::string("\"") + c.caption + "\" names k44, which is not a variable of the model; nothing was run";
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].request.text.rfind(expected, 0), 0u) << dialogs.messages[0].request.text;
+    EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("points: 0 "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Total Steps"), std::string::npos) << r.out;
+    openShipped("bl.vmr");
+  }
+}
+
 }  // namespace

@@ -183,6 +183,11 @@ TEST_F(LigandDBWindowTest, CreateModelForTheChosenOrganism) {
 
   control<QListWidget>(window, "ListBox6")->setCurrentRow(0);
   const std::string target = folder + "/eco.vmr";
+  // The command writes the new file more than once: none of it is backed up, and a backup of the
+  // user's own beside it keeps its bytes.
+  const std::string backup = folder + "/eco.bac";
+  const std::string another = folder + "/eco2.vmr";
+  testenv::WriteFile(backup, "the user's backup\n");
   dialogs.messageAnswers = {MsgYes};
   dialogs.fileAnswers = {target};
   QTest::mouseClick(control<QPushButton>(window, "BitBtn1"), Qt::LeftButton);
@@ -192,6 +197,12 @@ TEST_F(LigandDBWindowTest, CreateModelForTheChosenOrganism) {
   EXPECT_EQ(Store().PATH->N1, 2);
   EXPECT_EQ(window->windowTitle().toStdString(), "Velmora7.47 - " + target);
   EXPECT_EQ(shown, 1);
+  EXPECT_EQ(testenv::ReadFile(backup), "the user's backup\n");
+  dialogs.messageAnswers = {MsgYes};
+  dialogs.fileAnswers = {another};
+  QTest::mouseClick(control<QPushButton>(window, "BitBtn1"), Qt::LeftButton);
+  EXPECT_EQ(ModelFilePath, another);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/eco2.bac"));
 }
 
 // Cancel in Create Model's file dialog makes no model: a LigandDB.vmr of the user's beside the open
