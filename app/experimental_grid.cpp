@@ -1,13 +1,74 @@
 #include "app/experimental_grid.h"
 
+#include <QApplication>
+#include <QBasicTimer>
 #include <QHeaderView>
 #include <QMetaObject>
+#include <QPointer>
+#include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimerEvent>
 
 #include "platform/text_encoding.h"
 
 namespace {
 const QString kEmpty;
+
+// Remembers the editor it made last, so the grid can hand its text in before it is read.
+class GridDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    editor_ = editor;
+    return editor;
+  }
+  QWidget* openEditor() const { return editor_; }
+
+ private:
+  mutable QPointer<QWidget> editor_;
+};
+
+// A click on the current cell opens its editor only after the double-click time, as a table view
+// does. Typing in that time edits that cell at once: the view would otherwise take the first
+// key as a search and jump to another cell whose text starts with it.
+class GridView : public QTableView {
+ public:
+  // Writes the open editor's text into its cell and closes the editor.
+  void finishEditing() {
+    auto* delegate = dynamic_cast<GridDelegate*>(itemDelegate());
+    QWidget* editor = delegate ? delegate->openEditor() : nullptr;
+    if (state() != EditingState || !editor) return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+  }
+
+ protected:
+  bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
+    if (trigger == SelectedClicked && state() != EditingState) {
+      if (!(editTriggers() & SelectedClicked)) return false;
+      clickedCell_ = index;
+      clickEdit_.start(QApplication::doubleClickInterval(), this);
+      return true;
+    }
+    clickEdit_.stop();
+    return QTableView::edit(index, trigger, event);
+  }
+  void timerEvent(QTimerEvent* event) override {
+    if (event->timerId() != clickEdit_.timerId()) {
+      QTableView::timerEvent(event);
+      return;
+    }
+    clickEdit_.stop();
+    if (state() != EditingState && clickedCell_.isValid() && currentIndex() == clickedCell_)
+      QTableView::edit(clickedCell_, EditKeyPressed, nullptr);
+  }
+
+ private:
+  QBasicTimer clickEdit_;
+  QPersistentModelIndex clickedCell_;
+};
 }  // namespace
 
 // ---- ExperimentalGridModel ----
@@ -72,8 +133,12 @@ QVariant ExperimentalGridModel::data(const QModelIndex& index, int role) const {
 
 bool ExperimentalGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!index.isValid() || role != Qt::EditRole) return false;
-  setCellText(index.column() + 1, index.row() + 1, value.toString());
-  emit cellEdited(index.column() + 1, index.row() + 1);
+  const int column = index.column() + 1;
+  const int row = index.row() + 1;
+  // An editor closed unchanged (tabbed through, clicked away) leaves the cell as it was read.
+  if (cellText(column, row) == value.toString()) return true;
+  setCellText(column, row, value.toString());
+  emit cellEdited(column, row);
   return true;
 }
 
@@ -155,10 +220,14 @@ bool ExperimentalGrid::isEnabled() const {
 void ExperimentalGrid::setEnabled(bool enabled) {
   view_->setEnabled(enabled);
 }
+void ExperimentalGrid::finishEditing() {
+  if (auto* view = dynamic_cast<GridView*>(view_)) view->finishEditing();
+}
 
 QTableView* MakeExperimentalGridView(const QString& objectName, int columns, int rows) {
-  auto* view = new QTableView;
+  auto* view = new GridView;
   view->setObjectName(objectName);
+  view->setItemDelegate(new GridDelegate(view));
   auto* model = new ExperimentalGridModel(columns, rows, view);
   view->setModel(model);
   view->setSelectionMode(QAbstractItemView::ContiguousSelection);

@@ -68,6 +68,7 @@ class ExperimentalGrid : public FormGrid {
   void clearColumns(int from, int to) override;
   bool isEnabled() const override;
   void setEnabled(bool enabled) override;
+  void finishEditing() override;
   ExperimentalGridModel& model() const { return *model_; }
 
  private:

@@ -24,6 +24,8 @@ class FormGrid {
   virtual void clearRows(int from, int to);
   virtual bool isEnabled() const = 0;
   virtual void setEnabled(bool enabled) = 0;
+  // Hands in what the user is still typing into a cell, so a read sees it.
+  virtual void finishEditing() {}
 
   // As FormView::showNumber, for a cell: the cell keeps the value while its text is the one shown.
   void showNumber(int column, int row, const std::string& text, double value);

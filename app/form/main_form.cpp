@@ -582,6 +582,7 @@ void FillExperimentalGrid(FormView& view) {
 void ReadExperimentalGrid(FormView& view) {
   if (!StoreOpen()) return;
   FormGrid& g = view.grid("StringGrid1");
+  g.finishEditing();
   // What the filled experiments of the grid say, read in full before any of it is stored: a cell
   // that is not a number stops the read with the conversion error and leaves the stored data as it
   // was. Only what the grid holds is kept here, not a copy of the whole block, which is most of a

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <chrono>
 #include <cmath>
@@ -132,28 +133,61 @@ TEST_F(ExperimentalPageTest, TheGridShowsTheExperimentAndAnEditSurvivesSaveAndOp
 
 TEST_F(ExperimentalPageTest, ARetypedCellSavesWhatWasTypedNotTheNumberItWasShownWith) {
   startWith("decay_fit.vmr");
-  // Y of point 2 holds 0.7408182 and shows 0.7408. Typing its shown form back after another edit
-  // gives the typed number; a cell the user did not touch still saves its whole value.
+  // Y of point 2 holds 0.7408182 and shows 0.7408. The user clicks a cell (also the one just
+  // edited, and types at once), types, ends the edit with Enter, Tab, the Down key or not at all,
+  // and saves: each save holds what was typed last, also the shown form typed back after another
+  // edit. A cell the user did not change (point 3's y, tabbed into) still saves its whole value.
+  QWindow* window = w().windowHandle();
+  ASSERT_NE(window, nullptr);
+  w().activateWindow();
+  QTRY_VERIFY_WITH_TIMEOUT(w().isActiveWindow(), 5000);
+  QTableView* view = grid();
+  auto at = [&](QWidget* widget, QPoint point) { return widget->mapTo(&w(), point); };
   const std::string saved = folder + "/retyped.dat";
-  auto save = [&]() -> std::string {
+  // Ends: Enter, Tab or Down, then a click on "Save  Exp data"; Click: the click on the button
+  // ends the edit; Button: the button is pressed while the editor stays open, as from the
+  // keyboard or a menu.
+  enum class End { Enter, Tab, Down, Click, Button };
+  struct Case {
+    int column, row;
+    const char* typed;
+    End end;
+    const char* line;
+  };
+  const Case cases[] = {
+      {2, 5, "0.74", End::Enter, "@ 1.000000e+00  7.400000e-01"},
+      {2, 5, "0.7408", End::Enter, "@ 1.000000e+00  7.408000e-01"},
+      {2, 5, "0.74080", End::Down, "@ 1.000000e+00  7.408000e-01"},
+      {2, 5, "0.75", End::Click, "@ 1.000000e+00  7.500000e-01"},
+      {2, 5, "0.7408", End::Button, "@ 1.000000e+00  7.408000e-01"},
+      {1, 6, "1.5", End::Tab, "@ 1.500000e+00  6.376282e-01"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " ended by " + std::to_string(static_cast<int>(c.end)));
+    const QModelIndex cell = view->model()->index(c.row - 1, c.column - 1);
+    view->scrollTo(cell);
+    QTest::mouseClick(window, Qt::LeftButton, {}, at(view->viewport(), view->visualRect(cell).center()));
+    QTRY_VERIFY_WITH_TIMEOUT(view->hasFocus() && view->currentIndex() == cell, 5000);
+    for (QChar key : QString(c.typed)) QTest::keyClick(window, key.toLatin1());
+    if (c.end == End::Enter) QTest::keyClick(window, Qt::Key_Return);
+    if (c.end == End::Tab) QTest::keyClick(window, Qt::Key_Tab);
+    if (c.end == End::Down) QTest::keyClick(window, Qt::Key_Down);
     dialogs.fileAnswers.push_back(saved);
-    click("BitBtn12");
+    QAbstractButton* button = control("BitBtn12");
+    if (c.end == End::Button)
+      button->click();
+    else
+      QTest::mouseClick(window, Qt::LeftButton, {}, at(button, button->rect().center()));
+    EXPECT_TRUE(dialogs.fileAnswers.empty());
     EXPECT_TRUE(dialogs.messages.empty()) << texts()[0];
-    return testenv::ReadFile(saved);
-  };
-  // Written through the view's model, as its cell editor writes what was typed.
-  ExperimentalGridModel* model = qobject_cast<ExperimentalGridModel*>(grid()->model());
-  auto typeAndSave = [&](const char* typed) -> std::string {
-    EXPECT_TRUE(model->setData(model->index(4, 1), typed, Qt::EditRole));
-    EXPECT_EQ(cells().cell(2, 5), typed);
-    return save();
-  };
-  EXPECT_NE(typeAndSave("0.74").find("@ 1.000000e+00  7.400000e-01"), std::string::npos);
-  const std::string retyped = typeAndSave("0.7408");
-  EXPECT_NE(retyped.find("@ 1.000000e+00  7.408000e-01"), std::string::npos) << retyped;
+    const std::string text = testenv::ReadFile(saved);
+    EXPECT_NE(text.find(c.line), std::string::npos) << text.substr(0, 300);
+    EXPECT_EQ(cells().cell(c.column, c.row), c.typed);
+    // Point 3 was never changed: its full value went out.
+    EXPECT_NE(text.find("6.376282e-01"), std::string::npos) << text.substr(0, 300);
+  }
+  EXPECT_EQ(cells().cell(2, 5), "0.7408");
   EXPECT_EQ(Store().ExperimentalData->Y[PointIndex(1, 2)], 0.7408);
-  // Point 3 was never edited: its full value went out.
-  EXPECT_NE(retyped.find("6.376282e-01"), std::string::npos) << retyped;
 }
 
 TEST_F(ExperimentalPageTest, ABlockPastedFromTheClipboardAndAnOversizedOne) {
