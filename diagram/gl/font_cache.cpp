@@ -88,7 +88,26 @@ void TglFont::SelectFont(const QString& path, double size, int slot, bool loaded
     // A file that cannot be opened leaves a slot that draws nothing and measures 0 by 0.
     if (font->Error() != 0) font.reset();
   }
-  if (font) font->FaceSize(unsigned(std::max(1, FloatToInt(size))), 96);
+  if (font) font->FaceSize(unsigned(std::max(1, FloatToInt(size))), Resolution);
+}
+
+void TglFont::MirrorAt(const TglFontTable& from, const QString& fontsDir, unsigned resolution) {
+  const bool resized = resolution != Resolution;
+  Resolution = resolution;
+  Count = from.Count;
+  for (int slot = 0; slot < kSlots; ++slot) {
+    const TFontNS& want = from.Entries[size_t(slot)];
+    TFontNS& have = Entries[size_t(slot)];
+    if (slot >= from.Count || want.Name.isEmpty() || want.Name == kDeletedFontSlot) {
+      fonts_[size_t(slot)].reset();
+      have = want;
+      continue;
+    }
+    // A file that could not be opened is not tried again until the slot changes.
+    if (have.Name == want.Name && have.Size == want.Size && !resized) continue;
+    SelectFont(fontsDir + want.Name, want.Size, slot, have.Name == want.Name && fonts_[size_t(slot)]);
+    have = want;
+  }
 }
 
 FTFont* TglFont::BitmapFont(int slot) const {

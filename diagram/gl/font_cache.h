@@ -18,8 +18,11 @@ class TglFont : public TglFontTable {
   TglFont& operator=(const TglFont&) = delete;
 
   // loaded false: opens the file into the slot; then renders the slot's font at truncate(size)
-  // points (at least 1) and 96 dots per inch.
+  // points (at least 1) and Resolution dots per inch.
   void SelectFont(const QString& path, double size, int slot, bool loaded) override;
+  // The slots of another cache (its fonts under fontsDir), rendered here at the given resolution:
+  // the texts of a picture drawn smaller than the view. Slots that already match are kept.
+  void MirrorAt(const TglFontTable& from, const QString& fontsDir, unsigned resolution);
   double FontHeight(int slot) const override;
   double TextWidth(int slot, const QString& caption) const override;
   // Draws the caption with the slot's font at the current raster position.
@@ -28,6 +31,7 @@ class TglFont : public TglFontTable {
   FTFont* BitmapFont(int slot) const;
 
   QString FontsDir;  // empty: the catalogue gives full paths
+  unsigned Resolution = 96;
 
  private:
   std::array<std::unique_ptr<FTFont>, kSlots> fonts_;

@@ -17,6 +17,8 @@ std::function<void(TglFigure& arrow)> PlaceArrowTexts;
 
 namespace {
 
+const TglFont* straightFonts = nullptr;
+
 const IxmlGLShema& doc() {
   return Diagram().ShemaDoc;
 }
@@ -89,6 +91,10 @@ void TglText::Draw(bool pick, float, float) {
     SetColorAlpha(Node.Get_Font().Get_Color(), 100);
     if (DrawingWithoutLists()) {
       // Glyph bitmaps do not reach a vector file; the export writes the caption as text.
+    } else if (straightFonts) {
+      const TxmlPoint position = Node.Get_Position();
+      glRasterPos2f(float(FloatToInt(position.Get_x())), float(FloatToInt(position.Get_y())));
+      straightFonts->Render(FontSlot, Node.Get_Caption());
     } else if (Selected || RebuildLists || Changed || ViewListStale) {
       RebuildLists = false;
       ListCompiled = true;
@@ -120,6 +126,14 @@ void TglText::Draw(bool pick, float, float) {
   Frame = TextFrameOf(position, ExtentWidth, ExtentHeight, frameMargin());
   if (!pick) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glPopMatrix();
+}
+
+ScopedTextFonts::ScopedTextFonts(const TglFont& fonts) : previous_(straightFonts) {
+  straightFonts = &fonts;
+}
+
+ScopedTextFonts::~ScopedTextFonts() {
+  straightFonts = previous_;
 }
 
 void TglText::MoveTo(int x, int y, bool flag) {

@@ -64,6 +64,20 @@ inline bool TypeIntoText(TglText& text, QChar key) {
 }
 
 class TglCanvas;
+class TglFont;
+
+// While one lives, texts draw their captions straight with these fonts and leave their lists for
+// the view: a picture drawn at another size than the view's, whose texts scale with it.
+class ScopedTextFonts {
+ public:
+  explicit ScopedTextFonts(const TglFont& fonts);
+  ~ScopedTextFonts();
+  ScopedTextFonts(const ScopedTextFonts&) = delete;
+  ScopedTextFonts& operator=(const ScopedTextFonts&) = delete;
+
+ private:
+  const TglFont* previous_;
+};
 
 // Registers the text kind with the canvas's figure factory.
 void RegisterTextFigure();
