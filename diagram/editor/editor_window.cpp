@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 #include <QAction>
 #include <QApplication>
@@ -454,14 +455,18 @@ std::vector<uint32_t> TfrmGLMain::RenderCanvasAt(QSize size, QString* failure) {
   } else {
     const double wc = std::max(1u, root.Get_WidthCanvas()), hc = std::max(1u, root.Get_HeightCanvas());
     const float scale = float(std::min(width / wc, height / hc));
-    // The texts' glyphs at the picture's scale; their lists stay the view's.
-    if (const auto* fonts = dynamic_cast<const TglFont*>(Diagram().Fonts))
-      scaledFonts_.MirrorAt(*fonts, fonts->FontsDir, unsigned(std::max(1L, std::lround(96.0 * scale))));
-    {
-      const ScopedTextFonts texts(scaledFonts_);
-      canvas_->CurPanel = glP;
-      paintDiagram(scale);
+    // The texts' glyphs at the picture's scale, unless the view's are the same; the view's lists
+    // stay the view's.
+    const auto* fonts = dynamic_cast<const TglFont*>(Diagram().Fonts);
+    const long resolution = std::max(1L, std::lround(96.0 * scale / std::max(1e-6f, root.Get_Scale())));
+    std::optional<ScopedScaledTexts> texts;
+    if (fonts && resolution != 96) {
+      if (!scaledTexts_) scaledTexts_ = std::make_unique<ScaledTexts>();
+      scaledTexts_->Prepare(*fonts, fonts->FontsDir, unsigned(resolution));
+      texts.emplace(*scaledTexts_);
     }
+    canvas_->CurPanel = glP;
+    paintDiagram(scale);
     // Rows come bottom-up as BGRA bytes, which are 0xAARRGGBB words on this byte order.
     pixels.resize(size_t(width) * size_t(height));
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -471,6 +476,7 @@ std::vector<uint32_t> TfrmGLMain::RenderCanvasAt(QSize size, QString* failure) {
                        pixels.begin() + std::ptrdiff_t(y + 1) * width,
                        pixels.begin() + std::ptrdiff_t(height - 1 - y) * width);
     for (uint32_t& p : pixels) p &= 0xFFFFFFu;
+    if (texts) scaledTexts_->Write(pixels, width, height, wc, hc);
     if (const GLenum error = glGetError(); error != GL_NO_ERROR)
       why = QStringLiteral("OpenGL error 0x%1").arg(error, 4, 16, QLatin1Char('0'));
   }

@@ -27,6 +27,7 @@ class TfrmGLNav;
 class TfrmGLUserToolBar;
 class TfrmGLComment;
 class TfrmGLReference;
+class ScaledTexts;
 
 class TfrmGLMain;
 
@@ -181,8 +182,8 @@ class TfrmGLMain : public QMainWindow, public DiagramViews, public EditorHost {
   // The diagram's drawing of a paint, with the view's projection, or with the whole canvas over
   // the viewport, drawn at the given scale (an offscreen render).
   void paintDiagram(float wholeCanvasScale = 0);
-  // The texts' fonts at the scale of the last offscreen render.
-  TglFont scaledFonts_;
+  // The texts at the scale of the last offscreen render.
+  std::unique_ptr<ScaledTexts> scaledTexts_;
   std::unique_ptr<TglCanvas> canvas_;
   QLabel* panels_[5] = {};
   QPointer<TfrmGLOptions> options_;
