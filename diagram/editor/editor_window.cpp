@@ -37,6 +37,7 @@
 #include "diagram/editor/diagram_export.h"
 #include "diagram/editor/comment_windows.h"
 #include "diagram/gl/bitmap_figure.h"
+#include "diagram/gl/figure_gl.h"
 #include "diagram/gl/gl_routines.h"
 #include "diagram/gl/opengl_panel.h"
 #include "diagram/gl/arrow.h"
@@ -466,7 +467,10 @@ std::vector<uint32_t> TfrmGLMain::RenderCanvasAt(QSize size, QString* failure) {
       texts.emplace(*scaledTexts_);
     }
     canvas_->CurPanel = glP;
-    paintDiagram(scale);
+    {
+      const ScopedViewCircleRims rims;
+      paintDiagram(scale);
+    }
     // Rows come bottom-up as BGRA bytes, which are 0xAARRGGBB words on this byte order.
     pixels.resize(size_t(width) * size_t(height));
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
