@@ -44,10 +44,10 @@ bool RecordAviFrame(TAviMaker& maker, TfrmGLMain& window, int recordedFrame, int
     // Never a blank frame in the video: the recording ends with what it holds.
     QString kept;
     try {
-      kept = maker.SaveWrittenFrames() ? QString::fromLatin1(kFramesKeptText)
-                                             .arg(QString::fromStdString(maker.FileName))
-                                             .arg(maker.FramePosition)
-                                       : QString::fromLatin1(kNoVideoText);
+      kept = maker.SaveWrittenFrames()
+                 ? QString::fromLatin1(kFramesKeptText)
+                       .arg(QString::fromStdString(maker.FileName), QString::number(maker.FramePosition))
+                 : QString::fromLatin1(kNoVideoText);
     } catch (const std::exception& error) {
       kept = QString::fromLatin1(kVideoNotSavedText).arg(QString::fromUtf8(error.what()));
     }
