@@ -1,7 +1,7 @@
 // Vistor's recording on two diagrams laid out as "Run visualizer" lays them out: pollu's network and
 // a generated network of 552 reactions (the tables' capacity, canvas 4698 x 3526). Each iteration is
 // one frame tick of a play being recorded into an AVI file (the figures changed, the whole canvas
-// drawn offscreen, scaled to the screen when larger, and appended to the video), then the panel's
+// drawn offscreen at the frame's size, fitted to the screen, and appended to the video), then the panel's
 // repaint that the tick asked for; the same play without recording gives the pace of playing. The
 // frames per second of each, their ratio between the two diagrams and recording's share of
 // playing's pace are printed after the runs. Run it under Xvfb with Mesa's software

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 #include <QAction>
 #include <QApplication>
@@ -36,6 +37,7 @@
 #include "diagram/editor/diagram_export.h"
 #include "diagram/editor/comment_windows.h"
 #include "diagram/gl/bitmap_figure.h"
+#include "diagram/gl/figure_gl.h"
 #include "diagram/gl/gl_routines.h"
 #include "diagram/gl/opengl_panel.h"
 #include "diagram/gl/arrow.h"
@@ -369,8 +371,9 @@ void TfrmGLMain::paintDiagram(float wholeCanvasScale) {
   const float s = wholeCanvasScale > 0 ? wholeCanvasScale : root.Get_Scale();
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
+  // The whole canvas spans the viewport exactly, both ways, whatever its rounded size.
   if (wholeCanvasScale > 0)
-    glOrtho(0, double(root.Get_WidthCanvas()) * s, 0, double(root.Get_HeightCanvas()) * s, 1, -1);
+    glOrtho(0, double(root.Get_WidthCanvas()), 0, double(root.Get_HeightCanvas()), 1, -1);
   else
     canvas_->SetProjection();
   glMatrixMode(GL_MODELVIEW);
@@ -378,7 +381,7 @@ void TfrmGLMain::paintDiagram(float wholeCanvasScale) {
   glLoadIdentity();
   SetClearColor(0x808080);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glScalef(s, s, 1);
+  if (wholeCanvasScale <= 0) glScalef(s, s, 1);
   canvas_->CurPanel = glP;
   canvas_->LineScale = 1;
   canvas_->DrawScale = s;
@@ -418,34 +421,76 @@ std::vector<uint32_t> TfrmGLMain::RenderWholeCanvas(int& width, int& height) {
   const IxmlGLShema& root = Diagram().ShemaDoc;
   if (!root || !canvas_ || !glP->MakeOpenGLPanelCurrent()) return {};
   // At scale 1 unless a side exceeds what the GL can render into, or the image would take more
-  // than 32 million pixels (twice the largest layout's canvas); the texts keep their size.
+  // than 32 million pixels (twice the largest layout's canvas).
   constexpr double kLargestImage = 32e6;
   GLint largest[2] = {0, 0}, renderbuffer = 0;
   glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
   glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+  glP->MakeOpenGLPanelNotCurrent();
   const double limit = std::max(1, std::min({largest[0], largest[1], int(renderbuffer)}));
   const double wc = std::max(1u, root.Get_WidthCanvas()), hc = std::max(1u, root.Get_HeightCanvas());
-  const float scale = float(std::min({1.0, limit / wc, limit / hc, std::sqrt(kLargestImage / (wc * hc))}));
-  width = std::max(1, int(wc * scale));
-  height = std::max(1, int(hc * scale));
+  const double scale = std::min({1.0, limit / wc, limit / hc, std::sqrt(kLargestImage / (wc * hc))});
+  std::vector<uint32_t> pixels =
+      RenderCanvasAt(QSize(std::max(1, int(wc * scale)), std::max(1, int(hc * scale))));
+  if (!pixels.empty()) {
+    width = std::max(1, int(wc * scale));
+    height = std::max(1, int(hc * scale));
+  }
+  return pixels;
+}
+
+std::vector<uint32_t> TfrmGLMain::RenderCanvasAt(QSize size, QString* failure) {
+  const auto failed = [&](const QString& why) {
+    if (failure) *failure = why;
+    return std::vector<uint32_t>{};
+  };
+  const IxmlGLShema& root = Diagram().ShemaDoc;
+  if (!root || !canvas_) return failed(QStringLiteral("no diagram is open"));
+  if (size.isEmpty()) return failed(QStringLiteral("an empty picture"));
+  if (!glP->MakeOpenGLPanelCurrent())
+    return failed(QStringLiteral("the diagram panel has no OpenGL context"));
+  // Errors left by earlier calls are not this picture's.
+  for (int n = 0; n < 64 && glGetError() != GL_NO_ERROR; ++n) {
+  }
+  const int width = size.width(), height = size.height();
   std::vector<uint32_t> pixels;
-  if (glP->BeginOffscreenRendering(QSize(width, height))) {
+  QString why;
+  if (!glP->BeginOffscreenRendering(size)) {
+    why = QStringLiteral("no framebuffer of %1 x %2 pixels").arg(width).arg(height);
+  } else {
+    const double wc = std::max(1u, root.Get_WidthCanvas()), hc = std::max(1u, root.Get_HeightCanvas());
+    const float scale = float(std::min(width / wc, height / hc));
+    // The texts' glyphs at the picture's scale, unless the view's are the same; the view's lists
+    // stay the view's.
+    const auto* fonts = dynamic_cast<const TglFont*>(Diagram().Fonts);
+    const long resolution = std::max(1L, std::lround(96.0 * scale / std::max(1e-6f, root.Get_Scale())));
+    std::optional<ScopedScaledTexts> texts;
+    if (fonts && resolution != 96) {
+      if (!scaledTexts_) scaledTexts_ = std::make_unique<ScaledTexts>();
+      scaledTexts_->Prepare(*fonts, fonts->FontsDir, unsigned(resolution));
+      texts.emplace(*scaledTexts_);
+    }
     canvas_->CurPanel = glP;
-    paintDiagram(scale);
+    {
+      const ScopedViewCircleRims rims;
+      paintDiagram(scale);
+    }
     // Rows come bottom-up as BGRA bytes, which are 0xAARRGGBB words on this byte order.
     pixels.resize(size_t(width) * size_t(height));
-    std::vector<uint32_t> rows(pixels.size());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
-    for (int y = 0; y < height; ++y) {
-      const uint32_t* from = rows.data() + size_t(height - 1 - y) * size_t(width);
-      uint32_t* to = pixels.data() + size_t(y) * size_t(width);
-      for (int x = 0; x < width; ++x) to[x] = from[x] & 0xFFFFFFu;
-    }
+    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    for (int y = 0; y < height / 2; ++y)
+      std::swap_ranges(pixels.begin() + std::ptrdiff_t(y) * width,
+                       pixels.begin() + std::ptrdiff_t(y + 1) * width,
+                       pixels.begin() + std::ptrdiff_t(height - 1 - y) * width);
+    for (uint32_t& p : pixels) p &= 0xFFFFFFu;
+    if (texts) scaledTexts_->Write(pixels, width, height, wc, hc);
+    if (const GLenum error = glGetError(); error != GL_NO_ERROR)
+      why = QStringLiteral("OpenGL error 0x%1").arg(error, 4, 16, QLatin1Char('0'));
   }
   glP->EndOffscreenRendering();
   glP->MakeOpenGLPanelNotCurrent();
-  if (pixels.empty()) width = height = 0;
+  if (!why.isEmpty()) return failed(why);
   return pixels;
 }
 

@@ -27,6 +27,7 @@ class TfrmGLNav;
 class TfrmGLUserToolBar;
 class TfrmGLComment;
 class TfrmGLReference;
+class ScaledTexts;
 
 class TfrmGLMain;
 
@@ -75,9 +76,13 @@ class TfrmGLMain : public QMainWindow, public DiagramViews, public EditorHost {
   static void InitGL();
   void glPResize();
   void glPPaint();
-  // The whole canvas drawn offscreen in the panel's context at scale 1 (less when a side exceeds
-  // the GL's largest buffer), whatever the view shows: top-down rows of 0x00RRGGBB pixels, and the
-  // image's width and height. Empty without a context or a document.
+  // The whole canvas drawn offscreen in the panel's context onto an image of the given size,
+  // whatever the view shows: the canvas mapped onto the image, lines and texts scaled with it.
+  // Top-down rows of 0x00RRGGBB pixels; empty when the drawing failed (no document, no context, a
+  // framebuffer the GL refuses, a GL error), with the reason in failure.
+  std::vector<uint32_t> RenderCanvasAt(QSize size, QString* failure = nullptr);
+  // The same at scale 1 (less when a side exceeds the GL's largest buffer), and the image's width
+  // and height.
   std::vector<uint32_t> RenderWholeCanvas(int& width, int& height);
   void Timer1Timer();
   void FormKeyDown(int key, TShiftState shift);
@@ -178,8 +183,10 @@ class TfrmGLMain : public QMainWindow, public DiagramViews, public EditorHost {
   // diagram at once, and the repaint requested after it paints it again.
   bool fittingWindow_ = false;
   // The diagram's drawing of a paint, with the view's projection, or with the whole canvas over
-  // the viewport at the given scale (an offscreen render).
+  // the viewport, drawn at the given scale (an offscreen render).
   void paintDiagram(float wholeCanvasScale = 0);
+  // The texts at the scale of the last offscreen render.
+  std::unique_ptr<ScaledTexts> scaledTexts_;
   std::unique_ptr<TglCanvas> canvas_;
   QLabel* panels_[5] = {};
   QPointer<TfrmGLOptions> options_;

@@ -21,6 +21,7 @@ bool drawingWithoutLists = false;
 // Set by the feedback capture: asking the GL for its render mode at every compile costs more than
 // the compile.
 bool capturingFeedback = false;
+bool keepingViewRims = false;
 }  // namespace
 
 ScopedFeedbackCapture::ScopedFeedbackCapture() : previous_(capturingFeedback) {
@@ -29,6 +30,14 @@ ScopedFeedbackCapture::ScopedFeedbackCapture() : previous_(capturingFeedback) {
 
 ScopedFeedbackCapture::~ScopedFeedbackCapture() {
   capturingFeedback = previous_;
+}
+
+ScopedViewCircleRims::ScopedViewCircleRims() : previous_(keepingViewRims) {
+  keepingViewRims = true;
+}
+
+ScopedViewCircleRims::~ScopedViewCircleRims() {
+  keepingViewRims = previous_;
 }
 
 bool DrawingWithoutLists() {
@@ -74,6 +83,7 @@ struct Rim {
 };
 struct ScaledLists {
   float scale = std::nanf("");
+  float rimScale = std::nanf("");  // the scale the rims' segments are for
   std::map<ScaledValue, GLuint> names;
   std::vector<std::pair<GLuint, ScaledValue>> pending;  // referenced by the list being compiled
   std::map<RimKey, Rim> rims;
@@ -154,11 +164,18 @@ void prepareScaledLists(float scale) {
     lists->rims.clear();
     ++lists->rimGeneration;
   }
-  if (lists->scale == scale) return;
-  lists->scale = scale;
-  for (const auto& [value, name] : lists->names) defineScaledList(name, value, scale);
+  if (lists->scale != scale) {
+    lists->scale = scale;
+    for (const auto& [value, name] : lists->names) defineScaledList(name, value, scale);
+  }
+  // A picture drawn smaller than the view keeps the view's segments: the rims are not compiled
+  // for it and back again.
+  const float rimScale =
+      keepingViewRims && !std::isnan(lists->rimScale) ? std::max(lists->rimScale, scale) : scale;
+  if (lists->rimScale == rimScale) return;
+  lists->rimScale = rimScale;
   for (auto& [key, rim] : lists->rims)
-    if (CircleSegments(key.r, key.lineScale, scale) != rim.segments) defineRim(key, rim, scale);
+    if (CircleSegments(key.r, key.lineScale, rimScale) != rim.segments) defineRim(key, rim, rimScale);
 }
 
 // Set while a figure's list is compiled for rendering; the scaled values are then list calls.
@@ -199,7 +216,7 @@ bool compileAndExecute(GLuint list, const std::function<void(bool)>& body, bool 
   if (ScaledLists* lists = currentScaledLists()) {
     for (const auto& [name, value] : lists->pending) defineScaledList(name, value, scale);
     lists->pending.clear();
-    for (const auto& [key, rim] : lists->pendingRims) defineRim(key, *rim, scale);
+    for (const auto& [key, rim] : lists->pendingRims) defineRim(key, *rim, lists->rimScale);
     lists->pendingRims.clear();
   }
   glCallList(list);

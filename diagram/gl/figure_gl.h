@@ -37,6 +37,18 @@ void DrawCircleRim(float r, float lineScale, float drawScale, bool outline);
 // them are compiled again.
 constexpr size_t kMaxCircleRims = 1024;
 int CircleRimGeneration();
+// While one lives (a picture drawn smaller than the view), circles keep the segments the view's
+// scale gave their rims, which are then not compiled for the picture and again for the view.
+class ScopedViewCircleRims {
+ public:
+  ScopedViewCircleRims();
+  ~ScopedViewCircleRims();
+  ScopedViewCircleRims(const ScopedViewCircleRims&) = delete;
+  ScopedViewCircleRims& operator=(const ScopedViewCircleRims&) = delete;
+
+ private:
+  bool previous_;
+};
 
 // One selection handle: a square 6 screen pixels wide at (x, y), kept parallel to the screen in a
 // frame rotated by angle degrees; in pick mode in the pick colour of the part (pickCode >> 8).

@@ -22,6 +22,9 @@
 
 namespace {
 
+// Set while a caption is written into pixels in memory instead of the GL.
+const GlyphPixels* glyphTarget = nullptr;
+
 // A glyph drawn as a one-bit bitmap at the pen. The moves to and from the glyph's corner are
 // zero-sized glBitmap calls; Mesa drops such a call from a display list when its data pointer is
 // null, which stacks every glyph of a listed text at the text's start, so the moves always pass
@@ -47,6 +50,10 @@ class ListedBitmapGlyph : public FTGlyph {
 
   const FTPoint& Render(const FTPoint& pen, int) override {
     if (bits_.empty()) return advance_;
+    if (glyphTarget) {
+      write(*glyphTarget, pen);
+      return advance_;
+    }
     static const GLubyte unread = 0;
     const float dx = std::floor(pen.Xf() + float(left_));
     const float dy = std::floor(pen.Yf() - float(below_));
@@ -58,6 +65,22 @@ class ListedBitmapGlyph : public FTGlyph {
   }
 
  private:
+  // The glyph's set bits in the target's colour, placed as glBitmap places them.
+  void write(const GlyphPixels& t, const FTPoint& pen) const {
+    const int x0 = int(std::floor(t.x)) + int(std::floor(pen.Xf() + float(left_)));
+    const int y0 = int(std::floor(t.y)) + int(std::floor(pen.Yf() - float(below_)));
+    for (int row = 0; row < height_; ++row) {
+      const int y = y0 + row;  // from the bottom
+      if (y < 0 || y >= t.height) continue;
+      const GLubyte* bits = &bits_[size_t(row) * size_t(pitch_)];
+      uint32_t* line = t.pixels + size_t(t.height - 1 - y) * size_t(t.width);
+      for (int column = 0; column < width_; ++column) {
+        const int x = x0 + column;
+        if (x >= 0 && x < t.width && (bits[column / 8] & (0x80 >> (column % 8)))) line[x] = t.colour;
+      }
+    }
+  }
+
   FTPoint advance_;
   int width_ = 0, height_ = 0, pitch_ = 0, left_ = 0, below_ = 0;
   std::vector<GLubyte> bits_;
@@ -88,7 +111,26 @@ void TglFont::SelectFont(const QString& path, double size, int slot, bool loaded
     // A file that cannot be opened leaves a slot that draws nothing and measures 0 by 0.
     if (font->Error() != 0) font.reset();
   }
-  if (font) font->FaceSize(unsigned(std::max(1, FloatToInt(size))), 96);
+  if (font) font->FaceSize(unsigned(std::max(1, FloatToInt(size))), Resolution);
+}
+
+void TglFont::MirrorAt(const TglFontTable& from, const QString& fontsDir, unsigned resolution) {
+  const bool resized = resolution != Resolution;
+  Resolution = resolution;
+  Count = from.Count;
+  for (int slot = 0; slot < kSlots; ++slot) {
+    const TFontNS& want = from.Entries[size_t(slot)];
+    TFontNS& have = Entries[size_t(slot)];
+    if (slot >= from.Count || want.Name.isEmpty() || want.Name == kDeletedFontSlot) {
+      fonts_[size_t(slot)].reset();
+      have = want;
+      continue;
+    }
+    // A file that could not be opened is not tried again until the slot changes.
+    if (have.Name == want.Name && have.Size == want.Size && !resized) continue;
+    SelectFont(fontsDir + want.Name, want.Size, slot, have.Name == want.Name && fonts_[size_t(slot)]);
+    have = want;
+  }
 }
 
 FTFont* TglFont::BitmapFont(int slot) const {
@@ -107,6 +149,12 @@ double TglFont::TextWidth(int slot, const QString& caption) const {
   if (!font || caption.isEmpty()) return 0;
   const std::wstring text = caption.toStdWString();
   return double(font->Advance(text.c_str()));
+}
+
+void TglFont::RenderInto(int slot, const QString& caption, const GlyphPixels& target) const {
+  glyphTarget = &target;
+  Render(slot, caption);
+  glyphTarget = nullptr;
 }
 
 void TglFont::Render(int slot, const QString& caption) const {

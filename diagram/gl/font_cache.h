@@ -4,11 +4,21 @@
 
 #include <QHash>
 #include <array>
+#include <cstdint>
 #include <memory>
 
 #include "diagram/font_slots.h"
 
 class FTFont;
+
+// Pixels in memory a caption is written into: top-down rows of width 0x00RRGGBB words, the
+// caption's start at (x, y) counted from the bottom left, its glyphs in colour.
+struct GlyphPixels {
+  uint32_t* pixels = nullptr;
+  int width = 0, height = 0;
+  double x = 0, y = 0;
+  uint32_t colour = 0;
+};
 
 class TglFont : public TglFontTable {
  public:
@@ -18,16 +28,22 @@ class TglFont : public TglFontTable {
   TglFont& operator=(const TglFont&) = delete;
 
   // loaded false: opens the file into the slot; then renders the slot's font at truncate(size)
-  // points (at least 1) and 96 dots per inch.
+  // points (at least 1) and Resolution dots per inch.
   void SelectFont(const QString& path, double size, int slot, bool loaded) override;
+  // The slots of another cache (its fonts under fontsDir), rendered here at the given resolution:
+  // the texts of a picture drawn smaller than the view. Slots that already match are kept.
+  void MirrorAt(const TglFontTable& from, const QString& fontsDir, unsigned resolution);
   double FontHeight(int slot) const override;
   double TextWidth(int slot, const QString& caption) const override;
   // Draws the caption with the slot's font at the current raster position.
   void Render(int slot, const QString& caption) const;
+  // The caption's glyphs written into pixels in memory, as Render would draw them there.
+  void RenderInto(int slot, const QString& caption, const GlyphPixels& target) const;
   // The slot's font, null when the slot has none or its file could not be opened.
   FTFont* BitmapFont(int slot) const;
 
   QString FontsDir;  // empty: the catalogue gives full paths
+  unsigned Resolution = 96;
 
  private:
   std::array<std::unique_ptr<FTFont>, kSlots> fonts_;

@@ -17,6 +17,8 @@ std::function<void(TglFigure& arrow)> PlaceArrowTexts;
 
 namespace {
 
+ScaledTexts* scaledTexts = nullptr;
+
 const IxmlGLShema& doc() {
   return Diagram().ShemaDoc;
 }
@@ -89,6 +91,8 @@ void TglText::Draw(bool pick, float, float) {
     SetColorAlpha(Node.Get_Font().Get_Color(), 100);
     if (DrawingWithoutLists()) {
       // Glyph bitmaps do not reach a vector file; the export writes the caption as text.
+    } else if (scaledTexts) {
+      scaledTexts->Note(*this);
     } else if (Selected || RebuildLists || Changed || ViewListStale) {
       RebuildLists = false;
       ListCompiled = true;
@@ -120,6 +124,43 @@ void TglText::Draw(bool pick, float, float) {
   Frame = TextFrameOf(position, ExtentWidth, ExtentHeight, frameMargin());
   if (!pick) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glPopMatrix();
+}
+
+void ScaledTexts::Prepare(const TglFontTable& view, const QString& fontsDir, unsigned resolution) {
+  fonts_.MirrorAt(view, fontsDir, resolution);
+  noted_.clear();
+}
+
+void ScaledTexts::Note(const TglText& text) {
+  const TxmlPoint position = text.Node.Get_Position();
+  const TColor c = text.Node.Get_Font().Get_Color();  // 0x00BBGGRR
+  noted_.push_back({text.Node.Get_Caption(), text.FontSlot, FloatToInt(position.Get_x()),
+                    FloatToInt(position.Get_y()), (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu)});
+}
+
+void ScaledTexts::Write(std::vector<uint32_t>& pixels, int width, int height, double canvasWidth,
+                        double canvasHeight) {
+  GlyphPixels target;
+  target.pixels = pixels.data();
+  target.width = width;
+  target.height = height;
+  for (const Noted& text : noted_) {
+    // Where the view's raster position of the text would fall in the picture.
+    target.x = text.x * width / canvasWidth;
+    target.y = text.y * height / canvasHeight;
+    target.colour = text.colour;
+    if (target.x >= 0 && target.x < width && target.y >= 0 && target.y < height)
+      fonts_.RenderInto(text.slot, text.caption, target);
+  }
+  noted_.clear();
+}
+
+ScopedScaledTexts::ScopedScaledTexts(ScaledTexts& texts) : previous_(scaledTexts) {
+  scaledTexts = &texts;
+}
+
+ScopedScaledTexts::~ScopedScaledTexts() {
+  scaledTexts = previous_;
 }
 
 void TglText::MoveTo(int x, int y, bool flag) {

@@ -4,9 +4,11 @@
 
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 #include "diagram/figure.h"
 #include "diagram/figure_geometry.h"
+#include "diagram/gl/font_cache.h"
 
 class TglText : public TglFigure {
  public:
@@ -64,6 +66,40 @@ inline bool TypeIntoText(TglText& text, QChar key) {
 }
 
 class TglCanvas;
+
+// The texts of a picture drawn at another scale than the view's (a recorded frame): their glyphs
+// come from fonts at that scale. While a ScopedScaledTexts lives, texts are not drawn but noted;
+// Write then puts their glyphs over the picture read back (one GL bitmap per text is what Mesa
+// draws slowest, and a frame shows every text of the canvas).
+class ScaledTexts {
+ public:
+  // The fonts follow the view's cache (its fonts under fontsDir) at the given resolution.
+  void Prepare(const TglFontTable& view, const QString& fontsDir, unsigned resolution);
+  void Note(const TglText& text);
+  // The noted texts over top-down 0x00RRGGBB pixels of width x height onto which the canvas
+  // (canvasWidth x canvasHeight) was drawn; the notes are then dropped.
+  void Write(std::vector<uint32_t>& pixels, int width, int height, double canvasWidth, double canvasHeight);
+
+ private:
+  struct Noted {
+    QString caption;
+    int slot = -1, x = 0, y = 0;
+    uint32_t colour = 0;
+  };
+  TglFont fonts_;
+  std::vector<Noted> noted_;
+};
+
+class ScopedScaledTexts {
+ public:
+  explicit ScopedScaledTexts(ScaledTexts& texts);
+  ~ScopedScaledTexts();
+  ScopedScaledTexts(const ScopedScaledTexts&) = delete;
+  ScopedScaledTexts& operator=(const ScopedScaledTexts&) = delete;
+
+ private:
+  ScaledTexts* previous_;
+};
 
 // Registers the text kind with the canvas's figure factory.
 void RegisterTextFigure();

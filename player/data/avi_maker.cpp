@@ -113,6 +113,24 @@ void TAviMaker::WriteAvi(int mode) {
   if (ShowSaveProgress) ShowSaveProgress(false);
 }
 
+bool TAviMaker::SaveWrittenFrames() {
+  if (!work_ || indexOffsets_.empty()) {
+    CloseWork();
+    return false;
+  }
+  try {
+    if (ShowSaveProgress) ShowSaveProgress(true);
+    Finish();
+  } catch (...) {
+    CloseWork();
+    if (ShowSaveProgress) ShowSaveProgress(false);
+    throw;
+  }
+  CloseWork();
+  if (ShowSaveProgress) ShowSaveProgress(false);
+  return true;
+}
+
 void TAviMaker::CloseWork() {
   if (work_) std::fclose(work_);
   work_ = nullptr;

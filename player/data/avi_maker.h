@@ -27,6 +27,9 @@ class TAviMaker {
   // 0: a new work file with the collected frames; 1: append them; 2: append them and save the
   // result to FileName (the work file is removed in every case).
   void WriteAvi(int mode);
+  // A recording cut short: saves the frames already written to FileName as mode 2 saves them and
+  // returns true; without any, removes the work file and returns false. Errors as mode 2's.
+  bool SaveWrittenFrames();
 
   // Row bytes of a bitmap row: (width x bits + 31) with its low five bits cleared, divided by 8.
   static int AlignedRowBytes(int width, int bits);

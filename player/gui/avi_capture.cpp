@@ -1,10 +1,11 @@
 #include "player/gui/avi_capture.h"
 
-#include <QImage>
 #include <QScreen>
 #include <algorithm>
+#include <stdexcept>
 
 #include "diagram/editor/editor_window.h"
+#include "player/gui/player_messages.h"
 
 CaptureRectangle DiagramCaptureRectangle(const TfrmGLMain& window) {
   const IxmlGLShema& root = Diagram().ShemaDoc;
@@ -24,35 +25,36 @@ QSize RecordedFrameSize(const TfrmGLMain& window) {
   return {std::max(1, int(wc * scale)), std::max(1, int(hc * scale))};
 }
 
-AviFrame CaptureDiagramFrame(TfrmGLMain& window, QSize size) {
+AviFrame CaptureDiagramFrame(TfrmGLMain& window, QSize size, QString* failure) {
   AviFrame frame;
   if (size.isEmpty()) size = RecordedFrameSize(window);
   frame.Width = size.width();
   frame.Height = size.height();
-  int width = 0, height = 0;
-  std::vector<uint32_t> pixels = window.RenderWholeCanvas(width, height);
-  if (pixels.empty()) {
-    frame.Pixels.assign(size_t(frame.Width) * size_t(frame.Height), 0);
-  } else if (width == frame.Width && height == frame.Height) {
-    frame.Pixels = std::move(pixels);
-  } else {
-    const QImage image(reinterpret_cast<const uchar*>(pixels.data()), width, height, width * 4,
-                       QImage::Format_RGB32);
-    const QImage scaled = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                              .convertToFormat(QImage::Format_RGB32);
-    frame.Pixels.resize(size_t(frame.Width) * size_t(frame.Height));
-    for (int y = 0; y < frame.Height; ++y) {
-      const auto* row = reinterpret_cast<const QRgb*>(scaled.constScanLine(y));
-      for (int x = 0; x < frame.Width; ++x) frame.Pixels[size_t(y) * frame.Width + x] = row[x] & 0xFFFFFF;
-    }
-  }
+  // Drawn at the frame's own size: a grown canvas is never drawn whole and scaled down after.
+  frame.Pixels = window.RenderCanvasAt(size, failure);
   return frame;
 }
 
 bool RecordAviFrame(TAviMaker& maker, TfrmGLMain& window, int recordedFrame, int frameCount,
-                    bool stopRequested) {
+                    bool stopRequested, QString* failure) {
   // Drawn offscreen: the diagram window need not come to the front (and cover the player).
-  maker.Bitmaps.push_back(CaptureDiagramFrame(window, QSize(maker.Width, maker.Height)));
+  QString why;
+  AviFrame frame = CaptureDiagramFrame(window, QSize(maker.Width, maker.Height), &why);
+  if (frame.Pixels.empty()) {
+    // Never a blank frame in the video: the recording ends with what it holds.
+    QString kept;
+    try {
+      kept = maker.SaveWrittenFrames()
+                 ? QString::fromLatin1(kFramesKeptText)
+                       .arg(QString::fromStdString(maker.FileName), QString::number(maker.FramePosition))
+                 : QString::fromLatin1(kNoVideoText);
+    } catch (const std::exception& error) {
+      kept = QString::fromLatin1(kVideoNotSavedText).arg(QString::fromUtf8(error.what()));
+    }
+    if (failure) *failure = QString::fromLatin1(kFrameNotDrawnText).arg(recordedFrame).arg(why, kept);
+    return true;
+  }
+  maker.Bitmaps.push_back(std::move(frame));
   const int mode = AviModeOfFrame(recordedFrame, frameCount, stopRequested);
   maker.WriteAvi(mode);
   return mode == 2;

@@ -22,3 +22,10 @@ inline constexpr const char* kNoPrinterText = "No printer is installed.";
 inline constexpr const char* kPrinterUnavailableText = "Print: the printer cannot be opened.";
 inline constexpr const char* kCannotWriteTextStart = "Cannot write file \"";
 inline constexpr const char* kCannotWriteTextEnd = "\". ";
+// A recorded frame that could not be drawn (%1 its number, %2 the reason, %3 what became of the
+// video: one of the three texts after it).
+inline constexpr const char* kFrameNotDrawnText =
+    "Frame %1 of the video could not be drawn (%2). The recording stopped: %3";
+inline constexpr const char* kFramesKeptText = "\"%1\" holds the %2 frames recorded before it.";
+inline constexpr const char* kNoVideoText = "no frame was recorded before it, so no video was written.";
+inline constexpr const char* kVideoNotSavedText = "the frames recorded before it could not be saved (%1).";

@@ -607,5 +607,12 @@ void TfrmGLPlayer::captureStep() {
   RecordedFrame = Timer1->Tag;
   // The saving write stops the timer first, so that a failed save is reported once.
   if (AviModeOfFrame(RecordedFrame, FrameCount, StopRequested) == 2) Timer1->SetEnabled(false);
-  if (RecordAviFrame(*AviMaker, *main_, RecordedFrame, FrameCount, StopRequested)) Recording = false;
+  QString failure;
+  if (RecordAviFrame(*AviMaker, *main_, RecordedFrame, FrameCount, StopRequested, &failure))
+    Recording = false;
+  if (failure.isEmpty()) return;
+  // A frame that could not be drawn stops the play as the stop button does, before the message.
+  BitBtn7Click();
+  Timer1->SetEnabled(false);
+  ShowMessage(failure.toStdString(), kNoCaption, MsgIcon::Warning);
 }

@@ -13,7 +13,10 @@
 #include <QTimer>
 #include <cmath>
 
+#include <GL/gl.h>
+
 #include "diagram/editor/editor_window.h"
+#include "diagram/gl/opengl_panel.h"
 #include "diagram/gl/shapes.h"
 #include "diagram/gl/text_figure.h"
 #include "platform/dialogs.h"
@@ -274,6 +277,70 @@ TEST_F(PlayerAviRecording, AFailedSaveIsReportedOnceAndStopsTheTimer) {
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].request.text, "Could not create Video Stream");
   EXPECT_FALSE(progress->isVisible());
+}
+
+// A frame the GL cannot draw (wider than its largest framebuffer) is never stored blank: the play
+// stops as the stop button stops it, with a message, and the video holds the frames recorded
+// before it; a first frame that fails leaves no video.
+TEST_F(PlayerAviRecording, AFrameThatCannotBeDrawnStopsTheRecordingWithAMessage) {
+  click("BitBtn4", scheme.toStdString());
+  click("BitBtn1", testenv::SourceDir() + "/examples/Vistor/pathway.plt");
+  GLint largest = 0;
+  ASSERT_TRUE(window->glP->MakeOpenGLPanelCurrent());
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest);
+  window->glP->MakeOpenGLPanelNotCurrent();
+  ASSERT_GT(largest, 0);
+  struct Case {
+    const char* video;
+    int goodFrames;
+    const char* kept;
+  };
+  for (const Case& c : {Case{"cut.avi", 2, "\"%1\" holds the 2 frames recorded before it."},
+                        Case{"none.avi", 0, "no frame was recorded before it, so no video was written."}}) {
+    SCOPED_TRACE(c.video);
+    const QString video = dir + "/" + c.video;
+    click("BitBtn3", video.toStdString());
+    edit(10)->setText("2");  // 10 frames
+    edit(14)->setText("5");
+    QTest::mouseClick(player->findChild<QPushButton*>("BitBtn2"), Qt::LeftButton);
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().request.text;
+    for (int f = 1; f <= c.goodFrames; ++f) ASSERT_TRUE(timer().Fire());
+    player->AviMaker->Width = largest + 1;
+    ASSERT_TRUE(timer().Fire());
+    EXPECT_FALSE(timer().Enabled());
+    EXPECT_FALSE(player->Recording);
+    EXPECT_EQ(player->Timer1->Tag, 0);
+    EXPECT_TRUE(player->findChild<QPushButton*>("BitBtn2")->isEnabled());
+    EXPECT_FALSE(player->findChild<QPushButton*>("BitBtn7")->isEnabled());
+    EXPECT_FALSE(progress->isVisible());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].request.text,
+              QStringLiteral("Frame %1 of the video could not be drawn (no framebuffer of %2 x 400 pixels). "
+                             "The recording stopped: %3")
+                  .arg(c.goodFrames + 1)
+                  .arg(largest + 1)
+                  .arg(QString::fromLatin1(c.kept).arg(video))
+                  .toStdString());
+    dialogs.messages.clear();
+    if (c.goodFrames == 0) {
+      EXPECT_FALSE(QFile::exists(video));
+      continue;
+    }
+    // The frames before it, drawn: the canvas's white just inside its outline's corners.
+    const std::string avi = testenv::ReadFile(video.toStdString());
+    const AviLayout layout = WalkAvi(avi);
+    EXPECT_EQ(layout.totalFrames, uint32_t(c.goodFrames));
+    EXPECT_EQ(layout.width, 640u);
+    EXPECT_EQ(layout.height, 400u);
+    ASSERT_EQ(layout.frameChunks.size(), size_t(c.goodFrames));
+    for (const size_t chunk : layout.frameChunks) {
+      ASSERT_EQ(Le32(avi, chunk + 4), 640u * 2 * 400);
+      for (const size_t at : {4 * 1280 + 4 * 2, 395 * 1280 + 635 * 2}) {
+        const size_t p = chunk + 8 + at;
+        EXPECT_EQ(uint8_t(avi[p]) | uint8_t(avi[p + 1]) << 8, 0x7FFF) << at;
+      }
+    }
+  }
 }
 
 TEST_F(PlayerAviRecording, CancelledTargetLeavesRecordingAsItWas) {
