@@ -102,15 +102,12 @@ void TAviMaker::WriteAvi(int mode) {
   }
   try {
     WriteFrames(mode);
-    if (ShowSaveProgress) ShowSaveProgress(true);
-    Finish();
   } catch (...) {
     CloseWork();
     if (ShowSaveProgress) ShowSaveProgress(false);
     throw;
   }
-  CloseWork();
-  if (ShowSaveProgress) ShowSaveProgress(false);
+  FinishWithProgress();
 }
 
 bool TAviMaker::SaveWrittenFrames() {
@@ -118,6 +115,11 @@ bool TAviMaker::SaveWrittenFrames() {
     CloseWork();
     return false;
   }
+  FinishWithProgress();
+  return true;
+}
+
+void TAviMaker::FinishWithProgress() {
   try {
     if (ShowSaveProgress) ShowSaveProgress(true);
     Finish();
@@ -128,7 +130,6 @@ bool TAviMaker::SaveWrittenFrames() {
   }
   CloseWork();
   if (ShowSaveProgress) ShowSaveProgress(false);
-  return true;
 }
 
 void TAviMaker::CloseWork() {

@@ -54,6 +54,8 @@ class TAviMaker {
  private:
   void WriteFrames(int mode);
   void Finish();
+  // Finish with the save progress shown, the work file closed whatever happens.
+  void FinishWithProgress();
   void CloseWork();
   std::vector<uint8_t> Encode(const AviFrame& frame) const;
 
