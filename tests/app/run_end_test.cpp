@@ -221,7 +221,7 @@ TEST_F(RunEndTest, TheEvaluationCountButtonStopsTheRunningFit) {
     std::string text = testenv::ReadFile(path);
     for (const auto& [from, to] :
          {std::pair<std::string, std::string>{"V[1] = k*A;",
-                                              "n = 0;\nwhile (n < 200000) { n = n + 1; }\nV[1] = k*A;"},
+                                              "n = 0;\nwhile (n < 2000000) { n = n + 1; }\nV[1] = k*A;"},
           {"B = 0;", "B = 0;\nn = 0;"}}) {
       const size_t at = text.find(from);
       ASSERT_NE(at, std::string::npos) << from;
