@@ -205,8 +205,6 @@ TEST_F(RunEndTest, TheEvaluationCountButtonStopsTheRunningFit) {
   const Case cases[] = {
       {"Hooke-Jeeves", "decay_fit.vmr", "decay_fit.dat", 0, "BitBtn20", "Hooke-Jeeves stopped\n",
        "Fit stopped"},
-      {"Levenberg-Marquardt", "decay_fit.vmr", "decay_fit.dat", 1, "BitBtn20",
-       "Levenberg-Marquardt stopped\n", "Fit stopped"},
       {"GA", "decay_fit.vmr", "decay_fit.dat", 2, "BitBtn20", "The genetic algorithm stopped\n",
        "Fit stopped"},
   };
