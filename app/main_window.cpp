@@ -158,12 +158,12 @@ TfrmMain::TfrmMain(ElementsModelData& elements, const AppWindows& windows, QWidg
   connect(showGreyedPages_, &QTimer::timeout, this, [this] { ShowPages(); });
   connect(session_, &RunSession::runOpened, this, [this] {
     PageControl1->setUpdatesEnabled(false);
-    PageControl1->setEnabled(false);
+    GreyPagesForRun(true);
     showGreyedPages_->start();
     Timer1->start();
   });
   connect(session_, &RunSession::runClosed, this, [this] {
-    PageControl1->setEnabled(true);
+    GreyPagesForRun(false);
     showGreyedPages_->stop();
     ShowPages();
     Timer1->stop();
@@ -196,6 +196,32 @@ TfrmMain::TfrmMain(ElementsModelData& elements, const AppWindows& windows, QWidg
   // FormCreate
   ResetParserErrors();
   ResetNestedFitList();
+}
+
+void TfrmMain::GreyPagesForRun(bool grey) {
+  if (!grey) {
+    for (const QPointer<QWidget>& widget : greyedForRun_)
+      if (widget) widget->setEnabled(true);
+    greyedForRun_.clear();
+    return;
+  }
+  // Every control beside the way from the pages down to the button is greyed; those greyed
+  // already stay as they are at the run's end.
+  QWidget* keep = view_->widget("BitBtn50");
+  if (!keep || !PageControl1->isAncestorOf(keep)) {
+    if (!PageControl1->testAttribute(Qt::WA_ForceDisabled)) greyedForRun_.emplace_back(PageControl1);
+    PageControl1->setEnabled(false);
+    return;
+  }
+  for (QWidget* kept = keep; kept != PageControl1; kept = kept->parentWidget()) {
+    for (QObject* child : kept->parentWidget()->children()) {
+      auto* sibling = qobject_cast<QWidget*>(child);
+      if (!sibling || sibling == kept || sibling->isWindow() || sibling->testAttribute(Qt::WA_ForceDisabled))
+        continue;
+      greyedForRun_.emplace_back(sibling);
+      sibling->setEnabled(false);
+    }
+  }
 }
 
 void TfrmMain::ShowPages() {

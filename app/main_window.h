@@ -138,6 +138,10 @@ class TfrmMain : public QMainWindow {
   RunCommandsController* runCommands_ = nullptr;  // owned as a child of the window
   QTimer* Timer1 = nullptr;
   QTimer* showGreyedPages_ = nullptr;  // a run's greyed pages are drawn when it fires
+  // The controls of the pages greyed for a run, given back at its end: all but the fitter page's
+  // evaluation-count button, which stops the running fit.
+  std::vector<QPointer<QWidget>> greyedForRun_;
+  void GreyPagesForRun(bool grey);
   // Draws the pages again after a run held their repaints back.
   void ShowPages();
   long long runStartTime_ = 0;

@@ -68,7 +68,7 @@ RunCommandsController::RunCommandsController(const FeatureContext& context, RunC
   context_.bind("BitBtn3", [this] { Stop(); });
   context_.bind("SpeedButton6", [this] { Stop(); });
   context_.bind("BitBtn7", [this] { Pause(); });
-  context_.bind("BitBtn50", [this] { StopOutput(); });
+  context_.bind("BitBtn50", [this] { StopFit(); });
   context_.bind("BitBtn4", [this] { TogglePlotting(); });
   context_.bind("SpeedButton9", [this] { ShowResults(); });
   context_.bind("SpeedButton10", [this] { CloseResults(); });
@@ -222,8 +222,8 @@ void RunCommandsController::Pause() {
   ShowMessage("Velmora paused", "Press OK to Resume");
 }
 
-void RunCommandsController::StopOutput() {
-  session_.Control().requestOutputStop();
+void RunCommandsController::StopFit() {
+  session_.RequestFitStop();
 }
 
 void RunCommandsController::TogglePlotting() {

@@ -30,7 +30,7 @@ class RunCommandsController : public QObject {
   void RunOnActivePage();
   void Stop();            // BitBtn3, SpeedButton6
   void Pause();           // BitBtn7
-  void StopOutput();      // BitBtn50
+  void StopFit();         // BitBtn50: the running fit's own Stop
   void TogglePlotting();  // BitBtn4
   // "Edit and View": show, close, keep on top (SpeedButton9, 10, 11).
   void ShowResults();

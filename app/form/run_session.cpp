@@ -244,6 +244,7 @@ RunOutcome RunSession::RunWithChart(const SolverCommand& c, int modelContext) {
   if (!ReadyToRun()) return RunOutcome::NoModel;
   if (formToModel_ && formToModel_() == 1) return RunOutcome::FormRejected;
   BeginCommand();
+  fitRunning_ = c.id == SolverCommandId::Fit || c.id == SolverCommandId::Intervals;
   const TaskKind& kind = KindOfTask(c.taskCode);
   emit started({c.id, kind.chart, PlotSettings[kind.plotSet].XTitle, PlotSettings[kind.plotSet].YTitle,
                 MainFormState.StartSeriesNumber == 0 || c.alwaysClearChart});
@@ -283,6 +284,7 @@ RunOutcome RunSession::RunGenetic() {
   // The pages stay as they are; the commands that would disturb the run are refused, and Stop is
   // offered, as a run within its budget can go on for days.
   BeginCommand();
+  fitRunning_ = true;
   emit started({SolverCommandId::Genetic});
   const TaskResult result = run_genetic_fit_task(control_);
   const RunOutcome outcome = EndCommand(SolverCommandId::Genetic, result);
@@ -335,6 +337,7 @@ void RunSession::BeginCommand() {
 
 RunOutcome RunSession::EndCommand(SolverCommandId id, const TaskResult& result) {
   SetCommandRunning(false);
+  fitRunning_ = false;
   if (EndLongCommand(StoppedText(id), result.status == TaskStatus::Stopped)) return RunOutcome::Stopped;
   return result.status == TaskStatus::Failed ? RunOutcome::Failed : RunOutcome::Completed;
 }

@@ -104,6 +104,12 @@ class RunSession : public QObject, public EngineHost {
     control_.requestStop();
     if (Busy()) stopPressed_ = true;
   }
+  // The fit's own Stop (the fitter page's evaluation-count button): a running fit, of any method
+  // or the genetic algorithm's, ends as stopped, and says so as the fit reports it. Outside a fit
+  // it does nothing, so that no stop lingers into a later command that does not take it back.
+  void RequestFitStop() {
+    if (fitRunning_) control_.requestFitStop();
+  }
 
   // A long command other than the solver commands (the elementary modes, the LP solver, the
   // experimental data plot): Stop is offered until its end and no stop of an earlier run carries
@@ -213,6 +219,7 @@ class RunSession : public QObject, public EngineHost {
   bool runActive_ = false;
   bool commandRunning_ = false;
   bool stopPressed_ = false;  // Stop was pressed during the current command
+  bool fitRunning_ = false;   // the current command is a fit (the fit's own Stop applies)
   std::function<int()> formToModel_;
   std::function<void()> eventPump_;
   long long lastEventsMs_ = -1;

@@ -169,6 +169,8 @@ int fit_evaluate(FitRun& run, const double* a, double& f) {
   if (!violated) f = fit_objective(run, a);
   ++FitRunState.EvaluationCount;
   ++FitRunState.CallCount;
+  // An evaluation a stop cut short describes no point: the search ends without looking at its value.
+  if (!violated && FitRunState.LastEvaluationCut) return 1;
   if (f == 0.0) {
     FitRunState.ZeroReached = 1;
     std::copy(a, a + kFitParameterCapacity + 1, FitRunState.ZeroPoint);

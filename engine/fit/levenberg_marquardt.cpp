@@ -993,6 +993,11 @@ struct Search {
       const double before = f;
       for (int j = 1; j <= m; ++j) trial[j] = a[j] + d[j];
       const double fTrial = fit_objective(run, trial.data());
+      // A trial a stop cut short describes no point: it is never taken.
+      if (FitRunState.LastEvaluationCut) {
+        endWith(FitEnd::Stopped, "Levenberg-Marquardt stopped");
+        return false;
+      }
       const double actual = std::isfinite(fTrial) && f > 0 ? (f - fTrial) / f : -1.0;
       const double ratio = predicted > 0 ? actual / predicted : 0.0;
       const bool taken = ratio >= kAcceptedRatio && fTrial < f;
@@ -1057,6 +1062,11 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
   search.linearModel();
   for (int iteration = 1;; ++iteration) {
     if (search.end != FitEnd::None && !search.goesOnCentral() && !search.searchesKinks()) break;
+    // A stop ends the search before an objective it may have cut short is judged.
+    if (run.stopRequested()) {
+      search.endWith(FitEnd::Stopped, "Levenberg-Marquardt stopped");
+      break;
+    }
     DebugLogPrintf("%s %2d %17s %e %10s %e\n", "Iteration #", iteration, "chi-squared:", search.f,
                    "alamda:", search.lambda);
     if (search.f < t.MinimumDesired) {

@@ -55,6 +55,12 @@ int fit_profile_intervals(FitRun& run, const double* a, const double* steps, dou
           w[i] += side * phi * steps[i];
           moved = true;
           if (fit_evaluate(run, w, f)) {
+            // A probe that a stop cut short (or kept from running) measures nothing: the line
+            // keeps the last one measured.
+            if (run.stopRequested()) {
+              w[i] -= side * phi * steps[i];
+              f = before;
+            }
             limit = w[i];
             value = f;
             w[i] = a[i];

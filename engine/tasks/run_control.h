@@ -34,7 +34,9 @@ class RunControl {
   void requestStop() { flags_.solver = flags_.fit = flags_.output = 1; }
   // Ends the solver in progress without the fit's or the output's stop (a non-finite right-hand side).
   void requestSolverStop() { flags_.solver = 1; }
-  void requestOutputStop() { flags_.output = 1; }
+  // The fit's own Stop (the fitter page's evaluation-count button): the running fit ends as stopped,
+  // as on Stop, and the solver runs of its objective end with it.
+  void requestFitStop() { flags_.fit = 1; }
 
   // A run's start takes back the stops of an earlier run: the solver's and the output's always, the
   // fit's own where the runner says so.

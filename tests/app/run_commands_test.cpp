@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -270,7 +271,9 @@ TEST_F(RunCommandsTest, StopEndsALongRunWithThePointsSoFar) {
   QObject::connect(&poll, &QTimer::timeout, [&] {
     if (pointsAtStop >= 0 || !w.CommandRunning() || odeChart().totalPoints() == 0) return;
     EXPECT_TRUE(control("BitBtn3")->isEnabled());
-    EXPECT_FALSE(control<QTabWidget>("PageControl1")->isEnabled());
+    // The pages take no input (only the fitter's evaluation-count button stays live, to stop a fit).
+    EXPECT_FALSE(control<QTabWidget>("PageControl1")->tabBar()->isEnabled());
+    EXPECT_FALSE(control("BitBtn19")->isEnabled());
     pointsAtStop = odeChart().totalPoints();
     control("BitBtn3")->click();
   });

@@ -189,6 +189,80 @@ TEST_F(RunEndTest, AStoppedHookeJeevesFitSaysItStoppedAndTheCloseWaitsForStop) {
   expectIdle();
 }
 
+// The fitter page's evaluation-count button, clicked while a fit runs, ends that fit as STOP does,
+// whatever its method: the log and the status line say it stopped, nothing claims it finished or
+// converged, and no box reports another outcome. Clicked between runs it leaves the next fit alone.
+TEST_F(RunEndTest, TheEvaluationCountButtonStopsTheRunningFit) {
+  struct Case {
+    const char* name;
+    const char* example;
+    const char* dataFile;
+    int method;
+    const char* command;
+    const char* methodStopped;
+    const char* stoppedText;
+  };
+  const Case cases[] = {
+      {"Hooke-Jeeves", "decay_fit.vmr", "decay_fit.dat", 0, "BitBtn20", "Hooke-Jeeves stopped\n",
+       "Fit stopped"},
+      {"GA", "decay_fit.vmr", "decay_fit.dat", 2, "BitBtn20", "The genetic algorithm stopped\n",
+       "Fit stopped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Every right-hand side takes a loop of the model text, so that the fit lasts long enough to be
+    // clicked in its evaluations, and the click may cut one of its ODE runs short.
+    if (!program.MainWindow()) start();
+    if (ModelOpen) dialogs.messageAnswers.assign({MsgNo});
+    copyExample(c.dataFile);
+    const std::string path = copyExample(c.example);
+    std::string text = testenv::ReadFile(path);
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"V[1] = k*A;",
+                                              "n = 0;\nwhile (n < 2000000) { n = n + 1; }\nV[1] = k*A;"},
+          {"B = 0;", "B = 0;\nn = 0;"}}) {
+      const size_t at = text.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      text.replace(at, from.size(), to);
+    }
+    testenv::WriteFile(path, text);
+    openFile(path);
+    ASSERT_EQ(ModelOpen, 1);
+    dialogs.messages.clear();
+    w().View().setItemIndex("ComboBox2", c.method);
+    if (c.method == 2) {
+      writeGeneticParameters(1000000, 1000000);
+      w().View().setText("Edit70", "2000000000");
+    }
+    closeMessages();
+    // Between runs the click has nothing to stop.
+    click("BitBtn50");
+    bool pressed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (pressed || !w().RunActive() ||
+          std::string(MessageLogText()).find("Fitting Started") == std::string::npos)
+        return;
+      pressed = true;
+      click("BitBtn50");
+    });
+    poll.start(0);
+    click(c.command);
+    poll.stop();
+    ASSERT_TRUE(pressed) << "the fit ended before the button could be clicked";
+    const std::string log = MessageLogText();
+    EXPECT_NE(log.find(c.methodStopped), std::string::npos) << log;
+    EXPECT_NE(log.find("Fitting Stopped: Last call exit code="), std::string::npos) << log;
+    EXPECT_EQ(log.find("Fitting Finished"), std::string::npos) << log;
+    EXPECT_EQ(log.find("converged"), std::string::npos) << log;
+    EXPECT_NE(log.find(std::string(c.stoppedText) + "\n"), std::string::npos) << log;
+    EXPECT_EQ(statusLine(), c.stoppedText);
+    EXPECT_TRUE(dialogs.messages.empty()) << texts()[0];
+    expectIdle();
+    std::remove(PathJoin(WorkFolder(), "my.in").c_str());
+  }
+}
+
 // A genetic algorithm that its own parameter check refuses runs no evaluation and claims no finish:
 // the reason is in the log, which the Messages window shows.
 TEST_F(RunEndTest, ARefusedGeneticAlgorithmDoesNotSayItFinished) {
