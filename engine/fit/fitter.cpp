@@ -19,6 +19,7 @@
 #include "engine/fit/fit_messages.h"
 #include "engine/fit/fit_objective.h"
 #include "engine/fit/fit_state.h"
+#include "engine/fit/fit_statistics.h"
 #include "engine/fit/hooke_jeeves.h"
 #include "engine/fit/levenberg_marquardt.h"
 #include "engine/fit/nested_fit.h"

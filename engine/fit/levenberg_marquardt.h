@@ -15,10 +15,6 @@ int fit_levenberg_marquardt(FitRun& run, double* a);
 // The objective at a; fills the sensitivities J, the saved model values and residuals of every
 // compared point and M = 2 J^T J. The model, the work columns and the statistics are left at a.
 double fit_jacobian(FitRun& run, double* a);
-// The standard errors at a: fit_jacobian, M inverted, s_i = sqrt(f / df) * sqrt(2 (M^-1)_ii), into
-// FitRunState (df = used points - the numerical rank of M, 1 when not positive; parameters the data
-// cannot determine get none, and M is inverted over the determined directions). Returns f.
-double fit_standard_errors(FitRun& run, double* a);
 
 // The first-order test at an end point a of a method: with the parameters held that sit on a
 // bound the objective falls out of (or within the method's resolution of it: the difference step,
@@ -28,10 +24,6 @@ double fit_standard_errors(FitRun& run, double* a);
 // objective, or than the solvers' resolution leaves. Makes the sensitivities at a; returns the
 // names of the parameters along which the objective still falls (empty: passed).
 std::string fit_first_order_test(FitRun& run, double* a);
-
-// The numerical rank of M when the work columns hold the sensitivities of exactly a (the same
-// tolerance that names parameters "not determined"); -1 when they hold another point's.
-int fit_held_rank(FitRun& run, const double* a);
 
 // Gauss-Jordan elimination with full pivoting: a (n x n) becomes its inverse, b (n x m) the
 // solutions. 0, or 1 for a singular matrix (after the numerical library's error report).

@@ -9,6 +9,7 @@
 
 #include "core/util/messages.h"
 #include "engine/fit/fit_fixture.h"
+#include "engine/fit/fit_statistics.h"
 #include "engine/fit/levenberg_marquardt.h"
 #include "engine/tasks/headless_run.h"
 #include "engine/tasks/initial_value_fit_list.h"
