@@ -20,15 +20,6 @@ double fit_jacobian(FitRun& run, double* a);
 // cannot determine get none, and M is inverted over the determined directions). Returns f.
 double fit_standard_errors(FitRun& run, double* a);
 
-// The first-order test at an end point a of a method: with the parameters held that sit on a
-// bound the objective falls out of (or within the method's resolution of it: the difference step,
-// or the search's last step that the steps column holds), on a penalty's kink that neither side
-// lowers, or whose column is within the solvers' noise, a Gauss-Newton step over all the others
-// together (the penalties' slopes included) must remove no more than a vanishing share of the
-// objective, or than the solvers' resolution leaves. Makes the sensitivities at a; returns the
-// names of the parameters along which the objective still falls (empty: passed).
-std::string fit_first_order_test(FitRun& run, double* a);
-
 // The numerical rank of M when the work columns hold the sensitivities of exactly a (the same
 // tolerance that names parameters "not determined"); -1 when they hold another point's.
 int fit_held_rank(FitRun& run, const double* a);
