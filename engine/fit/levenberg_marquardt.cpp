@@ -11,6 +11,8 @@
 #include "core/store/model_settings.h"
 #include "core/store/numerical_library.h"
 #include "core/util/messages.h"
+#include "engine/fit/fit_end_test.h"
+#include "engine/fit/fit_linear_model.h"
 #include "engine/fit/fit_objective.h"
 #include "engine/fit/fit_state.h"
 #include "engine/fit/fit_statistics.h"
@@ -19,8 +21,6 @@
 #include "engine/ode/fit_hooks.h"
 #include "engine/tasks/optimization_options.h"
 #include "engine/tasks/run_control.h"
-
-namespace {
 
 // A step is taken when the objective falls by at least this share of the predicted reduction.
 constexpr double kAcceptedRatio = 1e-4;
@@ -37,11 +37,6 @@ constexpr double kDampedShare = 0.01;
 constexpr double kLambdaCeiling = 1e16;
 // A converged reduction that the damping alone made small is passed over at most this often.
 constexpr int kMostDeferrals = 50;
-// A kink of the penalties within a difference step is searched for where the slopes of the terms
-// beside the residuals to the two sides differ by more than this share, to this share of the step,
-// at most this often in one fit.
-constexpr double kKinkSlopeShare = 0.1;
-constexpr double kKinkResolution = 1e-6;
 constexpr int kMostKinkSearches = 10;
 // The damping starts here when the fitter page's "Lambda" is not a positive number.
 constexpr double kDefaultLambda = 1e-3;
@@ -67,20 +62,6 @@ double leastSquaresResidual(const FitRun& run, int p) {
   return w > 0 ? r / std::sqrt(w) : r;
 }
 
-// What the linear model of the objective at a point is made of besides M: the least-squares
-// residuals r and their columns J (point i, parameter j at i * m + j - 1, r(a + d) ~ r - J d); the
-// value `other0` of what the objective holds beside the residuals' sum of squares (the fit
-// conditions' penalties, the optimisation options' terms) and its slopes upwards and downwards
-// (1-based; measured to one side, or to both when asked, else the same); which columns are noise;
-// the sum of squares that the solvers' resolution leaves in the residuals; and per parameter how
-// near a bound or a kink counts as on it: its difference step, the method's resolution there.
-struct LinearModel {
-  std::vector<double> residuals, columns, up, down, resolution;
-  std::vector<char> noise;
-  double other0 = 0;
-  double noiseSS = 0;
-};
-
 // The sensitivities and M at a, whose objective f0 the caller has just evaluated (the model and the
 // work columns hold its values); returns f0. Every column comes from an evaluation at its probed
 // point, which lies inside the bounds. With `model`, also the parts of the linear model; with
@@ -89,8 +70,7 @@ struct LinearModel {
 // column whose parameter has room to both sides is a central difference (that same one more
 // evaluation): a forward difference's error, a share of the step of each column, can hide a
 // direction in which the columns nearly cancel, and so the descent that is left along it.
-double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model = nullptr,
-                       bool bothSides = false, bool central = false) {
+double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bool bothSides, bool central) {
   FitWorkColumnsRecord& work = run.work;
   const int m = run.activeCount();
   work.ensure(m);
@@ -230,75 +210,7 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model = n
   return f0;
 }
 
-// The linear model of the objective around the current point: the normal matrix alpha = J^T J and
-// beta = J^T r over the least-squares residuals (1-based, m x m) and their sum of squares; and the
-// step model's right-hand side g: half the objective's descent slope per parameter, the other
-// terms' slope (penalties) taken to the side the parameter would move. A parameter that neither
-// side lowers the objective along (a penalty's kink there) is held where it is.
-struct NormalEquations {
-  int m = 0;
-  std::vector<double> alpha, beta, g, resolution;
-  std::vector<char> kink, noise;
-  double residualSS = 0;
-  double noiseSS = 0;
-  double& at(int j, int k) { return alpha[static_cast<size_t>(j) * (m + 1) + k]; }
-  double at(int j, int k) const { return alpha[static_cast<size_t>(j) * (m + 1) + k]; }
-
-  NormalEquations(int count, const LinearModel& model)
-      : m(count), resolution(model.resolution), noise(model.noise), noiseSS(model.noiseSS) {
-    const std::vector<double>& r = model.residuals;
-    alpha.assign(static_cast<size_t>(m + 1) * (m + 1), 0.0);
-    beta.assign(static_cast<size_t>(m) + 1, 0.0);
-    g.assign(static_cast<size_t>(m) + 1, 0.0);
-    kink.assign(static_cast<size_t>(m) + 1, 0);
-    noise.resize(static_cast<size_t>(m) + 1, 0);
-    resolution.resize(static_cast<size_t>(m) + 1, 0.0);
-    for (size_t i = 0; i < r.size(); ++i) {
-      const double* row = model.columns.data() + i * m;
-      residualSS += r[i] * r[i];
-      for (int l = 1; l <= m; ++l) {
-        for (int k = 1; k <= l; ++k) at(l, k) += row[l - 1] * row[k - 1];
-        beta[l] += r[i] * row[l - 1];
-      }
-    }
-    for (int l = 2; l <= m; ++l)
-      for (int k = 1; k < l; ++k) at(k, l) = at(l, k);
-    for (int j = 1; j <= m; ++j) {
-      const double up = static_cast<int>(model.up.size()) > j ? model.up[j] : 0.0;
-      const double down = static_cast<int>(model.down.size()) > j ? model.down[j] : 0.0;
-      // Half the objective's slope to each side: f(a + t e_j) ~ f + 2 t rising, f(a - t e_j) ~ f - 2 t
-      // falling.
-      const double rising = -beta[j] + 0.5 * up, falling = -beta[j] + 0.5 * down;
-      const bool lowersUp = rising<0, lowersDown = falling> 0;
-      if (lowersUp && (!lowersDown || -rising >= falling))
-        g[j] = -rising;
-      else if (lowersDown)
-        g[j] = -falling;
-      else
-        kink[j] = up != down ? 1 : 0;
-    }
-  }
-  bool finite() const {
-    const auto ok = [](double v) { return std::isfinite(v); };
-    return std::all_of(alpha.begin(), alpha.end(), ok) && std::all_of(g.begin(), g.end(), ok) &&
-           std::isfinite(residualSS);
-  }
-  // The reduction of the objective that the linear model predicts for step d.
-  double predictedReduction(const std::vector<double>& d) const {
-    double linear = 0, quadratic = 0;
-    for (int j = 1; j <= m; ++j) {
-      linear += d[j] * g[j];
-      for (int k = 1; k <= m; ++k) quadratic += d[j] * at(j, k) * d[k];
-    }
-    return 2 * linear - quadratic;
-  }
-};
-
-// True when parameter j sits on a bound that the descent direction points out of: it stays there
-// for the step.
-bool heldAtBound(const FitParameterTableRecord& t, const double* a, int j, double direction) {
-  return (a[j] <= t.Lower[j] && direction < 0) || (a[j] >= t.Upper[j] && direction > 0);
-}
+namespace {
 
 // The damped step (alpha + lambda D) d = g over the parameters not held at a bound or a kink and
 // whose columns are more than noise, then cut back into the bounds. False when the system could not be
@@ -344,115 +256,6 @@ double scaledNorm(const std::vector<double>& scale, const double* v, int m) {
   return std::sqrt(sum);
 }
 
-// True when the largest cosine between the residuals and a sensitivity column of a parameter that
-// may still move is within the tolerance: no direction lowers the objective to first order.
-bool gradientVanishes(const FitParameterTableRecord& t, const NormalEquations& eq, const double* a,
-                      double tolerance) {
-  if (eq.residualSS == 0) return true;
-  double largest = 0;
-  for (int j = 1; j <= eq.m; ++j) {
-    if (eq.at(j, j) == 0 || eq.kink[j] || heldAtBound(t, a, j, eq.g[j])) continue;
-    largest = std::max(largest, std::fabs(eq.g[j]) / std::sqrt(eq.at(j, j) * eq.residualSS));
-  }
-  return largest <= tolerance;
-}
-
-// The parameter names held at a bound by the last linear model, for the end's message.
-std::string boundParameters(const FitParameterTableRecord& t, const NormalEquations& eq, const double* a) {
-  std::string names;
-  for (int j = 1; j <= eq.m; ++j)
-    if (heldAtBound(t, a, j, eq.g[j])) names += std::string(names.empty() ? "" : ", ") + t.Names[j];
-  return names;
-}
-
-// An end point passes the first-order test when a Gauss-Newton step over the parameters that may
-// move together (the penalties' slopes included) could remove at most this share of the objective.
-// It lies above what the forward differences' own error leaves at a minimum (a cosine of 1e-3
-// between the residuals and the columns' span).
-constexpr double kDescentShare = 1e-6;
-// Directions of the scaled normal matrix below this share of its largest eigenvalue are ones the
-// columns do not resolve: the step takes none of them.
-constexpr double kResolvedDirection = 1e-12;
-
-// True when parameter j of value v sits on a bound that the descent direction points out of, or
-// within the method's resolution there of it (`resolution`: its difference step, or a search's last
-// step), which no step of the method resolves.
-bool atBoundOutward(const FitParameterTableRecord& t, double v, int j, double direction, double resolution) {
-  const double gap = [&](double bound) {
-    return std::max({t.MinimumDesired, 1e-12 * std::max(1.0, std::fabs(bound)), resolution});
-  }(direction < 0 ? t.Lower[j] : t.Upper[j]);
-  return (direction < 0 && v <= t.Lower[j] + gap) || (direction > 0 && v >= t.Upper[j] - gap);
-}
-
-// The first-order test on the linear model at a, whose objective is f: parameters on a bound the
-// objective falls out of, on a penalty's kink that neither side lowers, or whose column is the
-// solvers' noise are held; over the others together, the reduction that the Gauss-Newton step
-// predicts must be within kDescentShare of the objective and above what the solvers' resolution
-// leaves in the residuals. Returns the names of the parameters that step moves (empty: passed);
-// `predicted` receives that step's predicted reduction (0 when there is none).
-std::string stillFalling(const FitParameterTableRecord& t, const NormalEquations& eq, const double* a,
-                         double f, double* predicted = nullptr) {
-  if (predicted) *predicted = 0;
-  std::vector<int> free;
-  for (int j = 1; j <= eq.m; ++j) {
-    if (!(eq.at(j, j) > 0) || eq.kink[j] || eq.noise[j]) continue;
-    const double resolution = eq.resolution[j];
-    if (atBoundOutward(t, a[j], j, eq.g[j], resolution)) continue;
-    if (eq.g[j] == 0 &&
-        (atBoundOutward(t, a[j], j, 1, resolution) || atBoundOutward(t, a[j], j, -1, resolution)))
-      continue;
-    free.push_back(j);
-  }
-  // The step x = alpha^+ g over the free parameters, by the eigenvectors of alpha scaled to unit
-  // diagonal (the parameters' units do not count), over the directions it resolves. A parameter
-  // within its resolution of a bound that this joint step would carry it towards is held there too
-  // (its own slope may point inwards while the step over correlated parameters leads out), and the
-  // step is made again over the others.
-  std::vector<double> x;
-  int n = 0;
-  for (;;) {
-    n = static_cast<int>(free.size());
-    if (n == 0) return {};
-    std::vector<double> scaled(static_cast<size_t>(n) * n), values, vectors;
-    for (int i = 0; i < n; ++i)
-      for (int k = 0; k < n; ++k)
-        scaled[static_cast<size_t>(i) * n + k] =
-            eq.at(free[i], free[k]) / std::sqrt(eq.at(free[i], free[i]) * eq.at(free[k], free[k]));
-    if (!std::all_of(scaled.begin(), scaled.end(), [](double v) { return std::isfinite(v); })) return {};
-    symmetricEigen(scaled, n, values, vectors);
-    const double largest = *std::max_element(values.begin(), values.end());
-    x.assign(static_cast<size_t>(n), 0.0);
-    for (int k = 0; k < n; ++k) {
-      if (!(values[k] > kResolvedDirection * largest)) continue;
-      double projection = 0;
-      for (int i = 0; i < n; ++i)
-        projection +=
-            vectors[static_cast<size_t>(i) * n + k] * eq.g[free[i]] / std::sqrt(eq.at(free[i], free[i]));
-      for (int i = 0; i < n; ++i) x[i] += vectors[static_cast<size_t>(i) * n + k] * projection / values[k];
-    }
-    std::vector<int> inside;
-    for (int i = 0; i < n; ++i)
-      if (x[i] == 0 || !atBoundOutward(t, a[free[i]], free[i], x[i], eq.resolution[free[i]]))
-        inside.push_back(free[i]);
-    if (inside.size() == free.size()) break;
-    free = inside;
-  }
-  double reduction = 0;
-  std::vector<double> share(static_cast<size_t>(n), 0.0);
-  for (int i = 0; i < n; ++i) {
-    share[i] = x[i] * eq.g[free[i]] / std::sqrt(eq.at(free[i], free[i]));
-    reduction += share[i];
-  }
-  const double scale = std::max(eq.residualSS, std::fabs(f));
-  if (!(reduction > kDescentShare * scale) || !(reduction > eq.noiseSS)) return {};
-  if (predicted) *predicted = reduction;
-  std::string names;
-  for (int i = 0; i < n; ++i)
-    if (std::fabs(share[i]) >= 0.01 * reduction)
-      names += std::string(names.empty() ? "" : ", ") + t.Names[free[i]];
-  return names.empty() ? std::string(t.Names[free[0]]) : names;
-}
-
 // The stop branch's lines: every parameter with the square root of its covariance entry scaled by
 // the root of the objective.
 void logBreak(const FitRun& run, const NormalEquations& eq, const double* a, double f) {
@@ -474,18 +277,6 @@ void logBreak(const FitRun& run, const NormalEquations& eq, const double* a, dou
 
 double fit_jacobian(FitRun& run, double* a) {
   return sensitivitiesAt(run, a, fit_objective(run, a));
-}
-
-std::string fit_first_order_test(FitRun& run, double* a) {
-  const int m = run.activeCount();
-  if (m == 0) return {};
-  LinearModel model;
-  const double f = sensitivitiesAt(run, a, fit_objective(run, a), &model, hasOtherTerms());
-  // The search's resolution is its last step as well (the steps column holds it).
-  const FitParameterTableRecord& t = run.parameters();
-  for (int j = 1; j <= m && j < static_cast<int>(model.resolution.size()); ++j)
-    if (std::isfinite(t.Steps[j])) model.resolution[j] = std::max(model.resolution[j], std::fabs(t.Steps[j]));
-  return stillFalling(t, NormalEquations(m, model), a, f);
 }
 
 int gaussj(double** a, int n, double** b, int m) {
@@ -611,11 +402,9 @@ struct Search {
     return true;
   }
 
-  // At an end where a penalty's kink lies within a difference step of the point (the slopes of the
-  // terms beside the residuals differ to its two sides), the linear model cannot see how near the
-  // kink the objective is least, and the steps end short of it: the objective is searched along each
-  // such parameter over its difference steps (golden sections, to kKinkResolution of the step), and
-  // when a lower point is found the method goes on from there (true).
+  // At an end where a penalty's kink lies within a difference step of the point, the objective is
+  // searched along each such parameter (fit_kink_search), and when a lower point is found the
+  // method goes on from there (true).
   int kinkSearches = 0;
   bool searchesKinks() {
     const bool converged = end == FitEnd::Converged || end == FitEnd::AtBound;
@@ -625,57 +414,7 @@ struct Search {
       return false;
     ++kinkSearches;
     linearModel(true);
-    if (run.stopRequested()) return false;
-    const FitParameterTableRecord& t = run.parameters();
-    const double f0 = f;
-    const std::vector<double> start(a, a + m + 1);
-    for (int j = 1; j <= m; ++j) {
-      const double up = model.up[j], down = model.down[j];
-      if (!(std::fabs(up - down) > kKinkSlopeShare * std::max(std::fabs(up), std::fabs(down)))) continue;
-      const double keep = a[j], h = std::fabs(differenceStep(run, j, keep));
-      double lo = std::max(std::min(t.Lower[j], t.Upper[j]), keep - h);
-      double hi = std::min(std::max(t.Lower[j], t.Upper[j]), keep + h);
-      double best = keep, fBest = f;
-      const auto at = [&](double x) {
-        trial.assign(a, a + kTableSize);
-        trial[j] = x;
-        const double v = fit_objective(run, trial.data());
-        if (std::isfinite(v) && v < fBest) {
-          fBest = v;
-          best = x;
-        }
-        return std::isfinite(v) ? v : HUGE_VAL;
-      };
-      constexpr double kGolden = 0.6180339887498949;
-      double x1 = hi - kGolden * (hi - lo), x2 = lo + kGolden * (hi - lo);
-      double f1 = at(x1), f2 = at(x2);
-      while (hi - lo > kKinkResolution * h && !run.stopRequested()) {
-        if (f1 <= f2) {
-          hi = x2;
-          x2 = x1;
-          f2 = f1;
-          x1 = hi - kGolden * (hi - lo);
-          f1 = at(x1);
-        } else {
-          lo = x1;
-          x1 = x2;
-          f1 = f2;
-          x2 = lo + kGolden * (hi - lo);
-          f2 = at(x2);
-        }
-      }
-      if (run.stopRequested()) return false;
-      a[j] = best;
-      f = fBest;
-    }
-    // A gain the method's own convergence test would call none is none here either.
-    if (!(f0 - f > OptimizationOptions.RelativeReductionTolerance * f0)) {
-      // Nothing lower: the point and its objective, the model and the work columns go back to
-      // where the search started (the end test makes its linear model there).
-      std::copy(start.begin() + 1, start.begin() + m + 1, a + 1);
-      f = fit_objective(run, a);
-      return false;
-    }
+    if (run.stopRequested() || !fit_kink_search(run, a, f, model, trial)) return false;
     f = fit_objective(run, a);
     linearModel();
     end = FitEnd::None;

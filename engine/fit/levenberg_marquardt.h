@@ -16,15 +16,6 @@ int fit_levenberg_marquardt(FitRun& run, double* a);
 // compared point and M = 2 J^T J. The model, the work columns and the statistics are left at a.
 double fit_jacobian(FitRun& run, double* a);
 
-// The first-order test at an end point a of a method: with the parameters held that sit on a
-// bound the objective falls out of (or within the method's resolution of it: the difference step,
-// or the search's last step that the steps column holds), on a penalty's kink that neither side
-// lowers, or whose column is within the solvers' noise, a Gauss-Newton step over all the others
-// together (the penalties' slopes included) must remove no more than a vanishing share of the
-// objective, or than the solvers' resolution leaves. Makes the sensitivities at a; returns the
-// names of the parameters along which the objective still falls (empty: passed).
-std::string fit_first_order_test(FitRun& run, double* a);
-
 // Gauss-Jordan elimination with full pivoting: a (n x n) becomes its inverse, b (n x m) the
 // solutions. 0, or 1 for a singular matrix (after the numerical library's error report).
 int gaussj(double** a, int n, double** b, int m);

@@ -1,0 +1,107 @@
+#pragma once
+// The linear model of the fit objective around a point, which Levenberg-Marquardt steps by and the
+// end test judges an end point with: the sensitivities made by difference steps, the normal
+// equations over the least-squares residuals and the slopes of the terms beside them.
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+class FitRun;
+
+// What the linear model of the objective at a point is made of besides M: the least-squares
+// residuals r and their columns J (point i, parameter j at i * m + j - 1, r(a + d) ~ r - J d); the
+// value `other0` of what the objective holds beside the residuals' sum of squares (the fit
+// conditions' penalties, the optimisation options' terms) and its slopes upwards and downwards
+// (1-based; measured to one side, or to both when asked, else the same); which columns are noise;
+// the sum of squares that the solvers' resolution leaves in the residuals; and per parameter how
+// near a bound or a kink counts as on it: its difference step, the method's resolution there.
+struct LinearModel {
+  std::vector<double> residuals, columns, up, down, resolution;
+  std::vector<char> noise;
+  double other0 = 0;
+  double noiseSS = 0;
+};
+
+// The sensitivities and M at a, whose objective f0 the caller has just evaluated (the model and the
+// work columns hold its values); returns f0. Every column comes from an evaluation at its probed
+// point, which lies inside the bounds. With `model`, also the parts of the linear model; with
+// `bothSides`, the slopes of the other terms are measured to both sides of a (one more
+// evaluation per parameter), where a kink of a penalty makes them differ. With `central`, every
+// column whose parameter has room to both sides is a central difference (that same one more
+// evaluation): a forward difference's error, a share of the step of each column, can hide a
+// direction in which the columns nearly cancel, and so the descent that is left along it.
+double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model = nullptr,
+                       bool bothSides = false, bool central = false);
+// The difference step of parameter j at value v (0 when the box leaves no room to move).
+double differenceStep(const FitRun& run, int j, double v);
+// True when the fit's objective holds terms beside the residuals (fit conditions' penalties, the
+// optimisation options' terms), whose slopes may differ to the two sides of a point.
+bool hasOtherTerms();
+// Eigenvalues and eigenvectors (columns of vectors) of the symmetric n x n matrix a (row-major,
+// destroyed) by cyclic Jacobi rotations.
+void symmetricEigen(std::vector<double>& a, int n, std::vector<double>& values, std::vector<double>& vectors);
+
+// The linear model of the objective around the current point: the normal matrix alpha = J^T J and
+// beta = J^T r over the least-squares residuals (1-based, m x m) and their sum of squares; and the
+// step model's right-hand side g: half the objective's descent slope per parameter, the other
+// terms' slope (penalties) taken to the side the parameter would move. A parameter that neither
+// side lowers the objective along (a penalty's kink there) is held where it is.
+struct NormalEquations {
+  int m = 0;
+  std::vector<double> alpha, beta, g, resolution;
+  std::vector<char> kink, noise;
+  double residualSS = 0;
+  double noiseSS = 0;
+  double& at(int j, int k) { return alpha[static_cast<size_t>(j) * (m + 1) + k]; }
+  double at(int j, int k) const { return alpha[static_cast<size_t>(j) * (m + 1) + k]; }
+
+  NormalEquations(int count, const LinearModel& model)
+      : m(count), resolution(model.resolution), noise(model.noise), noiseSS(model.noiseSS) {
+    const std::vector<double>& r = model.residuals;
+    alpha.assign(static_cast<size_t>(m + 1) * (m + 1), 0.0);
+    beta.assign(static_cast<size_t>(m) + 1, 0.0);
+    g.assign(static_cast<size_t>(m) + 1, 0.0);
+    kink.assign(static_cast<size_t>(m) + 1, 0);
+    noise.resize(static_cast<size_t>(m) + 1, 0);
+    resolution.resize(static_cast<size_t>(m) + 1, 0.0);
+    for (size_t i = 0; i < r.size(); ++i) {
+      const double* row = model.columns.data() + i * m;
+      residualSS += r[i] * r[i];
+      for (int l = 1; l <= m; ++l) {
+        for (int k = 1; k <= l; ++k) at(l, k) += row[l - 1] * row[k - 1];
+        beta[l] += r[i] * row[l - 1];
+      }
+    }
+    for (int l = 2; l <= m; ++l)
+      for (int k = 1; k < l; ++k) at(k, l) = at(l, k);
+    for (int j = 1; j <= m; ++j) {
+      const double up = static_cast<int>(model.up.size()) > j ? model.up[j] : 0.0;
+      const double down = static_cast<int>(model.down.size()) > j ? model.down[j] : 0.0;
+      // Half the objective's slope to each side: f(a + t e_j) ~ f + 2 t rising, f(a - t e_j) ~ f - 2 t
+      // falling.
+      const double rising = -beta[j] + 0.5 * up, falling = -beta[j] + 0.5 * down;
+      const bool lowersUp = rising<0, lowersDown = falling> 0;
+      if (lowersUp && (!lowersDown || -rising >= falling))
+        g[j] = -rising;
+      else if (lowersDown)
+        g[j] = -falling;
+      else
+        kink[j] = up != down ? 1 : 0;
+    }
+  }
+  bool finite() const {
+    const auto ok = [](double v) { return std::isfinite(v); };
+    return std::all_of(alpha.begin(), alpha.end(), ok) && std::all_of(g.begin(), g.end(), ok) &&
+           std::isfinite(residualSS);
+  }
+  // The reduction of the objective that the linear model predicts for step d.
+  double predictedReduction(const std::vector<double>& d) const {
+    double linear = 0, quadratic = 0;
+    for (int j = 1; j <= m; ++j) {
+      linear += d[j] * g[j];
+      for (int k = 1; k <= m; ++k) quadratic += d[j] * at(j, k) * d[k];
+    }
+    return 2 * linear - quadratic;
+  }
+};
