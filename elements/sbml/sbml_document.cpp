@@ -139,42 +139,49 @@ FileShape scanFile(const std::string& path) {
   return scanText(text);
 }
 
-bool holdsNotANumber(const ASTNode_t* math) {
-  if (!math) return false;
-  if (ASTNode_isNaN(math)) return true;
+// The first number of the maths that is not finite: its refusal's format, or null. The model
+// language has no such numbers, and a stand-in (0, or the largest double for infinity) would give
+// inf - inf or 0 x inf a value in silence.
+const char* nonFinite(const ASTNode_t* math) {
+  if (!math) return nullptr;
+  if (ASTNode_isNaN(math)) return kSbmlNotANumberMathFormat;
+  if (ASTNode_isInfinity(math) || ASTNode_isNegInfinity(math)) return kSbmlInfinityMathFormat;
   for (unsigned k = 0; k < ASTNode_getNumChildren(math); ++k)
-    if (holdsNotANumber(ASTNode_getChild(math, k))) return true;
-  return false;
+    if (const char* format = nonFinite(ASTNode_getChild(math, k))) return format;
+  return nullptr;
 }
 
 // The maths the model text is built from, read before the converters copy function bodies and
-// initial values elsewhere: a notanumber there would become a number of the model text.
-std::string notANumberInMaths(const Model_t* model) {
+// initial values elsewhere: a notanumber or an infinity there would become a number of the model
+// text.
+std::string nonFiniteInMaths(const Model_t* model) {
   Model_t* m = const_cast<Model_t*>(model);
-  auto refusal = [](const char* element, const char* id, const char* part) {
-    return FormatText(kSbmlNotANumberMathFormat, element, id && *id ? id : "(no id)", part);
+  auto refusal = [](const char* format, const char* element, const char* id, const char* part) {
+    return FormatText(format, element, id && *id ? id : "(no id)", part);
   };
   for (unsigned i = 0; i < Model_getNumFunctionDefinitions(m); ++i) {
     const FunctionDefinition_t* f = Model_getFunctionDefinition(m, i);
-    if (holdsNotANumber(FunctionDefinition_getMath(f)))
-      return refusal("function definition", FunctionDefinition_getId(f), "body");
+    if (const char* format = nonFinite(FunctionDefinition_getMath(f)))
+      return refusal(format, "function definition", FunctionDefinition_getId(f), "body");
   }
   for (unsigned i = 0; i < Model_getNumInitialAssignments(m); ++i) {
     const InitialAssignment_t* a = Model_getInitialAssignment(m, i);
-    if (holdsNotANumber(InitialAssignment_getMath(a)))
-      return refusal("initial assignment of", InitialAssignment_getSymbol(a), "maths");
+    if (const char* format = nonFinite(InitialAssignment_getMath(a)))
+      return refusal(format, "initial assignment of", InitialAssignment_getSymbol(a), "maths");
   }
   for (unsigned i = 0; i < Model_getNumRules(m); ++i) {
     const Rule_t* r = Model_getRule(m, i);
-    if (!holdsNotANumber(Rule_getMath(r))) continue;
-    if (Rule_isAlgebraic(r)) return refusal("algebraic rule", std::to_string(i + 1).c_str(), "maths");
-    return refusal(Rule_isRate(r) ? "rate rule of" : "assignment rule of", Rule_getVariable(r), "maths");
+    const char* format = nonFinite(Rule_getMath(r));
+    if (!format) continue;
+    if (Rule_isAlgebraic(r)) return refusal(format, "algebraic rule", std::to_string(i + 1).c_str(), "maths");
+    return refusal(format, Rule_isRate(r) ? "rate rule of" : "assignment rule of", Rule_getVariable(r),
+                   "maths");
   }
   for (unsigned i = 0; i < Model_getNumReactions(m); ++i) {
     Reaction_t* reaction = Model_getReaction(m, i);
     const KineticLaw_t* law = Reaction_getKineticLaw(reaction);
-    if (law && holdsNotANumber(KineticLaw_getMath(law)))
-      return refusal("reaction", Reaction_getId(reaction), "kinetic law");
+    if (const char* format = law ? nonFinite(KineticLaw_getMath(law)) : nullptr)
+      return refusal(format, "reaction", Reaction_getId(reaction), "kinetic law");
   }
   return {};
 }
@@ -219,7 +226,7 @@ SbmlDocument LoadSbmlDocument(const std::string& path, std::string& reason, int 
     return refuse(reason, FormatText(kSbmlSpeciesFormat, Model_getNumSpecies(model), capacity), show);
   if (Model_getNumReactions(model) > capacity)
     return refuse(reason, FormatText(kSbmlReactionsFormat, Model_getNumReactions(model), capacity), show);
-  if (const std::string nan = notANumberInMaths(model); !nan.empty()) return refuse(reason, nan, show);
+  if (const std::string bad = nonFiniteInMaths(model); !bad.empty()) return refuse(reason, bad, show);
   return document;
 }
 
@@ -243,10 +250,16 @@ std::string notANumber(Model_t* model) {
   auto refusal = [](const char* element, const char* id, const char* attribute) {
     return FormatText(kSbmlNotANumberFormat, element, id && *id ? id : "(no id)", attribute);
   };
+  // A compartment's size divides its species' amounts and rates: an infinite one has no value the
+  // model could use either (the initial-assignment converter leaves 1/0 there as INF).
   for (unsigned i = 0; i < Model_getNumCompartments(model); ++i) {
     const Compartment_t* c = Model_getCompartment(model, i);
-    if (Compartment_isSetSize(c) && std::isnan(Compartment_getSize(c)) && !given(Compartment_getId(c)))
-      return refusal("compartment", Compartment_getId(c), "size");
+    const double size = Compartment_getSize(c);
+    if (!Compartment_isSetSize(c) || std::isfinite(size) || given(Compartment_getId(c))) continue;
+    const char* id = Compartment_getId(c);
+    if (std::isnan(size)) return refusal("compartment", id, "size");
+    return FormatText(kSbmlNotFiniteFormat, "compartment", id && *id ? id : "(no id)", "size",
+                      size > 0 ? "INF" : "-INF");
   }
   for (unsigned i = 0; i < Model_getNumSpecies(model); ++i) {
     const Species_t* s = Model_getSpecies(model, i);

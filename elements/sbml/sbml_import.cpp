@@ -54,7 +54,12 @@ void report(const char* format, Args... args) {
 StringList ImportedParameterNames;
 std::vector<double> ImportedParameterValues;
 
-struct ImportFailure {};
+// An import that stops early, with why it stopped.
+struct ImportFailure {
+  std::string why;
+};
+// Why the last import stopped early; empty when it did not.
+std::string ImportStopReason;
 
 std::string text(const char* s) {
   return s ? std::string(s) : std::string();
@@ -85,11 +90,15 @@ int appendTo(int slot, const std::string& addition) {
   return 1;
 }
 
+ImportFailure textFull(const char* text) {
+  return {FormatText("the %s would grow past %zu characters, the most it holds", text, kSlotLimit)};
+}
+
 void AppendInitialData(const std::string& s) {
-  if (appendTo(IniSlot(kContext), s) < 0) throw ImportFailure{};
+  if (appendTo(IniSlot(kContext), s) < 0) throw textFull("initial data");
 }
 void AppendModelText(const std::string& s) {
-  if (appendTo(RhsSlot(kContext), s) < 0) throw ImportFailure{};
+  if (appendTo(RhsSlot(kContext), s) < 0) throw textFull("model text");
 }
 
 void CollectNotes(SBase_t* element) {
@@ -178,11 +187,14 @@ struct Importer {
   std::map<std::string, double> referenceValues;
   // Those whose stoichiometry the rules give.
   std::set<std::string> variableReferences;
-  // By reaction number and species name (the pools designer orders the species anew): the signs
-  // and ids of such references, and the sum of the other references' stoichiometries. The matrix
+  // By species name (the pools designer orders the species anew) and reaction number: the signs and
+  // ids of such references, and the sum of the other references' stoichiometries. The matrix
   // holds the starting values of all, for the network and the export.
-  std::map<std::pair<int, std::string>, std::vector<std::pair<int, std::string>>> variableTerms;
-  std::map<std::pair<int, std::string>, double> fixedStoichiometry;
+  struct VariableTerms {
+    std::vector<std::pair<int, std::string>> references;
+    double fixed = 0;
+  };
+  std::map<std::string, std::map<int, VariableTerms>> variableTerms;
   std::set<std::string> variableSpecies;
   std::set<std::string> leftOutReported;
   // The identifier that names an SBML id in the model texts, and back.
@@ -241,8 +253,20 @@ struct Importer {
     return {};
   }
 
+  // The names that hold the arguments of the long forms of the maths (the hyperbolic functions):
+  // SbmlArg1, SbmlArg2 ... past those the texts name elements by.
+  int heldArguments = 0;
+  std::string heldArgument() {
+    std::string name;
+    do name = "SbmlArg" + std::to_string(++heldArguments);
+    while (idsOf.count(name));
+    return name;
+  }
+
   // The model-language text of an SBML formula: substance-only species stand for their amount.
-  std::string formulaText(const ASTNode_t* math, const std::string& where) {
+  // `held` receives the statements that must come before the formula's statement: they assign the
+  // arguments its long forms name.
+  std::string formulaText(const ASTNode_t* math, const std::string& where, std::string& held) {
     std::string missing;
     std::string text = MathToModelText(
         math,
@@ -251,7 +275,12 @@ struct Importer {
           const auto it = substanceOnly.find(id);
           return it == substanceOnly.end() ? ident(id) : "(" + ident(id) + "*" + ident(it->second) + ")";
         },
-        missing);
+        missing,
+        [&](const std::string& argument) {
+          const std::string name = heldArgument();
+          held += name + "=" + argument + ";\r\n";
+          return name;
+        });
     if (!missing.empty()) leftOut(missing, where);
     return text;
   }
@@ -272,6 +301,13 @@ struct Importer {
       } else {
         leftOut("algebraic rule " + std::to_string(k + 1), "the rules");
       }
+    }
+    // Nothing checks a constraint during a run.
+    for (unsigned k = 0; k < Model_getNumConstraints(model); ++k) {
+      const SBase_t* c = reinterpret_cast<const SBase_t*>(Model_getConstraint(model, k));
+      const std::string id =
+          SBase_isSetIdAttribute(c) ? text(SBase_getIdAttribute(c)) : std::to_string(k + 1);
+      report("SBML import: constraint %s is left out (constraints are not imported)\n", id.c_str());
     }
     // Depth first: each rule after the rules its formula names (the file has no cycles).
     std::set<std::string> placed, visiting;
@@ -341,19 +377,21 @@ struct Importer {
 
   // The statement that gives a rule's variable its value; empty for a flux rule without a reaction.
   std::string assignmentLine(const std::string& variable, const ASTNode_t* math, const std::string& where) {
-    const std::string f = formulaText(math, where);
+    std::string held;
+    const std::string f = formulaText(math, where, held);
     if (variable.find("V_flow_") != std::string::npos) {
       const int n = ParseFlowNumber(variable);
       if (n < 1) {
         report("SBML import: assignment rule for %s names no reaction and is skipped\n", variable.c_str());
         return {};
       }
-      return "V[" + std::to_string(n) + "]=" + f + ";\r\n";
+      return held + "V[" + std::to_string(n) + "]=" + f + ";\r\n";
     }
     // A substance-only species holds its concentration; the rule gives its amount.
     const auto it = substanceOnly.find(variable);
-    if (it != substanceOnly.end()) return ident(variable) + "=(" + f + ")/" + ident(it->second) + ";\r\n";
-    return ident(variable) + "=" + f + ";\r\n";
+    if (it != substanceOnly.end())
+      return held + ident(variable) + "=(" + f + ")/" + ident(it->second) + ";\r\n";
+    return held + ident(variable) + "=" + f + ";\r\n";
   }
 
   void numberStates() {
@@ -362,9 +400,8 @@ struct Importer {
       if (!isSpecies(variable)) stateEntries[variable] = ++dimension;
     if (dimension == 0) dimension = 1;  // one variable without dynamics, so a run has a state
     if (dimension > std::min(Store().networkDim, kModelTableLast)) {
-      report("SBML import: the model has %d state variables; the model holds at most %d\n", dimension,
-             std::min(Store().networkDim, kModelTableLast));
-      throw ImportFailure{};
+      throw ImportFailure{FormatText("the model has %d state variables; the model holds at most %d",
+                                     dimension, std::min(Store().networkDim, kModelTableLast))};
     }
   }
 
@@ -612,22 +649,23 @@ struct Importer {
       if (const char* sid = Reaction_getId(r); sid && *sid) reactionNumbers[sid] = i;
       lists.reactionIds.push_back(path.ReactionNames[i]);
       lists.reactionNames.push_back(text(Reaction_getName(r)));
+      // The whole stoichiometries of the reaction's fixed references, by compound.
+      std::vector<std::pair<int, double>> fixedHere;
       auto reference = [&](SpeciesReference_t* ref, double sign) {
         const int j = FindCompoundIndex(text(SpeciesReference_getSpecies(ref)));
         if (j < 0) {
-          report("SBML import: reaction %s names an unknown species %s\n", id.c_str(),
-                 text(SpeciesReference_getSpecies(ref)).c_str());
-          throw ImportFailure{};
+          throw ImportFailure{FormatText("reaction %s names an unknown species %s", id.c_str(),
+                                         text(SpeciesReference_getSpecies(ref)).c_str())};
         }
         const std::string refId = text(SpeciesReference_getId(ref));
         const bool variable = variableReferences.count(refId) != 0;
         if (variable) {
-          variableTerms[{i, path.CompoundNames[j]}].emplace_back(sign < 0 ? -1 : 1, refId);
+          variableTerms[path.CompoundNames[j]][i].references.emplace_back(sign < 0 ? -1 : 1, refId);
           variableSpecies.insert(path.CompoundNames[j]);
         }
         const double s = SpeciesReference_getStoichiometry(ref);
         const double t = std::trunc(std::isfinite(s) ? s : 0.0);
-        if (!variable) fixedStoichiometry[{i, path.CompoundNames[j]}] += sign * t;
+        if (!variable) fixedHere.emplace_back(j, sign * t);
         if (t != s && !variable)
           report("SBML import: stoichiometry %g of %s in reaction %s is cut to %g\n", s,
                  path.CompoundNames[j], id.c_str(), t);
@@ -636,6 +674,10 @@ struct Importer {
       };
       for (unsigned k = 0; k < Reaction_getNumReactants(r); ++k) reference(Reaction_getReactant(r, k), -1);
       for (unsigned k = 0; k < Reaction_getNumProducts(r); ++k) reference(Reaction_getProduct(r, k), 1);
+      if (!variableTerms.empty())
+        for (const auto& [j, t] : fixedHere)
+          if (const auto v = variableTerms.find(path.CompoundNames[j]); v != variableTerms.end())
+            if (const auto terms = v->second.find(i); terms != v->second.end()) terms->second.fixed += t;
       SBMLReactionMore more;
       more.reversible = Reaction_getReversible(r) != 0;
       more.fast = Reaction_getFast(r) != 0;
@@ -649,7 +691,7 @@ struct Importer {
   // Species that reactions do not change take no part in the pools; the pool values are defined
   // from the initial values rather than written rounded.
   void saveModelAndCreatePools() {
-    if (WriteModelFile() != 0) throw ImportFailure{};
+    if (WriteModelFile() != 0) throw ImportFailure{"the model file could not be written"};
     PathBlock& path = *Store().PATH;
     short** S = Store().NetworkMatrices->Stoichiometric;
     std::map<std::string, std::vector<short>> saved;
@@ -707,7 +749,7 @@ struct Importer {
     }
     if (ini.size() > kSlotLimit) {
       ShowMessage(kVelmoraMemory, kInitialDataBufferFull, MsgIcon::None, MsgOk | MsgCancel);
-      throw ImportFailure{};
+      throw textFull("initial data");
     }
     std::memcpy(Store().text(IniSlot(kContext)), ini.c_str(), ini.size() + 1);
   }
@@ -915,9 +957,11 @@ struct Importer {
         AppendModelText(
             assignmentLine(variable, Rule_getMath(assignmentRules[variable]), "the rule for " + variable));
     for (const auto& [variable, rule] : rateRules)
-      if (afterRates.count(variable) == static_cast<std::size_t>(needingRates))
-        AppendModelText("RATE_" + ident(variable) + "=" +
-                        formulaText(Rule_getMath(rule), "the rate rule for " + variable) + ";\r\n");
+      if (afterRates.count(variable) == static_cast<std::size_t>(needingRates)) {
+        std::string held;
+        const std::string f = formulaText(Rule_getMath(rule), "the rate rule for " + variable, held);
+        AppendModelText(held + "RATE_" + ident(variable) + "=" + f + ";\r\n");
+      }
   }
 
   void rateLaws() {
@@ -940,9 +984,10 @@ struct Importer {
           restore += ident(known) + " = " + numberText(remembered) + ";\r\n";
         }
       }
+      std::string held;
       const std::string formula =
-          formulaText(KineticLaw_getMath(law), "the kinetic law of " + text(Reaction_getId(reaction)));
-      AppendModelText("V[" + std::to_string(j) + "]=" + formula + ";\r\n" + restore);
+          formulaText(KineticLaw_getMath(law), "the kinetic law of " + text(Reaction_getId(reaction)), held);
+      AppendModelText(held + "V[" + std::to_string(j) + "]=" + formula + ";\r\n" + restore);
     }
   }
 
@@ -994,9 +1039,11 @@ struct Importer {
     std::set<std::string> seen;
     ASTNode_t* d = nameDerivative(compartment, seen);
     if (!d) return {};
-    const std::string text = "(" + formulaText(d, "the growth of compartment " + compartment) + ")";
+    // A derivative holds no hyperbolic function (none has a derivative here), so no argument is held.
+    std::string held;
+    const std::string text = "(" + formulaText(d, "the growth of compartment " + compartment, held) + ")";
     ASTNode_free(d);
-    return text;
+    return held.empty() ? text : std::string();
   }
 
   // The derivative of a species' concentration: the rates of its reactions per volume, or its rate
@@ -1008,15 +1055,18 @@ struct Importer {
     const SpeciesFacts& f = fact(i);
     std::string terms;
     bool any = false;
+    const auto ofSpecies = variableTerms.find(name);
     for (int j = 1; j <= path.N1; ++j) {
       // A stoichiometry that rules change multiplies the rate as the variable it is.
-      const auto variable = variableTerms.find({j, name});
-      if (variable != variableTerms.end())
-        for (const auto& [sign, id] : variable->second) {
+      const VariableTerms* variable = nullptr;
+      if (ofSpecies != variableTerms.end())
+        if (const auto it = ofSpecies->second.find(j); it != ofSpecies->second.end()) variable = &it->second;
+      if (variable)
+        for (const auto& [sign, id] : variable->references) {
           terms += (sign < 0 ? "-V[" : any ? "+V[" : "V[") + std::to_string(j) + "]*" + ident(id);
           any = true;
         }
-      const double s = variable != variableTerms.end() ? fixedStoichiometry[{j, name}] : S[j][i];
+      const double s = variable ? variable->fixed : S[j][i];
       if (std::fabs(s) < 1e-20) continue;
       if (s < 0) {
         terms += "-V[" + std::to_string(j) + "]";
@@ -1201,6 +1251,21 @@ void ConvertDocument(SBMLDocument_t* document) {
     report("SBML import: function definitions expanded where they are called: %s\n",
            joinIds(functions).c_str());
 
+  // An initial assignment without maths (Level 3 Version 2 allows one) assigns nothing: its symbol
+  // keeps the value its element states.
+  std::vector<std::string> empty;
+  for (unsigned k = 0; k < Model_getNumInitialAssignments(model);) {
+    InitialAssignment_t* a = Model_getInitialAssignment(model, k);
+    if (InitialAssignment_isSetMath(a)) {
+      ++k;
+      continue;
+    }
+    empty.push_back(text(InitialAssignment_getSymbol(a)));
+    InitialAssignment_free(Model_removeInitialAssignment(model, k));
+  }
+  if (!empty.empty())
+    report("SBML import: initial assignments without maths assign nothing: %s\n", joinIds(empty).c_str());
+
   std::vector<std::string> assigned;
   for (unsigned k = 0; k < Model_getNumInitialAssignments(model); ++k)
     assigned.push_back(text(InitialAssignment_getSymbol(Model_getInitialAssignment(model, k))));
@@ -1302,14 +1367,18 @@ int importDocument(SBMLDocument_t* document, ElementLists& lists) {
   Model_t* model = SBMLDocument_getModel(document);
   const unsigned capacity = static_cast<unsigned>(std::min(Store().networkDim, kMaxDimension));
   if (Model_getNumSpecies(model) > capacity || Model_getNumReactions(model) > capacity) {
-    report("SBML import: the model has %u species and %u reactions; the open model holds at most %u\n",
-           Model_getNumSpecies(model), Model_getNumReactions(model), capacity);
+    ImportStopReason =
+        FormatText("the model has %u species and %u reactions; the open model holds at most %u",
+                   Model_getNumSpecies(model), Model_getNumReactions(model), capacity);
+    report("SBML import: %s\n", ImportStopReason.c_str());
     return -1;
   }
   Importer importer{model, lists};
   try {
     importer.run();
-  } catch (const ImportFailure&) {
+  } catch (const ImportFailure& failure) {
+    ImportStopReason = failure.why;
+    report("SBML import: %s; the import stops\n", failure.why.c_str());
     return -1;
   }
   return 0;
@@ -1361,6 +1430,7 @@ bool ImportSbmlIntoNewModel(const std::string& sbmlPath, const std::string& mode
     return false;
   }
   const std::size_t logStart = std::strlen(MessageLogText());
+  ImportStopReason.clear();
   const int imported = importDocument(document.get(), lists);
   logReport();
   document.reset();
@@ -1377,7 +1447,7 @@ bool ImportSbmlIntoNewModel(const std::string& sbmlPath, const std::string& mode
     return false;
   }
   if (imported != 0) {
-    if (error) *error = "the import stopped early (see the message log)";
+    if (error) *error = "the import stopped early: " + ImportStopReason;
     return false;
   }
   return true;

@@ -18,18 +18,29 @@ constexpr const char* kTimePlaceholder = "velmora_time_";
 struct Translator {
   const std::function<std::string(const std::string&)>& name;
   std::string& leftOut;
+  const std::function<std::string(const std::string&)>* hold;
 
   std::string unsupported(const std::string& what) {
     if (leftOut.empty()) leftOut = what;
     return "0";
   }
 
-  // An operand: names and numbers as they are, anything else in parentheses.
-  std::string child(const ASTNode_t* node, unsigned k) {
-    const std::string t = text(ASTNode_getChild(node, k));
-    const bool atom = !t.empty() && t.find_first_of("+-*/^(), ") == std::string::npos;
-    return atom || (t.front() == '(' && t.back() == ')' && t.find(')') == t.size() - 1) ? t : "(" + t + ")";
+  static bool isAtom(const std::string& t) {
+    return !t.empty() && t.find_first_of("+-*/^(), ") == std::string::npos;
   }
+  static std::string operand(const std::string& t) {
+    return isAtom(t) || (!t.empty() && t.front() == '(' && t.back() == ')' && t.find(')') == t.size() - 1)
+               ? t
+               : "(" + t + ")";
+  }
+
+  // An operand: names and numbers as they are, anything else in parentheses.
+  std::string child(const ASTNode_t* node, unsigned k) { return operand(text(ASTNode_getChild(node, k))); }
+
+  // The one argument of a form that names it many times: a name that holds its value where the
+  // caller gives one, so nested forms grow with their depth, not as a power of it.
+  std::string held(const std::string& t) { return isAtom(t) || !hold ? operand(t) : (*hold)(t); }
+  std::string held(const ASTNode_t* node) { return held(text(ASTNode_getChild(node, 0))); }
 
   // A truth value as 1 or 0.
   std::string truth(const ASTNode_t* node) { return text(node); }
@@ -227,20 +238,20 @@ struct Translator {
       case AST_FUNCTION_SECH:
       case AST_FUNCTION_CSCH:
         if (n != 1) return unsupported("a hyperbolic function without one argument");
-        return hyperbolic(ASTNode_getType(node), child(node, 0));
-      case AST_FUNCTION_ARCSINH:
+        return hyperbolic(ASTNode_getType(node), held(node));
+      case AST_FUNCTION_ARCSINH: {
         if (n != 1) return unsupported("arcsinh without one argument");
-        return "(" + sign(child(node, 0)) + "*" +
-               arcsinhOfPositive("abs(" + text(ASTNode_getChild(node, 0)) + ")") + ")";
-      case AST_FUNCTION_ARCCOSH: {
-        if (n != 1) return unsupported("arccosh without one argument");
-        const std::string x = child(node, 0);
-        return "ifgt(" + x + ", 1e150, ln(" + x + ")+" + ModelNumberText(M_LN2) + ", ln(" + x + "+sqrt((" +
-               x + "-1)*(" + x + "+1))))";
+        const std::string x = held(node);
+        return "(" + sign(x) + "*" + arcsinhOfPositive("abs(" + x + ")") + ")";
       }
+      // arccosh x = 2 arcsinh(sqrt((x - 1) / 2)): x - 1 is exact near 1, where the logarithm of
+      // x + sqrt(x^2 - 1) would lose the digits of a result near 0.
+      case AST_FUNCTION_ARCCOSH:
+        if (n != 1) return unsupported("arccosh without one argument");
+        return "(2*" + arcsinhOfPositive(held("sqrt((" + text(ASTNode_getChild(node, 0)) + "-1)/2)")) + ")";
       case AST_FUNCTION_ARCTANH:
         if (n != 1) return unsupported("arctanh without one argument");
-        return arctanh(child(node, 0));
+        return arctanh(held(node));
       // The inverses of the reciprocal functions are the plain inverses of 1/x (the principal values
       // of the mathematical tables MathML follows: arccot(x) = arctan(1/x), pi/2 at 0).
       case AST_FUNCTION_ARCSEC:
@@ -256,21 +267,23 @@ struct Translator {
         return "ifeq(" + x + ", 0, " + ModelNumberText(M_PI_2) + ", atan(1/ifeq(" + x + ", 0, 1, " + x +
                ")))";
       }
+      // arcsech x = arccosh(1/x) = 2 arcsinh(sqrt((1 - x) / 2x)), exact near 1 as arccosh is.
       case AST_FUNCTION_ARCSECH: {
         if (n != 1) return unsupported("arcsech without one argument");
-        const std::string x = child(node, 0);
-        return "ln((1+sqrt((1-" + x + ")*(1+" + x + ")))/" + x + ")";
+        const std::string x = held(node);
+        return "(2*" + arcsinhOfPositive(held("sqrt((1-" + x + ")/(2*" + x + "))")) + ")";
       }
       case AST_FUNCTION_ARCCSCH: {
         if (n != 1) return unsupported("arccsch without one argument");
         // arcsinh(1/a) for a above 1; below, ln((1 + sqrt(1 + a^2)) / a), whose square stays finite.
-        const std::string a = "abs(" + text(ASTNode_getChild(node, 0)) + ")";
-        return "(" + sign(child(node, 0)) + "*ifgt(" + a + ", 1, " + arcsinhOfPositive("(1/" + a + ")") +
+        const std::string x = held(node);
+        const std::string a = "abs(" + x + ")";
+        return "(" + sign(x) + "*ifgt(" + a + ", 1, " + arcsinhOfPositive("(1/" + a + ")") +
                ", ln((1+sqrt(1+" + a + "*" + a + "))/" + a + ")))";
       }
       case AST_FUNCTION_ARCCOTH:
         if (n != 1) return unsupported("arccoth without one argument");
-        return arctanh("(1/" + child(node, 0) + ")");
+        return arctanh("(1/" + held(node) + ")");
       // The integer part of x/y, cut toward zero (a = q b + r with r of the sign of a).
       case AST_FUNCTION_QUOTIENT: {
         if (n != 2) return unsupported("quotient without two arguments");
@@ -571,8 +584,9 @@ std::string ModelNumberText(double value) {
 }
 
 std::string MathToModelText(const ASTNode_t* math, const std::function<std::string(const std::string&)>& name,
-                            std::string& leftOut) {
-  Translator translator{name, leftOut};
+                            std::string& leftOut,
+                            const std::function<std::string(const std::string&)>& hold) {
+  Translator translator{name, leftOut, hold ? &hold : nullptr};
   return translator.text(math);
 }
 

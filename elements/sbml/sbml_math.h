@@ -12,9 +12,13 @@
 // The model-language text of the maths. `name` gives the text standing for an SBML id (an
 // expression, parenthesised by the caller's choice). A construct the language cannot express
 // (delay, factorial of a non-constant, an undefined function call ...) is named in `leftOut`
-// (the first one met) and stands as 0.
+// (the first one met) and stands as 0. The forms of the hyperbolic functions and their inverses
+// name their argument many times; `hold`, when given, turns such an argument's text into a name
+// that holds its value (the caller assigns it before the formula), so nested calls grow the text
+// with their depth only.
 std::string MathToModelText(const ASTNode_t* math, const std::function<std::string(const std::string&)>& name,
-                            std::string& leftOut);
+                            std::string& leftOut,
+                            const std::function<std::string(const std::string&)>& hold = nullptr);
 
 // The derivative of the maths by time, as new maths the caller frees. `nameDerivative` gives the
 // derivative of a name (new maths), or null when it is not known. Null when a part of the maths or

@@ -27,3 +27,7 @@ inline constexpr const char* kSbmlStoichiometryFormat =
 inline constexpr const char* kSbmlNotANumberFormat = "The SBML %s %s has the %s NaN, which is not a number";
 inline constexpr const char* kSbmlNotANumberMathFormat =
     "The SBML %s %s has notanumber in its %s, which is not a number";
+inline constexpr const char* kSbmlInfinityMathFormat =
+    "The SBML %s %s has infinity in its %s, which is not a finite number";
+inline constexpr const char* kSbmlNotFiniteFormat =
+    "The SBML %s %s has the %s %s, which is not a finite number";

@@ -818,12 +818,15 @@ TEST_F(SbmlCasesTest, HyperbolicAndInverseFunctionsHoldAtEveryArgument) {
       {"arccosh", "1", 0.0},
       {"arccosh", "1e200", 461.2101657793691},
       {"arccosh", "2", 1.3169578969248166},
+      {"arccosh", "1.000000000001", 1.4142764231805424e-06},
       {"arctanh", "0", 0.0},
       {"arctanh", "-0.5", -0.5493061443340548},
       {"arctanh", "1e-9", 1e-09},
       {"arcsech", "1", 0.0},
       {"arcsech", "1e-200", 461.2101657793691},
       {"arcsech", "0.5", 1.3169578969248166},
+      // mpmath's asech at 50 digits: acosh(1/x) loses the digits that 1/x rounds away.
+      {"arcsech", "0.999999999999", 1.4141979198688645e-06},
       {"arccsch", "-1e-200", -461.2101657793691},
       {"arccsch", "1e200", 1e-200},
       {"arccsch", "-2", -0.48121182505960347},
@@ -866,6 +869,93 @@ TEST_F(SbmlCasesTest, HyperbolicAndInverseFunctionsHoldAtEveryArgument) {
     EXPECT_TRUE(std::fabs(got - c.value) <= 1e-12 * std::fabs(c.value))
         << c.function << "(" << c.x << ") = " << got << " instead of " << c.value;
   }
+}
+
+// Nested hyperbolic functions and inverses grow the model texts with their depth, not as a power
+// of it: five levels import and run to Python's values (its math module, the function applied five
+// times), in an assignment rule, a rate rule and a kinetic law.
+TEST_F(SbmlCasesTest, NestedHyperbolicFunctionsImportAndRun) {
+  const struct {
+    const char* function;
+    const char* x;
+    double value;
+  } kCases[] = {
+      {"tanh", "0.7", 0.42737017563119095},    {"sinh", "0.5", 0.6415840288907244},
+      {"cosh", "0.3", 363.29139090673397},     {"arcsinh", "3", 0.852675495964289},
+      {"arccosh", "1e10", 0.7938787873287025}, {"arctanh", "0.2", 0.21490600199080587},
+  };
+  const auto nested = [](const std::string& function, const std::string& x) {
+    std::string maths = "<cn>" + x + "</cn>";
+    for (int level = 0; level < 5; ++level) maths = "<apply><" + function + "/>" + maths + "</apply>";
+    return "<math xmlns=\"http://www.w3.org/1998/Math/MathML\">" + maths + "</math>";
+  };
+  std::string parameters, rules;
+  int k = 0;
+  for (const auto& c : kCases) {
+    const std::string id = "f" + std::to_string(++k);
+    parameters += "<parameter id=\"" + id + "\" constant=\"false\"/>";
+    rules += "<assignmentRule variable=\"" + id + "\">" + nested(c.function, c.x) + "</assignmentRule>";
+  }
+  // p' = sinh^5(0.5) and S' = tanh^5(0.7) from 0: their values at t = 1.
+  parameters += "<parameter id=\"p\" value=\"0\" constant=\"false\"/>";
+  rules += "<rateRule variable=\"p\">" + nested("sinh", "0.5") + "</rateRule>";
+  const std::string file = writeSbml(
+      "nested.xml",
+      SbmlL2("<listOfCompartments><compartment id=\"C\" size=\"1\"/></listOfCompartments><listOfSpecies>"
+             "<species id=\"S\" compartment=\"C\" initialConcentration=\"0\"/></listOfSpecies>"
+             "<listOfParameters>" +
+             parameters + "</listOfParameters><listOfRules>" + rules +
+             "</listOfRules><listOfReactions><reaction id=\"R\" reversible=\"false\"><listOfProducts>"
+             "<speciesReference species=\"S\"/></listOfProducts><kineticLaw>" +
+             nested("tanh", "0.7") + "</kineticLaw></reaction></listOfReactions>"));
+  std::string error;
+  ASSERT_TRUE(importFile(file, &error)) << error << MessageLogText();
+  EXPECT_EQ(LastSbmlImportReport().find("left out"), std::string::npos) << LastSbmlImportReport();
+  // Eight nested formulas of five levels each; forms that repeat their argument made 200 KB of
+  // three levels.
+  EXPECT_LT(text(RhsSlot(1)).size() + text(IniSlot(1)).size(), 60000u);
+  std::string problem;
+  const auto values = valuesAt(1, problem);
+  ASSERT_EQ(problem, "");
+  k = 0;
+  for (const auto& c : kCases) {
+    const double got = GetVariable(("f" + std::to_string(++k)).c_str());
+    EXPECT_TRUE(std::fabs(got - c.value) <= 1e-12 * std::fabs(c.value))
+        << c.function << " five times of " << c.x << " = " << got << " instead of " << c.value;
+  }
+  EXPECT_NEAR(GetVariable("p"), 0.6415840288907244, 1e-9);
+  EXPECT_NEAR(values.at("S"), 0.42737017563119095, 1e-9);
+}
+
+// A Level 3 Version 2 initial assignment without maths assigns nothing, and the log says so: the
+// parameter and the species reference keep the values their elements state. (Written after the
+// test suite's case 01554 as described: S2 from 3 at k * stoichiometry 2 reaches 5 at t = 1.)
+TEST_F(SbmlCasesTest, AnInitialAssignmentWithoutMathsAssignsNothing) {
+  const std::string file = writeSbml(
+      "empty-assignments.xml",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<sbml xmlns=\"http://www.sbml.org/sbml/level3/version2/core\" level=\"3\" version=\"2\"><model "
+      "id=\"m\"><listOfCompartments><compartment id=\"C\" size=\"1\" constant=\"true\"/>"
+      "</listOfCompartments><listOfSpecies><species id=\"S2\" compartment=\"C\" initialConcentration=\"3\" "
+      "hasOnlySubstanceUnits=\"false\" boundaryCondition=\"false\" constant=\"false\"/></listOfSpecies>"
+      "<listOfParameters><parameter id=\"k\" value=\"1\" constant=\"true\"/></listOfParameters>"
+      "<listOfInitialAssignments><initialAssignment symbol=\"k\"/><initialAssignment symbol=\"S2ref\"/>"
+      "</listOfInitialAssignments><listOfReactions><reaction id=\"J0\" reversible=\"false\">"
+      "<listOfProducts><speciesReference id=\"S2ref\" species=\"S2\" stoichiometry=\"2\" "
+      "constant=\"false\"/></listOfProducts><kineticLaw><math "
+      "xmlns=\"http://www.w3.org/1998/Math/MathML\"><ci>k</ci></math></kineticLaw></reaction>"
+      "</listOfReactions></model></sbml>\n");
+  std::string error;
+  ASSERT_TRUE(importFile(file, &error)) << error << MessageLogText();
+  const std::string report = LastSbmlImportReport();
+  EXPECT_NE(report.find("SBML import: initial assignments without maths assign nothing: k, S2ref"),
+            std::string::npos)
+      << report;
+  std::string problem;
+  const auto values = valuesAt(1, problem);
+  ASSERT_EQ(problem, "");
+  EXPECT_EQ(GetVariable("k"), 1);
+  EXPECT_NEAR(values.at("S2"), 5, 1e-9);
 }
 
 }  // namespace

@@ -267,6 +267,30 @@ TEST_F(SbmlHostileTest, ValuesTheStoreCannotHoldAreRefused) {
                        math("<apply><plus/><cn>1</cn><notanumber/></apply>") +
                        "</assignmentRule></listOfRules>"),
        "The SBML assignment rule of k has notanumber in its maths, which is not a number"},
+      // Nor an infinite size, given or computed by an initial assignment (1/0 is infinite too).
+      {"infinite-size.xml", nanValue("", "", "INF"),
+       "The SBML compartment cell has the size INF, which is not a finite number"},
+      {"minus-infinite-size.xml", nanValue("", "", "-INF"),
+       "The SBML compartment cell has the size -INF, which is not a finite number"},
+      {"infinity-size.xml",
+       notANumberMaths("<listOfInitialAssignments><initialAssignment symbol=\"cell\">" + math("<infinity/>") +
+                       "</initialAssignment></listOfInitialAssignments>"),
+       "The SBML initial assignment of cell has infinity in its maths, which is not a finite number"},
+      {"one-over-zero-size.xml",
+       notANumberMaths("<listOfInitialAssignments><initialAssignment symbol=\"cell\">" +
+                       math("<apply><divide/><cn>1</cn><cn>0</cn></apply>") +
+                       "</initialAssignment></listOfInitialAssignments>"),
+       "The SBML compartment cell has the size INF, which is not a finite number"},
+      // Nor infinity in maths: no number of the model text stands for it (inf - inf, 0 inf).
+      {"infinity-rule.xml",
+       notANumberMaths("<listOfRules><assignmentRule variable=\"k\">" +
+                       math("<apply><minus/><infinity/><infinity/></apply>") +
+                       "</assignmentRule></listOfRules>"),
+       "The SBML assignment rule of k has infinity in its maths, which is not a finite number"},
+      {"infinity-law.xml",
+       notANumberMaths(
+           "", "<apply><times/><ci>k</ci><ci>X</ci><cn>0</cn><apply><minus/><infinity/></apply></apply>"),
+       "The SBML reaction r1 has infinity in its kinetic law, which is not a finite number"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -179,4 +179,31 @@ TEST_F(SbmlTest, FlowRulesAndCutStoichiometry) {
   EXPECT_NE(log.find("stoichiometry 1.5 of A in reaction r1 is cut to 1"), std::string::npos) << log;
 }
 
+// Constraints are named in the log as left out, by id or, without one, by their place.
+TEST_F(SbmlTest, ConstraintsAreNamedAsLeftOut) {
+  const std::string math =
+      "<math xmlns=\"http://www.w3.org/1998/Math/MathML\"><apply><gt/><ci>A</ci><cn>0</cn>"
+      "</apply></math>";
+  std::string error;
+  ASSERT_TRUE(importFile(
+      writeSbml("constraints.xml",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sbml "
+                "xmlns=\"http://www.sbml.org/sbml/level3/version2/core\" level=\"3\" version=\"2\"><model "
+                "id=\"m\"><listOfCompartments><compartment id=\"cell\" size=\"1\" constant=\"true\"/>"
+                "</listOfCompartments><listOfSpecies><species id=\"A\" compartment=\"cell\" "
+                "initialConcentration=\"1\" hasOnlySubstanceUnits=\"false\" boundaryCondition=\"false\" "
+                "constant=\"false\"/></listOfSpecies><listOfConstraints><constraint id=\"positive\">" +
+                    math + "</constraint><constraint>" + math +
+                    "</constraint></listOfConstraints></model></sbml>\n"),
+      &error))
+      << error;
+  const std::string log = MessageLogText();
+  EXPECT_NE(log.find("SBML import: constraint positive is left out (constraints are not imported)"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("SBML import: constraint 2 is left out (constraints are not imported)"),
+            std::string::npos)
+      << log;
+}
+
 }  // namespace

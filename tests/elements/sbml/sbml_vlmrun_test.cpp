@@ -248,4 +248,26 @@ TEST_F(SbmlVlmrunTest, PrintsWhatTheImportConvertedAndLeftOut) {
   EXPECT_NE(log.find("X[1] = 7.389056"), std::string::npos) << log;
 }
 
+// An import that stops early says why, on the error line and in the log: here rules whose model
+// text (130 factorials of a changing number, each a product of 169 conditionals) passes what the
+// initial data hold.
+TEST_F(SbmlVlmrunTest, AnImportThatStopsSaysWhy) {
+  std::string parameters, rules;
+  for (int i = 0; i < 130; ++i) {
+    const std::string id = "q" + std::to_string(i);
+    parameters += "<parameter id=\"" + id + "\" constant=\"false\"/>";
+    rules += "<assignmentRule variable=\"" + id +
+             "\"><math xmlns=\"http://www.w3.org/1998/Math/MathML\"><apply><factorial/><apply><ceiling/>"
+             "<ci>p</ci></apply></apply></math></assignmentRule>";
+  }
+  const std::string sbml =
+      writeSbml("long.xml", SbmlL2("<listOfParameters><parameter id=\"p\" value=\"3\"/>" + parameters +
+                                   "</listOfParameters><listOfRules>" + rules + "</listOfRules>"));
+  EXPECT_EQ(run({sbml, "--task", "ode"}), kVlmrunBadModel) << err.str() << out.str();
+  const char* const why = "the initial data would grow past 547999 characters, the most it holds";
+  EXPECT_NE(err.str().find(std::string("the import stopped early: ") + why), std::string::npos) << err.str();
+  EXPECT_NE(out.str().find(std::string("SBML import: ") + why + "; the import stops"), std::string::npos)
+      << out.str();
+}
+
 }  // namespace
