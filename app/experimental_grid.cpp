@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QBasicTimer>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -13,6 +14,8 @@
 
 namespace {
 const QString kEmpty;
+// The role of a text the user typed: it is the cell's value even when it reads as the text shown.
+constexpr int kTypedRole = Qt::UserRole + 1;
 
 // Remembers the editor it made last, so the grid can hand its text in before it is read.
 class GridDelegate : public QStyledItemDelegate {
@@ -25,6 +28,14 @@ class GridDelegate : public QStyledItemDelegate {
     return editor;
   }
   QWidget* openEditor() const { return editor_; }
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (line && line->isModified()) {
+      model->setData(index, line->text(), kTypedRole);
+      return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+  }
 
  private:
   mutable QPointer<QWidget> editor_;
@@ -132,11 +143,11 @@ QVariant ExperimentalGridModel::data(const QModelIndex& index, int role) const {
 }
 
 bool ExperimentalGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-  if (!index.isValid() || role != Qt::EditRole) return false;
+  if (!index.isValid() || (role != Qt::EditRole && role != kTypedRole)) return false;
   const int column = index.column() + 1;
   const int row = index.row() + 1;
   // An editor closed unchanged (tabbed through, clicked away) leaves the cell as it was read.
-  if (cellText(column, row) == value.toString()) return true;
+  if (role == Qt::EditRole && cellText(column, row) == value.toString()) return true;
   setCellText(column, row, value.toString());
   emit cellEdited(column, row);
   return true;

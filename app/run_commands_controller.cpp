@@ -13,6 +13,7 @@
 #include "app/form/main_form.h"
 #include "app/qt_form_view.h"
 #include "core/store/model_store.h"
+#include "engine/fit/fit_state.h"
 #include "engine/tasks/run_state.h"
 #include "platform/dialogs.h"
 
@@ -83,6 +84,8 @@ RunCommandsController::RunCommandsController(const FeatureContext& context, RunC
   view_.setText("BitBtn38", "");
   for (const char* name : {"BitBtn52", "BitBtn38"})
     if (QWidget* w = view_.widget(name)) w->hide();
+  if (QWidget* count = view_.widget("BitBtn50"))
+    count->setToolTip("Objective evaluations of the running fit; click to stop the fit");
   // Page changes show the matching tab of Edit and View.
   if (auto* pages = qobject_cast<QTabWidget*>(view_.widget("PageControl1")))
     connect(pages, &QTabWidget::currentChanged, this, [this](int index) {
@@ -93,7 +96,10 @@ RunCommandsController::RunCommandsController(const FeatureContext& context, RunC
 
 void RunCommandsController::ConnectSession() {
   session_.SetFormToModel(context_.formToModel);
-  session_.SetEventPump([] { QApplication::processEvents(); });
+  session_.SetEventPump([this] {
+    ShowFitEvaluations();
+    QApplication::processEvents();
+  });
   for (int i = 1; i <= kFileOutputVariables; ++i)
     if (auto* box = qobject_cast<QAbstractButton*>(view_.widget(kOutputIncludeBoxes[i - 1]))) {
       session_.SetOutputIncluded(i, box->isChecked());
@@ -102,6 +108,13 @@ void RunCommandsController::ConnectSession() {
     }
   connect(&session_, &RunSession::started, this, [this](const RunStart& start) {
     context_.showStatus("");
+    if (start.command == SolverCommandId::Fit || start.command == SolverCommandId::Intervals ||
+        start.command == SolverCommandId::Genetic) {
+      FitRunState.ObjectiveEvaluations = 0;
+      fitCounting_ = true;
+      shownEvaluations_ = -1;
+      ShowFitEvaluations();
+    }
     const SolverControls* controls = ControlsFor(start.command);
     if (!controls) return;
     view_.setEnabled(controls->solveButton, false);
@@ -109,6 +122,8 @@ void RunCommandsController::ConnectSession() {
       view_.setText("Panel2", "");
   });
   connect(&session_, &RunSession::finished, this, [this](const RunEnd& end) {
+    ShowFitEvaluations();
+    fitCounting_ = false;
     const SolverControls* controls = ControlsFor(end.command);
     if (controls && end.seconds >= 0) view_.setText(controls->panel, std::to_string(end.seconds) + " c");
     if (!end.cutShort.empty()) context_.showStatus(end.cutShort);
@@ -134,8 +149,12 @@ void RunCommandsController::ConnectSession() {
             for (const char* name : {"BitBtn52", "BitBtn38"})
               if (QWidget* w = view_.widget(name)) w->setVisible(shown);
           });
-  connect(&session_, &RunSession::evaluationCountShown, this,
-          [this](int count) { view_.setText("BitBtn50", std::to_string(count)); });
+  connect(&session_, &RunSession::evaluationCountShown, this, [this](int count) {
+    if (fitCounting_)
+      ShowFitEvaluations();
+    else
+      view_.setText("BitBtn50", std::to_string(count));
+  });
   connect(&session_, &RunSession::experimentCheckShown, this, [this](int experiment, bool passed) {
     view_.grid("StringGrid1").setCell(6 * (experiment - 1) + 2, 1, passed ? "true" : "false");
   });
@@ -224,6 +243,12 @@ void RunCommandsController::Pause() {
 
 void RunCommandsController::StopFit() {
   session_.RequestFitStop();
+}
+
+void RunCommandsController::ShowFitEvaluations() {
+  if (!fitCounting_ || FitRunState.ObjectiveEvaluations == shownEvaluations_) return;
+  shownEvaluations_ = FitRunState.ObjectiveEvaluations;
+  view_.setText("BitBtn50", std::to_string(shownEvaluations_));
 }
 
 void RunCommandsController::TogglePlotting() {

@@ -43,8 +43,14 @@ class RunCommandsController : public QObject {
   void RunSolver(SolverCommandId id);
   void ConnectSession();
 
+  // The evaluation-count button shows the running fit's own objective evaluations, whichever
+  // method makes them: counted from 0 at the fit's start and brought up to date whenever events
+  // are let through.
+  void ShowFitEvaluations();
   FeatureContext context_;
   RunCommandsHooks hooks_;
+  bool fitCounting_ = false;
+  long shownEvaluations_ = -1;
   RunSession& session_;
   QtFormView& view_;
 };

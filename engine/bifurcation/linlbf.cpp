@@ -25,6 +25,7 @@
 #include "engine/tasks/run_inputs.h"
 #include "engine/tasks/run_state.h"
 #include "engine/tasks/task_messages.h"
+#include "engine/tasks/task_runners.h"
 #include "engine/tasks/solver_registry.h"
 #include "platform/dialogs.h"
 
@@ -331,23 +332,19 @@ int linlbf_main(const RunInputs& inputs, RunControl& control) {
     refuse(abortReason);
     return finish();
   }
-  // A name the model lacks would read as 0 and take the curve's writes into a variable of its own:
-  // the continuation parameter, whose range ends the curve, and the first free parameter are
-  // refused with their fields. (The model file keeps as many parameter names as the fit has
-  // parameters, so the second one is not judged here.)
-  const auto unknown = [](const char* name) {
-    return !IsNullOrEmpty(name) && !ModelSymbolTable().Find(name);
-  };
-  // The names the language's parameter routines read.
+  // A name the model lacks (or a function's, or none) would read as 0 and take the curve's writes
+  // into a variable of its own: the first free parameter and the continuation parameter, whose
+  // range ends the curve, are refused with their fields. The first is judged first: an empty
+  // continuation field follows it, and then only the first field holds the name. (The model file
+  // keeps as many parameter names as the fit has parameters, so the second one is not judged here.)
   const std::string firstName = LanguageSource().BifurcationParameterName(1);
-  const char* first = firstName.c_str();
-  if (unknown(c.ParameterName) || unknown(first)) {
+  std::string refusal =
+      ParameterFieldRefusal(firstName.c_str(), kFirstBifurcationParameterCaption, kBifurcationPageCaption);
+  if (refusal.empty())
+    refusal = ParameterFieldRefusal(c.ParameterName, kContinuationParameterCaption, kImplicitPageCaption);
+  if (!refusal.empty()) {
     result = -2;
-    abortReason = unknown(c.ParameterName)
-                      ? FormatText(kUnknownParameterFormat, kContinuationParameterCaption, c.ParameterName,
-                                   kImplicitPageCaption)
-                      : FormatText(kUnknownParameterFormat, kFirstBifurcationParameterCaption, first,
-                                   kBifurcationPageCaption);
+    abortReason = refusal;
     refuse(abortReason);
     return finish();
   }

@@ -29,6 +29,10 @@ inline constexpr const char* kUnknownParameterFormat =
     "\"%s\" names %s, which is not a variable of the model; nothing was run (set the field on the %s "
     "page).";
 
+// A parameter field of a solver page that names nothing: the field's caption, the page.
+inline constexpr const char* kEmptyParameterFormat =
+    "\"%s\" names no variable of the model; nothing was run (set the field on the %s page).";
+
 // The parameter fields' captions and their pages.
 inline constexpr const char* kContinuationParameterCaption = "Parameter for continuation";
 inline constexpr const char* kExplicitParameterCaption = "Parameter to change";

@@ -181,13 +181,14 @@ bool runSolver(RunControl& control, SolverId id, TaskResult& result) {
   return runSolver(control, id, result, RunInputsFromRecords());
 }
 
-// A parameter name the model lacks would read as 0 and take the solver's writes into a variable of
-// its own, so the run would follow nothing of the model: it is refused before it starts, naming the
-// field that holds the name (a name typed for the model opened before keeps its field). Called
-// after the passes, when the model's variables are registered.
+// A parameter name the model lacks (or a function's name) would read as 0 and take the solver's
+// writes into a variable of its own, and an empty one changes nothing: the run would follow nothing
+// of the model. It is refused before it starts, naming the field that holds the name (a name typed
+// for the model opened before keeps its field). Called after the passes, when the model's
+// variables are registered.
 bool refusedParameter(const char* name, const char* caption, const char* page, TaskResult& result) {
-  if (IsNullOrEmpty(name) || ModelSymbolTable().Find(name)) return false;
-  const std::string text = FormatText(kUnknownParameterFormat, caption, name, page);
+  const std::string text = ParameterFieldRefusal(name, caption, page);
+  if (text.empty()) return false;
   LogPrintf("%s\n", text.c_str());
   ErrorBox(text.c_str());
   result.status = TaskStatus::Failed;
@@ -318,6 +319,13 @@ TaskResult run_ode_task(RunControl& control) {
   if (control.switches().logging()) logReactionValues();
   result.code = 0;
   return result;
+}
+
+std::string ParameterFieldRefusal(const char* name, const char* caption, const char* page) {
+  if (IsBlank(name)) return FormatText(kEmptyParameterFormat, caption, page);
+  const ModelSymbol* symbol = ModelSymbolTable().Find(name);
+  if (symbol && symbol->kind == model_token::VAR) return {};
+  return FormatText(kUnknownParameterFormat, caption, name, page);
 }
 
 TaskResult run_implicit_task(RunControl& control) {

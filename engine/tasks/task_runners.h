@@ -13,6 +13,8 @@
 // Each returns a TaskResult: `code` is the runner's int result (given below), which the main window does
 // not examine; `status` tells a finished run from a stopped, failed or impossible one.
 
+#include <string>
+
 #include "engine/tasks/run_control.h"
 #include "engine/tasks/run_state.h"
 #include "engine/tasks/task_messages.h"
@@ -24,6 +26,11 @@ int compile_model(double* X, double* F);
 int compile_model_texts(RunControl& control);
 // Sets the model variables named by experiment e's named values (names empty or "tmp" skipped).
 int set_experiment_parameters(int experiment);
+
+// Why a solver page's parameter field (caption, on page) cannot name the run's parameter: it is
+// empty, or its name is no variable of the model (unknown, or a function's); empty when it can.
+// Asked once the model's variables are registered.
+std::string ParameterFieldRefusal(const char* name, const char* caption, const char* page);
 
 TaskResult run_ode_task(RunControl& control);
 TaskResult run_implicit_task(RunControl& control);

@@ -190,6 +190,47 @@ TEST_F(ExperimentalPageTest, ARetypedCellSavesWhatWasTypedNotTheNumberItWasShown
   EXPECT_EQ(Store().ExperimentalData->Y[PointIndex(1, 2)], 0.7408);
 }
 
+TEST_F(ExperimentalPageTest, TheShownTextTypedIntoACellNeverEditedIsWhatIsSaved) {
+  startWith("decay_fit.vmr");
+  // Point 3's y holds 0.6376282 and shows 0.6376, point 4's 0.5488116 shows 0.5488. Typing the
+  // very text shown into such a cell makes it the value; a cell only passed through keeps its own.
+  QWindow* window = w().windowHandle();
+  ASSERT_NE(window, nullptr);
+  w().activateWindow();
+  QTRY_VERIFY_WITH_TIMEOUT(w().isActiveWindow(), 5000);
+  QTableView* view = grid();
+  auto at = [&](QWidget* widget, QPoint point) { return widget->mapTo(&w(), point); };
+  const std::string saved = folder + "/typed.dat";
+  struct Case {
+    int row;
+    const char* typed;
+    Qt::Key end;
+    const char* line;
+  };
+  const Case cases[] = {
+      {6, "0.6376", Qt::Key_Return, "@ 1.500000e+00  6.376000e-01"},
+      {7, "0.5488", Qt::Key_Tab, "@ 2.000000e+00  5.488000e-01"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const QModelIndex cell = view->model()->index(c.row - 1, 1);
+    view->scrollTo(cell);
+    ASSERT_EQ(cells().cell(2, c.row), c.typed);
+    QTest::mouseClick(window, Qt::LeftButton, {}, at(view->viewport(), view->visualRect(cell).center()));
+    QTRY_VERIFY_WITH_TIMEOUT(view->hasFocus() && view->currentIndex() == cell, 5000);
+    for (QChar key : QString(c.typed)) QTest::keyClick(window, key.toLatin1());
+    QTest::keyClick(window, c.end);
+    dialogs.fileAnswers.push_back(saved);
+    QAbstractButton* button = control("BitBtn12");
+    QTest::mouseClick(window, Qt::LeftButton, {}, at(button, button->rect().center()));
+    EXPECT_TRUE(dialogs.messages.empty()) << texts()[0];
+    const std::string text = testenv::ReadFile(saved);
+    EXPECT_NE(text.find(c.line), std::string::npos) << text.substr(0, 400);
+  }
+  // Point 2's y, never typed into, still goes out whole.
+  EXPECT_NE(testenv::ReadFile(saved).find("7.408182e-01"), std::string::npos);
+}
+
 TEST_F(ExperimentalPageTest, ABlockPastedFromTheClipboardAndAnOversizedOne) {
   startWith("decay_fit.vmr");
   // 3 columns by 20 rows as a spreadsheet copies them.

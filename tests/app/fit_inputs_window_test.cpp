@@ -6,7 +6,9 @@
 #include <QComboBox>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <string>
@@ -16,6 +18,7 @@
 #include "app/main_window_fixture.h"
 #include "app/qt_form_view.h"
 #include "core/store/message_log.h"
+#include "engine/fit/fit_state.h"
 #include "engine/fit/fitter.h"
 #include "services/process_state.h"
 #include "support/fit_model_files.h"
@@ -198,6 +201,41 @@ TEST_F(FitInputsWindowTest, OpenShowsTheFittersInfoOfAFreshModel) {
   ASSERT_TRUE(QTest::qWaitFor([] { return ModelOpen == 1; }, 5000));
   EXPECT_EQ(w().View().text("BitBtn50"), count);
   EXPECT_EQ(w().View().text("Panel2"), time);
+}
+
+// The evaluation-count button shows the running fit's own objective evaluations, whatever its
+// method (Levenberg-Marquardt too), counted from 0 at each fit's start; its tooltip says that a
+// click stops the fit.
+TEST_F(FitInputsWindowTest, TheEvaluationCountIsTheRunningFitsOwn) {
+  const std::string model = copyExample("decay_fit.vmr");
+  copyExample("decay_fit.dat");
+  start();
+  openFile(model);
+  ASSERT_TRUE(QTest::qWaitFor([] { return ModelOpen == 1; }, 5000));
+  EXPECT_NE(control("BitBtn50")->toolTip().toStdString().find("click to stop the fit"), std::string::npos)
+      << control("BitBtn50")->toolTip().toStdString();
+  std::string previous = w().View().text("BitBtn50");
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt, kFitHookeJeeves, kFitLevenbergMarquardt}) {
+    SCOPED_TRACE(method);
+    // The counts the button shows while the fit runs.
+    std::vector<long> seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (!w().CommandRunning()) return;
+      const long shown = std::stol(w().View().text("BitBtn50"));
+      if (seen.empty() || seen.back() != shown) seen.push_back(shown);
+    });
+    poll.start(0);
+    fitOpenModel(method, false);
+    poll.stop();
+    const long evaluations = FitRunState.ObjectiveEvaluations;
+    ASSERT_GT(evaluations, 0);
+    EXPECT_EQ(w().View().text("BitBtn50"), std::to_string(evaluations));
+    EXPECT_NE(w().View().text("BitBtn50"), previous);
+    for (long shown : seen) EXPECT_LE(shown, evaluations);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    previous = w().View().text("BitBtn50");
+  }
 }
 
 // Conditions in the data file that do not compile stop the fit and the genetic algorithm before

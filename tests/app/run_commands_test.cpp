@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -125,6 +126,7 @@ class RunCommandsTest : public MainWindowFixture<WatchingDialogs> {
     edit->setFocus();
     QTRY_VERIFY_WITH_TIMEOUT(edit->hasFocus(), 5000);
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    if (!*text) QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, text);
     EXPECT_EQ(program.MainWindow()->View().text(name), text);
   }
@@ -488,6 +490,61 @@ TEST_F(RunCommandsTest, AParameterNameTheModelLacksIsRefusedNamingItsField) {
     EXPECT_EQ(texts()[0].rfind(expected, 0), 0u) << texts()[0];
     const std::string log = MessageLogText();
     EXPECT_NE(log.find(expected), std::string::npos) << log;
+    expectIdle();
+  }
+}
+
+// A parameter field that names no variable is refused before the run as a name the model lacks:
+// empty, as Open leaves the implicit and explicit fields (the model file does not keep them), or a
+// function's name. A bifurcation with an empty continuation field follows "Parameter 1", and a
+// wrong name there is refused in that field.
+TEST_F(RunCommandsTest, AnEmptyParameterFieldOrAFunctionsNameIsRefusedNamingItsField) {
+  TfrmMain& w = startWith(copyExample("schlogl.vmr"));
+  ASSERT_EQ(w.View().text("Edit9"), "");
+  ASSERT_EQ(w.View().text("Edit52"), "");
+  struct Case {
+    const char* page;
+    const char* field;  // typed first, unless null
+    const char* name;
+    const char* button;
+    int chart;  // the page's chart, which stays empty
+    const char* refusal;
+  };
+  const std::string empty = " names no variable of the model; nothing was run (set the field on the ";
+  const std::string implicitEmpty = "\"Parameter for continuation\"" + empty + "Implicit Solver page).";
+  const std::string explicitEmpty = "\"Parameter to change\"" + empty + "Explicit Solver page).";
+  const Case cases[] = {
+      {kPageImplicit, nullptr, "", "BitBtn21", 3, implicitEmpty.c_str()},
+      {kPageExplicit, nullptr, "", "BitBtn23", 2, explicitEmpty.c_str()},
+      {kPageImplicit, "Edit9", "sin", "BitBtn21", 3,
+       "\"Parameter for continuation\" names sin, which is not a variable of the model"},
+      {kPageExplicit, "Edit52", "exp", "BitBtn23", 2,
+       "\"Parameter to change\" names exp, which is not a variable of the model"},
+      {kPageImplicit, "Edit9", " ", "BitBtn21", 3, implicitEmpty.c_str()},
+      {kPageBifurcation, "Edit9", "", "BitBtn22", 5, nullptr},  // opens brusselator first
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.button) + " '" + c.name + "'");
+    std::string refusal = c.refusal ? c.refusal : "";
+    if (std::strcmp(c.page, kPageBifurcation) == 0) {
+      dialogs.messageAnswers.push_back(MsgNo);  // schlogl is not saved
+      dialogs.fileAnswers.push_back(copyExample("brusselator.vmr"));
+      action("Open1")->trigger();
+      ASSERT_EQ(ModelFilePath.substr(ModelFilePath.size() - 15), "brusselator.vmr");
+      typeInto(kPageBifurcation, "Edit43", "k44");
+      refusal =
+          "\"Parameter 1\" names k44, which is not a variable of the model; nothing was run (set the "
+          "field on the Bifurcation page).";
+    }
+    if (c.field)
+      typeInto(std::strcmp(c.field, "Edit52") == 0 ? kPageExplicit : kPageImplicit, c.field, c.name);
+    w.View().setActivePage(c.page);
+    dialogs.messages.clear();
+    click(c.button);
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs.messages.size(), size_t(1), 10000);
+    EXPECT_EQ(texts()[0].rfind(refusal, 0), 0u) << texts()[0];
+    EXPECT_NE(std::string(MessageLogText()).find(refusal), std::string::npos) << MessageLogText();
+    EXPECT_EQ(program.Windows().allTables->Chart(c.chart).totalPoints(), 0);
     expectIdle();
   }
 }

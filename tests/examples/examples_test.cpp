@@ -131,6 +131,42 @@ TEST_F(ExamplesTest, SchloglSteadyStatesFoldTwiceWhereTheCubicHasADoubleRoot) {
   EXPECT_NEAR(points.back()[2], 7.5, 1e-2);  // the upper branch to the page's maximum
 }
 
+// A parameter field that names no variable (empty, as the model file leaves it, a function's name
+// or a name the model lacks) is refused before the run with its own field; a bifurcation whose
+// empty continuation field follows "Parameter 1" names "Parameter 1".
+TEST_F(ExamplesTest, AParameterFieldNamingNoVariableIsRefusedWithItsField) {
+  struct Case {
+    const char* model;
+    const char* task;
+    const char* control;  // none when null
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"schlogl.vmr", "implicit", nullptr,
+       "\"Parameter for continuation\" names no variable of the model; nothing was run (set the field on "
+       "the Implicit Solver page)."},
+      {"schlogl.vmr", "explicit", nullptr,
+       "\"Parameter to change\" names no variable of the model; nothing was run (set the field on the "
+       "Explicit Solver page)."},
+      {"schlogl.vmr", "implicit", "Parameter for continuation=sin",
+       "\"Parameter for continuation\" names sin, which is not a variable of the model"},
+      {"schlogl.vmr", "explicit", "Parameter to change=exp",
+       "\"Parameter to change\" names exp, which is not a variable of the model"},
+      {"brusselator.vmr", "bifurcation", "Parameter 1=k44",
+       "\"Parameter 1\" names k44, which is not a variable of the model; nothing was run (set the field "
+       "on the Bifurcation page)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.task) + " " + (c.control ? c.control : "(empty)"));
+    std::vector<std::string> args = {"--task", c.task};
+    if (c.control) args.insert(args.end(), {"--control", c.control});
+    const RunOutcome r = run(c.model, args);
+    EXPECT_EQ(r.exit, kVlmrunFailed) << r.out;
+    EXPECT_NE(r.out.find(c.refusal), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Total Steps"), std::string::npos) << r.out;
+  }
+}
+
 TEST_F(ExamplesTest, SchloglExplicitSweepChangesTheNamedParameter) {
   const std::string sweep = folder + "/sweep.dat";
   const RunOutcome r =
@@ -456,7 +492,9 @@ TEST_F(ExamplesTest, TheBifurcationsStepLimitIsSetByItsOwnName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.task) + " " + c.control);
-    const RunOutcome r = run("brusselator.vmr", {"--task", c.task, "--control", c.control});
+    // The implicit page's continuation parameter is not kept by the model file.
+    const RunOutcome r = run("brusselator.vmr", {"--task", c.task, "--control", c.control, "--control",
+                                                 "Parameter for continuation=B"});
     ASSERT_EQ(r.exit, kVlmrunOk) << r.out;
     EXPECT_NE(r.out.find(c.logged), std::string::npos) << r.out;
     if (c.total[0]) EXPECT_NE(r.out.find(c.total), std::string::npos) << r.out;

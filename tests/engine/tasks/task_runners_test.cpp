@@ -220,6 +220,8 @@ TEST_F(RunnerTest, SettingsSwappedForASolverComeBackWhenItThrows) {
   FakeSolver implicit(SolverId::Implicit);
   ContinuationSettings.SystemDimension = 3;
   ContinuationSettings.MaximumSteps = 100;
+  // The implicit run reaches its solver only with a parameter of the model to follow.
+  CopyToField(ContinuationSettings.ParameterName, "S");
   BifurcationPageSettings.SystemDimension = 2;
   BifurcationPageSettings.StepsNumber = 40;
   int inTask = 0;
