@@ -80,9 +80,10 @@ void noteNotFinitePoint(const ExperimentalDataBlock& data, int e) {
   for (int k = 1; k <= pointCount(data, e); ++k) {
     const int p = PointIndex(e, k);
     if (std::isfinite(data.Deviation[p])) continue;
-    noteNotFinite(FormatText("the deviation of point %d of experiment %d (%s = %g, measured %g) is not a "
-                             "finite number",
-                             k, e, data.Title[e], FitResiduals.ModelValue[p], data.Y[p]));
+    noteNotFinite(
+        FormatText("the deviation of point %d of experiment %d (%s = %g, measured %g) is not a "
+                   "finite number",
+                   k, e, data.Title[e], FitResiduals.ModelValue[p], data.Y[p]));
     return;
   }
 }

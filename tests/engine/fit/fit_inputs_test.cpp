@@ -167,9 +167,11 @@ TEST_F(FitInputsTest, AnObjectiveWithoutAFiniteValueWhereTheFitEndsFailsWithTheR
       {"k < log(0);\n", {}, "the fit condition \"k < log(0);\" is not a finite number"},
       {"k > 0;\nk < sqrt(k-1);\n", {}, "the fit condition \"k < sqrt(k-1);\" is not a finite number"},
       // The condition is named as written, however often a loop before it ran its own comparison.
-      {"j = 0; while (j < 1) {j = j + 1;} k < sqrt(-1); k > 0;\n", {},
+      {"j = 0; while (j < 1) {j = j + 1;} k < sqrt(-1); k > 0;\n",
+       {},
        "the fit condition \"k < sqrt(-1);\" is not a finite number"},
-      {"j = 0; while (j < sqrt(-1)) {j = j + 1;} k > 0;\n", {},
+      {"j = 0; while (j < sqrt(-1)) {j = j + 1;} k > 0;\n",
+       {},
        "the fit condition \"while (j < sqrt(-1))\" is not a finite number"},
       {"", {nanRhs}, nanRhsReason},
   };
