@@ -19,11 +19,13 @@ LoopEventsHook loopEventsHook = nullptr;
 StopRequestFlags idleStopRequests;
 StopRequestFlags* boundStopRequests = &idleStopRequests;
 std::uint32_t backwardJumps = 0;
-// The fit-condition run's comparisons in the order they ran, and the first whose violation was not a
-// finite number (0: none).
-int conditionComparisons = 0;
+// The first comparison of the fit-condition run whose violation was not a finite number, counted in
+// the program's (the text's) order (0: none).
 int firstNonFiniteCondition = 0;
 bool programStopped = false;
+// Programs ended early at a stop request or the loop bound, ever: a caller that compares it before
+// and after a run knows whether the values that run left are cut short.
+std::uint32_t programStops = 0;
 bool loopLimitReached = false;
 
 [[gnu::noinline]] bool LoopCheckpoint() {
@@ -32,17 +34,28 @@ bool loopLimitReached = false;
   if (loopLimitReached || backwardJumps >= kMaxLoopJumpsPerEvaluation) {
     loopLimitReached = true;
     programStopped = true;
+    ++programStops;
     boundStopRequests->solver = 1;
     return true;
   }
   if (loopEventsHook) loopEventsHook();
   if (!boundStopRequests->solver && !boundStopRequests->fit) return false;
   programStopped = true;
+  ++programStops;
   return true;
 }
 
 inline bool EndLoop(const RunOp* op, const RunOp* ops) {
   return op->arg <= op - ops && (++backwardJumps & 0xFFFFu) == 0 && LoopCheckpoint();
+}
+
+// The comparisons of a program up to and including `at`: the number of the comparison at `at` as
+// written, however often the loops before it ran their own.
+int ComparisonsUpTo(const RunOp* ops, const RunOp* at) {
+  int count = 0;
+  for (const RunOp* op = ops; op <= at; ++op)
+    if (op->code >= R_LE && op->code <= R_GT) ++count;
+  return count;
 }
 
 void ReportDivisionByZero(int line, const char* message) {
@@ -135,11 +148,10 @@ double Execute(const Column& column) {
   };
   auto compare = [&](bool holds, double below, double top) {
     if constexpr (FitConditions) {
-      ++conditionComparisons;
       if (!holds) {
         const double violation = std::fabs(below - top);
         if (!std::isfinite(violation) && firstNonFiniteCondition == 0)
-          firstNonFiniteCondition = conditionComparisons;
+          firstNonFiniteCondition = ComparisonsUpTo(ops, op);
         penalty += violation;
       }
     }
@@ -467,6 +479,10 @@ bool TakeProgramStop() {
   return stopped;
 }
 
+std::uint32_t ProgramStopCount() {
+  return programStops;
+}
+
 bool TakeLoopLimit() {
   const bool reached = loopLimitReached;
   loopLimitReached = false;
@@ -505,7 +521,6 @@ int RunModelPass() {
 double EvalFitConditions() {
   ParsePass = 3;
   double penalty = 0.0;
-  conditionComparisons = 0;
   firstNonFiniteCondition = 0;
   Column& column = lang.columns[3];
   if (Runnable(column) && column.cells[0].opcode != 0) {

@@ -82,6 +82,9 @@ using LoopEventsHook = void (*)();
 void SetLoopEventsHook(LoopEventsHook hook);
 // True when a program ended early at a stop request since the last call, which clears it.
 bool TakeProgramStop();
+// How many programs ever ended early (a stop request or the loop bound); unlike TakeProgramStop it
+// clears nothing, so a solver can tell whether an evaluation of its own was cut short.
+std::uint32_t ProgramStopCount();
 // Backward jumps one evaluation of a program may make. A loop past it ends the program, sets the
 // stop request (so the solver ends) and is remembered until TakeLoopLimit; the check runs with the
 // pending-events call, so the program ends at the first multiple of 65,536 at or past the bound.
@@ -94,8 +97,8 @@ void CompileModelPass();
 // Runs the fit-condition program as a penalty: the sum of |below - top| over the comparisons that
 // do not hold. Leaves ParsePass at 1.
 double EvalFitConditions();
-// Which comparison of the last EvalFitConditions (1-based, in the order they ran) first gave a
-// violation that is not a finite number; 0 when none did.
+// Which comparison of the last EvalFitConditions (1-based, counted in the text's order, not in the
+// order loops ran them) first gave a violation that is not a finite number; 0 when none did.
 int LastNonFiniteFitCondition();
 
 // Empties the symbol table; every compiled program becomes stale. Leaves ParsePass at 2.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <set>
 #include <string>
 
 #include "core/lang/model_language.h"
@@ -79,17 +81,33 @@ bool experimentNamesValue(const std::string& name) {
   return false;
 }
 
-// The first name of the fit conditions that neither the model nor an experiment in use gives a
-// value, with its condition's line; empty when there is none. Read before the conditions are
-// compiled: compiling enters such a name as a new variable of value 0, so its condition would
-// hold or fail whatever the fit does.
-std::string unknownConditionName() {
+// The names the conditions' own statements assign ("kc = 0.2;"): the conditions give them their
+// values themselves.
+std::set<std::string, std::less<>> conditionAssignedNames(const char* text) {
+  std::set<std::string, std::less<>> assigned;
   ModelTextScanner scanner;
-  scanner.SetText(Store().allocated() ? Store().text(kFitConditionsSlot) : "");
+  scanner.SetText(text);
+  std::string previous;
+  for (int token = scanner.Next(); token != 0; token = scanner.Next()) {
+    if (token == '=' && !previous.empty()) assigned.insert(previous);
+    previous = token == model_token::VAR ? std::string(scanner.Name()) : std::string();
+  }
+  return assigned;
+}
+
+// The first name of the fit conditions that neither the model, an experiment in use nor the
+// conditions' own assignments give a value, with its condition's line; empty when there is none.
+// Read before the conditions are compiled: compiling enters such a name as a new variable of value
+// 0, so its condition would hold or fail whatever the fit does.
+std::string unknownConditionName() {
+  const char* text = Store().allocated() ? Store().text(kFitConditionsSlot) : "";
+  const std::set<std::string, std::less<>> assigned = conditionAssignedNames(text);
+  ModelTextScanner scanner;
+  scanner.SetText(text);
   for (int token = scanner.Next(); token != 0; token = scanner.Next()) {
     if (token != model_token::VAR) continue;
     const std::string name(scanner.Name());
-    if (ModelSymbolTable().Find(name) || experimentNamesValue(name)) continue;
+    if (ModelSymbolTable().Find(name) || experimentNamesValue(name) || assigned.count(name)) continue;
     std::string line(scanner.LineText(scanner.Line()));
     const size_t first = line.find_first_not_of(" \t\r");
     line = first == std::string::npos ? std::string()
@@ -179,13 +197,18 @@ std::string fit_condition_statement(int comparison) {
   const char* text = Store().allocated() ? Store().text(kFitConditionsSlot) : "";
   int seen = 0;
   std::string statement;
+  // A loop's or a branch's condition ends at its block's brace, a statement at ";" or at a brace.
+  bool blockCondition = false;
   for (const char* c = text; *c; ++c) {
     if (c[0] == '/' && c[1] == '/') {
       while (c[1] && c[1] != '\n') ++c;
       continue;
     }
-    if (*c == ';') {
-      if (seen >= comparison) break;
+    if (*c == ';' || *c == '{' || *c == '}') {
+      if (seen >= comparison) {
+        blockCondition = *c == '{';
+        break;
+      }
       statement.clear();
       continue;
     }
@@ -201,5 +224,6 @@ std::string fit_condition_statement(int comparison) {
   if (seen < comparison) return {};
   const size_t first = statement.find_first_not_of(" \t\r\n");
   const size_t last = statement.find_last_not_of(" \t\r\n");
-  return first == std::string::npos ? std::string() : statement.substr(first, last - first + 1) + ";";
+  if (first == std::string::npos) return {};
+  return statement.substr(first, last - first + 1) + (blockCondition ? "" : ";");
 }

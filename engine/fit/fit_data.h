@@ -32,5 +32,6 @@ int read_fit_inputs(const FitRunSettings& fit, bool geneticAlgorithm = false);
 void log_fit_conditions(const FitRunSettings& fit);
 
 // The statement of the fit conditions that holds their comparison number `comparison` (1-based, in
-// text order), trimmed and with its ";"; empty when the text has fewer comparisons.
+// text order), trimmed and with its ";" (a loop's or a branch's condition up to its block); empty
+// when the text has fewer comparisons.
 std::string fit_condition_statement(int comparison);

@@ -72,12 +72,20 @@ void recordPoint(const FitRun& run, ExperimentalDataBlock& data, int p, double m
   FitResiduals.SumSquaredResiduals += (y - m) * (y - m);
   FitResiduals.SumSquaredValues += y * y;
   D += r.deviation;
-  if (!std::isfinite(r.deviation))
+}
+
+// Names the first point of experiment e whose deviation is not a finite number. Looked for once the
+// experiment's sum is not finite, so that no point pays for the test.
+void noteNotFinitePoint(const ExperimentalDataBlock& data, int e) {
+  for (int k = 1; k <= pointCount(data, e); ++k) {
+    const int p = PointIndex(e, k);
+    if (std::isfinite(data.Deviation[p])) continue;
     noteNotFinite(
         FormatText("the deviation of point %d of experiment %d (%s = %g, measured %g) is not a "
                    "finite number",
-                   p - PointIndex(FitResiduals.Experiment, 1) + 1, FitResiduals.Experiment,
-                   data.Title[FitResiduals.Experiment], m, y));
+                   k, e, data.Title[e], FitResiduals.ModelValue[p], data.Y[p]));
+    return;
+  }
 }
 
 // The model's variables at the state the last ODE run ended in, its right-hand sides run there.
@@ -299,9 +307,12 @@ double experimental_data_term(FitRun& run, const double* a, const ExperimentTerm
   const ScopedValue<int> comparing(FitResiduals.CompareWithData, 1);
   FitResiduals.AbsoluteError = run.settings().AbsoluteFitting != 0;
   FitResiduals.SquaredError = run.settings().LeastSquares != 0;
+  // Every experiment starts comparing its points, whatever the one before left; the loop passes the
+  // experiments not in use without a store.
+  FitResiduals.Suspended = 0;
   for (int e = 1; e <= kExperimentCapacity; ++e) {
-    FitResiduals.Suspended = 0;
     if (data.UseFlag[e] != 1) continue;
+    FitResiduals.Suspended = 0;
     FitRunState.CurrentExperiment = e;
     FitResiduals.Experiment = e;
     double D = 0;
@@ -321,6 +332,7 @@ double experimental_data_term(FitRun& run, const double* a, const ExperimentTerm
           break;
       }
     }
+    if (!std::isfinite(D)) noteNotFinitePoint(data, e);
     term += D;
     if (o.fitConditions) {
       const double penalty = EvalFitConditions();
@@ -328,6 +340,7 @@ double experimental_data_term(FitRun& run, const double* a, const ExperimentTerm
       term += penalty;
     }
   }
+  FitResiduals.Suspended = 0;
   FitResiduals.Experiment = 0;
   FitRunState.ResidualSS = FitResiduals.SumSquaredResiduals;
   FitRunState.TotalSS = FitResiduals.SumSquaredValues;
@@ -500,7 +513,13 @@ double fit_objective(FitRun& run, const double* a) {
   for (double& t : state.WeightedTerms) t = 0;
   // The combined optimisation has a switch of its own for the data term.
   const bool useData = combined ? o.UseExperimentalData != 0 : run.settings().UseExperimentalData != 0;
-  if (useData) state.Terms[0] = experimental_data_term(run, a, ExperimentTermOptions());
+  if (useData) {
+    // The genetic algorithm's objective leaves the conditions out: so do the closing evaluations of
+    // the fit it ran, or its own end would be judged by a penalty it never saw.
+    ExperimentTermOptions options;
+    options.fitConditions = run.settings().Method != kFitGenetic;
+    state.Terms[0] = experimental_data_term(run, a, options);
+  }
   state.WeightedTerms[0] = combined ? state.Terms[0] * o.ExperimentalDataWeight : state.Terms[0];
   total += state.WeightedTerms[0];
 

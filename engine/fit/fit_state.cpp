@@ -1,6 +1,7 @@
 #include "engine/fit/fit_state.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "core/util/messages.h"
@@ -57,6 +58,10 @@ void ResetFitCounters() {
   s.End = FitEnd::None;
   s.EndText.clear();
   s.LastEvaluationCut = 0;
+  s.LastExitCode = 0;
+  // No point counts as evaluated before the fit evaluates one: the model's statistics are another
+  // run's until then.
+  std::fill(std::begin(s.LastEvaluated), std::end(s.LastEvaluated), std::nan(""));
   // A fit prints the errors it computed itself or none: never those of an earlier fit or model.
   s.ErrorsComputedFor = 0;
   std::fill(std::begin(s.StandardErrors), std::end(s.StandardErrors), 0.0);

@@ -445,10 +445,11 @@ int fitWith(FitRun& run) {
   fittedDegreesOfFreedom = s.UsedPoints - determined;
   fittedEvaluated = !stopped || evaluatedHere;
 
-  // A stopped fit did not finish: its closing line says so too.
-  DebugLogPrintf(
-      stopped ? "Fitting Stopped: Last call exit code=%d \n" : "Fitting Finished: Last call exit code=%d \n",
-      s.LastExitCode);
+  // A stopped or failed fit did not finish: its closing line says so too.
+  DebugLogPrintf(stopped   ? "Fitting Stopped: Last call exit code=%d \n"
+                 : refused ? "Fitting Failed: Last call exit code=%d \n"
+                           : "Fitting Finished: Last call exit code=%d \n",
+                 s.LastExitCode);
   if (!stopped || evaluatedHere) {
     log_objective_components();
     if (settings.UseExperimentalData && !refused) logStatistics(m, determined);

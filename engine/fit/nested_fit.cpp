@@ -16,7 +16,6 @@
 #include "engine/tasks/initial_value_fit_list.h"
 #include "engine/tasks/run_control.h"
 #include "engine/tasks/run_state.h"
-#include "platform/dialogs.h"
 
 namespace {
 
@@ -54,10 +53,13 @@ void logText(const std::string& text) {
   if (ActiveRunControl().switches().logging()) DebugLogPrintf("%s", text.c_str());
 }
 
+// The box is shown by the fitter once the end point has passed its checks: a fit that fails there
+// shows its failure alone.
 void endMessage(const FitParameterSet& set, const std::string& text, const char* caption) {
   if (set.level != 0) return;
   logText(text);
-  ShowMessage(text, caption, MsgIcon::Warning);
+  FitRunState.EndBoxText = text;
+  FitRunState.EndBoxCaption = caption;
 }
 
 // The fitter's values with the set's point at the mapped parameter positions.

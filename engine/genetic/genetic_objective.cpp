@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -104,9 +105,16 @@ int run_genetic_algorithm(const RunInputs& inputs, RunControl& control) {
   problem.inequalities = options.NonlinearInequalities;
   problem.equalities = options.NonlinearEqualities;
   problem.evaluations = options.TotalEvaluations;
-  problem.objective = [&run](const double* x) {
-    ++FitRunState.ObjectiveEvaluations;
-    return genetic_objective(run, x);
+  problem.objective = [&run, n](const double* x) {
+    FitRunStateRecord& state = FitRunState;
+    ++state.ObjectiveEvaluations;
+    const double value = genetic_objective(run, x);
+    // As the fit objective keeps them: the point the model now holds, and whether a stop cut its
+    // evaluation short, so that a stopped fit never reports the statistics of a cut evaluation.
+    std::fill(std::begin(state.LastEvaluated), std::end(state.LastEvaluated), 0.0);
+    std::copy(x + 1, x + n + 1, state.LastEvaluated + 1);
+    state.LastEvaluationCut = run.stopRequested() ? 1 : 0;
+    return value;
   };
   problem.nonlinearFeasible = [&options](const double* x, double precision) {
     return genetic_nonlinear_feasible(options, x, precision);

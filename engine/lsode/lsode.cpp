@@ -1513,6 +1513,9 @@ L275:
         rwork.at(ls.lsavf), rwork.at(ls.lacor), rwork.at(ls.lwm), iwork.at(ls.liwm), f, jac,
         &Integrator::PREPJ, &Integrator::SOLSY);
   kgo = 1 - ls.kflag;
+  // A step that failed once a stop was requested failed on the stop (its right-hand sides cut
+  // short), not on the problem: the run ends as stopped.
+  if (kgo != 1 && StopRequested()) goto L590;
   if (kgo == 2) goto L530;
   if (kgo == 3) goto L540;
 

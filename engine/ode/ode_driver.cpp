@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/lang/model_language.h"
 #include "core/lang/model_symbols.h"
 #include "core/store/model_settings.h"
 #include "core/store/model_temp_files.h"
@@ -70,8 +72,18 @@ struct OdeRun {
   ModelEvaluator model{0};
   LsodeState lsode;
   RunControl* control = nullptr;  // the run's stops (LSODE's stop flag among them), quiet mode, switches
+  std::uint32_t programStops = 0;  // ProgramStopCount() at the run's start
 };
 OdeRun run;
+
+// A model program that a stop ended inside an evaluation left its right-hand sides half computed:
+// the integration ends there as stopped, before LSODE takes them for a stiff problem and reports a
+// corrector failure. The fit's own Stop ends such a program too, though it does not raise the
+// solvers' stop flag.
+void endIfEvaluationCut() {
+  static const int kStop = 1;
+  if (ProgramStopCount() != run.programStops) run.lsode.stopFlag = &kStop;
+}
 
 // The right-hand sides at y through the run's evaluator, or the bifurcation package's evaluation.
 void evaluateAt(double* y, double* f) {
@@ -248,6 +260,7 @@ void ode_rhs(int* neq, double t, double* y, double* ydot) {
   std::copy(y, y + n, run.y.begin() + 1);
   evaluateStateAt(run.y.data(), run.f.data());
   std::copy(run.f.begin() + 1, run.f.begin() + 1 + n, ydot);
+  endIfEvaluationCut();
   noteNonFinite(t, ydot, n);
 }
 
@@ -259,6 +272,7 @@ int ode_step_output(int mode, int n, double tn, double tout, double hu, double* 
   std::copy(y, y + n, run.y.begin() + 1);
   evaluateAt(run.y.data(), run.f.data());
   fillCache(t, y, run.f.data());
+  endIfEvaluationCut();
   if (FitHookActive(*run.control)) lsode_fit_hook(n, tn - hu, tn, yh, nyh);
   if (ControlTimeHistory.Mode == 2) controlTimeCoefficientHook();
   if (!run.control->quiet() || run.control->showPointsWhenQuiet()) {
@@ -295,6 +309,7 @@ int solve_ode(OdeRunSettings settings, RunControl& control) {
   run.counts = OdeRunCounts();
   run.nonFiniteLogged = false;
   run.nonFiniteText.clear();
+  run.programStops = ProgramStopCount();
   QuietModeGuard quiet(control);
 
   // The integration state starts from the whole of StateX, so entries beyond n that the value copy
@@ -362,6 +377,7 @@ int solve_ode(OdeRunSettings settings, RunControl& control) {
   std::vector<double> y(run.y.begin() + 1, run.y.begin() + 1 + std::max(n, 1));
   run.lsode = LsodeNewState();
   run.lsode.stopFlag = control.solverStopFlag();
+  endIfEvaluationCut();
   LSODE(run.lsode, ode_rhs, &neq, y.data(), &t, settings.TimeLimit, 1, &rtol, &atol, 1, &istate, 1, rwork,
         kLrw, iwork, kLiw, ode_jacobian_none, OdeMethodFlag(code), ode_step_output);
   run.counts.steps = iwork[kIworkNst - 1];

@@ -90,6 +90,8 @@ TEST_F(FitInputsTest, VlmrunFitsThePenalisedObjectiveOfTheDataFilesConditions) {
       {"steep", false, "100000*b < 150000;", 100000},
       {"weak", false, "b < 1.5;", 1},
       {"decay", true, "k < 0.2;", 0},
+      // A helper the conditions assign themselves is a name of theirs.
+      {"decay through a helper", true, "kc = 0.2; k < kc;", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -164,6 +166,13 @@ TEST_F(FitInputsTest, AnObjectiveWithoutAFiniteValueWhereTheFitEndsFailsWithTheR
       {"k < sqrt(-1);\n", {}, "the fit condition \"k < sqrt(-1);\" is not a finite number"},
       {"k < log(0);\n", {}, "the fit condition \"k < log(0);\" is not a finite number"},
       {"k > 0;\nk < sqrt(k-1);\n", {}, "the fit condition \"k < sqrt(k-1);\" is not a finite number"},
+      // The condition is named as written, however often a loop before it ran its own comparison.
+      {"j = 0; while (j < 1) {j = j + 1;} k < sqrt(-1); k > 0;\n",
+       {},
+       "the fit condition \"k < sqrt(-1);\" is not a finite number"},
+      {"j = 0; while (j < sqrt(-1)) {j = j + 1;} k > 0;\n",
+       {},
+       "the fit condition \"while (j < sqrt(-1))\" is not a finite number"},
       {"", {nanRhs}, nanRhsReason},
   };
   const std::vector<std::vector<std::string>> tasks = {{"--task", "fit", "--method", "lm"},
@@ -177,7 +186,18 @@ TEST_F(FitInputsTest, AnObjectiveWithoutAFiniteValueWhereTheFitEndsFailsWithTheR
       std::vector<std::string> args = {editedDecayFiles(c.conditions, c.edits)};
       args.insert(args.end(), task.begin(), task.end());
       std::string printed;
+      dialogs.messages.clear();
       EXPECT_EQ(vlmrun(args, printed), kVlmrunFailed) << printed;
+      // The failure's box, and no search's end box before it.
+      bool failureShown = false;
+      for (const auto& shown : dialogs.messages) {
+        EXPECT_NE(shown.request.caption.rfind("Fitting", 0), 0u) << shown.request.caption;
+        if (shown.request.text.rfind("The fit failed", 0) == 0) failureShown = true;
+      }
+      EXPECT_TRUE(failureShown) << printed;
+      // The closing line says that the fit failed, not that it finished.
+      EXPECT_NE(printed.find("Fitting Failed: Last call exit code="), std::string::npos) << printed;
+      EXPECT_EQ(printed.find("Fitting Finished"), std::string::npos) << printed;
       EXPECT_NE(printed.find("The fit failed: its objective has no finite value where it ended (k = 0.5): " +
                              c.reason),
                 std::string::npos)
@@ -249,6 +269,9 @@ TEST_F(FitInputsTest, AnExperimentNamingAVariableTheModelLacksIsRefused) {
       {"condition", fitfiles::LineExperiment(),
        "the fit condition \"a + q < 1;\" names \"q\", which the model does not have",
        "b < 1.5;\n// q < 2; the comment is passed over\na + q < 1;\n"},
+      // A helper the conditions assign is theirs; the name it is assigned from is nobody's.
+      {"condition through a helper", fitfiles::LineExperiment(),
+       "the fit condition \"c = q; b < c;\" names \"q\", which the model does not have", "c = q; b < c;\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -303,6 +326,27 @@ TEST_F(FitInputsTest, EveryFitTaskRefusesAConditionNameTheModelLacks) {
   EXPECT_NE(log().find("Fit conditions: not used by the genetic algorithm's objective\n"), std::string::npos)
       << log();
   EXPECT_EQ(log().find("Fit condition: "), std::string::npos) << log();
+}
+
+// The genetic algorithm as the fit's method leaves the conditions out of its objective, as its log
+// line says: a condition that is not a number anywhere neither fails the fit nor enters its closing
+// objective.
+TEST_F(FitInputsTest, TheGeneticAlgorithmsFitIsNotJudgedByTheConditionsItLeavesOut) {
+  ModelFilePath = decayFiles("k < sqrt(-1);\n");
+  ASSERT_EQ(open_model(), 0);
+  ResetFitCounters();
+  dialogs.messages.clear();
+  FitterSettings.Method = kFitGenetic;
+  FitterSettings.UseExperimentalData = 1;
+  RunOptions.TotalEvaluations = 300;
+  EXPECT_EQ(run_fit_task(control).status, TaskStatus::Done) << log();
+  EXPECT_NE(log().find("Fit conditions: not used by the genetic algorithm's objective\n"), std::string::npos)
+      << log();
+  EXPECT_EQ(log().find("The fit failed"), std::string::npos) << log();
+  EXPECT_NE(log().find("Fitting Finished: Last call exit code=0 \n"), std::string::npos) << log();
+  EXPECT_TRUE(std::isfinite(FitRunState.LastObjective));
+  EXPECT_NEAR(FitRunState.LastObjective, FitRunState.ResidualSS, 1e-12) << log();
+  EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].request.text;
 }
 
 // Conditions of the data file that do not compile end the fit before it starts, with the parser's

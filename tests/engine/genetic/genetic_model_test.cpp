@@ -305,6 +305,55 @@ TEST_F(GeneticModelTest, StopEndsTheRunBetweenEvaluations) {
   }
 }
 
+// The fitter page's evaluation-count button (the fit's own Stop) pressed while a slow right-hand
+// side runs: the model program ends at once with its right-hand sides half computed, and the
+// integration that asked for them ends there as stopped. The fit says that it stopped, with no
+// solver failure in the log and no failure code on its closing line: a stop is not a failure of the
+// problem. Levenberg-Marquardt and the genetic algorithm, early in the first evaluation and later.
+TEST_F(GeneticModelTest, TheFitsOwnStopInsideAnEvaluationEndsTheFitAsStopped) {
+  struct FitStopHost : HeadlessHost {
+    using HeadlessHost::HeadlessHost;
+    int pressAt = 0;
+    void processPendingMessages() override {
+      HeadlessHost::processPendingMessages();
+      if (pendingMessageCalls == pressAt) control->requestFitStop();
+    }
+  } stopper{control};
+  const ScopedEngineHost stopperScope(&stopper);
+  decayModel();
+  // Each right-hand side loops 100,000 times and lets events run once in its middle; cut there, its
+  // F[1] keeps a first value far from the smooth -k A, which jumps with A.
+  setTexts("A = 1;\nB = 0;\nk = 1;\ni = 0;\n",
+           "F[1] = 1000000*sin(1000000*A);\ni = 0;\nwhile (i < 100000) { i = i + 1; }\nV[1] = k*A;\n"
+           "F[1] = -V[1];\nF[2] = V[1];\n");
+  RunOptions.TotalEvaluations = 200;
+  // The event passes at which the button is pressed: in the first evaluation and later (the
+  // genetic algorithm runs the model for its feasibility test first).
+  struct Case {
+    int method;
+    const char* said;
+    std::vector<int> presses;
+  } cases[] = {{kFitLevenbergMarquardt, "Levenberg-Marquardt stopped\n", {3, 40}},
+               {kFitGenetic, "The genetic algorithm stopped\n", {150, 400}}};
+  for (const Case& c : cases) {
+    for (int press : c.presses) {
+      SCOPED_TRACE(c.said + std::to_string(press));
+      stopper.pendingMessageCalls = 0;
+      stopper.pressAt = press;
+      dialogs.messages.clear();
+      const TaskResult result = fit(c.method);
+      EXPECT_EQ(result.status, TaskStatus::Stopped) << log();
+      EXPECT_NE(log().find(c.said), std::string::npos) << log();
+      EXPECT_EQ(log().find("LSODE--"), std::string::npos) << log();
+      EXPECT_NE(log().find("Fitting Stopped: Last call exit code="), std::string::npos) << log();
+      EXPECT_EQ(log().find("Last call exit code=-"), std::string::npos) << log();
+      EXPECT_EQ(log().find("Used experimental points"), std::string::npos) << log();
+      EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].request.text;
+      control.clearStops();
+    }
+  }
+}
+
 TEST_F(GeneticModelTest, VlmrunRunsTheGeneticTaskOnTheShippedDecayModel) {
   for (const char* name : {"decay_fit.vmr", "decay_fit.dat"})
     testenv::WriteFile(folder + "/" + name, testenv::ReadFile(testenv::ProgramHome() + "/Examples/" + name));
