@@ -23,6 +23,7 @@ std::uint32_t backwardJumps = 0;
 // finite number (0: none).
 int conditionComparisons = 0;
 int firstNonFiniteCondition = 0;
+std::vector<FitConditionMargin> conditionMargins;
 bool programStopped = false;
 bool loopLimitReached = false;
 
@@ -133,9 +134,10 @@ double Execute(const Column& column) {
     if (!FitConditions && RecompileFlag == 1) ReportDivisionByZero(line, "division by zero");
     return kDivisionByZeroQuotient;
   };
-  auto compare = [&](bool holds, double below, double top) {
+  auto compare = [&](bool holds, double below, double top, double margin, int kind) {
     if constexpr (FitConditions) {
       ++conditionComparisons;
+      conditionMargins.push_back({margin, kind});
       if (!holds) {
         const double violation = std::fabs(below - top);
         if (!std::isfinite(violation) && firstNonFiniteCondition == 0)
@@ -225,32 +227,32 @@ L_FN4 : {
 }
 L_LE : {
   const double b = *--sp;
-  acc = compare(b <= acc, b, acc);
+  acc = compare(b <= acc, b, acc, b - acc, 0);
   NEXT;
 }
 L_GE : {
   const double b = *--sp;
-  acc = compare(b >= acc, b, acc);
+  acc = compare(b >= acc, b, acc, acc - b, 0);
   NEXT;
 }
 L_EQ : {
   const double b = *--sp;
-  acc = compare(b == acc, b, acc);
+  acc = compare(b == acc, b, acc, b - acc, 1);
   NEXT;
 }
 L_NE : {
   const double b = *--sp;
-  acc = compare(b != acc, b, acc);
+  acc = compare(b != acc, b, acc, 0.0, 2);
   NEXT;
 }
 L_LT : {
   const double b = *--sp;
-  acc = compare(b < acc, b, acc);
+  acc = compare(b < acc, b, acc, b - acc, 0);
   NEXT;
 }
 L_GT : {
   const double b = *--sp;
-  acc = compare(b > acc, b, acc);
+  acc = compare(b > acc, b, acc, acc - b, 0);
   NEXT;
 }
 L_DROP:
@@ -507,6 +509,7 @@ double EvalFitConditions() {
   double penalty = 0.0;
   conditionComparisons = 0;
   firstNonFiniteCondition = 0;
+  conditionMargins.clear();
   Column& column = lang.columns[3];
   if (Runnable(column) && column.cells[0].opcode != 0) {
     if (column.twinChanges != ModelTwinChanges()) BuildRunProgram(column);
@@ -519,4 +522,8 @@ double EvalFitConditions() {
 
 int LastNonFiniteFitCondition() {
   return firstNonFiniteCondition;
+}
+
+const std::vector<FitConditionMargin>& LastFitConditionMargins() {
+  return conditionMargins;
 }

@@ -202,6 +202,17 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
     const double residualNoise = kResidualNoiseFactor * solverTolerance;
     model->noiseSS = residualNoise * residualNoise * valueScale;
   }
+  // The conditions' margins at a, whose columns the probes below make as well: without the
+  // optimisation options' terms they are all that the objective holds beside the residuals.
+  const std::vector<FitConditionTerm> terms0 = fit_condition_terms();
+  const bool termsKnown = !OptimizationOptions.Combined &&
+                          std::all_of(terms0.begin(), terms0.end(), [](const FitConditionTerm& c) {
+                            return c.kind == 2 || std::isfinite(c.margin);
+                          });
+  const size_t termCount = terms0.size();
+  std::vector<double> termColumns(termCount * static_cast<size_t>(m), 0.0);
+  bool termsFollow = termsKnown;
+  bool kinkNear = false;
   work.NoiseColumn.assign(static_cast<size_t>(m) + 1, 0);
   for (int j = 1; j <= m; ++j) {
     const double keep = a[j];
@@ -214,8 +225,27 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
     a[j] = keep + h;
     const double probed = fit_objective(run, a);
     a[j] = keep;
+    // A condition whose margin changes sign within the step to either side is a kink there; without
+    // one the penalties' slope is the same to both sides, and the other side needs no probe.
+    bool kinkHere = !termsKnown;
+    std::vector<double> plusMargins;
+    if (termsKnown) {
+      const std::vector<FitConditionTerm>& plus = fit_condition_terms();
+      if (plus.size() != termCount) {
+        termsFollow = false;
+        kinkHere = true;
+      } else {
+        for (size_t i = 0; i < termCount; ++i) {
+          plusMargins.push_back(plus[i].margin);
+          if (terms0[i].kind == 2) continue;
+          const double reach = std::fabs(plus[i].margin - terms0[i].margin);
+          if (!(std::fabs(terms0[i].margin) > reach)) kinkHere = true;
+        }
+      }
+    }
+    kinkNear = kinkNear || kinkHere;
     const FitParameterTableRecord& t = run.parameters();
-    const bool otherSide = (bothSides || central) && keep - h >= std::min(t.Lower[j], t.Upper[j]) &&
+    const bool otherSide = ((bothSides && kinkHere) || central) && keep - h >= std::min(t.Lower[j], t.Upper[j]) &&
                            keep - h <= std::max(t.Lower[j], t.Upper[j]) && keep - h != keep;
     // The probe's model values and residuals, before the mirrored probe overwrites them.
     std::vector<double> plusValue(points.size()), plusResidual(points.size());
@@ -232,6 +262,13 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
       if (model) mirroredSlope = otherSlope(-h, mirrored);
     }
     const bool twoSided = central && otherSide;
+    if (termsFollow && model) {
+      const std::vector<FitConditionTerm>& minus = fit_condition_terms();
+      const bool useMinus = twoSided && minus.size() == termCount;
+      for (size_t i = 0; i < termCount; ++i)
+        termColumns[i * m + j - 1] = useMinus ? (plusMargins[i] - minus[i].margin) / (2 * h)
+                                              : (plusMargins[i] - terms0[i].margin) / h;
+    }
     double effect = 0;
     for (size_t i = 0; i < points.size(); ++i) {
       const int p = points[i];
@@ -279,11 +316,16 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
     FitRunState.OdeSteps = steps;
     FitRunState.End = end;
     FitRunState.EndText = endText;
+    fit_condition_terms() = terms0;
     SetFitParameters(a);
   }
   if (model) {
     model->residuals = base;
     model->noise = work.NoiseColumn;
+    model->termsKnown = termsFollow;
+    model->kinkNear = kinkNear;
+    model->terms = terms0;
+    model->termColumns = std::move(termColumns);
     model->resolution.assign(static_cast<size_t>(m) + 1, 0.0);
     for (int j = 1; j <= m; ++j) model->resolution[j] = std::fabs(differenceStep(run, j, a[j]));
   }
@@ -465,6 +507,11 @@ void errorsFromM(FitRun& run, double f, int usedPoints) {
 bool dampedStep(const FitParameterTableRecord& t, const NormalEquations& eq, const std::vector<double>& scale,
                 double lambda, const double* a, std::vector<double>& d) {
   const int m = eq.m;
+  // With the conditions' margins known the step follows their edges.
+  if (eq.termsKnown) {
+    d = fit_edge_step(t, eq, a, lambda, &scale).d;
+    return std::all_of(d.begin(), d.end(), [](double v) { return std::isfinite(v); });
+  }
   std::vector<int> free;
   for (int j = 1; j <= m; ++j)
     if (!eq.kink[j] && !eq.noise[j] && !heldAtBound(t, a, j, eq.g[j])) free.push_back(j);
@@ -646,6 +693,9 @@ struct Search {
   bool central = false;
   // With `bothSides`, the penalties' slopes are measured to both sides of the point (for the end
   // test, where a kink decides).
+  // True when the penalties may have a kink within a difference step that the linear model's
+  // one-sided slopes do not show.
+  bool kinksUnseen() const { return hasOtherTerms() && (!model.termsKnown || model.kinkNear); }
   void linearModel(bool bothSides = false) {
     sensitivitiesAt(run, a, f, &model, bothSides, central);
     eq = NormalEquations(m, model);
@@ -676,7 +726,7 @@ struct Search {
     const bool converged = (end == FitEnd::Converged || end == FitEnd::AtBound) && lastRatio < 0.25;
     const bool stalled = end == FitEnd::Stalled && eq.finite();
     if (central || m == 0 || !(converged || stalled) || run.stopRequested()) return false;
-    if (hasOtherTerms()) linearModel(true);
+    if (kinksUnseen()) linearModel(true);
     if (run.stopRequested() || stillFalling(run.parameters(), eq, a, f).empty()) return false;
     central = true;
     linearModel(hasOtherTerms());
@@ -694,8 +744,9 @@ struct Search {
   bool searchesKinks() {
     const bool converged = end == FitEnd::Converged || end == FitEnd::AtBound;
     const bool stalled = end == FitEnd::Stalled && eq.finite();
+    // The conditions' margins, where known, show the kinks to the steps themselves.
     if (m == 0 || !(converged || stalled) || run.stopRequested() || kinkSearches >= kMostKinkSearches ||
-        !hasOtherTerms())
+        !hasOtherTerms() || model.termsKnown)
       return false;
     ++kinkSearches;
     linearModel(true);
@@ -848,9 +899,11 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
     const bool converged = search.end == FitEnd::Converged || search.end == FitEnd::AtBound;
     const bool stalled = search.end == FitEnd::Stalled && search.eq.finite();
     if (m > 0 && (converged || stalled) && !run.stopRequested()) {
-      if (hasOtherTerms()) search.linearModel(true);
+      if (search.kinksUnseen()) search.linearModel(true);
       const std::string falling =
           run.stopRequested() ? std::string() : stillFalling(t, search.eq, a, search.f);
+      // A passed end within the "on a bound" tolerance of a bound ends on it.
+      if (falling.empty() && !run.stopRequested()) fit_settle_on_bounds(run, a, search.f, search.model.resolution);
       const std::string bound = boundParameters(t, search.eq, a);
       if (!falling.empty()) {
         if (converged)
