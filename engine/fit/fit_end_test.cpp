@@ -88,7 +88,8 @@ std::string stillFalling(const FitParameterTableRecord& t, const NormalEquations
       if (eq.at(j, j) > 0) largest = std::max(largest, std::fabs(step.d[j]) * std::sqrt(eq.at(j, j)));
     std::string names;
     for (int j = 1; j <= eq.m; ++j) {
-      const double moved = eq.at(j, j) > 0 ? std::fabs(step.d[j]) * std::sqrt(eq.at(j, j)) : std::fabs(step.d[j]);
+      const double moved =
+          eq.at(j, j) > 0 ? std::fabs(step.d[j]) * std::sqrt(eq.at(j, j)) : std::fabs(step.d[j]);
       if (moved > 0 && moved >= 0.01 * largest) names += std::string(names.empty() ? "" : ", ") + t.Names[j];
     }
     std::string edges;
@@ -308,17 +309,15 @@ double fit_bound_tolerance(const FitParameterTableRecord& t, double bound, doubl
   return std::max({t.MinimumDesired, 1e-12 * std::max(1.0, std::fabs(bound)), resolution});
 }
 
-EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& eq, const double* a, double lambda,
-                       const std::vector<double>* scale) {
+EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& eq, const double* a,
+                       double lambda, const std::vector<double>* scale) {
   const int m = eq.m;
   const size_t count = eq.terms.size();
   EdgeStep out;
   out.d.assign(static_cast<size_t>(m) + 1, 0.0);
   const auto lower = [&](int j) { return std::min(t.Lower[j], t.Upper[j]); };
   const auto upper = [&](int j) { return std::max(t.Lower[j], t.Upper[j]); };
-  const auto H = [&](int j, int k) {
-    return eq.at(j, k) + (j == k && scale ? lambda * (*scale)[j] : 0.0);
-  };
+  const auto H = [&](int j, int k) { return eq.at(j, k) + (j == k && scale ? lambda * (*scale)[j] : 0.0); };
   // The parameters that may move, each measured in units of its curvature.
   std::vector<int> movable;
   std::vector<double> sigma(static_cast<size_t>(m) + 1, 0.0);
@@ -378,15 +377,16 @@ EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& 
     for (size_t i = 0; i < count; ++i)
       if (state[i] == 1) edge.push_back(i);
     const int e = static_cast<int>(edge.size());
-    std::vector<double> cs(static_cast<size_t>(n)), hs(static_cast<size_t>(n) * n), gs(static_cast<size_t>(e) * n),
-        rhs(static_cast<size_t>(e));
+    std::vector<double> cs(static_cast<size_t>(n)), hs(static_cast<size_t>(n) * n),
+        gs(static_cast<size_t>(e) * n), rhs(static_cast<size_t>(e));
     for (int v = 0; v < n; ++v) {
       const int j = vars[v];
       double fixed = 0;
       for (int k : movable)
         if (held[k]) fixed += H(j, k) * d[k];
       cs[v] = sigma[j] * (c[j] - fixed);
-      for (int w = 0; w < n; ++w) hs[static_cast<size_t>(v) * n + w] = sigma[j] * H(j, vars[w]) * sigma[vars[w]];
+      for (int w = 0; w < n; ++w)
+        hs[static_cast<size_t>(v) * n + w] = sigma[j] * H(j, vars[w]) * sigma[vars[w]];
     }
     for (int r = 0; r < e; ++r) {
       const size_t i = edge[r];
@@ -405,7 +405,8 @@ EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& 
         for (int r = 0; r < e; ++r) b[v] += gs[static_cast<size_t>(r) * n + v] * rhs[r];
         for (int w = 0; w < n; ++w)
           for (int r = 0; r < e; ++r)
-            p[static_cast<size_t>(v) * n + w] += gs[static_cast<size_t>(r) * n + v] * gs[static_cast<size_t>(r) * n + w];
+            p[static_cast<size_t>(v) * n + w] +=
+                gs[static_cast<size_t>(r) * n + v] * gs[static_cast<size_t>(r) * n + w];
       }
       u = pseudoSolve(p, n, b, &along_);
     } else {
@@ -416,7 +417,8 @@ EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& 
     }
     const int q = static_cast<int>(along_.size());
     if (q > 0) {
-      std::vector<double> reduced(static_cast<size_t>(q) * q, 0.0), b(static_cast<size_t>(q), 0.0), hu(n, 0.0);
+      std::vector<double> reduced(static_cast<size_t>(q) * q, 0.0), b(static_cast<size_t>(q), 0.0),
+          hu(n, 0.0);
       for (int v = 0; v < n; ++v)
         for (int w = 0; w < n; ++w) hu[v] += hs[static_cast<size_t>(v) * n + w] * u[w];
       std::vector<std::vector<double>> hz(q, std::vector<double>(n, 0.0));
@@ -448,7 +450,8 @@ EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& 
         for (int v = 0; v < n; ++v) b[r] -= gs[static_cast<size_t>(r) * n + v] * grad[v];
         for (int s = 0; s < e; ++s)
           for (int v = 0; v < n; ++v)
-            k[static_cast<size_t>(r) * e + s] += gs[static_cast<size_t>(r) * n + v] * gs[static_cast<size_t>(s) * n + v];
+            k[static_cast<size_t>(r) * e + s] +=
+                gs[static_cast<size_t>(r) * n + v] * gs[static_cast<size_t>(s) * n + v];
       }
       theta = pseudoSolve(k, e, b);
     }
@@ -456,7 +459,8 @@ EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& 
     int worstTerm = -1, worstBound = 0, worstState = 0;
     for (int r = 0; r < e; ++r) {
       double length = 0;
-      for (int v = 0; v < n; ++v) length += gs[static_cast<size_t>(r) * n + v] * gs[static_cast<size_t>(r) * n + v];
+      for (int v = 0; v < n; ++v)
+        length += gs[static_cast<size_t>(r) * n + v] * gs[static_cast<size_t>(r) * n + v];
       length = std::sqrt(length);
       const double low = eq.terms[edge[r]].kind == 1 ? -1.0 : 0.0;
       const double beyond = theta[r] > 1 ? theta[r] - 1 : theta[r] < low ? low - theta[r] : 0.0;
@@ -497,7 +501,8 @@ EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& 
       double moved = 0;
       for (int j : movable) moved += eq.term(i, j) * d[j];
       const double x = eq.terms[i].margin;
-      const bool crosses = (state[i] == 0 && moved > 0 && x + moved > 0) || (state[i] == 2 && moved < 0 && x + moved < 0) ||
+      const bool crosses = (state[i] == 0 && moved > 0 && x + moved > 0) ||
+                           (state[i] == 2 && moved < 0 && x + moved < 0) ||
                            (state[i] == -2 && moved > 0 && x + moved > 0);
       if (!crosses) continue;
       const double share = std::clamp(-x / moved, 0.0, 1.0);

@@ -59,5 +59,5 @@ struct EdgeStep {
   double predicted = 0;
   std::vector<size_t> edge;
 };
-EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& eq, const double* a, double lambda,
-                       const std::vector<double>* scale);
+EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& eq, const double* a,
+                       double lambda, const std::vector<double>* scale);

@@ -466,7 +466,8 @@ int fitWith(FitRun& run) {
     // The tolerance by which the end test held a parameter on its bound (the methods then set it
     // there).
     if (OptimizationOptions.WarnAtLimits &&
-        warnAtLimits(v, t.Lower[i], t.Upper[i], std::nextafter(fit_bound_tolerance(t, t.Lower[i], 0), HUGE_VAL),
+        warnAtLimits(v, t.Lower[i], t.Upper[i],
+                     std::nextafter(fit_bound_tolerance(t, t.Lower[i], 0), HUGE_VAL),
                      std::nextafter(fit_bound_tolerance(t, t.Upper[i], 0), HUGE_VAL)))
       limitReached = true;
     if (!refused && run.control().switches().transferLastPoint() && !transferValue(t.Names[i], v)) return 0;

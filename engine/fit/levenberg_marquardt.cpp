@@ -245,7 +245,8 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
     }
     kinkNear = kinkNear || kinkHere;
     const FitParameterTableRecord& t = run.parameters();
-    const bool otherSide = ((bothSides && kinkHere) || central) && keep - h >= std::min(t.Lower[j], t.Upper[j]) &&
+    const bool otherSide = ((bothSides && kinkHere) || central) &&
+                           keep - h >= std::min(t.Lower[j], t.Upper[j]) &&
                            keep - h <= std::max(t.Lower[j], t.Upper[j]) && keep - h != keep;
     // The probe's model values and residuals, before the mirrored probe overwrites them.
     std::vector<double> plusValue(points.size()), plusResidual(points.size());
@@ -266,8 +267,8 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
       const std::vector<FitConditionTerm>& minus = fit_condition_terms();
       const bool useMinus = twoSided && minus.size() == termCount;
       for (size_t i = 0; i < termCount; ++i)
-        termColumns[i * m + j - 1] = useMinus ? (plusMargins[i] - minus[i].margin) / (2 * h)
-                                              : (plusMargins[i] - terms0[i].margin) / h;
+        termColumns[i * m + j - 1] =
+            useMinus ? (plusMargins[i] - minus[i].margin) / (2 * h) : (plusMargins[i] - terms0[i].margin) / h;
     }
     double effect = 0;
     for (size_t i = 0; i < points.size(); ++i) {
@@ -759,6 +760,20 @@ struct Search {
     return true;
   }
 
+  // The reduction the linear model promised for the last trial whose objective was not a number,
+  // while no step has been taken since, and the parameters it moved.
+  double notFiniteReduction = 0;
+  std::string notFiniteAlong;
+
+  // True at an end where the last trial, not a number, lay where the objective still falls: the
+  // one-sided linear model (a difference across the edge describes nothing) finds descent.
+  bool endsAtNotFiniteEdge() {
+    if (!(notFiniteReduction > 0) || run.stopRequested()) return false;
+    central = false;
+    linearModel();
+    return !run.stopRequested() && !stillFalling(run.parameters(), eq, a, f).empty();
+  }
+
   // Damped steps from the current point until one is taken (true) or the method ends.
   bool step() {
     const OptimizationOptionsRecord& o = OptimizationOptions;
@@ -791,6 +806,16 @@ struct Search {
       const double actual = std::isfinite(fTrial) && f > 0 ? (f - fTrial) / f : -1.0;
       const double ratio = predicted > 0 ? actual / predicted : 0.0;
       const bool taken = ratio >= kAcceptedRatio && fTrial < f;
+      // A failed simulation counts as one whose objective is not a number.
+      if (!(std::isfinite(fTrial) && fTrial < kFitFailurePenalty)) {
+        notFiniteReduction = predicted * before;
+        notFiniteAlong.clear();
+        for (int j = 1; j <= m; ++j)
+          if (d[j] != 0)
+            notFiniteAlong += std::string(notFiniteAlong.empty() ? "" : ", ") + run.parameters().Names[j];
+      } else if (taken) {
+        notFiniteReduction = 0;
+      }
       lastRatio = ratio;
       if (ratio < 0.25)
         lambda = std::min(lambda * 10, kLambdaCeiling * 10);
@@ -903,12 +928,18 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
       const std::string falling =
           run.stopRequested() ? std::string() : stillFalling(t, search.eq, a, search.f);
       // A passed end within the "on a bound" tolerance of a bound ends on it.
-      if (falling.empty() && !run.stopRequested()) fit_settle_on_bounds(run, a, search.f, search.model.resolution);
+      if (falling.empty() && !run.stopRequested())
+        fit_settle_on_bounds(run, a, search.f, search.model.resolution);
       const std::string bound = boundParameters(t, search.eq, a);
       if (!falling.empty()) {
         if (converged)
           search.endWith(FitEnd::Stalled,
                          "The fit did not converge: the objective still falls along " + falling);
+      } else if (search.endsAtNotFiniteEdge()) {
+        // The objective still falls towards values where it is not a number: an edge, no minimum.
+        search.endWith(FitEnd::Stalled, "The fit did not converge: it stopped at the edge of the values of " +
+                                            search.notFiniteAlong +
+                                            " where the objective is not a number, falling towards them");
       } else if (!bound.empty()) {
         search.endWith(FitEnd::Converged, "Levenberg-Marquardt ended at a parameter bound: " + bound +
                                               " (the objective rises into the range there)");

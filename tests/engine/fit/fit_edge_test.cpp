@@ -1,7 +1,6 @@
 // Fits whose optimum lies on the edge of fit conditions that span several parameters, or on a bound:
 // both methods end at the constrained minimum, or say that they did not converge and where.
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -67,7 +66,6 @@ TEST_F(FitEdgeTest, ConditionsAcrossParametersEndAtTheConstrainedMinimum) {
         line(c.conditions);
       const TaskResult result = fit(method);
       const double objective = FitRunState.LastObjective;
-      std::printf("CASE %s %d status %d objective %.10g evals %ld end %s\n", c.what, method, static_cast<int>(result.status), objective, FitRunState.ObjectiveEvaluations, FitRunState.EndText.c_str());
       if (result.status == TaskStatus::Done) {
         EXPECT_NEAR(objective, c.objective, 1e-6 * c.objective) << FitRunState.EndText << "\n" << log();
       } else {
@@ -104,7 +102,8 @@ TEST_F(FitEdgeTest, AnEndOnABoundIsOnItsValueAndWarned) {
 TEST_F(FitEdgeTest, HookeJeevesFromABoundEndsInsideTheBox) {
   for (double bound : {0.01, 1e-9}) {
     SCOPED_TRACE(bound);
-    setTexts("A = 1;\nB = 0;\nk = 0.2;\nc = " + FormatText("%.17g", bound) + ";\n", "F[1] = c - k*A;\nF[2] = 0;\n");
+    setTexts("A = 1;\nB = 0;\nk = 0.2;\nc = " + FormatText("%.17g", bound) + ";\n",
+             "F[1] = c - k*A;\nF[2] = 0;\n");
     const std::vector<double> ts = range(0.5, 0.5, 10);
     std::vector<double> ys;
     for (double t : ts) ys.push_back(std::strtod(FormatText("%e", std::exp(-0.3 * t)).c_str(), nullptr));
@@ -117,6 +116,58 @@ TEST_F(FitEdgeTest, HookeJeevesFromABoundEndsInsideTheBox) {
     // From the bound 1e-9 the fit is the data's own decay.
     if (bound < 1e-6) EXPECT_NEAR(value("k"), 0.3, 1e-5) << log();
   }
+}
+
+// What the conditions cost: one that is never active costs Levenberg-Marquardt no evaluation, and
+// a fit that ends on a condition's kink takes at most twice the evaluations of the same fit
+// without it.
+TEST_F(FitEdgeTest, ConditionsCostEvaluationsOnlyWhereTheyAreActive) {
+  const auto decay = [&](const std::string& conditions) {
+    setTexts("A = 1;\nB = 0;\nk = 0.5;\n", "F[1] = -k*A;\nF[2] = k*A;\n");
+    const std::vector<double> ts = range(0.5, 0.5, 10);
+    std::vector<double> ys;
+    for (double t : ts) ys.push_back(std::strtod(FormatText("%e", std::exp(-0.3 * t)).c_str(), nullptr));
+    setExperiment(1, 1, "X[0]", "A", ts, ys);
+    setParameters({{"k", 0.01, 5.0, 0.05}});
+    setConditions(conditions);
+  };
+  struct Case {
+    const char* what;
+    bool line;
+    const char* conditions;
+    int method;
+    double most;  // evaluations, as a multiple of the fit's without conditions
+  } cases[] = {
+      {"inactive", false, "k > 0;\n", kFitLevenbergMarquardt, 1.0},
+      {"decay kink", false, "10*k < 2;\n", kFitLevenbergMarquardt, 2.0},
+      {"line kink", true, "100000*b < 150000;\n", kFitLevenbergMarquardt, 2.0},
+      {"line kink", true, "100000*b < 150000;\n", kFitHookeJeeves, 2.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ", " + kMethodNames[c.method]);
+    c.line ? line("") : decay("");
+    ASSERT_EQ(fit(c.method).status, TaskStatus::Done) << FitRunState.EndText;
+    const long plain = FitRunState.ObjectiveEvaluations;
+    c.line ? line(c.conditions) : decay(c.conditions);
+    ASSERT_EQ(fit(c.method).status, TaskStatus::Done) << FitRunState.EndText;
+    EXPECT_LE(FitRunState.ObjectiveEvaluations, c.most * plain) << plain;
+  }
+}
+
+// The decay's model is not a number for 1 < k < 2 and the data were made with k = 1.5: from k = 3
+// the objective falls all the way to the band's edge at 2, which is no minimum. Levenberg-Marquardt
+// stops there and says so: it did not converge, at the edge of the values where the objective is
+// not a number.
+TEST_F(FitEdgeTest, AnEdgeWhereTheModelIsNotANumberIsNoMinimum) {
+  setTexts("A = 1;\nB = 0;\nk = 3;\n", "F[1] = -k*A + 0*sqrt((k - 1)*(k - 2));\nF[2] = 0;\n");
+  const std::vector<double> ts = range(0.5, 0.5, 10);
+  std::vector<double> ys;
+  for (double t : ts) ys.push_back(std::strtod(FormatText("%e", std::exp(-1.5 * t)).c_str(), nullptr));
+  setExperiment(1, 1, "X[0]", "A", ts, ys);
+  setParameters({{"k", 0.01, 10.0, 0.05}});
+  const TaskResult result = fit(kFitLevenbergMarquardt);
+  EXPECT_EQ(result.status, TaskStatus::NotConverged) << FitRunState.EndText;
+  EXPECT_NE(FitRunState.EndText.find("not a number"), std::string::npos) << FitRunState.EndText;
 }
 
 }  // namespace
