@@ -120,14 +120,19 @@ TEST_F(FitEdgeTest, HookeJeevesFromABoundEndsInsideTheBox) {
 
 // What the conditions cost: one that is never active costs Levenberg-Marquardt no evaluation, and
 // a fit that ends on a condition's kink takes at most twice the evaluations of the same fit
-// without it.
+// without it. With the combined objective (the data term weighed as the optimisation options say)
+// the conditions' margins are not all that the objective holds beside the residuals: the kink is
+// found by the search along it, which goes on only while it gains (some five times the plain fit's
+// evaluations; searching on without a gain takes thirteen).
 TEST_F(FitEdgeTest, ConditionsCostEvaluationsOnlyWhereTheyAreActive) {
-  const auto decay = [&](const std::string& conditions) {
-    setTexts("A = 1;\nB = 0;\nk = 0.5;\n", "F[1] = -k*A;\nF[2] = k*A;\n");
+  // The decay from k = 0.5, or from 0.3 near its optimum in scattered data (as the example of the
+  // interval calculation starts).
+  const auto decay = [&](const std::string& conditions, bool nearOptimum) {
+    setTexts(nearOptimum ? "A = 1;\nB = 0;\nk = 0.3;\n" : "A = 1;\nB = 0;\nk = 0.5;\n", "F[1] = -k*A;\nF[2] = k*A;\n");
     const std::vector<double> ts = range(0.5, 0.5, 10);
-    std::vector<double> ys;
-    for (double t : ts) ys.push_back(std::strtod(FormatText("%e", std::exp(-0.3 * t)).c_str(), nullptr));
-    setExperiment(1, 1, "X[0]", "A", ts, ys);
+    setExperiment(1, 1, "X[0]", "A", ts,
+                  sample(
+                      ts, [](double t) { return std::exp(-0.3 * t); }, nearOptimum ? 0.01 : 0.0));
     setParameters({{"k", 0.01, 5.0, 0.05}});
     setConditions(conditions);
   };
@@ -136,21 +141,30 @@ TEST_F(FitEdgeTest, ConditionsCostEvaluationsOnlyWhereTheyAreActive) {
     bool line;
     const char* conditions;
     int method;
+    bool combined;
     double most;  // evaluations, as a multiple of the fit's without conditions
   } cases[] = {
-      {"inactive", false, "k > 0;\n", kFitLevenbergMarquardt, 1.0},
-      {"decay kink", false, "10*k < 2;\n", kFitLevenbergMarquardt, 2.0},
-      {"line kink", true, "100000*b < 150000;\n", kFitLevenbergMarquardt, 2.0},
-      {"line kink", true, "100000*b < 150000;\n", kFitHookeJeeves, 2.0},
+      {"inactive", false, "k > 0;\n", kFitLevenbergMarquardt, false, 1.0},
+      {"inactive from the optimum", false, "k > 0;\n", kFitLevenbergMarquardt, false, 1.0},
+      {"decay kink", false, "10*k < 2;\n", kFitLevenbergMarquardt, false, 2.0},
+      {"line kink", true, "100000*b < 150000;\n", kFitLevenbergMarquardt, false, 2.0},
+      {"line kink", true, "100000*b < 150000;\n", kFitHookeJeeves, false, 2.0},
+      {"line kink, combined", true, "100000*b < 150000;\n", kFitLevenbergMarquardt, true, 6.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + ", " + kMethodNames[c.method]);
-    c.line ? line("") : decay("");
+    OptimizationOptions.Combined = 0;
+    OptimizationOptions.UseExperimentalData = 1;
+    OptimizationOptions.ExperimentalDataWeight = 1;
+    const bool nearOptimum = std::string(c.what) == "inactive from the optimum";
+    c.line ? line("") : decay("", nearOptimum);
     ASSERT_EQ(fit(c.method).status, TaskStatus::Done) << FitRunState.EndText;
     const long plain = FitRunState.ObjectiveEvaluations;
-    c.line ? line(c.conditions) : decay(c.conditions);
+    OptimizationOptions.Combined = c.combined ? 1 : 0;
+    c.line ? line(c.conditions) : decay(c.conditions, nearOptimum);
     ASSERT_EQ(fit(c.method).status, TaskStatus::Done) << FitRunState.EndText;
     EXPECT_LE(FitRunState.ObjectiveEvaluations, c.most * plain) << plain;
+    if (c.line) EXPECT_NEAR(value("b"), 1.5, 1e-8);
   }
 }
 
