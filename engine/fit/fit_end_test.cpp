@@ -170,9 +170,10 @@ std::string fit_first_order_test(FitRun& run, double* a, bool settle) {
   const FitParameterTableRecord& t = run.parameters();
   for (int j = 1; j <= m && j < static_cast<int>(model.resolution.size()); ++j)
     if (std::isfinite(t.Steps[j])) model.resolution[j] = std::max(model.resolution[j], std::fabs(t.Steps[j]));
-  std::string falling = stillFalling(t, NormalEquations(m, model), a, f);
+  const NormalEquations eq(m, model);
+  std::string falling = stillFalling(t, eq, a, f);
   double settled = f;
-  if (falling.empty() && settle) fit_settle_on_bounds(run, a, settled, model.resolution);
+  if (falling.empty() && settle) fit_settle_on_bounds(run, a, settled, eq);
   return falling;
 }
 
@@ -180,31 +181,37 @@ namespace {
 constexpr double kSettleRise = 1e-9;
 }  // namespace
 
-bool fit_settle_on_bounds(FitRun& run, double* a, double& f, const std::vector<double>& resolution) {
+bool fit_settle_on_bounds(FitRun& run, double* a, double& f, const NormalEquations& eq) {
   const FitParameterTableRecord& t = run.parameters();
   const int m = run.activeCount();
-  bool changed = false;
-  for (int j = 1; j <= m && j < static_cast<int>(resolution.size()); ++j) {
+  if (run.stopRequested() || eq.m != m) return false;
+  // The linear model's step with the parameters near a bound held on it: the others follow them
+  // (correlated parameters move with the one set on its bound).
+  const EdgeStep step = fit_edge_step(t, eq, a, 0, nullptr);
+  std::vector<double> trial(a, a + kTableSize);
+  bool onBound = false;
+  for (int j = 1; j <= m; ++j) {
     const double lower = std::min(t.Lower[j], t.Upper[j]), upper = std::max(t.Lower[j], t.Upper[j]);
-    double bound = a[j];
-    if (a[j] - lower <= fit_bound_tolerance(t, lower, resolution[j]))
-      bound = lower;
-    else if (upper - a[j] <= fit_bound_tolerance(t, upper, resolution[j]))
-      bound = upper;
-    if (bound == a[j] || run.stopRequested()) continue;
-    const double keep = a[j];
-    a[j] = bound;
-    const double there = fit_objective(run, a);
-    // The end test found the objective falling out of the box here: a rise within the solvers'
-    // noise is no reason to stay a rounding step short of the bound.
-    if (std::isfinite(there) && there - f <= kSettleRise * std::fabs(f)) {
-      f = there;
-      changed = true;
+    const double to = a[j] + step.d[j];
+    const double near = std::max(std::fabs(a[j]), 1.0) * 1e-12;
+    if (std::fabs(to - lower) <= near && a[j] != lower) {
+      trial[j] = lower;
+      onBound = true;
+    } else if (std::fabs(to - upper) <= near && a[j] != upper) {
+      trial[j] = upper;
+      onBound = true;
     } else {
-      a[j] = keep;
+      trial[j] = to;
     }
   }
-  return changed;
+  if (!onBound) return false;
+  const double there = fit_objective(run, trial.data());
+  // The end test found the objective falling out of the box here: a rise within the solvers'
+  // noise is no reason to stay short of the bound.
+  if (!(std::isfinite(there) && there - f <= kSettleRise * std::fabs(f))) return false;
+  std::copy(trial.begin() + 1, trial.begin() + m + 1, a + 1);
+  f = there;
+  return true;
 }
 
 // At an end where a penalty's kink lies within a difference step of the point (the slopes of the

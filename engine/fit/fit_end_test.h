@@ -19,10 +19,11 @@ struct FitParameterTableRecord;
 // names of the parameters along which the objective still falls (empty: passed).
 // With `settle`, a passed end's parameters held on a bound are set on it (see fit_settle_on_bounds).
 std::string fit_first_order_test(FitRun& run, double* a, bool settle = false);
-// At an end that passed the end test: each parameter within the "on a bound" tolerance of a bound
-// (by `resolution`, 1-based) but not on it is set on the bound when the objective there is no
-// higher; f is the objective at a and follows. Returns true when a value changed.
-bool fit_settle_on_bounds(FitRun& run, double* a, double& f, const std::vector<double>& resolution);
+// At an end that passed the end test: the parameters within the "on a bound" tolerance of a bound
+// (by the linear model's resolutions) are set on it, the others moved by the linear model's step
+// with them held there, when the objective there is no higher; f is the objective at a and
+// follows. Returns true when the point changed.
+bool fit_settle_on_bounds(FitRun& run, double* a, double& f, const NormalEquations& eq);
 
 // True when parameter j sits on a bound that the descent direction points out of: it stays there
 // for the step.

@@ -928,8 +928,7 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
       const std::string falling =
           run.stopRequested() ? std::string() : stillFalling(t, search.eq, a, search.f);
       // A passed end within the "on a bound" tolerance of a bound ends on it.
-      if (falling.empty() && !run.stopRequested())
-        fit_settle_on_bounds(run, a, search.f, search.model.resolution);
+      if (falling.empty() && !run.stopRequested()) fit_settle_on_bounds(run, a, search.f, search.eq);
       const std::string bound = boundParameters(t, search.eq, a);
       if (!falling.empty()) {
         if (converged)
