@@ -128,7 +128,8 @@ TEST_F(FitEdgeTest, ConditionsCostEvaluationsOnlyWhereTheyAreActive) {
   // The decay from k = 0.5, or from 0.3 near its optimum in scattered data (as the example of the
   // interval calculation starts).
   const auto decay = [&](const std::string& conditions, bool nearOptimum) {
-    setTexts(nearOptimum ? "A = 1;\nB = 0;\nk = 0.3;\n" : "A = 1;\nB = 0;\nk = 0.5;\n", "F[1] = -k*A;\nF[2] = k*A;\n");
+    setTexts(nearOptimum ? "A = 1;\nB = 0;\nk = 0.3;\n" : "A = 1;\nB = 0;\nk = 0.5;\n",
+             "F[1] = -k*A;\nF[2] = k*A;\n");
     const std::vector<double> ts = range(0.5, 0.5, 10);
     setExperiment(1, 1, "X[0]", "A", ts,
                   sample(
