@@ -405,7 +405,7 @@ EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& 
     // Onto the edges (the least change that meets them), then the damped Gauss-Newton step over the
     // directions along all of them.
     std::vector<double> u(static_cast<size_t>(n), 0.0);
-    std::vector<std::vector<double>> along_;
+    std::vector<std::vector<double>> edgeDirections;
     if (e > 0) {
       std::vector<double> p(static_cast<size_t>(n) * n, 0.0), b(static_cast<size_t>(n), 0.0);
       for (int v = 0; v < n; ++v) {
@@ -415,14 +415,14 @@ EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& 
             p[static_cast<size_t>(v) * n + w] +=
                 gs[static_cast<size_t>(r) * n + v] * gs[static_cast<size_t>(r) * n + w];
       }
-      u = pseudoSolve(p, n, b, &along_);
+      u = pseudoSolve(p, n, b, &edgeDirections);
     } else {
       for (int v = 0; v < n; ++v) {
-        along_.emplace_back(static_cast<size_t>(n), 0.0);
-        along_.back()[v] = 1;
+        edgeDirections.emplace_back(static_cast<size_t>(n), 0.0);
+        edgeDirections.back()[v] = 1;
       }
     }
-    const int q = static_cast<int>(along_.size());
+    const int q = static_cast<int>(edgeDirections.size());
     if (q > 0) {
       std::vector<double> reduced(static_cast<size_t>(q) * q, 0.0), b(static_cast<size_t>(q), 0.0),
           hu(n, 0.0);
@@ -431,15 +431,15 @@ EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& 
       std::vector<std::vector<double>> hz(q, std::vector<double>(n, 0.0));
       for (int k = 0; k < q; ++k)
         for (int v = 0; v < n; ++v)
-          for (int w = 0; w < n; ++w) hz[k][v] += hs[static_cast<size_t>(v) * n + w] * along_[k][w];
+          for (int w = 0; w < n; ++w) hz[k][v] += hs[static_cast<size_t>(v) * n + w] * edgeDirections[k][w];
       for (int k = 0; k < q; ++k) {
-        for (int v = 0; v < n; ++v) b[k] += along_[k][v] * (cs[v] - hu[v]);
+        for (int v = 0; v < n; ++v) b[k] += edgeDirections[k][v] * (cs[v] - hu[v]);
         for (int l = 0; l < q; ++l)
-          for (int v = 0; v < n; ++v) reduced[static_cast<size_t>(k) * q + l] += along_[k][v] * hz[l][v];
+          for (int v = 0; v < n; ++v) reduced[static_cast<size_t>(k) * q + l] += edgeDirections[k][v] * hz[l][v];
       }
       const std::vector<double> y = pseudoSolve(reduced, q, b);
       for (int k = 0; k < q; ++k)
-        for (int v = 0; v < n; ++v) u[v] += along_[k][v] * y[k];
+        for (int v = 0; v < n; ++v) u[v] += edgeDirections[k][v] * y[k];
     }
     for (int v = 0; v < n; ++v) d[vars[v]] = sigma[vars[v]] * u[v];
     // The multipliers that hold the edges and bounds: a comparison's lies in [0, 1] ([-1, 1] for an
@@ -485,9 +485,9 @@ EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& 
       for (int k : movable) rho += 2 * H(j, k) * d[k];
       for (int r = 0; r < e; ++r) rho += theta[r] * eq.term(edge[r], j);
       const double s = rho * sigma[j];
-      const double out_ = held[j] < 0 ? -s : s;  // > 0: moving inwards lowers the objective
-      if (out_ > kMultiplierRounding * std::max(gradScale, 1e-300) && out_ > worst) {
-        worst = out_;
+      const double inward = held[j] < 0 ? -s : s;  // > 0: moving inwards lowers the objective
+      if (inward > kMultiplierRounding * std::max(gradScale, 1e-300) && inward > worst) {
+        worst = inward;
         worstTerm = -1;
         worstBound = j;
       }
