@@ -435,7 +435,8 @@ EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& 
       for (int k = 0; k < q; ++k) {
         for (int v = 0; v < n; ++v) b[k] += edgeDirections[k][v] * (cs[v] - hu[v]);
         for (int l = 0; l < q; ++l)
-          for (int v = 0; v < n; ++v) reduced[static_cast<size_t>(k) * q + l] += edgeDirections[k][v] * hz[l][v];
+          for (int v = 0; v < n; ++v)
+            reduced[static_cast<size_t>(k) * q + l] += edgeDirections[k][v] * hz[l][v];
       }
       const std::vector<double> y = pseudoSolve(reduced, q, b);
       for (int k = 0; k < q; ++k)
