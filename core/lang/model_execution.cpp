@@ -22,6 +22,7 @@ std::uint32_t backwardJumps = 0;
 // The first comparison of the fit-condition run whose violation was not a finite number, counted in
 // the program's (the text's) order (0: none).
 int firstNonFiniteCondition = 0;
+std::vector<FitConditionMargin> conditionMargins;
 bool programStopped = false;
 // Programs ended early at a stop request or the loop bound, ever: a caller that compares it before
 // and after a run knows whether the values that run left are cut short.
@@ -146,8 +147,9 @@ double Execute(const Column& column) {
     if (!FitConditions && RecompileFlag == 1) ReportDivisionByZero(line, "division by zero");
     return kDivisionByZeroQuotient;
   };
-  auto compare = [&](bool holds, double below, double top) {
+  auto compare = [&](bool holds, double below, double top, double margin, int kind) {
     if constexpr (FitConditions) {
+      conditionMargins.push_back({margin, kind});
       if (!holds) {
         const double violation = std::fabs(below - top);
         if (!std::isfinite(violation) && firstNonFiniteCondition == 0)
@@ -237,32 +239,32 @@ L_FN4 : {
 }
 L_LE : {
   const double b = *--sp;
-  acc = compare(b <= acc, b, acc);
+  acc = compare(b <= acc, b, acc, b - acc, 0);
   NEXT;
 }
 L_GE : {
   const double b = *--sp;
-  acc = compare(b >= acc, b, acc);
+  acc = compare(b >= acc, b, acc, acc - b, 0);
   NEXT;
 }
 L_EQ : {
   const double b = *--sp;
-  acc = compare(b == acc, b, acc);
+  acc = compare(b == acc, b, acc, b - acc, 1);
   NEXT;
 }
 L_NE : {
   const double b = *--sp;
-  acc = compare(b != acc, b, acc);
+  acc = compare(b != acc, b, acc, 0.0, 2);
   NEXT;
 }
 L_LT : {
   const double b = *--sp;
-  acc = compare(b < acc, b, acc);
+  acc = compare(b < acc, b, acc, b - acc, 0);
   NEXT;
 }
 L_GT : {
   const double b = *--sp;
-  acc = compare(b > acc, b, acc);
+  acc = compare(b > acc, b, acc, acc - b, 0);
   NEXT;
 }
 L_DROP:
@@ -522,6 +524,7 @@ double EvalFitConditions() {
   ParsePass = 3;
   double penalty = 0.0;
   firstNonFiniteCondition = 0;
+  conditionMargins.clear();
   Column& column = lang.columns[3];
   if (Runnable(column) && column.cells[0].opcode != 0) {
     if (column.twinChanges != ModelTwinChanges()) BuildRunProgram(column);
@@ -534,4 +537,8 @@ double EvalFitConditions() {
 
 int LastNonFiniteFitCondition() {
   return firstNonFiniteCondition;
+}
+
+const std::vector<FitConditionMargin>& LastFitConditionMargins() {
+  return conditionMargins;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/lang/model_symbols.h"
 
@@ -100,6 +101,14 @@ double EvalFitConditions();
 // Which comparison of the last EvalFitConditions (1-based, counted in the text's order, not in the
 // order loops ran them) first gave a violation that is not a finite number; 0 when none did.
 int LastNonFiniteFitCondition();
+// One comparison of the last EvalFitConditions, in the order they ran. Its margin is how far it is
+// from failing, at most 0 where it holds: below - top for <, <= and ==, top - below for > and >=.
+// An inequality's penalty is max(0, margin), an equality's (kind 1) |margin|; != (kind 2) has none.
+struct FitConditionMargin {
+  double margin;
+  int kind;
+};
+const std::vector<FitConditionMargin>& LastFitConditionMargins();
 
 // Empties the symbol table; every compiled program becomes stale. Leaves ParsePass at 2.
 void FreeModelProgram();

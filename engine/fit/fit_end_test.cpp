@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/store/model_settings.h"
+#include "engine/fit/fit_data.h"
 #include "engine/fit/fit_objective.h"
 #include "engine/fit/fit_state.h"
 #include "engine/tasks/optimization_options.h"
@@ -31,6 +32,8 @@ bool heldAtBound(const FitParameterTableRecord& t, const double* a, int j, doubl
 bool gradientVanishes(const FitParameterTableRecord& t, const NormalEquations& eq, const double* a,
                       double tolerance) {
   if (eq.residualSS == 0) return true;
+  // On a condition's edge no one parameter's column tells whether the objective falls along it.
+  if (eq.termsKnown && eq.kinkNear) return false;
   double largest = 0;
   for (int j = 1; j <= eq.m; ++j) {
     if (eq.at(j, j) == 0 || eq.kink[j] || heldAtBound(t, a, j, eq.g[j])) continue;
@@ -60,9 +63,7 @@ constexpr double kResolvedDirection = 1e-12;
 // within the method's resolution there of it (`resolution`: its difference step, or a search's last
 // step), which no step of the method resolves.
 bool atBoundOutward(const FitParameterTableRecord& t, double v, int j, double direction, double resolution) {
-  const double gap = [&](double bound) {
-    return std::max({t.MinimumDesired, 1e-12 * std::max(1.0, std::fabs(bound)), resolution});
-  }(direction < 0 ? t.Lower[j] : t.Upper[j]);
+  const double gap = fit_bound_tolerance(t, direction < 0 ? t.Lower[j] : t.Upper[j], resolution);
   return (direction < 0 && v <= t.Lower[j] + gap) || (direction > 0 && v >= t.Upper[j] - gap);
 }
 
@@ -75,6 +76,31 @@ bool atBoundOutward(const FitParameterTableRecord& t, double v, int j, double di
 std::string stillFalling(const FitParameterTableRecord& t, const NormalEquations& eq, const double* a,
                          double f, double* predicted) {
   if (predicted) *predicted = 0;
+  // Where a fit condition's edge is within reach, the test looks along the edges and the bounds
+  // together: a kink across parameters holds none of them alone.
+  if (eq.termsKnown && eq.kinkNear) {
+    const EdgeStep step = fit_edge_step(t, eq, a, 0, nullptr);
+    const double scale = std::max(eq.residualSS, std::fabs(f));
+    if (!(step.predicted > kDescentShare * scale) || !(step.predicted > eq.noiseSS)) return {};
+    if (predicted) *predicted = step.predicted;
+    double largest = 0;
+    for (int j = 1; j <= eq.m; ++j)
+      if (eq.at(j, j) > 0) largest = std::max(largest, std::fabs(step.d[j]) * std::sqrt(eq.at(j, j)));
+    std::string names;
+    for (int j = 1; j <= eq.m; ++j) {
+      const double moved =
+          eq.at(j, j) > 0 ? std::fabs(step.d[j]) * std::sqrt(eq.at(j, j)) : std::fabs(step.d[j]);
+      if (moved > 0 && moved >= 0.01 * largest) names += std::string(names.empty() ? "" : ", ") + t.Names[j];
+    }
+    std::string edges;
+    for (size_t i : step.edge) {
+      const std::string statement = fit_condition_statement(eq.terms[i].comparison);
+      if (statement.empty() || edges.find("\"" + statement + "\"") != std::string::npos) continue;
+      edges += std::string(edges.empty() ? "" : ", ") + "\"" + statement + "\"";
+    }
+    if (names.empty()) names = "the fitted parameters";
+    return edges.empty() ? names : names + " on the edge of the fit condition " + edges;
+  }
   std::vector<int> free;
   for (int j = 1; j <= eq.m; ++j) {
     if (!(eq.at(j, j) > 0) || eq.kink[j] || eq.noise[j]) continue;
@@ -135,7 +161,7 @@ std::string stillFalling(const FitParameterTableRecord& t, const NormalEquations
   return names.empty() ? std::string(t.Names[free[0]]) : names;
 }
 
-std::string fit_first_order_test(FitRun& run, double* a) {
+std::string fit_first_order_test(FitRun& run, double* a, bool settle) {
   const int m = run.activeCount();
   if (m == 0) return {};
   LinearModel model;
@@ -144,7 +170,48 @@ std::string fit_first_order_test(FitRun& run, double* a) {
   const FitParameterTableRecord& t = run.parameters();
   for (int j = 1; j <= m && j < static_cast<int>(model.resolution.size()); ++j)
     if (std::isfinite(t.Steps[j])) model.resolution[j] = std::max(model.resolution[j], std::fabs(t.Steps[j]));
-  return stillFalling(t, NormalEquations(m, model), a, f);
+  const NormalEquations eq(m, model);
+  std::string falling = stillFalling(t, eq, a, f);
+  double settled = f;
+  if (falling.empty() && settle) fit_settle_on_bounds(run, a, settled, eq);
+  return falling;
+}
+
+namespace {
+constexpr double kSettleRise = 1e-9;
+}  // namespace
+
+bool fit_settle_on_bounds(FitRun& run, double* a, double& f, const NormalEquations& eq) {
+  const FitParameterTableRecord& t = run.parameters();
+  const int m = run.activeCount();
+  if (run.stopRequested() || eq.m != m) return false;
+  // The linear model's step with the parameters near a bound held on it: the others follow them
+  // (correlated parameters move with the one set on its bound).
+  const EdgeStep step = fit_edge_step(t, eq, a, 0, nullptr);
+  std::vector<double> trial(a, a + kTableSize);
+  bool onBound = false;
+  for (int j = 1; j <= m; ++j) {
+    const double lower = std::min(t.Lower[j], t.Upper[j]), upper = std::max(t.Lower[j], t.Upper[j]);
+    const double to = a[j] + step.d[j];
+    const double near = std::max(std::fabs(a[j]), 1.0) * 1e-12;
+    if (std::fabs(to - lower) <= near && a[j] != lower) {
+      trial[j] = lower;
+      onBound = true;
+    } else if (std::fabs(to - upper) <= near && a[j] != upper) {
+      trial[j] = upper;
+      onBound = true;
+    } else {
+      trial[j] = to;
+    }
+  }
+  if (!onBound) return false;
+  const double there = fit_objective(run, trial.data());
+  // The end test found the objective falling out of the box here: a rise within the solvers'
+  // noise is no reason to stay short of the bound.
+  if (!(std::isfinite(there) && there - f <= kSettleRise * std::fabs(f))) return false;
+  std::copy(trial.begin() + 1, trial.begin() + m + 1, a + 1);
+  f = there;
+  return true;
 }
 
 // At an end where a penalty's kink lies within a difference step of the point (the slopes of the
@@ -208,4 +275,273 @@ bool fit_kink_search(FitRun& run, double* a, double& f, const LinearModel& model
     return false;
   }
   return true;
+}
+
+namespace {
+
+// Directions of a scaled matrix below this share of its largest eigenvalue are not resolved.
+constexpr double kEdgeResolved = 1e-12;
+// A multiplier beyond its range by less than this share of its row's length is rounding.
+constexpr double kMultiplierRounding = 1e-9;
+
+// The pseudo-inverse solution of the symmetric n x n system s x = b (row-major) over the directions
+// above kEdgeResolved of the largest; `null` receives the unresolved directions (columns, n rows).
+std::vector<double> pseudoSolve(std::vector<double> s, int n, const std::vector<double>& b,
+                                std::vector<std::vector<double>>* null = nullptr) {
+  std::vector<double> x(static_cast<size_t>(n), 0.0), values, vectors;
+  if (n == 0) return x;
+  symmetricEigen(s, n, values, vectors);
+  double largest = 0;
+  for (double v : values) largest = std::max(largest, v);
+  for (int k = 0; k < n; ++k) {
+    const bool resolved = largest > 0 && values[k] > kEdgeResolved * largest;
+    if (!resolved) {
+      if (null) {
+        std::vector<double> column(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) column[i] = vectors[static_cast<size_t>(i) * n + k];
+        null->push_back(std::move(column));
+      }
+      continue;
+    }
+    double projection = 0;
+    for (int i = 0; i < n; ++i) projection += vectors[static_cast<size_t>(i) * n + k] * b[i];
+    for (int i = 0; i < n; ++i) x[i] += vectors[static_cast<size_t>(i) * n + k] * projection / values[k];
+  }
+  return x;
+}
+
+}  // namespace
+
+double fit_bound_tolerance(const FitParameterTableRecord& t, double bound, double resolution) {
+  return std::max({t.MinimumDesired, 1e-12 * std::max(1.0, std::fabs(bound)), resolution});
+}
+
+EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& eq, const double* a,
+                       double lambda, const std::vector<double>* scale) {
+  const int m = eq.m;
+  const size_t count = eq.terms.size();
+  EdgeStep out;
+  out.d.assign(static_cast<size_t>(m) + 1, 0.0);
+  const auto lower = [&](int j) { return std::min(t.Lower[j], t.Upper[j]); };
+  const auto upper = [&](int j) { return std::max(t.Lower[j], t.Upper[j]); };
+  const auto H = [&](int j, int k) { return eq.at(j, k) + (j == k && scale ? lambda * (*scale)[j] : 0.0); };
+  // The parameters that may move, each measured in units of its curvature.
+  std::vector<int> movable;
+  std::vector<double> sigma(static_cast<size_t>(m) + 1, 0.0);
+  for (int j = 1; j <= m; ++j) {
+    if (eq.noise[j] || !(upper(j) > lower(j))) continue;
+    bool effect = eq.at(j, j) > 0;
+    for (size_t i = 0; i < count && !effect; ++i) effect = eq.term(i, j) != 0;
+    if (!effect) continue;
+    movable.push_back(j);
+    sigma[j] = H(j, j) > 0 && std::isfinite(H(j, j)) ? 1 / std::sqrt(H(j, j)) : 1.0;
+  }
+  // Each comparison's place: 0 on its side that holds, 1 on its edge (held there), 2 beyond it (its
+  // penalty rising with the margin), -2 below an equality's (falling with it). Within the
+  // parameters' resolution of its edge a comparison is on it.
+  std::vector<int> state(count, 0);
+  for (size_t i = 0; i < count; ++i) {
+    const FitConditionTerm& c = eq.terms[i];
+    if (c.kind == 2) continue;
+    double tolerance = 0;
+    for (int j : movable) tolerance += std::fabs(eq.term(i, j)) * eq.resolution[j];
+    if (std::fabs(c.margin) <= tolerance)
+      state[i] = 1;
+    else if (c.margin > 0)
+      state[i] = 2;
+    else if (c.kind == 1)
+      state[i] = -2;
+  }
+  // -1 held on the lower bound, +1 on the upper one.
+  std::vector<int> held(static_cast<size_t>(m) + 1, 0);
+  for (int j : movable) {
+    if (a[j] <= lower(j) + fit_bound_tolerance(t, lower(j), eq.resolution[j]))
+      held[j] = -1;
+    else if (a[j] >= upper(j) - fit_bound_tolerance(t, upper(j), eq.resolution[j]))
+      held[j] = 1;
+  }
+  const int most = 20 + 4 * static_cast<int>(count + movable.size());
+  std::vector<double> d(static_cast<size_t>(m) + 1, 0.0);
+  double along = 1;
+  for (int iteration = 0; iteration < most; ++iteration) {
+    along = 1;
+    std::fill(d.begin(), d.end(), 0.0);
+    std::vector<int> vars;
+    for (int j : movable) {
+      if (held[j])
+        d[j] = (held[j] < 0 ? lower(j) : upper(j)) - a[j];
+      else
+        vars.push_back(j);
+    }
+    std::vector<double> c(static_cast<size_t>(m) + 1, 0.0);
+    for (int j : movable) {
+      c[j] = eq.beta[j];
+      for (size_t i = 0; i < count; ++i)
+        if (state[i] == 2 || state[i] == -2) c[j] -= 0.5 * (state[i] > 0 ? 1 : -1) * eq.term(i, j);
+    }
+    const int n = static_cast<int>(vars.size());
+    std::vector<size_t> edge;
+    for (size_t i = 0; i < count; ++i)
+      if (state[i] == 1) edge.push_back(i);
+    const int e = static_cast<int>(edge.size());
+    std::vector<double> cs(static_cast<size_t>(n)), hs(static_cast<size_t>(n) * n),
+        gs(static_cast<size_t>(e) * n), rhs(static_cast<size_t>(e));
+    for (int v = 0; v < n; ++v) {
+      const int j = vars[v];
+      double fixed = 0;
+      for (int k : movable)
+        if (held[k]) fixed += H(j, k) * d[k];
+      cs[v] = sigma[j] * (c[j] - fixed);
+      for (int w = 0; w < n; ++w)
+        hs[static_cast<size_t>(v) * n + w] = sigma[j] * H(j, vars[w]) * sigma[vars[w]];
+    }
+    for (int r = 0; r < e; ++r) {
+      const size_t i = edge[r];
+      rhs[r] = -eq.terms[i].margin;
+      for (int k : movable)
+        if (held[k]) rhs[r] -= eq.term(i, k) * d[k];
+      for (int v = 0; v < n; ++v) gs[static_cast<size_t>(r) * n + v] = eq.term(i, vars[v]) * sigma[vars[v]];
+    }
+    // Onto the edges (the least change that meets them), then the damped Gauss-Newton step over the
+    // directions along all of them.
+    std::vector<double> u(static_cast<size_t>(n), 0.0);
+    std::vector<std::vector<double>> edgeDirections;
+    if (e > 0) {
+      std::vector<double> p(static_cast<size_t>(n) * n, 0.0), b(static_cast<size_t>(n), 0.0);
+      for (int v = 0; v < n; ++v) {
+        for (int r = 0; r < e; ++r) b[v] += gs[static_cast<size_t>(r) * n + v] * rhs[r];
+        for (int w = 0; w < n; ++w)
+          for (int r = 0; r < e; ++r)
+            p[static_cast<size_t>(v) * n + w] +=
+                gs[static_cast<size_t>(r) * n + v] * gs[static_cast<size_t>(r) * n + w];
+      }
+      u = pseudoSolve(p, n, b, &edgeDirections);
+    } else {
+      for (int v = 0; v < n; ++v) {
+        edgeDirections.emplace_back(static_cast<size_t>(n), 0.0);
+        edgeDirections.back()[v] = 1;
+      }
+    }
+    const int q = static_cast<int>(edgeDirections.size());
+    if (q > 0) {
+      std::vector<double> reduced(static_cast<size_t>(q) * q, 0.0), b(static_cast<size_t>(q), 0.0),
+          hu(n, 0.0);
+      for (int v = 0; v < n; ++v)
+        for (int w = 0; w < n; ++w) hu[v] += hs[static_cast<size_t>(v) * n + w] * u[w];
+      std::vector<std::vector<double>> hz(q, std::vector<double>(n, 0.0));
+      for (int k = 0; k < q; ++k)
+        for (int v = 0; v < n; ++v)
+          for (int w = 0; w < n; ++w) hz[k][v] += hs[static_cast<size_t>(v) * n + w] * edgeDirections[k][w];
+      for (int k = 0; k < q; ++k) {
+        for (int v = 0; v < n; ++v) b[k] += edgeDirections[k][v] * (cs[v] - hu[v]);
+        for (int l = 0; l < q; ++l)
+          for (int v = 0; v < n; ++v)
+            reduced[static_cast<size_t>(k) * q + l] += edgeDirections[k][v] * hz[l][v];
+      }
+      const std::vector<double> y = pseudoSolve(reduced, q, b);
+      for (int k = 0; k < q; ++k)
+        for (int v = 0; v < n; ++v) u[v] += edgeDirections[k][v] * y[k];
+    }
+    for (int v = 0; v < n; ++v) d[vars[v]] = sigma[vars[v]] * u[v];
+    // The multipliers that hold the edges and bounds: a comparison's lies in [0, 1] ([-1, 1] for an
+    // equality), a bound's on the side that holds the parameter in. The worst one outside is let go
+    // to the side that lowers the objective, and the step made again.
+    std::vector<double> grad(static_cast<size_t>(n), 0.0);
+    for (int v = 0; v < n; ++v) {
+      grad[v] = -2 * cs[v];
+      for (int w = 0; w < n; ++w) grad[v] += 2 * hs[static_cast<size_t>(v) * n + w] * u[w];
+    }
+    std::vector<double> theta(static_cast<size_t>(e), 0.0);
+    if (e > 0) {
+      std::vector<double> k(static_cast<size_t>(e) * e, 0.0), b(static_cast<size_t>(e), 0.0);
+      for (int r = 0; r < e; ++r) {
+        for (int v = 0; v < n; ++v) b[r] -= gs[static_cast<size_t>(r) * n + v] * grad[v];
+        for (int s = 0; s < e; ++s)
+          for (int v = 0; v < n; ++v)
+            k[static_cast<size_t>(r) * e + s] +=
+                gs[static_cast<size_t>(r) * n + v] * gs[static_cast<size_t>(s) * n + v];
+      }
+      theta = pseudoSolve(k, e, b);
+    }
+    double worst = 0;
+    int worstTerm = -1, worstBound = 0, worstState = 0;
+    for (int r = 0; r < e; ++r) {
+      double length = 0;
+      for (int v = 0; v < n; ++v)
+        length += gs[static_cast<size_t>(r) * n + v] * gs[static_cast<size_t>(r) * n + v];
+      length = std::sqrt(length);
+      const double low = eq.terms[edge[r]].kind == 1 ? -1.0 : 0.0;
+      const double beyond = theta[r] > 1 ? theta[r] - 1 : theta[r] < low ? low - theta[r] : 0.0;
+      if (beyond > kMultiplierRounding && beyond * length > worst) {
+        worst = beyond * length;
+        worstTerm = static_cast<int>(edge[r]);
+        worstState = theta[r] > 1 ? 2 : low < 0 ? -2 : 0;
+      }
+    }
+    double gradScale = 0;
+    for (double v : cs) gradScale = std::max(gradScale, std::fabs(v));
+    for (int j : movable) {
+      if (!held[j]) continue;
+      double rho = -2 * c[j];
+      for (int k : movable) rho += 2 * H(j, k) * d[k];
+      for (int r = 0; r < e; ++r) rho += theta[r] * eq.term(edge[r], j);
+      const double s = rho * sigma[j];
+      const double inward = held[j] < 0 ? -s : s;  // > 0: moving inwards lowers the objective
+      if (inward > kMultiplierRounding * std::max(gradScale, 1e-300) && inward > worst) {
+        worst = inward;
+        worstTerm = -1;
+        worstBound = j;
+      }
+    }
+    if (worstTerm >= 0) {
+      state[static_cast<size_t>(worstTerm)] = worstState;
+      continue;
+    }
+    if (worstBound > 0) {
+      held[worstBound] = 0;
+      continue;
+    }
+    // The first comparison or bound the step would cross: held there, and the step made again.
+    along = 1;
+    int blockTerm = -1, blockBound = 0;
+    for (size_t i = 0; i < count; ++i) {
+      if (state[i] == 1 || eq.terms[i].kind == 2) continue;
+      double moved = 0;
+      for (int j : movable) moved += eq.term(i, j) * d[j];
+      const double x = eq.terms[i].margin;
+      const bool crosses = (state[i] == 0 && moved > 0 && x + moved > 0) ||
+                           (state[i] == 2 && moved < 0 && x + moved < 0) ||
+                           (state[i] == -2 && moved > 0 && x + moved > 0);
+      if (!crosses) continue;
+      const double share = std::clamp(-x / moved, 0.0, 1.0);
+      if (share < along) {
+        along = share;
+        blockTerm = static_cast<int>(i);
+        blockBound = 0;
+      }
+    }
+    for (int j : vars) {
+      const double to = a[j] + d[j];
+      double share = 1;
+      if (to < lower(j)) share = (lower(j) - a[j]) / d[j];
+      if (to > upper(j)) share = (upper(j) - a[j]) / d[j];
+      share = std::clamp(share, 0.0, 1.0);
+      if (share < along) {
+        along = share;
+        blockBound = j;
+        blockTerm = -1;
+      }
+    }
+    if (along >= 1 || iteration + 1 >= most) break;
+    if (blockTerm >= 0) state[static_cast<size_t>(blockTerm)] = 1;
+    if (blockBound > 0) held[blockBound] = d[blockBound] < 0 ? -1 : 1;
+  }
+  for (int j = 1; j <= m; ++j) {
+    out.d[j] = along < 1 ? along * d[j] : d[j];
+    if (out.d[j] != 0) out.d[j] = std::clamp(a[j] + out.d[j], lower(j), upper(j)) - a[j];
+  }
+  for (size_t i = 0; i < count; ++i)
+    if (state[i] == 1) out.edge.push_back(i);
+  out.predicted = eq.predictedReduction(out.d);
+  return out;
 }

@@ -17,7 +17,13 @@ struct FitParameterTableRecord;
 // together (the penalties' slopes included) must remove no more than a vanishing share of the
 // objective, or than the solvers' resolution leaves. Makes the sensitivities at a; returns the
 // names of the parameters along which the objective still falls (empty: passed).
-std::string fit_first_order_test(FitRun& run, double* a);
+// With `settle`, a passed end's parameters held on a bound are set on it (see fit_settle_on_bounds).
+std::string fit_first_order_test(FitRun& run, double* a, bool settle = false);
+// At an end that passed the end test: the parameters within the "on a bound" tolerance of a bound
+// (by the linear model's resolutions) are set on it, the others moved by the linear model's step
+// with them held there, when the objective there is no higher; f is the objective at a and
+// follows. Returns true when the point changed.
+bool fit_settle_on_bounds(FitRun& run, double* a, double& f, const NormalEquations& eq);
 
 // True when parameter j sits on a bound that the descent direction points out of: it stays there
 // for the step.
@@ -38,3 +44,21 @@ std::string stillFalling(const FitParameterTableRecord& t, const NormalEquations
                          double f, double* predicted = nullptr);
 // The search along the penalties' kinks at an end point (see the definition).
 bool fit_kink_search(FitRun& run, double* a, double& f, const LinearModel& model, std::vector<double>& trial);
+
+// The "on a bound" tolerance of a parameter whose method resolves it to `resolution` (its difference
+// step, or a search's last step): the end test, the outward check and the warning share it.
+double fit_bound_tolerance(const FitParameterTableRecord& t, double bound, double resolution);
+
+// A step of the linear model with the fit conditions' margins known: over the parameters that
+// may move, onto the edges of the comparisons within their resolution of them and along those
+// edges and the bounds together (damped by lambda * scale when scale is given), the comparisons
+// and bounds whose multipliers say the objective falls away from them let go, and cut where it
+// would cross another. `predicted` is the reduction the model predicts for it, penalties included;
+// `edge` the comparisons it ends held on.
+struct EdgeStep {
+  std::vector<double> d;
+  double predicted = 0;
+  std::vector<size_t> edge;
+};
+EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& eq, const double* a,
+                       double lambda, const std::vector<double>* scale);

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/fit/fit_objective.h"
+
 class FitRun;
 
 // What the linear model of the objective at a point is made of besides M: the least-squares
@@ -21,6 +23,14 @@ struct LinearModel {
   std::vector<char> noise;
   double other0 = 0;
   double noiseSS = 0;
+  // The fit conditions' comparisons at the point and their columns (term i, parameter j at
+  // i * m + j - 1: the margin's change per unit of the parameter), when the conditions are all that
+  // the objective holds beside the residuals and every probe ran the same comparisons
+  // (`termsKnown`); `kinkNear` when some margin changes sign within a difference step.
+  bool termsKnown = false;
+  bool kinkNear = true;
+  std::vector<FitConditionTerm> terms;
+  std::vector<double> termColumns;
 };
 
 // The sensitivities and M at a, whose objective f0 the caller has just evaluated (the model and the
@@ -53,11 +63,26 @@ struct NormalEquations {
   std::vector<char> kink, noise;
   double residualSS = 0;
   double noiseSS = 0;
+  // The conditions' margins and columns of the linear model (see LinearModel), when known and any.
+  bool termsKnown = false;
+  bool kinkNear = true;
+  std::vector<FitConditionTerm> terms;
+  std::vector<double> termColumns;
   double& at(int j, int k) { return alpha[static_cast<size_t>(j) * (m + 1) + k]; }
+  double term(size_t i, int j) const { return termColumns[i * m + j - 1]; }
   double at(int j, int k) const { return alpha[static_cast<size_t>(j) * (m + 1) + k]; }
 
   NormalEquations(int count, const LinearModel& model)
-      : m(count), resolution(model.resolution), noise(model.noise), noiseSS(model.noiseSS) {
+      : m(count),
+        resolution(model.resolution),
+        noise(model.noise),
+        noiseSS(model.noiseSS),
+        termsKnown(model.termsKnown && !model.terms.empty()),
+        kinkNear(model.kinkNear) {
+    if (termsKnown) {
+      terms = model.terms;
+      termColumns = model.termColumns;
+    }
     const std::vector<double>& r = model.residuals;
     alpha.assign(static_cast<size_t>(m + 1) * (m + 1), 0.0);
     beta.assign(static_cast<size_t>(m) + 1, 0.0);
@@ -96,12 +121,25 @@ struct NormalEquations {
            std::isfinite(residualSS);
   }
   // The reduction of the objective that the linear model predicts for step d.
+  // With the conditions' margins known, their penalties are taken as they are at a + d (each one's
+  // margin moved linearly), kinks included.
   double predictedReduction(const std::vector<double>& d) const {
     double linear = 0, quadratic = 0;
     for (int j = 1; j <= m; ++j) {
-      linear += d[j] * g[j];
+      linear += d[j] * (termsKnown ? beta[j] : g[j]);
       for (int k = 1; k <= m; ++k) quadratic += d[j] * at(j, k) * d[k];
     }
-    return 2 * linear - quadratic;
+    double penalties = 0;
+    if (termsKnown)
+      for (size_t i = 0; i < terms.size(); ++i) {
+        double moved = terms[i].margin;
+        for (int j = 1; j <= m; ++j) moved += term(i, j) * d[j];
+        penalties += termPenalty(terms[i].kind, terms[i].margin) - termPenalty(terms[i].kind, moved);
+      }
+    return 2 * linear - quadratic + penalties;
+  }
+  // A comparison's penalty at margin x.
+  static double termPenalty(int kind, double x) {
+    return kind == 1 ? std::fabs(x) : kind == 2 ? 0.0 : std::max(0.0, x);
   }
 };

@@ -26,6 +26,9 @@
 
 namespace {
 
+// The fit conditions' comparisons of the last objective.
+std::vector<FitConditionTerm> conditionTerms;
+
 // The initial values FittedInitialValues holds (empty outside its life).
 std::vector<std::pair<std::string, double>> fittedInitialValues;
 
@@ -337,6 +340,9 @@ double experimental_data_term(FitRun& run, const double* a, const ExperimentTerm
     if (o.fitConditions) {
       const double penalty = EvalFitConditions();
       if (!std::isfinite(penalty)) noteNotFinite(fit_condition_reason());
+      const std::vector<FitConditionMargin>& margins = LastFitConditionMargins();
+      for (size_t i = 0; i < margins.size(); ++i)
+        conditionTerms.push_back({margins[i].margin, margins[i].kind, static_cast<int>(i) + 1});
       term += penalty;
     }
   }
@@ -497,8 +503,13 @@ FittedInitialValues::~FittedInitialValues() {
   fittedInitialValues.clear();
 }
 
+std::vector<FitConditionTerm>& fit_condition_terms() {
+  return conditionTerms;
+}
+
 double fit_objective(FitRun& run, const double* a) {
   FitRunStateRecord& state = FitRunState;
+  conditionTerms.clear();
   ++state.ObjectiveEvaluations;
   std::copy(a, a + kFitParameterCapacity + 1, state.LastEvaluated);
   state.NotFiniteReason.clear();

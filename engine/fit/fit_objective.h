@@ -58,6 +58,15 @@ struct ExperimentTermOptions {
 double experimental_data_term(FitRun& run, const double* a, const ExperimentTermOptions& options);
 // Why the fit conditions' last penalty is not a finite number, naming the first condition that was not.
 std::string fit_condition_reason();
+// The fit conditions' comparisons as the last fit_objective ran them, experiment after experiment:
+// each one's margin and kind (as the model language reports them) and its place in its run.
+struct FitConditionTerm {
+  double margin;
+  int kind;
+  int comparison;
+};
+// Those who evaluate probes around a point put the point's own back.
+std::vector<FitConditionTerm>& fit_condition_terms();
 // The user's function value read after a model run (the element the value copy leaves unfilled).
 double fit_user_function_value();
 // The objective without experimental data and without the optimisation options: the model run by

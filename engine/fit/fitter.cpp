@@ -97,13 +97,14 @@ bool lastEvaluationElsewhere(const FitRun& run, const double* a) {
 }
 
 // The parameter lines' limit warnings for value v in [lower, upper]; true when one was written.
-bool warnAtLimits(double v, double lower, double upper, double tolerance) {
+bool warnAtLimits(double v, double lower, double upper, double tolerance, double upperTolerance = -1) {
   bool reached = false;
+  if (upperTolerance < 0) upperTolerance = tolerance;
   if (is_near(v, lower, tolerance)) {
     DebugLogPrintf("  //WARNING: Parameter seemed to reach its minimum limit!\n");
     reached = true;
   }
-  if (is_near(v, upper, tolerance)) {
+  if (is_near(v, upper, upperTolerance)) {
     DebugLogPrintf("  //WARNING: Parameter seemed to reach its maximum limit!\n");
     reached = true;
   }
@@ -389,7 +390,7 @@ int fitWith(FitRun& run) {
   // on from its end point with Levenberg-Marquardt, which ends by the same test.
   if (settings.Method == kFitHookeJeeves && !stoppedInMethod && m > 0 && FitEndConverged(s.End) &&
       s.End != FitEnd::MinimumAchieved && !s.ZeroReached) {
-    const std::string falling = fit_first_order_test(run, a.data());
+    const std::string falling = fit_first_order_test(run, a.data(), true);
     if (falling.empty()) {
       ShowPendingEndBox();
     } else {
@@ -464,7 +465,12 @@ int fitWith(FitRun& run) {
     fittedValues[i] = v;
     std::memcpy(fittedNames[i], t.Names[i], sizeof fittedNames[i]);
     DebugLogPrintf("%s=%e;\n", t.Names[i], v);
-    if (OptimizationOptions.WarnAtLimits && warnAtLimits(v, t.Lower[i], t.Upper[i], t.MinimumDesired))
+    // The tolerance by which the end test held a parameter on its bound (the methods then set it
+    // there).
+    if (OptimizationOptions.WarnAtLimits &&
+        warnAtLimits(v, t.Lower[i], t.Upper[i],
+                     std::nextafter(fit_bound_tolerance(t, t.Lower[i], 0), HUGE_VAL),
+                     std::nextafter(fit_bound_tolerance(t, t.Upper[i], 0), HUGE_VAL)))
       limitReached = true;
     if (!refused && run.control().switches().transferLastPoint() && !transferValue(t.Names[i], v)) return 0;
   }

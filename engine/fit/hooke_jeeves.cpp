@@ -53,6 +53,8 @@ int hooke_jeeves_explore(FitRun& run, const double* x, double* steps, double fx,
     for (int i = 1; i <= m; ++i) {
       const int k = mapped(run, i);
       double value = 0;
+      // x + s - 2s + s need not be x: next to a bound it can lie outside, and is put back exactly.
+      const double kept = point[k];
       point[k] += steps[k];
       if (fit_evaluate(run, point, value)) return 1;
       if (value < f) {
@@ -69,6 +71,9 @@ int hooke_jeeves_explore(FitRun& run, const double* x, double* steps, double fx,
         continue;
       }
       point[k] += steps[k];
+      const FitParameterTableRecord& t = run.parameters();
+      if (point[k] < std::min(t.Lower[k], t.Upper[k]) || point[k] > std::max(t.Lower[k], t.Upper[k]))
+        point[k] = kept;
     }
     if (improvement != 0) return 0;
     for (int k = 1; k <= n; ++k) steps[k] *= 0.5;

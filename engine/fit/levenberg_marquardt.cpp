@@ -114,6 +114,17 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
     const double residualNoise = kResidualNoiseFactor * solverTolerance;
     model->noiseSS = residualNoise * residualNoise * valueScale;
   }
+  // The conditions' margins at a, whose columns the probes below make as well: without the
+  // optimisation options' terms they are all that the objective holds beside the residuals.
+  const std::vector<FitConditionTerm> terms0 = fit_condition_terms();
+  const bool termsKnown = !OptimizationOptions.Combined &&
+                          std::all_of(terms0.begin(), terms0.end(), [](const FitConditionTerm& c) {
+                            return c.kind == 2 || std::isfinite(c.margin);
+                          });
+  const size_t termCount = terms0.size();
+  std::vector<double> termColumns(termCount * static_cast<size_t>(m), 0.0);
+  bool termsFollow = termsKnown;
+  bool kinkNear = false;
   work.NoiseColumn.assign(static_cast<size_t>(m) + 1, 0);
   for (int j = 1; j <= m; ++j) {
     const double keep = a[j];
@@ -126,8 +137,28 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
     a[j] = keep + h;
     const double probed = fit_objective(run, a);
     a[j] = keep;
+    // A condition whose margin changes sign within the step to either side is a kink there; without
+    // one the penalties' slope is the same to both sides, and the other side needs no probe.
+    bool kinkHere = !termsKnown;
+    std::vector<double> plusMargins;
+    if (termsKnown) {
+      const std::vector<FitConditionTerm>& plus = fit_condition_terms();
+      if (plus.size() != termCount) {
+        termsFollow = false;
+        kinkHere = true;
+      } else {
+        for (size_t i = 0; i < termCount; ++i) {
+          plusMargins.push_back(plus[i].margin);
+          if (terms0[i].kind == 2) continue;
+          const double reach = std::fabs(plus[i].margin - terms0[i].margin);
+          if (!(std::fabs(terms0[i].margin) > reach)) kinkHere = true;
+        }
+      }
+    }
+    kinkNear = kinkNear || kinkHere;
     const FitParameterTableRecord& t = run.parameters();
-    const bool otherSide = (bothSides || central) && keep - h >= std::min(t.Lower[j], t.Upper[j]) &&
+    const bool otherSide = ((bothSides && kinkHere) || central) &&
+                           keep - h >= std::min(t.Lower[j], t.Upper[j]) &&
                            keep - h <= std::max(t.Lower[j], t.Upper[j]) && keep - h != keep;
     // The probe's model values and residuals, before the mirrored probe overwrites them.
     std::vector<double> plusValue(points.size()), plusResidual(points.size());
@@ -144,6 +175,13 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
       if (model) mirroredSlope = otherSlope(-h, mirrored);
     }
     const bool twoSided = central && otherSide;
+    if (termsFollow && model) {
+      const std::vector<FitConditionTerm>& minus = fit_condition_terms();
+      const bool useMinus = twoSided && minus.size() == termCount;
+      for (size_t i = 0; i < termCount; ++i)
+        termColumns[i * m + j - 1] =
+            useMinus ? (plusMargins[i] - minus[i].margin) / (2 * h) : (plusMargins[i] - terms0[i].margin) / h;
+    }
     double effect = 0;
     for (size_t i = 0; i < points.size(); ++i) {
       const int p = points[i];
@@ -191,11 +229,16 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
     FitRunState.OdeSteps = steps;
     FitRunState.End = end;
     FitRunState.EndText = endText;
+    fit_condition_terms() = terms0;
     SetFitParameters(a);
   }
   if (model) {
     model->residuals = base;
     model->noise = work.NoiseColumn;
+    model->termsKnown = termsFollow;
+    model->kinkNear = kinkNear;
+    model->terms = terms0;
+    model->termColumns = std::move(termColumns);
     model->resolution.assign(static_cast<size_t>(m) + 1, 0.0);
     for (int j = 1; j <= m; ++j) model->resolution[j] = std::fabs(differenceStep(run, j, a[j]));
   }
@@ -218,6 +261,11 @@ namespace {
 bool dampedStep(const FitParameterTableRecord& t, const NormalEquations& eq, const std::vector<double>& scale,
                 double lambda, const double* a, std::vector<double>& d) {
   const int m = eq.m;
+  // With the conditions' margins known the step follows their edges.
+  if (eq.termsKnown) {
+    d = fit_edge_step(t, eq, a, lambda, &scale).d;
+    return std::all_of(d.begin(), d.end(), [](double v) { return std::isfinite(v); });
+  }
   std::vector<int> free;
   for (int j = 1; j <= m; ++j)
     if (!eq.kink[j] && !eq.noise[j] && !heldAtBound(t, a, j, eq.g[j])) free.push_back(j);
@@ -361,6 +409,9 @@ struct Search {
   bool central = false;
   // With `bothSides`, the penalties' slopes are measured to both sides of the point (for the end
   // test, where a kink decides).
+  // True when the penalties may have a kink within a difference step that the linear model's
+  // one-sided slopes do not show.
+  bool kinksUnseen() const { return hasOtherTerms() && (!model.termsKnown || model.kinkNear); }
   void linearModel(bool bothSides = false) {
     sensitivitiesAt(run, a, f, &model, bothSides, central);
     eq = NormalEquations(m, model);
@@ -391,7 +442,7 @@ struct Search {
     const bool converged = (end == FitEnd::Converged || end == FitEnd::AtBound) && lastRatio < 0.25;
     const bool stalled = end == FitEnd::Stalled && eq.finite();
     if (central || m == 0 || !(converged || stalled) || run.stopRequested()) return false;
-    if (hasOtherTerms()) linearModel(true);
+    if (kinksUnseen()) linearModel(true);
     if (run.stopRequested() || stillFalling(run.parameters(), eq, a, f).empty()) return false;
     central = true;
     linearModel(hasOtherTerms());
@@ -409,8 +460,9 @@ struct Search {
   bool searchesKinks() {
     const bool converged = end == FitEnd::Converged || end == FitEnd::AtBound;
     const bool stalled = end == FitEnd::Stalled && eq.finite();
+    // The conditions' margins, where known, show the kinks to the steps themselves.
     if (m == 0 || !(converged || stalled) || run.stopRequested() || kinkSearches >= kMostKinkSearches ||
-        !hasOtherTerms())
+        !hasOtherTerms() || model.termsKnown)
       return false;
     ++kinkSearches;
     linearModel(true);
@@ -421,6 +473,20 @@ struct Search {
     endText.clear();
     deferrals = 0;
     return true;
+  }
+
+  // The reduction the linear model promised for the last trial whose objective was not a number,
+  // while no step has been taken since, and the parameters it moved.
+  double notFiniteReduction = 0;
+  std::string notFiniteAlong;
+
+  // True at an end where the last trial, not a number, lay where the objective still falls: the
+  // one-sided linear model (a difference across the edge describes nothing) finds descent.
+  bool endsAtNotFiniteEdge() {
+    if (!(notFiniteReduction > 0) || run.stopRequested()) return false;
+    central = false;
+    linearModel();
+    return !run.stopRequested() && !stillFalling(run.parameters(), eq, a, f).empty();
   }
 
   // Damped steps from the current point until one is taken (true) or the method ends.
@@ -455,6 +521,16 @@ struct Search {
       const double actual = std::isfinite(fTrial) && f > 0 ? (f - fTrial) / f : -1.0;
       const double ratio = predicted > 0 ? actual / predicted : 0.0;
       const bool taken = ratio >= kAcceptedRatio && fTrial < f;
+      // A failed simulation counts as one whose objective is not a number.
+      if (!(std::isfinite(fTrial) && fTrial < kFitFailurePenalty)) {
+        notFiniteReduction = predicted * before;
+        notFiniteAlong.clear();
+        for (int j = 1; j <= m; ++j)
+          if (d[j] != 0)
+            notFiniteAlong += std::string(notFiniteAlong.empty() ? "" : ", ") + run.parameters().Names[j];
+      } else if (taken) {
+        notFiniteReduction = 0;
+      }
       lastRatio = ratio;
       if (ratio < 0.25)
         lambda = std::min(lambda * 10, kLambdaCeiling * 10);
@@ -563,14 +639,21 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
     const bool converged = search.end == FitEnd::Converged || search.end == FitEnd::AtBound;
     const bool stalled = search.end == FitEnd::Stalled && search.eq.finite();
     if (m > 0 && (converged || stalled) && !run.stopRequested()) {
-      if (hasOtherTerms()) search.linearModel(true);
+      if (search.kinksUnseen()) search.linearModel(true);
       const std::string falling =
           run.stopRequested() ? std::string() : stillFalling(t, search.eq, a, search.f);
+      // A passed end within the "on a bound" tolerance of a bound ends on it.
+      if (falling.empty() && !run.stopRequested()) fit_settle_on_bounds(run, a, search.f, search.eq);
       const std::string bound = boundParameters(t, search.eq, a);
       if (!falling.empty()) {
         if (converged)
           search.endWith(FitEnd::Stalled,
                          "The fit did not converge: the objective still falls along " + falling);
+      } else if (search.endsAtNotFiniteEdge()) {
+        // The objective still falls towards values where it is not a number: an edge, no minimum.
+        search.endWith(FitEnd::Stalled, "The fit did not converge: it stopped at the edge of the values of " +
+                                            search.notFiniteAlong +
+                                            " where the objective is not a number, falling towards them");
       } else if (!bound.empty()) {
         search.endWith(FitEnd::Converged, "Levenberg-Marquardt ended at a parameter bound: " + bound +
                                               " (the objective rises into the range there)");

@@ -251,4 +251,21 @@ TEST_F(NistFitTest, AnEndOnABoundWithinTheSearchsResolutionStands) {
   EXPECT_EQ(log().find("did not converge"), std::string::npos) << FitRunState.EndText;
 }
 
+TEST_F(NistFitTest, AnEndHeldOnABoundIsOnItsValueAndWarned) {
+  // The same cut box by either method: the end test holds b1 on its bound, the fit ends with b1 on
+  // the bound's value at the bounded minimum's objective, and the limit is warned about.
+  const NistProblem& p = Bennett5Problem();
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
+    SCOPED_TRACE(method == kFitHookeJeeves ? "Hooke-Jeeves" : "Levenberg-Marquardt");
+    setProblem(p, p.start2);
+    FitParameterTable.Lower[1] = -2318.805;
+    OptimizationOptions.WarnAtLimits = 1;
+    const TaskResult result = fit(method);
+    EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText;
+    EXPECT_NEAR(FitRunState.LastObjective, kBennett5CutRss, 1e-6 * kBennett5CutRss) << log();
+    EXPECT_EQ(parameter(1), -2318.805);
+    EXPECT_NE(log().find("Parameter seemed to reach its minimum limit!"), std::string::npos) << log();
+  }
+}
+
 }  // namespace

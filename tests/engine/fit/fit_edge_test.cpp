@@ -1,0 +1,188 @@
+// Fits whose optimum lies on the edge of fit conditions that span several parameters, or on a bound:
+// both methods end at the constrained minimum, or say that they did not converge and where.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/util/messages.h"
+#include "core/util/text_helpers.h"
+#include "engine/fit/fit_state.h"
+#include "fit_fixture.h"
+
+namespace {
+
+const char* const kMethodNames[] = {"Hooke-Jeeves", "Levenberg-Marquardt"};
+
+class FitEdgeTest : public FitModelTest {
+ protected:
+  // y = 1 + 2x + 0.3 sin x at x = 1 .. 10, as stored with 7 digits; v = a + b S fits it.
+  void line(const std::string& conditions) {
+    const std::vector<double> xs = range(1.0, 1.0, 10);
+    std::vector<double> ys;
+    for (double x : xs)
+      ys.push_back(std::strtod(FormatText("%.6e", 1 + 2 * x + 0.3 * std::sin(x)).c_str(), nullptr));
+    setTexts("A = 1;\nB = 0;\nS = 0;\na = 0;\nb = 0.5;\nv = 0;\n", "v = a + b*S;\nF[1] = 0;\nF[2] = 0;\n");
+    setExperiment(1, 0, "S", "v", xs, ys);
+    setParameters({{"a", -10.0, 10.0, 0.1}, {"b", -10.0, 10.0, 0.1}});
+    setConditions(conditions);
+  }
+  // A' = c - k A from A = 1, measured at t = 0.5 .. 5 from k = 0.5, c = 0.3 (7 digits).
+  void inflow(const std::string& conditions) {
+    setTexts("A = 1;\nB = 0;\nk = 0.2;\nc = 0.1;\n", "F[1] = c - k*A;\nF[2] = 0;\n");
+    const std::vector<double> ts = range(0.5, 0.5, 10);
+    std::vector<double> ys;
+    for (double t : ts)
+      ys.push_back(std::strtod(FormatText("%e", 0.6 + 0.4 * std::exp(-0.5 * t)).c_str(), nullptr));
+    setExperiment(1, 1, "X[0]", "A", ts, ys);
+    setParameters({{"k", 0.01, 10.0, 0.05}, {"c", 0.0, 10.0, 0.05}});
+    setConditions(conditions);
+  }
+};
+
+// Each condition is the exact penalty of a linear constraint whose multiplier stays below its
+// weight, so the penalised objective's minimum is the constrained least-squares minimum. The
+// figures are SciPy's: minimize(RSS, method="SLSQP") with the constraint(s) (ftol 1e-15, the ODE case
+// in the box [0.01, 10] x [0, 10] with A(t) = c/k + (1 - c/k) e^(-kt) in closed form), confirmed by
+// Nelder-Mead on the penalised objective from there. Each method ends there with the objective to
+// 1e-6, or says that it did not converge, naming the condition on whose edge it stopped.
+TEST_F(FitEdgeTest, ConditionsAcrossParametersEndAtTheConstrainedMinimum) {
+  struct Case {
+    const char* what;
+    bool ode;
+    const char* conditions;
+    double objective;
+  } cases[] = {
+      {"a + b", false, "100000*a + 100000*b < 100000;\n", 13.15955953},
+      {"b - a", false, "100000*b - 100000*a < 50000;\n", 0.6523890471},
+      {"corner", false, "100000*(a + b) < 250000;\n100000*(b - a) < 50000;\n", 98.01051776},
+      {"ODE pair", true, "1000*k + 1000*c < 400;\n", 0.005057180491},
+  };
+  for (const Case& c : cases)
+    for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + kMethodNames[method]);
+      if (c.ode)
+        inflow(c.conditions);
+      else
+        line(c.conditions);
+      const TaskResult result = fit(method);
+      const double objective = FitRunState.LastObjective;
+      if (result.status == TaskStatus::Done) {
+        EXPECT_NEAR(objective, c.objective, 1e-6 * c.objective) << FitRunState.EndText << "\n" << log();
+      } else {
+        EXPECT_EQ(result.status, TaskStatus::NotConverged) << FitRunState.EndText;
+        EXPECT_NE(FitRunState.EndText.find("on the edge of the fit condition"), std::string::npos)
+            << FitRunState.EndText;
+      }
+    }
+}
+
+// The decay of the example (k = 0.3) fitted in k's box [0.01, 0.25]: the objective falls out of
+// the box at 0.25, and each method ends on that bound's value exactly and warns that it did.
+TEST_F(FitEdgeTest, AnEndOnABoundIsOnItsValueAndWarned) {
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
+    SCOPED_TRACE(kMethodNames[method]);
+    setTexts("A = 1;\nB = 0;\nk = 0.1;\n", "F[1] = -k*A;\nF[2] = k*A;\n");
+    const std::vector<double> ts = range(0.5, 0.5, 10);
+    std::vector<double> ys;
+    for (double t : ts) ys.push_back(std::strtod(FormatText("%e", std::exp(-0.3 * t)).c_str(), nullptr));
+    setExperiment(1, 1, "X[0]", "A", ts, ys);
+    setParameters({{"k", 0.01, 0.25, 0.05}});
+    FitParameterTable.MinimumDesired = 1e-6;
+    OptimizationOptions.WarnAtLimits = 1;
+    const TaskResult result = fit(method);
+    EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText;
+    EXPECT_EQ(value("k"), 0.25) << FormatText("%.17g", value("k")) << log();
+    EXPECT_NE(log().find("Parameter seemed to reach its maximum limit!"), std::string::npos) << log();
+  }
+}
+
+// Hooke-Jeeves started with c on its lower bound, where the objective rises into the box (the data
+// have no inflow): every probe of c is put back exactly, so c ends on the bound, never a rounding
+// step outside it, and the fit is not refused.
+TEST_F(FitEdgeTest, HookeJeevesFromABoundEndsInsideTheBox) {
+  for (double bound : {0.01, 1e-9}) {
+    SCOPED_TRACE(bound);
+    setTexts("A = 1;\nB = 0;\nk = 0.2;\nc = " + FormatText("%.17g", bound) + ";\n",
+             "F[1] = c - k*A;\nF[2] = 0;\n");
+    const std::vector<double> ts = range(0.5, 0.5, 10);
+    std::vector<double> ys;
+    for (double t : ts) ys.push_back(std::strtod(FormatText("%e", std::exp(-0.3 * t)).c_str(), nullptr));
+    setExperiment(1, 1, "X[0]", "A", ts, ys);
+    setParameters({{"k", 0.01, 10.0, 0.05}, {"c", bound, 10.0, 0.05}});
+    const TaskResult result = fit(kFitHookeJeeves);
+    EXPECT_NE(result.status, TaskStatus::Failed) << FitRunState.EndText;
+    EXPECT_EQ(log().find("outside its bounds"), std::string::npos) << log();
+    EXPECT_GE(value("c"), bound) << log();
+    // From the bound 1e-9 the fit is the data's own decay.
+    if (bound < 1e-6) EXPECT_NEAR(value("k"), 0.3, 1e-5) << log();
+  }
+}
+
+// What the conditions cost: one that is never active costs Levenberg-Marquardt no evaluation, and
+// a fit that ends on a condition's kink takes at most twice the evaluations of the same fit
+// without it. With the combined objective (the data term weighed as the optimisation options say)
+// the conditions' margins are not all that the objective holds beside the residuals: the kink is
+// found by the search along it, which goes on only while it gains (some five times the plain fit's
+// evaluations; searching on without a gain takes thirteen).
+TEST_F(FitEdgeTest, ConditionsCostEvaluationsOnlyWhereTheyAreActive) {
+  // The decay from k = 0.5, or from 0.3 near its optimum in scattered data (as the example of the
+  // interval calculation starts).
+  const auto decay = [&](const std::string& conditions, bool nearOptimum) {
+    setTexts(nearOptimum ? "A = 1;\nB = 0;\nk = 0.3;\n" : "A = 1;\nB = 0;\nk = 0.5;\n",
+             "F[1] = -k*A;\nF[2] = k*A;\n");
+    const std::vector<double> ts = range(0.5, 0.5, 10);
+    setExperiment(1, 1, "X[0]", "A", ts,
+                  sample(
+                      ts, [](double t) { return std::exp(-0.3 * t); }, nearOptimum ? 0.01 : 0.0));
+    setParameters({{"k", 0.01, 5.0, 0.05}});
+    setConditions(conditions);
+  };
+  struct Case {
+    const char* what;
+    bool line;
+    const char* conditions;
+    int method;
+    bool combined;
+    double most;  // evaluations, as a multiple of the fit's without conditions
+  } cases[] = {
+      {"inactive", false, "k > 0;\n", kFitLevenbergMarquardt, false, 1.0},
+      {"inactive from the optimum", false, "k > 0;\n", kFitLevenbergMarquardt, false, 1.0},
+      {"decay kink", false, "10*k < 2;\n", kFitLevenbergMarquardt, false, 2.0},
+      {"line kink", true, "100000*b < 150000;\n", kFitLevenbergMarquardt, false, 2.0},
+      {"line kink", true, "100000*b < 150000;\n", kFitHookeJeeves, false, 2.0},
+      {"line kink, combined", true, "100000*b < 150000;\n", kFitLevenbergMarquardt, true, 6.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ", " + kMethodNames[c.method]);
+    OptimizationOptions.Combined = 0;
+    OptimizationOptions.UseExperimentalData = 1;
+    OptimizationOptions.ExperimentalDataWeight = 1;
+    const bool nearOptimum = std::string(c.what) == "inactive from the optimum";
+    c.line ? line("") : decay("", nearOptimum);
+    ASSERT_EQ(fit(c.method).status, TaskStatus::Done) << FitRunState.EndText;
+    const long plain = FitRunState.ObjectiveEvaluations;
+    OptimizationOptions.Combined = c.combined ? 1 : 0;
+    c.line ? line(c.conditions) : decay(c.conditions, nearOptimum);
+    ASSERT_EQ(fit(c.method).status, TaskStatus::Done) << FitRunState.EndText;
+    EXPECT_LE(FitRunState.ObjectiveEvaluations, c.most * plain) << plain;
+    if (c.line) EXPECT_NEAR(value("b"), 1.5, 1e-8);
+  }
+}
+
+// The decay's model is not a number for 1 < k < 2 and the data were made with k = 1.5: from k = 3
+// the objective falls all the way to the band's edge at 2, which is no minimum. Levenberg-Marquardt
+// stops there and says so: it did not converge, at the edge of the values where the objective is
+// not a number.
+TEST_F(FitEdgeTest, AnEdgeWhereTheModelIsNotANumberIsNoMinimum) {
+  setTexts("A = 1;\nB = 0;\nk = 3;\n", "F[1] = -k*A + 0*sqrt((k - 1)*(k - 2));\nF[2] = 0;\n");
+  const std::vector<double> ts = range(0.5, 0.5, 10);
+  std::vector<double> ys;
+  for (double t : ts) ys.push_back(std::strtod(FormatText("%e", std::exp(-1.5 * t)).c_str(), nullptr));
+  setExperiment(1, 1, "X[0]", "A", ts, ys);
+  setParameters({{"k", 0.01, 10.0, 0.05}});
+  const TaskResult result = fit(kFitLevenbergMarquardt);
+  EXPECT_EQ(result.status, TaskStatus::NotConverged) << FitRunState.EndText;
+  EXPECT_NE(FitRunState.EndText.find("not a number"), std::string::npos) << FitRunState.EndText;
+}
+
+}  // namespace
