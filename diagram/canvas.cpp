@@ -152,6 +152,16 @@ void TglListFigures::DropLookup() {
   lookup_.reset();
 }
 
+std::shared_ptr<const void> TglListFigures::LookupTable(const std::string& name) const {
+  if (!lookup_) return nullptr;
+  const auto found = lookup_->tables.find(name);
+  return found == lookup_->tables.end() ? nullptr : found->second;
+}
+
+void TglListFigures::KeepLookupTable(const std::string& name, std::shared_ptr<const void> table) const {
+  if (lookup_) lookup_->tables[name] = std::move(table);
+}
+
 uint32_t TglListFigures::MaxEntryId() const {
   for (; idsRead_ < items_.size(); ++idsRead_) maxId_ = std::max(maxId_, items_[idsRead_]->Entry.Get_Id());
   return maxId_;

@@ -39,11 +39,17 @@ class TglListFigures {
   // change to the list drops the table; the lookups then scan again.
   void BuildLookup();
   void DropLookup();
+  // While the lookup stands, a table that a kind makes once from the whole list for all its figures
+  // (the texts' links to the arrows and rectangles naming them), under a name of the kind's; null
+  // when none was kept or no lookup stands. Kept tables go with the lookup.
+  std::shared_ptr<const void> LookupTable(const std::string& name) const;
+  void KeepLookupTable(const std::string& name, std::shared_ptr<const void> table) const;
 
  private:
   struct Lookup {
     std::unordered_map<std::string, std::unordered_map<uint32_t, int>> firstByKind;
     std::unordered_map<const TglFigure*, int> positions;
+    std::unordered_map<std::string, std::shared_ptr<const void>> tables;
   };
   std::vector<std::unique_ptr<TglFigure>> items_;
   std::unique_ptr<Lookup> lookup_;

@@ -4,6 +4,10 @@
 
 #include <QHash>
 #include <QSet>
+#include <QVector>
+#include <cstring>
+#include <memory>
+#include <string>
 
 #include "diagram/canvas.h"
 #include "diagram/font_slots.h"
@@ -264,40 +268,69 @@ void TglText::CopyFrom(const TxmlNode& source) {
   ApplyPasteShift(*this);
 }
 
+namespace {
+
+// For each text Id, the first arrow and the first rectangle of the figure list that name it in the
+// document (an arrow's IdText1 or IdText2, a rectangle's IdText).
+struct TextLinkTable {
+  QHash<uint32_t, uint32_t> arrow, rectangle;
+};
+
+// Made once for all the texts of an open: a scan of the document and the list per text made opening
+// a large network quadratic in its figures.
+std::shared_ptr<const TextLinkTable> makeTextLinks(const TglListFigures& figures) {
+  QHash<uint32_t, QVector<uint32_t>> textsOfArrow, textsOfRectangle;
+  // Read without the typed getters, which would add an empty collection to the document.
+  const DiagramDocument& d = doc().Document();
+  const QDomElement arrows = doc().Element().firstChildElement(QStringLiteral("Arrows"));
+  for (QDomElement e = arrows.firstChildElement(QStringLiteral("Arrow")); !e.isNull();
+       e = e.nextSiblingElement(QStringLiteral("Arrow"))) {
+    const TxmlArrow a(d, e);
+    const uint32_t text1 = a.Get_IdText1(), text2 = a.Get_IdText2();
+    QVector<uint32_t>& texts = textsOfArrow[a.Get_Id()];
+    texts << text1;
+    if (text2 != text1) texts << text2;
+  }
+  const QDomElement rectangles = doc().Element().firstChildElement(QStringLiteral("Rectangles"));
+  for (QDomElement e = rectangles.firstChildElement(QStringLiteral("Rectangle")); !e.isNull();
+       e = e.nextSiblingElement(QStringLiteral("Rectangle"))) {
+    const TxmlRectangle r(d, e);
+    textsOfRectangle[r.Get_Id()] << r.Get_IdText();
+  }
+  auto table = std::make_shared<TextLinkTable>();
+  for (int i = 0; i < figures.Count(); ++i) {
+    const TglFigure* figure = figures.GetItem(i);
+    const char* kind = figure->ClassName() + 3;
+    const bool arrow = std::strcmp(kind, "Arrow") == 0;
+    if (!arrow && std::strcmp(kind, "Rectangle") != 0) continue;
+    const auto named = (arrow ? textsOfArrow : textsOfRectangle).constFind(figure->Id());
+    if (named == (arrow ? textsOfArrow : textsOfRectangle).constEnd()) continue;
+    QHash<uint32_t, uint32_t>& first = arrow ? table->arrow : table->rectangle;
+    for (const uint32_t text : *named)
+      if (!first.contains(text)) first.insert(text, figure->Id());
+  }
+  return table;
+}
+
+}  // namespace
+
 void TglText::RelinkAfterOpen(RelinkStep step, float) {
   const TglCanvas* canvas = Diagram().GLCanvas;
   if (!canvas) return;
   const uint32_t id = Id();
   if (step == RelinkStep::TextLinks) {
     // The first arrow and the first rectangle of the figure list that name this text.
-    // Read without the typed getters, which would add an empty collection to the document.
-    QHash<uint32_t, bool> arrowsNaming, rectanglesNaming;
-    const DiagramDocument& d = doc().Document();
-    const QDomElement arrows = doc().Element().firstChildElement(QStringLiteral("Arrows"));
-    for (QDomElement e = arrows.firstChildElement(QStringLiteral("Arrow")); !e.isNull();
-         e = e.nextSiblingElement(QStringLiteral("Arrow"))) {
-      const TxmlArrow a(d, e);
-      if (a.Get_IdText1() == id || a.Get_IdText2() == id) arrowsNaming.insert(a.Get_Id(), true);
+    const TglListFigures& figures = canvas->Figures();
+    static const std::string kTable = "TextLinks";
+    auto table = std::static_pointer_cast<const TextLinkTable>(figures.LookupTable(kTable));
+    if (!table) {
+      table = makeTextLinks(figures);
+      figures.KeepLookupTable(kTable, table);
     }
-    const QDomElement rectangles = doc().Element().firstChildElement(QStringLiteral("Rectangles"));
-    for (QDomElement e = rectangles.firstChildElement(QStringLiteral("Rectangle")); !e.isNull();
-         e = e.nextSiblingElement(QStringLiteral("Rectangle"))) {
-      const TxmlRectangle r(d, e);
-      if (r.Get_IdText() == id) rectanglesNaming.insert(r.Get_Id(), true);
-    }
-    bool arrowFound = false, rectangleFound = false;
-    for (int i = 0; i < canvas->Figures().Count(); ++i) {
-      TglFigure* figure = canvas->Figures().GetItem(i);
-      const QString kind = figure->GetKindName();
-      if (!arrowFound && kind == QLatin1String("Arrow") && arrowsNaming.contains(figure->Id())) {
-        ArrowId = int(figure->Id());
-        arrowFound = true;
-      } else if (!rectangleFound && kind == QLatin1String("Rectangle") &&
-                 rectanglesNaming.contains(figure->Id())) {
-        RectId = int(figure->Id());
-        rectangleFound = true;
-      }
-    }
+    if (const auto arrow = table->arrow.constFind(id); arrow != table->arrow.constEnd())
+      ArrowId = int(*arrow);
+    if (const auto rectangle = table->rectangle.constFind(id); rectangle != table->rectangle.constEnd())
+      RectId = int(*rectangle);
   } else if (step == RelinkStep::CrossReferences) {
     ArrowIndex = positionOf("Arrow", ArrowId);
     RectIndex = positionOf("Rectangle", RectId);

@@ -1,5 +1,8 @@
 #include "player/data/avi_maker.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -13,6 +16,7 @@ constexpr long kAvihAt = 32;   // the main header's data
 constexpr long kStrhAt = 108;  // the stream header's data
 constexpr uint32_t kKeyFrame = 0x10;
 constexpr uint32_t kHasIndex = 0x10;
+constexpr const char* kNoStream = "Could not create Video Stream";
 
 void Put16(std::vector<uint8_t>& b, uint32_t v) {
   b.push_back(uint8_t(v));
@@ -54,6 +58,18 @@ TAviMaker::~TAviMaker() {
     std::error_code ec;
     std::filesystem::remove(WorkFileName, ec);
   }
+}
+
+std::string TAviMaker::TargetProblem(const std::string& path) {
+  if (std::string problem = SaveTargetProblem(path); !problem.empty()) return problem;
+  // Permissions alone do not tell (root writes past them, a read-only mount refuses everyone): a
+  // file made and removed at once, under the name the save itself would use, does.
+  const std::string probe = SaveTemporaryName(path);
+  FILE* file = CreateFileForWriting(probe, "wb");
+  if (!file) return "Unable to create a file in " + FolderOfPath(path) + ": " + std::strerror(errno) + ".";
+  std::fclose(file);
+  ::unlink(probe.c_str());
+  return {};
 }
 
 int TAviMaker::AlignedRowBytes(int width, int bits) {
@@ -246,10 +262,49 @@ void TAviMaker::Finish() {
        Patch32(work_, kAvihAt + 16, frames) && Patch32(work_, kStrhAt + 32, frames);
   ok = std::fflush(work_) == 0 && ok;
   if (SaveProgress) SaveProgress(50);
+  const int reason = ok ? 0 : (errno ? errno : EIO);
   std::fclose(work_);
   work_ = nullptr;
+  if (!ok)
+    throw std::runtime_error(std::string(kNoStream) + ": the video could not be finished in " + WorkFileName +
+                             ": " + std::strerror(reason) + ".");
   // The finished work file replaces the user's file in one step; a failed copy keeps the old one.
-  if (ok && !FileName.empty()) ok = SafeSaveCopy(WorkFileName, FileName);
-  if (!ok) throw std::runtime_error("Could not create Video Stream");
+  std::string error;
+  if (!FileName.empty() && !SafeSaveCopy(WorkFileName, FileName, &error)) {
+    // Every frame of the play is in the work file, which goes with the program: it is kept where
+    // the user can fetch it, and the message says where.
+    std::string why;
+    KeptFileName = KeepWorkFile(why);
+    std::string text = std::string(kNoStream) + ": " + error;
+    if (!KeptFileName.empty()) {
+      text += " The recorded video is kept in \"" + KeptFileName + "\"";
+      text += IsInPrivateTempFolder(KeptFileName) ? " until the program ends." : ".";
+    } else {
+      text += " The recorded frames could not be kept either: " + why;
+    }
+    throw std::runtime_error(text);
+  }
   if (SaveProgress) SaveProgress(100);
+}
+
+std::string TAviMaker::KeepWorkFile(std::string& why) {
+  std::string stem = std::filesystem::path(FileName).stem().string().substr(0, 100);
+  if (stem.empty()) stem = "video";
+  stem += "-";
+  std::error_code ec;
+  const std::string shared = std::filesystem::temp_directory_path(ec).string();
+  std::string kept;
+  if (FILE* file = ec ? nullptr : CreateUniqueFile(shared, stem.c_str(), ".avi", kept, "wb")) {
+    std::fclose(file);
+    if (SafeSaveCopy(WorkFileName, kept, &why)) return kept;
+    ::unlink(kept.c_str());
+  } else {
+    why = "Unable to create a file in " + shared + ": " + std::strerror(ec ? ec.value() : errno) + ".";
+  }
+  // The private folder holds the work file already: a new name there keeps it from the next
+  // recording, for as long as the program runs.
+  kept = UniqueNameIn(FolderOfPath(WorkFileName), stem.c_str(), ".avi");
+  if (std::rename(WorkFileName.c_str(), kept.c_str()) == 0) return kept;
+  why += std::string(" ") + std::strerror(errno) + ".";
+  return {};
 }

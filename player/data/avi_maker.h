@@ -2,7 +2,8 @@
 // The AVI writer: captured frames are collected in Bitmaps and written as uncompressed
 // device-independent bitmaps (BI_RGB, rows bottom-up) into a RIFF AVI work file; the last call moves
 // the finished file to FileName. One recording is mode 0 once, mode 1 any number of times, mode 2
-// once. Errors are std::runtime_error with fixed texts.
+// once. Errors are std::runtime_error with fixed texts; a save that fails also names the file, the
+// system's reason and where the finished video was kept instead.
 
 #include <cstdint>
 #include <cstdio>
@@ -25,11 +26,17 @@ class TAviMaker {
   TAviMaker& operator=(const TAviMaker&) = delete;
 
   // 0: a new work file with the collected frames; 1: append them; 2: append them and save the
-  // result to FileName (the work file is removed in every case).
+  // result to FileName (the work file is removed in every case, once a video that could not be
+  // saved there is kept in KeptFileName).
   void WriteAvi(int mode);
   // A recording cut short: saves the frames already written to FileName as mode 2 saves them and
   // returns true; without any, removes the work file and returns false. Errors as mode 2's.
   bool SaveWrittenFrames();
+
+  // Why a video cannot be saved as path, or empty: the name is not one a save may replace, or no
+  // file can be made in its folder (the system's reason). Makes and removes one file there, as the
+  // save makes its own beside the target.
+  static std::string TargetProblem(const std::string& path);
 
   // Row bytes of a bitmap row: (width x bits + 31) with its low five bits cleared, divided by 8.
   static int AlignedRowBytes(int width, int bits);
@@ -45,6 +52,9 @@ class TAviMaker {
   bool Stretch = true;
   uint8_t PixelFormatCode = 6;
   int FramePosition = 0;  // frames written so far
+  // Where the finished video went when it could not be saved as FileName (a new file in the
+  // system's temporary folder, else in the private one); empty otherwise.
+  std::string KeptFileName;
   // The save's percentage (the progress window); called with 0 .. 100.
   std::function<void(int percent)> SaveProgress;
   // Shows the progress window (true) before the save of mode 2 and hides it (false) after it, also
@@ -57,6 +67,8 @@ class TAviMaker {
   // Finish with the save progress shown, the work file closed whatever happens.
   void FinishWithProgress();
   void CloseWork();
+  // Keeps the finished work file where the user can fetch it; its name, or empty (why says why).
+  std::string KeepWorkFile(std::string& why);
   std::vector<uint8_t> Encode(const AviFrame& frame) const;
 
   FILE* work_ = nullptr;

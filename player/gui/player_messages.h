@@ -28,4 +28,7 @@ inline constexpr const char* kFrameNotDrawnText =
     "Frame %1 of the video could not be drawn (%2). The recording stopped: %3";
 inline constexpr const char* kFramesKeptText = "\"%1\" holds the %2 frames recorded before it.";
 inline constexpr const char* kNoVideoText = "no frame was recorded before it, so no video was written.";
+// "Create AVI file" with a file that cannot be written (%1 the file, %2 the system's reason).
+inline constexpr const char* kVideoTargetRefusedText =
+    "The video cannot be saved as \"%1\". %2 Choose a file in a folder that can be written.";
 inline constexpr const char* kVideoNotSavedText = "the frames recorded before it could not be saved (%1).";

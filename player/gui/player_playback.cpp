@@ -606,13 +606,28 @@ void TfrmGLPlayer::captureStep() {
   if (!AviMaker) return;
   RecordedFrame = Timer1->Tag;
   // The saving write stops the timer first, so that a failed save is reported once.
-  if (AviModeOfFrame(RecordedFrame, FrameCount, StopRequested) == 2) Timer1->SetEnabled(false);
+  const bool saving = AviModeOfFrame(RecordedFrame, FrameCount, StopRequested) == 2;
+  if (saving) Timer1->SetEnabled(false);
   QString failure;
-  if (RecordAviFrame(*AviMaker, *main_, RecordedFrame, FrameCount, StopRequested, &failure))
+  bool saveFailed = false;
+  try {
+    if (RecordAviFrame(*AviMaker, *main_, RecordedFrame, FrameCount, StopRequested, &failure))
+      Recording = false;
+  } catch (const std::exception& error) {
+    if (!saving) throw;
+    // The writer's text names the file, the reason and where the recorded video was kept.
     Recording = false;
+    saveFailed = true;
+    failure = QString::fromUtf8(error.what());
+  }
   if (failure.isEmpty()) return;
-  // A frame that could not be drawn stops the play as the stop button does, before the message.
+  // A frame that could not be drawn, or a video that could not be saved, ends the play as the stop
+  // button does, before the message: the buttons are back when it is read.
   BitBtn7Click();
   Timer1->SetEnabled(false);
-  ShowMessage(failure.toStdString(), kNoCaption, MsgIcon::Warning);
+  if (saveFailed) {
+    ErrorBox(failure.toStdString().c_str());
+  } else {
+    ShowMessage(failure.toStdString(), kNoCaption, MsgIcon::Warning);
+  }
 }

@@ -320,11 +320,10 @@ void TfrmGLPlayer::BitBtn4Click() {
 
 void TfrmGLPlayer::StoreOptions() {
   if (SchemeFileName.isEmpty()) return;
-  // The working copy and everything the player changed in it are dropped.
-  try {
-    if (main_) main_->OpenShema(SchemeFileName);
-  } catch (const std::exception&) {
-  }
+  // The working copy goes; the figures on the canvas stay as they are. Writing the play parameters
+  // needs only the file's bytes: opening the diagram again to drop the player's changes rebuilt
+  // every figure (seconds for a large network) just before the window closed or another diagram
+  // replaced them.
   removeWorkingCopy();
 
   // Only the "Player" element of the user's file is rewritten; every other byte stays as read.

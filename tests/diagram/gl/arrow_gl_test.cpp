@@ -398,6 +398,42 @@ TEST_F(ArrowFigureTest, SavedCombineArrowsReopenWithTheirMembers) {
   EXPECT_EQ(loaded->BeginArrowList[0]->TextIndex, 1 + canvas.Figures().IndexOf(FindTextById(textId)));
 }
 
+// Reopened, each text links to the first arrow and the first rectangle of the figure list that name
+// it: a text two arrows name takes the earlier one, a text no arrow names keeps no link.
+TEST_F(ArrowFigureTest, AReopenedTextLinksToTheFirstArrowAndRectangleNamingIt) {
+  RegisterShapeFigures();
+  TglText* shared = addLabel(20, 200);
+  TglText* end = addLabel(300, 200);
+  TglText* lone = addLabel(500, 400);
+  TglArrow* first = addArrow(40, 200, 280, 200, 2);
+  first->Node.Set_IdText1(shared->Id());
+  TglArrow* second = addArrow(40, 220, 280, 220, 2);
+  second->Node.Set_IdText1(shared->Id());
+  second->Node.Set_IdText2(end->Id());
+  TglArrow* third = addArrow(300, 220, 400, 220, 2);
+  third->Node.Set_IdText1(end->Id());
+  auto* box = static_cast<TglRectangle*>(canvas.AddFigure(7));
+  box->BeginCreate(290, 190);
+  box->DragCreate(340, 215);
+  box->Node.Set_IdText(end->Id());
+  const uint32_t ids[] = {shared->Id(), end->Id(), lone->Id(), first->Id(), second->Id(), box->Id()};
+  QTemporaryDir dir;
+  const QString file = dir.filePath("labels.xml");
+  SaveGLShema(Diagram().ShemaDoc, file);
+  OpenShema(file);
+  const auto text = [&](uint32_t id) { return static_cast<TglText*>(FindTextById(id)); };
+  ASSERT_TRUE(text(ids[0]) && text(ids[1]) && text(ids[2]));
+  EXPECT_EQ(text(ids[0])->ArrowId, int(ids[3]));
+  EXPECT_EQ(text(ids[0])->ArrowIndex, 4);
+  EXPECT_EQ(text(ids[1])->ArrowId, int(ids[4]));
+  EXPECT_EQ(text(ids[1])->ArrowIndex, 5);
+  EXPECT_EQ(text(ids[1])->RectId, int(ids[5]));
+  EXPECT_EQ(text(ids[1])->RectIndex, 7);
+  EXPECT_LE(text(ids[2])->ArrowId, 0);
+  EXPECT_EQ(text(ids[2])->ArrowIndex, 0);
+  EXPECT_EQ(text(ids[2])->RectIndex, 0);
+}
+
 // The open links its figures through a table of kinds, Ids and positions; the figures added and
 // deleted after it must be found where they are.
 TEST_F(ArrowFigureTest, FiguresAreFoundWhereTheyAreAfterAnOpenAndLaterEdits) {

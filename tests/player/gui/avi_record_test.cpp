@@ -12,6 +12,11 @@
 #include <QTest>
 #include <QTimer>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include <GL/gl.h>
 
@@ -25,6 +30,7 @@
 #include "player/gui/player_fixture.h"
 #include "player/gui/player_window.h"
 #include "support/gl_test.h"
+#include "support/save_targets.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -265,18 +271,104 @@ TEST_F(PlayerAviRecording, AOneFrameRecordingSavesItsOnlyFrame) {
   EXPECT_EQ(WalkAvi(testenv::ReadFile(dir.toStdString() + "/one.avi")).totalFrames, 1u);
 }
 
-TEST_F(PlayerAviRecording, AFailedSaveIsReportedOnceAndStopsTheTimer) {
+// "Create AVI file" tries the folder at once: where no file can be made, the name is refused with
+// the system's reason before a play is recorded for nothing, and the play that follows records
+// nothing. As root, permissions stop no write: the read-only folder is a small disk remounted
+// read-only (where this process may mount one), and a name under a regular file fails for anyone.
+TEST_F(PlayerAviRecording, CreateAviFileRefusesAFolderThatCannotBeWrittenNamingTheReason) {
   click("BitBtn4", scheme.toStdString());
   click("BitBtn1", testenv::SourceDir() + "/examples/Vistor/pathway.plt");
-  click("BitBtn3", dir.toStdString() + "/missing/out.avi");
-  edit(10)->setText("1");  // 4 frames: ticks 1 to 3, the third saves
+  testenv::WriteFile(dir.toStdString() + "/plain", "a file, not a folder\n");
+  testenv::SmallDisk disk(testenv::MakeTempDir("avi_readonly"));
+  struct Case {
+    std::string folder;
+    const char* reason;
+  };
+  std::vector<Case> cases{{dir.toStdString() + "/plain", "Not a directory"}};
+  if (disk.mounted() &&
+      ::mount(nullptr, disk.folder().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0)
+    cases.push_back({disk.folder(), "Read-only file system"});
+  else
+    std::printf("no read-only disk can be mounted here: only the name under a file is tried\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    click("BitBtn3", dir.toStdString() + "/accepted.avi");
+    ASSERT_TRUE(player->Recording);
+    const std::string video = c.folder + "/out.avi";
+    click("BitBtn3", video);
+    EXPECT_FALSE(player->Recording);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].request.text,
+              "The video cannot be saved as \"" + video + "\". Unable to create a file in " + c.folder +
+                  ": " + c.reason + ". Choose a file in a folder that can be written.");
+    dialogs.messages.clear();
+  }
+  edit(10)->setText("1");  // 4 frames: ticks 1 to 3
   edit(14)->setText("4");
   QTest::mouseClick(player->findChild<QPushButton*>("BitBtn2"), Qt::LeftButton);
   for (int f = 1; f <= 3; ++f) ASSERT_TRUE(timer().Fire());
-  EXPECT_FALSE(timer().Fire());
-  ASSERT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_EQ(dialogs.messages[0].request.text, "Could not create Video Stream");
-  EXPECT_FALSE(progress->isVisible());
+  EXPECT_FALSE(timer().Enabled());
+  EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().request.text;
+  EXPECT_EQ(player->AviMaker->FramePosition, 0);
+  EXPECT_FALSE(QFile::exists(dir + "/accepted.avi"));
+}
+
+// A video whose folder can no longer be written when the play ends (removed since "Create AVI
+// file", or its disk remounted read-only): the one message names the file, the system's reason and
+// where the whole recording was kept, the timer has stopped, and play and the open buttons are back
+// while it is read.
+TEST_F(PlayerAviRecording, AVideoThatCannotBeSavedAtTheEndIsKeptAndNamedAndTheButtonsComeBack) {
+  click("BitBtn4", scheme.toStdString());
+  click("BitBtn1", testenv::SourceDir() + "/examples/Vistor/pathway.plt");
+  testenv::SmallDisk disk(testenv::MakeTempDir("avi_remounted"));
+  struct Case {
+    std::string folder;
+    const char* reason;
+    std::function<void()> breakFolder;
+  };
+  const std::string gone = dir.toStdString() + "/gone";
+  std::vector<Case> cases{{gone, "No such file or directory", [&] { std::filesystem::remove_all(gone); }}};
+  if (disk.mounted())
+    cases.push_back(
+        {disk.folder(), "Read-only file system", [&] {
+           ASSERT_EQ(::mount(nullptr, disk.folder().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+         }});
+  else
+    std::printf("no disk can be mounted here: only the removed folder is tried\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    std::filesystem::create_directories(c.folder);
+    const std::string video = c.folder + "/out.avi";
+    click("BitBtn3", video);
+    ASSERT_TRUE(player->Recording);
+    edit(10)->setText("1");  // 4 frames: ticks 1 to 3, the third saves
+    edit(14)->setText("4");
+    QTest::mouseClick(player->findChild<QPushButton*>("BitBtn2"), Qt::LeftButton);
+    for (int f = 1; f <= 2; ++f) ASSERT_TRUE(timer().Fire());
+    const std::string work = player->AviMaker->WorkFileName;
+    c.breakFolder();
+    ASSERT_TRUE(timer().Fire());
+    EXPECT_FALSE(timer().Fire());
+    EXPECT_FALSE(player->Recording);
+    EXPECT_FALSE(progress->isVisible());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    const std::string text = dialogs.messages[0].request.text;
+    const std::string start = "Could not create Video Stream: Unable to create a temporary file in " +
+                              c.folder + ": " + c.reason + "; " + video +
+                              " was not saved. The recorded video is kept in \"";
+    ASSERT_EQ(text.rfind(start, 0), 0u) << text;
+    ASSERT_EQ(text.substr(text.size() - 2), "\".");
+    const std::string kept = text.substr(start.size(), text.size() - start.size() - 2);
+    EXPECT_EQ(WalkAvi(testenv::ReadFile(kept)).totalFrames, 3u);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(video)));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(work)));
+    std::filesystem::remove(kept);
+    for (const char* enabled : {"BitBtn2", "BitBtn1", "BitBtn3", "BitBtn4"})
+      EXPECT_TRUE(player->findChild<QPushButton*>(enabled)->isEnabled()) << enabled;
+    for (const char* disabled : {"BitBtn7", "BitBtn8"})
+      EXPECT_FALSE(player->findChild<QPushButton*>(disabled)->isEnabled()) << disabled;
+    dialogs.messages.clear();
+  }
 }
 
 // A frame the GL cannot draw (wider than its largest framebuffer) is never stored blank: the play

@@ -9,7 +9,10 @@
 #include <QTest>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 
+#include "platform/folders.h"
+#include "player/avi_file_walker.h"
 #include "player/data/avi_maker.h"
 #include "services/process_state.h"
 #include "support/test_environment.h"
@@ -89,12 +92,20 @@ TEST_F(AviSaveProgressTest, AFailedSaveHidesTheWindowAndReportsIt) {
     maker.WriteAvi(2);
     FAIL() << "the save into a missing folder succeeded";
   } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Could not create Video Stream");
+    // The file, the reason and the finished video kept where it outlives the program.
+    EXPECT_EQ(std::string(e.what()), "Could not create Video Stream: Unable to create a temporary file in " +
+                                         dir + "/missing: No such file or directory; " + maker.FileName +
+                                         " was not saved. The recorded video is kept in \"" +
+                                         maker.KeptFileName + "\".");
   }
   ASSERT_FALSE(seen.empty());
   EXPECT_TRUE(seen.front().visible);
   EXPECT_FALSE(window->isVisible());
   EXPECT_FALSE(std::filesystem::exists(maker.WorkFileName));
+  ASSERT_FALSE(maker.KeptFileName.empty());
+  EXPECT_FALSE(IsInPrivateTempFolder(maker.KeptFileName));
+  EXPECT_EQ(avifile::WalkAvi(testenv::ReadFile(maker.KeptFileName)).totalFrames, 2u);
+  std::filesystem::remove(maker.KeptFileName);
 }
 
 }  // namespace

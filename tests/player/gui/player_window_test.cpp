@@ -587,6 +587,48 @@ TEST_F(PlayerWindowTest, OpeningASecondSchemeStoresTheFirstsParameters) {
   EXPECT_EQ(edit(13)->text(), "50");
 }
 
+// Storing the first diagram's parameters before another opens leaves the figures on the canvas as
+// they are: a second scheme that does not open leaves the first one with the player's own figures,
+// so its data, loaded again, play with the player's progress bar and texts, not with figures read
+// anew from the file that lack them.
+TEST_F(PlayerWindowTest, ASecondSchemeThatDoesNotOpenLeavesTheFirstWithThePlayersFigures) {
+  openScheme(scheme);
+  openData(shippedData());
+  ASSERT_TRUE(playerBar());
+  const int count = figures().Count();
+  const TglFigure* first = figures().GetItem(0);
+  edit(13)->setText("44");
+  const QString notADiagram = dir + "/notes.xml";
+  testenv::WriteFile(notADiagram.toStdString(), "<notes>not a diagram</notes>\n");
+  openScheme(notADiagram);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_NE(messages()[0].find("is not a diagram file"), std::string::npos) << messages()[0];
+  dialogs.messages.clear();
+  EXPECT_EQ(LoadGLShema(scheme).Get_Player().Get_RC(), 44u);
+  EXPECT_EQ(player->SchemeFileName, scheme);
+  EXPECT_EQ(figures().Count(), count);
+  EXPECT_EQ(figures().GetItem(0), first);
+
+  openData(shippedData());
+  EXPECT_TRUE(messages().empty());
+  ASSERT_TRUE(playerBar());
+  const float start = playerBar()->Node.Get_PointProgress().Get_x();
+  edit(10)->setText("1");
+  edit(14)->setText("4");
+  QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
+  ASSERT_TRUE(timer().Fire());
+  EXPECT_GT(playerBar()->Node.Get_PointProgress().Get_x(), start);
+  QTest::mouseClick(button("BitBtn8"), Qt::LeftButton);
+  ASSERT_TRUE(timer().Fire());
+  const auto* pause = dynamic_cast<const TglText*>(figures().GetItem(player->PauseTextIndex - 1));
+  ASSERT_TRUE(pause);
+  EXPECT_EQ(pause->Node.Get_Caption(), "Pause");
+  // The player's own text, where the first data load put it: not a label of the diagram.
+  EXPECT_EQ(pause->Node.Get_Position().Get_x(), float(Diagram().ShemaDoc.Get_WidthCanvas()) - 100);
+  EXPECT_EQ(pause->Node.Get_Position().Get_y(), 20);
+  EXPECT_TRUE(messages().empty());
+}
+
 // A scheme in a read-only folder opens, and a file of the user's named like the old working copy
 // is left alone; the play parameters that cannot be written back are reported, and the scheme
 // keeps its bytes.
