@@ -11,7 +11,8 @@
 
 namespace {
 
-// Coordinate: a float that is finite (a position of NaN or infinity places nothing); Extent: a
+// Coordinate: a float that is finite (a position of NaN or infinity places nothing, and a zoom of
+// NaN sizes nothing); Extent: a
 // UInt32 of at least 1 (a canvas of no width has nothing to show or scroll).
 enum class ValueKind { Float, Coordinate, Int32, UInt32, Extent, UInt16, Bool };
 
@@ -25,7 +26,7 @@ struct Field {
 const Field kPageFields[] = {
     {"WidthCanvas", ValueKind::Extent, nullptr}, {"HeightCanvas", ValueKind::Extent, nullptr},
     {"DisplaceX", ValueKind::Int32, nullptr},    {"DisplaceY", ValueKind::Int32, nullptr},
-    {"Scale", ValueKind::Float, nullptr},        {"h0", ValueKind::Float, nullptr},
+    {"Scale", ValueKind::Coordinate, nullptr},   {"h0", ValueKind::Float, nullptr},
     {"h1", ValueKind::Float, nullptr},           {"r0", ValueKind::Float, nullptr},
     {"r1", ValueKind::Float, nullptr},           {"angle0", ValueKind::Float, nullptr},
     {"angle1", ValueKind::Float, nullptr},

@@ -463,9 +463,10 @@ std::vector<uint32_t> TfrmGLMain::RenderCanvasAt(QSize size, QString* failure) {
     // The texts' glyphs at the picture's scale, unless the view's are the same; the view's lists
     // stay the view's.
     const auto* fonts = dynamic_cast<const TglFont*>(Diagram().Fonts);
-    const long resolution = std::max(1L, std::lround(96.0 * scale / std::max(1e-6f, root.Get_Scale())));
+    const long resolution = std::max(
+        1L, std::lround(double(TglFont::kViewResolution) * scale / std::max(1e-6f, root.Get_Scale())));
     std::optional<ScopedScaledTexts> texts;
-    if (fonts && resolution != 96) {
+    if (fonts && resolution != long(fonts->Resolution)) {
       if (!scaledTexts_) scaledTexts_ = std::make_unique<ScaledTexts>();
       scaledTexts_->Prepare(*fonts, fonts->FontsDir, unsigned(resolution));
       texts.emplace(*scaledTexts_);

@@ -111,7 +111,17 @@ void TglFont::SelectFont(const QString& path, double size, int slot, bool loaded
     // A file that cannot be opened leaves a slot that draws nothing and measures 0 by 0.
     if (font->Error() != 0) font.reset();
   }
-  if (font) font->FaceSize(unsigned(std::max(1, FloatToInt(size))), Resolution);
+  if (!font) return;
+  // The library sizes a font at the resolution its previous sizing was asked for (a new font at
+  // 72 dpi, whatever is asked): a first sizing at another size stores this resolution, and the
+  // second applies it, whatever the slot was rendered at before.
+  // At least a pixel: the library refuses a smaller size and its font then has no glyphs at all.
+  const unsigned resolution = std::max(1u, Resolution);
+  const unsigned points =
+      std::max({1u, unsigned(std::max(1, FloatToInt(size))), (72 + resolution - 1) / resolution});
+  font->FaceSize(points + 1, resolution);
+  // A size the library refuses leaves a slot that draws nothing, as a file that cannot be opened.
+  if (!font->FaceSize(points, resolution)) font.reset();
 }
 
 void TglFont::MirrorAt(const TglFontTable& from, const QString& fontsDir, unsigned resolution) {

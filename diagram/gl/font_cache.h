@@ -43,7 +43,9 @@ class TglFont : public TglFontTable {
   FTFont* BitmapFont(int slot) const;
 
   QString FontsDir;  // empty: the catalogue gives full paths
-  unsigned Resolution = 96;
+  // The view's: a point is a pixel at zoom 1, as the texts have always been drawn and measured.
+  static constexpr unsigned kViewResolution = 72;
+  unsigned Resolution = kViewResolution;
 
  private:
   std::array<std::unique_ptr<FTFont>, kSlots> fonts_;

@@ -279,7 +279,12 @@ void TfrmGLPlayer::BitBtn2Click() {
   const int64_t frames = cps && tavi ? int64_t(*tavi) * *cps : 0;
   const auto t5 = floatOf(Edit[5]);
   const auto t6 = floatOf(Edit[6]);
-  if (!cps || !tavi || frames < 2 || frames > INT32_MAX || !t5 || !t6) {
+  if (cps && tavi && frames > INT32_MAX && t5 && t6) {
+    // Past the frame counter is far past the prepared frames' limit: refused as any play beyond it.
+    ErrorBox(FrameTableTooLargeText(frames, Data.ColumnCount()).c_str());
+    return;
+  }
+  if (!cps || !tavi || frames < 2 || !t5 || !t6) {
     BadParameter = true;
     ShowMessage(kWrongValueText, kNoCaption);
     return;

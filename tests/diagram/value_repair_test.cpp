@@ -104,6 +104,18 @@ TEST(ValueRepair, PageValuesGetTheNewDiagramsValuesAndAllBadValuesShareOneMessag
   EXPECT_EQ(RepairedValuesMessage(repaired).count('\n'), 3);
 }
 
+// A zoom that is no finite number is replaced and named like one too large for the file's floats.
+TEST(ValueRepair, AScaleThatIsNoFiniteNumberIsReplacedAndNamed) {
+  for (const char* scale : {"NaN", "inf", "-INF", "1e308"}) {
+    const IxmlGLShema root =
+        LoadGLShemaFromBytes(QStringLiteral("<GLShema>\n<Scale>%1</Scale>\n</GLShema>").arg(scale).toUtf8());
+    EXPECT_EQ(
+        RepairDiagramValues(root),
+        QStringList(QStringLiteral("GLShema Scale, line 2: \"%1\" is not a valid value, 1 used").arg(scale)));
+    EXPECT_EQ(root.Get_Scale(), 1.0f) << scale;
+  }
+}
+
 // A hand-written file with a canvas of no width or height, or a text placed at NaN or infinity,
 // opens with the new diagram's size and the origin in their place, each named in the message.
 TEST(ValueRepair, AnEmptyCanvasAndAPositionThatIsNoFiniteNumberAreReplacedAndNamed) {

@@ -141,6 +141,21 @@ TEST(PlayerFrameValues, ATableBeyondTheLimitIsRefusedNamingTheCountAndTheLimit) 
   }
 }
 
+// The need is given to a tenth of a MiB, rounded up: just past the limit it is not the limit's figure.
+TEST(PlayerFrameValues, TheRefusalGivesTheNeedToATenthOfAMiB) {
+  struct Case {
+    int64_t frames;
+    int columns;
+    const char* need;
+  };
+  // 30375 x 1105 x 8 = 268,515,000 bytes = 256.076 MiB; 15e6 x 11 x 8 = 1,320,000,000 bytes =
+  // 1258.850 MiB; 4e9 x 11 x 8 = 352e9 bytes = 335693.359 MiB.
+  for (const Case& c : {Case{30375, 1105, "need 256.1 MiB, beyond the limit of 256 MiB"},
+                        Case{15000000, 11, "need 1258.9 MiB,"}, Case{4000000000, 11, "need 335693.4 MiB,"}})
+    EXPECT_NE(FrameTableTooLargeText(c.frames, c.columns).find(c.need), std::string::npos)
+        << FrameTableTooLargeText(c.frames, c.columns);
+}
+
 TEST(PlayerFrameValues, ShippedExampleMatchesItsGoldenFile) {
   VisualizationData d;
   ASSERT_EQ(ReadVisualizationData(testenv::ProgramHome() + "/Vistor/pathway.plt", d), "");

@@ -429,14 +429,17 @@ TEST_F(PlayerWindowTest, RefusesAPlayLengthThatIsNegativeOrBeyondTheFrameCounter
   struct Case {
     const char* tavi;
     const char* cps;
-    const char* message;
+    std::string message;
   };
-  const char* const wrong = "Some incorrect value was input! Try improve it.";
+  const std::string wrong = "Some incorrect value was input! Try improve it.";
   // Each case is a first play: none before it started. Fewer than two frames leave the preview's
-  // frame 1 missing.
+  // frame 1 missing; a count past the frame counter (143165577 x 15 = 2^31 + 7) is past the prepared
+  // frames' limit and refused with its text.
   for (const Case& c :
-       {Case{"-2", "5", wrong}, Case{"2000000", "2000", wrong}, Case{"0", "5", wrong}, Case{"1", "1", wrong},
-        Case{"x", "5", wrong}, Case{"2", "x", wrong}, Case{"2", "0", "Division by zero"}}) {
+       {Case{"-2", "5", wrong}, Case{"2000000", "2000", FrameTableTooLargeText(4000000000, 11)},
+        Case{"143165577", "15", FrameTableTooLargeText(2147483655, 11)}, Case{"0", "5", wrong},
+        Case{"1", "1", wrong}, Case{"x", "5", wrong}, Case{"2", "x", wrong},
+        Case{"2", "0", "Division by zero"}}) {
     SCOPED_TRACE(std::string(c.tavi) + " x " + c.cps);
     openScheme(scheme);
     openData(shippedData());
