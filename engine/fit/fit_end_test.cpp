@@ -37,7 +37,7 @@ bool gradientVanishes(const FitParameterTableRecord& t, const NormalEquations& e
   double largest = 0;
   for (int j = 1; j <= eq.m; ++j) {
     if (eq.at(j, j) == 0 || eq.kink[j] || heldAtBound(t, a, j, eq.g[j])) continue;
-    largest = std::max(largest, std::fabs(eq.g[j]) / std::sqrt(eq.at(j, j) * eq.residualSS));
+    largest = std::max(largest, std::fabs(eq.g[j]) / std::sqrt(eq.at(j, j)) / std::sqrt(eq.residualSS));
   }
   return largest <= tolerance;
 }

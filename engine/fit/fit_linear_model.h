@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/fit/fit_objective.h"
+#include "engine/fit/fit_statistics.h"
+#include "engine/fit/fit_steps.h"
 
 class FitRun;
 
@@ -43,14 +45,6 @@ struct LinearModel {
 // direction in which the columns nearly cancel, and so the descent that is left along it.
 double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model = nullptr,
                        bool bothSides = false, bool central = false);
-// The difference step of parameter j at value v (0 when the box leaves no room to move).
-double differenceStep(const FitRun& run, int j, double v);
-// True when the fit's objective holds terms beside the residuals (fit conditions' penalties, the
-// optimisation options' terms), whose slopes may differ to the two sides of a point.
-bool hasOtherTerms();
-// Eigenvalues and eigenvectors (columns of vectors) of the symmetric n x n matrix a (row-major,
-// destroyed) by cyclic Jacobi rotations.
-void symmetricEigen(std::vector<double>& a, int n, std::vector<double>& values, std::vector<double>& vectors);
 
 // The linear model of the objective around the current point: the normal matrix alpha = J^T J and
 // beta = J^T r over the least-squares residuals (1-based, m x m) and their sum of squares; and the

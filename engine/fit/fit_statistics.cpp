@@ -48,7 +48,7 @@ void markUndetermined(FitWorkColumnsRecord& work, int m, std::vector<double>* in
     for (int b = 0; b < n; ++b)
       scaled[static_cast<size_t>(a) * n + b] =
           work.m(moving[a], moving[b]) /
-          std::sqrt(work.m(moving[a], moving[a]) * work.m(moving[b], moving[b]));
+          (std::sqrt(work.m(moving[a], moving[a])) * std::sqrt(work.m(moving[b], moving[b])));
   if (!std::all_of(scaled.begin(), scaled.end(), [](double v) { return std::isfinite(v); })) {
     for (int j : moving) s.Undetermined[j] = 1;
     s.ReciprocalCondition = 0;
@@ -79,7 +79,7 @@ void markUndetermined(FitWorkColumnsRecord& work, int m, std::vector<double>* in
       for (int k : kept)
         sum += vectors[static_cast<size_t>(a) * n + k] * vectors[static_cast<size_t>(b) * n + k] / values[k];
       (*inverse)[static_cast<size_t>(moving[a]) * kSensitivityStride + moving[b]] =
-          sum / std::sqrt(work.m(moving[a], moving[a]) * work.m(moving[b], moving[b]));
+          sum / (std::sqrt(work.m(moving[a], moving[a])) * std::sqrt(work.m(moving[b], moving[b])));
     }
 }
 
@@ -180,7 +180,9 @@ void closingErrors(FitRun& run, double* a) {
     s.ErrorsComputedFor = 0;
   } else {
     const double f = fit_standard_errors(run, a);
-    s.ProbabilityQ = gammq(s.DegreesOfFreedom / 2, f / 2);
+    // An objective beyond what the series resolves leaves no probability in the tail.
+    s.ProbabilityQ = f / 2 < 1e300 ? gammq(s.DegreesOfFreedom / 2, f / 2) : 0.0;
+    if (!std::isfinite(s.ProbabilityQ)) s.ProbabilityQ = f > s.DegreesOfFreedom ? 0.0 : 1.0;
     s.PValue = 1 - s.ProbabilityQ;
     DebugLogPrintf("P value  %e \n", s.PValue);
   }

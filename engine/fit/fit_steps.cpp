@@ -17,34 +17,33 @@ constexpr double kDifferenceStep = 1e-4;
 constexpr double kRoundingResolution = 1e-12;
 
 // A parameter's size, the one measure by which its difference step and the test whether its column
-// is the solvers' noise are judged: the larger of its value, its start value and a share of its box
-// (a typical size when the box is not finite, and at most that). It does not vanish with the value,
-// so a parameter at 0 or near it is probed and moved as any other.
-constexpr double kBoxShare = 1e-2;
+// is the solvers' noise are judged: its value, so that neither a step nor a probe swamps a small
+// value in a wide box. Only at 0, where a size relative to the value vanishes, it is the start
+// value, else the parameter's search step (a typical size when that is not set), at most the box's
+// width.
 constexpr double kTypicalSize = 1;
-// The difference step is relative to the value, but never below this share of the size: a step
-// relative to the start or the box would be far too coarse for a value that travelled well below
-// them.
-constexpr double kStepFloorShare = 1e-3;
 
-double parameterScale(const FitRun& run, int j, double v) {
+double parameterSize(const FitRun& run, int j, double v) {
+  if (v != 0 && std::isfinite(v)) return std::fabs(v);
   const FitParameterTableRecord& t = run.parameters();
-  double size = std::fabs(v);
-  if (static_cast<int>(run.startValues.size()) > j) size = std::max(size, std::fabs(run.startValues[j]));
+  if (static_cast<int>(run.startValues.size()) > j) {
+    const double start = std::fabs(run.startValues[j]);
+    if (start > 0 && std::isfinite(start)) return start;
+  }
+  double size = std::fabs(t.Steps[j]);
+  if (!(size > 0) || !std::isfinite(size)) size = kTypicalSize;
   const double width = std::fabs(t.Upper[j] - t.Lower[j]);
-  const double box = std::isfinite(width) ? std::min(kBoxShare * width, kTypicalSize) : kTypicalSize;
-  return std::isfinite(size) ? std::max(size, box) : box;
+  return width > 0 && width < size ? width : size;
 }
 
 }  // namespace
 
-// The difference step of parameter j at value v: relative to the value, at least a share of the
-// parameter's size. It stays inside the bounds: it turns inward from whichever bound is nearer than
-// the step, and a box narrower than the step takes the larger room in it. 0 when the box leaves no
-// room: the parameter cannot move.
+// The difference step of parameter j at value v: a share of the parameter's size. It stays inside
+// the bounds: it turns inward from whichever bound is nearer than the step, and a box narrower than
+// the step takes the larger room in it. 0 when the box leaves no room: the parameter cannot move.
 double differenceStep(const FitRun& run, int j, double v) {
   const FitParameterTableRecord& t = run.parameters();
-  double h = kDifferenceStep * std::max(std::fabs(v), kStepFloorShare * parameterScale(run, j, v));
+  double h = kDifferenceStep * parameterSize(run, j, v);
   if (v < 0) h = -h;
   const double lower = std::min(t.Lower[j], t.Upper[j]), upper = std::max(t.Lower[j], t.Upper[j]);
   const auto inside = [&](double x) { return x >= lower && x <= upper; };
@@ -60,7 +59,7 @@ double differenceStep(const FitRun& run, int j, double v) {
 double noiseProbe(const FitRun& run, int j, double v) {
   const FitParameterTableRecord& t = run.parameters();
   const double room = std::max(std::max(t.Lower[j], t.Upper[j]) - v, v - std::min(t.Lower[j], t.Upper[j]));
-  return std::min(parameterScale(run, j, v), room);
+  return std::min(parameterSize(run, j, v), room);
 }
 
 // The relative resolution of the model values the objective compares: the tolerance of the

@@ -188,6 +188,22 @@ int fit_evaluate(FitRun& run, const double* a, double& f) {
 
 int fit_check_start(const FitRun& run, const double* a, double f) {
   if (f >= kOutOfBoundsValue) {
+    // Inside the bounds, so large an objective is the model's own (a huge weight or penalty): the
+    // searches cannot tell it from a point outside them.
+    const FitParameterTableRecord& t = run.parameters();
+    bool inside = std::isfinite(f);
+    for (int i = 1; i <= run.activeCount(); ++i) {
+      const int k = std::clamp(static_cast<int>(t.IndexMap[i]), 1, kFitParameterCapacity);
+      if (a[k] < t.Lower[k] || a[k] > t.Upper[k]) inside = false;
+    }
+    if (inside) {
+      EndFit(FitEnd::Failed,
+             FormatText("The fit failed: its objective (%g) is too large to search, as large as "
+                        "the penalty of a point outside the bounds (a weight or a fit "
+                        "condition's penalty too large)",
+                        f));
+      return 1;
+    }
     DebugLogPrintf("Check constraints < Max & >Min");
     FitRunState.End = FitEnd::OutOfBounds;
     return 1;
@@ -219,17 +235,18 @@ std::string FitErrorColumns(int active, int i, double v, const char* gap) {
   return FormatText("+/-%e%sCI %e %e", e, gap, v - 2 * e, v + 2 * e);
 }
 
-int fit_output(FitRun& run, bool pointLines) {
+int fit_output(FitRun& run, const double* a, bool pointLines) {
   const int m = run.activeCount();
   FitRunStateRecord& s = FitRunState;
-  std::vector<double> p(kTableSize, 0.0);
-  GetFitParameterValues(p.data());
+  // The fitted point, not the model's variables: a fitted initial value holds its end-of-run value
+  // there.
+  std::vector<double> p(a, a + kTableSize);
   // A stopped run evaluates nothing more: the errors stay as they are.
   if (run.settings().CalculateStd && !run.stopRequested()) fit_standard_errors(run, p.data());
   s.IntervalFactor = 2.0;
   for (int i = 1; i <= m; ++i) {
     const char* name = run.parameters().Names[i];
-    const double v = GetVariable(name);
+    const double v = p[i];
     DebugLogPrintf("%s=%e; %s\n", name, v, FitErrorColumns(m, i, v, "  ").c_str());
   }
   if (pointLines && run.settings().UseExperimentalData && Store().ExperimentalData) {
@@ -405,6 +422,25 @@ int fitWith(FitRun& run) {
   } else {
     ShowPendingEndBox();
   }
+  // A converged end at which no parameter changes the objective beyond the solvers' resolution is
+  // no minimum: the model does not see its parameters there (a rate so large that every point has
+  // decayed), and nothing was fitted. Parameters that a box of no width holds are fitted by it.
+  const auto hasRoom = [&] {
+    for (int i = 1; i <= m; ++i)
+      if (t.Lower[i] != t.Upper[i]) return true;
+    return false;
+  };
+  if ((settings.Method == kFitHookeJeeves || settings.Method == kFitLevenbergMarquardt) &&
+      !run.stopRequested() && m > 0 && FitEndConverged(s.End) && s.End != FitEnd::MinimumAchieved &&
+      !s.ZeroReached && hasRoom()) {
+    if (fit_held_rank(run, a.data()) < 0) fit_jacobian(run, a.data());
+    if (fit_held_rank(run, a.data()) == 0) {
+      DropPendingEndBox();
+      EndFit(FitEnd::Stalled,
+             "The fit did not converge: no parameter changes the objective beyond the solvers' "
+             "resolution where it ended");
+    }
+  }
   // A stopped run says so and nothing else: every evaluation from here on would be cut short by
   // the stop, so the model takes the kept point without one, and the statistics, errors and
   // warnings are given only where the model holds a complete evaluation of that point.
@@ -455,7 +491,7 @@ int fitWith(FitRun& run) {
     log_objective_components();
     if (settings.UseExperimentalData && !refused) logStatistics(m, determined);
   }
-  fit_output(run, !stopped || evaluatedHere);
+  fit_output(run, a.data(), !stopped || evaluatedHere);
   if ((!stopped || s.ErrorsComputedFor != 0) && !refused) reportUndetermined(run, m);
 
   bool limitReached = initialValueAtLimit;

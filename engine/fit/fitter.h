@@ -21,8 +21,9 @@ class FitRun;
 // steps past the parameters as the method left them), for the caller to keep.
 int run_fitting(const RunInputs& inputs, RunControl& control, FitParameterTableRecord* fitted = nullptr);
 // The closing standard errors, parameter lines, per-point lines (unless pointLines is false: the
-// model holds no complete evaluation of the fitted point) and the end of the progress file.
-int fit_output(FitRun& run, bool pointLines = true);
+// model holds no complete evaluation of the fitted point) and the end of the progress file, at the
+// fitted point a (1..active count).
+int fit_output(FitRun& run, const double* a, bool pointLines = true);
 // Bound check, counting, the evaluation limit, progress output and the stop test around one
 // objective evaluation; 1 when the caller must stop.
 int fit_evaluate(FitRun& run, const double* a, double& f);

@@ -25,6 +25,19 @@ int mapped(const FitRun& run, int i) {
 
 using Vec = std::vector<double>;
 
+// A step is resolved when it is at most "Minimum Desired" and, for a value that is not 0, at most
+// this share of the value: the search resolves a small value in a wide box as finely as any other.
+// A value within its step of a bound it is being carried to is resolved by the bound.
+constexpr double kValueShare = 1e-6;
+
+bool stepResolved(const FitRun& run, int k, double value, double step) {
+  const FitParameterTableRecord& t = run.parameters();
+  const double size = std::fabs(step);
+  if (size > t.MinimumDesired) return false;
+  if (value == 0 || size <= kValueShare * std::fabs(value)) return true;
+  return value - std::min(t.Lower[k], t.Upper[k]) <= size || std::max(t.Lower[k], t.Upper[k]) - value <= size;
+}
+
 // The box is shown by the fitter once the end passes its first-order test.
 void finish(const FitRun& run, double* a, const Vec& b, const char* text, const char* caption) {
   std::copy(b.begin() + 1, b.begin() + totalCount(run) + 1, a + 1);
@@ -44,7 +57,6 @@ void keepZeroPoint(const FitRun& run, double* a) {
 int hooke_jeeves_explore(FitRun& run, const double* x, double* steps, double fx, double* point, double& f,
                          int& improvement, int& exhausted) {
   const int m = run.activeCount(), n = totalCount(run);
-  const double minimum = run.parameters().MinimumDesired;
   std::copy(x + 1, x + n + 1, point + 1);
   f = fx;
   exhausted = 0;
@@ -78,8 +90,10 @@ int hooke_jeeves_explore(FitRun& run, const double* x, double* steps, double fx,
     if (improvement != 0) return 0;
     for (int k = 1; k <= n; ++k) steps[k] *= 0.5;
     bool all = true;
-    for (int i = 1; i <= m; ++i)
-      if (std::fabs(steps[mapped(run, i)]) > minimum) all = false;
+    for (int i = 1; i <= m; ++i) {
+      const int k = mapped(run, i);
+      if (!stepResolved(run, k, x[k], steps[k])) all = false;
+    }
     if (all) {
       // Nothing improved: the point is x itself, whose value f is. The probes take a coordinate
       // back by x + s - 2s + s, which need not be x (on a bound it can even leave a box of no width).
@@ -185,8 +199,10 @@ int fit_hooke_jeeves(FitRun& run, double* a, double* steps) {
       return 1;
     }
     bool large = false;
-    for (int i = 1; i <= m; ++i)
-      if (std::fabs(steps[mapped(run, i)]) > t.MinimumDesired) large = true;
+    for (int i = 1; i <= m; ++i) {
+      const int k = mapped(run, i);
+      if (!stepResolved(run, k, b[k], steps[k])) large = true;
+    }
     if (large) continue;
     const long count = FitRunState.EvaluationCount;
     if (!run.fitStopRequested()) {

@@ -45,6 +45,10 @@ constexpr double kDefaultLambda = 1e-3;
 // integrator's error moves with a parameter that only changes its steps by some ten times its
 // tolerance).
 constexpr double kNoiseFactor = 100;
+// A column that a difference over this multiple of the difference step repeats to this share is the
+// parameter's effect, however small.
+constexpr double kRepeatStep = 100;
+constexpr double kRepeatedColumn = 0.1;
 // The residuals' sum of squares that the solvers' resolution leaves: this multiple of their
 // tolerance relative to the model values.
 constexpr double kResidualNoiseFactor = 10;
@@ -194,9 +198,33 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
       effect += s * s;
     }
     // The column is noise when a probe of the parameter's size moves the model values by no more
-    // than the solvers resolve.
+    // than the solvers resolve, unless a difference over a larger step, still a small share of the
+    // value, gives it again: a parameter of a small value whose effect is real but small at that
+    // value (one on its way from near 0) has a column that holds over that step, while the
+    // solvers' noise changes with the steps the integrator takes.
     work.NoiseColumn[j] =
         std::sqrt(effect) * noiseProbe(run, j, keep) <= resolution * std::sqrt(valueScale) ? 1 : 0;
+    if (work.NoiseColumn[j] && effect > 0) {
+      const double lower = std::min(t.Lower[j], t.Upper[j]), upper = std::max(t.Lower[j], t.Upper[j]);
+      const double wide = kRepeatStep * h;
+      const double h2 = keep + wide <= upper && keep + wide >= lower   ? wide
+                        : keep - wide >= lower && keep - wide <= upper ? -wide
+                                                                       : 0.0;
+      if (h2 != 0 && keep + h2 != keep) {
+        a[j] = keep + h2;
+        fit_objective(run, a);
+        a[j] = keep;
+        double apart = 0, size = 0;
+        for (size_t i = 0; i < points.size(); ++i) {
+          const int p = points[i];
+          const double s = (plusValue[i] - work.SavedModelValue[p]) / h;
+          const double s2 = (FitResiduals.ModelValue[p] - work.SavedModelValue[p]) / h2;
+          apart += (s - s2) * (s - s2);
+          size += s * s;
+        }
+        if (apart <= kRepeatedColumn * kRepeatedColumn * size) work.NoiseColumn[j] = 0;
+      }
+    }
     if (!model) continue;
     model->up[j] = model->down[j] = slope;
     if (otherSide) {

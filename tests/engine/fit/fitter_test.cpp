@@ -1040,3 +1040,97 @@ TEST_F(FitterTest, AParameterStartingAtZeroTinyOrLargeIsFittedByBothMethods) {
 }
 
 }  // namespace
+
+namespace {
+
+// SciPy's least_squares (method "lm", tolerances 1e-15) on A = A0 e^(-k t) with the data of the test
+// below as the data file keeps them (seven digits): the minimum, A0's standard error
+// sqrt(s^2 (J^T J)^-1) with s^2 = RSS / (12 - 2), and the residual sum of squares.
+constexpr double kInitialK = 1.011364657e-4, kInitialA = 1.008092697, kInitialAError = 6.41523838e-3,
+                 kInitialRss = 5.591206799e-4;
+
+TEST_F(FitterTest, AFittedInitialValueClosesWithItsFittedValue) {
+  // A' = -k A with k and A's initial value fitted, measured at t = 1e3 .. 1e4, where A has fallen
+  // to a third of its start: every closing line, the standard error, the objective and the point
+  // table are those of the fitted initial value, never of A at the end of the run.
+  const std::vector<double> ts = range(1e3, 9e3 / 11, 12);
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
+    SCOPED_TRACE(kMethodNames[method]);
+    setTexts("A = 0.5;\nB = 0;\nk = 5e-5;\n", "F[1] = -k*A;\nF[2] = 0;\n");
+    setExperiment(1, 1, "X[0]", "A", ts,
+                  sample(
+                      ts, [](double t) { return std::exp(-1e-4 * t); }, 0.01));
+    setParameters({{"k", 0.0, 1.0, 1e-5}, {"A", 0.0, 10.0, 0.05}});
+    OdeSettings.TimeLimit = 1e4;
+    OdeSettings.InitialStep = 1;
+    FitParameterTable.MinimumDesired = 1e-15;
+    FitterSettings.CalculateStd = 1;
+    const TaskResult result = fit(method);
+    EXPECT_EQ(result.status, TaskStatus::Done) << log();
+    EXPECT_NEAR(summaryValue(result.counters, "k"), kInitialK, 1e-6 * kInitialK) << result.counters;
+    EXPECT_NEAR(summaryValue(result.counters, "A"), kInitialA, 1e-6 * kInitialA) << result.counters;
+    EXPECT_NEAR(summaryValue(result.counters, "objective"), kInitialRss, 1e-6 * kInitialRss)
+        << result.counters;
+    const size_t error = result.counters.find("fit: A = ");
+    ASSERT_NE(error, std::string::npos);
+    const size_t pm = result.counters.find("+/- ", error);
+    ASSERT_NE(pm, std::string::npos);
+    EXPECT_NEAR(std::strtod(result.counters.c_str() + pm + 4, nullptr), kInitialAError,
+                0.01 * kInitialAError);
+    // Every line of the log that gives A's value after the method's last step ("A=..."), with its
+    // error.
+    const std::string text = log();
+    const size_t end = std::min(text.rfind("Iteration #"), text.find("Fitting Finished"));
+    ASSERT_NE(end, std::string::npos);
+    int lines = 0;
+    for (size_t at = text.find("\nA=", end); at != std::string::npos;
+         at = text.find("\nA=", at + 1), ++lines) {
+      EXPECT_NEAR(std::strtod(text.c_str() + at + 3, nullptr), kInitialA, 1e-6 * kInitialA)
+          << text.substr(at, 80);
+      const size_t line = text.find('\n', at + 1), errorAt = text.find("+/-", at);
+      if (errorAt < line && text.compare(errorAt, 16, "+/-not computed") != 0)
+        EXPECT_NEAR(std::strtod(text.c_str() + errorAt + 3, nullptr), kInitialAError, 0.01 * kInitialAError)
+            << text.substr(at, 80);
+    }
+    EXPECT_GE(lines, 2) << text;
+    // The point table's deviations add up to the objective.
+    double sum = 0;
+    for (int k = 1; k <= 12; ++k) sum += Store().ExperimentalData->Deviation[PointIndex(1, k)];
+    EXPECT_NEAR(sum, kInitialRss, 1e-6 * kInitialRss);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FitterTest, AHugeWeightOrPenaltyIsFittedOrFailsWithItsReason) {
+  // The decay from k = 1 (exact data of k = 0.3) with one point weighted 1e160, 1e200 or 1e300, or
+  // the fit condition 1e308*k < 1: products the methods form of the objective (a column's square
+  // times the residuals' sum of squares, the P value's series, the search's comparison with the
+  // bounds' penalty) overflow. Each fit either reaches its minimum, or fails or does not converge
+  // with its reason; none is "converged" where it started, and no figure is not a number.
+  struct Case {
+    double weight;
+    const char* condition;
+    double k;  // the minimum
+  } cases[] = {{1e160, "", 0.3}, {1e200, "", 0.3}, {1e300, "", 0.3}, {1.0, "1e308*k < 1;", 0.0}};
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(FormatText("%s, weight %g, condition %s", kMethodNames[method], c.weight, c.condition));
+      decayExperiment(1.0, 0.0);
+      Store().ExperimentalData->Weight[PointIndex(1, 3)] = c.weight;
+      setConditions(c.condition);
+      FitterSettings.CalculateStd = 1;
+      const TaskResult result = fit(method);
+      if (result.status == TaskStatus::Done) {
+        EXPECT_NEAR(value("k"), c.k, 1e-4) << log();
+      } else {
+        EXPECT_NE(value("k"), 0.3);
+        EXPECT_FALSE(FitRunState.EndText.empty()) << log();
+      }
+      EXPECT_EQ(log().find("nan"), std::string::npos) << log();
+    }
+}
+
+}  // namespace
