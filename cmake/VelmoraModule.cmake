@@ -46,6 +46,9 @@ function(velmora_test name dir)
     set(_label headless)
     # GoogleTest's header, parsed once for all headless tests (velmora_test_main's).
     target_precompile_headers(${name} REUSE_FROM velmora_test_main)
+    # The moc output of a test (mostly empty) would pay more to load the header than it saves.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
   set(_lock)
   if(T_CLIPBOARD)
