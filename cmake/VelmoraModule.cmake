@@ -37,14 +37,6 @@ function(velmora_test name dir)
   if(T_GUI)
     target_link_libraries(${name} PRIVATE velmora_test_main_gui ${T_DEPS})
     set(_label gui)
-    # Every GUI test source starts with tests/support/qtest_checks.h (QtTest's checks made to fail
-    # the GoogleTest test). It is the target's precompiled header, which the compiler includes first
-    # in each source; QtTest, QtWidgets and GoogleTest are then parsed once per target.
-    if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
-      target_compile_options(${name} PRIVATE "SHELL:-include ${CMAKE_SOURCE_DIR}/tests/support/qtest_checks.h")
-    else()
-      target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/qtest_checks.h)
-    endif()
   else()
     if(T_SERVICES)
       target_link_libraries(${name} PRIVATE velmora_test_main_services ${T_DEPS})
@@ -52,8 +44,11 @@ function(velmora_test name dir)
       target_link_libraries(${name} PRIVATE velmora_test_main ${T_DEPS})
     endif()
     set(_label headless)
-    # GoogleTest's header, parsed once for all headless tests (the test support library's).
-    target_precompile_headers(${name} REUSE_FROM velmora_test_support)
+    # GoogleTest's header, parsed once for all headless tests (velmora_test_main's).
+    target_precompile_headers(${name} REUSE_FROM velmora_test_main)
+    # The moc output of a test (mostly empty) would pay more to load the header than it saves.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
   set(_lock)
   if(T_CLIPBOARD)
