@@ -75,6 +75,37 @@ class FitInputsTest : public FitModelTest {
   }
 };
 
+// A' = -k A with k and A's initial value fitted by LM through vlmrun, k starting on the lower bound
+// of a tight box: the summary's values, standard errors and objective are those of the fitted
+// initial value, never of A at the end of the run. SciPy's least_squares (method "lm", tolerances
+// 1e-15) on A = A0 e^(-k t) with these points: k = 0.996928427, A0 = 1.99380191, standard errors
+// sqrt(RSS / 10 (J^T J)^-1) 0.00449813 and 0.00690297, RSS 2.3095115384e-4.
+TEST_F(FitInputsTest, VlmrunClosesAFittedInitialValueWithItsFittedValue) {
+  const std::string model = folder + "/initial.vmr";
+  ASSERT_TRUE(fitfiles::WriteModel(folder, model, "A = 1;\nB = 0;\nk = 0.5;\n",
+                                   "V[1] = k*A;\nF[1] = -V[1];\nF[2] = V[1];\n",
+                                   {{"k", 0.5, 2.0, 0.05}, {"A", 0.0, 100.0, 0.1}}, "initial.dat"));
+  fitfiles::Experiment experiment{1, "X[0]", "A", {}, {}};
+  for (int i = 0; i < 12; ++i) experiment.xs.push_back(0.25 + 0.35 * i);
+  experiment.ys = {1.549349,  1.107488,  0.7657894,  0.5493601, 0.3827843,  0.2701094,
+                   0.1920624, 0.1331071, 0.09561893, 0.066317,  0.04710145, 0.03327981};
+  testenv::WriteFile(folder + "/initial.dat", fitfiles::DataFile("", experiment));
+  std::string printed;
+  ASSERT_EQ(vlmrun({model, "--task", "fit", "--method", "lm", "--tol", "1e-12"}, printed), kVlmrunOk)
+      << printed;
+  EXPECT_NEAR(fitfiles::SummaryValue(printed, "k"), 0.996928427, 1e-6) << printed;
+  EXPECT_NEAR(fitfiles::SummaryValue(printed, "A"), 1.99380191, 1e-6) << printed;
+  EXPECT_NEAR(fitfiles::SummaryValue(printed, "objective"), 2.3095115384e-4, 1e-6 * 2.3095115384e-4)
+      << printed;
+  const auto error = [&](const std::string& name) {
+    const size_t at = printed.find("fit: " + name + " = ");
+    const size_t pm = at == std::string::npos ? at : printed.find("+/- ", at);
+    return pm == std::string::npos ? std::nan("") : std::strtod(printed.c_str() + pm + 4, nullptr);
+  };
+  EXPECT_NEAR(error("k"), 0.00449813, 0.01 * 0.00449813) << printed;
+  EXPECT_NEAR(error("A"), 0.00690297, 0.01 * 0.00690297) << printed;
+}
+
 // vlmrun applies the data file's conditions (and says so), whatever the model's texts held when it
 // was opened: the steep penalty holds the line on its kink b = 1.5, the weak one moves the optimum
 // by 1 / (2 Sxx) in b, and the decay settles where the slope of the squares is -1.
