@@ -56,6 +56,8 @@ constexpr double kResidualNoiseFactor = 10;
 // rounding.
 constexpr double kOtherTermsRounding = 1e-12;
 
+namespace {
+
 // The least-squares residual of point p at the last evaluation: its deviation term is this value
 // squared, so that the method's linear model predicts the objective itself. With absolute
 // deviations there is no such value and the point's weighted residual stands in.
@@ -65,6 +67,8 @@ double leastSquaresResidual(const FitRun& run, int p) {
   const double w = std::fabs(Store().ExperimentalData->Weight[p]);
   return w > 0 ? r / std::sqrt(w) : r;
 }
+
+}  // namespace
 
 // The sensitivities and M at a, whose objective f0 the caller has just evaluated (the model and the
 // work columns hold its values); returns f0. Every column comes from an evaluation at its probed
