@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/store/model_settings.h"
+#include "engine/fit/fit_end_test.h"
 #include "engine/fit/fit_state.h"
 #include "engine/fit/fitter.h"
 #include "engine/tasks/optimization_options.h"
@@ -20,15 +21,16 @@ constexpr double kRoundingResolution = 1e-12;
 // is the solvers' noise are judged: its value, so that neither a step nor a probe swamps a small
 // value in a wide box. Only at 0, where a size relative to the value vanishes, it is the start
 // value, else the parameter's search step (a typical size when that is not set), at most the box's
-// width.
+// width. `asZero` measures a value as 0 is.
 constexpr double kTypicalSize = 1;
 
-double parameterSize(const FitRun& run, int j, double v) {
-  if (v != 0 && std::isfinite(v)) return std::fabs(v);
+double parameterSize(const FitRun& run, int j, double v, bool asZero) {
+  if (!asZero && v != 0 && std::isfinite(v)) return std::fabs(v);
   const FitParameterTableRecord& t = run.parameters();
   if (static_cast<int>(run.startValues.size()) > j) {
+    // A start that the "on a bound" tolerance cannot tell from 0 is no size either.
     const double start = std::fabs(run.startValues[j]);
-    if (start > 0 && std::isfinite(start)) return start;
+    if (start > fit_bound_tolerance(t, 0.0, 0.0) && std::isfinite(start)) return start;
   }
   double size = std::fabs(t.Steps[j]);
   if (!(size > 0) || !std::isfinite(size)) size = kTypicalSize;
@@ -41,9 +43,9 @@ double parameterSize(const FitRun& run, int j, double v) {
 // The difference step of parameter j at value v: a share of the parameter's size. It stays inside
 // the bounds: it turns inward from whichever bound is nearer than the step, and a box narrower than
 // the step takes the larger room in it. 0 when the box leaves no room: the parameter cannot move.
-double differenceStep(const FitRun& run, int j, double v) {
+double differenceStep(const FitRun& run, int j, double v, bool asZero) {
   const FitParameterTableRecord& t = run.parameters();
-  double h = kDifferenceStep * parameterSize(run, j, v);
+  double h = kDifferenceStep * parameterSize(run, j, v, asZero);
   if (v < 0) h = -h;
   const double lower = std::min(t.Lower[j], t.Upper[j]), upper = std::max(t.Lower[j], t.Upper[j]);
   const auto inside = [&](double x) { return x >= lower && x <= upper; };
@@ -56,10 +58,10 @@ double differenceStep(const FitRun& run, int j, double v) {
 
 // The probe by which parameter j's column is judged noise: its size, as far as the box has room
 // for it.
-double noiseProbe(const FitRun& run, int j, double v) {
+double noiseProbe(const FitRun& run, int j, double v, bool asZero) {
   const FitParameterTableRecord& t = run.parameters();
   const double room = std::max(std::max(t.Lower[j], t.Upper[j]) - v, v - std::min(t.Lower[j], t.Upper[j]));
-  return std::min(parameterSize(run, j, v), room);
+  return std::min(parameterSize(run, j, v, asZero), room);
 }
 
 // The relative resolution of the model values the objective compares: the tolerance of the

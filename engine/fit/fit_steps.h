@@ -22,13 +22,14 @@ void forEachPoint(Fn fn) {
 }
 
 // The difference step of parameter j at value v: a small share of its value (at 0, of its start
-// // value, else of its search step or a typical size). It stays inside the bounds: it turns inward
+// value, else of its search step or a typical size). It stays inside the bounds: it turns inward
 // from whichever bound is nearer than the step, and a box narrower than the step takes the larger
-// room in it. 0 when the box leaves no room: the parameter cannot move.
-double differenceStep(const FitRun& run, int j, double v);
+// room in it. 0 when the box leaves no room: the parameter cannot move. With `asZero` the value is
+// measured as 0 is (one so near 0 that a share of it moves nothing the solvers resolve).
+double differenceStep(const FitRun& run, int j, double v, bool asZero = false);
 // The probe by which parameter j's column is judged noise: its value (at 0, the size its difference
 // step is a share of), as far as the box has room for it.
-double noiseProbe(const FitRun& run, int j, double v);
+double noiseProbe(const FitRun& run, int j, double v, bool asZero = false);
 // The relative resolution of the model values the objective compares: the tolerance of the
 // solvers its experiments run, or rounding for algebraic experiments.
 double solverResolution(const FitRun& run);

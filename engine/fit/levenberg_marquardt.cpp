@@ -134,9 +134,14 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
   bool termsFollow = termsKnown;
   bool kinkNear = false;
   work.NoiseColumn.assign(static_cast<size_t>(m) + 1, 0);
+  // Parameters measured as at 0: a value that a method carried to within the "on a bound"
+  // tolerance of 0 (nearer than any step it could resolve) has a column of noise at its own size,
+  // and would stay there whatever the objective does along it.
+  std::vector<char> asZero(static_cast<size_t>(m) + 1, 0);
   for (int j = 1; j <= m; ++j) {
     const double keep = a[j];
-    const double h = differenceStep(run, j, keep);
+    const double h = differenceStep(run, j, keep, asZero[j]);
+    const bool kinkNearBefore = kinkNear, termsFollowBefore = termsFollow;
     if (h == 0.0) {
       // No room to probe in: the column is 0, the parameter cannot move.
       for (int p : points) work.sensitivity(p, j) = 0.0;
@@ -207,7 +212,7 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
     // value (one on its way from near 0) has a column that holds over that step, while the
     // solvers' noise changes with the steps the integrator takes.
     work.NoiseColumn[j] =
-        std::sqrt(effect) * noiseProbe(run, j, keep) <= resolution * std::sqrt(valueScale) ? 1 : 0;
+        std::sqrt(effect) * noiseProbe(run, j, keep, asZero[j]) <= resolution * std::sqrt(valueScale) ? 1 : 0;
     if (work.NoiseColumn[j] && effect > 0) {
       const double lower = std::min(t.Lower[j], t.Upper[j]), upper = std::max(t.Lower[j], t.Upper[j]);
       const double wide = kRepeatStep * h;
@@ -228,6 +233,14 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
         }
         if (apart <= kRepeatedColumn * kRepeatedColumn * size) work.NoiseColumn[j] = 0;
       }
+    }
+    if (work.NoiseColumn[j] && !asZero[j] && keep != 0 &&
+        std::fabs(keep) <= fit_bound_tolerance(t, 0.0, 0.0)) {
+      asZero[j] = 1;
+      kinkNear = kinkNearBefore;
+      termsFollow = termsFollowBefore;
+      --j;
+      continue;
     }
     if (!model) continue;
     model->up[j] = model->down[j] = slope;
@@ -272,7 +285,7 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
     model->terms = terms0;
     model->termColumns = std::move(termColumns);
     model->resolution.assign(static_cast<size_t>(m) + 1, 0.0);
-    for (int j = 1; j <= m; ++j) model->resolution[j] = std::fabs(differenceStep(run, j, a[j]));
+    for (int j = 1; j <= m; ++j) model->resolution[j] = std::fabs(differenceStep(run, j, a[j], asZero[j]));
   }
   // Probes that a stop cut short describe no point: nothing is held.
   if (run.stopRequested()) {

@@ -1039,6 +1039,44 @@ TEST_F(FitterTest, AParameterStartingAtZeroTinyOrLargeIsFittedByBothMethods) {
   }
 }
 
+// SciPy's least_squares (trust region reflective, tolerances 1e-15, k and c in units of 1e-9) on
+// A = c/k + (1 - c/k) e^(-k t) with the data of the test below: the minimum and its residual sum of
+// squares.
+constexpr double kTinyInflowK = 1.002533964e-9, kTinyInflowC = 5.017885702e-10,
+                 kTinyInflowRss = 2.300397584e-4;
+
+TEST_F(FitterTest, AParameterCarriedNextToItsBoundAtZeroStillMoves) {
+  // A' = c - k A, A(0) = 1, measured at t = 2.5e8 .. 4.1e9 (k = 1e-9, c = 5e-10, 1 % of wobble, seven
+  // digits), k in [0, 1e-7] and c in [0, 5e-8]. From k = 1e-12, c = 5e-13 Hooke-Jeeves carries c to
+  // within rounding of its bound 0, where a difference step a share of its value moves nothing: the
+  // search that goes on from there must still see c. A c saved at 1e-30 is no different.
+  const std::vector<double> ts = range(2.5e8, 3.5e8, 12);
+  const std::vector<double> ys = {0.884688,  0.7813655, 0.6864746, 0.6412813, 0.5939837, 0.5664907,
+                                  0.5514864, 0.5284262, 0.5286614, 0.5133616, 0.5124766, 0.5103483};
+  struct Case {
+    int method;
+    double c0;
+  } cases[] = {{kFitHookeJeeves, 5e-13},
+               {kFitLevenbergMarquardt, 5e-13},
+               {kFitHookeJeeves, 1e-30},
+               {kFitLevenbergMarquardt, 1e-30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(FormatText("%s from c = %g", kMethodNames[c.method], c.c0));
+    setTexts(FormatText("A = 1;\nB = 0;\nk = 1e-12;\nc = %.17g;\n", c.c0), "F[1] = c - k*A;\nF[2] = 0;\n");
+    setExperiment(1, 1, "X[0]", "A", ts, ys);
+    setParameters({{"k", 0.0, 1e-7, 1e-13}, {"c", 0.0, 5e-8, 5e-14}});
+    OdeSettings.TimeLimit = ts.back();
+    OdeSettings.InitialStep = 1e7;
+    OdeSettings.Tolerance = 1e-12;
+    FitParameterTable.MinimumDesired = 1e-12;
+    const TaskResult result = fit(c.method);
+    EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText;
+    EXPECT_NEAR(value("k"), kTinyInflowK, 1e-5 * kTinyInflowK) << log();
+    EXPECT_NEAR(value("c"), kTinyInflowC, 1e-5 * kTinyInflowC);
+    EXPECT_NEAR(FitRunState.LastObjective, kTinyInflowRss, 1e-6 * kTinyInflowRss);
+  }
+}
+
 }  // namespace
 
 namespace {
