@@ -1,15 +1,20 @@
 // The labels of recorded frames drawn smaller than the canvas: velmora lays out pollu's network and a
 // generated network of 552 reactions and saves both; vistor records pollu, then the large network,
 // then pollu again, in one process, and every label in the videos' frames is as tall as the view
-// draws it times the frame's scale, whatever was recorded before.
+// draws it times the frame's scale, whatever was recorded before. The same runs again on X servers
+// of other screen sizes, whose frames are scaled otherwise.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
+#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -130,8 +135,8 @@ class ScaledLabelsTest : public VideoFixture<> {
   }
 
   // "Open scheme", "Open data", "Create AVI file" and a play of two frames recorded; the labels of
-  // its first frame measured against the view's.
-  void recordAndMeasure(const std::string& stem, double expectedScale) {
+  // its first frame measured against the view's. The frame fits the screen.
+  void recordAndMeasure(const std::string& stem) {
     SCOPED_TRACE(stem);
     clickPlayer("BitBtn4", folder + "/" + stem + ".xml");
     clickPlayer("BitBtn1", folder + "/" + stem + ".plt");
@@ -155,7 +160,10 @@ class ScaledLabelsTest : public VideoFixture<> {
     ASSERT_FALSE(file.frameChunks.empty());
     const int width = int(file.width), height = int(file.height);
     const double scale = double(width) / root.Get_WidthCanvas();
-    EXPECT_NEAR(scale, expectedScale, 0.002);
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    const double fits = std::min({1.0, double(screen.width()) / root.Get_WidthCanvas(),
+                                  double(screen.height()) / root.Get_HeightCanvas()});
+    EXPECT_NEAR(scale, fits, 0.002) << screen.width() << " x " << screen.height();
     const size_t stride = (size_t(width) * 2 + 3) / 4 * 4;
     const auto label = [&](int x, int y) {
       return x >= 0 && y >= 0 && x < width && y < height &&
@@ -206,7 +214,9 @@ class ScaledLabelsTest : public VideoFixture<> {
           }
       const int seen = bottom < 0 ? 0 : top - bottom + 1;
       ++measured;
-      if (std::abs(seen - b.expected) <= 1.0) {
+      // Both inks are whole pixels: the frame's within a pixel, and the view's own rounding (up to
+      // half a pixel) carried into the expectation at the frame's scale.
+      if (std::abs(seen - b.expected) <= 1.0 + 0.5 * scale) {
         ++within;
       } else if (off.size() < 5) {
         off.push_back(b.text->Node.Get_Caption().toStdString() + " " + std::to_string(seen) + " px, " +
@@ -240,11 +250,43 @@ TEST_F(ScaledLabelsTest, LabelsOfFramesSmallerThanTheCanvasTakeTheFramesScaleAft
   ASSERT_TRUE(diagramWindow);
   player = vistor.Player();
   ASSERT_TRUE(player);
-  // The frames fit the test server's 1280 x 1024 screen: pollu on a canvas of 2280 x 1710 at 0.561,
-  // the large network's 4698 x 3526 at 0.272.
-  ASSERT_NO_FATAL_FAILURE(recordAndMeasure("pollu", 1280.0 / 2280));
-  ASSERT_NO_FATAL_FAILURE(recordAndMeasure("network", 1280.0 / 4698));
-  ASSERT_NO_FATAL_FAILURE(recordAndMeasure("pollu", 1280.0 / 2280));
+  // The frames fit the screen: on the test server's 1280 x 1024 pollu on a canvas of 2280 x 1710 at
+  // 0.561, the large network's 4698 x 3526 at 0.272.
+  ASSERT_NO_FATAL_FAILURE(recordAndMeasure("pollu"));
+  ASSERT_NO_FATAL_FAILURE(recordAndMeasure("network"));
+  ASSERT_NO_FATAL_FAILURE(recordAndMeasure("pollu"));
+}
+
+// The test above on screens of 1600 x 1000 (pollu at 0.585, the large network at 0.283) and
+// 1024 x 768 (0.449 and 0.218): each run in a process of its own on an X server of that size.
+TEST(ScaledLabelsScreens, LabelsOfScaledFramesTakeTheFramesScaleOnOtherScreens) {
+  for (const char* size : {"1600x1000x24", "1024x768x24"}) {
+    SCOPED_TRACE(size);
+    QProcess server;
+    // The server chooses a free display and writes its number to its output.
+    server.start("Xvfb", {"-displayfd", "1", "-screen", "0", size, "-nolisten", "tcp"});
+    ASSERT_TRUE(server.waitForStarted(10000)) << server.errorString().toStdString();
+    QByteArray display;
+    while (!display.contains('\n') && server.waitForReadyRead(10000))
+      display += server.readAllStandardOutput();
+    ASSERT_TRUE(display.trimmed().toInt() >= 0 && !display.trimmed().isEmpty()) << display.toStdString();
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", ":" + QString::fromLatin1(display.trimmed()));
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_filter=ScaledLabelsTest."
+               "LabelsOfFramesSmallerThanTheCanvasTakeTheFramesScaleAfterAnyEarlierRecording"});
+    const bool finished = run.waitForFinished(600000);
+    const QByteArray output = run.readAll();
+    server.terminate();
+    server.waitForFinished(10000);
+    ASSERT_TRUE(finished) << output.toStdString();
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.toStdString();
+  }
 }
 
 }  // namespace
