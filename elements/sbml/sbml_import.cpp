@@ -51,6 +51,12 @@ template <typename... Args>
 void report(const char* format, Args... args) {
   ImportReport += FormatText(format, args...);
 }
+
+std::string joinIds(const std::vector<std::string>& ids) {
+  std::string out;
+  for (const std::string& id : ids) out += (out.empty() ? "" : ", ") + id;
+  return out;
+}
 StringList ImportedParameterNames;
 std::vector<double> ImportedParameterValues;
 
@@ -966,10 +972,17 @@ struct Importer {
 
   void rateLaws() {
     const int n1 = Store().PATH->N1;
+    // A kinetic law without maths (Level 3 Version 2 allows one) gives its reaction no rate: it
+    // runs at 0, and the log says so.
+    std::vector<std::string> withoutMaths;
     for (int j = 1; j <= n1; ++j) {
       Reaction_t* reaction = Model_getReaction(model, j - 1);
       KineticLaw_t* law = Reaction_getKineticLaw(reaction);
-      if (!law || !KineticLaw_getMath(law)) continue;
+      if (!law) continue;
+      if (!KineticLaw_getMath(law)) {
+        withoutMaths.push_back(text(Reaction_getId(reaction)));
+        continue;
+      }
       const char* raw = KineticLaw_getFormula(law);
       if (raw && std::strstr(raw, "V_flow_")) continue;
       std::string restore;
@@ -989,6 +1002,9 @@ struct Importer {
           formulaText(KineticLaw_getMath(law), "the kinetic law of " + text(Reaction_getId(reaction)), held);
       AppendModelText(held + "V[" + std::to_string(j) + "]=" + formula + ";\r\n" + restore);
     }
+    if (!withoutMaths.empty())
+      report("SBML import: kinetic laws without maths give their reactions no rate (0): %s\n",
+             joinIds(withoutMaths).c_str());
   }
 
   // The derivative by time of a name's value as SBML maths; null when it is not known. Names that
@@ -1230,12 +1246,6 @@ bool convert(SBMLDocument_t* document, const char* option) {
   if (result != LIBSBML_OPERATION_SUCCESS)
     report("SBML import: libSBML's converter \"%s\" did not succeed (code %d)\n", option, result);
   return result == LIBSBML_OPERATION_SUCCESS;
-}
-
-std::string joinIds(const std::vector<std::string>& ids) {
-  std::string out;
-  for (const std::string& id : ids) out += (out.empty() ? "" : ", ") + id;
-  return out;
 }
 
 // Before the mapping, libSBML's own converters give function calls, initial assignments and local

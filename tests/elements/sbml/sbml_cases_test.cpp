@@ -958,4 +958,35 @@ TEST_F(SbmlCasesTest, AnInitialAssignmentWithoutMathsAssignsNothing) {
   EXPECT_NEAR(values.at("S2"), 5, 1e-9);
 }
 
+// A Level 3 Version 2 kinetic law without maths gives its reaction no rate, and the log names the
+// reaction: S1 stays at 3 while the reaction beside it runs.
+TEST_F(SbmlCasesTest, AKineticLawWithoutMathsIsNamedAndRunsAtZero) {
+  const std::string file = writeSbml(
+      "empty-law.xml",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<sbml xmlns=\"http://www.sbml.org/sbml/level3/version2/core\" level=\"3\" version=\"2\"><model "
+      "id=\"m\"><listOfCompartments><compartment id=\"C\" size=\"1\" constant=\"true\"/>"
+      "</listOfCompartments><listOfSpecies><species id=\"S1\" compartment=\"C\" initialConcentration=\"3\" "
+      "hasOnlySubstanceUnits=\"false\" boundaryCondition=\"false\" constant=\"false\"/><species "
+      "id=\"S2\" compartment=\"C\" initialConcentration=\"0\" hasOnlySubstanceUnits=\"false\" "
+      "boundaryCondition=\"false\" constant=\"false\"/></listOfSpecies><listOfReactions><reaction "
+      "id=\"J0\" reversible=\"false\"><listOfReactants><speciesReference species=\"S1\" "
+      "stoichiometry=\"1\" constant=\"true\"/></listOfReactants><kineticLaw/></reaction><reaction "
+      "id=\"J1\" reversible=\"false\"><listOfProducts><speciesReference species=\"S2\" "
+      "stoichiometry=\"1\" constant=\"true\"/></listOfProducts><kineticLaw><math "
+      "xmlns=\"http://www.w3.org/1998/Math/MathML\"><cn>2</cn></math></kineticLaw></reaction>"
+      "</listOfReactions></model></sbml>\n");
+  std::string error;
+  ASSERT_TRUE(importFile(file, &error)) << error << MessageLogText();
+  const std::string report = LastSbmlImportReport();
+  EXPECT_NE(report.find("SBML import: kinetic laws without maths give their reactions no rate (0): J0"),
+            std::string::npos)
+      << report;
+  std::string problem;
+  const auto values = valuesAt(1, problem);
+  ASSERT_EQ(problem, "");
+  EXPECT_NEAR(values.at("S1"), 3, 1e-9);
+  EXPECT_NEAR(values.at("S2"), 2, 1e-9);
+}
+
 }  // namespace
