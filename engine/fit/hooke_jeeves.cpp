@@ -66,21 +66,27 @@ int hooke_jeeves_explore(FitRun& run, const double* x, double* steps, double fx,
       const int k = mapped(run, i);
       double value = 0;
       // x + s - 2s + s need not be x: next to a bound it can lie outside, and is put back exactly.
+      // A probe that rounds back onto the point itself (a step below the value's last digit) is the
+      // point, whose objective f is: it is not evaluated again.
       const double kept = point[k];
       point[k] += steps[k];
-      if (fit_evaluate(run, point, value)) return 1;
-      if (value < f) {
-        f = value;
-        improvement = 1;
-        continue;
+      if (point[k] != kept) {
+        if (fit_evaluate(run, point, value)) return 1;
+        if (value < f) {
+          f = value;
+          improvement = 1;
+          continue;
+        }
       }
       point[k] -= 2 * steps[k];
-      if (fit_evaluate(run, point, value)) return 1;
-      if (value < f) {
-        f = value;
-        improvement = -1;
-        steps[k] = -steps[k];
-        continue;
+      if (point[k] != kept) {
+        if (fit_evaluate(run, point, value)) return 1;
+        if (value < f) {
+          f = value;
+          improvement = -1;
+          steps[k] = -steps[k];
+          continue;
+        }
       }
       point[k] += steps[k];
       const FitParameterTableRecord& t = run.parameters();
