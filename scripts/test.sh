@@ -17,7 +17,9 @@ scripts/check-sources.sh
 echo "== build"
 scripts/build.sh build -DVELMORA_LINE_TABLES_ONLY=ON
 echo "== tests (Xvfb)"
-xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+# -noreset: the server would start over each time its last client leaves, and a test connecting
+# while it does is refused ("could not connect to display").
+xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
   ctest --test-dir build --output-on-failure -j "$jobs" --timeout 900
 
 echo "== sanitizer build"

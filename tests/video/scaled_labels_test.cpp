@@ -264,7 +264,7 @@ TEST(ScaledLabelsScreens, LabelsOfScaledFramesTakeTheFramesScaleOnOtherScreens) 
     SCOPED_TRACE(size);
     QProcess server;
     // The server chooses a free display and writes its number to its output.
-    server.start("Xvfb", {"-displayfd", "1", "-screen", "0", size, "-nolisten", "tcp"});
+    server.start("Xvfb", {"-displayfd", "1", "-screen", "0", size, "-nolisten", "tcp", "-noreset"});
     ASSERT_TRUE(server.waitForStarted(10000)) << server.errorString().toStdString();
     QByteArray display;
     while (!display.contains('\n') && server.waitForReadyRead(10000))
