@@ -269,7 +269,9 @@ TEST(ScaledLabelsScreens, LabelsOfScaledFramesTakeTheFramesScaleOnOtherScreens) 
     QByteArray display;
     while (!display.contains('\n') && server.waitForReadyRead(10000))
       display += server.readAllStandardOutput();
-    ASSERT_TRUE(display.trimmed().toInt() >= 0 && !display.trimmed().isEmpty()) << display.toStdString();
+    bool number = false;
+    display.trimmed().toInt(&number);
+    ASSERT_TRUE(number) << display.toStdString();
     QProcess run;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", ":" + QString::fromLatin1(display.trimmed()));
