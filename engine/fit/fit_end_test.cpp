@@ -125,7 +125,8 @@ std::string stillFalling(const FitParameterTableRecord& t, const NormalEquations
     for (int i = 0; i < n; ++i)
       for (int k = 0; k < n; ++k)
         scaled[static_cast<size_t>(i) * n + k] =
-            eq.at(free[i], free[k]) / std::sqrt(eq.at(free[i], free[i]) * eq.at(free[k], free[k]));
+            eq.at(free[i], free[k]) /
+            (std::sqrt(eq.at(free[i], free[i])) * std::sqrt(eq.at(free[k], free[k])));
     if (!std::all_of(scaled.begin(), scaled.end(), [](double v) { return std::isfinite(v); })) return {};
     symmetricEigen(scaled, n, values, vectors);
     const double largest = *std::max_element(values.begin(), values.end());

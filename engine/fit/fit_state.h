@@ -45,6 +45,9 @@ bool RefuseStartOutsideBounds(const FitRun& run, const double* a, const char* me
 void ShowPendingEndBox();
 void DropPendingEndBox();
 
+// FitRunStateRecord::Undetermined's mark of an error that overflowed.
+constexpr int kErrorOverflowed = 2;
+
 struct FitRunStateRecord {
   int EvaluationCount = 0;  // objective evaluations through fit_evaluate
   int CallCount = 0;
@@ -61,7 +64,9 @@ struct FitRunStateRecord {
   double StandardErrors[kTableSize] = {};  // 1-based, per active parameter
   double UnscaledErrors[kTableSize] = {};
   // The active count when the standard errors were last computed (0: never), and per parameter
-  // whether the data could not determine it then (its error is then not a number).
+  // whether the data could not determine it then (its error is then not a number): 1 where the
+  // sensitivities leave it open, kErrorOverflowed where its error is beyond what a double holds beside
+  // its value.
   int ErrorsComputedFor = 0;
   int Undetermined[kTableSize] = {};
   // The reciprocal condition of the scaled sensitivity matrix at the last computation.

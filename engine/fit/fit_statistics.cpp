@@ -198,14 +198,34 @@ int fit_held_rank(FitRun& run, const double* a) {
   return scratch->Rank;
 }
 
+namespace {
+
+// An error that is not a finite number, or so large beside its value that the value is lost in its
+// interval's rounding (v + 2s reads 2s: a weight or an objective far beyond what the sensitivities
+// resolve), is no figure of the data at a: it is not determined.
+void markOverflowedErrors(int m, const double* a) {
+  FitRunStateRecord& s = FitRunState;
+  for (int i = 1; i <= m; ++i) {
+    if (s.Undetermined[i]) continue;
+    const double e = s.StandardErrors[i];
+    if (std::isfinite(e) && (a[i] == 0 || std::fabs(a[i]) + 2 * e != 2 * e)) continue;
+    s.Undetermined[i] = kErrorOverflowed;
+    s.UnscaledErrors[i] = s.StandardErrors[i] = std::nan("");
+  }
+}
+
+}  // namespace
+
 double fit_standard_errors(FitRun& run, double* a) {
   // Sensitivities already made at a (a method's last accepted point) are used again rather than
   // made anew.
   if (sensitivitiesHeldAt(run, a)) {
     errorsFromM(run, run.work.HeldObjective, run.work.HeldUsedPoints);
+    markOverflowedErrors(run.activeCount(), a);
     return run.work.HeldObjective;
   }
   const double f = fit_jacobian(run, a);
   errorsFromM(run, f, FitRunState.UsedPoints);
+  markOverflowedErrors(run.activeCount(), a);
   return f;
 }

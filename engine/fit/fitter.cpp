@@ -116,14 +116,22 @@ bool warnAtLimits(double v, double lower, double upper, double tolerance, double
 void reportUndetermined(const FitRun& run, int m) {
   const FitRunStateRecord& s = FitRunState;
   if (s.ErrorsComputedFor == 0 || s.ErrorsComputedFor != m) return;
-  std::string names;
-  for (int i = 1; i <= m; ++i)
-    if (s.Undetermined[i]) names += std::string(names.empty() ? "" : ", ") + run.parameters().Names[i];
-  if (names.empty()) return;
-  const std::string text = FormatText(
-      "The data cannot determine %s: the sensitivity matrix J^T J is singular (its reciprocal condition "
-      "%.3g is below 1e-12), so their errors and intervals are not determined",
-      names.c_str(), s.ReciprocalCondition);
+  std::string names, overflowed;
+  for (int i = 1; i <= m; ++i) {
+    std::string& list = s.Undetermined[i] == kErrorOverflowed ? overflowed : names;
+    if (s.Undetermined[i]) list += std::string(list.empty() ? "" : ", ") + run.parameters().Names[i];
+  }
+  std::string text;
+  if (!names.empty())
+    text = FormatText(
+        "The data cannot determine %s: the sensitivity matrix J^T J is singular (its reciprocal condition "
+        "%.3g is below 1e-12), so their errors and intervals are not determined",
+        names.c_str(), s.ReciprocalCondition);
+  if (!overflowed.empty())
+    text += std::string(text.empty() ? "" : "\n") + "The standard errors of " + overflowed +
+            " overflow beside their values (the objective, through its weights, is far beyond what "
+            "the sensitivities resolve), so their errors and intervals are not determined";
+  if (text.empty()) return;
   DebugLogPrintf("%s\n", text.c_str());
   WarningBox(text.c_str());
 }

@@ -303,8 +303,8 @@ namespace {
 // The damped step (alpha + lambda D) d = g over the parameters not held at a bound or a kink and
 // whose columns are more than noise, then cut back into the bounds. False when the system could not be
 // solved.
-bool dampedStep(const FitParameterTableRecord& t, const NormalEquations& eq, const std::vector<double>& scale,
-                double lambda, const double* a, std::vector<double>& d) {
+bool dampedStepAt(const FitParameterTableRecord& t, const NormalEquations& eq,
+                  const std::vector<double>& scale, double lambda, const double* a, std::vector<double>& d) {
   const int m = eq.m;
   // With the conditions' margins known the step follows their edges.
   if (eq.termsKnown) {
@@ -342,11 +342,51 @@ bool dampedStep(const FitParameterTableRecord& t, const NormalEquations& eq, con
   return solved;
 }
 
-// sqrt(sum scale_j v_j^2): lengths measured in the units the damping uses.
+// The damped diagonal beyond which the step's system is solved in a smaller unit: a huge weight makes
+// the curvature so large that the damping's multiple of it (or the solver's products of it) leaves
+// the doubles.
+constexpr double kLargestDampedDiagonal = 1e250;
+
+// The damped step of dampedStepAt. The whole linear model (the squares, the slopes, the conditions'
+// margins and their columns) is homogeneous in the objective's unit, so the step is the same in any
+// unit: one by a power of two (exact) in which the damped diagonal stays well inside the doubles.
+bool dampedStep(const FitParameterTableRecord& t, const NormalEquations& eq, const std::vector<double>& scale,
+                double lambda, const double* a, std::vector<double>& d) {
+  double largest = 0;
+  for (int j = 1; j <= eq.m; ++j)
+    largest = std::max({largest, std::fabs(eq.at(j, j)), std::fabs(eq.g[j]), scale[j]});
+  if (!(largest * (1 + lambda) > kLargestDampedDiagonal) || !std::isfinite(largest))
+    return dampedStepAt(t, eq, scale, lambda, a, d);
+  const int exponent = std::ilogb(largest);
+  const auto unit = [exponent](double v) { return std::ldexp(v, -exponent); };
+  NormalEquations scaled = eq;
+  for (double& v : scaled.alpha) v = unit(v);
+  for (double& v : scaled.beta) v = unit(v);
+  for (double& v : scaled.g) v = unit(v);
+  for (double& v : scaled.termColumns) v = unit(v);
+  for (FitConditionTerm& c : scaled.terms) c.margin = unit(c.margin);
+  scaled.residualSS = unit(scaled.residualSS);
+  scaled.noiseSS = unit(scaled.noiseSS);
+  std::vector<double> scaledScale(scale);
+  for (double& v : scaledScale) v = unit(v);
+  return dampedStepAt(t, scaled, scaledScale, lambda, a, d);
+}
+
+// sqrt(sum scale_j v_j^2): lengths measured in the units the damping uses, summed relative to the
+// largest term so that a huge curvature does not overflow the sum.
 double scaledNorm(const std::vector<double>& scale, const double* v, int m) {
+  double plain = 0;
+  for (int j = 1; j <= m; ++j) plain += scale[j] * v[j] * v[j];
+  if (std::isfinite(plain)) return std::sqrt(plain);
+  double largest = 0;
+  for (int j = 1; j <= m; ++j) largest = std::max(largest, std::sqrt(scale[j]) * std::fabs(v[j]));
+  if (!(largest > 0) || !std::isfinite(largest)) return largest;
   double sum = 0;
-  for (int j = 1; j <= m; ++j) sum += scale[j] * v[j] * v[j];
-  return std::sqrt(sum);
+  for (int j = 1; j <= m; ++j) {
+    const double x = std::sqrt(scale[j]) * std::fabs(v[j]) / largest;
+    sum += x * x;
+  }
+  return largest * std::sqrt(sum);
 }
 
 // The stop branch's lines: every parameter with the square root of its covariance entry scaled by

@@ -1143,16 +1143,18 @@ TEST_F(FitterTest, AFittedInitialValueClosesWithItsFittedValue) {
 namespace {
 
 TEST_F(FitterTest, AHugeWeightOrPenaltyIsFittedOrFailsWithItsReason) {
-  // The decay from k = 1 (exact data of k = 0.3) with one point weighted 1e160, 1e200 or 1e300, or
+  // The decay from k = 1 (exact data of k = 0.3) with one point weighted 1e160 up to 1e308, or
   // the fit condition 1e308*k < 1: products the methods form of the objective (a column's square
-  // times the residuals' sum of squares, the P value's series, the search's comparison with the
-  // bounds' penalty) overflow. Each fit either reaches its minimum, or fails or does not converge
-  // with its reason; none is "converged" where it started, and no figure is not a number.
+  // times the residuals' sum of squares, the damping's multiple of a curvature, the P value's series,
+  // the search's comparison with the bounds' penalty) overflow. Each fit either reaches its minimum,
+  // or fails or does not converge with its reason; none is "converged" where it started, and no
+  // figure is not a number.
   struct Case {
     double weight;
     const char* condition;
     double k;  // the minimum
-  } cases[] = {{1e160, "", 0.3}, {1e200, "", 0.3}, {1e300, "", 0.3}, {1.0, "1e308*k < 1;", 0.0}};
+  } cases[] = {{1e160, "", 0.3}, {1e200, "", 0.3}, {1e300, "", 0.3},          {1e304, "", 0.3},
+               {1e306, "", 0.3}, {1e308, "", 0.3}, {1.0, "1e308*k < 1;", 0.0}};
   for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt})
     for (const Case& c : cases) {
       SCOPED_TRACE(FormatText("%s, weight %g, condition %s", kMethodNames[method], c.weight, c.condition));
@@ -1169,6 +1171,36 @@ TEST_F(FitterTest, AHugeWeightOrPenaltyIsFittedOrFailsWithItsReason) {
       }
       EXPECT_EQ(log().find("nan"), std::string::npos) << log();
     }
+}
+
+TEST_F(FitterTest, AnErrorThatOverflowsBesideItsValueIsNotDetermined) {
+  // The decay's standard error is sqrt(f / df) times the curvature's: with one point weighted 1e160
+  // or 1e200 the objective is so far beyond the curvature that the error swamps k itself (k + 2s
+  // reads 2s). Such an error is "not determined", as one the data leave open is; the unweighted
+  // fit's error stands.
+  struct Case {
+    int method;
+    const char* name;
+    double weight;
+    bool determined;
+  } cases[] = {{kFitHookeJeeves, "Hooke-Jeeves", 1e160, false},
+               {kFitIntervals, "intervals", 1e200, false},
+               {kFitLevenbergMarquardt, "Levenberg-Marquardt", 1e160, false},
+               {kFitLevenbergMarquardt, "Levenberg-Marquardt", 1.0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(FormatText("%s, weight %g", c.name, c.weight));
+    decayExperiment(1.0, 0.01);
+    Store().ExperimentalData->Weight[PointIndex(1, 3)] = c.weight;
+    FitterSettings.CalculateStd = 1;
+    const TaskResult result = fit(c.method);
+    const size_t at = result.counters.find("fit: k = ");
+    ASSERT_NE(at, std::string::npos) << result.counters;
+    const std::string line = result.counters.substr(at, result.counters.find('\n', at) - at);
+    EXPECT_EQ(line.find("+/- not determined") != std::string::npos, !c.determined) << line;
+    EXPECT_EQ(log().find("k=") != std::string::npos && log().find("+/-not determined") != std::string::npos,
+              !c.determined)
+        << log();
+  }
 }
 
 }  // namespace
