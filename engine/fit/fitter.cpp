@@ -30,6 +30,7 @@
 #include "engine/tasks/initial_value_fit_list.h"
 #include "engine/tasks/optimization_options.h"
 #include "engine/tasks/output_path.h"
+#include "engine/tasks/run_control.h"
 #include "engine/tasks/run_files.h"
 #include "engine/tasks/run_state.h"
 #include "engine/tasks/solver_registry.h"
@@ -129,8 +130,8 @@ void reportUndetermined(const FitRun& run, int m) {
         names.c_str(), s.ReciprocalCondition);
   if (!overflowed.empty())
     text += std::string(text.empty() ? "" : "\n") + "The standard errors of " + overflowed +
-            " overflow beside their values (the objective, through its weights, is far beyond what "
-            "the sensitivities resolve), so their errors and intervals are not determined";
+            " overflow beside their values (the objective is beyond what the sensitivities at the "
+            "fitted point resolve in doubles), so their errors and intervals are not determined";
   if (text.empty()) return;
   DebugLogPrintf("%s\n", text.c_str());
   WarningBox(text.c_str());
@@ -160,7 +161,11 @@ int fit_progress_output(const FitRun& run, double f, const double* a) {
   }
   std::vector<double> point(static_cast<size_t>(m) + 1, 0.0);
   for (int i = 1; i <= m; ++i) point[i] = a[i];
-  return check_and_plot_point(point.data(), m) ? 1 : 0;
+  // The point holds the fit's parameters, not a solver's state: the state's overflow guard does not
+  // apply (a value beyond it is one the search may try, its objective says what it is worth), and
+  // only a stop request ends the run here.
+  Host().plotCurrentPoint(point.data(), m);
+  return ActiveRunControl().stopPending() ? 1 : 0;
 }
 
 int fit_evaluate(FitRun& run, const double* a, double& f) {
@@ -298,6 +303,18 @@ int fitWith(FitRun& run) {
     ErrorBox(text.c_str());
     return -4;
   }
+  // A search step that is not a finite number puts every probe of its parameter at a point that is
+  // not one: the search would run on through points without a value.
+  if (settings.Method != kFitGenetic)
+    for (int i = 1; i <= run.activeCount(); ++i)
+      if (!std::isfinite(t.Steps[i])) {
+        const std::string text =
+            FormatText("Fitting not started: the search step of %s must be a finite number, not %g",
+                       t.Names[i], t.Steps[i]);
+        DebugLogPrintf("%s\n", text.c_str());
+        ErrorBox(text.c_str());
+        return -4;
+      }
   // A search level without coordinates would never end: refuse before anything is written.
   if (settings.Method == kFitNested) {
     const std::string refusal = NestedFitRefusal(run);
@@ -310,6 +327,30 @@ int fitWith(FitRun& run) {
   // Missing or damaged data would leave the methods fitting nothing. The conditions are those of
   // the file read here, so every fit task fits the same objective.
   if (const int read = read_fit_inputs(run.inputs.fit); read != 0) return read;
+  // Without a positive weight the data's term is nowhere above 0 and falls without end as the model
+  // leaves the points: every method would call the point farthest from the data its minimum.
+  if (settings.Method != kFitGenetic && settings.UseExperimentalData && Store().ExperimentalData) {
+    const ExperimentalDataBlock& data = *Store().ExperimentalData;
+    bool positive = false, negative = false;
+    for (int e = 1; e <= kExperimentCapacity; ++e) {
+      if (data.UseFlag[e] != 1) continue;
+      const int count = std::clamp(static_cast<int>(data.PointCount[e]), 0, kPointsPerExperiment);
+      for (int k = 1; k <= count; ++k) {
+        const double w = data.Weight[PointIndex(e, k)];
+        positive = positive || w > 0;
+        negative = negative || w < 0;
+      }
+    }
+    if (negative && !positive) {
+      const std::string text = FormatText(
+          "Fitting not started: every weight of the experimental data file %s is negative or 0, so the "
+          "objective has no minimum",
+          run.inputs.fit.ExperimentalDataFileName.c_str());
+      DebugLogPrintf("%s\n", text.c_str());
+      ErrorBox(text.c_str());
+      return -4;
+    }
+  }
   const int m = run.activeCount();
   // The caller keeps the map for the page (the model file carries it).
   for (int i = 0; i < kTableSize; ++i) t.IndexMap[i] = i;

@@ -1173,6 +1173,47 @@ TEST_F(FitterTest, AHugeWeightOrPenaltyIsFittedOrFailsWithItsReason) {
     }
 }
 
+TEST_F(FitterTest, AValueBeyondTheStatesOverflowBoundIsFittedNotStopped) {
+  // A' = -k S A with S = 1e-160 and k started at 5e159 (the data's k S = 0.3): the fit's parameter is
+  // no solver state, so its size is no stop (the state's 1e128 guard named it X[1] and ended the fit
+  // as if stopped by a signal). A fit that ends converged ends at k = 3e159.
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
+    SCOPED_TRACE(kMethodNames[method]);
+    decayExperiment(1.0, 0.0);
+    setTexts("A = 1;\nB = 0;\nS = 1e-160;\nk = 5e159;\n", "V[1] = k*S*A;\nF[1] = -V[1];\nF[2] = V[1];\n");
+    setParameters({{"k", 1e150, 1e170, 1e158}});
+    const TaskResult result = fit(method);
+    EXPECT_NE(result.status, TaskStatus::Stopped) << log();
+    if (result.status == TaskStatus::Done) EXPECT_NEAR(value("k"), 3e159, 1e-3 * 3e159) << log();
+    EXPECT_EQ(log().find(">1e128"), std::string::npos) << log();
+  }
+}
+
+TEST_F(FitterTest, AStepOrWeightsWithoutAMinimumAreRefusedBeforeTheRun) {
+  // A search step that is not a finite number sends the search through points without a value, and
+  // weights none of which is positive make the objective fall without end: refused with the reason
+  // before any evaluation, by every method that searches.
+  struct Case {
+    const char* what;
+    double step, weight;
+    const char* reason;
+  } cases[] = {{"NaN step", std::nan(""), 1.0, "search step of k"},
+               {"infinite step", HUGE_VAL, 1.0, "search step of k"},
+               {"weights -1", 0.05, -1.0, "every weight"}};
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(FormatText("%s, %s", kMethodNames[method], c.what));
+      decayExperiment(1.0, 0.0);
+      setParameters({{"k", 0.0, 10.0, c.step}});
+      for (int k = 1; k <= 10; ++k) Store().ExperimentalData->Weight[PointIndex(1, k)] = c.weight;
+      const TaskResult result = fit(method);
+      EXPECT_EQ(result.status, TaskStatus::Failed) << log();
+      EXPECT_NE(log().find("Fitting not started: "), std::string::npos) << log();
+      EXPECT_NE(log().find(c.reason), std::string::npos) << log();
+      EXPECT_EQ(FitRunState.ObjectiveEvaluations, 0) << log();
+    }
+}
+
 TEST_F(FitterTest, AnErrorThatOverflowsBesideItsValueIsNotDetermined) {
   // The decay's standard error is sqrt(f / df) times the curvature's: with one point weighted 1e160
   // or 1e200 the objective is so far beyond the curvature that the error swamps k itself (k + 2s
