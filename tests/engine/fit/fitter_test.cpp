@@ -1214,6 +1214,34 @@ TEST_F(FitterTest, AStepOrWeightsWithoutAMinimumAreRefusedBeforeTheRun) {
     }
 }
 
+TEST_F(FitterTest, AStartWhereTheObjectiveOverflowsIsNotConvergedOnItsPlateau) {
+  // y = a e^(-b x) + c from b = -100 (the data's b is 1): the start's curvature along a is e^400, its
+  // square beyond the doubles. Levenberg-Marquardt falls onto a plateau (a ~ -1e-87, b ~ -100, where
+  // the exponential meets only the last point) and SciPy's "lm" stops there too, at 3.93 and 8.60;
+  // the objective still falls along b, so the end is no converged one. Converged, it is SciPy's
+  // minimum from a start near it (0.0010654136 and 0.0020734266).
+  struct Case {
+    double step;
+    int count;
+    double minimum;
+  } cases[] = {{0.1, 20, 0.0010654135901885424}, {0.05, 40, 0.002073426602628354}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(FormatText("%d points", c.count));
+    const std::vector<double> ts = range(c.step, c.step, c.count);
+    setTexts("A = 1;\nB = 0;\na = 1;\nb = -100;\nc = 0;\n",
+             "F[1] = 0;\nF[2] = 0;\nY = a*exp(-b*X[0]) + c;\n");
+    setExperiment(1, 1, "X[0]", "Y", ts,
+                  sample(
+                      ts, [](double t) { return 2 * std::exp(-t) + 0.3; }, 0.01));
+    setParameters({{"a", -100.0, 100.0, 0.05}, {"b", -1000.0, 100.0, 0.05}, {"c", -100.0, 100.0, 0.05}});
+    const TaskResult result = fit(kFitLevenbergMarquardt);
+    if (result.status == TaskStatus::Done)
+      EXPECT_NEAR(FitRunState.LastObjective, c.minimum, 1e-6 * c.minimum) << FitRunState.EndText;
+    else
+      EXPECT_FALSE(FitRunState.EndText.empty()) << log();
+  }
+}
+
 TEST_F(FitterTest, AnErrorThatOverflowsBesideItsValueIsNotDetermined) {
   // The decay's standard error is sqrt(f / df) times the curvature's: with one point weighted 1e160
   // or 1e200 the objective is so far beyond the curvature that the error swamps k itself (k + 2s
