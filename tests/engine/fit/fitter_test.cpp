@@ -1081,40 +1081,57 @@ TEST_F(FitterTest, AParameterCarriedNextToItsBoundAtZeroStillMoves) {
 
 namespace {
 
-// SciPy's least_squares (method "lm", tolerances 1e-15) on A = A0 e^(-k t) with the data of the test
-// below as the data file keeps them (seven digits): the minimum, A0's standard error
-// sqrt(s^2 (J^T J)^-1) with s^2 = RSS / (12 - 2), and the residual sum of squares.
-constexpr double kInitialK = 1.011364657e-4, kInitialA = 1.008092697, kInitialAError = 6.41523838e-3,
-                 kInitialRss = 5.591206799e-4;
-
 TEST_F(FitterTest, AFittedInitialValueClosesWithItsFittedValue) {
-  // A' = -k A with k and A's initial value fitted, measured at t = 1e3 .. 1e4, where A has fallen
-  // to a third of its start: every closing line, the standard error, the objective and the point
-  // table are those of the fitted initial value, never of A at the end of the run.
-  const std::vector<double> ts = range(1e3, 9e3 / 11, 12);
-  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
-    SCOPED_TRACE(kMethodNames[method]);
-    setTexts("A = 0.5;\nB = 0;\nk = 5e-5;\n", "F[1] = -k*A;\nF[2] = 0;\n");
-    setExperiment(1, 1, "X[0]", "A", ts,
-                  sample(
-                      ts, [](double t) { return std::exp(-1e-4 * t); }, 0.01));
-    setParameters({{"k", 0.0, 1.0, 1e-5}, {"A", 0.0, 10.0, 0.05}});
-    OdeSettings.TimeLimit = 1e4;
-    OdeSettings.InitialStep = 1;
+  // A' = -k A with k and A's initial value fitted: every closing line, the standard error, the
+  // objective and the point table are those of the fitted initial value, never of A at the end of
+  // the run. Measured at t = 1e3 .. 1e4, where A has fallen to a third of its start, by both methods;
+  // and at t = 0.25 .. 4.1 with k started on the lower bound of a tight box, where the method's last
+  // evaluation leaves A at the end of the run in the model. The figures are SciPy's least_squares
+  // (method "lm", tolerances 1e-15) on A = A0 e^(-k t) with the data as the data file keeps them
+  // (seven digits): the minimum, A0's standard error sqrt(s^2 (J^T J)^-1) with s^2 = RSS / (12 - 2),
+  // and the residual sum of squares.
+  struct Case {
+    const char* what;
+    int method;
+    double tStart, tStep, kStart, kLower, kUpper, kStep, aStart, aUpper, timeLimit, tolerance, initialStep;
+    double k, a, aError, rss;
+  } cases[] = {
+      {"slow decay", kFitHookeJeeves, 1e3, 9e3 / 11, 5e-5, 0.0, 1.0, 1e-5, 0.5, 10.0, 1e4, 1e-10, 1,
+       1.011364657e-4, 1.008092697, 6.41523838e-3, 5.591206799e-4},
+      {"slow decay", kFitLevenbergMarquardt, 1e3, 9e3 / 11, 5e-5, 0.0, 1.0, 1e-5, 0.5, 10.0, 1e4, 1e-10, 1,
+       1.011364657e-4, 1.008092697, 6.41523838e-3, 5.591206799e-4},
+      {"k on a tight box's bound", kFitLevenbergMarquardt, 0.25, 0.35, 0.5, 0.5, 2.0, 0.05, 1.0, 100.0, 4.1,
+       1e-12, 0.01, 0.996928427, 1.99380191, 0.00690297, 2.3095115384e-4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(FormatText("%s, %s", c.what, kMethodNames[c.method]));
+    const std::vector<double> ts = range(c.tStart, c.tStep, 12);
+    setTexts(FormatText("A = %.17g;\nB = 0;\nk = %.17g;\n", c.aStart, c.kStart), "F[1] = -k*A;\nF[2] = 0;\n");
+    // Data of k = 1e-4 and A0 = 1 with noise, or of k = 1 and A0 = 2 (the tight box).
+    if (c.kUpper == 1.0)
+      setExperiment(1, 1, "X[0]", "A", ts,
+                    sample(
+                        ts, [](double t) { return std::exp(-1e-4 * t); }, 0.01));
+    else
+      setExperiment(1, 1, "X[0]", "A", ts,
+                    {1.549349, 1.107488, 0.7657894, 0.5493601, 0.3827843, 0.2701094, 0.1920624, 0.1331071,
+                     0.09561893, 0.066317, 0.04710145, 0.03327981});
+    setParameters({{"k", c.kLower, c.kUpper, c.kStep}, {"A", 0.0, c.aUpper, 0.05}});
+    OdeSettings.TimeLimit = c.timeLimit;
+    OdeSettings.InitialStep = c.initialStep;
+    OdeSettings.Tolerance = c.tolerance;
     FitParameterTable.MinimumDesired = 1e-15;
     FitterSettings.CalculateStd = 1;
-    const TaskResult result = fit(method);
+    const TaskResult result = fit(c.method);
     EXPECT_EQ(result.status, TaskStatus::Done) << log();
-    EXPECT_NEAR(summaryValue(result.counters, "k"), kInitialK, 1e-6 * kInitialK) << result.counters;
-    EXPECT_NEAR(summaryValue(result.counters, "A"), kInitialA, 1e-6 * kInitialA) << result.counters;
-    EXPECT_NEAR(summaryValue(result.counters, "objective"), kInitialRss, 1e-6 * kInitialRss)
-        << result.counters;
+    EXPECT_NEAR(summaryValue(result.counters, "k"), c.k, 1e-6 * c.k) << result.counters;
+    EXPECT_NEAR(summaryValue(result.counters, "A"), c.a, 1e-6 * c.a) << result.counters;
+    EXPECT_NEAR(summaryValue(result.counters, "objective"), c.rss, 1e-6 * c.rss) << result.counters;
     const size_t error = result.counters.find("fit: A = ");
     ASSERT_NE(error, std::string::npos);
     const size_t pm = result.counters.find("+/- ", error);
     ASSERT_NE(pm, std::string::npos);
-    EXPECT_NEAR(std::strtod(result.counters.c_str() + pm + 4, nullptr), kInitialAError,
-                0.01 * kInitialAError);
+    EXPECT_NEAR(std::strtod(result.counters.c_str() + pm + 4, nullptr), c.aError, 0.01 * c.aError);
     // Every line of the log that gives A's value after the method's last step ("A=..."), with its
     // error.
     const std::string text = log();
@@ -1123,18 +1140,17 @@ TEST_F(FitterTest, AFittedInitialValueClosesWithItsFittedValue) {
     int lines = 0;
     for (size_t at = text.find("\nA=", end); at != std::string::npos;
          at = text.find("\nA=", at + 1), ++lines) {
-      EXPECT_NEAR(std::strtod(text.c_str() + at + 3, nullptr), kInitialA, 1e-6 * kInitialA)
-          << text.substr(at, 80);
+      EXPECT_NEAR(std::strtod(text.c_str() + at + 3, nullptr), c.a, 1e-6 * c.a) << text.substr(at, 80);
       const size_t line = text.find('\n', at + 1), errorAt = text.find("+/-", at);
       if (errorAt < line && text.compare(errorAt, 16, "+/-not computed") != 0)
-        EXPECT_NEAR(std::strtod(text.c_str() + errorAt + 3, nullptr), kInitialAError, 0.01 * kInitialAError)
+        EXPECT_NEAR(std::strtod(text.c_str() + errorAt + 3, nullptr), c.aError, 0.01 * c.aError)
             << text.substr(at, 80);
     }
     EXPECT_GE(lines, 2) << text;
     // The point table's deviations add up to the objective.
     double sum = 0;
     for (int k = 1; k <= 12; ++k) sum += Store().ExperimentalData->Deviation[PointIndex(1, k)];
-    EXPECT_NEAR(sum, kInitialRss, 1e-6 * kInitialRss);
+    EXPECT_NEAR(sum, c.rss, 1e-6 * c.rss);
   }
 }
 
