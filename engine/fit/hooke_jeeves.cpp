@@ -123,10 +123,9 @@ int hooke_jeeves_pattern_move(FitRun& run, double* b, double* previous, double* 
     if (fit_evaluate(run, trial.data(), ft)) return 1;
     double fe = 0;
     int improvement = 0, exhausted = 0;
-    if (hooke_jeeves_explore(run, trial.data(), steps, ft, explored.data(), fe, improvement, exhausted)) {
-      DebugLogPrintf(" Break in Output function. Min= %e \n", fb);
+    // A stop is said by the caller, with the point it keeps.
+    if (hooke_jeeves_explore(run, trial.data(), steps, ft, explored.data(), fe, improvement, exhausted))
       return 1;
-    }
     if (fe < fb) {
       fb = fe;
       std::copy(b + 1, b + n + 1, previous + 1);
@@ -173,8 +172,15 @@ int fit_hooke_jeeves(FitRun& run, double* a, double* steps) {
     keepZeroPoint(run, a);
     return 1;
   }
+  // A stop once a base point exists keeps the best of them, b, and names its objective: the fit
+  // closes with the point its break line gives.
+  const auto breakAtBase = [&] {
+    std::copy(b.begin() + 1, b.begin() + n + 1, a + 1);
+    DebugLogPrintf(" Break in Output function. Min= %e \n", fb);
+    keepZeroPoint(run, a);
+  };
   if (fit_check_start(run, b.data(), fb)) {
-    DebugLogPrintf(" Break in Output function. Min= %e \n", f0);
+    breakAtBase();
     return 1;
   }
   for (;;) {
@@ -182,8 +188,7 @@ int fit_hooke_jeeves(FitRun& run, double* a, double* steps) {
     int stalled = 0;
     if (hooke_jeeves_pattern_move(run, b.data(), a, steps, fb, stalled) ||
         fit_check_start(run, b.data(), fb)) {
-      DebugLogPrintf(" Break in Output function. Min= %e \n", f0);
-      keepZeroPoint(run, a);
+      breakAtBase();
       return 1;
     }
     int largest = mapped(run, 1);
@@ -218,7 +223,6 @@ int fit_hooke_jeeves(FitRun& run, double* a, double* steps) {
     } else {
       finish(run, a, b, FormatText(kUserBreakFormat, count, fb).c_str(), kFitUserBreakCaption);
     }
-    (void)n;
     return 1;
   }
 }

@@ -267,3 +267,32 @@ TEST_F(FitMethodsTest, TheShippedDecayFitsFromATinyStart) {
 }
 
 }  // namespace
+
+TEST_F(FitMethodsTest, AStoppedHookeJeevesClosesWithThePointItNames) {
+  // Stop pressed before the first pattern move and in the middle of the search: the break line
+  // names one objective, and the closing value of k is the point that has it (the decay's closed
+  // form, to the integrator's tolerance), not the start's objective beside another point.
+  for (int press : {10, 40}) {
+    SCOPED_TRACE(press);
+    setTexts("A = 1;\nB = 0;\nk = 1;\n", "V[1] = k*A;\nF[1] = -V[1];\nF[2] = V[1];\n");
+    const std::vector<double> ts = range(0.5, 0.5, 4);
+    const std::vector<double> ys = sample(
+        ts, [](double t) { return std::exp(-0.3 * t); }, 0.01);
+    setExperiment(1, 1, "X[0]", "A", ts, ys);
+    setParameters({{"k", 0.0, 10.0, 0.05}});
+    host.pendingMessageCalls = 0;
+    host.stopAtPendingCall = press;
+    ASSERT_EQ(fit(kFitHookeJeeves).status, TaskStatus::Stopped) << log();
+    host.stopAtPendingCall = 0;
+    control.clearStops();
+    const std::string text = log();
+    const size_t at = text.find("Break in Output function");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find("Break in", at + 1), std::string::npos) << text;
+    const double named = std::strtod(text.c_str() + text.find("Min=", at) + 4, nullptr);
+    const double k = GetVariable("k");
+    double f = 0;
+    for (size_t i = 0; i < ts.size(); ++i) f += std::pow(std::exp(-k * ts[i]) - ys[i], 2);
+    EXPECT_NEAR(named, f, 1e-5 * f) << "k = " << k << "\n" << text;
+  }
+}
