@@ -221,9 +221,11 @@ std::size_t operations(const ASTNode_t* math) {
 
 // The first element whose maths has more operations than the model's program holds steps: its
 // refusal, or empty. It is read before libSBML's checks, whose time grows faster than the maths.
-std::string mathsBeyondProgram(Model_t* m) {
-  const auto refusal = [](const std::string& element, const ASTNode_t* math) {
+std::string mathsBeyondProgram(Model_t* m, std::size_t& largest) {
+  largest = 0;
+  const auto refusal = [&largest](const std::string& element, const ASTNode_t* math) {
     const std::size_t count = operations(math);
+    largest = std::max(largest, count);
     return count > static_cast<std::size_t>(kParserCodeRows)
                ? FormatText(kSbmlMathSizeFormat, element.c_str(), count, kParserCodeRows)
                : std::string();
@@ -311,13 +313,19 @@ std::vector<Finding> parseFindings(const std::string& bytes) {
   return findings;
 }
 
+// Maths of more operations than this makes libSBML's checks slow enough to need a Stop: their
+// time grows about as the cube of one formula's size (half a second at this size, minutes at ten
+// times it).
+constexpr std::size_t kLongMaths = 2000;
+
 // libSBML's consistency checks take time that grows faster than the maths (minutes on a rule of ten
-// thousand terms) and cannot be interrupted: they run in a child process, which Stop, SIGINT and
-// SIGTERM end at once, while this one waits. The child hands back each finding, and the document's
-// log receives them as the check would have added them. Empty when the check ran; else why not.
-std::string checkConsistencyStoppably(SBMLDocument_t* document) {
+// thousand terms) and cannot be interrupted: with long maths they run in a child process, which
+// Stop, SIGINT and SIGTERM end at once, while this one waits. The child hands back each finding, and
+// the document's log receives them as the check would have added them. Short maths is checked here:
+// the child's start and end would cost more than the check. Empty when the check ran; else why not.
+std::string checkConsistencyStoppably(SBMLDocument_t* document, std::size_t largestMaths) {
   int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) {
+  if (largestMaths <= kLongMaths || ::pipe(pipeEnds) != 0) {
     SBMLDocument_checkConsistency(document);
     return {};
   }
@@ -376,7 +384,9 @@ std::string checkConsistencyStoppably(SBMLDocument_t* document) {
 }  // namespace
 
 bool SbmlImportStopRequested() {
-  Host().processPendingMessages();
+  // A headless host turns SIGINT and SIGTERM into Stop here. The window's host would run its pending
+  // events, among them commands that must not start in the middle of an import: it is not asked.
+  if (auto* headless = dynamic_cast<HeadlessHost*>(&Host())) headless->processPendingMessages();
   return ActiveRunControl().stopRequested();
 }
 
@@ -400,12 +410,15 @@ SbmlDocument LoadSbmlDocument(const std::string& path, std::string& reason, int 
   if (!document) return refuse(reason, kSbmlCannotReadText + path, show);
   unsigned errors = SbmlErrorCount(document.get());
   if (errors == 0) {
+    std::size_t largestMaths = 0;
     if (Model_t* model = SBMLDocument_getModel(document.get()))
-      if (const std::string big = mathsBeyondProgram(model); !big.empty()) return refuse(reason, big, show);
+      if (const std::string big = mathsBeyondProgram(model, largestMaths); !big.empty())
+        return refuse(reason, big, show);
     // The unit checks take most of the reading time of large models, and far longer on deeply
     // nested kinetic laws; they run only when the user asks for them.
     SBMLDocument_setConsistencyChecks(document.get(), LIBSBML_CAT_UNITS_CONSISTENCY, checkUnits);
-    if (const std::string notChecked = checkConsistencyStoppably(document.get()); !notChecked.empty())
+    if (const std::string notChecked = checkConsistencyStoppably(document.get(), largestMaths);
+        !notChecked.empty())
       return refuse(reason, notChecked, show && notChecked != kSbmlImportStoppedText);
     errors = SbmlErrorCount(document.get());
   }
@@ -463,6 +476,17 @@ std::string notANumber(Model_t* model) {
       return refusal("species", speciesName(s).c_str(), "initial amount");
     if (Species_isSetInitialConcentration(s) && std::isnan(Species_getInitialConcentration(s)))
       return refusal("species", speciesName(s).c_str(), "initial concentration");
+    // Nor can a species start at an infinite quantity: the run would stop at its first step.
+    const auto infinite = [&](bool set, double value, const char* attribute) {
+      return set && std::isinf(value) ? FormatText(kSbmlNotFiniteFormat, "species", speciesName(s).c_str(),
+                                                   attribute, value > 0 ? "INF" : "-INF")
+                                      : std::string();
+    };
+    for (std::string inf :
+         {infinite(Species_isSetInitialAmount(s), Species_getInitialAmount(s), "initial amount"),
+          infinite(Species_isSetInitialConcentration(s), Species_getInitialConcentration(s),
+                   "initial concentration")})
+      if (!inf.empty()) return inf;
   }
   auto parameter = [&](const Parameter_t* p) {
     return Parameter_isSetValue(p) && std::isnan(Parameter_getValue(p)) && !given(Parameter_getId(p))

@@ -20,8 +20,8 @@ using SbmlDocument = std::unique_ptr<SBMLDocument_t, SbmlDocumentFree>;
 SbmlDocument LoadSbmlDocument(const std::string& path, std::string& reason, int tableCapacity,
                               bool checkUnits = false, bool show = true);
 
-// Lets pending events run (the window's Stop) and tells whether Stop was pressed, or SIGINT or
-// SIGTERM came, since the run control in force was bound.
+// Whether Stop was pressed on the run control in force, or, with a headless host, SIGINT or SIGTERM
+// came.
 bool SbmlImportStopRequested();
 
 // True when the document's model can be stored whole; otherwise (a species id longer than a

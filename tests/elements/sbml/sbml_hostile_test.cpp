@@ -281,6 +281,17 @@ TEST_F(SbmlHostileTest, ValuesTheStoreCannotHoldAreRefused) {
                        math("<apply><divide/><cn>1</cn><cn>0</cn></apply>") +
                        "</initialAssignment></listOfInitialAssignments>"),
        "The SBML compartment cell has the size INF, which is not a finite number"},
+      // Nor can a species start at an infinite quantity.
+      {"infinite-concentration.xml",
+       SbmlL2("<listOfCompartments><compartment id=\"cell\" size=\"1\"/></listOfCompartments>\n"
+              "<listOfSpecies><species id=\"X\" compartment=\"cell\" initialConcentration=\"INF\"/>"
+              "</listOfSpecies>\n"),
+       "The SBML species X has the initial concentration INF, which is not a finite number"},
+      {"infinite-amount.xml",
+       SbmlL2("<listOfCompartments><compartment id=\"cell\" size=\"1\"/></listOfCompartments>\n"
+              "<listOfSpecies><species id=\"X\" compartment=\"cell\" initialAmount=\"-INF\"/>"
+              "</listOfSpecies>\n"),
+       "The SBML species X has the initial amount -INF, which is not a finite number"},
       // Nor infinity in maths: no number of the model text stands for it (inf - inf, 0 inf).
       {"infinity-rule.xml",
        notANumberMaths("<listOfRules><assignmentRule variable=\"k\">" +
