@@ -10,13 +10,27 @@
 #include <iterator>
 #include <vector>
 
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+
+#include "core/lang/model_language.h"
 #include "core/store/model_store.h"
 #include "core/util/messages.h"
+#include "engine/tasks/engine_host.h"
+#include "engine/tasks/run_control.h"
 #include "elements/sbml/sbml_import.h"
 #include "elements/sbml/sbml_messages.h"
 #include "platform/dialogs.h"
 
 namespace {
+
+// The identifier of a finding the check's child process handed over: outside libSBML's tables.
+constexpr unsigned kTransferredFinding = 9999999;
 
 SbmlDocument refuse(std::string& reason, const std::string& text, bool show) {
   reason = text;
@@ -143,11 +157,16 @@ FileShape scanFile(const std::string& path) {
 // language has no such numbers, and a stand-in (0, or the largest double for infinity) would give
 // inf - inf or 0 x inf a value in silence.
 const char* nonFinite(const ASTNode_t* math) {
-  if (!math) return nullptr;
-  if (ASTNode_isNaN(math)) return kSbmlNotANumberMathFormat;
-  if (ASTNode_isInfinity(math) || ASTNode_isNegInfinity(math)) return kSbmlInfinityMathFormat;
-  for (unsigned k = 0; k < ASTNode_getNumChildren(math); ++k)
-    if (const char* format = nonFinite(ASTNode_getChild(math, k))) return format;
+  // A long sum is a chain as deep as it has terms: the walk keeps its own stack.
+  std::vector<const ASTNode_t*> pending{math};
+  while (!pending.empty()) {
+    const ASTNode_t* node = pending.back();
+    pending.pop_back();
+    if (!node) continue;
+    if (ASTNode_isNaN(node)) return kSbmlNotANumberMathFormat;
+    if (ASTNode_isInfinity(node) || ASTNode_isNegInfinity(node)) return kSbmlInfinityMathFormat;
+    for (unsigned k = ASTNode_getNumChildren(node); k-- > 0;) pending.push_back(ASTNode_getChild(node, k));
+  }
   return nullptr;
 }
 
@@ -186,7 +205,190 @@ std::string nonFiniteInMaths(const Model_t* model) {
   return {};
 }
 
+// The number of operations of the maths: each is at least one step of the compiled model.
+std::size_t operations(const ASTNode_t* math) {
+  std::size_t count = 0;
+  std::vector<const ASTNode_t*> pending{math};
+  while (!pending.empty()) {
+    const ASTNode_t* node = pending.back();
+    pending.pop_back();
+    if (!node) continue;
+    ++count;
+    for (unsigned k = 0; k < ASTNode_getNumChildren(node); ++k) pending.push_back(ASTNode_getChild(node, k));
+  }
+  return count;
+}
+
+// The first element whose maths has more operations than the model's program holds steps: its
+// refusal, or empty. It is read before libSBML's checks, whose time grows faster than the maths.
+std::string mathsBeyondProgram(Model_t* m, std::size_t& largest) {
+  largest = 0;
+  const auto refusal = [&largest](const std::string& element, const ASTNode_t* math) {
+    const std::size_t count = operations(math);
+    largest = std::max(largest, count);
+    return count > static_cast<std::size_t>(kParserCodeRows)
+               ? FormatText(kSbmlMathSizeFormat, element.c_str(), count, kParserCodeRows)
+               : std::string();
+  };
+  const auto id = [](const char* s) { return std::string(s && *s ? s : "(no id)"); };
+  std::string bad;
+  for (unsigned i = 0; i < Model_getNumFunctionDefinitions(m) && bad.empty(); ++i) {
+    const FunctionDefinition_t* f = Model_getFunctionDefinition(m, i);
+    bad = refusal("function definition " + id(FunctionDefinition_getId(f)), FunctionDefinition_getMath(f));
+  }
+  for (unsigned i = 0; i < Model_getNumInitialAssignments(m) && bad.empty(); ++i) {
+    const InitialAssignment_t* a = Model_getInitialAssignment(m, i);
+    bad =
+        refusal("initial assignment of " + id(InitialAssignment_getSymbol(a)), InitialAssignment_getMath(a));
+  }
+  for (unsigned i = 0; i < Model_getNumRules(m) && bad.empty(); ++i) {
+    const Rule_t* r = Model_getRule(m, i);
+    bad = refusal(Rule_isAlgebraic(r)
+                      ? "algebraic rule " + std::to_string(i + 1)
+                      : (Rule_isRate(r) ? "rate rule of " : "assignment rule of ") + id(Rule_getVariable(r)),
+                  Rule_getMath(r));
+  }
+  for (unsigned i = 0; i < Model_getNumReactions(m) && bad.empty(); ++i) {
+    Reaction_t* reaction = Model_getReaction(m, i);
+    if (const KineticLaw_t* law = Reaction_getKineticLaw(reaction))
+      bad = refusal("kinetic law of " + id(Reaction_getId(reaction)), KineticLaw_getMath(law));
+  }
+  for (unsigned i = 0; i < Model_getNumEvents(m) && bad.empty(); ++i) {
+    Event_t* e = Model_getEvent(m, i);
+    const std::string event = "event " + id(Event_getId(e));
+    if (const Trigger_t* t = Event_getTrigger(e)) bad = refusal(event, Trigger_getMath(t));
+    if (const Delay_t* d = Event_getDelay(e); d && bad.empty()) bad = refusal(event, Delay_getMath(d));
+    for (unsigned a = 0; a < Event_getNumEventAssignments(e) && bad.empty(); ++a)
+      bad = refusal(event, EventAssignment_getMath(Event_getEventAssignment(e, a)));
+  }
+  return bad;
+}
+
+// A finding of the check as the child hands it over.
+struct Finding {
+  std::uint32_t id, severity, category, line, column;
+  std::string message;
+};
+
+bool writeAll(int fd, const void* data, std::size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// In the child: the check, then each finding it added to the log, on the pipe.
+[[noreturn]] void checkInChild(SBMLDocument_t* document, int fd) {
+  const unsigned before = SBMLDocument_getNumErrors(document);
+  SBMLDocument_checkConsistency(document);
+  bool ok = true;
+  for (unsigned k = before; k < SBMLDocument_getNumErrors(document) && ok; ++k) {
+    const XMLError_t* e = reinterpret_cast<const XMLError_t*>(SBMLDocument_getError(document, k));
+    const char* message = XMLError_getMessage(e);
+    const std::uint32_t header[6] = {
+        XMLError_getErrorId(e),  XMLError_getSeverity(e),
+        XMLError_getCategory(e), XMLError_getLine(e),
+        XMLError_getColumn(e),   static_cast<std::uint32_t>(message ? std::strlen(message) : 0)};
+    ok = writeAll(fd, header, sizeof header) && writeAll(fd, message ? message : "", header[5]);
+  }
+  ::_exit(ok ? 0 : 1);
+}
+
+std::vector<Finding> parseFindings(const std::string& bytes) {
+  std::vector<Finding> findings;
+  std::size_t at = 0;
+  std::uint32_t header[6];
+  while (at + sizeof header <= bytes.size()) {
+    std::memcpy(header, bytes.data() + at, sizeof header);
+    at += sizeof header;
+    const std::size_t length = std::min<std::size_t>(header[5], bytes.size() - at);
+    findings.push_back({header[0], header[1], header[2], header[3], header[4], bytes.substr(at, length)});
+    at += length;
+  }
+  return findings;
+}
+
+// Maths of more operations than this makes libSBML's checks slow enough to need a Stop: their
+// time grows about as the cube of one formula's size (half a second at this size, minutes at ten
+// times it).
+constexpr std::size_t kLongMaths = 2000;
+
+// libSBML's consistency checks take time that grows faster than the maths (minutes on a rule of ten
+// thousand terms) and cannot be interrupted: with long maths they run in a child process, which
+// Stop, SIGINT and SIGTERM end at once, while this one waits. The child hands back each finding, and
+// the document's log receives them as the check would have added them. Short maths is checked here:
+// the child's start and end would cost more than the check. Empty when the check ran; else why not.
+std::string checkConsistencyStoppably(SBMLDocument_t* document, std::size_t largestMaths) {
+  int pipeEnds[2];
+  if (largestMaths <= kLongMaths || ::pipe(pipeEnds) != 0) {
+    SBMLDocument_checkConsistency(document);
+    return {};
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    checkInChild(document, pipeEnds[1]);
+  }
+  ::close(pipeEnds[1]);
+  if (child < 0) {
+    // No process to spare: the check runs here, to its end.
+    ::close(pipeEnds[0]);
+    SBMLDocument_checkConsistency(document);
+    return {};
+  }
+  std::string bytes;
+  bool stopped = false;
+  for (;;) {
+    pollfd p{pipeEnds[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, 50);
+    if (ready > 0) {
+      char buffer[65536];
+      const ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
+      if (n > 0) {
+        bytes.append(buffer, static_cast<std::size_t>(n));
+        continue;
+      }
+      if (n == 0 || errno != EINTR) break;
+    }
+    if (SbmlImportStopRequested()) {
+      stopped = true;
+      ::kill(child, SIGKILL);
+      break;
+    }
+  }
+  ::close(pipeEnds[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (stopped) return kSbmlImportStoppedText;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return FormatText(kSbmlCheckFailedFormat, WIFSIGNALED(status)
+                                                  ? ("signal " + std::to_string(WTERMSIG(status))).c_str()
+                                                  : ("exit " + std::to_string(WEXITSTATUS(status))).c_str());
+  SBMLErrorLog* log = document->getErrorLog();
+  for (const Finding& f : parseFindings(bytes)) {
+    // An identifier outside libSBML's tables keeps the message as it is.
+    const SBMLError error(kTransferredFinding, SBMLDocument_getLevel(document),
+                          SBMLDocument_getVersion(document), f.message, f.line, f.column, f.severity,
+                          f.category);
+    log->add(error);
+  }
+  return {};
+}
+
 }  // namespace
+
+bool SbmlImportStopRequested() {
+  // A headless host turns SIGINT and SIGTERM into Stop here. The window's host would run its pending
+  // events, among them commands that must not start in the middle of an import: it is not asked.
+  if (auto* headless = dynamic_cast<HeadlessHost*>(&Host())) headless->processPendingMessages();
+  return ActiveRunControl().stopRequested();
+}
 
 SbmlDocument LoadSbmlDocument(const std::string& path, std::string& reason, int tableCapacity,
                               bool checkUnits, bool show) {
@@ -208,10 +410,16 @@ SbmlDocument LoadSbmlDocument(const std::string& path, std::string& reason, int 
   if (!document) return refuse(reason, kSbmlCannotReadText + path, show);
   unsigned errors = SbmlErrorCount(document.get());
   if (errors == 0) {
+    std::size_t largestMaths = 0;
+    if (Model_t* model = SBMLDocument_getModel(document.get()))
+      if (const std::string big = mathsBeyondProgram(model, largestMaths); !big.empty())
+        return refuse(reason, big, show);
     // The unit checks take most of the reading time of large models, and far longer on deeply
     // nested kinetic laws; they run only when the user asks for them.
     SBMLDocument_setConsistencyChecks(document.get(), LIBSBML_CAT_UNITS_CONSISTENCY, checkUnits);
-    SBMLDocument_checkConsistency(document.get());
+    if (const std::string notChecked = checkConsistencyStoppably(document.get(), largestMaths);
+        !notChecked.empty())
+      return refuse(reason, notChecked, show && notChecked != kSbmlImportStoppedText);
     errors = SbmlErrorCount(document.get());
   }
   if (errors > 0) {
@@ -268,6 +476,17 @@ std::string notANumber(Model_t* model) {
       return refusal("species", speciesName(s).c_str(), "initial amount");
     if (Species_isSetInitialConcentration(s) && std::isnan(Species_getInitialConcentration(s)))
       return refusal("species", speciesName(s).c_str(), "initial concentration");
+    // Nor can a species start at an infinite quantity: the run would stop at its first step.
+    const auto infinite = [&](bool set, double value, const char* attribute) {
+      return set && std::isinf(value) ? FormatText(kSbmlNotFiniteFormat, "species", speciesName(s).c_str(),
+                                                   attribute, value > 0 ? "INF" : "-INF")
+                                      : std::string();
+    };
+    for (std::string inf :
+         {infinite(Species_isSetInitialAmount(s), Species_getInitialAmount(s), "initial amount"),
+          infinite(Species_isSetInitialConcentration(s), Species_getInitialConcentration(s),
+                   "initial concentration")})
+      if (!inf.empty()) return inf;
   }
   auto parameter = [&](const Parameter_t* p) {
     return Parameter_isSetValue(p) && std::isnan(Parameter_getValue(p)) && !given(Parameter_getId(p))

@@ -423,15 +423,30 @@ struct Exporter {
         SpeciesReference_setSpecies(ref, path.CompoundNames[j]);
         SpeciesReference_setStoichiometry(ref, s > 0 ? s : -s);
       }
+      // A reaction without a rate in the model (an imported kinetic law without maths) gets no law:
+      // its flux parameter does not exist.
+      const std::string flux = "V_flow_" + std::to_string(i) + "_";
+      if (!isWritten(flux)) continue;
       KineticLaw_t* law = Reaction_createKineticLaw(r);
-      KineticLaw_setFormula(law, ("V_flow_" + std::to_string(i) + "_").c_str());
+      KineticLaw_setFormula(law, flux.c_str());
     }
+  }
+
+  // The id, or, when an element written so far or a function has it (a name the import generated,
+  // such as CMPSize1 or SbmlArg1, is a parameter of the model), the id followed by as many "_" as
+  // make it free. The id is taken from then on.
+  std::string freeId(std::string id) {
+    while (isWritten(id) ||
+           std::find(lists.functionNames.begin(), lists.functionNames.end(), id) != lists.functionNames.end())
+      id += "_";
+    written.Add(id);
+    return id;
   }
 
   void events() {
     for (const SBMLEvent& record : lists.events) {
       Event_t* e = Model_createEvent(model);
-      if (!record.id.empty()) Event_setId(e, record.id.c_str());
+      if (!record.id.empty()) Event_setId(e, freeId(record.id).c_str());
       if (!record.name.empty()) Event_setName(e, record.name.c_str());
       if (!record.trigger.empty()) {
         ASTNode_t* math = SBML_parseFormula(record.trigger.c_str());
@@ -572,11 +587,12 @@ bool ExportSbmlModel(const std::string& path, const ElementLists& lists, std::st
   } contextRestore;
   SbmlDocument document(SBMLDocument_createWithLevelAndVersion(2, 4));
   Model_t* model = SBMLDocument_createModel(document.get());
-  // The model's name, and its id where the name is one, as the import took them.
+  // The model's name, and its id where the name is one, as the import took them (the id once the
+  // elements have theirs, so that it never repeats one).
+  std::string modelName;
   if (auto* elements = dynamic_cast<ElementsModelData*>(&ModelData()); elements && elements->Model()) {
-    const std::string& name = elements->Model()->ModelName();
-    if (SyntaxChecker_isValidSBMLSId(name.c_str())) Model_setId(model, name.c_str());
-    if (!name.empty()) Model_setName(model, name.c_str());
+    modelName = elements->Model()->ModelName();
+    if (!modelName.empty()) Model_setName(model, modelName.c_str());
   }
   Exporter ex{lists, model, {}, {}, {}, {}};
   try {
@@ -605,6 +621,7 @@ bool ExportSbmlModel(const std::string& path, const ElementLists& lists, std::st
     analyser = std::move(rhs);
     ex.reactions();
     ex.events();
+    if (SyntaxChecker_isValidSBMLSId(modelName.c_str())) Model_setId(model, ex.freeId(modelName).c_str());
     SetCurrentRhsParser(std::move(analyser));
   } catch (const ExportFailure& failure) {
     return fail(failure.reason);

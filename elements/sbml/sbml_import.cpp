@@ -29,6 +29,7 @@
 #include "elements/elements_hooks.h"
 #include "elements/sbml/sbml_document.h"
 #include "elements/sbml/sbml_math.h"
+#include "elements/sbml/sbml_messages.h"
 #include "elements/sbml/sbml_names.h"
 #include "engine/tasks/model_tasks.h"
 #include "engine/tasks/task_code.h"
@@ -272,21 +273,33 @@ struct Importer {
   // The model-language text of an SBML formula: substance-only species stand for their amount.
   // `held` receives the statements that must come before the formula's statement: they assign the
   // arguments its long forms name.
+  // A formula whose text, with the statements it needs, would not fit the model text is refused
+  // with its element as soon as its text grows past that.
   std::string formulaText(const ASTNode_t* math, const std::string& where, std::string& held) {
+    if (SbmlImportStopRequested()) throw ImportFailure{kSbmlImportStoppedText};
     std::string missing;
-    std::string text = MathToModelText(
-        math,
-        [&](const std::string& id) {
-          if (const std::string flux = fluxOf(id); !flux.empty()) return flux;
-          const auto it = substanceOnly.find(id);
-          return it == substanceOnly.end() ? ident(id) : "(" + ident(id) + "*" + ident(it->second) + ")";
-        },
-        missing,
-        [&](const std::string& argument) {
-          const std::string name = heldArgument();
-          held += name + "=" + argument + ";\r\n";
-          return name;
-        });
+    std::string text;
+    try {
+      text = MathToModelText(
+          math,
+          [&](const std::string& id) {
+            if (const std::string flux = fluxOf(id); !flux.empty()) return flux;
+            const auto it = substanceOnly.find(id);
+            return it == substanceOnly.end() ? ident(id) : "(" + ident(id) + "*" + ident(it->second) + ")";
+          },
+          missing,
+          [&](const std::string& argument) {
+            const std::string name = heldArgument();
+            held += name + "=" + argument + ";\r\n";
+            if (held.size() > kSlotLimit) throw SbmlMathTooLong{kSlotLimit};
+            return name;
+          },
+          kSlotLimit);
+    } catch (const SbmlMathTooLong& tooLong) {
+      throw ImportFailure{
+          FormatText("the text of %s would grow past %zu characters, the most the model text holds",
+                     where.c_str(), tooLong.limit)};
+    }
     if (!missing.empty()) leftOut(missing, where);
     return text;
   }
@@ -428,8 +441,8 @@ struct Importer {
       AppendInitialData("X[" + std::to_string(entry) + "]=" + ident(variable) + ";\r\n");
     // An amount starts in the volume its compartment's rule gives at the start.
     for (const auto& [name, f] : facts)
-      if (!std::isnan(f.amount) && !f.volume.empty() && assignmentRules.count(f.volume) &&
-          !assignmentRules.count(name))
+      if (!std::isnan(f.amount) && !f.volume.empty() &&
+          (assignmentRules.count(f.volume) || sizeComputed(f.volume)) && !assignmentRules.count(name))
         AppendInitialData(ident(name) + "=" + numberText(f.amount) + "/" + ident(f.volume) + ";\r\n");
     if (Store().PATH->N2 == 0 && stateEntries.empty()) AppendInitialData("X[1]=0;\r\n");
     AppendInitialData("<?NE?><?Rules?>\r\n");
@@ -464,6 +477,12 @@ struct Importer {
 
   bool compartmentVaries(const std::string& id) const {
     return rateRules.count(id) || assignmentRules.count(id);
+  }
+  // A size that an initial assignment the converter could not evaluate gives: the initial values
+  // compute it, and the size the file states does not hold.
+  bool sizeComputed(const std::string& id) const {
+    return !id.empty() && Model_getCompartmentById(model, id.c_str()) &&
+           Model_getInitialAssignmentBySym(model, id.c_str());
   }
   const SpeciesFacts& fact(int i) const {
     static const SpeciesFacts none;
@@ -591,8 +610,11 @@ struct Importer {
     return assignmentRules.count(id) || Model_getInitialAssignmentBySym(model, id.c_str());
   }
 
+  // Once per parameter, though the kinetic parameters are written twice.
+  std::set<std::string> unsetReported;
   void noteUnset(const Parameter_t* p, const std::string& name) {
-    if (!Parameter_isSetValue(p) && !givenByRule(text(Parameter_getId(p))))
+    if (!Parameter_isSetValue(p) && !givenByRule(text(Parameter_getId(p))) &&
+        unsetReported.insert(name).second)
       report("SBML import: parameter %s has no value and starts at 0\n", name.c_str());
   }
 
@@ -832,6 +854,7 @@ struct Importer {
     short** S = Store().NetworkMatrices->Stoichiometric;
     double size = 0;
     const std::string* factor = nullptr;
+    const std::string* volume = nullptr;
     for (int j = 1; j <= path.N2; ++j) {
       if (fact(j).fixed) continue;
       bool changes = false;
@@ -845,6 +868,11 @@ struct Importer {
       if (size == 0)
         size = fact(j).size;
       else if (fact(j).size != size)
+        return false;
+      // A size the initial values compute is known only in the run: only one compartment's.
+      if (!volume)
+        volume = &fact(j).volume;
+      else if (*volume != fact(j).volume && (sizeComputed(*volume) || sizeComputed(fact(j).volume)))
         return false;
     }
     return true;
@@ -962,6 +990,10 @@ struct Importer {
       if (afterRates.count(variable) == static_cast<std::size_t>(needingRates))
         AppendModelText(
             assignmentLine(variable, Rule_getMath(assignmentRules[variable]), "the rule for " + variable));
+    writeRateRules(needingRates);
+  }
+
+  void writeRateRules(bool needingRates) {
     for (const auto& [variable, rule] : rateRules)
       if (afterRates.count(variable) == static_cast<std::size_t>(needingRates)) {
         std::string held;
@@ -970,7 +1002,77 @@ struct Importer {
       }
   }
 
-  void rateLaws() {
+  // A statement of the rate laws' part: a reaction's rate (with the local values set around it)
+  // or a rule that reads a rate, with the rates and rules it reads.
+  struct RateStatement {
+    std::string text;
+    std::string element;  // named when the statements read each other in a cycle
+    std::set<std::string> reads;
+  };
+
+  // The rates of the kinetic laws and the assignment rules that read rates, each after the rates
+  // and rules it reads (a law may name another reaction's rate); in file order where nothing asks
+  // otherwise: the laws, then the rules. Statements that read each other in a cycle have no order
+  // in which each reads current values: the model is refused, naming them.
+  void rateLawsAndTheRulesThatReadThem() {
+    std::vector<RateStatement> statements = rateLaws();
+    for (const std::string& variable : assignmentOrder)
+      if (afterRates.count(variable)) {
+        RateStatement rule{
+            assignmentLine(variable, Rule_getMath(assignmentRules[variable]), "the rule for " + variable),
+            "the rule for " + variable,
+            {}};
+        CollectMathNames(Rule_getMath(assignmentRules[variable]), rule.reads);
+        statements.push_back(std::move(rule));
+      }
+    // Which statement gives each name: a reaction's id and its flux V_flow_n_ the rate, a rule's
+    // variable the rule.
+    std::map<std::string, std::size_t> giver;
+    for (std::size_t k = 0; k < statements.size(); ++k) giver[statements[k].element] = k;
+    std::map<std::string, std::size_t> byName;
+    for (const auto& [id, number] : reactionNumbers)
+      if (const auto it = giver.find("the kinetic law of " + id); it != giver.end()) {
+        byName[id] = it->second;
+        byName["V_flow_" + std::to_string(number) + "_"] = it->second;
+      }
+    for (const std::string& variable : assignmentOrder)
+      if (const auto it = giver.find("the rule for " + variable); it != giver.end()) {
+        byName[variable] = it->second;
+        const int n = variable.find("V_flow_") == 0 ? ParseFlowNumber(variable) : -1;
+        for (const auto& [id, number] : reactionNumbers)
+          if (number == n && !byName.count(id)) byName[id] = it->second;
+      }
+    std::vector<std::vector<std::size_t>> readers(statements.size());
+    std::vector<std::size_t> waiting(statements.size(), 0);
+    for (std::size_t k = 0; k < statements.size(); ++k) {
+      std::set<std::size_t> needed;
+      for (const std::string& name : statements[k].reads)
+        if (const auto it = byName.find(name); it != byName.end()) needed.insert(it->second);
+      for (std::size_t n : needed) readers[n].push_back(k);
+      waiting[k] = needed.size();
+    }
+    std::set<std::size_t> ready;
+    for (std::size_t k = 0; k < statements.size(); ++k)
+      if (waiting[k] == 0) ready.insert(k);
+    std::vector<bool> written(statements.size(), false);
+    while (!ready.empty()) {
+      const std::size_t k = *ready.begin();
+      ready.erase(ready.begin());
+      AppendModelText(statements[k].text);
+      written[k] = true;
+      for (std::size_t reader : readers[k])
+        if (--waiting[reader] == 0) ready.insert(reader);
+    }
+    std::vector<std::string> cycle;
+    for (std::size_t k = 0; k < statements.size(); ++k)
+      if (!written[k]) cycle.push_back(statements[k].element);
+    if (!cycle.empty())
+      throw ImportFailure{"the values of " + joinIds(cycle) +
+                          " read each other in a cycle: no order computes each from current values"};
+  }
+
+  std::vector<RateStatement> rateLaws() {
+    std::vector<RateStatement> statements;
     const int n1 = Store().PATH->N1;
     // A kinetic law without maths (Level 3 Version 2 allows one) gives its reaction no rate: it
     // runs at 0, and the log says so.
@@ -985,7 +1087,7 @@ struct Importer {
       }
       const char* raw = KineticLaw_getFormula(law);
       if (raw && std::strstr(raw, "V_flow_")) continue;
-      std::string restore;
+      std::string set, restore;
       for (unsigned k = 0; k < localCount(law); ++k) {
         Parameter_t* p = local(law, k);
         const std::string name = idOrName(nullptr, Parameter_getId(p), Parameter_getName(p));
@@ -993,18 +1095,22 @@ struct Importer {
         std::string known;
         double remembered = 0;
         if (FindImportedParameter(name, known, remembered) && remembered != value) {
-          AppendModelText(ident(name) + " = " + numberText(value) + ";\r\n");
+          set += ident(name) + " = " + numberText(value) + ";\r\n";
           restore += ident(known) + " = " + numberText(remembered) + ";\r\n";
         }
       }
+      const std::string where = "the kinetic law of " + text(Reaction_getId(reaction));
       std::string held;
-      const std::string formula =
-          formulaText(KineticLaw_getMath(law), "the kinetic law of " + text(Reaction_getId(reaction)), held);
-      AppendModelText(held + "V[" + std::to_string(j) + "]=" + formula + ";\r\n" + restore);
+      const std::string formula = formulaText(KineticLaw_getMath(law), where, held);
+      RateStatement statement{
+          set + held + "V[" + std::to_string(j) + "]=" + formula + ";\r\n" + restore, where, {}};
+      CollectMathNames(KineticLaw_getMath(law), statement.reads);
+      statements.push_back(std::move(statement));
     }
     if (!withoutMaths.empty())
       report("SBML import: kinetic laws without maths give their reactions no rate (0): %s\n",
              joinIds(withoutMaths).c_str());
+    return statements;
   }
 
   // The derivative by time of a name's value as SBML maths; null when it is not known. Names that
@@ -1113,7 +1219,9 @@ struct Importer {
     } else {
       keepsAmount = true;
       if (any && !f.fixed)
-        rate = (f.size != 1 || varying) && !f.volume.empty() ? "(" + terms + ")/" + ident(f.volume) : terms;
+        rate = (f.size != 1 || varying || sizeComputed(f.volume)) && !f.volume.empty()
+                   ? "(" + terms + ")/" + ident(f.volume)
+                   : terms;
       else if (any)
         rate = "0";
     }
@@ -1226,8 +1334,8 @@ struct Importer {
     events();
     unitDefinitions();
     rules();
-    rateLaws();
-    writeRuleStatements(true);
+    rateLawsAndTheRulesThatReadThem();
+    writeRateRules(true);
     AppendModelText("<?NE?><?Rate Laws?>\r\n");
     AppendModelText(ImportedNotes);
     differentialEquations();
@@ -1275,6 +1383,19 @@ void ConvertDocument(SBMLDocument_t* document) {
   }
   if (!empty.empty())
     report("SBML import: initial assignments without maths assign nothing: %s\n", joinIds(empty).c_str());
+
+  // A parameter without a value starts at 0 (the log says so): the converter then evaluates the
+  // initial assignments that read it, rather than giving up on all of them.
+  if (Model_getNumInitialAssignments(model) > 0)
+    for (unsigned k = 0; k < Model_getNumParameters(model); ++k) {
+      Parameter_t* p = Model_getParameter(model, k);
+      const char* id = Parameter_getId(p);
+      if (Parameter_isSetValue(p) || !id || Model_getInitialAssignmentBySym(model, id)) continue;
+      const Rule_t* rule = Model_getRuleByVar(model, id);
+      if (rule && Rule_isAssignment(rule)) continue;
+      report("SBML import: parameter %s has no value and starts at 0\n", id);
+      Parameter_setValue(p, 0);
+    }
 
   std::vector<std::string> assigned;
   for (unsigned k = 0; k < Model_getNumInitialAssignments(model); ++k)

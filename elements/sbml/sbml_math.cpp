@@ -19,6 +19,13 @@ struct Translator {
   const std::function<std::string(const std::string&)>& name;
   std::string& leftOut;
   const std::function<std::string(const std::string&)>* hold;
+  std::size_t limit;
+
+  // Every text is measured as it is made, so no part grows far past the limit before it is refused.
+  const std::string& measured(const std::string& t) const {
+    if (t.size() > limit) throw SbmlMathTooLong{limit};
+    return t;
+  }
 
   std::string unsupported(const std::string& what) {
     if (leftOut.empty()) leftOut = what;
@@ -45,46 +52,68 @@ struct Translator {
   // A truth value as 1 or 0.
   std::string truth(const ASTNode_t* node) { return text(node); }
 
-  // The conditional that picks `yes` when the comparison holds, else `no`.
+  // The conditional that picks `yes` when a compares to b as the relation says, else `no`; null
+  // for a type that is no relation of two values.
+  static const char* conditional(ASTNodeType_t type) {
+    return type == AST_RELATIONAL_GT                                 ? "ifgt("
+           : type == AST_RELATIONAL_GEQ                              ? "ifge("
+           : type == AST_RELATIONAL_LT                               ? "iflt("
+           : type == AST_RELATIONAL_LEQ                              ? "ifle("
+           : type == AST_RELATIONAL_EQ || type == AST_RELATIONAL_NEQ ? "ifeq("
+                                                                     : nullptr;
+  }
+  static std::string compare(ASTNodeType_t type, const std::string& a, const std::string& b,
+                             const std::string& yes, const std::string& no) {
+    // Not equal picks the other way round.
+    return conditional(type) + a + ", " + b + ", " +
+           (type == AST_RELATIONAL_NEQ ? no + ", " + yes : yes + ", " + no) + ")";
+  }
+
+  // The conditional that picks `yes` when the condition holds, else `no`.
   std::string choose(const ASTNode_t* condition, const std::string& yes, const std::string& no) {
     const ASTNodeType_t type = ASTNode_getType(condition);
-    if (ASTNode_getNumChildren(condition) == 2) {
-      const std::string a = child(condition, 0), b = child(condition, 1);
-      const char* function = type == AST_RELATIONAL_GT                                 ? "ifgt("
-                             : type == AST_RELATIONAL_GEQ                              ? "ifge("
-                             : type == AST_RELATIONAL_LT                               ? "iflt("
-                             : type == AST_RELATIONAL_LEQ                              ? "ifle("
-                             : type == AST_RELATIONAL_EQ || type == AST_RELATIONAL_NEQ ? "ifeq("
-                                                                                       : nullptr;
-      // Not equal picks the other way round.
-      if (function)
-        return function + a + ", " + b + ", " +
-               (type == AST_RELATIONAL_NEQ ? no + ", " + yes : yes + ", " + no) + ")";
-    }
+    if (ASTNode_getNumChildren(condition) == 2 && conditional(type))
+      return compare(type, child(condition, 0), child(condition, 1), yes, no);
     return "ifgt(" + truth(condition) + ", 0.5, " + yes + ", " + no + ")";
   }
 
-  // A comparison of several arguments holds when each neighbouring pair does.
+  // A comparison of several arguments holds when each neighbouring pair does; an argument between
+  // two pairs is held, so its text is made and written once.
   std::string relation(const ASTNode_t* node) {
     const unsigned n = ASTNode_getNumChildren(node);
     if (n == 2) return choose(node, "1", "0");
     if (n < 2) return "1";
-    std::string product;
+    const ASTNodeType_t type = ASTNode_getType(node);
+    std::string product, a = child(node, 0);
     for (unsigned k = 0; k + 1 < n; ++k) {
-      ASTNode_t* copy = ASTNode_createWithType(ASTNode_getType(node));
-      ASTNode_addChild(copy, ASTNode_deepCopy(ASTNode_getChild(node, k)));
-      ASTNode_addChild(copy, ASTNode_deepCopy(ASTNode_getChild(node, k + 1)));
-      product += (k ? "*" : "") + choose(copy, "1", "0");
-      ASTNode_free(copy);
+      const std::string b = k + 2 < n ? held(text(ASTNode_getChild(node, k + 1))) : child(node, k + 1);
+      product += (k ? "*" : "") + compare(type, a, b, "1", "0");
+      measured(product);
+      a = b;
     }
     return "(" + product + ")";
   }
 
+  // The operands joined by op. libSBML reads a sum or product of many operands as a chain of
+  // two-operand ones nested to the left: the chain is walked in a loop and written as one sum, which
+  // the language evaluates in the same order, so no recursion grows with the number of operands.
   std::string joined(const ASTNode_t* node, const char* op, const char* empty) {
     const unsigned n = ASTNode_getNumChildren(node);
     if (n == 0) return empty;
+    const ASTNodeType_t type = ASTNode_getType(node);
+    std::vector<const ASTNode_t*> chain{node};
+    for (const ASTNode_t* first = ASTNode_getChild(node, 0);
+         first && ASTNode_getType(first) == type && ASTNode_getNumChildren(first) >= 2;
+         first = ASTNode_getChild(first, 0))
+      chain.push_back(first);
     std::string out;
-    for (unsigned k = 0; k < n; ++k) out += (k ? op : "") + child(node, k);
+    for (std::size_t level = chain.size(); level-- > 0;) {
+      const ASTNode_t* link = chain[level];
+      for (unsigned k = level + 1 == chain.size() ? 0 : 1; k < ASTNode_getNumChildren(link); ++k) {
+        out += (out.empty() ? "" : op) + child(link, k);
+        measured(out);
+      }
+    }
     return out;
   }
 
@@ -152,7 +181,9 @@ struct Translator {
            "/3*(1+3*" + x + "*" + x + "/5)))";
   }
 
-  std::string text(const ASTNode_t* node) {
+  std::string text(const ASTNode_t* node) { return measured(build(node)); }
+
+  std::string build(const ASTNode_t* node) {
     if (!node) return unsupported("missing maths");
     const unsigned n = ASTNode_getNumChildren(node);
     switch (ASTNode_getType(node)) {
@@ -263,7 +294,7 @@ struct Translator {
       case AST_FUNCTION_ARCCOT: {
         if (n != 1) return unsupported("arccot without one argument");
         // Both branches are computed: the divisor of the one not taken must not be 0 either.
-        const std::string x = child(node, 0);
+        const std::string x = held(node);
         return "ifeq(" + x + ", 0, " + ModelNumberText(M_PI_2) + ", atan(1/ifeq(" + x + ", 0, 1, " + x +
                ")))";
       }
@@ -287,7 +318,7 @@ struct Translator {
       // The integer part of x/y, cut toward zero (a = q b + r with r of the sign of a).
       case AST_FUNCTION_QUOTIENT: {
         if (n != 2) return unsupported("quotient without two arguments");
-        const std::string q = "(" + child(node, 0) + "/" + child(node, 1) + ")";
+        const std::string q = held(child(node, 0) + "/" + child(node, 1));
         return "ifge(" + q + ", 0, floor(" + q + "), -floor(-" + q + "))";
       }
       case AST_FUNCTION_FACTORIAL: {
@@ -299,16 +330,19 @@ struct Translator {
               argument, [](const std::string& id) { return id; }, unused));
           return ModelNumberText(std::tgamma(x + 1));
         }
-        return factorial(text(argument));
+        const std::string t = text(argument);
+        return factorial(hold ? held(t) : t);
       }
       case AST_FUNCTION_MAX:
       case AST_FUNCTION_MIN: {
         if (n == 0) return unsupported("min or max without arguments");
-        std::string acc = child(node, 0);
+        // Each value is named twice: a held one is written once.
+        std::string acc = n == 1 ? child(node, 0) : held(text(ASTNode_getChild(node, 0)));
         const char* pick = ASTNode_getType(node) == AST_FUNCTION_MAX ? "ifgt(" : "iflt(";
         for (unsigned k = 1; k < n; ++k) {
-          const std::string b = child(node, k);
-          acc = std::string(pick) + acc + ", " + b + ", " + acc + ", " + b + ")";
+          if (k > 1) acc = held(acc);
+          const std::string b = held(text(ASTNode_getChild(node, k)));
+          acc = measured(std::string(pick) + acc + ", " + b + ", " + acc + ", " + b + ")");
         }
         return acc;
       }
@@ -329,7 +363,7 @@ struct Translator {
       case AST_LOGICAL_XOR: {
         // Odd parity of the truth values.
         std::string acc = n ? child(node, 0) : std::string("0");
-        for (unsigned k = 1; k < n; ++k) acc = "ifeq(" + acc + ", " + child(node, k) + ", 0, 1)";
+        for (unsigned k = 1; k < n; ++k) acc = measured("ifeq(" + acc + ", " + child(node, k) + ", 0, 1)");
         return acc;
       }
       case AST_FUNCTION_PIECEWISE: {
@@ -408,7 +442,22 @@ struct Differentiator {
   // d/dt of the node's argument k; null on failure.
   ASTNode_t* of(const ASTNode_t* node, unsigned k) { return derive(ASTNode_getChild(node, k)); }
 
+  // Deeper maths (a long sum, read as a chain of two-term sums) has no derivative here: the
+  // recursion stays far within the stack.
+  static constexpr int kDeepest = 500;
+  int depth = 0;
+  struct Deeper {
+    int& depth;
+    explicit Deeper(int& d) : depth(++d) {}
+    ~Deeper() { --depth; }
+  };
+
   ASTNode_t* derive(const ASTNode_t* node) {
+    const Deeper deeper(depth);
+    if (depth > kDeepest) {
+      if (missing.empty()) missing = "maths nested deeper than " + std::to_string(kDeepest) + " levels";
+      return nullptr;
+    }
     if (!node) return fail(node);
     const unsigned n = ASTNode_getNumChildren(node);
     const ASTNodeType_t type = ASTNode_getType(node);
@@ -584,9 +633,9 @@ std::string ModelNumberText(double value) {
 }
 
 std::string MathToModelText(const ASTNode_t* math, const std::function<std::string(const std::string&)>& name,
-                            std::string& leftOut,
-                            const std::function<std::string(const std::string&)>& hold) {
-  Translator translator{name, leftOut, hold ? &hold : nullptr};
+                            std::string& leftOut, const std::function<std::string(const std::string&)>& hold,
+                            std::size_t limit) {
+  Translator translator{name, leftOut, hold ? &hold : nullptr, limit};
   return translator.text(math);
 }
 
@@ -598,10 +647,15 @@ ASTNode_t* MathDerivative(const ASTNode_t* math,
 }
 
 void CollectMathNames(const ASTNode_t* math, std::set<std::string>& names) {
-  if (!math) return;
-  if (ASTNode_getType(math) == AST_NAME && ASTNode_getName(math)) names.insert(ASTNode_getName(math));
-  for (unsigned k = 0; k < ASTNode_getNumChildren(math); ++k)
-    CollectMathNames(ASTNode_getChild(math, k), names);
+  // A long sum is a chain as deep as it has terms: the walk keeps its own stack.
+  std::vector<const ASTNode_t*> pending{math};
+  while (!pending.empty()) {
+    const ASTNode_t* node = pending.back();
+    pending.pop_back();
+    if (!node) continue;
+    if (ASTNode_getType(node) == AST_NAME && ASTNode_getName(node)) names.insert(ASTNode_getName(node));
+    for (unsigned k = 0; k < ASTNode_getNumChildren(node); ++k) pending.push_back(ASTNode_getChild(node, k));
+  }
 }
 
 ASTNode_t* ModelTextToMath(const std::string& formula) {

@@ -5,6 +5,7 @@
 
 #include <sbml/SBMLTypes.h>
 
+#include <cstddef>
 #include <functional>
 #include <set>
 #include <string>
@@ -15,10 +16,17 @@
 // (the first one met) and stands as 0. The forms of the hyperbolic functions and their inverses
 // name their argument many times; `hold`, when given, turns such an argument's text into a name
 // that holds its value (the caller assigns it before the formula), so nested calls grow the text
-// with their depth only.
+// with their depth only. A text that would grow past `limit` characters throws SbmlMathTooLong as
+// soon as a part of it does.
 std::string MathToModelText(const ASTNode_t* math, const std::function<std::string(const std::string&)>& name,
                             std::string& leftOut,
-                            const std::function<std::string(const std::string&)>& hold = nullptr);
+                            const std::function<std::string(const std::string&)>& hold = nullptr,
+                            std::size_t limit = std::string::npos);
+
+// The text of a formula grew past the limit given.
+struct SbmlMathTooLong {
+  std::size_t limit;
+};
 
 // The derivative of the maths by time, as new maths the caller frees. `nameDerivative` gives the
 // derivative of a name (new maths), or null when it is not known. Null when a part of the maths or

@@ -31,3 +31,8 @@ inline constexpr const char* kSbmlInfinityMathFormat =
     "The SBML %s %s has infinity in its %s, which is not a finite number";
 inline constexpr const char* kSbmlNotFiniteFormat =
     "The SBML %s %s has the %s %s, which is not a finite number";
+inline constexpr const char* kSbmlImportStoppedText = "The SBML import was stopped";
+inline constexpr const char* kSbmlCheckFailedFormat =
+    "libSBML's consistency check of the SBML file ended without a result (%s)";
+inline constexpr const char* kSbmlMathSizeFormat =
+    "The SBML %s has %zu operations in its maths; the model's program holds at most %d";

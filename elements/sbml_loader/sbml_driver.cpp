@@ -12,8 +12,10 @@
 #include "core/util/scoped_value.h"
 #include "elements/sbml/sbml_import.h"
 #include "elements/sbml_loader/sbml_exchange.h"
+#include "engine/tasks/engine_host.h"
 #include "engine/tasks/headless_run.h"
 #include "engine/tasks/model_tasks.h"
+#include "engine/tasks/run_control.h"
 
 namespace {
 
@@ -117,7 +119,22 @@ int RunVlmrunWithSbmlExchange(const std::vector<std::string>& args, ElementLists
     const ScopedValue<StorePreferences> preferences(StoreOptions, StoreOptions);
     if (maxDim) StoreOptions.MaxNetworkDim = StoreOptions.MaxSolverDim = StoreOptions.MaxEnzymeDim = *maxDim;
     std::string error;
-    if (!exchange->importIntoNewModel(sbml, vmr, lists, &error, options)) {
+    // SIGINT and SIGTERM press the import's Stop as they press a run's.
+    bool imported = false;
+    {
+      RunControl control;
+      const RunControlScope controlScope(control);
+      HeadlessHost host(control);
+      host.stopSignal = &VlmrunStopSignal;
+      const ScopedEngineHost hostScope(&host);
+      imported = exchange->importIntoNewModel(sbml, vmr, lists, &error, options);
+    }
+    if (VlmrunStopSignal) {
+      err << "vlmrun: " << sbml << ": the import was stopped\n";
+      FreeModelStore();
+      return kVlmrunStopped;
+    }
+    if (!imported) {
       // A refused file leaves no model open: what the import reported besides (the unit checks'
       // findings) is in its report.
       out << (Store().allocated() ? std::string(MessageLogText()) : exchange->lastImportReport());

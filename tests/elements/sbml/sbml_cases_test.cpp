@@ -989,4 +989,97 @@ TEST_F(SbmlCasesTest, AKineticLawWithoutMathsIsNamedAndRunsAtZero) {
   EXPECT_NEAR(values.at("S2"), 2, 1e-9);
 }
 
+// R1 makes A at twice R2's rate, R3 makes B at twice x, a rule for R2's rate; R2 makes C at
+// k (1 + sin 10t) and comes last in the file. Each rate is computed after the rates and rules it
+// reads, so A(t) = B(t) = 2 C(t) = t + (1 - cos 10t) / 10.
+const char* const kLaterReaction = R"(
+<listOfCompartments><compartment id="cell" size="1"/></listOfCompartments>
+<listOfSpecies>
+  <species id="A" compartment="cell" initialConcentration="0"/>
+  <species id="B" compartment="cell" initialConcentration="0"/>
+  <species id="C" compartment="cell" initialConcentration="0"/>
+</listOfSpecies>
+<listOfParameters><parameter id="k" value="0.5"/><parameter id="x" constant="false"/></listOfParameters>
+<listOfRules><assignmentRule variable="x"><math xmlns="http://www.w3.org/1998/Math/MathML"><ci>R2</ci></math></assignmentRule></listOfRules>
+<listOfReactions>
+<reaction id="R1" reversible="false"><listOfProducts><speciesReference species="A"/></listOfProducts>
+  <kineticLaw><math xmlns="http://www.w3.org/1998/Math/MathML"><apply><times/><cn>2</cn><ci>R2</ci></apply></math></kineticLaw></reaction>
+<reaction id="R3" reversible="false"><listOfProducts><speciesReference species="B"/></listOfProducts>
+  <kineticLaw><math xmlns="http://www.w3.org/1998/Math/MathML"><apply><times/><cn>2</cn><ci>x</ci></apply></math></kineticLaw></reaction>
+<reaction id="R2" reversible="false"><listOfProducts><speciesReference species="C"/></listOfProducts>
+  <kineticLaw><math xmlns="http://www.w3.org/1998/Math/MathML"><apply><times/><ci>k</ci><apply><plus/><cn>1</cn>
+  <apply><sin/><apply><times/><cn>10</cn><csymbol encoding="text" definitionURL="http://www.sbml.org/sbml/symbols/time">t</csymbol></apply></apply></apply></apply></math></kineticLaw></reaction>
+</listOfReactions>
+)";
+
+TEST_F(SbmlCasesTest, ARateThatReadsALaterRateReadsItsCurrentValue) {
+  std::string error;
+  ASSERT_TRUE(importFile(writeSbml("later.xml", SbmlL2(kLaterReaction)), &error)) << error;
+  std::string problem;
+  const auto values = valuesAt(1, problem);
+  ASSERT_EQ(problem, "");
+  const double expected = 1 + (1 - std::cos(10.0)) / 10;
+  EXPECT_NEAR(values.at("A"), expected, 1e-8);
+  EXPECT_NEAR(values.at("B"), expected, 1e-8);
+  EXPECT_NEAR(values.at("C"), expected / 2, 1e-8);
+}
+
+// The compartment's size comes from an initial assignment, 2 + z (z without a value starts at 0)
+// or 2 + S2 (S2 without a start, which the converter cannot evaluate); the size attribute says 1
+// or nothing. S1 leaves at rate S1 per size: S1(1) = exp(-1/2).
+TEST_F(SbmlCasesTest, ASizeFromAnInitialAssignmentDividesTheRates) {
+  const struct {
+    const char* name;
+    std::string size, addend;
+  } kCases[] = {
+      {"parameter.xml", " size=\"1\"", "z"},
+      {"no-size.xml", "", "z"},
+      {"species.xml", " size=\"1\"", "S2"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = writeSbml(
+        c.name,
+        SbmlL2("<listOfCompartments><compartment id=\"C\"" + c.size +
+               "/><compartment id=\"D\" size=\"1\"/></listOfCompartments>\n"
+               "<listOfSpecies><species id=\"S1\" compartment=\"C\" initialConcentration=\"1\"/>"
+               "<species id=\"S2\" compartment=\"D\" boundaryCondition=\"true\" "
+               "constant=\"true\"/></listOfSpecies>\n"
+               "<listOfParameters><parameter id=\"z\"/></listOfParameters>\n"
+               "<listOfInitialAssignments><initialAssignment symbol=\"C\"><math "
+               "xmlns=\"http://www.w3.org/1998/Math/MathML\"><apply><plus/><cn>2</cn><ci>" +
+               c.addend +
+               "</ci></apply></math></initialAssignment></listOfInitialAssignments>\n"
+               "<listOfReactions><reaction id=\"R\" reversible=\"false\"><listOfReactants><speciesReference "
+               "species=\"S1\"/></listOfReactants><kineticLaw><math "
+               "xmlns=\"http://www.w3.org/1998/Math/MathML\"><ci>S1</ci></math></kineticLaw></reaction>"
+               "</listOfReactions>\n"));
+    std::string error;
+    ASSERT_TRUE(importFile(file, &error)) << error;
+    const std::string report = LastSbmlImportReport();
+    if (c.addend == std::string("z")) {
+      // One line for the parameter, though its value is written twice.
+      const std::string line = "SBML import: parameter z has no value and starts at 0\n";
+      ASSERT_NE(report.find(line), std::string::npos) << report;
+      EXPECT_EQ(report.find(line, report.find(line) + 1), std::string::npos) << report;
+    }
+    std::string problem;
+    const auto values = valuesAt(1, problem);
+    ASSERT_EQ(problem, "");
+    EXPECT_NEAR(values.at("S1"), std::exp(-0.5), 1e-8);
+  }
+  // Without initial assignments a parameter without a value is said once too.
+  std::string error;
+  ASSERT_TRUE(
+      importFile(writeSbml("unset.xml", SbmlL2("<listOfCompartments><compartment id=\"C\" size=\"1\"/>"
+                                               "</listOfCompartments>\n<listOfParameters><parameter "
+                                               "id=\"q\"/></listOfParameters>\n")),
+                 &error))
+      << error;
+  const std::string report = LastSbmlImportReport();
+  const std::string line = "SBML import: parameter q has no value and starts at 0\n";
+  ASSERT_NE(report.find(line), std::string::npos) << report;
+  EXPECT_EQ(report.find(line, report.find(line) + 1), std::string::npos) << report;
+}
+
 }  // namespace

@@ -230,4 +230,51 @@ TEST_F(SbmlTest, ShippedExamplesExportWithoutErrors) {
   EXPECT_GT(exported, 10);
 }
 
+// The model's id and an event's are those of names the import generated (CMPSize1 holds the
+// compartment's size, SbmlArg1 the argument of tanh), and J0's kinetic law has no maths: the
+// export renames the ids that would repeat a parameter's and gives J0 no law, so the file reads
+// back without errors and runs as the model did (J0 at rate 0).
+TEST_F(SbmlTest, ExportIdsNeverRepeatOrNameWhatIsNotThere) {
+  const std::string maths = "<math xmlns=\"http://www.w3.org/1998/Math/MathML\">";
+  const std::string source = writeSbml(
+      "names.xml",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<sbml xmlns=\"http://www.sbml.org/sbml/level3/version2/core\" level=\"3\" version=\"2\"><model "
+      "id=\"CMPSize1\"><listOfCompartments><compartment id=\"C\" size=\"1\" constant=\"true\"/>"
+      "</listOfCompartments><listOfSpecies><species id=\"S1\" compartment=\"C\" initialConcentration=\"3\" "
+      "hasOnlySubstanceUnits=\"false\" boundaryCondition=\"false\" constant=\"false\"/><species id=\"S2\" "
+      "compartment=\"C\" initialConcentration=\"0\" hasOnlySubstanceUnits=\"false\" "
+      "boundaryCondition=\"false\" constant=\"false\"/></listOfSpecies><listOfParameters><parameter "
+      "id=\"k\" value=\"1\" constant=\"false\"/></listOfParameters><listOfReactions><reaction id=\"J0\" "
+      "reversible=\"false\"><listOfReactants><speciesReference species=\"S1\" stoichiometry=\"1\" "
+      "constant=\"true\"/></listOfReactants><kineticLaw/></reaction><reaction id=\"J1\" "
+      "reversible=\"false\"><listOfProducts><speciesReference species=\"S2\" stoichiometry=\"1\" "
+      "constant=\"true\"/></listOfProducts><listOfModifiers><modifierSpeciesReference "
+      "species=\"S1\"/></listOfModifiers><kineticLaw>" +
+          maths +
+          "<apply><tanh/><apply><plus/><ci>k</ci><ci>S1</ci></apply></apply></math></kineticLaw></reaction>"
+          "</listOfReactions><listOfEvents><event id=\"SbmlArg1\" useValuesFromTriggerTime=\"true\"><trigger "
+          "initialValue=\"true\" persistent=\"true\">" +
+          maths +
+          "<apply><gt/><ci>S2</ci><cn>5</cn></apply></math></"
+          "trigger><listOfEventAssignments><eventAssignment "
+          "variable=\"k\">" +
+          maths +
+          "<cn>2</cn></math></eventAssignment></listOfEventAssignments></event></listOfEvents>"
+          "</model></sbml>\n");
+  std::string error;
+  ASSERT_TRUE(importFile(source, &error)) << error;
+  ASSERT_NE(text(RhsSlot(1)).find("SbmlArg1="), std::string::npos) << text(RhsSlot(1));
+  const std::string out = folder + "/names-out.xml";
+  ASSERT_TRUE(ExportSbmlCommand(out, lists(), &error)) << error;
+  SbmlDocument back = readBack(out);
+  Model_t* model = SBMLDocument_getModel(back.get());
+  ASSERT_NE(model, nullptr);
+  EXPECT_STREQ(Model_getId(model), "CMPSize1_");
+  ASSERT_EQ(Model_getNumEvents(model), 1u);
+  EXPECT_STREQ(Event_getId(Model_getEvent(model, 0)), "SbmlArg1_");
+  EXPECT_EQ(Reaction_getKineticLaw(Model_getReactionById(model, "J0")), nullptr);
+  EXPECT_TRUE(importFile(out, &error)) << error;
+}
+
 }  // namespace

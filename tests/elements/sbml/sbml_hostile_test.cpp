@@ -281,6 +281,17 @@ TEST_F(SbmlHostileTest, ValuesTheStoreCannotHoldAreRefused) {
                        math("<apply><divide/><cn>1</cn><cn>0</cn></apply>") +
                        "</initialAssignment></listOfInitialAssignments>"),
        "The SBML compartment cell has the size INF, which is not a finite number"},
+      // Nor can a species start at an infinite quantity.
+      {"infinite-concentration.xml",
+       SbmlL2("<listOfCompartments><compartment id=\"cell\" size=\"1\"/></listOfCompartments>\n"
+              "<listOfSpecies><species id=\"X\" compartment=\"cell\" initialConcentration=\"INF\"/>"
+              "</listOfSpecies>\n"),
+       "The SBML species X has the initial concentration INF, which is not a finite number"},
+      {"infinite-amount.xml",
+       SbmlL2("<listOfCompartments><compartment id=\"cell\" size=\"1\"/></listOfCompartments>\n"
+              "<listOfSpecies><species id=\"X\" compartment=\"cell\" initialAmount=\"-INF\"/>"
+              "</listOfSpecies>\n"),
+       "The SBML species X has the initial amount -INF, which is not a finite number"},
       // Nor infinity in maths: no number of the model text stands for it (inf - inf, 0 inf).
       {"infinity-rule.xml",
        notANumberMaths("<listOfRules><assignmentRule variable=\"k\">" +
@@ -297,6 +308,34 @@ TEST_F(SbmlHostileTest, ValuesTheStoreCannotHoldAreRefused) {
     dialogs.messages.clear();
     expectRefused(writeSbml(c.name, c.content), c.reason);
   }
+}
+
+// The sum of the term, given times, as MathML.
+std::string sumOf(int times, const std::string& term) {
+  std::string terms;
+  for (int k = 0; k < times; ++k) terms += term;
+  return "<apply><plus/>" + terms + "</apply>";
+}
+
+// libSBML reads a kinetic law of many terms as a chain of two-term sums as deep as the law has
+// terms. One that the model's program holds is imported and compiles; one of more operations than
+// the program holds, and one whose text would not fit the model text, are refused naming the law,
+// without a crash.
+TEST_F(SbmlHostileTest, LongKineticLawsAreImportedOrRefusedNamingTheLaw) {
+  expectRefused(writeSbml("sum70k.xml", notANumberMaths("", sumOf(33000, "<ci>X</ci>"))),
+                "The SBML kinetic law of r1 has 65999 operations in its maths; the model's program holds at "
+                "most 64000");
+  std::string error;
+  EXPECT_FALSE(importFile(
+      writeSbml("tanh10k.xml", notANumberMaths("", sumOf(4000, "<apply><tanh/><ci>X</ci></apply>"))),
+      &error));
+  EXPECT_NE(error.find("the text of the kinetic law of r1 would grow past 547999 characters"),
+            std::string::npos)
+      << error;
+  ASSERT_TRUE(importFile(writeSbml("sum10k.xml", notANumberMaths("", sumOf(10000, "<ci>X</ci>"))), &error))
+      << error;
+  EXPECT_EQ(compileTexts(), 0);
+  EXPECT_NE(text(RhsSlot(1)).find("V[1]=X+X+X+"), std::string::npos);
 }
 
 // A value given as NaN that an assignment rule replaces is never used: the model is imported and

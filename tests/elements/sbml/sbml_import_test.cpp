@@ -93,7 +93,7 @@ TEST_F(SbmlTest, SmallModelGivesItsTablesListsAndTexts) {
   EXPECT_EQ(text(RhsSlot(1)),
             "<?NB?><?Rate Laws?>\n"
             "/*\nEvent - ev\n   Trigger= gt(A, 2)\n   Delay= \n   TimeUnit= \n   Assignment k1 = 0\n*/\n"
-            "z=X[5];\nw=A+E;\nRATE_z=-z;\nV[1]=(k1*A)*E;\nV[2]=(r2_k*B)*vac;\n<?NE?><?Rate Laws?>\n"
+            "z=X[5];\nw=A+E;\nRATE_z=-z;\nV[1]=k1*A*E;\nV[2]=r2_k*B*vac;\n<?NE?><?Rate Laws?>\n"
             "/*\n<notes>\n  <body xmlns=\"http://www.w3.org/1999/xhtml\">\n    <p>first step</p>\n  "
             "</body>\n</notes>\n*/\n"
             "<?NB?><?Differential Equations?>\n// for A \nF[1]=-V[1]+V[2];\n// for B "

@@ -4,6 +4,7 @@
 #include <sbml/SBMLTypes.h>
 
 #include <string>
+#include <vector>
 
 #include "elements/sbml/sbml_math.h"
 
@@ -94,6 +95,77 @@ TEST(SbmlMathText, FactorialOfAChangingArgumentIsAProductOfConditionals) {
   EXPECT_EQ(MathToModelText(
                 math, [](const std::string& id) { return id; }, missing),
             "24");
+  ASTNode_free(math);
+}
+
+// The formula with each "@" replaced by the formula itself, depth times over ("@" at the bottom
+// is x).
+std::string nested(const std::string& form, int depth) {
+  std::string formula = "x";
+  for (int d = 0; d < depth; ++d) {
+    std::string next;
+    for (char c : form) next += c == '@' ? formula : std::string(1, c);
+    formula = next;
+  }
+  return formula;
+}
+
+// Every form the translation writes names its argument once: with the arguments held, a nested
+// formula's text with its statements grows with its depth, not as a power of it.
+TEST(SbmlMathText, NestedFormsGrowWithTheirDepthOnly) {
+  const std::vector<std::pair<std::string, int>> forms = {
+      {"factorial(@+1)", 2},   {"arccot(@+1)", 8},      {"max(@+1, y, z)", 8}, {"min(y, @+1)", 8},
+      {"quotient(@+1, y)", 8}, {"lt(y, @+1, z, 2)", 8}, {"tanh(@+1)", 8},
+  };
+  for (const auto& [form, depth] : forms) {
+    const std::string formula = nested(form, depth);
+    ASTNode_t* math = SBML_parseL3Formula(formula.c_str());
+    ASSERT_NE(math, nullptr) << formula;
+    std::string missing, held;
+    int helpers = 0;
+    const std::string text = MathToModelText(
+        math, [](const std::string& id) { return id; }, missing,
+        [&](const std::string& argument) {
+          const std::string name = "H" + std::to_string(++helpers);
+          held += name + "=" + argument + ";";
+          return name;
+        });
+    ASTNode_free(math);
+    EXPECT_EQ(missing, "") << form;
+    EXPECT_LT(text.size() + held.size(), 8000u * depth) << form;
+  }
+}
+
+// The text is measured as it grows: a form that would grow far past the limit is refused before it
+// is built.
+TEST(SbmlMathText, ATextPastTheLimitIsRefusedAsItGrows) {
+  ASTNode_t* math = SBML_parseL3Formula(nested("factorial(@+1)", 3).c_str());
+  std::string missing;
+  EXPECT_THROW(MathToModelText(
+                   math, [](const std::string& id) { return id; }, missing, nullptr, 100000),
+               SbmlMathTooLong);
+  ASTNode_free(math);
+}
+
+// libSBML reads a sum of many terms as a chain of two-term sums nested to the left; the text is
+// one sum, made without recursion as deep as the chain.
+TEST(SbmlMathText, ALongSumIsOneSum) {
+  ASTNode_t* math = ASTNode_createWithType(AST_NAME);
+  ASTNode_setName(math, "x");
+  std::string formula = "x";
+  for (int k = 0; k < 20000; ++k) {
+    ASTNode_t* sum = ASTNode_createWithType(AST_PLUS);
+    ASTNode_t* term = ASTNode_createWithType(AST_NAME);
+    ASTNode_setName(term, "x");
+    ASTNode_addChild(sum, math);
+    ASTNode_addChild(sum, term);
+    math = sum;
+    formula += "+x";
+  }
+  std::string missing;
+  EXPECT_EQ(MathToModelText(
+                math, [](const std::string& id) { return id; }, missing),
+            formula);
   ASTNode_free(math);
 }
 

@@ -270,4 +270,30 @@ TEST_F(SbmlVlmrunTest, AnImportThatStopsSaysWhy) {
       << out.str();
 }
 
+// SIGINT and SIGTERM stop an import as they stop a run. libSBML's check of a rule of many terms
+// that reads a variable assigned after it runs for minutes; with the signal come, it ends at its
+// first look and the driver exits as stopped.
+TEST_F(SbmlVlmrunTest, ASignalStopsTheImport) {
+  std::string terms;
+  for (int k = 0; k < 10000; ++k) terms += "<apply><tanh/><ci>y</ci></apply>";
+  const std::string sbml = writeSbml(
+      "slow-check.xml",
+      SbmlL2(
+          "<listOfCompartments><compartment id=\"C\" size=\"1\"/></listOfCompartments>\n"
+          "<listOfSpecies><species id=\"S\" compartment=\"C\" initialConcentration=\"1\"/></listOfSpecies>\n"
+          "<listOfParameters><parameter id=\"x\" constant=\"false\"/><parameter id=\"y\" "
+          "constant=\"false\"/></listOfParameters>\n"
+          "<listOfRules><assignmentRule variable=\"x\"><math "
+          "xmlns=\"http://www.w3.org/1998/Math/MathML\"><apply><plus/>" +
+          terms +
+          "</apply></math></assignmentRule><assignmentRule variable=\"y\"><math "
+          "xmlns=\"http://www.w3.org/1998/Math/MathML\"><ci>S</ci></math></assignmentRule></listOfRules>\n"));
+  VlmrunStopSignal = 1;
+  const int status = run({sbml, "--task", "ode"});
+  VlmrunStopSignal = 0;
+  EXPECT_EQ(status, kVlmrunStopped) << err.str();
+  EXPECT_NE(err.str().find("the import was stopped"), std::string::npos) << err.str();
+  EXPECT_FALSE(Store().allocated());
+}
+
 }  // namespace
