@@ -20,6 +20,9 @@ inline std::string FramesOutOfMemoryText(long long frames, int columns) {
 inline constexpr const char* kDivisionByZeroText = "Division by zero";
 inline constexpr const char* kNoPrinterText = "No printer is installed.";
 inline constexpr const char* kPrinterUnavailableText = "Print: the printer cannot be opened.";
+// The play parameters that could not be written into the diagram's file (%1 the file, %2 why).
+inline constexpr const char* kOptionsNotStoredText =
+    "The play parameters are not stored in \"%1\": %2. The file is left as it was.";
 inline constexpr const char* kCannotWriteTextStart = "Cannot write file \"";
 inline constexpr const char* kCannotWriteTextEnd = "\". ";
 // A recorded frame that could not be drawn (%1 its number, %2 the reason, %3 what became of the
