@@ -29,6 +29,10 @@ inline constexpr const char* kCannotWriteTextEnd = "\". ";
 // video: one of the three texts after it).
 inline constexpr const char* kFrameNotDrawnText =
     "Frame %1 of the video could not be drawn (%2). The recording stopped: %3";
+// A recorded frame that could not be written (%1 its number, %2 the file and the system's reason,
+// %3 as above).
+inline constexpr const char* kFrameNotWrittenText =
+    "Frame %1 of the video could not be written to %2. The recording stopped: %3";
 inline constexpr const char* kFramesKeptText = "\"%1\" holds the %2 frames recorded before it.";
 inline constexpr const char* kNoVideoText = "no frame was recorded before it, so no video was written.";
 // "Create AVI file" with a file that cannot be written (%1 the file, %2 the system's reason).
