@@ -81,6 +81,7 @@ std::vector<Variant> Variants(const QByteArray& file) {
       {"CDATA holding <Player>", declared("UTF-8", "<![CDATA[<Player> pathway]]>"), player, tail},
       {"CDATA holding </Player>", head, "<Player><Note><![CDATA[</Player>]]></Note>" + player.mid(8), tail},
       {"instruction holding <Player>", beforePlayer("<?note <Player> ?>"), player, tail},
+      {"Player deeper first", beforePlayer("<Notes><Player><Vmax>9</Vmax></Player></Notes>"), player, tail},
       {"CRLF", crlf(head) + "\r\n", crlf(player), "\r\n" + crlf(tail)},
       {"two Player elements", head, player, second + tail},
       {"no Player element", head + tail.left(rootEnd), "", tail.mid(rootEnd)},
