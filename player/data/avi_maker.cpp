@@ -136,6 +136,7 @@ bool TAviMaker::SaveWrittenFrames() {
     CloseWork();
     return false;
   }
+  cutShort_ = true;
   FinishWithProgress();
   return true;
 }
@@ -263,26 +264,37 @@ void TAviMaker::WriteFrames(int mode) {
 
 void TAviMaker::Finish() {
   if (SaveProgress) SaveProgress(0);
-  if (std::fseek(work_, 0, SEEK_END) != 0) throw std::runtime_error("Failed to add frame to AVI.");
-  const long moviEnd = std::ftell(work_);
-  std::vector<uint8_t> index;
-  PutTag(index, "idx1");
-  Put32(index, uint32_t(indexOffsets_.size() * 16));
-  for (const uint32_t offset : indexOffsets_) {
-    PutTag(index, "00db");
-    Put32(index, kKeyFrame);
-    Put32(index, offset);
-    Put32(index, frameBytes_);
+  bool ok = false;
+  int reason = 0;
+  for (;;) {
+    if (std::fseek(work_, 0, SEEK_END) != 0) throw std::runtime_error("Failed to add frame to AVI.");
+    const long moviEnd = std::ftell(work_);
+    std::vector<uint8_t> index;
+    PutTag(index, "idx1");
+    Put32(index, uint32_t(indexOffsets_.size() * 16));
+    for (const uint32_t offset : indexOffsets_) {
+      PutTag(index, "00db");
+      Put32(index, kKeyFrame);
+      Put32(index, offset);
+      Put32(index, frameBytes_);
+    }
+    ok = WriteAll(work_, index);
+    const long end = std::ftell(work_);
+    const uint32_t frames = uint32_t(indexOffsets_.size());
+    ok = ok && Patch32(work_, 4, uint32_t(end - 8)) &&
+         Patch32(work_, moviStart_ - 4, uint32_t(moviEnd - moviStart_)) &&
+         Patch32(work_, kAvihAt + 16, frames) && Patch32(work_, kStrhAt + 32, frames);
+    ok = std::fflush(work_) == 0 && ok;
+    reason = ok ? 0 : (errno ? errno : EIO);
+    // A recording cut short by a full folder: the last frames give the index its room (the index
+    // of a long recording needs more than the part of a frame that was cut off freed).
+    if (ok || !cutShort_ || indexOffsets_.size() <= 1 || (reason != ENOSPC && reason != EDQUOT)) break;
+    std::clearerr(work_);
+    if (::ftruncate(::fileno(work_), moviStart_ + long(indexOffsets_.back())) != 0) break;
+    indexOffsets_.pop_back();
+    --FramePosition;
   }
-  bool ok = WriteAll(work_, index);
-  const long end = std::ftell(work_);
-  const uint32_t frames = uint32_t(indexOffsets_.size());
-  ok = ok && Patch32(work_, 4, uint32_t(end - 8)) &&
-       Patch32(work_, moviStart_ - 4, uint32_t(moviEnd - moviStart_)) &&
-       Patch32(work_, kAvihAt + 16, frames) && Patch32(work_, kStrhAt + 32, frames);
-  ok = std::fflush(work_) == 0 && ok;
   if (SaveProgress) SaveProgress(50);
-  const int reason = ok ? 0 : (errno ? errno : EIO);
   std::fclose(work_);
   work_ = nullptr;
   if (!ok)

@@ -42,7 +42,9 @@ class TAviMaker {
   // before it to SaveWrittenFrames).
   void WriteAvi(int mode);
   // A recording cut short: saves the frames already written to FileName as mode 2 saves them and
-  // returns true; without any, removes the work file and returns false. Errors as mode 2's.
+  // returns true; without any, removes the work file and returns false. Errors as mode 2's. When
+  // the work file's folder is full, the last frames make room for the index (FramePosition then
+  // counts the frames saved).
   bool SaveWrittenFrames();
 
   // Why a video cannot be saved as path, or empty: the name is not one a save may replace, or no
@@ -87,4 +89,5 @@ class TAviMaker {
   long moviStart_ = 0;  // offset of the "movi" list's type
   std::vector<uint32_t> indexOffsets_;
   uint32_t frameBytes_ = 0;
+  bool cutShort_ = false;  // saved by SaveWrittenFrames
 };
