@@ -7,14 +7,16 @@
 #include <string>
 
 #include "core/util/conversion.h"
+#include "diagram/canvas.h"
 #include "diagram/number_text.h"
 
 namespace {
 
-// Coordinate: a float that is finite (a position of NaN or infinity places nothing, and a zoom of
-// NaN sizes nothing); Extent: a
-// UInt32 of at least 1 (a canvas of no width has nothing to show or scroll).
-enum class ValueKind { Float, Coordinate, Int32, UInt32, Extent, UInt16, Bool };
+// Coordinate: a float that is finite (a position of NaN or infinity places nothing); Zoom: a finite
+// float no smaller than the smallest zoom step (a zoom of 0 or less, or far below any the zoom
+// commands reach, sizes nothing); Extent: a UInt32 of at least 1 (a canvas of no width has nothing
+// to show or scroll).
+enum class ValueKind { Float, Coordinate, Zoom, Int32, UInt32, Extent, UInt16, Bool };
 
 struct Field {
   const char* tag;
@@ -26,7 +28,7 @@ struct Field {
 const Field kPageFields[] = {
     {"WidthCanvas", ValueKind::Extent, nullptr}, {"HeightCanvas", ValueKind::Extent, nullptr},
     {"DisplaceX", ValueKind::Int32, nullptr},    {"DisplaceY", ValueKind::Int32, nullptr},
-    {"Scale", ValueKind::Coordinate, nullptr},   {"h0", ValueKind::Float, nullptr},
+    {"Scale", ValueKind::Zoom, nullptr},         {"h0", ValueKind::Float, nullptr},
     {"h1", ValueKind::Float, nullptr},           {"r0", ValueKind::Float, nullptr},
     {"r1", ValueKind::Float, nullptr},           {"angle0", ValueKind::Float, nullptr},
     {"angle1", ValueKind::Float, nullptr},
@@ -102,6 +104,10 @@ bool converts(ValueKind kind, const std::string& text) {
         break;
       case ValueKind::Coordinate:
         return std::isfinite(ParseDiagramFloat(text));
+      case ValueKind::Zoom: {
+        const float zoom = ParseDiagramFloat(text);
+        return std::isfinite(zoom) && zoom >= ZoomTable.front();
+      }
       case ValueKind::Int32:
         ParseDiagramInt32(text);
         break;

@@ -42,6 +42,9 @@ bool Patch32(FILE* f, long at, uint32_t v) {
 
 }  // namespace
 
+AviWriteError::AviWriteError(const char* text, std::string file, int error)
+    : std::runtime_error(text), File(std::move(file)), Reason(std::strerror(error ? error : EIO)) {}
+
 TAviMaker::TAviMaker() {
   // The work file has a fixed name: it lives in the program's private folder, never in a shared one
   // where a planted link could redirect the write. Without that folder the first write fails.
@@ -118,6 +121,8 @@ void TAviMaker::WriteAvi(int mode) {
   }
   try {
     WriteFrames(mode);
+  } catch (const AviWriteError&) {
+    throw;
   } catch (...) {
     CloseWork();
     if (ShowSaveProgress) ShowSaveProgress(false);
@@ -131,6 +136,7 @@ bool TAviMaker::SaveWrittenFrames() {
     CloseWork();
     return false;
   }
+  cutShort_ = true;
   FinishWithProgress();
   return true;
 }
@@ -166,7 +172,10 @@ void TAviMaker::WriteFrames(int mode) {
     FramePosition = 0;
     indexOffsets_.clear();
     work_ = std::fopen(WorkFileName.c_str(), "w+b");
-    if (!work_) throw std::runtime_error("Failed to create AVI video work file");
+    if (!work_) throw AviWriteError("Failed to create AVI video work file", WorkFileName, errno);
+    // Unbuffered (a frame is one large write anyway): a write that fails leaves nothing pending, so
+    // the part of a frame that did fit can be cut off and the frames before it finished.
+    std::setvbuf(work_, nullptr, _IONBF, 0);
     frameBytes_ = uint32_t(AlignedRowBytes(Width, bits)) * uint32_t(Height);
     std::vector<uint8_t> h;
     PutTag(h, "RIFF");
@@ -223,7 +232,7 @@ void TAviMaker::WriteFrames(int mode) {
     Put32(h, 0);  // patched
     moviStart_ = static_cast<long>(h.size());
     PutTag(h, "movi");
-    if (!WriteAll(work_, h)) throw std::runtime_error("Failed to set AVI stream format");
+    if (!WriteAll(work_, h)) throw AviWriteError("Failed to set AVI stream format", WorkFileName, errno);
   }
   std::vector<AviFrame> frames;
   frames.swap(Bitmaps);
@@ -233,9 +242,21 @@ void TAviMaker::WriteFrames(int mode) {
     Put32(chunk, frameBytes_);
     const std::vector<uint8_t> pixels = Encode(frame);
     chunk.insert(chunk.end(), pixels.begin(), pixels.end());
-    if (std::fseek(work_, 0, SEEK_END) != 0) throw std::runtime_error("Failed to add frame to AVI.");
+    constexpr const char* kNoFrame = "Failed to add frame to AVI.";
+    if (std::fseek(work_, 0, SEEK_END) != 0) throw AviWriteError(kNoFrame, WorkFileName, errno);
     const long at = std::ftell(work_);
-    if (at < 0 || !WriteAll(work_, chunk)) throw std::runtime_error("Failed to add frame to AVI.");
+    if (at < 0) throw AviWriteError(kNoFrame, WorkFileName, errno);
+    if (!WriteAll(work_, chunk)) {
+      // The part of the frame that fitted goes, which also gives the index room again.
+      const int reason = errno;
+      std::clearerr(work_);
+      if (::ftruncate(::fileno(work_), at) != 0 || std::fseek(work_, 0, SEEK_END) != 0) {
+        std::fclose(work_);
+        work_ = nullptr;
+        indexOffsets_.clear();
+      }
+      throw AviWriteError(kNoFrame, WorkFileName, reason);
+    }
     indexOffsets_.push_back(uint32_t(at - moviStart_));
     ++FramePosition;
   }
@@ -243,26 +264,37 @@ void TAviMaker::WriteFrames(int mode) {
 
 void TAviMaker::Finish() {
   if (SaveProgress) SaveProgress(0);
-  if (std::fseek(work_, 0, SEEK_END) != 0) throw std::runtime_error("Failed to add frame to AVI.");
-  const long moviEnd = std::ftell(work_);
-  std::vector<uint8_t> index;
-  PutTag(index, "idx1");
-  Put32(index, uint32_t(indexOffsets_.size() * 16));
-  for (const uint32_t offset : indexOffsets_) {
-    PutTag(index, "00db");
-    Put32(index, kKeyFrame);
-    Put32(index, offset);
-    Put32(index, frameBytes_);
+  bool ok = false;
+  int reason = 0;
+  for (;;) {
+    if (std::fseek(work_, 0, SEEK_END) != 0) throw std::runtime_error("Failed to add frame to AVI.");
+    const long moviEnd = std::ftell(work_);
+    std::vector<uint8_t> index;
+    PutTag(index, "idx1");
+    Put32(index, uint32_t(indexOffsets_.size() * 16));
+    for (const uint32_t offset : indexOffsets_) {
+      PutTag(index, "00db");
+      Put32(index, kKeyFrame);
+      Put32(index, offset);
+      Put32(index, frameBytes_);
+    }
+    ok = WriteAll(work_, index);
+    const long end = std::ftell(work_);
+    const uint32_t frames = uint32_t(indexOffsets_.size());
+    ok = ok && Patch32(work_, 4, uint32_t(end - 8)) &&
+         Patch32(work_, moviStart_ - 4, uint32_t(moviEnd - moviStart_)) &&
+         Patch32(work_, kAvihAt + 16, frames) && Patch32(work_, kStrhAt + 32, frames);
+    ok = std::fflush(work_) == 0 && ok;
+    reason = ok ? 0 : (errno ? errno : EIO);
+    // A recording cut short by a full folder: the last frames give the index its room (the index
+    // of a long recording needs more than the part of a frame that was cut off freed).
+    if (ok || !cutShort_ || indexOffsets_.size() <= 1 || (reason != ENOSPC && reason != EDQUOT)) break;
+    std::clearerr(work_);
+    if (::ftruncate(::fileno(work_), moviStart_ + long(indexOffsets_.back())) != 0) break;
+    indexOffsets_.pop_back();
+    --FramePosition;
   }
-  bool ok = WriteAll(work_, index);
-  const long end = std::ftell(work_);
-  const uint32_t frames = uint32_t(indexOffsets_.size());
-  ok = ok && Patch32(work_, 4, uint32_t(end - 8)) &&
-       Patch32(work_, moviStart_ - 4, uint32_t(moviEnd - moviStart_)) &&
-       Patch32(work_, kAvihAt + 16, frames) && Patch32(work_, kStrhAt + 32, frames);
-  ok = std::fflush(work_) == 0 && ok;
   if (SaveProgress) SaveProgress(50);
-  const int reason = ok ? 0 : (errno ? errno : EIO);
   std::fclose(work_);
   work_ = nullptr;
   if (!ok)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,16 @@ struct AviFrame {
   int Width = 0;
   int Height = 0;
   std::vector<uint32_t> Pixels;
+};
+
+// A write into the work file that failed (the file could not be made, or its folder is full): the
+// text is the writer's fixed one, File and Reason say where and why. The frames written before it
+// stay in the work file for SaveWrittenFrames.
+class AviWriteError : public std::runtime_error {
+ public:
+  AviWriteError(const char* text, std::string file, int error);
+  std::string File;
+  std::string Reason;  // the system's text
 };
 
 class TAviMaker {
@@ -27,10 +38,13 @@ class TAviMaker {
 
   // 0: a new work file with the collected frames; 1: append them; 2: append them and save the
   // result to FileName (the work file is removed in every case, once a video that could not be
-  // saved there is kept in KeptFileName).
+  // saved there is kept in KeptFileName, but for an AviWriteError, which leaves the frames written
+  // before it to SaveWrittenFrames).
   void WriteAvi(int mode);
   // A recording cut short: saves the frames already written to FileName as mode 2 saves them and
-  // returns true; without any, removes the work file and returns false. Errors as mode 2's.
+  // returns true; without any, removes the work file and returns false. Errors as mode 2's. When
+  // the work file's folder is full, the last frames make room for the index (FramePosition then
+  // counts the frames saved).
   bool SaveWrittenFrames();
 
   // Why a video cannot be saved as path, or empty: the name is not one a save may replace, or no
@@ -75,4 +89,5 @@ class TAviMaker {
   long moviStart_ = 0;  // offset of the "movi" list's type
   std::vector<uint32_t> indexOffsets_;
   uint32_t frameBytes_ = 0;
+  bool cutShort_ = false;  // saved by SaveWrittenFrames
 };

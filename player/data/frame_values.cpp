@@ -35,18 +35,20 @@ constexpr size_t kFileChunk = size_t{1} << 20;
 
 }  // namespace
 
-std::string FrameTableTooLargeText(int64_t frameCount, int columns) {
+std::string FrameTableTooLargeText(long double frameCount, int columns) {
   const int64_t perFrame = int64_t{columns} * int64_t{sizeof(double)};
   const int64_t most = perFrame > 0 ? kMaxFrameTableBytes / perFrame : 0;
   // Rounded up to a tenth: a need just past the limit never reads as the limit itself. In floating
   // point, as the count of a long play times its columns passes 64 bits.
   const double mib = std::ceil(double(frameCount) * double(perFrame) / double(1 << 20) * 10) / 10;
-  char need[64];
+  char need[64], count[64];
   std::snprintf(need, sizeof need, "%.1f", mib);
-  return "The play cannot be prepared: " + std::to_string(frameCount) + " frames of " +
-         std::to_string(columns) + " values need " + need + " MiB, beyond the limit of " +
-         std::to_string(kMaxFrameTableBytes >> 20) + " MiB for the prepared frames (at most " +
-         std::to_string(most) + " frames of this data). Shorten \"Tavi, se\u0441\" or lower \"Cadr/sec\".";
+  // Whole counts of up to 64 bits are exact in a long double.
+  std::snprintf(count, sizeof count, "%.0Lf", frameCount);
+  return "The play cannot be prepared: " + std::string(count) + " frames of " + std::to_string(columns) +
+         " values need " + need + " MiB, beyond the limit of " + std::to_string(kMaxFrameTableBytes >> 20) +
+         " MiB for the prepared frames (at most " + std::to_string(most) +
+         " frames of this data). Shorten \"Tavi, se\u0441\" or lower \"Cadr/sec\".";
 }
 
 FramePreparation::FramePreparation(const VisualizationData& data, const FrameScales& scales, int frameCount,

@@ -76,8 +76,9 @@ class FramePreparation {
 // three million frames of the example's eleven columns, half an hour at 15 frames a second for the
 // largest network the tables hold.
 inline constexpr int64_t kMaxFrameTableBytes = int64_t{256} << 20;
-// The refusal of a play whose frames would pass that limit.
-std::string FrameTableTooLargeText(int64_t frameCount, int columns);
+// The refusal of a play whose frames would pass that limit. The count may pass 64 bits (the play
+// length's edits are read without a bound when their product is only compared with the limit).
+std::string FrameTableTooLargeText(long double frameCount, int columns);
 
 inline constexpr const char* kFrameValuesFile = "test.int";
 inline constexpr const char* kValuesCannotBeShownText =

@@ -40,8 +40,8 @@ bool RecordAviFrame(TAviMaker& maker, TfrmGLMain& window, int recordedFrame, int
   // Drawn offscreen: the diagram window need not come to the front (and cover the player).
   QString why;
   AviFrame frame = CaptureDiagramFrame(window, QSize(maker.Width, maker.Height), &why);
-  if (frame.Pixels.empty()) {
-    // Never a blank frame in the video: the recording ends with what it holds.
+  // The recording ends with what it holds, saved as a stop saves it.
+  const auto frameLost = [&](const char* text) {
     QString kept;
     try {
       kept = maker.SaveWrittenFrames()
@@ -51,11 +51,20 @@ bool RecordAviFrame(TAviMaker& maker, TfrmGLMain& window, int recordedFrame, int
     } catch (const std::exception& error) {
       kept = QString::fromLatin1(kVideoNotSavedText).arg(QString::fromUtf8(error.what()));
     }
-    if (failure) *failure = QString::fromLatin1(kFrameNotDrawnText).arg(recordedFrame).arg(why, kept);
+    if (failure) *failure = QString::fromLatin1(text).arg(recordedFrame).arg(why, kept);
     return true;
-  }
+  };
+  // Never a blank frame in the video.
+  if (frame.Pixels.empty()) return frameLost(kFrameNotDrawnText);
   maker.Bitmaps.push_back(std::move(frame));
   const int mode = AviModeOfFrame(recordedFrame, frameCount, stopRequested);
-  maker.WriteAvi(mode);
+  try {
+    maker.WriteAvi(mode);
+  } catch (const AviWriteError& error) {
+    // A full or vanished folder fails every later frame the same way: the first one ends it.
+    why = QStringLiteral("\"%1\": %2")
+              .arg(QString::fromStdString(error.File), QString::fromStdString(error.Reason));
+    return frameLost(kFrameNotWrittenText);
+  }
   return mode == 2;
 }

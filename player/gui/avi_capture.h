@@ -25,7 +25,7 @@ AviFrame CaptureDiagramFrame(TfrmGLMain& window, QSize size = {}, QString* failu
 // One recorded frame of playing: the canvas's picture, at the writer's size (the size its header
 // states, set when play started), appended to the writer and written with the frame's mode.
 // Returns true when the recording ended: that write saved the video, or the frame could not be
-// drawn; then the frames written before it are saved as a stop saves them, and failure holds the
-// message for the user. The writer's errors reach the caller.
+// drawn or written to the work file; then the frames written before it are saved as a stop saves
+// them, and failure holds the message for the user. The writer's other errors reach the caller.
 bool RecordAviFrame(TAviMaker& maker, TfrmGLMain& window, int recordedFrame, int frameCount,
                     bool stopRequested, QString* failure = nullptr);

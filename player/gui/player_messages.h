@@ -20,12 +20,19 @@ inline std::string FramesOutOfMemoryText(long long frames, int columns) {
 inline constexpr const char* kDivisionByZeroText = "Division by zero";
 inline constexpr const char* kNoPrinterText = "No printer is installed.";
 inline constexpr const char* kPrinterUnavailableText = "Print: the printer cannot be opened.";
+// The play parameters that could not be written into the diagram's file (%1 the file, %2 why).
+inline constexpr const char* kOptionsNotStoredText =
+    "The play parameters are not stored in \"%1\": %2. The file is left as it was.";
 inline constexpr const char* kCannotWriteTextStart = "Cannot write file \"";
 inline constexpr const char* kCannotWriteTextEnd = "\". ";
 // A recorded frame that could not be drawn (%1 its number, %2 the reason, %3 what became of the
 // video: one of the three texts after it).
 inline constexpr const char* kFrameNotDrawnText =
     "Frame %1 of the video could not be drawn (%2). The recording stopped: %3";
+// A recorded frame that could not be written (%1 its number, %2 the file and the system's reason,
+// %3 as above).
+inline constexpr const char* kFrameNotWrittenText =
+    "Frame %1 of the video could not be written to %2. The recording stopped: %3";
 inline constexpr const char* kFramesKeptText = "\"%1\" holds the %2 frames recorded before it.";
 inline constexpr const char* kNoVideoText = "no frame was recorded before it, so no video was written.";
 // "Create AVI file" with a file that cannot be written (%1 the file, %2 the system's reason).

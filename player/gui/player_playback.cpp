@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <stdexcept>
 
 #include "diagram/canvas.h"
@@ -37,6 +40,17 @@ TglListFigures& figures() {
 }
 
 constexpr double kRadiusFactor = 0.70710706237320686;
+
+// An edit's whole number of any size (what the integer edits take, without their 32-bit bound).
+std::optional<long double> wholeNumberOf(const QLineEdit* edit) {
+  if (const auto value = intOf(edit)) return *value;
+  const std::string text = edit->text().trimmed().toStdString();
+  const std::size_t digits = text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1;
+  if (text.size() == digits ||
+      !std::all_of(text.begin() + long(digits), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  return std::strtold(text.c_str(), nullptr);
+}
 
 }  // namespace
 
@@ -279,9 +293,14 @@ void TfrmGLPlayer::BitBtn2Click() {
   const int64_t frames = cps && tavi ? int64_t(*tavi) * *cps : 0;
   const auto t5 = floatOf(Edit[5]);
   const auto t6 = floatOf(Edit[6]);
-  if (cps && tavi && frames > INT32_MAX && t5 && t6) {
+  // Whole numbers past 32 bits in either edit (a length of 2^31 s at 1 frame a second) count too.
+  const auto wideTavi = wholeNumberOf(Edit[10]);
+  const auto wideCps = wholeNumberOf(Edit[14]);
+  const long double wideFrames =
+      wideTavi && wideCps && *wideTavi > 0 && *wideCps > 0 ? *wideTavi * *wideCps : 0;
+  if (wideFrames > INT32_MAX && t5 && t6) {
     // Past the frame counter is far past the prepared frames' limit: refused as any play beyond it.
-    ErrorBox(FrameTableTooLargeText(frames, Data.ColumnCount()).c_str());
+    ErrorBox(FrameTableTooLargeText(wideFrames, Data.ColumnCount()).c_str());
     return;
   }
   if (!cps || !tavi || frames < 2 || !t5 || !t6) {

@@ -74,7 +74,9 @@ void TfrmGLPlayer::EndRecording() {
     // A tick that draws nothing (play parameters refused since) saves the frames so far all the same.
     if (Recording && AviMaker && AviMaker->FramePosition > 0 && main_) {
       Recording = false;
-      RecordAviFrame(*AviMaker, *main_, Timer1->Tag + 1, FrameCount, true);
+      QString failure;
+      RecordAviFrame(*AviMaker, *main_, Timer1->Tag + 1, FrameCount, true, &failure);
+      if (!failure.isEmpty()) ShowMessage(failure.toStdString(), kNoCaption, MsgIcon::Warning);
     }
   } catch (const std::exception& e) {
     Recording = false;

@@ -13,7 +13,6 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -24,6 +23,7 @@
 #include "diagram/diagram_messages.h"
 #include "diagram/editor/editor_window.h"
 #include "diagram/editor/tool_windows.h"
+#include "diagram/element_splice.h"
 #include "diagram/gl/opengl_panel.h"
 #include "diagram/gl/shapes.h"
 #include "diagram/gl/text_figure.h"
@@ -327,17 +327,25 @@ void TfrmGLPlayer::StoreOptions() {
   removeWorkingCopy();
 
   // Only the "Player" element of the user's file is rewritten; every other byte stays as read.
+  const auto notStored = [this](const std::string& problem) {
+    ErrorBox(QString::fromLatin1(kOptionsNotStoredText)
+                 .arg(SchemeFileName, QString::fromStdString(problem))
+                 .toStdString()
+                 .c_str());
+  };
   QFile in(SchemeFileName);
-  if (!ReadSourceProblem(SchemeFileName.toStdString()).empty() || !in.open(QIODevice::ReadOnly)) return;
+  if (const std::string problem = ReadSourceProblem(SchemeFileName.toStdString()); !problem.empty())
+    return notStored(problem);
+  if (!in.open(QIODevice::ReadOnly)) return notStored(in.errorString().toStdString());
   const QByteArray original = in.readAll();
   in.close();
   IxmlGLShema root;
   try {
     root = LoadGLShemaFromBytes(original);
-  } catch (const std::exception&) {
-    return;
+  } catch (const std::exception& e) {
+    return notStored(std::string("it no longer reads as a diagram: ") + e.what());
   }
-  if (!root) return;
+  if (!root) return notStored("it no longer reads as a diagram");
   const IxmlPlayer p = root.Get_Player();
   [&] {
     const auto f = [](QLineEdit* e) { return floatOf(e); };
@@ -388,28 +396,14 @@ void TfrmGLPlayer::StoreOptions() {
     else
       return;
   }();
-  const QByteArray element = GLShemaNodeBytes(p);
-  QByteArray out = original;
-  static const QRegularExpression open(QStringLiteral("<Player(\\s[^>]*)?>"));
-  static const QRegularExpression empty(QStringLiteral("<Player(\\s[^>]*)?/>"));
-  const QString text = QString::fromUtf8(original);
-  // Byte offsets: the file is UTF-8, so search the bytes of the matched text.
-  const QRegularExpressionMatch e = empty.match(text);
-  const QRegularExpressionMatch o = open.match(text);
-  qsizetype from = -1, to = -1;
-  if (e.hasMatch() && (!o.hasMatch() || e.capturedStart() <= o.capturedStart())) {
-    from = text.left(e.capturedStart()).toUtf8().size();
-    to = from + e.captured().toUtf8().size();
-  } else if (o.hasMatch()) {
-    from = text.left(o.capturedStart()).toUtf8().size();
-    const qsizetype close = original.indexOf("</Player>", from);
-    if (close < 0) return;
-    to = close + qsizetype(sizeof("</Player>") - 1);
-  } else {
-    from = to = original.lastIndexOf("</GLShema>");
-    if (from < 0) return;
+  // The element goes where the reader found it, by the file's own markup and in its own
+  // encoding; a file where it cannot go safely is left as it was.
+  QByteArray out;
+  std::string problem;
+  if (!ReplaceRootChildElement(original, QByteArrayLiteral("Player"), QString::fromUtf8(GLShemaNodeBytes(p)),
+                               out, problem)) {
+    return notStored(problem);
   }
-  out.replace(from, to - from, element);
   std::string error;
   if (!SafeSaveBytes(SchemeFileName.toStdString(), std::string_view(out.constData(), std::size_t(out.size())),
                      &error))

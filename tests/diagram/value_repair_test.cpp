@@ -104,9 +104,16 @@ TEST(ValueRepair, PageValuesGetTheNewDiagramsValuesAndAllBadValuesShareOneMessag
   EXPECT_EQ(RepairedValuesMessage(repaired).count('\n'), 3);
 }
 
-// A zoom that is no finite number is replaced and named like one too large for the file's floats.
-TEST(ValueRepair, AScaleThatIsNoFiniteNumberIsReplacedAndNamed) {
-  for (const char* scale : {"NaN", "inf", "-INF", "1e308"}) {
+// A zoom that is no finite number is replaced and named like one too large for the file's floats,
+// and so is one of 0 or less or below the smallest zoom step; the zoom steps themselves stay.
+TEST(ValueRepair, AScaleThatIsNoFiniteNumberOrBelowTheZoomStepsIsReplacedAndNamed) {
+  for (const char* scale : {"0.0013", "0.5", "16"}) {
+    const IxmlGLShema root =
+        LoadGLShemaFromBytes(QStringLiteral("<GLShema>\n<Scale>%1</Scale>\n</GLShema>").arg(scale).toUtf8());
+    EXPECT_EQ(RepairDiagramValues(root), QStringList()) << scale;
+    EXPECT_EQ(root.Get_Scale(), std::stof(scale)) << scale;
+  }
+  for (const char* scale : {"NaN", "inf", "-INF", "1e308", "-1", "0", "-0", "1e-30", "0.001"}) {
     const IxmlGLShema root =
         LoadGLShemaFromBytes(QStringLiteral("<GLShema>\n<Scale>%1</Scale>\n</GLShema>").arg(scale).toUtf8());
     EXPECT_EQ(

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include "platform/folders.h"
 #include "player/avi_file_walker.h"
 #include "services/process_state.h"
+#include "support/save_targets.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -116,6 +118,39 @@ TEST_F(AviMakerTest, StopBeforeTheFirstFrameStillWritesAFile) {
   maker.Bitmaps.push_back(BarFrame(62, 40, 5));
   maker.WriteAvi(2);
   EXPECT_EQ(WalkAvi(testenv::ReadFile(maker.FileName)).totalFrames, 1u);
+}
+
+// A work folder that fills mid-recording: the first frame that does not fit fails with the file
+// and the reason, and the frames before it are saved whole. Frame chunks of one page each leave
+// the index of 200-odd frames too little room in the last page, so the last frame makes it room.
+TEST_F(AviMakerTest, AWorkFolderThatFillsKeepsTheFramesBeforeIt) {
+  testenv::SmallDisk disk(testenv::MakeTempDir("avi_full"), "size=1m");
+  if (!disk.mounted()) GTEST_SKIP() << "a full folder needs a small disk, which cannot be mounted here";
+  maker.WorkFileName = disk.folder() + "/Temp.avi";
+  maker.Width = 2;  // 4 bytes a row: a chunk of 8 + 4 x 1022 bytes is one page
+  maker.Height = 1022;
+  int frames = 0;
+  for (; frames < 1000; ++frames) {
+    maker.Bitmaps.push_back(BarFrame(2, 1022, 0));
+    try {
+      maker.WriteAvi(frames == 0 ? 0 : 1);
+    } catch (const AviWriteError& e) {
+      EXPECT_STREQ(e.what(), "Failed to add frame to AVI.");
+      EXPECT_EQ(e.File, maker.WorkFileName);
+      EXPECT_EQ(e.Reason, std::strerror(ENOSPC));
+      break;
+    }
+  }
+  ASSERT_GT(frames, 242);  // an index of 243 frames passes the room left in the last page
+  ASSERT_LT(frames, 1000);
+  EXPECT_EQ(maker.FramePosition, frames);
+  ASSERT_TRUE(maker.SaveWrittenFrames());
+  EXPECT_EQ(maker.FramePosition, frames - 1);
+  const std::string avi = testenv::ReadFile(maker.FileName);
+  const AviLayout l = WalkAvi(avi);
+  EXPECT_EQ(l.totalFrames, uint32_t(frames - 1));
+  EXPECT_EQ(l.frameChunks.size(), size_t(frames - 1));
+  EXPECT_FALSE(std::filesystem::exists(maker.WorkFileName));
 }
 
 TEST_F(AviMakerTest, FfprobeReadsTheStreamAndFfmpegDecodesTheFrames) {

@@ -435,6 +435,42 @@ TEST_F(PlayerAviRecording, AFrameThatCannotBeDrawnStopsTheRecordingWithAMessage)
   }
 }
 
+// The work file's folder filling up mid-play ends the recording at the first frame that does not
+// fit: the play stops as the stop button stops it (the buttons are back), one message names the
+// work file and the reason, and the frames written before it are saved to the video as at the end.
+TEST_F(PlayerAviRecording, AWorkFolderThatFillsMidPlayStopsTheRecordingAndKeepsItsFrames) {
+  click("BitBtn4", scheme.toStdString());
+  click("BitBtn1", testenv::SourceDir() + "/examples/Vistor/pathway.plt");
+  // Room for the header and two frames of 640 x 400 at 16 bits, not for a third.
+  testenv::SmallDisk disk(testenv::MakeTempDir("avi_full"), "size=1200k");
+  if (!disk.mounted()) GTEST_SKIP() << "a full folder needs a small disk, which cannot be mounted here";
+  const QString video = dir + "/full.avi";
+  click("BitBtn3", video.toStdString());
+  ASSERT_TRUE(player->Recording);
+  const std::string work = disk.folder() + "/Temp.avi";
+  player->AviMaker->WorkFileName = work;
+  edit(10)->setText("2");  // 10 frames
+  edit(14)->setText("5");
+  QTest::mouseClick(player->findChild<QPushButton*>("BitBtn2"), Qt::LeftButton);
+  ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().request.text;
+  for (int f = 1; f <= 3; ++f) ASSERT_TRUE(timer().Fire()) << f;
+  EXPECT_FALSE(timer().Fire());
+  EXPECT_FALSE(player->Recording);
+  EXPECT_EQ(player->Timer1->Tag, 0);
+  EXPECT_FALSE(progress->isVisible());
+  for (const char* enabled : {"BitBtn2", "BitBtn1", "BitBtn3", "BitBtn4"})
+    EXPECT_TRUE(player->findChild<QPushButton*>(enabled)->isEnabled()) << enabled;
+  for (const char* disabled : {"BitBtn7", "BitBtn8"})
+    EXPECT_FALSE(player->findChild<QPushButton*>(disabled)->isEnabled()) << disabled;
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].request.text, "Frame 3 of the video could not be written to \"" + work +
+                                                  "\": No space left on device. The recording stopped: \"" +
+                                                  video.toStdString() +
+                                                  "\" holds the 2 frames recorded before it.");
+  EXPECT_EQ(WalkAvi(testenv::ReadFile(video.toStdString())).totalFrames, 2u);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(work)));
+}
+
 TEST_F(PlayerAviRecording, CancelledTargetLeavesRecordingAsItWas) {
   click("BitBtn3", std::nullopt);
   EXPECT_FALSE(player->Recording);

@@ -434,12 +434,15 @@ TEST_F(PlayerWindowTest, RefusesAPlayLengthThatIsNegativeOrBeyondTheFrameCounter
   const std::string wrong = "Some incorrect value was input! Try improve it.";
   // Each case is a first play: none before it started. Fewer than two frames leave the preview's
   // frame 1 missing; a count past the frame counter (143165577 x 15 = 2^31 + 7) is past the prepared
-  // frames' limit and refused with its text.
+  // frames' limit and refused with its text, also when an edit itself passes 32 bits.
   for (const Case& c :
        {Case{"-2", "5", wrong}, Case{"2000000", "2000", FrameTableTooLargeText(4000000000, 11)},
-        Case{"143165577", "15", FrameTableTooLargeText(2147483655, 11)}, Case{"0", "5", wrong},
-        Case{"1", "1", wrong}, Case{"x", "5", wrong}, Case{"2", "x", wrong},
-        Case{"2", "0", "Division by zero"}}) {
+        Case{"143165577", "15", FrameTableTooLargeText(2147483655, 11)},
+        Case{"2147483648", "1", FrameTableTooLargeText(2147483648, 11)},
+        Case{"1", "3000000000", FrameTableTooLargeText(3000000000, 11)},
+        Case{"4000000000", "4000000000", FrameTableTooLargeText(16000000000000000000.0L, 11)},
+        Case{"-2147483649", "1", wrong}, Case{"0", "5", wrong}, Case{"1", "1", wrong}, Case{"x", "5", wrong},
+        Case{"2", "x", wrong}, Case{"2", "0", "Division by zero"}}) {
     SCOPED_TRACE(std::string(c.tavi) + " x " + c.cps);
     openScheme(scheme);
     openData(shippedData());
