@@ -62,6 +62,10 @@ struct NormalEquations {
   bool kinkNear = true;
   std::vector<FitConditionTerm> terms;
   std::vector<double> termColumns;
+  // A comparison met again at the same margin with the same column (a loop's, or one written
+  // twice) is one term whose weight counts them: the step's size follows the parameters, not how
+  // often the conditions repeat themselves.
+  void mergeRepeatedTerms();
   double& at(int j, int k) { return alpha[static_cast<size_t>(j) * (m + 1) + k]; }
   double term(size_t i, int j) const { return termColumns[i * m + j - 1]; }
   double at(int j, int k) const { return alpha[static_cast<size_t>(j) * (m + 1) + k]; }
@@ -76,6 +80,7 @@ struct NormalEquations {
     if (termsKnown) {
       terms = model.terms;
       termColumns = model.termColumns;
+      mergeRepeatedTerms();
     }
     const std::vector<double>& r = model.residuals;
     alpha.assign(static_cast<size_t>(m + 1) * (m + 1), 0.0);
@@ -128,7 +133,8 @@ struct NormalEquations {
       for (size_t i = 0; i < terms.size(); ++i) {
         double moved = terms[i].margin;
         for (int j = 1; j <= m; ++j) moved += term(i, j) * d[j];
-        penalties += termPenalty(terms[i].kind, terms[i].margin) - termPenalty(terms[i].kind, moved);
+        penalties += terms[i].weight *
+                     (termPenalty(terms[i].kind, terms[i].margin) - termPenalty(terms[i].kind, moved));
       }
     return 2 * linear - quadratic + penalties;
   }

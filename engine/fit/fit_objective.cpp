@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/lang/model_language.h"
@@ -34,6 +38,35 @@ std::vector<std::pair<std::string, double>> fittedInitialValues;
 
 void applyFittedInitialValues() {
   for (const auto& [name, value] : fittedInitialValues) SetVariable(name, value);
+}
+
+// The comparisons of one experiment's conditions as terms: a comparison met again at the same
+// margin (a loop's) is one term that counts them, so the terms follow the program's comparisons and
+// their margins, not how often a loop ran them.
+void addConditionTerms(const std::vector<FitConditionMargin>& margins) {
+  struct Key {
+    int at, kind;
+    std::uint64_t margin;
+    bool operator==(const Key& o) const { return at == o.at && kind == o.kind && margin == o.margin; }
+  };
+  struct Hash {
+    size_t operator()(const Key& k) const {
+      return std::hash<std::uint64_t>()(k.margin ^ (static_cast<std::uint64_t>(k.at) << 32) ^
+                                        static_cast<std::uint64_t>(k.kind));
+    }
+  };
+  std::unordered_map<Key, size_t, Hash> seen;
+  for (const FitConditionMargin& c : margins) {
+    std::uint64_t bits = 0;
+    // Every NaN is one margin.
+    const double margin = std::isnan(c.margin) ? std::numeric_limits<double>::quiet_NaN() : c.margin;
+    std::memcpy(&bits, &margin, sizeof bits);
+    const auto [place, added] = seen.try_emplace(Key{c.at, c.kind, bits}, conditionTerms.size());
+    if (added)
+      conditionTerms.push_back({c.margin, c.kind, c.at});
+    else
+      conditionTerms[place->second].weight += 1;
+  }
 }
 
 // Keeps the first reason why the evaluation in progress has no finite value of its own.
@@ -340,9 +373,7 @@ double experimental_data_term(FitRun& run, const double* a, const ExperimentTerm
     if (o.fitConditions) {
       const double penalty = EvalFitConditions();
       if (!std::isfinite(penalty)) noteNotFinite(fit_condition_reason());
-      const std::vector<FitConditionMargin>& margins = LastFitConditionMargins();
-      for (size_t i = 0; i < margins.size(); ++i)
-        conditionTerms.push_back({margins[i].margin, margins[i].kind, static_cast<int>(i) + 1});
+      addConditionTerms(LastFitConditionMargins());
       term += penalty;
     }
   }

@@ -407,8 +407,12 @@ int fitWith(FitRun& run) {
   // on from its end point with Levenberg-Marquardt, which ends by the same test.
   if (settings.Method == kFitHookeJeeves && !stoppedInMethod && m > 0 && FitEndConverged(s.End) &&
       s.End != FitEnd::MinimumAchieved && !s.ZeroReached) {
-    const std::string falling = fit_first_order_test(run, a.data(), true);
-    if (falling.empty()) {
+    std::string excluded;
+    const std::string falling = fit_first_order_test(run, a.data(), true, &excluded);
+    if (falling.empty() && !excluded.empty()) {
+      DropPendingEndBox();
+      EndFit(FitEnd::Stalled, "The fit did not converge: " + excluded + ", no values meet them all");
+    } else if (falling.empty()) {
       ShowPendingEndBox();
     } else {
       DropPendingEndBox();

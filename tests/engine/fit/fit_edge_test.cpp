@@ -1,12 +1,15 @@
 // Fits whose optimum lies on the edge of fit conditions that span several parameters, or on a bound:
 // both methods end at the constrained minimum, or say that they did not converge and where.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "core/util/messages.h"
 #include "core/util/text_helpers.h"
+#include "engine/fit/fit_end_test.h"
 #include "engine/fit/fit_state.h"
+#include "engine/tasks/run_control.h"
 #include "fit_fixture.h"
 
 namespace {
@@ -183,6 +186,104 @@ TEST_F(FitEdgeTest, AnEdgeWhereTheModelIsNotANumberIsNoMinimum) {
   const TaskResult result = fit(kFitLevenbergMarquardt);
   EXPECT_EQ(result.status, TaskStatus::NotConverged) << FitRunState.EndText;
   EXPECT_NE(FitRunState.EndText.find("not a number"), std::string::npos) << FitRunState.EndText;
+}
+
+// A comparison met many times is one term of the linear model: a loop's, run again at the same
+// margin, counts its turns in one term of the objective's conditions; one written many times is one
+// row of the edge step, weighed by its copies, whose predicted reduction is that of all of them.
+// The fit ends at the constrained minimum with the evaluations of a single condition.
+TEST_F(FitEdgeTest, AConditionMetManyTimesIsOneTerm) {
+  line("100000*a + 100000*b < 100000;\n");
+  ASSERT_EQ(fit(kFitLevenbergMarquardt).status, TaskStatus::Done) << FitRunState.EndText;
+  const long single = FitRunState.ObjectiveEvaluations;
+  line("i = 0;\nwhile (i < 1000) {\n100000*a + 100000*b < 100000;\ni = i + 1;\n}\n");
+  ASSERT_EQ(fit(kFitLevenbergMarquardt).status, TaskStatus::Done) << FitRunState.EndText;
+  EXPECT_NEAR(FitRunState.LastObjective, 13.15955953, 1e-6 * 13.15955953);
+  EXPECT_LE(FitRunState.ObjectiveEvaluations, 2 * single);
+  // Beside the loop's own comparisons (i < 1000, a margin for each turn), the condition is one
+  // term.
+  const std::vector<FitConditionTerm>& terms = fit_condition_terms();
+  EXPECT_EQ(std::count_if(terms.begin(), terms.end(), [](const FitConditionTerm& c) { return c.weight > 1; }),
+            1);
+  EXPECT_EQ(
+      std::count_if(terms.begin(), terms.end(), [](const FitConditionTerm& c) { return c.weight == 1000; }),
+      1);
+
+  // The linear model of y = a + b x at (a, b) = (0, 0.5) with 2,000 copies of a + b < 1, violated
+  // by 0.5 there, and one of b < 2.
+  LinearModel model;
+  model.residuals = {1, 2};
+  model.columns = {1, 1, 1, 2};
+  model.resolution = {0, 1e-6, 1e-6};
+  model.noise = {0, 0, 0};
+  model.up = model.down = {0, 0, 0};
+  model.termsKnown = true;
+  model.kinkNear = true;
+  for (int i = 0; i < 2000; ++i) {
+    model.terms.push_back({0.5, 0, 1 + i});
+    model.termColumns.insert(model.termColumns.end(), {1.0, 1.0});
+  }
+  model.terms.push_back({-1.5, 0, 3000});
+  model.termColumns.insert(model.termColumns.end(), {0.0, 1.0});
+  const NormalEquations eq(2, model);
+  ASSERT_EQ(eq.terms.size(), 2u);
+  EXPECT_EQ(eq.terms[0].weight, 2000);
+  EXPECT_EQ(eq.terms[0].at, 1);
+  const std::vector<double> d = {0, -0.25, -0.25};
+  EXPECT_NEAR(eq.predictedReduction(d),
+              2 * (-0.25 * 3 - 0.25 * 5) - (0.0625 * 2 + 2 * 0.0625 * 3 + 0.0625 * 5) + 2000 * 0.5, 1e-9);
+}
+
+// A Stop pressed while the edge step works ends it as an evaluation ends: the step lets the
+// window's events run, and a stopped step moves nothing.
+TEST_F(FitEdgeTest, StopEndsTheEdgeStep) {
+  LinearModel model;
+  model.residuals = {1, 2};
+  model.columns = {1, 1, 1, 2};
+  model.resolution = {0, 1e-6, 1e-6};
+  model.noise = {0, 0, 0};
+  model.up = model.down = {0, 0, 0};
+  model.termsKnown = true;
+  model.kinkNear = true;
+  model.terms.push_back({0.5, 0, 1});
+  model.termColumns = {1.0, 1.0};
+  const NormalEquations eq(2, model);
+  FitParameterTableRecord t;
+  t.Lower[1] = t.Lower[2] = -10;
+  t.Upper[1] = t.Upper[2] = 10;
+  const double a[3] = {0, 0, 0.5};
+  RunControlScope scope(control);
+  const int before = host.pendingMessageCalls;
+  const EdgeStep moving = fit_edge_step(t, eq, a, 0, nullptr);
+  EXPECT_GT(host.pendingMessageCalls, before);
+  EXPECT_NE(moving.d[1], 0);
+  control.requestStop();
+  const EdgeStep stopped = fit_edge_step(t, eq, a, 0, nullptr);
+  control.clearStops();
+  EXPECT_EQ(stopped.d[1], 0);
+  EXPECT_EQ(stopped.d[2], 0);
+}
+
+// Conditions that no values meet together are said, named as written (after a loop, and past a
+// comment): neither method says that it converged. The condition whose value is not a number is
+// named past a block comment.
+TEST_F(FitEdgeTest, ConditionsThatExcludeEachOtherAreSaid) {
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
+    SCOPED_TRACE(kMethodNames[method]);
+    line(
+        "i = 0;\nwhile (i < 3) {\na > -100;\ni = i + 1;\n}\n/* b > 0; */\n"
+        "100000*a + 100000*b < 100000;\n100000*a + 100000*b > 200000;\n");
+    const TaskResult result = fit(method);
+    EXPECT_EQ(result.status, TaskStatus::NotConverged) << FitRunState.EndText;
+    EXPECT_NE(FitRunState.EndText.find("the fit conditions \"100000*a + 100000*b < 100000;\" and "
+                                       "\"100000*a + 100000*b > 200000;\" exclude each other"),
+              std::string::npos)
+        << FitRunState.EndText;
+  }
+  line("a > -100;\n/* a < 2; */\na < sqrt(-1);\n");
+  EXPECT_EQ(fit(kFitLevenbergMarquardt).status, TaskStatus::Failed);
+  EXPECT_NE(log().find("the fit condition \"a < sqrt(-1);\" is not a finite number"), std::string::npos)
+      << log();
 }
 
 }  // namespace
