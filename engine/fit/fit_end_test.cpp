@@ -185,13 +185,33 @@ std::string fit_first_order_test(FitRun& run, double* a, bool settle, std::strin
   return falling;
 }
 
+namespace {
+
+// The length of a condition's row over the parameters `over` (all when empty), without overflow
+// or underflow at the limits of a double.
+double rowLength(const NormalEquations& eq, size_t i, const std::vector<int>& over) {
+  double largest = 0;
+  const auto each = [&](auto f) {
+    if (over.empty())
+      for (int j = 1; j <= eq.m; ++j) f(j);
+    else
+      for (int j : over) f(j);
+  };
+  each([&](int j) { largest = std::max(largest, std::fabs(eq.term(i, j))); });
+  if (!(largest > 0) || !std::isfinite(largest)) return largest;
+  double sum = 0;
+  each([&](int j) { sum += (eq.term(i, j) / largest) * (eq.term(i, j) / largest); });
+  return largest * std::sqrt(sum);
+}
+
+}  // namespace
+
 std::string fit_excluding_conditions(const NormalEquations& eq) {
   if (!eq.termsKnown) return {};
   const size_t count = eq.terms.size();
   std::vector<double> length(count, 0.0), tolerance(count, 0.0);
   for (size_t i = 0; i < count; ++i) {
-    for (int j = 1; j <= eq.m; ++j) length[i] += eq.term(i, j) * eq.term(i, j);
-    length[i] = std::sqrt(length[i]);
+    length[i] = rowLength(eq, i, {});
     for (int j = 1; j <= eq.m; ++j) tolerance[i] += std::fabs(eq.term(i, j)) * eq.resolution[j];
   }
   // Two inequalities of opposite directions whose edges leave no room between them: the distances
@@ -203,8 +223,8 @@ std::string fit_excluding_conditions(const NormalEquations& eq) {
     for (size_t k = 0; k < count; ++k) {
       if (k == i || eq.terms[k].kind != 0 || !(length[k] > 0) || !std::isfinite(length[k])) continue;
       double dot = 0;
-      for (int j = 1; j <= eq.m; ++j) dot += eq.term(i, j) * eq.term(k, j);
-      if (!(dot < -(1 - kParallelRows) * length[i] * length[k])) continue;
+      for (int j = 1; j <= eq.m; ++j) dot += (eq.term(i, j) / length[i]) * (eq.term(k, j) / length[k]);
+      if (!(dot < -(1 - kParallelRows))) continue;
       const double apart = eq.terms[i].margin / length[i] + eq.terms[k].margin / length[k];
       if (!(apart > tolerance[i] / length[i] + tolerance[k] / length[k])) continue;
       const std::string first = fit_condition_statement(FitConditionComparisonAt(eq.terms[i].at));
@@ -462,6 +482,18 @@ EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& 
     movable.push_back(j);
     sigma[j] = H(j, j) > 0 && std::isfinite(H(j, j)) ? 1 / std::sqrt(H(j, j)) : 1.0;
   }
+  // Each comparison's row over the movable parameters scaled to unit length, its margin to the
+  // distance from its edge and its weight to its penalty's slope along the row: conditions of any
+  // size (1e300 (a + b) < 1) are judged without overflow. A row of no length stays as it is.
+  std::vector<double> rowScale(count, 1.0);
+  std::vector<char> hasLength(count, 0);
+  for (size_t i = 0; i < count; ++i) {
+    const double length = rowLength(eq, i, movable);
+    hasLength[i] = length > 0 && std::isfinite(length);
+    if (hasLength[i]) rowScale[i] = length;
+  }
+  const auto T = [&](size_t i, int j) { return eq.term(i, j) / rowScale[i]; };
+  const auto X = [&](size_t i) { return eq.terms[i].margin / rowScale[i]; };
   // Each comparison's place: 0 on its side that holds, 1 on its edge (held there), 2 beyond it (its
   // penalty rising with the margin), -2 below an equality's (falling with it). Within the
   // parameters' resolution of its edge a comparison is on it.
@@ -470,8 +502,8 @@ EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& 
     const FitConditionTerm& c = eq.terms[i];
     if (c.kind == 2) continue;
     double tolerance = 0;
-    for (int j : movable) tolerance += std::fabs(eq.term(i, j)) * eq.resolution[j];
-    if (std::fabs(c.margin) <= tolerance)
+    for (int j : movable) tolerance += std::fabs(T(i, j)) * eq.resolution[j];
+    if (std::fabs(X(i)) <= tolerance)
       state[i] = 1;
     else if (c.margin > 0)
       state[i] = 2;
@@ -486,22 +518,16 @@ EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& 
     std::vector<size_t> near;
     for (size_t i = 0; i < count; ++i)
       if (state[i] == 1) near.push_back(i);
-    std::vector<double> length(count, 0.0);
-    for (size_t i : near) {
-      for (int j : movable) length[i] += eq.term(i, j) * eq.term(i, j);
-      length[i] = std::sqrt(length[i]);
-    }
-    const auto distance = [&](size_t i) { return eq.terms[i].margin / length[i]; };
     for (size_t r = 0; r < near.size(); ++r) {
       const size_t i = near[r];
-      if (state[i] != 1 || !(length[i] > 0) || !std::isfinite(length[i])) continue;
+      if (state[i] != 1 || !hasLength[i]) continue;
       for (size_t s = r + 1; s < near.size(); ++s) {
         const size_t k = near[s];
-        if (state[k] != 1 || !(length[k] > 0) || !std::isfinite(length[k])) continue;
+        if (state[k] != 1 || !hasLength[k]) continue;
         double dot = 0;
-        for (int j : movable) dot += eq.term(i, j) * eq.term(k, j);
-        if (!(dot > (1 - kParallelRows) * length[i] * length[k])) continue;
-        const double di = distance(i), dk = distance(k);
+        for (int j : movable) dot += T(i, j) * T(k, j);
+        if (!(dot > 1 - kParallelRows)) continue;
+        const double di = X(i), dk = X(k);
         if (std::fabs(di - dk) <= kParallelRows * std::max(std::fabs(di), std::fabs(dk))) continue;
         const size_t other = std::fabs(dk) < std::fabs(di) ? i : k;
         const FitConditionTerm& c = eq.terms[other];
@@ -562,10 +588,10 @@ EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& 
     }
     for (int r = 0; r < e; ++r) {
       const size_t i = edge[r];
-      rhs[r] = -eq.terms[i].margin;
+      rhs[r] = -X(i);
       for (int k : movable)
-        if (held[k]) rhs[r] -= eq.term(i, k) * d[k];
-      for (int v = 0; v < n; ++v) gs[static_cast<size_t>(r) * n + v] = eq.term(i, vars[v]) * sigma[vars[v]];
+        if (held[k]) rhs[r] -= T(i, k) * d[k];
+      for (int v = 0; v < n; ++v) gs[static_cast<size_t>(r) * n + v] = T(i, vars[v]) * sigma[vars[v]];
     }
     // Onto the edges (the least change that meets them), then the damped Gauss-Newton step over the
     // directions along all of them.
@@ -635,7 +661,7 @@ EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& 
       for (int v = 0; v < n; ++v)
         length += gs[static_cast<size_t>(r) * n + v] * gs[static_cast<size_t>(r) * n + v];
       length = std::sqrt(length);
-      const double high = eq.terms[edge[r]].weight;
+      const double high = eq.terms[edge[r]].weight * rowScale[edge[r]];
       const double low = eq.terms[edge[r]].kind == 1 ? -high : 0.0;
       const double beyond = theta[r] > high ? theta[r] - high : theta[r] < low ? low - theta[r] : 0.0;
       if (beyond > kMultiplierRounding * high && beyond * length > worst) {
@@ -650,7 +676,7 @@ EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& 
       if (!held[j]) continue;
       double rho = -2 * c[j];
       for (int k : movable) rho += 2 * H(j, k) * d[k];
-      for (int r = 0; r < e; ++r) rho += theta[r] * eq.term(edge[r], j);
+      for (int r = 0; r < e; ++r) rho += theta[r] * T(edge[r], j);
       const double s = rho * sigma[j];
       const double inward = held[j] < 0 ? -s : s;  // > 0: moving inwards lowers the objective
       if (inward > kMultiplierRounding * std::max(gradScale, 1e-300) && inward > worst) {
@@ -673,8 +699,8 @@ EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& 
     for (size_t i = 0; i < count; ++i) {
       if (state[i] == 1 || eq.terms[i].kind == 2) continue;
       double moved = 0;
-      for (int j : movable) moved += eq.term(i, j) * d[j];
-      const double x = eq.terms[i].margin;
+      for (int j : movable) moved += T(i, j) * d[j];
+      const double x = X(i);
       const bool crosses = (state[i] == 0 && moved > 0 && x + moved > 0) ||
                            (state[i] == 2 && moved < 0 && x + moved < 0) ||
                            (state[i] == -2 && moved > 0 && x + moved > 0);
@@ -708,6 +734,6 @@ EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& 
   }
   for (size_t i = 0; i < count; ++i)
     if (state[i] == 1) out.edge.push_back(i);
-  out.predicted = eq.predictedReduction(out.d);
+  out.predicted = eq.predictedReduction(out.d, &out.edge);
   return out;
 }

@@ -122,7 +122,10 @@ struct NormalEquations {
   // The reduction of the objective that the linear model predicts for step d.
   // With the conditions' margins known, their penalties are taken as they are at a + d (each one's
   // margin moved linearly), kinks included.
-  double predictedReduction(const std::vector<double>& d) const {
+  // The comparisons `onEdge` (indices into terms) are those a step was made to follow: they end on
+  // their edges, however their margins round (a condition of a huge coefficient rounds to far more
+  // than the objective).
+  double predictedReduction(const std::vector<double>& d, const std::vector<size_t>* onEdge = nullptr) const {
     double linear = 0, quadratic = 0;
     for (int j = 1; j <= m; ++j) {
       linear += d[j] * (termsKnown ? beta[j] : g[j]);
@@ -133,6 +136,7 @@ struct NormalEquations {
       for (size_t i = 0; i < terms.size(); ++i) {
         double moved = terms[i].margin;
         for (int j = 1; j <= m; ++j) moved += term(i, j) * d[j];
+        if (onEdge && std::find(onEdge->begin(), onEdge->end(), i) != onEdge->end()) moved = 0;
         penalties += terms[i].weight *
                      (termPenalty(terms[i].kind, terms[i].margin) - termPenalty(terms[i].kind, moved));
       }

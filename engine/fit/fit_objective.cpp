@@ -2,12 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
-#include <functional>
-#include <limits>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/lang/model_language.h"
@@ -41,31 +37,24 @@ void applyFittedInitialValues() {
 }
 
 // The comparisons of one experiment's conditions as terms: a comparison met again at the same
-// margin (a loop's) is one term that counts them, so the terms follow the program's comparisons and
-// their margins, not how often a loop ran them.
+// margin as the last time its place ran (a loop's) is one term that counts them, so the terms follow
+// the program's comparisons and their margins, not how often a loop ran them.
 void addConditionTerms(const std::vector<FitConditionMargin>& margins) {
-  struct Key {
-    int at, kind;
-    std::uint64_t margin;
-    bool operator==(const Key& o) const { return at == o.at && kind == o.kind && margin == o.margin; }
-  };
-  struct Hash {
-    size_t operator()(const Key& k) const {
-      return std::hash<std::uint64_t>()(k.margin ^ (static_cast<std::uint64_t>(k.at) << 32) ^
-                                        static_cast<std::uint64_t>(k.kind));
-    }
-  };
-  std::unordered_map<Key, size_t, Hash> seen;
+  std::vector<size_t> last;  // per place in the program: its last term + 1, 0 for none yet
   for (const FitConditionMargin& c : margins) {
-    std::uint64_t bits = 0;
-    // Every NaN is one margin.
-    const double margin = std::isnan(c.margin) ? std::numeric_limits<double>::quiet_NaN() : c.margin;
-    std::memcpy(&bits, &margin, sizeof bits);
-    const auto [place, added] = seen.try_emplace(Key{c.at, c.kind, bits}, conditionTerms.size());
-    if (added)
-      conditionTerms.push_back({c.margin, c.kind, c.at});
-    else
-      conditionTerms[place->second].weight += 1;
+    const size_t at = static_cast<size_t>(std::max(c.at, 0));
+    if (at >= last.size()) last.resize(at + 1, 0);
+    if (last[at] != 0) {
+      FitConditionTerm& previous = conditionTerms[last[at] - 1];
+      const bool same = previous.kind == c.kind && (previous.margin == c.margin ||
+                                                    (std::isnan(previous.margin) && std::isnan(c.margin)));
+      if (same) {
+        previous.weight += 1;
+        continue;
+      }
+    }
+    conditionTerms.push_back({c.margin, c.kind, c.at});
+    last[at] = conditionTerms.size();
   }
 }
 

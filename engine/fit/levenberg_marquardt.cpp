@@ -4,11 +4,9 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-#include <unordered_map>
 
 #include "core/lang/model_symbols.h"
 #include "core/store/model_settings.h"
@@ -138,23 +136,21 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
   // that place ran before: where a parameter changes how often a loop runs, the comparisons both
   // ran still give their columns. Returns the probe's margins in the point's order (NaN where the
   // probe did not run one); `complete` when they ran the same comparisons.
-  std::unordered_map<std::uint64_t, size_t> place0;
-  {
-    std::unordered_map<int, std::uint32_t> runs;
-    for (size_t i = 0; i < termCount; ++i)
-      place0.emplace(
-          (static_cast<std::uint64_t>(static_cast<std::uint32_t>(terms0[i].at)) << 32) | runs[terms0[i].at]++,
-          i);
+  // The point's comparisons by place: the terms each place gave, in the order they ran.
+  std::vector<std::vector<size_t>> place0;
+  for (size_t i = 0; i < termCount; ++i) {
+    const size_t at = static_cast<size_t>(std::max(terms0[i].at, 0));
+    if (at >= place0.size()) place0.resize(at + 1);
+    place0[at].push_back(i);
   }
   const auto matchedMargins = [&](const std::vector<FitConditionTerm>& probe, bool& complete) {
     std::vector<double> margins(termCount, std::numeric_limits<double>::quiet_NaN());
-    std::unordered_map<int, std::uint32_t> runs;
+    std::vector<size_t> runs(place0.size(), 0);
     size_t found = 0;
     for (const FitConditionTerm& c : probe) {
-      const auto it =
-          place0.find((static_cast<std::uint64_t>(static_cast<std::uint32_t>(c.at)) << 32) | runs[c.at]++);
-      if (it == place0.end()) continue;
-      margins[it->second] = c.margin;
+      const size_t at = static_cast<size_t>(std::max(c.at, 0));
+      if (at >= place0.size() || runs[at] >= place0[at].size()) continue;
+      margins[place0[at][runs[at]++]] = c.margin;
       ++found;
     }
     complete = found == termCount && probe.size() == termCount;

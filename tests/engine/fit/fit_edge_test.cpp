@@ -47,7 +47,7 @@ class FitEdgeTest : public FitModelTest {
 // figures are SciPy's: minimize(RSS, method="SLSQP") with the constraint(s) (ftol 1e-15, the ODE case
 // in the box [0.01, 10] x [0, 10] with A(t) = c/k + (1 - c/k) e^(-kt) in closed form), confirmed by
 // Nelder-Mead on the penalised objective from there. Each method ends there with the objective to
-// 1e-6, or says that it did not converge, naming the condition on whose edge it stopped.
+// 1e-6.
 TEST_F(FitEdgeTest, ConditionsAcrossParametersEndAtTheConstrainedMinimum) {
   struct Case {
     const char* what;
@@ -59,6 +59,8 @@ TEST_F(FitEdgeTest, ConditionsAcrossParametersEndAtTheConstrainedMinimum) {
       {"b - a", false, "100000*b - 100000*a < 50000;\n", 0.6523890471},
       {"corner", false, "100000*(a + b) < 250000;\n100000*(b - a) < 50000;\n", 98.01051776},
       {"ODE pair", true, "1000*k + 1000*c < 400;\n", 0.005057180491},
+      {"three kinks within a step", false, "100000*b < 150000;\n100000*b < 150001;\n100000*b < 150002;\n",
+       20.03908647},
   };
   for (const Case& c : cases)
     for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
@@ -68,14 +70,8 @@ TEST_F(FitEdgeTest, ConditionsAcrossParametersEndAtTheConstrainedMinimum) {
       else
         line(c.conditions);
       const TaskResult result = fit(method);
-      const double objective = FitRunState.LastObjective;
-      if (result.status == TaskStatus::Done) {
-        EXPECT_NEAR(objective, c.objective, 1e-6 * c.objective) << FitRunState.EndText << "\n" << log();
-      } else {
-        EXPECT_EQ(result.status, TaskStatus::NotConverged) << FitRunState.EndText;
-        EXPECT_NE(FitRunState.EndText.find("on the edge of the fit condition"), std::string::npos)
-            << FitRunState.EndText;
-      }
+      EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText << "\n" << log();
+      EXPECT_NEAR(FitRunState.LastObjective, c.objective, 1e-6 * c.objective) << FitRunState.EndText;
     }
 }
 
@@ -154,6 +150,8 @@ TEST_F(FitEdgeTest, ConditionsCostEvaluationsOnlyWhereTheyAreActive) {
       {"line kink", true, "100000*b < 150000;\n", kFitLevenbergMarquardt, false, 2.0},
       {"line kink", true, "100000*b < 150000;\n", kFitHookeJeeves, false, 2.0},
       {"line kink, combined", true, "100000*b < 150000;\n", kFitLevenbergMarquardt, true, 6.0},
+      {"three kinks within a step", true, "100000*b < 150000;\n100000*b < 150001;\n100000*b < 150002;\n",
+       kFitLevenbergMarquardt, false, 2.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + ", " + kMethodNames[c.method]);
@@ -284,6 +282,33 @@ TEST_F(FitEdgeTest, ConditionsThatExcludeEachOtherAreSaid) {
   EXPECT_EQ(fit(kFitLevenbergMarquardt).status, TaskStatus::Failed);
   EXPECT_NE(log().find("the fit condition \"a < sqrt(-1);\" is not a finite number"), std::string::npos)
       << log();
+}
+
+// Conditions of a huge coefficient (a + b below 1e-300 or 1e-308, or below 1, their penalty up to
+// 5e307 at the start): the edge step measures each along its unit row, so that no product
+// overflows. Levenberg-Marquardt reaches SciPy's constrained minimum (SLSQP: with a + b <= 0,
+// a = -2.47679655, objective 28.19986280; with a + b <= 1, a = -1.31890181, objective 13.15955953),
+// or says that it did not converge; it never ends converged where it started.
+TEST_F(FitEdgeTest, AConditionOfAHugeCoefficientIsNoEndAtTheStart) {
+  struct Case {
+    const char* conditions;
+    double a, objective;
+  } cases[] = {
+      {"1e300*(a + b) < 1;\n", -2.47679655, 28.19986280},
+      {"1e308*(a + b) < 1;\n", -2.47679655, 28.19986280},
+      {"1e300*a + 1e300*b < 1e300;\n", -1.31890181, 13.15955953},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.conditions);
+    line(c.conditions);
+    const TaskResult result = fit(kFitLevenbergMarquardt);
+    if (result.status == TaskStatus::Done) {
+      EXPECT_NEAR(FitRunState.LastObjective, c.objective, 1e-6 * c.objective) << FitRunState.EndText;
+      EXPECT_NEAR(value("a"), c.a, 1e-6);
+    } else {
+      EXPECT_EQ(result.status, TaskStatus::NotConverged) << FitRunState.EndText;
+    }
+  }
 }
 
 }  // namespace
