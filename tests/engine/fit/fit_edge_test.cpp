@@ -311,4 +311,19 @@ TEST_F(FitEdgeTest, AConditionOfAHugeCoefficientIsNoEndAtTheStart) {
   }
 }
 
+// A condition met a number of times that a parameter sets (a loop of 1000 a turns): the probes of
+// a run the loop a different number of times, and the comparisons both ran still give their
+// columns. From (a, b) = (1, 0.5) the objective falls along the edge a + b = 1 towards a = 0,
+// where no turn runs (least there: b = x.y / x.x, objective 3.0608668); Levenberg-Marquardt does
+// not say that it converged on the edge where the objective still falls.
+TEST_F(FitEdgeTest, AConditionALoopCountsByAParameterIsNoEndWhereTheObjectiveFalls) {
+  line("i = 0;\nwhile (i < 1000*a) {\n100000*a + 100000*b < 100000;\ni = i + 1;\n}\n");
+  setTexts("A = 1;\nB = 0;\nS = 0;\na = 1;\nb = 0.5;\nv = 0;\n", "v = a + b*S;\nF[1] = 0;\nF[2] = 0;\n");
+  const TaskResult result = fit(kFitLevenbergMarquardt);
+  if (result.status == TaskStatus::Done)
+    EXPECT_LE(FitRunState.LastObjective, 3.0608668) << FitRunState.EndText;
+  else
+    EXPECT_EQ(result.status, TaskStatus::NotConverged) << FitRunState.EndText;
+}
+
 }  // namespace
