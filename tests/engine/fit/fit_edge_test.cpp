@@ -121,8 +121,9 @@ TEST_F(FitEdgeTest, HookeJeevesFromABoundEndsInsideTheBox) {
 // a fit that ends on a condition's kink takes at most twice the evaluations of the same fit
 // without it. With the combined objective (the data term weighed as the optimisation options say)
 // the conditions' margins are not all that the objective holds beside the residuals: the kink is
-// found by the search along it, which goes on only while it gains (some five times the plain fit's
-// evaluations; searching on without a gain takes thirteen).
+// found by the search along it, which goes on only while it gains what the method's convergence
+// test counts (some five times the plain fit's evaluations; going on for any lower value, however
+// small its gain, takes six).
 TEST_F(FitEdgeTest, ConditionsCostEvaluationsOnlyWhereTheyAreActive) {
   // The decay from k = 0.5, or from 0.3 near its optimum in scattered data (as the example of the
   // interval calculation starts).
@@ -149,7 +150,7 @@ TEST_F(FitEdgeTest, ConditionsCostEvaluationsOnlyWhereTheyAreActive) {
       {"decay kink", false, "10*k < 2;\n", kFitLevenbergMarquardt, false, 2.0},
       {"line kink", true, "100000*b < 150000;\n", kFitLevenbergMarquardt, false, 2.0},
       {"line kink", true, "100000*b < 150000;\n", kFitHookeJeeves, false, 2.0},
-      {"line kink, combined", true, "100000*b < 150000;\n", kFitLevenbergMarquardt, true, 6.0},
+      {"line kink, combined", true, "100000*b < 150000;\n", kFitLevenbergMarquardt, true, 5.5},
       {"three kinks within a step", true, "100000*b < 150000;\n100000*b < 150001;\n100000*b < 150002;\n",
        kFitLevenbergMarquardt, false, 2.0},
   };
