@@ -174,7 +174,7 @@ TEST_F(FitEdgeTest, ConditionsCostEvaluationsOnlyWhereTheyAreActive) {
 // The decay's model is not a number for 1 < k < 2 and the data were made with k = 1.5: from k = 3
 // the objective falls all the way to the band's edge at 2, which is no minimum. Levenberg-Marquardt
 // stops there and says so: it did not converge, at the edge of the values where the objective is
-// not a number.
+// not a number (the nested fit says the same, see its tests).
 TEST_F(FitEdgeTest, AnEdgeWhereTheModelIsNotANumberIsNoMinimum) {
   setTexts("A = 1;\nB = 0;\nk = 3;\n", "F[1] = -k*A + 0*sqrt((k - 1)*(k - 2));\nF[2] = 0;\n");
   const std::vector<double> ts = range(0.5, 0.5, 10);
