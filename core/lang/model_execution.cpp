@@ -149,7 +149,7 @@ double Execute(const Column& column) {
   };
   auto compare = [&](bool holds, double below, double top, double margin, int kind) {
     if constexpr (FitConditions) {
-      conditionMargins.push_back({margin, kind});
+      conditionMargins.push_back({margin, kind, static_cast<int>(op - ops)});
       if (!holds) {
         const double violation = std::fabs(below - top);
         if (!std::isfinite(violation) && firstNonFiniteCondition == 0)
@@ -541,4 +541,10 @@ int LastNonFiniteFitCondition() {
 
 const std::vector<FitConditionMargin>& LastFitConditionMargins() {
   return conditionMargins;
+}
+
+int FitConditionComparisonAt(int at) {
+  const Column& column = lang.columns[3];
+  if (at < 0 || static_cast<size_t>(at) >= column.run.size()) return 0;
+  return ComparisonsUpTo(column.run.data(), column.run.data() + at);
 }

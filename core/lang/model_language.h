@@ -104,11 +104,15 @@ int LastNonFiniteFitCondition();
 // One comparison of the last EvalFitConditions, in the order they ran. Its margin is how far it is
 // from failing, at most 0 where it holds: below - top for <, <= and ==, top - below for > and >=.
 // An inequality's penalty is max(0, margin), an equality's (kind 1) |margin|; != (kind 2) has none.
+// `at` is its place in the program: a loop's comparison run again has the same place.
 struct FitConditionMargin {
   double margin;
   int kind;
+  int at;
 };
 const std::vector<FitConditionMargin>& LastFitConditionMargins();
+// The comparison at place `at` of the fit-condition program, counted as written (1-based).
+int FitConditionComparisonAt(int at);
 
 // Empties the symbol table; every compiled program becomes stale. Leaves ParsePass at 2.
 void FreeModelProgram();

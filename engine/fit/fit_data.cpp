@@ -204,6 +204,14 @@ std::string fit_condition_statement(int comparison) {
       while (c[1] && c[1] != '\n') ++c;
       continue;
     }
+    // Block comments, as the scanner skips them: an unclosed one runs to the end of the text.
+    if ((c[0] == '/' && c[1] == '*') || (c[0] == '<' && c[1] == '?')) {
+      const char* close = c[0] == '/' ? "*/" : "?>";
+      const char* end = std::strstr(c + 2, close);
+      if (!end) break;
+      c = end + 1;
+      continue;
+    }
     if (*c == ';' || *c == '{' || *c == '}') {
       if (seen >= comparison) {
         blockCondition = *c == '{';

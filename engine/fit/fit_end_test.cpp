@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <string>
 #include <vector>
 
+#include "core/lang/model_language.h"
 #include "core/store/model_settings.h"
 #include "engine/fit/fit_data.h"
 #include "engine/fit/fit_objective.h"
 #include "engine/fit/fit_state.h"
+#include "engine/tasks/engine_host.h"
 #include "engine/tasks/optimization_options.h"
+#include "engine/tasks/run_control.h"
 
 namespace {
 
@@ -18,6 +22,9 @@ namespace {
 // at most this often in one fit.
 constexpr double kKinkSlopeShare = 0.1;
 constexpr double kKinkResolution = 1e-6;
+// Rows of the edge step whose directions differ by less than this share are parallel, and
+// parallel edges this share of their distance apart are the same edge.
+constexpr double kParallelRows = 1e-9;
 
 }  // namespace
 
@@ -94,7 +101,7 @@ std::string stillFalling(const FitParameterTableRecord& t, const NormalEquations
     }
     std::string edges;
     for (size_t i : step.edge) {
-      const std::string statement = fit_condition_statement(eq.terms[i].comparison);
+      const std::string statement = fit_condition_statement(FitConditionComparisonAt(eq.terms[i].at));
       if (statement.empty() || edges.find("\"" + statement + "\"") != std::string::npos) continue;
       edges += std::string(edges.empty() ? "" : ", ") + "\"" + statement + "\"";
     }
@@ -162,7 +169,7 @@ std::string stillFalling(const FitParameterTableRecord& t, const NormalEquations
   return names.empty() ? std::string(t.Names[free[0]]) : names;
 }
 
-std::string fit_first_order_test(FitRun& run, double* a, bool settle) {
+std::string fit_first_order_test(FitRun& run, double* a, bool settle, std::string* excluded) {
   const int m = run.activeCount();
   if (m == 0) return {};
   LinearModel model;
@@ -173,9 +180,63 @@ std::string fit_first_order_test(FitRun& run, double* a, bool settle) {
     if (std::isfinite(t.Steps[j])) model.resolution[j] = std::max(model.resolution[j], std::fabs(t.Steps[j]));
   const NormalEquations eq(m, model);
   std::string falling = stillFalling(t, eq, a, f);
+  if (excluded) *excluded = falling.empty() ? fit_excluding_conditions(eq) : std::string();
   double settled = f;
   if (falling.empty() && settle) fit_settle_on_bounds(run, a, settled, eq);
   return falling;
+}
+
+namespace {
+
+// The length of a condition's row over the parameters `over` (all when empty), without overflow
+// or underflow at the limits of a double.
+double rowLength(const NormalEquations& eq, size_t i, const std::vector<int>& over) {
+  double largest = 0;
+  const auto each = [&](auto f) {
+    if (over.empty())
+      for (int j = 1; j <= eq.m; ++j) f(j);
+    else
+      for (int j : over) f(j);
+  };
+  each([&](int j) { largest = std::max(largest, std::fabs(eq.term(i, j))); });
+  if (!(largest > 0) || !std::isfinite(largest)) return largest;
+  double sum = 0;
+  each([&](int j) { sum += (eq.term(i, j) / largest) * (eq.term(i, j) / largest); });
+  return largest * std::sqrt(sum);
+}
+
+}  // namespace
+
+std::string fit_excluding_conditions(const NormalEquations& eq) {
+  if (!eq.termsKnown) return {};
+  const size_t count = eq.terms.size();
+  std::vector<double> length(count, 0.0), tolerance(count, 0.0);
+  for (size_t i = 0; i < count; ++i) {
+    length[i] = rowLength(eq, i, {});
+    for (int j = 1; j <= eq.m; ++j) tolerance[i] += std::fabs(eq.term(i, j)) * eq.resolution[j];
+  }
+  // Two inequalities of opposite directions whose edges leave no room between them: the distances
+  // by which the point is beyond each, along their common normal, add up to more than 0.
+  for (size_t i = 0; i < count; ++i) {
+    if (eq.terms[i].kind != 0 || !(eq.terms[i].margin > tolerance[i]) || !(length[i] > 0) ||
+        !std::isfinite(length[i]))
+      continue;
+    for (size_t k = 0; k < count; ++k) {
+      if (k == i || eq.terms[k].kind != 0 || !(length[k] > 0) || !std::isfinite(length[k])) continue;
+      double dot = 0;
+      for (int j = 1; j <= eq.m; ++j) dot += (eq.term(i, j) / length[i]) * (eq.term(k, j) / length[k]);
+      if (!(dot < -(1 - kParallelRows))) continue;
+      const double apart = eq.terms[i].margin / length[i] + eq.terms[k].margin / length[k];
+      if (!(apart > tolerance[i] / length[i] + tolerance[k] / length[k])) continue;
+      const std::string first = fit_condition_statement(FitConditionComparisonAt(eq.terms[i].at));
+      const std::string second = fit_condition_statement(FitConditionComparisonAt(eq.terms[k].at));
+      if (first.empty() || second.empty()) return "the fit conditions exclude each other";
+      const bool inOrder = eq.terms[i].at <= eq.terms[k].at;
+      return "the fit conditions \"" + (inOrder ? first : second) + "\" and \"" + (inOrder ? second : first) +
+             "\" exclude each other";
+    }
+  }
+  return {};
 }
 
 namespace {
@@ -280,6 +341,91 @@ bool fit_kink_search(FitRun& run, double* a, double& f, const LinearModel& model
 
 namespace {
 
+// A total order on doubles in which every NaN is one value, above all others.
+bool lessThan(double x, double y) {
+  if (std::isnan(x) || std::isnan(y)) return !std::isnan(x) && std::isnan(y);
+  return x < y;
+}
+bool sameValue(double x, double y) {
+  return x == y || (std::isnan(x) && std::isnan(y));
+}
+
+}  // namespace
+
+void NormalEquations::mergeRepeatedTerms() {
+  // A comparison whose margin no parameter moves (a loop's count, in its own variables) changes
+  // nothing the linear model predicts: it is no row.
+  const auto moves = [&](size_t i) {
+    for (int j = 1; j <= m; ++j)
+      if (term(i, j) != 0) return true;
+    return false;
+  };
+  if (m > 0) {
+    size_t kept = 0;
+    for (size_t i = 0; i < terms.size(); ++i) {
+      if (!moves(i)) continue;
+      if (kept != i) {
+        terms[kept] = terms[i];
+        std::copy(termColumns.begin() + static_cast<std::ptrdiff_t>(i * m),
+                  termColumns.begin() + static_cast<std::ptrdiff_t>((i + 1) * m),
+                  termColumns.begin() + static_cast<std::ptrdiff_t>(kept * m));
+      }
+      ++kept;
+    }
+    terms.resize(kept);
+    termColumns.resize(kept * static_cast<size_t>(m));
+  }
+  const size_t count = terms.size();
+  if (count < 2 || m <= 0) return;
+  const auto less = [&](size_t i, size_t k) {
+    if (terms[i].kind != terms[k].kind) return terms[i].kind < terms[k].kind;
+    if (!sameValue(terms[i].margin, terms[k].margin)) return lessThan(terms[i].margin, terms[k].margin);
+    for (int j = 1; j <= m; ++j)
+      if (!sameValue(term(i, j), term(k, j))) return lessThan(term(i, j), term(k, j));
+    return false;
+  };
+  std::vector<size_t> order(count);
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), less);
+  // Each group is kept as its first member in the order they ran, weighed by all of them.
+  std::vector<size_t> kept;
+  std::vector<double> weight(count, 0.0);
+  for (size_t g = 0; g < count;) {
+    size_t end = g + 1;
+    while (end < count && !less(order[g], order[end])) ++end;
+    size_t first = order[g];
+    double sum = 0;
+    for (size_t k = g; k < end; ++k) {
+      first = std::min(first, order[k]);
+      sum += terms[order[k]].weight;
+    }
+    weight[first] = sum;
+    kept.push_back(first);
+    g = end;
+  }
+  if (kept.size() == count) return;
+  std::sort(kept.begin(), kept.end());
+  std::vector<FitConditionTerm> merged;
+  std::vector<double> columns;
+  merged.reserve(kept.size());
+  columns.reserve(kept.size() * static_cast<size_t>(m));
+  for (size_t i : kept) {
+    merged.push_back(terms[i]);
+    merged.back().weight = weight[i];
+    for (int j = 1; j <= m; ++j) columns.push_back(term(i, j));
+  }
+  terms = std::move(merged);
+  termColumns = std::move(columns);
+}
+
+namespace {
+
+// A long computation of the end test ends on Stop, SIGINT and SIGTERM as an evaluation does.
+bool stopRequestedNow() {
+  Host().processPendingMessages();
+  return ActiveRunControl().fitStopRequested();
+}
+
 // Directions of a scaled matrix below this share of its largest eigenvalue are not resolved.
 constexpr double kEdgeResolved = 1e-12;
 // A multiplier beyond its range by less than this share of its row's length is rounding.
@@ -337,6 +483,18 @@ EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& 
     movable.push_back(j);
     sigma[j] = H(j, j) > 0 && std::isfinite(H(j, j)) ? 1 / std::sqrt(H(j, j)) : 1.0;
   }
+  // Each comparison's row over the movable parameters scaled to unit length, its margin to the
+  // distance from its edge and its weight to its penalty's slope along the row: conditions of any
+  // size (1e300 (a + b) < 1) are judged without overflow. A row of no length stays as it is.
+  std::vector<double> rowScale(count, 1.0);
+  std::vector<char> hasLength(count, 0);
+  for (size_t i = 0; i < count; ++i) {
+    const double length = rowLength(eq, i, movable);
+    hasLength[i] = length > 0 && std::isfinite(length);
+    if (hasLength[i]) rowScale[i] = length;
+  }
+  const auto T = [&](size_t i, int j) { return eq.term(i, j) / rowScale[i]; };
+  const auto X = [&](size_t i) { return eq.terms[i].margin / rowScale[i]; };
   // Each comparison's place: 0 on its side that holds, 1 on its edge (held there), 2 beyond it (its
   // penalty rising with the margin), -2 below an equality's (falling with it). Within the
   // parameters' resolution of its edge a comparison is on it.
@@ -345,13 +503,39 @@ EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& 
     const FitConditionTerm& c = eq.terms[i];
     if (c.kind == 2) continue;
     double tolerance = 0;
-    for (int j : movable) tolerance += std::fabs(eq.term(i, j)) * eq.resolution[j];
-    if (std::fabs(c.margin) <= tolerance)
+    for (int j : movable) tolerance += std::fabs(T(i, j)) * eq.resolution[j];
+    if (std::fabs(X(i)) <= tolerance)
       state[i] = 1;
     else if (c.margin > 0)
       state[i] = 2;
     else if (c.kind == 1)
       state[i] = -2;
+  }
+  // Comparisons of one direction whose edges lie within that resolution of each other are one
+  // edge: held together at their different margins they would put the step between them. The one
+  // nearest the point is held; the others are beyond their edges or on their side that holds, and
+  // the multipliers walk the step from kink to kink.
+  {
+    std::vector<size_t> near;
+    for (size_t i = 0; i < count; ++i)
+      if (state[i] == 1) near.push_back(i);
+    for (size_t r = 0; r < near.size(); ++r) {
+      const size_t i = near[r];
+      if (state[i] != 1 || !hasLength[i]) continue;
+      for (size_t s = r + 1; s < near.size(); ++s) {
+        const size_t k = near[s];
+        if (state[k] != 1 || !hasLength[k]) continue;
+        double dot = 0;
+        for (int j : movable) dot += T(i, j) * T(k, j);
+        if (!(dot > 1 - kParallelRows)) continue;
+        const double di = X(i), dk = X(k);
+        if (std::fabs(di - dk) <= kParallelRows * std::max(std::fabs(di), std::fabs(dk))) continue;
+        const size_t other = std::fabs(dk) < std::fabs(di) ? i : k;
+        const FitConditionTerm& c = eq.terms[other];
+        state[other] = c.margin > 0 ? 2 : c.kind == 1 ? -2 : 0;
+        if (other == i) break;
+      }
+    }
   }
   // -1 held on the lower bound, +1 on the upper one.
   std::vector<int> held(static_cast<size_t>(m) + 1, 0);
@@ -365,6 +549,12 @@ EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& 
   std::vector<double> d(static_cast<size_t>(m) + 1, 0.0);
   double along = 1;
   for (int iteration = 0; iteration < most; ++iteration) {
+    if (stopRequestedNow()) {
+      // A stopped step moves nothing.
+      std::fill(d.begin(), d.end(), 0.0);
+      along = 1;
+      break;
+    }
     along = 1;
     std::fill(d.begin(), d.end(), 0.0);
     std::vector<int> vars;
@@ -378,7 +568,8 @@ EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& 
     for (int j : movable) {
       c[j] = eq.beta[j];
       for (size_t i = 0; i < count; ++i)
-        if (state[i] == 2 || state[i] == -2) c[j] -= 0.5 * (state[i] > 0 ? 1 : -1) * eq.term(i, j);
+        if (state[i] == 2 || state[i] == -2)
+          c[j] -= 0.5 * (state[i] > 0 ? 1 : -1) * eq.terms[i].weight * eq.term(i, j);
     }
     const int n = static_cast<int>(vars.size());
     std::vector<size_t> edge;
@@ -398,17 +589,19 @@ EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& 
     }
     for (int r = 0; r < e; ++r) {
       const size_t i = edge[r];
-      rhs[r] = -eq.terms[i].margin;
+      rhs[r] = -X(i);
       for (int k : movable)
-        if (held[k]) rhs[r] -= eq.term(i, k) * d[k];
-      for (int v = 0; v < n; ++v) gs[static_cast<size_t>(r) * n + v] = eq.term(i, vars[v]) * sigma[vars[v]];
+        if (held[k]) rhs[r] -= T(i, k) * d[k];
+      for (int v = 0; v < n; ++v) gs[static_cast<size_t>(r) * n + v] = T(i, vars[v]) * sigma[vars[v]];
     }
     // Onto the edges (the least change that meets them), then the damped Gauss-Newton step over the
     // directions along all of them.
     std::vector<double> u(static_cast<size_t>(n), 0.0);
     std::vector<std::vector<double>> edgeDirections;
+    // G^T G over the edges' rows G: every system below is n x n, however many edges there are.
+    std::vector<double> p(static_cast<size_t>(n) * n, 0.0);
     if (e > 0) {
-      std::vector<double> p(static_cast<size_t>(n) * n, 0.0), b(static_cast<size_t>(n), 0.0);
+      std::vector<double> b(static_cast<size_t>(n), 0.0);
       for (int v = 0; v < n; ++v) {
         for (int r = 0; r < e; ++r) b[v] += gs[static_cast<size_t>(r) * n + v] * rhs[r];
         for (int w = 0; w < n; ++w)
@@ -452,17 +645,15 @@ EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& 
       grad[v] = -2 * cs[v];
       for (int w = 0; w < n; ++w) grad[v] += 2 * hs[static_cast<size_t>(v) * n + w] * u[w];
     }
+    // The multipliers theta: the least-squares solution of G^T theta = -grad of least length,
+    // G (G^T G)^+ (-grad).
     std::vector<double> theta(static_cast<size_t>(e), 0.0);
     if (e > 0) {
-      std::vector<double> k(static_cast<size_t>(e) * e, 0.0), b(static_cast<size_t>(e), 0.0);
-      for (int r = 0; r < e; ++r) {
-        for (int v = 0; v < n; ++v) b[r] -= gs[static_cast<size_t>(r) * n + v] * grad[v];
-        for (int s = 0; s < e; ++s)
-          for (int v = 0; v < n; ++v)
-            k[static_cast<size_t>(r) * e + s] +=
-                gs[static_cast<size_t>(r) * n + v] * gs[static_cast<size_t>(s) * n + v];
-      }
-      theta = pseudoSolve(k, e, b);
+      std::vector<double> minus(static_cast<size_t>(n));
+      for (int v = 0; v < n; ++v) minus[v] = -grad[v];
+      const std::vector<double> y = pseudoSolve(p, n, minus);
+      for (int r = 0; r < e; ++r)
+        for (int v = 0; v < n; ++v) theta[r] += gs[static_cast<size_t>(r) * n + v] * y[v];
     }
     double worst = 0;
     int worstTerm = -1, worstBound = 0, worstState = 0;
@@ -471,12 +662,13 @@ EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& 
       for (int v = 0; v < n; ++v)
         length += gs[static_cast<size_t>(r) * n + v] * gs[static_cast<size_t>(r) * n + v];
       length = std::sqrt(length);
-      const double low = eq.terms[edge[r]].kind == 1 ? -1.0 : 0.0;
-      const double beyond = theta[r] > 1 ? theta[r] - 1 : theta[r] < low ? low - theta[r] : 0.0;
-      if (beyond > kMultiplierRounding && beyond * length > worst) {
+      const double high = eq.terms[edge[r]].weight * rowScale[edge[r]];
+      const double low = eq.terms[edge[r]].kind == 1 ? -high : 0.0;
+      const double beyond = theta[r] > high ? theta[r] - high : theta[r] < low ? low - theta[r] : 0.0;
+      if (beyond > kMultiplierRounding * high && beyond * length > worst) {
         worst = beyond * length;
         worstTerm = static_cast<int>(edge[r]);
-        worstState = theta[r] > 1 ? 2 : low < 0 ? -2 : 0;
+        worstState = theta[r] > high ? 2 : low < 0 ? -2 : 0;
       }
     }
     double gradScale = 0;
@@ -485,7 +677,7 @@ EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& 
       if (!held[j]) continue;
       double rho = -2 * c[j];
       for (int k : movable) rho += 2 * H(j, k) * d[k];
-      for (int r = 0; r < e; ++r) rho += theta[r] * eq.term(edge[r], j);
+      for (int r = 0; r < e; ++r) rho += theta[r] * T(edge[r], j);
       const double s = rho * sigma[j];
       const double inward = held[j] < 0 ? -s : s;  // > 0: moving inwards lowers the objective
       if (inward > kMultiplierRounding * std::max(gradScale, 1e-300) && inward > worst) {
@@ -508,8 +700,8 @@ EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& 
     for (size_t i = 0; i < count; ++i) {
       if (state[i] == 1 || eq.terms[i].kind == 2) continue;
       double moved = 0;
-      for (int j : movable) moved += eq.term(i, j) * d[j];
-      const double x = eq.terms[i].margin;
+      for (int j : movable) moved += T(i, j) * d[j];
+      const double x = X(i);
       const bool crosses = (state[i] == 0 && moved > 0 && x + moved > 0) ||
                            (state[i] == 2 && moved < 0 && x + moved < 0) ||
                            (state[i] == -2 && moved > 0 && x + moved > 0);
@@ -543,6 +735,6 @@ EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& 
   }
   for (size_t i = 0; i < count; ++i)
     if (state[i] == 1) out.edge.push_back(i);
-  out.predicted = eq.predictedReduction(out.d);
+  out.predicted = eq.predictedReduction(out.d, &out.edge);
   return out;
 }

@@ -18,7 +18,12 @@ struct FitParameterTableRecord;
 // objective, or than the solvers' resolution leaves. Makes the sensitivities at a; returns the
 // names of the parameters along which the objective still falls (empty: passed).
 // With `settle`, a passed end's parameters held on a bound are set on it (see fit_settle_on_bounds).
-std::string fit_first_order_test(FitRun& run, double* a, bool settle = false);
+// With `excluded`, a passed end also receives what fit_excluding_conditions says there.
+std::string fit_first_order_test(FitRun& run, double* a, bool settle = false,
+                                 std::string* excluded = nullptr);
+// Where the conditions' margins are known: two conditions that no values meet together (opposite
+// directions whose edges leave no room between them), named for the end's message; empty when none.
+std::string fit_excluding_conditions(const NormalEquations& eq);
 // At an end that passed the end test: the parameters within the "on a bound" tolerance of a bound
 // (by the linear model's resolutions) are set on it, the others moved by the linear model's step
 // with them held there, when the objective there is no higher; f is the objective at a and

@@ -62,6 +62,10 @@ struct NormalEquations {
   bool kinkNear = true;
   std::vector<FitConditionTerm> terms;
   std::vector<double> termColumns;
+  // A comparison met again at the same margin with the same column (a loop's, or one written
+  // twice) is one term whose weight counts them: the step's size follows the parameters, not how
+  // often the conditions repeat themselves.
+  void mergeRepeatedTerms();
   double& at(int j, int k) { return alpha[static_cast<size_t>(j) * (m + 1) + k]; }
   double term(size_t i, int j) const { return termColumns[i * m + j - 1]; }
   double at(int j, int k) const { return alpha[static_cast<size_t>(j) * (m + 1) + k]; }
@@ -76,6 +80,7 @@ struct NormalEquations {
     if (termsKnown) {
       terms = model.terms;
       termColumns = model.termColumns;
+      mergeRepeatedTerms();
     }
     const std::vector<double>& r = model.residuals;
     alpha.assign(static_cast<size_t>(m + 1) * (m + 1), 0.0);
@@ -117,7 +122,10 @@ struct NormalEquations {
   // The reduction of the objective that the linear model predicts for step d.
   // With the conditions' margins known, their penalties are taken as they are at a + d (each one's
   // margin moved linearly), kinks included.
-  double predictedReduction(const std::vector<double>& d) const {
+  // The comparisons `onEdge` (indices into terms) are those a step was made to follow: they end on
+  // their edges, however their margins round (a condition of a huge coefficient rounds to far more
+  // than the objective).
+  double predictedReduction(const std::vector<double>& d, const std::vector<size_t>* onEdge = nullptr) const {
     double linear = 0, quadratic = 0;
     for (int j = 1; j <= m; ++j) {
       linear += d[j] * (termsKnown ? beta[j] : g[j]);
@@ -128,7 +136,9 @@ struct NormalEquations {
       for (size_t i = 0; i < terms.size(); ++i) {
         double moved = terms[i].margin;
         for (int j = 1; j <= m; ++j) moved += term(i, j) * d[j];
-        penalties += termPenalty(terms[i].kind, terms[i].margin) - termPenalty(terms[i].kind, moved);
+        if (onEdge && std::find(onEdge->begin(), onEdge->end(), i) != onEdge->end()) moved = 0;
+        penalties += terms[i].weight *
+                     (termPenalty(terms[i].kind, terms[i].margin) - termPenalty(terms[i].kind, moved));
       }
     return 2 * linear - quadratic + penalties;
   }

@@ -36,6 +36,28 @@ void applyFittedInitialValues() {
   for (const auto& [name, value] : fittedInitialValues) SetVariable(name, value);
 }
 
+// The comparisons of one experiment's conditions as terms: a comparison met again at the same
+// margin as the last time its place ran (a loop's) is one term that counts them, so the terms follow
+// the program's comparisons and their margins, not how often a loop ran them.
+void addConditionTerms(const std::vector<FitConditionMargin>& margins) {
+  std::vector<size_t> last;  // per place in the program: its last term + 1, 0 for none yet
+  for (const FitConditionMargin& c : margins) {
+    const size_t at = static_cast<size_t>(std::max(c.at, 0));
+    if (at >= last.size()) last.resize(at + 1, 0);
+    if (last[at] != 0) {
+      FitConditionTerm& previous = conditionTerms[last[at] - 1];
+      const bool same = previous.kind == c.kind && (previous.margin == c.margin ||
+                                                    (std::isnan(previous.margin) && std::isnan(c.margin)));
+      if (same) {
+        previous.weight += 1;
+        continue;
+      }
+    }
+    conditionTerms.push_back({c.margin, c.kind, c.at});
+    last[at] = conditionTerms.size();
+  }
+}
+
 // Keeps the first reason why the evaluation in progress has no finite value of its own.
 void noteNotFinite(const std::string& reason) {
   if (FitRunState.NotFiniteReason.empty()) FitRunState.NotFiniteReason = reason;
@@ -340,9 +362,7 @@ double experimental_data_term(FitRun& run, const double* a, const ExperimentTerm
     if (o.fitConditions) {
       const double penalty = EvalFitConditions();
       if (!std::isfinite(penalty)) noteNotFinite(fit_condition_reason());
-      const std::vector<FitConditionMargin>& margins = LastFitConditionMargins();
-      for (size_t i = 0; i < margins.size(); ++i)
-        conditionTerms.push_back({margins[i].margin, margins[i].kind, static_cast<int>(i) + 1});
+      addConditionTerms(LastFitConditionMargins());
       term += penalty;
     }
   }

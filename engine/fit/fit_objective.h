@@ -59,11 +59,14 @@ double experimental_data_term(FitRun& run, const double* a, const ExperimentTerm
 // Why the fit conditions' last penalty is not a finite number, naming the first condition that was not.
 std::string fit_condition_reason();
 // The fit conditions' comparisons as the last fit_objective ran them, experiment after experiment:
-// each one's margin and kind (as the model language reports them) and its place in its run.
+// each one's margin and kind (as the model language reports them) and its place in the program
+// (the same for a loop's comparison each time it runs). `weight` counts the comparisons it stands
+// for once the linear model has merged those that are one edge.
 struct FitConditionTerm {
   double margin;
   int kind;
-  int comparison;
+  int at;
+  double weight = 1;
 };
 // Those who evaluate probes around a point put the point's own back.
 std::vector<FitConditionTerm>& fit_condition_terms();

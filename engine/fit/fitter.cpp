@@ -21,6 +21,7 @@
 #include "engine/fit/fit_objective.h"
 #include "engine/fit/fit_state.h"
 #include "engine/fit/fit_statistics.h"
+#include "engine/fit/fit_steps.h"
 #include "engine/fit/hooke_jeeves.h"
 #include "engine/fit/levenberg_marquardt.h"
 #include "engine/fit/nested_fit.h"
@@ -288,6 +289,31 @@ int fit_output(FitRun& run, const double* a, bool pointLines) {
 
 namespace {
 
+// The parameters at whose end point the nested search stopped at the edge of values where the
+// objective is not a number, falling towards them: a difference step to one side finds no number,
+// and the objective rises to the other side.
+std::string notANumberEdge(FitRun& run, double* a, double f) {
+  std::string edge;
+  const FitParameterTableRecord& t = run.parameters();
+  for (int j = 1; j <= run.activeCount() && !run.stopRequested(); ++j) {
+    const double keep = a[j], h = differenceStep(run, j, keep);
+    if (h == 0) continue;
+    int notANumber = 0, rising = 0;
+    for (double side : {keep + h, keep - h}) {
+      if (side < std::min(t.Lower[j], t.Upper[j]) || side > std::max(t.Lower[j], t.Upper[j])) continue;
+      a[j] = side;
+      const double there = fit_objective(run, a);
+      if (!(std::isfinite(there) && there < kFitFailurePenalty))
+        ++notANumber;
+      else if (there > f)
+        ++rising;
+    }
+    a[j] = keep;
+    if (notANumber == 1 && rising == 1) edge += std::string(edge.empty() ? "" : ", ") + t.Names[j];
+  }
+  return edge;
+}
+
 int fitWith(FitRun& run) {
   FitParameterTableRecord& t = run.inputs.fit.parameters;
   const FitterSettingsRecord& settings = run.inputs.fit.settings;
@@ -456,8 +482,12 @@ int fitWith(FitRun& run) {
   // on from its end point with Levenberg-Marquardt, which ends by the same test.
   if (settings.Method == kFitHookeJeeves && !stoppedInMethod && m > 0 && FitEndConverged(s.End) &&
       s.End != FitEnd::MinimumAchieved && !s.ZeroReached) {
-    const std::string falling = fit_first_order_test(run, a.data(), true);
-    if (falling.empty()) {
+    std::string excluded;
+    const std::string falling = fit_first_order_test(run, a.data(), true, &excluded);
+    if (falling.empty() && !excluded.empty()) {
+      DropPendingEndBox();
+      EndFit(FitEnd::Stalled, "The fit did not converge: " + excluded + ", no values meet them all");
+    } else if (falling.empty()) {
       ShowPendingEndBox();
     } else {
       DropPendingEndBox();
@@ -467,6 +497,18 @@ int fitWith(FitRun& run) {
           falling.c_str());
       s.End = FitEnd::None;
       fit_levenberg_marquardt(run, a.data());
+    }
+  } else if (settings.Method == kFitNested && !stoppedInMethod && m > 0 && FitEndConverged(s.End) &&
+             s.End != FitEnd::MinimumAchieved && !s.ZeroReached) {
+    // An edge where the objective stops being a number while it still falls towards it is no
+    // minimum, as Levenberg-Marquardt says (the nested search's initial values held at what it found).
+    const std::string edge = notANumberEdge(run, a.data(), fit_objective(run, a.data()));
+    if (edge.empty()) {
+      ShowPendingEndBox();
+    } else {
+      DropPendingEndBox();
+      EndFit(FitEnd::Stalled, "The fit did not converge: it stopped at the edge of the values of " + edge +
+                                  " where the objective is not a number, falling towards them");
     }
   } else {
     ShowPendingEndBox();

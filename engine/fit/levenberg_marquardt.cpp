@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,6 +132,30 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
                           });
   const size_t termCount = terms0.size();
   std::vector<double> termColumns(termCount * static_cast<size_t>(m), 0.0);
+  // A probe's comparisons are the point's matched by their place in the program and how often
+  // that place ran before: where a parameter changes how often a loop runs, the comparisons both
+  // ran still give their columns. Returns the probe's margins in the point's order (NaN where the
+  // probe did not run one); `complete` when they ran the same comparisons.
+  // The point's comparisons by place: the terms each place gave, in the order they ran.
+  std::vector<std::vector<size_t>> place0;
+  for (size_t i = 0; i < termCount; ++i) {
+    const size_t at = static_cast<size_t>(std::max(terms0[i].at, 0));
+    if (at >= place0.size()) place0.resize(at + 1);
+    place0[at].push_back(i);
+  }
+  const auto matchedMargins = [&](const std::vector<FitConditionTerm>& probe, bool& complete) {
+    std::vector<double> margins(termCount, std::numeric_limits<double>::quiet_NaN());
+    std::vector<size_t> runs(place0.size(), 0);
+    size_t found = 0;
+    for (const FitConditionTerm& c : probe) {
+      const size_t at = static_cast<size_t>(std::max(c.at, 0));
+      if (at >= place0.size() || runs[at] >= place0[at].size()) continue;
+      margins[place0[at][runs[at]++]] = c.margin;
+      ++found;
+    }
+    complete = found == termCount && probe.size() == termCount;
+    return margins;
+  };
   bool termsFollow = termsKnown;
   bool kinkNear = false;
   work.NoiseColumn.assign(static_cast<size_t>(m) + 1, 0);
@@ -155,17 +180,14 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
     bool kinkHere = !termsKnown;
     std::vector<double> plusMargins;
     if (termsKnown) {
-      const std::vector<FitConditionTerm>& plus = fit_condition_terms();
-      if (plus.size() != termCount) {
-        termsFollow = false;
-        kinkHere = true;
-      } else {
-        for (size_t i = 0; i < termCount; ++i) {
-          plusMargins.push_back(plus[i].margin);
-          if (terms0[i].kind == 2) continue;
-          const double reach = std::fabs(plus[i].margin - terms0[i].margin);
-          if (!(std::fabs(terms0[i].margin) > reach)) kinkHere = true;
-        }
+      bool complete = false;
+      plusMargins = matchedMargins(fit_condition_terms(), complete);
+      // A comparison that ran on one side only is a kink between them.
+      if (!complete) kinkHere = true;
+      for (size_t i = 0; i < termCount; ++i) {
+        if (terms0[i].kind == 2 || std::isnan(plusMargins[i])) continue;
+        const double reach = std::fabs(plusMargins[i] - terms0[i].margin);
+        if (!(std::fabs(terms0[i].margin) > reach)) kinkHere = true;
       }
     }
     kinkNear = kinkNear || kinkHere;
@@ -189,11 +211,16 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
     }
     const bool twoSided = central && otherSide;
     if (termsFollow && model) {
-      const std::vector<FitConditionTerm>& minus = fit_condition_terms();
-      const bool useMinus = twoSided && minus.size() == termCount;
-      for (size_t i = 0; i < termCount; ++i)
-        termColumns[i * m + j - 1] =
-            useMinus ? (plusMargins[i] - minus[i].margin) / (2 * h) : (plusMargins[i] - terms0[i].margin) / h;
+      bool complete = false;
+      const std::vector<double> minus =
+          twoSided ? matchedMargins(fit_condition_terms(), complete) : std::vector<double>();
+      for (size_t i = 0; i < termCount; ++i) {
+        const bool useMinus = twoSided && !std::isnan(minus[i]);
+        const double column =
+            useMinus ? (plusMargins[i] - minus[i]) / (2 * h) : (plusMargins[i] - terms0[i].margin) / h;
+        // A comparison the probe did not run has no column: the model takes its margin as fixed.
+        termColumns[i * m + j - 1] = std::isnan(column) && std::isnan(plusMargins[i]) ? 0.0 : column;
+      }
     }
     double effect = 0;
     for (size_t i = 0; i < points.size(); ++i) {
@@ -730,10 +757,14 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
       // A passed end within the "on a bound" tolerance of a bound ends on it.
       if (falling.empty() && !run.stopRequested()) fit_settle_on_bounds(run, a, search.f, search.eq);
       const std::string bound = boundParameters(t, search.eq, a);
+      const std::string excluded = falling.empty() ? fit_excluding_conditions(search.eq) : std::string();
       if (!falling.empty()) {
         if (converged)
           search.endWith(FitEnd::Stalled,
                          "The fit did not converge: the objective still falls along " + falling);
+      } else if (!excluded.empty()) {
+        search.endWith(FitEnd::Stalled,
+                       "The fit did not converge: " + excluded + ", no values meet them all");
       } else if (search.endsAtNotFiniteEdge()) {
         // The objective still falls towards values where it is not a number: an edge, no minimum.
         search.endWith(FitEnd::Stalled, "The fit did not converge: it stopped at the edge of the values of " +

@@ -1,12 +1,15 @@
 // Fits whose optimum lies on the edge of fit conditions that span several parameters, or on a bound:
 // both methods end at the constrained minimum, or say that they did not converge and where.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "core/util/messages.h"
 #include "core/util/text_helpers.h"
+#include "engine/fit/fit_end_test.h"
 #include "engine/fit/fit_state.h"
+#include "engine/tasks/run_control.h"
 #include "fit_fixture.h"
 
 namespace {
@@ -44,7 +47,7 @@ class FitEdgeTest : public FitModelTest {
 // figures are SciPy's: minimize(RSS, method="SLSQP") with the constraint(s) (ftol 1e-15, the ODE case
 // in the box [0.01, 10] x [0, 10] with A(t) = c/k + (1 - c/k) e^(-kt) in closed form), confirmed by
 // Nelder-Mead on the penalised objective from there. Each method ends there with the objective to
-// 1e-6, or says that it did not converge, naming the condition on whose edge it stopped.
+// 1e-6.
 TEST_F(FitEdgeTest, ConditionsAcrossParametersEndAtTheConstrainedMinimum) {
   struct Case {
     const char* what;
@@ -56,6 +59,8 @@ TEST_F(FitEdgeTest, ConditionsAcrossParametersEndAtTheConstrainedMinimum) {
       {"b - a", false, "100000*b - 100000*a < 50000;\n", 0.6523890471},
       {"corner", false, "100000*(a + b) < 250000;\n100000*(b - a) < 50000;\n", 98.01051776},
       {"ODE pair", true, "1000*k + 1000*c < 400;\n", 0.005057180491},
+      {"three kinks within a step", false, "100000*b < 150000;\n100000*b < 150001;\n100000*b < 150002;\n",
+       20.03908647},
   };
   for (const Case& c : cases)
     for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
@@ -65,14 +70,8 @@ TEST_F(FitEdgeTest, ConditionsAcrossParametersEndAtTheConstrainedMinimum) {
       else
         line(c.conditions);
       const TaskResult result = fit(method);
-      const double objective = FitRunState.LastObjective;
-      if (result.status == TaskStatus::Done) {
-        EXPECT_NEAR(objective, c.objective, 1e-6 * c.objective) << FitRunState.EndText << "\n" << log();
-      } else {
-        EXPECT_EQ(result.status, TaskStatus::NotConverged) << FitRunState.EndText;
-        EXPECT_NE(FitRunState.EndText.find("on the edge of the fit condition"), std::string::npos)
-            << FitRunState.EndText;
-      }
+      EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText << "\n" << log();
+      EXPECT_NEAR(FitRunState.LastObjective, c.objective, 1e-6 * c.objective) << FitRunState.EndText;
     }
 }
 
@@ -122,8 +121,9 @@ TEST_F(FitEdgeTest, HookeJeevesFromABoundEndsInsideTheBox) {
 // a fit that ends on a condition's kink takes at most twice the evaluations of the same fit
 // without it. With the combined objective (the data term weighed as the optimisation options say)
 // the conditions' margins are not all that the objective holds beside the residuals: the kink is
-// found by the search along it, which goes on only while it gains (some five times the plain fit's
-// evaluations; searching on without a gain takes thirteen).
+// found by the search along it, which goes on only while it gains what the method's convergence
+// test counts (some five times the plain fit's evaluations; going on for any lower value, however
+// small its gain, takes six).
 TEST_F(FitEdgeTest, ConditionsCostEvaluationsOnlyWhereTheyAreActive) {
   // The decay from k = 0.5, or from 0.3 near its optimum in scattered data (as the example of the
   // interval calculation starts).
@@ -150,7 +150,9 @@ TEST_F(FitEdgeTest, ConditionsCostEvaluationsOnlyWhereTheyAreActive) {
       {"decay kink", false, "10*k < 2;\n", kFitLevenbergMarquardt, false, 2.0},
       {"line kink", true, "100000*b < 150000;\n", kFitLevenbergMarquardt, false, 2.0},
       {"line kink", true, "100000*b < 150000;\n", kFitHookeJeeves, false, 2.0},
-      {"line kink, combined", true, "100000*b < 150000;\n", kFitLevenbergMarquardt, true, 6.0},
+      {"line kink, combined", true, "100000*b < 150000;\n", kFitLevenbergMarquardt, true, 5.5},
+      {"three kinks within a step", true, "100000*b < 150000;\n100000*b < 150001;\n100000*b < 150002;\n",
+       kFitLevenbergMarquardt, false, 2.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + ", " + kMethodNames[c.method]);
@@ -172,7 +174,7 @@ TEST_F(FitEdgeTest, ConditionsCostEvaluationsOnlyWhereTheyAreActive) {
 // The decay's model is not a number for 1 < k < 2 and the data were made with k = 1.5: from k = 3
 // the objective falls all the way to the band's edge at 2, which is no minimum. Levenberg-Marquardt
 // stops there and says so: it did not converge, at the edge of the values where the objective is
-// not a number.
+// not a number (the nested fit says the same, see its tests).
 TEST_F(FitEdgeTest, AnEdgeWhereTheModelIsNotANumberIsNoMinimum) {
   setTexts("A = 1;\nB = 0;\nk = 3;\n", "F[1] = -k*A + 0*sqrt((k - 1)*(k - 2));\nF[2] = 0;\n");
   const std::vector<double> ts = range(0.5, 0.5, 10);
@@ -183,6 +185,146 @@ TEST_F(FitEdgeTest, AnEdgeWhereTheModelIsNotANumberIsNoMinimum) {
   const TaskResult result = fit(kFitLevenbergMarquardt);
   EXPECT_EQ(result.status, TaskStatus::NotConverged) << FitRunState.EndText;
   EXPECT_NE(FitRunState.EndText.find("not a number"), std::string::npos) << FitRunState.EndText;
+}
+
+// A comparison met many times is one term of the linear model: a loop's, run again at the same
+// margin, counts its turns in one term of the objective's conditions; one written many times is one
+// row of the edge step, weighed by its copies, whose predicted reduction is that of all of them.
+// The fit ends at the constrained minimum with the evaluations of a single condition.
+TEST_F(FitEdgeTest, AConditionMetManyTimesIsOneTerm) {
+  line("100000*a + 100000*b < 100000;\n");
+  ASSERT_EQ(fit(kFitLevenbergMarquardt).status, TaskStatus::Done) << FitRunState.EndText;
+  const long single = FitRunState.ObjectiveEvaluations;
+  line("i = 0;\nwhile (i < 1000) {\n100000*a + 100000*b < 100000;\ni = i + 1;\n}\n");
+  ASSERT_EQ(fit(kFitLevenbergMarquardt).status, TaskStatus::Done) << FitRunState.EndText;
+  EXPECT_NEAR(FitRunState.LastObjective, 13.15955953, 1e-6 * 13.15955953);
+  EXPECT_LE(FitRunState.ObjectiveEvaluations, 2 * single);
+  // Beside the loop's own comparisons (i < 1000, a margin for each turn), the condition is one
+  // term.
+  const std::vector<FitConditionTerm>& terms = fit_condition_terms();
+  EXPECT_EQ(std::count_if(terms.begin(), terms.end(), [](const FitConditionTerm& c) { return c.weight > 1; }),
+            1);
+  EXPECT_EQ(
+      std::count_if(terms.begin(), terms.end(), [](const FitConditionTerm& c) { return c.weight == 1000; }),
+      1);
+
+  // The linear model of y = a + b x at (a, b) = (0, 0.5) with 2,000 copies of a + b < 1, violated
+  // by 0.5 there, and one of b < 2.
+  LinearModel model;
+  model.residuals = {1, 2};
+  model.columns = {1, 1, 1, 2};
+  model.resolution = {0, 1e-6, 1e-6};
+  model.noise = {0, 0, 0};
+  model.up = model.down = {0, 0, 0};
+  model.termsKnown = true;
+  model.kinkNear = true;
+  for (int i = 0; i < 2000; ++i) {
+    model.terms.push_back({0.5, 0, 1 + i});
+    model.termColumns.insert(model.termColumns.end(), {1.0, 1.0});
+  }
+  model.terms.push_back({-1.5, 0, 3000});
+  model.termColumns.insert(model.termColumns.end(), {0.0, 1.0});
+  const NormalEquations eq(2, model);
+  ASSERT_EQ(eq.terms.size(), 2u);
+  EXPECT_EQ(eq.terms[0].weight, 2000);
+  EXPECT_EQ(eq.terms[0].at, 1);
+  const std::vector<double> d = {0, -0.25, -0.25};
+  EXPECT_NEAR(eq.predictedReduction(d),
+              2 * (-0.25 * 3 - 0.25 * 5) - (0.0625 * 2 + 2 * 0.0625 * 3 + 0.0625 * 5) + 2000 * 0.5, 1e-9);
+}
+
+// A Stop pressed while the edge step works ends it as an evaluation ends: the step lets the
+// window's events run, and a stopped step moves nothing.
+TEST_F(FitEdgeTest, StopEndsTheEdgeStep) {
+  LinearModel model;
+  model.residuals = {1, 2};
+  model.columns = {1, 1, 1, 2};
+  model.resolution = {0, 1e-6, 1e-6};
+  model.noise = {0, 0, 0};
+  model.up = model.down = {0, 0, 0};
+  model.termsKnown = true;
+  model.kinkNear = true;
+  model.terms.push_back({0.5, 0, 1});
+  model.termColumns = {1.0, 1.0};
+  const NormalEquations eq(2, model);
+  FitParameterTableRecord t;
+  t.Lower[1] = t.Lower[2] = -10;
+  t.Upper[1] = t.Upper[2] = 10;
+  const double a[3] = {0, 0, 0.5};
+  RunControlScope scope(control);
+  const int before = host.pendingMessageCalls;
+  const EdgeStep moving = fit_edge_step(t, eq, a, 0, nullptr);
+  EXPECT_GT(host.pendingMessageCalls, before);
+  EXPECT_NE(moving.d[1], 0);
+  control.requestStop();
+  const EdgeStep stopped = fit_edge_step(t, eq, a, 0, nullptr);
+  control.clearStops();
+  EXPECT_EQ(stopped.d[1], 0);
+  EXPECT_EQ(stopped.d[2], 0);
+}
+
+// Conditions that no values meet together are said, named as written (after a loop, and past a
+// comment): neither method says that it converged. The condition whose value is not a number is
+// named past a block comment.
+TEST_F(FitEdgeTest, ConditionsThatExcludeEachOtherAreSaid) {
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
+    SCOPED_TRACE(kMethodNames[method]);
+    line(
+        "i = 0;\nwhile (i < 3) {\na > -100;\ni = i + 1;\n}\n/* b > 0; */\n"
+        "100000*a + 100000*b < 100000;\n100000*a + 100000*b > 200000;\n");
+    const TaskResult result = fit(method);
+    EXPECT_EQ(result.status, TaskStatus::NotConverged) << FitRunState.EndText;
+    EXPECT_NE(FitRunState.EndText.find("the fit conditions \"100000*a + 100000*b < 100000;\" and "
+                                       "\"100000*a + 100000*b > 200000;\" exclude each other"),
+              std::string::npos)
+        << FitRunState.EndText;
+  }
+  line("a > -100;\n/* a < 2; */\na < sqrt(-1);\n");
+  EXPECT_EQ(fit(kFitLevenbergMarquardt).status, TaskStatus::Failed);
+  EXPECT_NE(log().find("the fit condition \"a < sqrt(-1);\" is not a finite number"), std::string::npos)
+      << log();
+}
+
+// Conditions of a huge coefficient (a + b below 1e-300 or 1e-308, or below 1, their penalty up to
+// 5e307 at the start): the edge step measures each along its unit row, so that no product
+// overflows. Levenberg-Marquardt reaches SciPy's constrained minimum (SLSQP: with a + b <= 0,
+// a = -2.47679655, objective 28.19986280; with a + b <= 1, a = -1.31890181, objective 13.15955953),
+// or says that it did not converge; it never ends converged where it started.
+TEST_F(FitEdgeTest, AConditionOfAHugeCoefficientIsNoEndAtTheStart) {
+  struct Case {
+    const char* conditions;
+    double a, objective;
+  } cases[] = {
+      {"1e300*(a + b) < 1;\n", -2.47679655, 28.19986280},
+      {"1e308*(a + b) < 1;\n", -2.47679655, 28.19986280},
+      {"1e300*a + 1e300*b < 1e300;\n", -1.31890181, 13.15955953},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.conditions);
+    line(c.conditions);
+    const TaskResult result = fit(kFitLevenbergMarquardt);
+    if (result.status == TaskStatus::Done) {
+      EXPECT_NEAR(FitRunState.LastObjective, c.objective, 1e-6 * c.objective) << FitRunState.EndText;
+      EXPECT_NEAR(value("a"), c.a, 1e-6);
+    } else {
+      EXPECT_EQ(result.status, TaskStatus::NotConverged) << FitRunState.EndText;
+    }
+  }
+}
+
+// A condition met a number of times that a parameter sets (a loop of 1000 a turns): the probes of
+// a run the loop a different number of times, and the comparisons both ran still give their
+// columns. From (a, b) = (1, 0.5) the objective falls along the edge a + b = 1 towards a = 0,
+// where no turn runs (least there: b = x.y / x.x, objective 3.0608668); Levenberg-Marquardt does
+// not say that it converged on the edge where the objective still falls.
+TEST_F(FitEdgeTest, AConditionALoopCountsByAParameterIsNoEndWhereTheObjectiveFalls) {
+  line("i = 0;\nwhile (i < 1000*a) {\n100000*a + 100000*b < 100000;\ni = i + 1;\n}\n");
+  setTexts("A = 1;\nB = 0;\nS = 0;\na = 1;\nb = 0.5;\nv = 0;\n", "v = a + b*S;\nF[1] = 0;\nF[2] = 0;\n");
+  const TaskResult result = fit(kFitLevenbergMarquardt);
+  if (result.status == TaskStatus::Done)
+    EXPECT_LE(FitRunState.LastObjective, 3.0608668) << FitRunState.EndText;
+  else
+    EXPECT_EQ(result.status, TaskStatus::NotConverged) << FitRunState.EndText;
 }
 
 }  // namespace

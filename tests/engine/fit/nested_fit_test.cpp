@@ -237,4 +237,23 @@ TEST_F(NestedFitTest, IsRefusedWithNothingToVary) {
   }
 }
 
+// The decay's model is not a number for 1 < k < 2 and the data were made with k = 1.5 from A = 1:
+// from k = 3 the objective falls all the way to the band's edge at 2, which is no minimum. The
+// nested fit stops there and says so, as Levenberg-Marquardt does: it did not converge, at the edge
+// of the values where the objective is not a number.
+TEST_F(NestedFitTest, AnEdgeWhereTheModelIsNotANumberIsNoMinimum) {
+  setTexts("A = 1;\nB = 0;\nk = 3;\n", "F[1] = -k*A + 0*sqrt((k - 1)*(k - 2));\nF[2] = 0;\n");
+  setParameters({{"k", 0.01, 10.0, 0.05}});
+  setInitialValueList({"A"}, 5.0, 0.25);
+  const std::vector<double> ts = range(0.5, 0.5, 10);
+  std::vector<double> ys;
+  for (double t : ts) ys.push_back(std::strtod(FormatText("%e", std::exp(-1.5 * t)).c_str(), nullptr));
+  setExperiment(1, 1, "X[0]", "A", ts, ys);
+  OdeSettings.TimeLimit = 5.5;
+  const TaskResult result = fit(kFitNested);
+  EXPECT_EQ(result.status, TaskStatus::NotConverged) << FitRunState.EndText << log();
+  EXPECT_NE(FitRunState.EndText.find("where the objective is not a number"), std::string::npos)
+      << FitRunState.EndText;
+}
+
 }  // namespace
