@@ -325,6 +325,15 @@ int fitWith(FitRun& run) {
 
   std::vector<double> a(kTableSize, 0.0);
   GetFitParameterValues(a.data());
+  // A start outside a bound by no more than the "on a bound" tolerance (a rounding step beyond it,
+  // printed as the bound) starts on it.
+  for (int i = 1; i <= m; ++i) {
+    if (!(t.Lower[i] <= t.Upper[i])) continue;
+    if (a[i] < t.Lower[i] && t.Lower[i] - a[i] <= fit_bound_tolerance(t, i, t.Lower[i], 0))
+      a[i] = t.Lower[i];
+    else if (a[i] > t.Upper[i] && a[i] - t.Upper[i] <= fit_bound_tolerance(t, i, t.Upper[i], 0))
+      a[i] = t.Upper[i];
+  }
   run.startValues = a;
   GetAllXValues(StateX.data());
   StartX = StateX;
@@ -381,7 +390,13 @@ int fitWith(FitRun& run) {
       for (int j = 1; j <= list.Count; ++j) {
         DebugLogPrintf("%s=%e;\n", list.Names[j].c_str(), initialValues[j]);
         if (OptimizationOptions.WarnAtLimits && list.Upper[j] > list.Lower[j] &&
-            warnAtLimits(initialValues[j], list.Lower[j], list.Upper[j], t.MinimumDesired))
+            warnAtLimits(initialValues[j], list.Lower[j], list.Upper[j],
+                         std::nextafter(fit_bound_tolerance(t.MinimumDesired, list.Lower[j], list.Upper[j],
+                                                            list.Lower[j], 0),
+                                        HUGE_VAL),
+                         std::nextafter(fit_bound_tolerance(t.MinimumDesired, list.Lower[j], list.Upper[j],
+                                                            list.Upper[j], 0),
+                                        HUGE_VAL)))
           initialValueAtLimit = true;
       }
       break;
@@ -408,9 +423,7 @@ int fitWith(FitRun& run) {
   if (settings.Method == kFitHookeJeeves && !stoppedInMethod && m > 0 && FitEndConverged(s.End) &&
       s.End != FitEnd::MinimumAchieved && !s.ZeroReached) {
     const std::string falling = fit_first_order_test(run, a.data(), true);
-    if (falling.empty()) {
-      ShowPendingEndBox();
-    } else {
+    if (!falling.empty()) {
       DropPendingEndBox();
       DebugLogPrintf(
           "Hooke-Jeeves ended where the objective still falls along %s: Levenberg-Marquardt "
@@ -419,8 +432,6 @@ int fitWith(FitRun& run) {
       s.End = FitEnd::None;
       fit_levenberg_marquardt(run, a.data());
     }
-  } else {
-    ShowPendingEndBox();
   }
   // A converged end at which no parameter changes the objective beyond the solvers' resolution is
   // no minimum: the model does not see its parameters there (a rate so large that every point has
@@ -441,6 +452,8 @@ int fitWith(FitRun& run) {
              "resolution where it ended");
     }
   }
+  // A search's own end box ("OK") is shown only for an end that passed both tests above.
+  ShowPendingEndBox();
   // A stopped run says so and nothing else: every evaluation from here on would be cut short by
   // the stop, so the model takes the kept point without one, and the statistics, errors and
   // warnings are given only where the model holds a complete evaluation of that point.
@@ -505,8 +518,8 @@ int fitWith(FitRun& run) {
     // there).
     if (OptimizationOptions.WarnAtLimits &&
         warnAtLimits(v, t.Lower[i], t.Upper[i],
-                     std::nextafter(fit_bound_tolerance(t, t.Lower[i], 0), HUGE_VAL),
-                     std::nextafter(fit_bound_tolerance(t, t.Upper[i], 0), HUGE_VAL)))
+                     std::nextafter(fit_bound_tolerance(t, i, t.Lower[i], 0), HUGE_VAL),
+                     std::nextafter(fit_bound_tolerance(t, i, t.Upper[i], 0), HUGE_VAL)))
       limitReached = true;
     if (!refused && run.control().switches().transferLastPoint() && !transferValue(t.Names[i], v)) return 0;
   }
