@@ -192,6 +192,9 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
         termColumns[i * m + j - 1] =
             useMinus ? (plusMargins[i] - minus[i].margin) / (2 * h) : (plusMargins[i] - terms0[i].margin) / h;
     }
+    // The column's effect over the probe, summed as such: a column of a value near the limits of a
+    // double (sensitivities of 1e-160 or 1e160) squares to nothing or to infinity on its own.
+    const double probe = noiseProbe(run, j, keep, sizeAt[j]);
     double effect = 0;
     for (size_t i = 0; i < points.size(); ++i) {
       const int p = points[i];
@@ -201,14 +204,13 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
       if (model)
         model->columns[i * m + j - 1] = twoSided ? (leastSquaresResidual(run, p) - plusResidual[i]) / (2 * h)
                                                  : (base[i] - plusResidual[i]) / h;
-      effect += s * s;
+      effect += (s * probe) * (s * probe);
     }
     // The column is noise when a probe of the parameter's size moves the model values by no more
     // than the solvers resolve. A parameter of a small value whose effect is real but small at that
     // value (one on its way from near 0) is resolved at one of the larger sizes below; one that no
     // size within its box resolves changes nothing the solvers see (a flat end).
-    work.NoiseColumn[j] =
-        std::sqrt(effect) * noiseProbe(run, j, keep, sizeAt[j]) <= resolution * std::sqrt(valueScale) ? 1 : 0;
+    work.NoiseColumn[j] = std::sqrt(effect) <= resolution * std::sqrt(valueScale) ? 1 : 0;
     const double larger = work.NoiseColumn[j] ? largerSize(run, j, keep, sizeAt[j]) : 0.0;
     if (larger > 0) {
       sizeAt[j] = larger;
@@ -625,16 +627,17 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
       search.endWith(FitEnd::MinimumAchieved, "Levenberg-Marquardt: Minimum Achieved");
       break;
     }
+    // Sensitivities that are not numbers (columns that overflow) judge nothing, not even an end.
+    if (!search.eq.finite()) {
+      search.endWith(FitEnd::Stalled, "Levenberg-Marquardt stalled: the sensitivities are not numbers");
+      break;
+    }
     if (m == 0 || gradientVanishes(t, search.eq, a, o.GradientTolerance)) {
       search.endWith(FitEnd::Converged,
                      FormatText("Levenberg-Marquardt converged: the residuals are orthogonal "
                                 "to every sensitivity within %g",
                                 o.GradientTolerance));
       continue;
-    }
-    if (!search.eq.finite()) {
-      search.endWith(FitEnd::Stalled, "Levenberg-Marquardt stalled: the sensitivities are not numbers");
-      break;
     }
     // Marquardt's scaling: each parameter damped by its largest curvature so far, so that the
     // method behaves alike whatever the parameters' units. A column of noise (or none) has no

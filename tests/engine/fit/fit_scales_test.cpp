@@ -96,6 +96,9 @@ TEST_F(FitScalesTest, AParameterFarBelowItsOptimumIsMeasuredAtLargerSizesAndFitt
       expectRight("Ki", kInhibitionKi);
       expectObjective(kInhibitionRss);
       EXPECT_EQ(log().find("cannot determine"), std::string::npos);
+      // Once resolved, a column is damped by its own curvature, not by a placeholder kept from
+      // when it was noise.
+      EXPECT_LT(FitRunState.ObjectiveEvaluations, 2000);
     }
     {
       SCOPED_TRACE("reversible from kr = 1.45e-9");
@@ -187,6 +190,26 @@ TEST_F(FitScalesTest, ValuesAtTheEdgesOfADoublesRangeAreSearched) {
       expectRight("k", kDecayK / c.S);
       expectObjective(kDecayRss);
     }
+}
+
+TEST_F(FitScalesTest, AMinimumNearTheLimitsOfADoubleIsOne) {
+  // Started at SciPy's minimum with S = 1e-300 (k near 3e299) and S = 1e160 (k near 3e-161): the
+  // sensitivities of 1e-300 and 1e160 square to nothing or to infinity, yet k is what the
+  // objective depends on, and the end is a converged one. (Levenberg-Marquardt's normal equations
+  // hold no column of 1e160: it says so and is not run there.)
+  struct Case {
+    int method;
+    double S;
+  } cases[] = {{kFitHookeJeeves, 1e-300}, {kFitHookeJeeves, 1e160}, {kFitLevenbergMarquardt, 1e-300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(FormatText("%s with S = %g", kMethodNames[c.method], c.S));
+    decay(1.0, c.S, kDecayK / c.S);
+    setParameters({{"k", 0.01 / c.S, 5 / c.S, 0.05}});
+    const TaskResult result = fit(c.method);
+    EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText;
+    expectRight("k", kDecayK / c.S);
+    expectObjective(kDecayRss);
+  }
 }
 
 TEST_F(FitScalesTest, AFlatEndIsNoConvergedOne) {
