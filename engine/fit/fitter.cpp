@@ -111,6 +111,21 @@ bool warnAtLimits(double v, double lower, double upper, double tolerance, double
   return reached;
 }
 
+// The parameters on a bound whose columns the last sensitivities at a found the solvers' noise at
+// every size their boxes allow: a saturated model there, which may see them far from the bound.
+std::string flatOnBound(FitRun& run, const double* a) {
+  const FitParameterTableRecord& t = run.parameters();
+  const std::vector<char>& noise = run.work.NoiseColumn;
+  std::string names;
+  for (int j = 1; j <= run.activeCount() && j < static_cast<int>(noise.size()); ++j) {
+    if (!noise[j] || !(t.Lower[j] < t.Upper[j])) continue;
+    if (a[j] <= t.Lower[j] + fit_bound_tolerance(t, j, t.Lower[j], 0) ||
+        a[j] >= t.Upper[j] - fit_bound_tolerance(t, j, t.Upper[j], 0))
+      names += std::string(names.empty() ? "" : ", ") + t.Names[j];
+  }
+  return names;
+}
+
 // Says once, in the log and in a box, which parameters the last error computation could not
 // determine.
 void reportUndetermined(const FitRun& run, int m) {
@@ -450,6 +465,12 @@ int fitWith(FitRun& run) {
       EndFit(FitEnd::Stalled,
              "The fit did not converge: no parameter changes the objective beyond the solvers' "
              "resolution where it ended");
+    } else if (const std::string flat = flatOnBound(run, a.data()); !flat.empty()) {
+      DropPendingEndBox();
+      EndFit(FitEnd::Stalled,
+             "The fit did not converge: " + flat +
+                 " on a bound changes the objective by no more than the solvers' "
+                 "resolution at any size its box allows, so no minimum along it can be told");
     }
   }
   // A search's own end box ("OK") is shown only for an end that passed both tests above.

@@ -34,8 +34,8 @@ using Vec = std::vector<double>;
 // within its step of a bound it is being carried to is resolved by the bound.
 constexpr double kValueShare = 1e-6;
 constexpr double kBoxShare = 1e-6;
-// A first step that vanishes beside its value (at most kValueShare of it; one below the value's
-// last digits rounds back onto it) starts at this share of the value instead.
+// A first step that vanishes beside its value (one below the value's last digits rounds back onto
+// it) starts at this share of the value instead.
 constexpr double kFirstStepShare = 0.1;
 
 double absoluteResolution(const FitParameterTableRecord& t, int k) {
@@ -192,7 +192,7 @@ int fit_hooke_jeeves(FitRun& run, double* a, double* steps) {
           "\"Minimum Desired\" %g is coarser than the box of %s [%g, %g]: the search resolves %s to "
           "%g instead\n",
           t.MinimumDesired, t.Names[k], t.Lower[k], t.Upper[k], t.Names[k], absoluteResolution(t, k));
-    if (steps[k] != 0 && std::fabs(steps[k]) <= kValueShare * std::fabs(a[k]))
+    if (steps[k] != 0 && (a[k] + steps[k] == a[k] || a[k] - steps[k] == a[k]))
       steps[k] = std::copysign(kFirstStepShare * std::fabs(a[k]), steps[k]);
   }
   Vec b(kTableSize, 0.0);

@@ -262,7 +262,9 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
     model->terms = terms0;
     model->termColumns = std::move(termColumns);
     model->resolution.assign(static_cast<size_t>(m) + 1, 0.0);
-    for (int j = 1; j <= m; ++j) model->resolution[j] = std::fabs(differenceStep(run, j, a[j], sizeAt[j]));
+    // How near a bound counts as on it is the parameter's own resolution, whatever size its column
+    // took.
+    for (int j = 1; j <= m; ++j) model->resolution[j] = std::fabs(differenceStep(run, j, a[j]));
   }
   // Probes that a stop cut short describe no point: nothing is held.
   if (run.stopRequested()) {

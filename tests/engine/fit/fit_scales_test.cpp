@@ -80,7 +80,8 @@ constexpr double kReversibleKf = 984913.30878, kReversibleKr = 485416.956182,
 
 TEST_F(FitScalesTest, AParameterFarBelowItsOptimumIsMeasuredAtLargerSizesAndFitted) {
   // Ks and Ki of the substrate inhibition start at 0 (optima near 1e6 and 3e7, boxes to 1e8 and
-  // 3e9, search steps 0.05); kr of the reversible reaction starts at 1.45e-9 (optimum near 5e5). At
+  // 3e9, search steps 0.05); kr of the reversible reaction starts at 1.45e-9 (optimum near 5e5,
+  // search step 0.05). At
   // their own sizes their columns are only the solvers' noise: measured at the search step or a
   // share of the box they move, and every fit reaches SciPy's minimum.
   for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
@@ -103,7 +104,7 @@ TEST_F(FitScalesTest, AParameterFarBelowItsOptimumIsMeasuredAtLargerSizesAndFitt
     {
       SCOPED_TRACE("reversible from kr = 1.45e-9");
       reversible(1e6, 1.45e-9);
-      setParameters({{"kf", 0.0, 1e8, 0.05}, {"kr", 0.0, 1e8, 0.05}});
+      setParameters({{"kf", 0.0, 1e8, 1e5}, {"kr", 0.0, 1e8, 0.05}});
       const TaskResult result = fit(method);
       EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText;
       expectRight("kf", kReversibleKf);
