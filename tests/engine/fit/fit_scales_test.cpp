@@ -57,7 +57,7 @@ class FitScalesTest : public FitModelTest {
   void reversible(double kf, double kr) {
     setTexts(FormatText("A = 1;\nB = 0;\nkf = %.17g;\nkr = %.17g;\n", kf, kr),
              "F[1] = -kf*A + kr*B;\nF[2] = kf*A - kr*B;\n");
-    setExperiment(1, 1, "X[0]", "A", range(2e-7, 2e-7, 10),
+    setExperiment(1, 1, "X[0]", "A", {2e-7, 4e-7, 6e-7, 8e-7, 1e-6, 1.2e-6, 1.4e-6, 1.6e-6, 1.8e-6, 2e-6},
                   {8.296567e-01, 7.055656e-01, 6.087855e-01, 5.347050e-01, 4.854577e-01, 4.394278e-01,
                    4.109391e-01, 3.975143e-01, 3.809922e-01, 3.656888e-01});
     OdeSettings.TimeLimit = 2e-6;
