@@ -70,7 +70,7 @@ constexpr double kResolvedDirection = 1e-12;
 // within the method's resolution there of it (`resolution`: its difference step, or a search's last
 // step), which no step of the method resolves.
 bool atBoundOutward(const FitParameterTableRecord& t, double v, int j, double direction, double resolution) {
-  const double gap = fit_bound_tolerance(t, direction < 0 ? t.Lower[j] : t.Upper[j], resolution);
+  const double gap = fit_bound_tolerance(t, j, direction < 0 ? t.Lower[j] : t.Upper[j], resolution);
   return (direction < 0 && v <= t.Lower[j] + gap) || (direction > 0 && v >= t.Upper[j] - gap);
 }
 
@@ -255,11 +255,11 @@ bool fit_settle_on_bounds(FitRun& run, double* a, double& f, const NormalEquatio
   for (int j = 1; j <= m; ++j) {
     const double lower = std::min(t.Lower[j], t.Upper[j]), upper = std::max(t.Lower[j], t.Upper[j]);
     const double to = a[j] + step.d[j];
-    const double near = std::max(std::fabs(a[j]), 1.0) * 1e-12;
-    if (std::fabs(to - lower) <= near && a[j] != lower) {
+    const double resolution = static_cast<int>(eq.resolution.size()) > j ? eq.resolution[j] : 0.0;
+    if (std::fabs(to - lower) <= fit_bound_tolerance(t, j, lower, resolution) && a[j] != lower) {
       trial[j] = lower;
       onBound = true;
-    } else if (std::fabs(to - upper) <= near && a[j] != upper) {
+    } else if (std::fabs(to - upper) <= fit_bound_tolerance(t, j, upper, resolution) && a[j] != upper) {
       trial[j] = upper;
       onBound = true;
     } else {
@@ -459,8 +459,24 @@ std::vector<double> pseudoSolve(std::vector<double> s, int n, const std::vector<
 
 }  // namespace
 
-double fit_bound_tolerance(const FitParameterTableRecord& t, double bound, double resolution) {
-  return std::max({t.MinimumDesired, 1e-12 * std::max(1.0, std::fabs(bound)), resolution});
+namespace {
+// Rounding next to a bound: this share of the bound's size.
+constexpr double kBoundRounding = 1e-12;
+// "Minimum Desired" and a method's resolution make a value "on a bound" to at most this share of
+// the box's width: coarser than the box, they would make every value in it one on both bounds.
+constexpr double kBoundBoxShare = 1e-6;
+}  // namespace
+
+double fit_bound_tolerance(double minimumDesired, double lower, double upper, double bound,
+                           double resolution) {
+  const double width = std::fabs(upper - lower);
+  double coarse = std::max(minimumDesired, resolution);
+  if (std::isfinite(width)) coarse = std::min(coarse, kBoundBoxShare * width);
+  return std::max(kBoundRounding * std::fabs(bound), coarse);
+}
+
+double fit_bound_tolerance(const FitParameterTableRecord& t, int j, double bound, double resolution) {
+  return fit_bound_tolerance(t.MinimumDesired, t.Lower[j], t.Upper[j], bound, resolution);
 }
 
 EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& eq, const double* a,
@@ -540,9 +556,9 @@ EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& 
   // -1 held on the lower bound, +1 on the upper one.
   std::vector<int> held(static_cast<size_t>(m) + 1, 0);
   for (int j : movable) {
-    if (a[j] <= lower(j) + fit_bound_tolerance(t, lower(j), eq.resolution[j]))
+    if (a[j] <= lower(j) + fit_bound_tolerance(t, j, lower(j), eq.resolution[j]))
       held[j] = -1;
-    else if (a[j] >= upper(j) - fit_bound_tolerance(t, upper(j), eq.resolution[j]))
+    else if (a[j] >= upper(j) - fit_bound_tolerance(t, j, upper(j), eq.resolution[j]))
       held[j] = 1;
   }
   const int most = 20 + 4 * static_cast<int>(count + movable.size());

@@ -50,9 +50,14 @@ std::string stillFalling(const FitParameterTableRecord& t, const NormalEquations
 // The search along the penalties' kinks at an end point (see the definition).
 bool fit_kink_search(FitRun& run, double* a, double& f, const LinearModel& model, std::vector<double>& trial);
 
-// The "on a bound" tolerance of a parameter whose method resolves it to `resolution` (its difference
-// step, or a search's last step): the end test, the outward check and the warning share it.
-double fit_bound_tolerance(const FitParameterTableRecord& t, double bound, double resolution);
+// The "on a bound" tolerance of parameter j whose method resolves it to `resolution` (its difference
+// step, or a search's last step): rounding relative to the bound's size, and that resolution or
+// "Minimum Desired" up to a small share of the box's width. The end test, the settle, the outward
+// check, the start's check and every limit warning share it.
+double fit_bound_tolerance(const FitParameterTableRecord& t, int j, double bound, double resolution);
+// The same for a value of the box [lower, upper] (a fitted initial value's range).
+double fit_bound_tolerance(double minimumDesired, double lower, double upper, double bound,
+                           double resolution);
 
 // A step of the linear model with the fit conditions' margins known: over the parameters that
 // may move, onto the edges of the comparisons within their resolution of them and along those

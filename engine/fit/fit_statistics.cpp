@@ -8,6 +8,7 @@
 #include "core/store/numerical_library.h"
 #include "core/util/messages.h"
 #include "engine/fit/fit_state.h"
+#include "engine/fit/fit_steps.h"
 #include "engine/fit/fitter.h"
 #include "engine/fit/levenberg_marquardt.h"
 
@@ -29,12 +30,24 @@ void markUndetermined(FitWorkColumnsRecord& work, int m, std::vector<double>* in
                       FitRunStateRecord& s = FitRunState) {
   std::fill(s.Undetermined, s.Undetermined + kTableSize, 0);
   s.Rank = 0;
+  // Each column over its columnSize entry: the columns of values near the limits of a double
+  // (sensitivities of 1e-160 or 1e160) square to nothing or to infinity, not their shares.
+  std::vector<int> points;
+  forEachPoint([&](int p) { points.push_back(p); });
+  std::vector<double> columnSize(static_cast<size_t>(m) + 1, 0.0);
+  for (int j = 1; j <= m; ++j)
+    for (int p : points) columnSize[j] = std::max(columnSize[j], std::fabs(work.sensitivity(p, j)));
+  const auto shares = [&](int j, int k) {
+    double sum = 0;
+    for (int p : points)
+      sum += work.sensitivity(p, j) / columnSize[j] * (work.sensitivity(p, k) / columnSize[k]);
+    return sum;
+  };
   std::vector<int> moving;
   for (int j = 1; j <= m; ++j) {
-    const double d = work.m(j, j);
     // A column that is the solvers' noise is no effect of the parameter.
     const bool noise = static_cast<int>(work.NoiseColumn.size()) > j && work.NoiseColumn[j];
-    if (d > 0 && std::isfinite(d) && !noise)
+    if (columnSize[j] > 0 && std::isfinite(columnSize[j]) && !noise)
       moving.push_back(j);
     else
       s.Undetermined[j] = 1;
@@ -47,8 +60,8 @@ void markUndetermined(FitWorkColumnsRecord& work, int m, std::vector<double>* in
   for (int a = 0; a < n; ++a)
     for (int b = 0; b < n; ++b)
       scaled[static_cast<size_t>(a) * n + b] =
-          work.m(moving[a], moving[b]) /
-          (std::sqrt(work.m(moving[a], moving[a])) * std::sqrt(work.m(moving[b], moving[b])));
+          shares(moving[a], moving[b]) /
+          std::sqrt(shares(moving[a], moving[a]) * shares(moving[b], moving[b]));
   if (!std::all_of(scaled.begin(), scaled.end(), [](double v) { return std::isfinite(v); })) {
     for (int j : moving) s.Undetermined[j] = 1;
     s.ReciprocalCondition = 0;
@@ -92,6 +105,13 @@ void errorsFromM(FitRun& run, double f, int usedPoints) {
   FitRunStateRecord& s = FitRunState;
   std::vector<double> inverse(static_cast<size_t>(kSensitivityStride) * kSensitivityStride, 0.0);
   markUndetermined(run.work, m, &inverse);
+  // A parameter whose own entry of M over- or underflows (a column near the limits of a double)
+  // has no variance a double holds.
+  for (int j = 1; j <= m; ++j)
+    if (!(run.work.m(j, j) > 0 && std::isfinite(run.work.m(j, j))) && !s.Undetermined[j]) {
+      s.Undetermined[j] = 1;
+      s.ReciprocalCondition = 0;
+    }
   std::vector<int> determined;
   for (int j = 1; j <= m; ++j)
     if (!s.Undetermined[j]) determined.push_back(j);

@@ -16,26 +16,41 @@ constexpr double kDifferenceStep = 1e-4;
 // The relative resolution of model values that no solver runs: double rounding, seen through the
 // difference step.
 constexpr double kRoundingResolution = 1e-12;
+constexpr double kSolverNoiseFactor = 100;
 
 // A parameter's size, the one measure by which its difference step and the test whether its column
 // is the solvers' noise are judged: its value, so that neither a step nor a probe swamps a small
 // value in a wide box. Only at 0, where a size relative to the value vanishes, it is the start
 // value, else the parameter's search step (a typical size when that is not set), at most the box's
-// width. `asZero` measures a value as 0 is.
+// width.
 constexpr double kTypicalSize = 1;
+// The share of its box at which a column that is noise at every smaller size is probed last.
+constexpr double kBoxShare = 1e-2;
 
-double parameterSize(const FitRun& run, int j, double v, bool asZero) {
-  if (!asZero && v != 0 && std::isfinite(v)) return std::fabs(v);
-  const FitParameterTableRecord& t = run.parameters();
-  if (static_cast<int>(run.startValues.size()) > j) {
-    // A start that the "on a bound" tolerance cannot tell from 0 is no size either.
-    const double start = std::fabs(run.startValues[j]);
-    if (start > fit_bound_tolerance(t, 0.0, 0.0) && std::isfinite(start)) return start;
-  }
+double boxWidth(const FitParameterTableRecord& t, int j) {
+  return std::fabs(t.Upper[j] - t.Lower[j]);
+}
+
+// The search step as a size: a typical size when it is not set, at most the box's width.
+double stepSize(const FitParameterTableRecord& t, int j) {
   double size = std::fabs(t.Steps[j]);
   if (!(size > 0) || !std::isfinite(size)) size = kTypicalSize;
-  const double width = std::fabs(t.Upper[j] - t.Lower[j]);
+  const double width = boxWidth(t, j);
   return width > 0 && width < size ? width : size;
+}
+
+// The start value as a size, or 0 where the "on a bound" tolerance cannot tell it from 0.
+double startSize(const FitRun& run, int j) {
+  if (static_cast<int>(run.startValues.size()) <= j) return 0;
+  const double start = std::fabs(run.startValues[j]);
+  return start > fit_bound_tolerance(run.parameters(), j, 0.0, 0.0) && std::isfinite(start) ? start : 0;
+}
+
+double parameterSize(const FitRun& run, int j, double v, double size) {
+  if (size > 0) return size;
+  if (v != 0 && std::isfinite(v)) return std::fabs(v);
+  const double start = startSize(run, j);
+  return start > 0 ? start : stepSize(run.parameters(), j);
 }
 
 }  // namespace
@@ -43,9 +58,9 @@ double parameterSize(const FitRun& run, int j, double v, bool asZero) {
 // The difference step of parameter j at value v: a share of the parameter's size. It stays inside
 // the bounds: it turns inward from whichever bound is nearer than the step, and a box narrower than
 // the step takes the larger room in it. 0 when the box leaves no room: the parameter cannot move.
-double differenceStep(const FitRun& run, int j, double v, bool asZero) {
+double differenceStep(const FitRun& run, int j, double v, double size) {
   const FitParameterTableRecord& t = run.parameters();
-  double h = kDifferenceStep * parameterSize(run, j, v, asZero);
+  double h = kDifferenceStep * parameterSize(run, j, v, size);
   if (v < 0) h = -h;
   const double lower = std::min(t.Lower[j], t.Upper[j]), upper = std::max(t.Lower[j], t.Upper[j]);
   const auto inside = [&](double x) { return x >= lower && x <= upper; };
@@ -58,10 +73,27 @@ double differenceStep(const FitRun& run, int j, double v, bool asZero) {
 
 // The probe by which parameter j's column is judged noise: its size, as far as the box has room
 // for it.
-double noiseProbe(const FitRun& run, int j, double v, bool asZero) {
+double noiseProbe(const FitRun& run, int j, double v, double size) {
   const FitParameterTableRecord& t = run.parameters();
   const double room = std::max(std::max(t.Lower[j], t.Upper[j]) - v, v - std::min(t.Lower[j], t.Upper[j]));
-  return std::min(parameterSize(run, j, v, asZero), room);
+  return std::min(parameterSize(run, j, v, size), room);
+}
+
+// The next size above `size` at which a column of noise is probed again: the start value, the
+// search step and a share of the box, in growing order, none beyond the room the box leaves. 0 when
+// there is none.
+double largerSize(const FitRun& run, int j, double v, double size) {
+  const FitParameterTableRecord& t = run.parameters();
+  const double room = std::max(std::max(t.Lower[j], t.Upper[j]) - v, v - std::min(t.Lower[j], t.Upper[j]));
+  const double width = boxWidth(t, j);
+  const double sizes[] = {startSize(run, j), stepSize(t, j), std::isfinite(width) ? kBoxShare * width : 0.0};
+  const double current = std::min(parameterSize(run, j, v, size), room);
+  double next = 0;
+  for (double s : sizes) {
+    s = std::min(s, room);
+    if (s > current && std::isfinite(s) && (next == 0 || s < next)) next = s;
+  }
+  return next;
 }
 
 // The relative resolution of the model values the objective compares: the tolerance of the
@@ -79,6 +111,14 @@ double solverResolution(const FitRun& run) {
     }
   }
   return std::isfinite(tolerance) ? std::max(tolerance, kRoundingResolution) : kRoundingResolution;
+}
+
+// The relative change of the model values that the solvers' noise can make: their tolerance some
+// hundred times over (an integrator's error moves with the steps it takes), or rounding for
+// algebraic experiments.
+double solverNoise(const FitRun& run) {
+  const double resolution = solverResolution(run);
+  return resolution > kRoundingResolution ? kSolverNoiseFactor * resolution : resolution;
 }
 
 // True when the fit's objective holds terms beside the residuals (fit conditions' penalties, the

@@ -21,18 +21,25 @@ void forEachPoint(Fn fn) {
   }
 }
 
-// The difference step of parameter j at value v: a small share of its value (at 0, of its start
-// value, else of its search step or a typical size). It stays inside the bounds: it turns inward
-// from whichever bound is nearer than the step, and a box narrower than the step takes the larger
-// room in it. 0 when the box leaves no room: the parameter cannot move. With `asZero` the value is
-// measured as 0 is (one so near 0 that a share of it moves nothing the solvers resolve).
-double differenceStep(const FitRun& run, int j, double v, bool asZero = false);
-// The probe by which parameter j's column is judged noise: its value (at 0, the size its difference
-// step is a share of), as far as the box has room for it.
-double noiseProbe(const FitRun& run, int j, double v, bool asZero = false);
+// The difference step of parameter j at value v: a small share of its size, which is its value
+// (at 0, its start value, else its search step or a typical size) unless `size` is given. It stays
+// inside the bounds: it turns inward from whichever bound is nearer than the step, and a box
+// narrower than the step takes the larger room in it. 0 when the box leaves no room: the parameter
+// cannot move.
+double differenceStep(const FitRun& run, int j, double v, double size = 0);
+// The probe by which parameter j's column is judged noise: its size (as above), as far as the box
+// has room for it.
+double noiseProbe(const FitRun& run, int j, double v, double size = 0);
+// Where parameter j's column is only noise at `size` (0: its own), the next larger size at which it
+// is measured again: its start value, its search step, a share of its box, within the room the box
+// leaves; 0 when none is larger.
+double largerSize(const FitRun& run, int j, double v, double size);
 // The relative resolution of the model values the objective compares: the tolerance of the
 // solvers its experiments run, or rounding for algebraic experiments.
 double solverResolution(const FitRun& run);
+// The relative change of the model values that the solvers' noise can make: a multiple of their
+// tolerance, or rounding for algebraic experiments.
+double solverNoise(const FitRun& run);
 // True when the fit's objective holds terms beside the residuals (fit conditions' penalties, the
 // optimisation options' terms), whose slopes may differ to the two sides of a point.
 bool hasOtherTerms();

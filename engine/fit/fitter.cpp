@@ -113,6 +113,21 @@ bool warnAtLimits(double v, double lower, double upper, double tolerance, double
   return reached;
 }
 
+// The parameters on a bound whose columns the last sensitivities at a found the solvers' noise at
+// every size their boxes allow: a saturated model there, which may see them far from the bound.
+std::string flatOnBound(FitRun& run, const double* a) {
+  const FitParameterTableRecord& t = run.parameters();
+  const std::vector<char>& noise = run.work.NoiseColumn;
+  std::string names;
+  for (int j = 1; j <= run.activeCount() && j < static_cast<int>(noise.size()); ++j) {
+    if (!noise[j] || !(t.Lower[j] < t.Upper[j])) continue;
+    if (a[j] <= t.Lower[j] + fit_bound_tolerance(t, j, t.Lower[j], 0) ||
+        a[j] >= t.Upper[j] - fit_bound_tolerance(t, j, t.Upper[j], 0))
+      names += std::string(names.empty() ? "" : ", ") + t.Names[j];
+  }
+  return names;
+}
+
 // Says once, in the log and in a box, which parameters the last error computation could not
 // determine.
 void reportUndetermined(const FitRun& run, int m) {
@@ -400,6 +415,15 @@ int fitWith(FitRun& run) {
 
   std::vector<double> a(kTableSize, 0.0);
   GetFitParameterValues(a.data());
+  // A start outside a bound by no more than the "on a bound" tolerance (a rounding step beyond it,
+  // printed as the bound) starts on it.
+  for (int i = 1; i <= m; ++i) {
+    if (!(t.Lower[i] <= t.Upper[i])) continue;
+    if (a[i] < t.Lower[i] && t.Lower[i] - a[i] <= fit_bound_tolerance(t, i, t.Lower[i], 0))
+      a[i] = t.Lower[i];
+    else if (a[i] > t.Upper[i] && a[i] - t.Upper[i] <= fit_bound_tolerance(t, i, t.Upper[i], 0))
+      a[i] = t.Upper[i];
+  }
   run.startValues = a;
   GetAllXValues(StateX.data());
   StartX = StateX;
@@ -456,7 +480,13 @@ int fitWith(FitRun& run) {
       for (int j = 1; j <= list.Count; ++j) {
         DebugLogPrintf("%s=%e;\n", list.Names[j].c_str(), initialValues[j]);
         if (OptimizationOptions.WarnAtLimits && list.Upper[j] > list.Lower[j] &&
-            warnAtLimits(initialValues[j], list.Lower[j], list.Upper[j], t.MinimumDesired))
+            warnAtLimits(initialValues[j], list.Lower[j], list.Upper[j],
+                         std::nextafter(fit_bound_tolerance(t.MinimumDesired, list.Lower[j], list.Upper[j],
+                                                            list.Lower[j], 0),
+                                        HUGE_VAL),
+                         std::nextafter(fit_bound_tolerance(t.MinimumDesired, list.Lower[j], list.Upper[j],
+                                                            list.Upper[j], 0),
+                                        HUGE_VAL)))
           initialValueAtLimit = true;
       }
       break;
@@ -487,9 +517,7 @@ int fitWith(FitRun& run) {
     if (falling.empty() && !excluded.empty()) {
       DropPendingEndBox();
       EndFit(FitEnd::Stalled, "The fit did not converge: " + excluded + ", no values meet them all");
-    } else if (falling.empty()) {
-      ShowPendingEndBox();
-    } else {
+    } else if (!falling.empty()) {
       DropPendingEndBox();
       DebugLogPrintf(
           "Hooke-Jeeves ended where the objective still falls along %s: Levenberg-Marquardt "
@@ -503,15 +531,11 @@ int fitWith(FitRun& run) {
     // An edge where the objective stops being a number while it still falls towards it is no
     // minimum, as Levenberg-Marquardt says (the nested search's initial values held at what it found).
     const std::string edge = notANumberEdge(run, a.data(), fit_objective(run, a.data()));
-    if (edge.empty()) {
-      ShowPendingEndBox();
-    } else {
+    if (!edge.empty()) {
       DropPendingEndBox();
       EndFit(FitEnd::Stalled, "The fit did not converge: it stopped at the edge of the values of " + edge +
                                   " where the objective is not a number, falling towards them");
     }
-  } else {
-    ShowPendingEndBox();
   }
   // A converged end at which no parameter changes the objective beyond the solvers' resolution is
   // no minimum: the model does not see its parameters there (a rate so large that every point has
@@ -530,8 +554,16 @@ int fitWith(FitRun& run) {
       EndFit(FitEnd::Stalled,
              "The fit did not converge: no parameter changes the objective beyond the solvers' "
              "resolution where it ended");
+    } else if (const std::string flat = flatOnBound(run, a.data()); !flat.empty()) {
+      DropPendingEndBox();
+      EndFit(FitEnd::Stalled,
+             "The fit did not converge: " + flat +
+                 " on a bound changes the objective by no more than the solvers' "
+                 "resolution at any size its box allows, so no minimum along it can be told");
     }
   }
+  // A search's own end box ("OK") is shown only for an end that passed both tests above.
+  ShowPendingEndBox();
   // A stopped run says so and nothing else: every evaluation from here on would be cut short by
   // the stop, so the model takes the kept point without one, and the statistics, errors and
   // warnings are given only where the model holds a complete evaluation of that point.
@@ -596,8 +628,8 @@ int fitWith(FitRun& run) {
     // there).
     if (OptimizationOptions.WarnAtLimits &&
         warnAtLimits(v, t.Lower[i], t.Upper[i],
-                     std::nextafter(fit_bound_tolerance(t, t.Lower[i], 0), HUGE_VAL),
-                     std::nextafter(fit_bound_tolerance(t, t.Upper[i], 0), HUGE_VAL)))
+                     std::nextafter(fit_bound_tolerance(t, i, t.Lower[i], 0), HUGE_VAL),
+                     std::nextafter(fit_bound_tolerance(t, i, t.Upper[i], 0), HUGE_VAL)))
       limitReached = true;
     if (!refused && run.control().switches().transferLastPoint() && !transferValue(t.Names[i], v)) return 0;
   }

@@ -8,6 +8,7 @@
 #include "core/util/messages.h"
 #include "engine/fit/fit_messages.h"
 #include "engine/fit/fit_state.h"
+#include "engine/fit/fit_steps.h"
 #include "engine/fit/fitter.h"
 #include "engine/tasks/engine_host.h"
 #include "engine/tasks/run_control.h"
@@ -26,15 +27,35 @@ int mapped(const FitRun& run, int i) {
 using Vec = std::vector<double>;
 
 // A step is resolved when it is at most "Minimum Desired" and, for a value that is not 0, at most
-// this share of the value: the search resolves a small value in a wide box as finely as any other.
-// A value within its step of a bound it is being carried to is resolved by the bound.
+// kValueShare of the value: the search resolves a small value in a wide box as finely as any other.
+// "Minimum Desired" counts as no finer than the solvers' relative noise on the value (steps below
+// what the objective resolves of a large value find only that noise) and no coarser than
+// kBoxShare of the box (a tolerance coarser than the box would resolve nothing in it). A value
+// within its step of a bound it is being carried to is resolved by the bound.
 constexpr double kValueShare = 1e-6;
+constexpr double kBoxShare = 1e-6;
+// A first step that vanishes beside its value (one below the value's last digits rounds back onto
+// it) starts at this share of the value instead.
+constexpr double kFirstStepShare = 0.1;
+
+double absoluteResolution(const FitParameterTableRecord& t, int k) {
+  const double width = std::fabs(t.Upper[k] - t.Lower[k]);
+  return std::isfinite(width) ? std::min(t.MinimumDesired, kBoxShare * width) : t.MinimumDesired;
+}
+
+// The size below which a step of parameter k at `value` resolves nothing more.
+double stepResolution(const FitRun& run, int k, double value) {
+  const FitParameterTableRecord& t = run.parameters();
+  const double size = std::fabs(value);
+  if (value == 0 || !std::isfinite(size)) return absoluteResolution(t, k);
+  return std::min(kValueShare * size, std::max(absoluteResolution(t, k), solverNoise(run) * size));
+}
 
 bool stepResolved(const FitRun& run, int k, double value, double step) {
   const FitParameterTableRecord& t = run.parameters();
   const double size = std::fabs(step);
-  if (size > t.MinimumDesired) return false;
-  if (value == 0 || size <= kValueShare * std::fabs(value)) return true;
+  if (size <= stepResolution(run, k, value)) return true;
+  if (size > absoluteResolution(t, k)) return false;
   return value - std::min(t.Lower[k], t.Upper[k]) <= size || std::max(t.Lower[k], t.Upper[k]) - value <= size;
 }
 
@@ -113,7 +134,6 @@ int hooke_jeeves_explore(FitRun& run, const double* x, double* steps, double fx,
 int hooke_jeeves_pattern_move(FitRun& run, double* b, double* previous, double* steps, double& fb,
                               int& stalled) {
   const int m = run.activeCount(), n = totalCount(run);
-  const double minimum = run.parameters().MinimumDesired;
   const Vec saved(steps, steps + kTableSize);
   Vec trial(kTableSize, 0.0), explored(kTableSize, 0.0);
   for (;;) {
@@ -135,7 +155,7 @@ int hooke_jeeves_pattern_move(FitRun& run, double* b, double* previous, double* 
     bool close = true;
     for (int i = 1; i <= m; ++i) {
       const int k = mapped(run, i);
-      if (std::fabs(trial[k] - b[k]) > minimum) close = false;
+      if (std::fabs(trial[k] - b[k]) > stepResolution(run, k, b[k])) close = false;
     }
     if (close) {
       stalled = 1;
@@ -163,6 +183,16 @@ int fit_hooke_jeeves(FitRun& run, double* a, double* steps) {
       fit_check_start(run, a, f0)) {
     DebugLogPrintf(" Break in Output function or Zero objective function Min= %e \n", f0);
     return 1;
+  }
+  for (int i = 1; i <= m; ++i) {
+    const int k = mapped(run, i);
+    if (t.MinimumDesired >= std::fabs(t.Upper[k] - t.Lower[k]) && t.Upper[k] != t.Lower[k])
+      DebugLogPrintf(
+          "\"Minimum Desired\" %g is coarser than the box of %s [%g, %g]: the search resolves %s to "
+          "%g instead\n",
+          t.MinimumDesired, t.Names[k], t.Lower[k], t.Upper[k], t.Names[k], absoluteResolution(t, k));
+    if (steps[k] != 0 && (a[k] + steps[k] == a[k] || a[k] - steps[k] == a[k]))
+      steps[k] = std::copysign(kFirstStepShare * std::fabs(a[k]), steps[k]);
   }
   Vec b(kTableSize, 0.0);
   double fb = 0;

@@ -46,10 +46,6 @@ constexpr double kDefaultLambda = 1e-3;
 // integrator's error moves with a parameter that only changes its steps by some ten times its
 // tolerance).
 constexpr double kNoiseFactor = 100;
-// A column that a difference over this multiple of the difference step repeats to this share is the
-// parameter's effect, however small.
-constexpr double kRepeatStep = 100;
-constexpr double kRepeatedColumn = 0.1;
 // The residuals' sum of squares that the solvers' resolution leaves: this multiple of their
 // tolerance relative to the model values.
 constexpr double kResidualNoiseFactor = 10;
@@ -159,13 +155,14 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
   bool termsFollow = termsKnown;
   bool kinkNear = false;
   work.NoiseColumn.assign(static_cast<size_t>(m) + 1, 0);
-  // Parameters measured as at 0: a value that a method carried to within the "on a bound"
-  // tolerance of 0 (nearer than any step it could resolve) has a column of noise at its own size,
-  // and would stay there whatever the objective does along it.
-  std::vector<char> asZero(static_cast<size_t>(m) + 1, 0);
+  // The size each column is measured at (0: the parameter's own). A column that is only noise at
+  // its own size (a value a method carried far below where the objective sees it, next to 0 or a
+  // bound) is measured again at growing sizes, and the first that resolves it is kept: otherwise the
+  // parameter would stay there whatever the objective does along it.
+  std::vector<double> sizeAt(static_cast<size_t>(m) + 1, 0.0);
   for (int j = 1; j <= m; ++j) {
     const double keep = a[j];
-    const double h = differenceStep(run, j, keep, asZero[j]);
+    const double h = differenceStep(run, j, keep, sizeAt[j]);
     const bool kinkNearBefore = kinkNear, termsFollowBefore = termsFollow;
     if (h == 0.0) {
       // No room to probe in: the column is 0, the parameter cannot move.
@@ -222,6 +219,9 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
         termColumns[i * m + j - 1] = std::isnan(column) && std::isnan(plusMargins[i]) ? 0.0 : column;
       }
     }
+    // The column's effect over the probe, summed as such: a column of a value near the limits of a
+    // double (sensitivities of 1e-160 or 1e160) squares to nothing or to infinity on its own.
+    const double probe = noiseProbe(run, j, keep, sizeAt[j]);
     double effect = 0;
     for (size_t i = 0; i < points.size(); ++i) {
       const int p = points[i];
@@ -231,39 +231,16 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
       if (model)
         model->columns[i * m + j - 1] = twoSided ? (leastSquaresResidual(run, p) - plusResidual[i]) / (2 * h)
                                                  : (base[i] - plusResidual[i]) / h;
-      effect += s * s;
+      effect += (s * probe) * (s * probe);
     }
     // The column is noise when a probe of the parameter's size moves the model values by no more
-    // than the solvers resolve, unless a difference over a larger step, still a small share of the
-    // value, gives it again: a parameter of a small value whose effect is real but small at that
-    // value (one on its way from near 0) has a column that holds over that step, while the
-    // solvers' noise changes with the steps the integrator takes.
-    work.NoiseColumn[j] =
-        std::sqrt(effect) * noiseProbe(run, j, keep, asZero[j]) <= resolution * std::sqrt(valueScale) ? 1 : 0;
-    if (work.NoiseColumn[j] && effect > 0) {
-      const double lower = std::min(t.Lower[j], t.Upper[j]), upper = std::max(t.Lower[j], t.Upper[j]);
-      const double wide = kRepeatStep * h;
-      const double h2 = keep + wide <= upper && keep + wide >= lower   ? wide
-                        : keep - wide >= lower && keep - wide <= upper ? -wide
-                                                                       : 0.0;
-      if (h2 != 0 && keep + h2 != keep) {
-        a[j] = keep + h2;
-        fit_objective(run, a);
-        a[j] = keep;
-        double apart = 0, size = 0;
-        for (size_t i = 0; i < points.size(); ++i) {
-          const int p = points[i];
-          const double s = (plusValue[i] - work.SavedModelValue[p]) / h;
-          const double s2 = (FitResiduals.ModelValue[p] - work.SavedModelValue[p]) / h2;
-          apart += (s - s2) * (s - s2);
-          size += s * s;
-        }
-        if (apart <= kRepeatedColumn * kRepeatedColumn * size) work.NoiseColumn[j] = 0;
-      }
-    }
-    if (work.NoiseColumn[j] && !asZero[j] && keep != 0 &&
-        std::fabs(keep) <= fit_bound_tolerance(t, 0.0, 0.0)) {
-      asZero[j] = 1;
+    // than the solvers resolve. A parameter of a small value whose effect is real but small at that
+    // value (one on its way from near 0) is resolved at one of the larger sizes below; one that no
+    // size within its box resolves changes nothing the solvers see (a flat end).
+    work.NoiseColumn[j] = std::sqrt(effect) <= resolution * std::sqrt(valueScale) ? 1 : 0;
+    const double larger = work.NoiseColumn[j] ? largerSize(run, j, keep, sizeAt[j]) : 0.0;
+    if (larger > 0) {
+      sizeAt[j] = larger;
       kinkNear = kinkNearBefore;
       termsFollow = termsFollowBefore;
       --j;
@@ -312,7 +289,9 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
     model->terms = terms0;
     model->termColumns = std::move(termColumns);
     model->resolution.assign(static_cast<size_t>(m) + 1, 0.0);
-    for (int j = 1; j <= m; ++j) model->resolution[j] = std::fabs(differenceStep(run, j, a[j], asZero[j]));
+    // How near a bound counts as on it is the parameter's own resolution, whatever size its column
+    // took.
+    for (int j = 1; j <= m; ++j) model->resolution[j] = std::fabs(differenceStep(run, j, a[j]));
   }
   // Probes that a stop cut short describe no point: nothing is held.
   if (run.stopRequested()) {
@@ -507,7 +486,7 @@ struct Search {
   int m;
   double f = 0;
   double lambda = 0;
-  std::vector<double> scale, d, trial;
+  std::vector<double> scale, curvature, d, trial;
   LinearModel model;
   NormalEquations eq{0, {}};
   FitEnd end = FitEnd::None;
@@ -699,6 +678,7 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
   search.lambda = run.settings().Lambda;
   if (!(search.lambda > 0) || !std::isfinite(search.lambda)) search.lambda = kDefaultLambda;
   search.scale.assign(static_cast<size_t>(m) + 1, 0.0);
+  search.curvature.assign(static_cast<size_t>(m) + 1, 0.0);
   search.trial.assign(a, a + kTableSize);
   search.f = fit_objective(run, a);
   search.linearModel();
@@ -716,6 +696,11 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
       search.endWith(FitEnd::MinimumAchieved, "Levenberg-Marquardt: Minimum Achieved");
       break;
     }
+    // Sensitivities that are not numbers (columns that overflow) judge nothing, not even an end.
+    if (!search.eq.finite()) {
+      search.endWith(FitEnd::Stalled, "Levenberg-Marquardt stalled: the sensitivities are not numbers");
+      break;
+    }
     if (m == 0 || gradientVanishes(t, search.eq, a, o.GradientTolerance)) {
       search.endWith(FitEnd::Converged,
                      FormatText("Levenberg-Marquardt converged: the residuals are orthogonal "
@@ -723,15 +708,15 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
                                 o.GradientTolerance));
       continue;
     }
-    if (!search.eq.finite()) {
-      search.endWith(FitEnd::Stalled, "Levenberg-Marquardt stalled: the sensitivities are not numbers");
-      break;
-    }
     // Marquardt's scaling: each parameter damped by its largest curvature so far, so that the
-    // method behaves alike whatever the parameters' units.
-    for (int j = 1; j <= m; ++j) search.scale[j] = std::max(search.scale[j], search.eq.at(j, j));
-    for (int j = 1; j <= m; ++j)
-      if (search.scale[j] == 0) search.scale[j] = 1;
+    // method behaves alike whatever the parameters' units. A column of noise (or none) has no
+    // curvature to keep: a parameter not yet seen takes a unit scale only until its column is
+    // resolved, which would otherwise damp it for good.
+    for (int j = 1; j <= m; ++j) {
+      if (!search.eq.noise[j] && std::isfinite(search.eq.at(j, j)))
+        search.curvature[j] = std::max(search.curvature[j], search.eq.at(j, j));
+      search.scale[j] = search.curvature[j] > 0 ? search.curvature[j] : 1;
+    }
     search.step();
     if (search.end == FitEnd::Stopped || fit_progress_output(run, search.f, a) != 0 || run.stopRequested()) {
       logBreak(run, search.eq, a, search.f);

@@ -1,0 +1,253 @@
+// Fits whose parameters lie far from where they start or at the edges of a double's range, in boxes
+// narrower than "Minimum Desired", on a flat objective, or started a rounding step outside a
+// bound: each against SciPy's least_squares (trust region reflective, tolerances 1e-15) on the same
+// seven-digit data, by /usr/bin/python3.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/util/messages.h"
+#include "core/util/text_helpers.h"
+#include "fit_fixture.h"
+
+namespace {
+
+const char* const kMethodNames[] = {"Hooke-Jeeves", "Levenberg-Marquardt"};
+
+// A = e^(-k t) times 1 + 0.01 sin(1.7 i^2 + 0.3) at t = 1 .. 10 (k = 0.3, i = 0 .. 9), seven
+// digits: SciPy's least squares k and its residual sum of squares. With the times in units of
+// 1 / R (t = i / R) the optimum is k R and the sum the same.
+const std::vector<double> kDecayYs = {7.430075e-01, 5.538020e-01, 4.095334e-01, 3.015188e-01, 2.246904e-01,
+                                      1.637691e-01, 1.212667e-01, 9.157082e-02, 6.771295e-02, 4.967353e-02};
+constexpr double kDecayK = 0.298736741711, kDecayRss = 3.16113562991e-05;
+// The sum of squares with k = 0.2.
+constexpr double kDecayRssAt02 = 0.144685886674;
+
+class FitScalesTest : public FitModelTest {
+ protected:
+  // A' = -k S A, A(0) = 1, measured at t = i / R, i = 1 .. 10.
+  void decay(double R, double S, double start) {
+    setTexts(FormatText("A = 1;\nB = 0;\nS = %.17g;\nk = %.17g;\n", S, start), "F[1] = -k*S*A;\nF[2] = 0;\n");
+    std::vector<double> ts;
+    for (int i = 1; i <= 10; ++i) ts.push_back(i / R);
+    setExperiment(1, 1, "X[0]", "A", ts, kDecayYs);
+    OdeSettings.TimeLimit = ts.back();
+    OdeSettings.InitialStep = 0.1 / R;
+  }
+
+  // v = Vm S / (Ks + S + S^2 / Ki), written without a division by Ki (it may start at 0), at
+  // S = K 10^(-2 + 5 i / 14), i = 0 .. 14, from Vm = 1, Ks = K, Ki = 30 K.
+  void substrateInhibition(double K, double ks, double ki) {
+    setTexts(FormatText("A = 0;\nB = 0;\nS = 1;\nv = 0;\nVm = 0.5;\nKs = %.17g;\nKi = %.17g;\n", ks, ki),
+             "v = Vm*S*Ki/(Ks*Ki + S*Ki + S*S);\nF[1] = 0;\nF[2] = 0;\n");
+    const double s[] = {1.000000e-02, 2.275846e-02, 5.179475e-02, 1.178769e-01, 2.682696e-01,
+                        6.105402e-01, 1.389495e+00, 3.162278e+00, 7.196857e+00, 1.637894e+01,
+                        3.727594e+01, 8.483429e+01, 1.930698e+02, 4.393971e+02, 1.000000e+03};
+    std::vector<double> xs;
+    for (double x : s) xs.push_back(x * K);
+    setExperiment(1, 0, "S", "v", xs,
+                  {9.930217e-03, 2.245400e-02, 4.959892e-02, 1.055170e-01, 2.126010e-01, 3.727065e-01,
+                   5.607491e-01, 7.100274e-01, 7.307208e-01, 6.208512e-01, 4.433340e-01, 2.579056e-01,
+                   1.344684e-01, 6.327010e-02, 2.926274e-02});
+  }
+
+  // A <-> B at rates kf and kr, A(0) = 1, measured at t = 0.2 .. 2 microseconds.
+  void reversible(double kf, double kr) {
+    setTexts(FormatText("A = 1;\nB = 0;\nkf = %.17g;\nkr = %.17g;\n", kf, kr),
+             "F[1] = -kf*A + kr*B;\nF[2] = kf*A - kr*B;\n");
+    setExperiment(1, 1, "X[0]", "A", {2e-7, 4e-7, 6e-7, 8e-7, 1e-6, 1.2e-6, 1.4e-6, 1.6e-6, 1.8e-6, 2e-6},
+                  {8.296567e-01, 7.055656e-01, 6.087855e-01, 5.347050e-01, 4.854577e-01, 4.394278e-01,
+                   4.109391e-01, 3.975143e-01, 3.809922e-01, 3.656888e-01});
+    OdeSettings.TimeLimit = 2e-6;
+    OdeSettings.InitialStep = 2e-8;
+  }
+
+  void expectRight(const char* name, double expected) {
+    EXPECT_NEAR(value(name), expected, 1e-3 * std::fabs(expected)) << name << "\n" << log();
+  }
+  void expectObjective(double expected) {
+    EXPECT_NEAR(FitRunState.LastObjective, expected, 1e-6 * expected) << FitRunState.EndText;
+  }
+};
+
+// SciPy's minimum of the substrate-inhibition data (K = 1e6) and of the reversible reaction's.
+constexpr double kInhibitionVm = 1.01251641146, kInhibitionKs = 1030420.20987, kInhibitionKi = 29343202.9318,
+                 kInhibitionRss = 8.88290721426e-05;
+constexpr double kReversibleKf = 984913.30878, kReversibleKr = 485416.956182,
+                 kReversibleRss = 9.6276096368e-05;
+
+TEST_F(FitScalesTest, AParameterFarBelowItsOptimumIsMeasuredAtLargerSizesAndFitted) {
+  // Ks and Ki of the substrate inhibition start at 0 (optima near 1e6 and 3e7, boxes to 1e8 and
+  // 3e9, search steps 0.05); kr of the reversible reaction starts at 1.45e-9 (optimum near 5e5,
+  // search step 0.05). At
+  // their own sizes their columns are only the solvers' noise: measured at the search step or a
+  // share of the box they move, and every fit reaches SciPy's minimum.
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
+    SCOPED_TRACE(kMethodNames[method]);
+    {
+      SCOPED_TRACE("substrate inhibition from Ks = Ki = 0");
+      substrateInhibition(1e6, 0.0, 0.0);
+      setParameters({{"Vm", 0.0, 10.0, 0.05}, {"Ks", 0.0, 1e8, 0.05}, {"Ki", 0.0, 3e9, 0.05}});
+      const TaskResult result = fit(method);
+      EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText;
+      expectRight("Vm", kInhibitionVm);
+      expectRight("Ks", kInhibitionKs);
+      expectRight("Ki", kInhibitionKi);
+      expectObjective(kInhibitionRss);
+      EXPECT_EQ(log().find("cannot determine"), std::string::npos);
+      // Once resolved, a column is damped by its own curvature, not by a placeholder kept from
+      // when it was noise.
+      EXPECT_LT(FitRunState.ObjectiveEvaluations, 2000);
+    }
+    {
+      SCOPED_TRACE("reversible from kr = 1.45e-9");
+      reversible(1e6, 1.45e-9);
+      setParameters({{"kf", 0.0, 1e8, 1e5}, {"kr", 0.0, 1e8, 0.05}});
+      const TaskResult result = fit(method);
+      EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText;
+      expectRight("kf", kReversibleKf);
+      expectRight("kr", kReversibleKr);
+      expectObjective(kReversibleRss);
+      EXPECT_EQ(log().find("cannot determine"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(FitScalesTest, HookeJeevesResolvesLargeValuesToWhatTheObjectiveResolves) {
+  // The reversible reaction from the upper corner of a tight box (kf in [5e5, 2e6], kr in
+  // [2.5e5, 1e6]): steps of "Minimum Desired" (1e-9) on values near 1e6 lie below what the
+  // integrator resolves, and a search taking them follows its noise to the evaluation limit.
+  reversible(2e6, 1e6);
+  setParameters({{"kf", 5e5, 2e6, 2e5}, {"kr", 2.5e5, 1e6, 1e5}});
+  const TaskResult result = fit(kFitHookeJeeves);
+  EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText;
+  expectRight("kf", kReversibleKf);
+  expectRight("kr", kReversibleKr);
+  expectObjective(kReversibleRss);
+  EXPECT_LT(FitRunState.ObjectiveEvaluations, 5000);
+}
+
+TEST_F(FitScalesTest, OnABoundIsJudgedByTheBoxNotByMinimumDesiredAlone) {
+  // Decay rates of 3e-10 and 3e-13 whose boxes are narrower than "Minimum Desired" (1e-6, 1e-10),
+  // every optimum inside its box (one 4.5 % of its width above the lower bound): each fit reaches
+  // it, by either method, with no limit warned about, and Hooke-Jeeves says that the tolerance
+  // is coarser than the box.
+  struct Case {
+    double R, lower, upper, start, step, minimumDesired;
+  } cases[] = {
+      {1e-9, 1e-11, 5e-9, 5e-10, 5e-11, 1e-6},
+      {1e-9, 2.857e-10, 2.857e-9, 1.5e-9, 1.5e-10, 1e-6},
+      {1e-12, 1.5e-13, 6e-13, 6e-13, 6e-14, 1e-10},
+      {1e-12, 0.0, 3e-11, 0.0, 3e-14, 1e-10},
+  };
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(FormatText("%s: k in [%g, %g] from %g, Minimum Desired %g", kMethodNames[method], c.lower,
+                              c.upper, c.start, c.minimumDesired));
+      decay(c.R, 1.0, c.start);
+      setParameters({{"k", c.lower, c.upper, c.step}});
+      FitParameterTable.MinimumDesired = c.minimumDesired;
+      OptimizationOptions.WarnAtLimits = 1;
+      const TaskResult result = fit(method);
+      EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText;
+      expectRight("k", kDecayK * c.R);
+      expectObjective(kDecayRss);
+      EXPECT_EQ(log().find("seemed to reach"), std::string::npos);
+      if (method == kFitHookeJeeves) EXPECT_NE(log().find("is coarser than the box of k"), std::string::npos);
+    }
+  // Substrate inhibition at 1e-12 in tight boxes, from their upper corner.
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
+    SCOPED_TRACE(FormatText("%s: substrate inhibition at 1e-12", kMethodNames[method]));
+    substrateInhibition(1e-12, 2e-12, 6e-11);
+    setParameters({{"Vm", 0.0, 10.0, 0.05}, {"Ks", 5e-13, 2e-12, 1e-13}, {"Ki", 1.5e-11, 6e-11, 3e-12}});
+    FitParameterTable.MinimumDesired = 1e-10;
+    OptimizationOptions.WarnAtLimits = 1;
+    const TaskResult result = fit(method);
+    EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText;
+    expectRight("Vm", kInhibitionVm);
+    expectRight("Ks", kInhibitionKs * 1e-18);
+    expectRight("Ki", kInhibitionKi * 1e-18);
+    expectObjective(kInhibitionRss);
+    EXPECT_EQ(log().find("seemed to reach"), std::string::npos);
+  }
+}
+
+TEST_F(FitScalesTest, ValuesAtTheEdgesOfADoublesRangeAreSearched) {
+  // A' = -k S A with S = 1e-100 and k from 5e99 (box [1e98, 5e100], search step 0.05), and with
+  // S = 1e100 and k from 5e-101: a step of 0.05 rounds back onto 5e99 and swamps 5e-101, yet
+  // Hooke-Jeeves must not end where it started.
+  struct Case {
+    double S;
+  } cases[] = {{1e-100}, {1e100}};
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(FormatText("%s with S = %g", kMethodNames[method], c.S));
+      decay(1.0, c.S, 0.5 / c.S);
+      setParameters({{"k", 0.01 / c.S, 5 / c.S, 0.05}});
+      const TaskResult result = fit(method);
+      EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText;
+      expectRight("k", kDecayK / c.S);
+      expectObjective(kDecayRss);
+    }
+}
+
+TEST_F(FitScalesTest, AMinimumNearTheLimitsOfADoubleIsOne) {
+  // Started at SciPy's minimum with S = 1e-300 (k near 3e299) and S = 1e160 (k near 3e-161): the
+  // sensitivities of 1e-300 and 1e160 square to nothing or to infinity, yet k is what the
+  // objective depends on, and the end is a converged one. (Levenberg-Marquardt's normal equations
+  // hold no column of 1e160: it says so and is not run there.)
+  struct Case {
+    int method;
+    double S;
+  } cases[] = {{kFitHookeJeeves, 1e-300}, {kFitHookeJeeves, 1e160}, {kFitLevenbergMarquardt, 1e-300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(FormatText("%s with S = %g", kMethodNames[c.method], c.S));
+    decay(1.0, c.S, kDecayK / c.S);
+    setParameters({{"k", 0.01 / c.S, 5 / c.S, 0.05}});
+    const TaskResult result = fit(c.method);
+    EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText;
+    expectRight("k", kDecayK / c.S);
+    expectObjective(kDecayRss);
+  }
+}
+
+TEST_F(FitScalesTest, AFlatEndIsNoConvergedOne) {
+  // A' = -k A measured at t = 1000 .. 10000 with k started on its upper bound 1: the model is 0 at
+  // every point and no size of k within the box changes that, so neither method may call the
+  // start a minimum.
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
+    SCOPED_TRACE(kMethodNames[method]);
+    decay(1e-3, 1.0, 1.0);
+    setParameters({{"k", 0.0, 1.0, 0.05}});
+    const TaskResult result = fit(method);
+    EXPECT_EQ(result.status, TaskStatus::NotConverged) << FitRunState.EndText;
+    EXPECT_NE(FitRunState.EndText.find("no parameter changes the objective"), std::string::npos)
+        << FitRunState.EndText;
+    EXPECT_EQ(log().find("Fitting: OK"), std::string::npos) << log();
+  }
+}
+
+TEST_F(FitScalesTest, AStartARoundingStepOutsideABoundStartsOnIt) {
+  // k in [0.01, 5] from the double just below 0.01, and in [0.01, 0.2] from the one just above
+  // 0.2 (the optimum lies beyond it): both print as their bound and start there.
+  struct Case {
+    double upper, start, k, rss;
+  } cases[] = {
+      {5.0, std::nextafter(0.01, 0.0), kDecayK, kDecayRss},
+      {0.2, std::nextafter(0.2, 1.0), 0.2, kDecayRssAt02},
+  };
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(FormatText("%s in [0.01, %g] from %.17g", kMethodNames[method], c.upper, c.start));
+      decay(1.0, 1.0, c.start);
+      setParameters({{"k", 0.01, c.upper, 0.05}});
+      const TaskResult result = fit(method);
+      EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText;
+      expectRight("k", c.k);
+      expectObjective(c.rss);
+    }
+}
+
+}  // namespace
