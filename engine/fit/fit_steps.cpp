@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/store/model_settings.h"
-#include "engine/fit/fit_end_test.h"
+#include "engine/fit/fit_end_checks.h"
 #include "engine/fit/fit_state.h"
 #include "engine/fit/fitter.h"
 #include "engine/tasks/optimization_options.h"

@@ -16,7 +16,7 @@
 #include "core/util/model_names.h"
 #include "core/util/numeric_compare.h"
 #include "engine/fit/fit_data.h"
-#include "engine/fit/fit_end_test.h"
+#include "engine/fit/fit_end_checks.h"
 #include "engine/fit/fit_messages.h"
 #include "engine/fit/fit_objective.h"
 #include "engine/fit/fit_state.h"

@@ -12,7 +12,7 @@
 #include "core/store/model_settings.h"
 #include "core/store/numerical_library.h"
 #include "core/util/messages.h"
-#include "engine/fit/fit_end_test.h"
+#include "engine/fit/fit_end_checks.h"
 #include "engine/fit/fit_linear_model.h"
 #include "engine/fit/fit_objective.h"
 #include "engine/fit/fit_state.h"

@@ -7,7 +7,7 @@
 
 #include "core/util/messages.h"
 #include "core/util/text_helpers.h"
-#include "engine/fit/fit_end_test.h"
+#include "engine/fit/fit_end_checks.h"
 #include "engine/fit/fit_state.h"
 #include "engine/tasks/run_control.h"
 #include "fit_fixture.h"

@@ -1,4 +1,4 @@
-#include "engine/fit/fit_end_test.h"
+#include "engine/fit/fit_end_checks.h"
 
 #include <algorithm>
 #include <cmath>
