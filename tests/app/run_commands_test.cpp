@@ -45,6 +45,7 @@
 #include "core/store/model_store.h"
 #include "elements/elements_hooks.h"
 #include "engine/bifurcation/linlbf.h"
+#include "engine/fit/fitter.h"
 #include "engine/continuation/continuation.h"
 #include "engine/ode/ode_driver.h"
 #include "engine/tasks/headless_run.h"
@@ -614,6 +615,42 @@ TEST_F(RunCommandsTest, AComputedOrStateParameterAndABadSecondBifurcationParamet
   QTRY_VERIFY_WITH_TIMEOUT(!w.CommandRunning(), 60000);
   EXPECT_TRUE(dialogs.messages.empty()) << texts()[0];
   EXPECT_GT(program.Windows().allTables->Chart(5).totalPoints(), 0);
+}
+
+// A fit that fails (its start lies outside its box) closes in the window's log with the code of a
+// failed run, the one vlmrun exits with for the same files, not with the 0 of a model run that went
+// well or never ran.
+TEST_F(RunCommandsTest, AFailedFitClosesWithTheCodeVlmrunEndsTheSameFilesWith) {
+  copyExample("decay_fit.dat");
+  const std::string path = copyExample("decay_fit.vmr");
+  std::string text = testenv::ReadFile(path);
+  for (size_t at; (at = text.find("\nk = 0.5;")) != std::string::npos;) text.replace(at, 9, "\nk = 7;");
+  testenv::WriteFile(path, text);
+  const std::string closing = "Fitting Failed: Last call exit code=6 \n";
+  std::ostringstream out, err;
+  {
+    ElementsModelData modelData(PrivateTempFolder(), DefaultTaskFolders());
+    SetModelDataHooks(&modelData);
+    RegisterOdeSolvers();
+    RegisterFittingSolver();
+    EXPECT_EQ(RunVlmrun({path, "--task", "fit"}, out, err), kVlmrunFailed) << out.str() << err.str();
+    ModelOpen = 0;
+    FreeModelStore();
+    SetModelDataHooks(nullptr);
+    ResetModelSettings();
+  }
+  EXPECT_NE(out.str().find(closing), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("the start value of k lies outside its bounds"), std::string::npos) << out.str();
+
+  TfrmMain& w = startWith(path);
+  w.View().setActivePage(kPageFitter);
+  click("BitBtn20");
+  QTRY_VERIFY_WITH_TIMEOUT(!w.CommandRunning(), 60000);
+  const std::string log = MessageLogText();
+  EXPECT_NE(log.find("the start value of k lies outside its bounds"), std::string::npos) << log;
+  EXPECT_NE(log.find(closing), std::string::npos) << log;
+  EXPECT_EQ(log.find("Last call exit code=0"), std::string::npos) << log;
+  expectIdle();
 }
 
 TEST_F(RunCommandsTest, CommandsWithoutAModelOrSolverSaySo) {
