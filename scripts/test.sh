@@ -13,7 +13,8 @@ chmod 700 "$runtime"
 x_server=
 tests=
 end_children() {
-  if [[ -n "$tests" ]]; then kill "$tests" 2>/dev/null || true; wait "$tests" 2>/dev/null || true; fi
+  # ctest leaves its running tests behind when it is killed: the whole group of them is ended.
+  if [[ -n "$tests" ]]; then kill -TERM -- -"$tests" 2>/dev/null || true; wait "$tests" 2>/dev/null || true; fi
   if [[ -n "$x_server" ]]; then kill "$x_server" 2>/dev/null || true; wait "$x_server" 2>/dev/null || true; fi
   rm -rf "$runtime"
 }
@@ -41,7 +42,8 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 [[ $(cat "$runtime/display") == *[0-9] ]] || { echo "Xvfb named no display" >&2; exit 1; }
-DISPLAY=":$(cat "$runtime/display")" ctest --test-dir build --output-on-failure -j "$jobs" --timeout 900 &
+# In a process group of its own (setsid runs it in place, as a background job leads no group).
+DISPLAY=":$(cat "$runtime/display")" setsid ctest --test-dir build --output-on-failure -j "$jobs" --timeout 900 &
 tests=$!
 wait "$tests"
 tests=
