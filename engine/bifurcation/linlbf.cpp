@@ -333,15 +333,19 @@ int linlbf_main(const RunInputs& inputs, RunControl& control) {
     return finish();
   }
   // A name the model lacks (or a function's, or none) would read as 0 and take the curve's writes
-  // into a variable of its own: the first free parameter and the continuation parameter, whose
-  // range ends the curve, are refused with their fields. The first is judged first: an empty
-  // continuation field follows it, and then only the first field holds the name. (The model file
-  // keeps as many parameter names as the fit has parameters, so the second one is not judged here.)
-  const std::string firstName = LanguageSource().BifurcationParameterName(1);
-  std::string refusal =
-      ParameterFieldRefusal(firstName.c_str(), kFirstBifurcationParameterCaption, kBifurcationPageCaption);
+  // into a variable of its own, and one the right-hand sides compute or one of the state X[1..N]
+  // would be written over at every evaluation: the free parameters (the second only on a curve of
+  // two) and the continuation parameter, whose range ends the curve, are refused with their fields.
+  // The first is judged first: an empty continuation field follows it, and then only the first
+  // field holds the name.
+  std::string refusal;
+  for (int k = 1; k <= d.NP && refusal.empty(); ++k)
+    refusal =
+        ParameterFieldRefusal(LanguageSource().BifurcationParameterName(k).c_str(),
+                              k == 1 ? kFirstBifurcationParameterCaption : kSecondBifurcationParameterCaption,
+                              kBifurcationPageCaption, N);
   if (refusal.empty())
-    refusal = ParameterFieldRefusal(c.ParameterName, kContinuationParameterCaption, kImplicitPageCaption);
+    refusal = ParameterFieldRefusal(c.ParameterName, kContinuationParameterCaption, kImplicitPageCaption, N);
   if (!refusal.empty()) {
     result = -2;
     abortReason = refusal;

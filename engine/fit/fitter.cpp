@@ -28,6 +28,7 @@
 #include "engine/fit/profile_intervals.h"
 #include "engine/ode/fit_hooks.h"
 #include "engine/tasks/engine_host.h"
+#include "engine/tasks/headless_run.h"
 #include "engine/tasks/initial_value_fit_list.h"
 #include "engine/tasks/optimization_options.h"
 #include "engine/tasks/output_path.h"
@@ -605,11 +606,13 @@ int fitWith(FitRun& run) {
   fittedDegreesOfFreedom = s.UsedPoints - determined;
   fittedEvaluated = !stopped || evaluatedHere;
 
-  // A stopped or failed fit did not finish: its closing line says so too.
+  // A stopped or failed fit did not finish: its closing line says so too. A failed fit ends with
+  // the code of a failed run, the one vlmrun exits with, not that of its last model run, which
+  // went well or never ran (a start outside the box): the window shows this line for the same run.
   DebugLogPrintf(stopped   ? "Fitting Stopped: Last call exit code=%d \n"
                  : refused ? "Fitting Failed: Last call exit code=%d \n"
                            : "Fitting Finished: Last call exit code=%d \n",
-                 s.LastExitCode);
+                 refused && !stopped ? static_cast<int>(kVlmrunFailed) : s.LastExitCode);
   if (!stopped || evaluatedHere) {
     log_objective_components();
     if (settings.UseExperimentalData && !refused) logStatistics(m, determined);

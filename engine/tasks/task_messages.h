@@ -33,10 +33,23 @@ inline constexpr const char* kUnknownParameterFormat =
 inline constexpr const char* kEmptyParameterFormat =
     "\"%s\" names no variable of the model; nothing was run (set the field on the %s page).";
 
+// A parameter field of a solver page that names a variable the right-hand sides compute: the
+// field's caption, the name, the page.
+inline constexpr const char* kComputedParameterFormat =
+    "\"%s\" names %s, which the model's right-hand sides compute; nothing was run (set the field on "
+    "the %s page).";
+
+// A parameter field of a solver page that names one of the run's state variables: the field's
+// caption, the name, its entry, the page.
+inline constexpr const char* kStateParameterFormat =
+    "\"%s\" names %s, the state variable X[%d], which the run sets itself; nothing was run (set the "
+    "field on the %s page).";
+
 // The parameter fields' captions and their pages.
 inline constexpr const char* kContinuationParameterCaption = "Parameter for continuation";
 inline constexpr const char* kExplicitParameterCaption = "Parameter to change";
 inline constexpr const char* kFirstBifurcationParameterCaption = "Parameter 1";
+inline constexpr const char* kSecondBifurcationParameterCaption = "Parameter 2";
 inline constexpr const char* kImplicitPageCaption = "Implicit Solver";
 inline constexpr const char* kExplicitPageCaption = "Explicit Solver";
 inline constexpr const char* kBifurcationPageCaption = "Bifurcation";

@@ -186,8 +186,9 @@ bool runSolver(RunControl& control, SolverId id, TaskResult& result) {
 // of the model. It is refused before it starts, naming the field that holds the name (a name typed
 // for the model opened before keeps its field). Called after the passes, when the model's
 // variables are registered.
-bool refusedParameter(const char* name, const char* caption, const char* page, TaskResult& result) {
-  const std::string text = ParameterFieldRefusal(name, caption, page);
+bool refusedParameter(const char* name, const char* caption, const char* page, int unknowns,
+                      TaskResult& result) {
+  const std::string text = ParameterFieldRefusal(name, caption, page, unknowns);
   if (text.empty()) return false;
   LogPrintf("%s\n", text.c_str());
   ErrorBox(text.c_str());
@@ -321,11 +322,55 @@ TaskResult run_ode_task(RunControl& control) {
   return result;
 }
 
-std::string ParameterFieldRefusal(const char* name, const char* caption, const char* page) {
+namespace {
+
+// The entry i of X (1..unknowns) that the name stands for, as X[i] itself or as the compound
+// variable linked to it; 0 when it stands for none.
+int unknownEntryOf(std::string_view name, int unknowns) {
+  const ModelReferenceTables& refs = ModelReferences();
+  const int last = std::min(unknowns, kModelTableLast);
+  for (int i = 1; i <= last; ++i) {
+    if (refs.X[i] && refs.X[i]->name == name) return i;
+    if (i <= refs.compoundCount && refs.compound[i] && refs.compound[i]->name == name) return i;
+  }
+  return 0;
+}
+
+// Whether the compiled right-hand sides store into the name, or into the X entry or compound
+// variable it is linked with (a store into one writes both).
+bool computedByRightHandSides(std::string_view name) {
+  const ModelInstruction* code = ParserCodeColumn(static_cast<int>(ModelPass::RightHandSides));
+  if (!code) return false;
+  const ModelReferenceTables& refs = ModelReferences();
+  std::string_view twin;
+  const int compounds = std::min(refs.compoundCount, kModelTableLast);
+  for (int i = 1; i <= compounds && twin.empty(); ++i) {
+    if (!refs.X[i] || !refs.compound[i] || refs.compound[i]->name.empty()) continue;
+    if (refs.X[i]->name == name) twin = refs.compound[i]->name;
+    if (refs.compound[i]->name == name) twin = refs.X[i]->name;
+  }
+  for (int row = 0; row < kParserCodeRows && code[row].opcode != model_token::End; ++row) {
+    const ModelInstruction& c = code[row];
+    if (c.opcode == model_token::STORE && c.symbol &&
+        (c.symbol->name == name || (!twin.empty() && c.symbol->name == twin)))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string ParameterFieldRefusal(const char* name, const char* caption, const char* page, int unknowns) {
   if (IsBlank(name)) return FormatText(kEmptyParameterFormat, caption, page);
   const ModelSymbol* symbol = ModelSymbolTable().Find(name);
-  if (symbol && symbol->kind == model_token::VAR) return {};
-  return FormatText(kUnknownParameterFormat, caption, name, page);
+  if (!symbol || symbol->kind != model_token::VAR)
+    return FormatText(kUnknownParameterFormat, caption, name, page);
+  // The run writes its unknowns and the model writes what it computes over any value the run gives
+  // the parameter: the curve would follow nothing, or meet a singular system at once.
+  if (const int entry = unknownEntryOf(name, unknowns))
+    return FormatText(kStateParameterFormat, caption, name, entry, page);
+  if (computedByRightHandSides(name)) return FormatText(kComputedParameterFormat, caption, name, page);
+  return {};
 }
 
 TaskResult run_implicit_task(RunControl& control) {
@@ -351,8 +396,9 @@ TaskResult run_implicit_task(RunControl& control) {
     armSolver(control, false);
     RunSystemDimension = ContinuationSettings.SystemDimension;
     const RunInputs inputs = memberInputs(member, members);
+    // The unknowns are X[1..n-1]; X[n] is the parameter.
     if (refusedParameter(inputs.continuation.ParameterName, kContinuationParameterCaption,
-                         kImplicitPageCaption, result))
+                         kImplicitPageCaption, inputs.continuation.SystemDimension - 1, result))
       break;
     bool goOn;
     {
@@ -386,8 +432,10 @@ TaskResult run_explicit_task(RunControl& control) {
     }
     armSolver(control, false);
     const RunInputs inputs = memberInputs(member, members);
+    // The sweep's state is X[0..c-1] and X[c] its parameter, c the larger of n and the index.
+    const int swept = std::max(inputs.continuation.SystemDimension, inputs.continuation.ExplicitIndex);
     if (refusedParameter(inputs.continuation.ExplicitParameterName, kExplicitParameterCaption,
-                         kExplicitPageCaption, result))
+                         kExplicitPageCaption, swept - 1, result))
       break;
     bool goOn;
     {

@@ -28,9 +28,10 @@ int compile_model_texts(RunControl& control);
 int set_experiment_parameters(int experiment);
 
 // Why a solver page's parameter field (caption, on page) cannot name the run's parameter: it is
-// empty, or its name is no variable of the model (unknown, or a function's); empty when it can.
-// Asked once the model's variables are registered.
-std::string ParameterFieldRefusal(const char* name, const char* caption, const char* page);
+// empty, its name is no variable of the model (unknown, or a function's), the right-hand sides
+// compute it, or it is one of the run's unknowns X[1..unknowns] (or the compound linked to one);
+// empty when it can. Asked once the right-hand sides are compiled.
+std::string ParameterFieldRefusal(const char* name, const char* caption, const char* page, int unknowns);
 
 TaskResult run_ode_task(RunControl& control);
 TaskResult run_implicit_task(RunControl& control);

@@ -45,6 +45,7 @@
 #include "core/store/model_store.h"
 #include "elements/elements_hooks.h"
 #include "engine/bifurcation/linlbf.h"
+#include "engine/fit/fitter.h"
 #include "engine/continuation/continuation.h"
 #include "engine/ode/ode_driver.h"
 #include "engine/tasks/headless_run.h"
@@ -547,6 +548,109 @@ TEST_F(RunCommandsTest, AnEmptyParameterFieldOrAFunctionsNameIsRefusedNamingItsF
     EXPECT_EQ(program.Windows().allTables->Chart(c.chart).totalPoints(), 0);
     expectIdle();
   }
+}
+
+// A parameter field that names a variable the right-hand sides compute, or a state variable the
+// run sets itself, is refused before the run with its field, and so is a bifurcation's "Parameter 2"
+// on a curve of two parameters like "Parameter 1": unknown, empty or computed. Nothing is plotted.
+TEST_F(RunCommandsTest, AComputedOrStateParameterAndABadSecondBifurcationParameterAreRefused) {
+  TfrmMain& w = startWith(copyExample("schlogl.vmr"));
+  struct Case {
+    const char* page;
+    const char* field;
+    const char* name;
+    const char* button;
+    int chart;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {kPageImplicit, "Edit9", "V[1]", "BitBtn21", 3,
+       "\"Parameter for continuation\" names V[1], which the model's right-hand sides compute; nothing "
+       "was run (set the field on the Implicit Solver page)."},
+      {kPageImplicit, "Edit9", "x", "BitBtn21", 3,
+       "\"Parameter for continuation\" names x, the state variable X[1], which the run sets itself; "
+       "nothing was run (set the field on the Implicit Solver page)."},
+      {kPageExplicit, "Edit52", "F[1]", "BitBtn23", 2,
+       "\"Parameter to change\" names F[1], which the model's right-hand sides compute; nothing was run "
+       "(set the field on the Explicit Solver page)."},
+      {kPageExplicit, "Edit52", "x", "BitBtn23", 2,
+       "\"Parameter to change\" names x, the state variable X[1], which the run sets itself; nothing was "
+       "run (set the field on the Explicit Solver page)."},
+      // From here on brusselator, whose Hopf curve frees "Parameter 2".
+      {kPageBifurcation, "Edit45", "k44", "BitBtn22", 5,
+       "\"Parameter 2\" names k44, which is not a variable of the model; nothing was run (set the field "
+       "on the Bifurcation page)."},
+      {kPageBifurcation, "Edit45", "", "BitBtn22", 5,
+       "\"Parameter 2\" names no variable of the model; nothing was run (set the field on the "
+       "Bifurcation page)."},
+      {kPageBifurcation, "Edit45", "V[2]", "BitBtn22", 5,
+       "\"Parameter 2\" names V[2], which the model's right-hand sides compute; nothing was run (set the "
+       "field on the Bifurcation page)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.button) + " '" + c.name + "'");
+    if (std::strcmp(c.page, kPageBifurcation) == 0 &&
+        ModelFilePath.find("brusselator") == std::string::npos) {
+      dialogs.messageAnswers.push_back(MsgNo);  // schlogl is not saved
+      dialogs.fileAnswers.push_back(copyExample("brusselator.vmr"));
+      action("Open1")->trigger();
+      ASSERT_NE(ModelFilePath.find("brusselator.vmr"), std::string::npos);
+      // The continuation field keeps schlogl's x over Open: emptied, it follows "Parameter 1".
+      typeInto(kPageImplicit, "Edit9", "");
+    }
+    typeInto(c.page, c.field, c.name);
+    w.View().setActivePage(c.page);
+    dialogs.messages.clear();
+    click(c.button);
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs.messages.size(), size_t(1), 10000);
+    EXPECT_EQ(texts()[0], c.refusal);
+    EXPECT_NE(std::string(MessageLogText()).find(c.refusal), std::string::npos) << MessageLogText();
+    EXPECT_EQ(program.Windows().allTables->Chart(c.chart).totalPoints(), 0);
+    expectIdle();
+  }
+  // The names the example gives run.
+  typeInto(kPageBifurcation, "Edit45", "A");
+  dialogs.messages.clear();
+  click("BitBtn22");
+  QTRY_VERIFY_WITH_TIMEOUT(!w.CommandRunning(), 60000);
+  EXPECT_TRUE(dialogs.messages.empty()) << texts()[0];
+  EXPECT_GT(program.Windows().allTables->Chart(5).totalPoints(), 0);
+}
+
+// A fit that fails (its start lies outside its box) closes in the window's log with the code of a
+// failed run, the one vlmrun exits with for the same files, not with the 0 of a model run that went
+// well or never ran.
+TEST_F(RunCommandsTest, AFailedFitClosesWithTheCodeVlmrunEndsTheSameFilesWith) {
+  copyExample("decay_fit.dat");
+  const std::string path = copyExample("decay_fit.vmr");
+  std::string text = testenv::ReadFile(path);
+  for (size_t at; (at = text.find("\nk = 0.5;")) != std::string::npos;) text.replace(at, 9, "\nk = 7;");
+  testenv::WriteFile(path, text);
+  const std::string closing = "Fitting Failed: Last call exit code=6 \n";
+  std::ostringstream out, err;
+  {
+    ElementsModelData modelData(PrivateTempFolder(), DefaultTaskFolders());
+    SetModelDataHooks(&modelData);
+    RegisterOdeSolvers();
+    RegisterFittingSolver();
+    EXPECT_EQ(RunVlmrun({path, "--task", "fit"}, out, err), kVlmrunFailed) << out.str() << err.str();
+    ModelOpen = 0;
+    FreeModelStore();
+    SetModelDataHooks(nullptr);
+    ResetModelSettings();
+  }
+  EXPECT_NE(out.str().find(closing), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("the start value of k lies outside its bounds"), std::string::npos) << out.str();
+
+  TfrmMain& w = startWith(path);
+  w.View().setActivePage(kPageFitter);
+  click("BitBtn20");
+  QTRY_VERIFY_WITH_TIMEOUT(!w.CommandRunning(), 60000);
+  const std::string log = MessageLogText();
+  EXPECT_NE(log.find("the start value of k lies outside its bounds"), std::string::npos) << log;
+  EXPECT_NE(log.find(closing), std::string::npos) << log;
+  EXPECT_EQ(log.find("Last call exit code=0"), std::string::npos) << log;
+  expectIdle();
 }
 
 TEST_F(RunCommandsTest, CommandsWithoutAModelOrSolverSaySo) {

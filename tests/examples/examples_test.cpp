@@ -132,8 +132,9 @@ TEST_F(ExamplesTest, SchloglSteadyStatesFoldTwiceWhereTheCubicHasADoubleRoot) {
 }
 
 // A parameter field that names no variable (empty, as the model file leaves it, a function's name
-// or a name the model lacks) is refused before the run with its own field; a bifurcation whose
-// empty continuation field follows "Parameter 1" names "Parameter 1".
+// or a name the model lacks), a variable the right-hand sides compute or a state variable of the
+// run is refused before the run with its own field; a bifurcation whose empty continuation field
+// follows "Parameter 1" names "Parameter 1", and a curve of two parameters judges "Parameter 2".
 TEST_F(ExamplesTest, AParameterFieldNamingNoVariableIsRefusedWithItsField) {
   struct Case {
     const char* model;
@@ -155,6 +156,31 @@ TEST_F(ExamplesTest, AParameterFieldNamingNoVariableIsRefusedWithItsField) {
       {"brusselator.vmr", "bifurcation", "Parameter 1=k44",
        "\"Parameter 1\" names k44, which is not a variable of the model; nothing was run (set the field "
        "on the Bifurcation page)."},
+      {"brusselator.vmr", "bifurcation", "Parameter 2=k44",
+       "\"Parameter 2\" names k44, which is not a variable of the model; nothing was run (set the field "
+       "on the Bifurcation page)."},
+      {"brusselator.vmr", "bifurcation", "Parameter 2=",
+       "\"Parameter 2\" names no variable of the model; nothing was run (set the field on the "
+       "Bifurcation page)."},
+      {"brusselator.vmr", "bifurcation", "Parameter 2=V[2]",
+       "\"Parameter 2\" names V[2], which the model's right-hand sides compute; nothing was run"},
+      {"brusselator.vmr", "bifurcation", "Parameter 1=y",
+       "\"Parameter 1\" names y, the state variable X[2], which the run sets itself; nothing was run"},
+      {"schlogl.vmr", "implicit", "Parameter for continuation=V[1]",
+       "\"Parameter for continuation\" names V[1], which the model's right-hand sides compute; nothing "
+       "was run (set the field on the Implicit Solver page)."},
+      {"schlogl.vmr", "implicit", "Parameter for continuation=F[1]",
+       "\"Parameter for continuation\" names F[1], which the model's right-hand sides compute"},
+      {"schlogl.vmr", "implicit", "Parameter for continuation=x",
+       "\"Parameter for continuation\" names x, the state variable X[1], which the run sets itself; "
+       "nothing was run (set the field on the Implicit Solver page)."},
+      {"schlogl.vmr", "implicit", "Parameter for continuation=X[1]",
+       "\"Parameter for continuation\" names X[1], the state variable X[1], which the run sets itself"},
+      {"schlogl.vmr", "explicit", "Parameter to change=V[1]",
+       "\"Parameter to change\" names V[1], which the model's right-hand sides compute; nothing was run "
+       "(set the field on the Explicit Solver page)."},
+      {"schlogl.vmr", "explicit", "Parameter to change=x",
+       "\"Parameter to change\" names x, the state variable X[1], which the run sets itself"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.task) + " " + (c.control ? c.control : "(empty)"));

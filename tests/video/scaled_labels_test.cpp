@@ -16,8 +16,12 @@
 #include <QProcess>
 #include <QScreen>
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -259,10 +263,20 @@ TEST_F(ScaledLabelsTest, LabelsOfFramesSmallerThanTheCanvasTakeTheFramesScaleAft
 
 // The test above on screens of 1600 x 1000 (pollu at 0.585, the large network at 0.283) and
 // 1024 x 768 (0.449 and 0.218): each run in a process of its own on an X server of that size.
+// The X server and the run end with this process however it ends (a test runner's TERM, a kill):
+// the kernel signals them when it goes. A parent gone before the child asked is seen at once.
+void EndWithParent(QProcess& process) {
+  const pid_t parent = getpid();
+  process.setChildProcessModifier([parent] {
+    if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) _exit(127);
+  });
+}
+
 TEST(ScaledLabelsScreens, LabelsOfScaledFramesTakeTheFramesScaleOnOtherScreens) {
   for (const char* size : {"1600x1000x24", "1024x768x24"}) {
     SCOPED_TRACE(size);
     QProcess server;
+    EndWithParent(server);
     // The server chooses a free display and writes its number to its output.
     server.start("Xvfb", {"-displayfd", "1", "-screen", "0", size, "-nolisten", "tcp", "-noreset"});
     ASSERT_TRUE(server.waitForStarted(10000)) << server.errorString().toStdString();
@@ -273,6 +287,7 @@ TEST(ScaledLabelsScreens, LabelsOfScaledFramesTakeTheFramesScaleOnOtherScreens) 
     display.trimmed().toInt(&number);
     ASSERT_TRUE(number) << display.toStdString();
     QProcess run;
+    EndWithParent(run);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", ":" + QString::fromLatin1(display.trimmed()));
     run.setProcessEnvironment(environment);

@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <set>
@@ -235,6 +237,8 @@ TEST_F(VlmrunProgramTest, SigtermStopsABifurcationInTheJacobianAtItsStart) {
     Store().BifurcationData->IKR = 3;
     CopyToField(ModelOptions.BifurcationParameterNames[1], "p");
     CopyToField(ModelOptions.BifurcationParameterNames[2], "q");
+    // The model file keeps as many bifurcation names as the fit has parameters: two, for q.
+    FitParameterTable.Count = std::max<int32_t>(FitParameterTable.Count, 2);
     CopyToField(ContinuationSettings.ParameterName, "p");
     ModelOptions.OdeDimension = n;
     SetLongBifurcationPage(n);
@@ -314,6 +318,8 @@ TEST_F(VlmrunProgramTest, APrintedLogKeepsTheLinesTheFullLogRefuses) {
               Store().BifurcationData->IKR = 2;
               CopyToField(ModelOptions.BifurcationParameterNames[1], "b");
               CopyToField(ModelOptions.BifurcationParameterNames[2], "a");
+              // The model file keeps as many bifurcation names as the fit has parameters: two, for a.
+              FitParameterTable.Count = std::max<int32_t>(FitParameterTable.Count, 2);
               BifurcationPageSettings.SystemDimension = 2;
               BifurcationPageSettings.SelectedIndex = 4;
               BifurcationPageSettings.Minimum = 0.5;

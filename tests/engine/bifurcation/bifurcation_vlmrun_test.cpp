@@ -2,6 +2,8 @@
 // model files, their special points read back from the run's log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <sstream>
 
 #include "bifurcation_fixture.h"
@@ -34,6 +36,9 @@ class BifurcationVlmrunTest : public BifurcationRunTest {
     BifurcationPageSettings.Minimum = minimum;
     BifurcationPageSettings.Maximum = maximum;
     BifurcationPageSettings.StepsNumber = steps;
+    // The model file keeps as many bifurcation parameter names as the fit has parameters: two, so
+    // that a curve of two free parameters reads its second one back.
+    FitParameterTable.Count = std::max<int32_t>(FitParameterTable.Count, 2);
     SaveAsPath = folder + "/" + name;
     EXPECT_EQ(save_model_as(), 0);
     FreeModelStore();
@@ -242,29 +247,45 @@ TEST_F(BifurcationVlmrunTest, AHopfCurveInOneEquationSaysWhyItAborts) {
 }
 
 // A name the model lacks in "Parameter for continuation" (one left from another model, say) or in
-// the first free parameter's field is refused before the curve starts with the name and its field,
-// not continued as a variable of 0 that ends the curve at once or moves nothing.
+// a free parameter's field, a name the right-hand sides compute or a state variable is refused
+// before the curve starts with the name and its field, not continued as a variable of 0 that ends
+// the curve at once or moves nothing, or one the evaluation writes over. "Parameter 2" is judged on
+// a curve of two free parameters (the Hopf curve, 2) and left alone on a curve of one.
 TEST_F(BifurcationVlmrunTest, AParameterNameTheModelLacksIsRefusedWithItsField) {
   struct Case {
     const char* continued;
     const char* first;
-    const char* message;
+    const char* second;
+    int curve;
+    const char* message;  // none when the curve runs
   };
   const Case cases[] = {
-      {"k4", "b", "\"Parameter for continuation\" names k4, which is not a variable of the model"},
-      {"b", "bb", "\"Parameter 1\" names bb, which is not a variable of the model"},
+      {"k4", "b", "a", 0, "\"Parameter for continuation\" names k4, which is not a variable of the model"},
+      {"b", "bb", "a", 0, "\"Parameter 1\" names bb, which is not a variable of the model"},
+      {"b", "F[1]", "a", 0, "\"Parameter 1\" names F[1], which the model's right-hand sides compute"},
+      {"b", "b", "q", 2, "\"Parameter 2\" names q, which is not a variable of the model"},
+      {"b", "b", "", 2, "\"Parameter 2\" names no variable of the model"},
+      {"b", "b", "X[1]", 2, "\"Parameter 2\" names X[1], the state variable X[1], which the run sets itself"},
+      {"X[2]", "b", "a", 0, "\"Parameter for continuation\" names X[2], the state variable X[2]"},
+      {"b", "b", "q", 0, nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
+    SCOPED_TRACE(std::string(c.second) + " " + (c.message ? c.message : "runs"));
     model(2, "a = 1;\nb = 2;\nX[1] = a;\nX[2] = b/a;\n",
-          "F[1] = a - (b + 1)*X[1] + X[1]*X[1]*X[2];\nF[2] = b*X[1] - X[1]*X[1]*X[2];\n", c.first, "a");
+          "F[1] = a - (b + 1)*X[1] + X[1]*X[1]*X[2];\nF[2] = b*X[1] - X[1]*X[1]*X[2];\n", c.first, c.second);
     dialogs.messages.clear();
-    EXPECT_EQ(runFile("refused.vmr", c.continued, 0, 0.01, 0.5, 3), kVlmrunFailed) << tail(output);
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].request.text.rfind(c.message, 0), 0u) << dialogs.messages[0].request.text;
-    EXPECT_NE(printed.find(std::string("Velmora-Linblf Aborted -2;\n") + c.message), std::string::npos)
-        << printed;
-    EXPECT_EQ(printedPoints(), 0);
+    const int exit = runFile("refused.vmr", c.continued, c.curve, 0.01, 0.5, 3);
+    if (!c.message) {
+      EXPECT_EQ(exit, kVlmrunOk) << tail(output);
+      EXPECT_GT(printedPoints(), 0) << tail(output);
+    } else {
+      EXPECT_EQ(exit, kVlmrunFailed) << tail(output);
+      ASSERT_EQ(dialogs.messages.size(), 1u);
+      EXPECT_EQ(dialogs.messages[0].request.text.rfind(c.message, 0), 0u) << dialogs.messages[0].request.text;
+      EXPECT_NE(printed.find(std::string("Velmora-Linblf Aborted -2;\n") + c.message), std::string::npos)
+          << printed;
+      EXPECT_EQ(printedPoints(), 0);
+    }
     openShipped("Examples/decay_fit.vmr");
   }
 }

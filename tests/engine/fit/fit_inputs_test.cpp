@@ -226,8 +226,8 @@ TEST_F(FitInputsTest, AnObjectiveWithoutAFiniteValueWhereTheFitEndsFailsWithTheR
         if (shown.request.text.rfind("The fit failed", 0) == 0) failureShown = true;
       }
       EXPECT_TRUE(failureShown) << printed;
-      // The closing line says that the fit failed, not that it finished.
-      EXPECT_NE(printed.find("Fitting Failed: Last call exit code="), std::string::npos) << printed;
+      // The closing line says that the fit failed, not that it finished, with the code vlmrun ends with.
+      EXPECT_NE(printed.find("Fitting Failed: Last call exit code=6 \n"), std::string::npos) << printed;
       EXPECT_EQ(printed.find("Fitting Finished"), std::string::npos) << printed;
       EXPECT_NE(printed.find("The fit failed: its objective has no finite value where it ended (k = 0.5): " +
                              c.reason),

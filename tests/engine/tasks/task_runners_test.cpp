@@ -221,7 +221,7 @@ TEST_F(RunnerTest, SettingsSwappedForASolverComeBackWhenItThrows) {
   ContinuationSettings.SystemDimension = 3;
   ContinuationSettings.MaximumSteps = 100;
   // The implicit run reaches its solver only with a parameter of the model to follow.
-  CopyToField(ContinuationSettings.ParameterName, "S");
+  CopyToField(ContinuationSettings.ParameterName, "Km");
   BifurcationPageSettings.SystemDimension = 2;
   BifurcationPageSettings.StepsNumber = 40;
   int inTask = 0;
