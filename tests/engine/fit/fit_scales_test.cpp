@@ -229,6 +229,62 @@ TEST_F(FitScalesTest, AFlatEndIsNoConvergedOne) {
   }
 }
 
+TEST_F(FitScalesTest, AParameterOnABoundThatNoSizeInItsBoxResolvesEndsNoConvergedFit) {
+  // Searches that stop with a parameter on a bound where the model does not see it at any size
+  // its box allows, while another parameter is still seen: A -> B -> C measuring B, which
+  // Hooke-Jeeves and the Levenberg-Marquardt it hands over to leave at k1 = 0 (B is 0 for every
+  // k2), and a logistic growth whose rate on its upper bound has every point at the capacity
+  // already. SciPy's sums are 0.000104 and 0.000384, far below where they stop (1.58 and 1.07):
+  // neither end is a minimum.
+  struct Case {
+    const char* name;
+    int method;
+    const char* initial;
+    const char* rates;
+    const char* observed;
+    std::vector<double> ts, ys;
+    std::vector<Parameter> parameters;
+    const char* flat;
+  } cases[] = {
+      {"A -> B -> C from k1 = 100, k2 = 30",
+       kFitHookeJeeves,
+       "A = 1;\nB = 0;\nk1 = 100;\nk2 = 30;\n",
+       "F[1] = -k1*A;\nF[2] = k1*A - k2*B;\n",
+       "B",
+       {0.8, 1.6, 2.4, 3.2, 4.0, 4.8, 5.6, 6.4, 7.2, 8.0, 8.8, 9.6},
+       {4.855410e-01, 5.896568e-01, 5.607326e-01, 4.847000e-01, 4.080735e-01, 3.264486e-01, 2.603258e-01,
+        2.090414e-01, 1.620957e-01, 1.292149e-01, 1.015202e-01, 7.943549e-02},
+       {{"k1", 0.0, 100.0, 0.05}, {"k2", 0.0, 30.0, 0.05}},
+       "k2"},
+      {"logistic growth from rg = 1e5",
+       kFitLevenbergMarquardt,
+       "A = 0.05;\nB = 0;\nrg = 1e5;\nKc = 2;\n",
+       "F[1] = rg*A*(1 - A/Kc);\nF[2] = 0;\n",
+       "A",
+       {1e-3, 2e-3, 3e-3, 4e-3, 5e-3, 6e-3, 7e-3, 8e-3, 9e-3, 1e-2, 1.1e-2, 1.2e-2},
+       {1.261183e-01, 2.772325e-01, 5.093172e-01, 7.356818e-01, 8.951983e-01, 9.542537e-01, 9.805584e-01,
+        1.003152e+00, 9.879824e-01, 9.998892e-01, 9.976276e-01, 9.916408e-01},
+       {{"rg", 0.0, 1e5, 1e4}, {"Kc", 0.1, 10.0, 0.05}},
+       "rg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(FormatText("%s: %s", kMethodNames[c.method], c.name));
+    setTexts(c.initial, c.rates);
+    setExperiment(1, 1, "X[0]", c.observed, c.ts, c.ys);
+    OdeSettings.TimeLimit = c.ts.back();
+    OdeSettings.InitialStep = c.ts.front() / 10;
+    setParameters(c.parameters);
+    const TaskResult result = fit(c.method);
+    EXPECT_EQ(result.status, TaskStatus::NotConverged) << FitRunState.EndText;
+    EXPECT_FALSE(FitEndConverged(FitRunState.End)) << FitRunState.EndText;
+    EXPECT_EQ(FitRunState.EndText,
+              std::string("The fit did not converge: ") + c.flat +
+                  " on a bound changes the objective by no more than the solvers' "
+                  "resolution at any size its box allows, so no minimum along it can be told");
+    EXPECT_EQ(log().find("Fitting: OK"), std::string::npos) << log();
+  }
+}
+
 TEST_F(FitScalesTest, AStartARoundingStepOutsideABoundStartsOnIt) {
   // k in [0.01, 5] from the double just below 0.01, and in [0.01, 0.2] from the one just above
   // 0.2 (the optimum lies beyond it): both print as their bound and start there.
