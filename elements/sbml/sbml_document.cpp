@@ -24,6 +24,7 @@
 #include "engine/tasks/engine_host.h"
 #include "engine/tasks/run_control.h"
 #include "elements/sbml/sbml_import.h"
+#include "elements/sbml/sbml_math.h"
 #include "elements/sbml/sbml_messages.h"
 #include "platform/dialogs.h"
 
@@ -157,17 +158,13 @@ FileShape scanFile(const std::string& path) {
 // language has no such numbers, and a stand-in (0, or the largest double for infinity) would give
 // inf - inf or 0 x inf a value in silence.
 const char* nonFinite(const ASTNode_t* math) {
-  // A long sum is a chain as deep as it has terms: the walk keeps its own stack.
-  std::vector<const ASTNode_t*> pending{math};
-  while (!pending.empty()) {
-    const ASTNode_t* node = pending.back();
-    pending.pop_back();
-    if (!node) continue;
-    if (ASTNode_isNaN(node)) return kSbmlNotANumberMathFormat;
-    if (ASTNode_isInfinity(node) || ASTNode_isNegInfinity(node)) return kSbmlInfinityMathFormat;
-    for (unsigned k = ASTNode_getNumChildren(node); k-- > 0;) pending.push_back(ASTNode_getChild(node, k));
-  }
-  return nullptr;
+  const char* format = nullptr;
+  AnyMathNode(math, [&format](const ASTNode_t* node) {
+    if (ASTNode_isNaN(node)) format = kSbmlNotANumberMathFormat;
+    if (ASTNode_isInfinity(node) || ASTNode_isNegInfinity(node)) format = kSbmlInfinityMathFormat;
+    return format != nullptr;
+  });
+  return format;
 }
 
 // The maths the model text is built from, read before the converters copy function bodies and
@@ -208,14 +205,10 @@ std::string nonFiniteInMaths(const Model_t* model) {
 // The number of operations of the maths: each is at least one step of the compiled model.
 std::size_t operations(const ASTNode_t* math) {
   std::size_t count = 0;
-  std::vector<const ASTNode_t*> pending{math};
-  while (!pending.empty()) {
-    const ASTNode_t* node = pending.back();
-    pending.pop_back();
-    if (!node) continue;
+  AnyMathNode(math, [&count](const ASTNode_t*) {
     ++count;
-    for (unsigned k = 0; k < ASTNode_getNumChildren(node); ++k) pending.push_back(ASTNode_getChild(node, k));
-  }
+    return false;
+  });
   return count;
 }
 

@@ -647,15 +647,22 @@ ASTNode_t* MathDerivative(const ASTNode_t* math,
 }
 
 void CollectMathNames(const ASTNode_t* math, std::set<std::string>& names) {
-  // A long sum is a chain as deep as it has terms: the walk keeps its own stack.
+  AnyMathNode(math, [&names](const ASTNode_t* node) {
+    if (ASTNode_getType(node) == AST_NAME && ASTNode_getName(node)) names.insert(ASTNode_getName(node));
+    return false;
+  });
+}
+
+bool AnyMathNode(const ASTNode_t* math, const std::function<bool(const ASTNode_t*)>& visit) {
   std::vector<const ASTNode_t*> pending{math};
   while (!pending.empty()) {
     const ASTNode_t* node = pending.back();
     pending.pop_back();
     if (!node) continue;
-    if (ASTNode_getType(node) == AST_NAME && ASTNode_getName(node)) names.insert(ASTNode_getName(node));
-    for (unsigned k = 0; k < ASTNode_getNumChildren(node); ++k) pending.push_back(ASTNode_getChild(node, k));
+    if (visit(node)) return true;
+    for (unsigned k = ASTNode_getNumChildren(node); k-- > 0;) pending.push_back(ASTNode_getChild(node, k));
   }
+  return false;
 }
 
 ASTNode_t* ModelTextToMath(const std::string& formula) {

@@ -38,6 +38,10 @@ ASTNode_t* MathDerivative(const ASTNode_t* math,
 // The SBML ids that the maths names, the time symbol excluded.
 void CollectMathNames(const ASTNode_t* math, std::set<std::string>& names);
 
+// Visits every node of the maths in prefix order until `visit` returns true (then returns true). A
+// long sum is a chain as deep as it has terms: the walk keeps its own stack, not the call stack's.
+bool AnyMathNode(const ASTNode_t* math, const std::function<bool(const ASTNode_t*)>& visit);
+
 // A model-language formula as SBML maths: X[0] becomes the time symbol and the conditionals
 // become piecewise expressions; other bracketed names are rewritten as the export's identifiers
 // are (V[3] as V_flow_3_). Null when the formula does not parse. The caller frees the result.
