@@ -16,6 +16,20 @@ namespace {
 
 const char* const kMethodNames[] = {"Hooke-Jeeves", "Levenberg-Marquardt"};
 
+// The linear model of y = a + b x at x = 1 and 2, with residuals 1 and 2, near a kink of its
+// conditions, whose terms each test adds.
+LinearModel lineModel() {
+  LinearModel model;
+  model.residuals = {1, 2};
+  model.columns = {1, 1, 1, 2};
+  model.resolution = {0, 1e-6, 1e-6};
+  model.noise = {0, 0, 0};
+  model.up = model.down = {0, 0, 0};
+  model.termsKnown = true;
+  model.kinkNear = true;
+  return model;
+}
+
 class FitEdgeTest : public FitModelTest {
  protected:
   // y = 1 + 2x + 0.3 sin x at x = 1 .. 10, as stored with 7 digits; v = a + b S fits it.
@@ -210,14 +224,7 @@ TEST_F(FitEdgeTest, AConditionMetManyTimesIsOneTerm) {
 
   // The linear model of y = a + b x at (a, b) = (0, 0.5) with 2,000 copies of a + b < 1, violated
   // by 0.5 there, and one of b < 2.
-  LinearModel model;
-  model.residuals = {1, 2};
-  model.columns = {1, 1, 1, 2};
-  model.resolution = {0, 1e-6, 1e-6};
-  model.noise = {0, 0, 0};
-  model.up = model.down = {0, 0, 0};
-  model.termsKnown = true;
-  model.kinkNear = true;
+  LinearModel model = lineModel();
   for (int i = 0; i < 2000; ++i) {
     model.terms.push_back({0.5, 0, 1 + i});
     model.termColumns.insert(model.termColumns.end(), {1.0, 1.0});
@@ -236,14 +243,7 @@ TEST_F(FitEdgeTest, AConditionMetManyTimesIsOneTerm) {
 // A Stop pressed while the edge step works ends it as an evaluation ends: the step lets the
 // window's events run, and a stopped step moves nothing.
 TEST_F(FitEdgeTest, StopEndsTheEdgeStep) {
-  LinearModel model;
-  model.residuals = {1, 2};
-  model.columns = {1, 1, 1, 2};
-  model.resolution = {0, 1e-6, 1e-6};
-  model.noise = {0, 0, 0};
-  model.up = model.down = {0, 0, 0};
-  model.termsKnown = true;
-  model.kinkNear = true;
+  LinearModel model = lineModel();
   model.terms.push_back({0.5, 0, 1});
   model.termColumns = {1.0, 1.0};
   const NormalEquations eq(2, model);
