@@ -6,6 +6,7 @@
 
 #include "core/store/model_settings.h"
 #include "core/util/messages.h"
+#include "engine/fit/fit_end_checks.h"
 #include "engine/fit/fit_messages.h"
 #include "engine/fit/fit_state.h"
 #include "engine/fit/fit_steps.h"
@@ -29,18 +30,17 @@ using Vec = std::vector<double>;
 // A step is resolved when it is at most "Minimum Desired" and, for a value that is not 0, at most
 // kValueShare of the value: the search resolves a small value in a wide box as finely as any other.
 // "Minimum Desired" counts as no finer than the solvers' relative noise on the value (steps below
-// what the objective resolves of a large value find only that noise) and no coarser than
-// kBoxShare of the box (a tolerance coarser than the box would resolve nothing in it). A value
-// within its step of a bound it is being carried to is resolved by the bound.
+// what the objective resolves of a large value find only that noise) and no coarser than the
+// "on a bound" tolerance's share of the box (a tolerance coarser than the box would resolve nothing
+// in it). A value within its step of a bound it is being carried to is resolved by the bound.
 constexpr double kValueShare = 1e-6;
-constexpr double kBoxShare = 1e-6;
 // A first step that vanishes beside its value (one below the value's last digits rounds back onto
 // it) starts at this share of the value instead.
 constexpr double kFirstStepShare = 0.1;
 
+// "Minimum Desired" within the box: the "on a bound" tolerance at 0.
 double absoluteResolution(const FitParameterTableRecord& t, int k) {
-  const double width = std::fabs(t.Upper[k] - t.Lower[k]);
-  return std::isfinite(width) ? std::min(t.MinimumDesired, kBoxShare * width) : t.MinimumDesired;
+  return fit_bound_tolerance(t, k, 0.0, 0.0);
 }
 
 // The size below which a step of parameter k at `value` resolves nothing more.
