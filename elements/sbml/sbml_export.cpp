@@ -24,9 +24,11 @@
 #include "elements/elements_hooks.h"
 #include "elements/sbml/sbml_document.h"
 #include "elements/sbml/sbml_math.h"
+#include "elements/sbml/sbml_messages.h"
 #include "elements/sbml/sbml_names.h"
 #include "engine/tasks/model_evaluator.h"
 #include "engine/tasks/model_tasks.h"
+#include "engine/tasks/run_control.h"
 #include "platform/safe_save.h"
 
 namespace {
@@ -36,6 +38,11 @@ constexpr int kContext = 1;
 struct ExportFailure {
   std::string reason;
 };
+
+// Stop, SIGINT and SIGTERM end an export as they end an import.
+void stopIfAsked() {
+  if (SbmlImportStopRequested()) throw ExportFailure{kSbmlExportStoppedText};
+}
 
 std::string escapeXml(const std::string& s) {
   std::string out;
@@ -272,36 +279,30 @@ struct Exporter {
   // model text means its concentration: each such name becomes the amount over the volume.
   // Names become SBML ids on the way.
   ASTNode_t* toAmounts(ASTNode_t* node) const {
-    if (ASTNode_getType(node) == AST_NAME && ASTNode_getName(node)) {
-      const std::string id = sbmlId(ASTNode_getName(node));
-      if (id != ASTNode_getName(node)) ASTNode_setName(node, id.c_str());
-      const auto it = substanceOnly.find(id);
-      if (it == substanceOnly.end()) return node;
-      ASTNode_t* volume = ASTNode_createWithType(AST_NAME);
-      ASTNode_setName(volume, it->second.c_str());
-      ASTNode_t* quotient = ASTNode_createWithType(AST_DIVIDE);
-      ASTNode_addChild(quotient, node);
-      ASTNode_addChild(quotient, volume);
-      return quotient;
-    }
-    for (unsigned k = 0; k < ASTNode_getNumChildren(node); ++k) {
-      ASTNode_t* old = ASTNode_getChild(node, k);
-      ASTNode_t* replaced = toAmounts(ASTNode_deepCopy(old));
-      ASTNode_replaceChild(node, k, replaced);
-      ASTNode_free(old);
-    }
-    return node;
+    if (ASTNode_getType(node) != AST_NAME || !ASTNode_getName(node)) return node;
+    const std::string id = sbmlId(ASTNode_getName(node));
+    if (id != ASTNode_getName(node)) ASTNode_setName(node, id.c_str());
+    const auto it = substanceOnly.find(id);
+    if (it == substanceOnly.end()) return node;
+    ASTNode_t* volume = ASTNode_createWithType(AST_NAME);
+    ASTNode_setName(volume, it->second.c_str());
+    ASTNode_t* quotient = ASTNode_createWithType(AST_DIVIDE);
+    ASTNode_addChild(quotient, node);
+    ASTNode_addChild(quotient, volume);
+    return quotient;
   }
 
   // The formula as SBML maths: the model's time and its conditionals become SBML's own. The rule
   // of a species with only substance units gives its amount: the concentration times the volume.
   void setMath(Rule_t* rule, const std::string& formula) const {
-    ASTNode_t* math = ModelTextToMath(formula);
+    ASTNode_t* math = ModelTextToMath(formula, SbmlImportStopRequested);
+    if (math) math = ReplaceMathNodes(math, [this](ASTNode_t* node) { return toAmounts(node); },
+                                      SbmlImportStopRequested);
     if (!math) {
+      stopIfAsked();
       Rule_setFormula(rule, RewriteBrackets(formula).c_str());
       return;
     }
-    math = toAmounts(math);
     const char* variable = Rule_getVariable(rule);
     const auto it = variable ? substanceOnly.find(variable) : substanceOnly.end();
     if (it != substanceOnly.end() && Rule_isAssignment(rule)) {
@@ -337,6 +338,7 @@ struct Exporter {
     }
     for (const RhsStatement& st : analyser.Statements()) {
       if (!st.left || st.right.empty()) continue;
+      stopIfAsked();
       const std::string& left = *st.left;
       std::string unused;
       if (st.rightNames.Size() == 0 && BracketNumber(left) == -1 && left.find("RATE_") == std::string::npos &&
@@ -597,6 +599,7 @@ bool ExportSbmlModel(const std::string& path, const ElementLists& lists, std::st
   Exporter ex{lists, model, {}, {}, {}, {}};
   try {
     ProgramRelease release;
+    stopIfAsked();
     setNotes(model, Store().text(CommentsSlot(1)));
     ex.functions();
     ex.units();
@@ -617,6 +620,7 @@ bool ExportSbmlModel(const std::string& path, const ElementLists& lists, std::st
     auto rhs = std::make_unique<RhsParser>();
     rhs->SetFileName(ModelTextTempFileName(kContext, 1));
     rhs->Parse();
+    stopIfAsked();
     ex.rules(*rhs, *analyser);
     analyser = std::move(rhs);
     ex.reactions();
@@ -629,6 +633,7 @@ bool ExportSbmlModel(const std::string& path, const ElementLists& lists, std::st
   // The document is written whole into memory and saved beside the target before replacing it, so
   // a full disk keeps the older file and two exports never mix.
   std::unique_ptr<char, void (*)(void*)> text(writeSBMLToString(document.get()), std::free);
+  if (SbmlImportStopRequested()) return fail(kSbmlExportStoppedText);
   if (!text) return fail("cannot write " + path);
   const std::string whole = WithFullPrecision(text.get(), model);
   std::string reason;
@@ -637,6 +642,8 @@ bool ExportSbmlModel(const std::string& path, const ElementLists& lists, std::st
 }
 
 bool ExportSbmlCommand(const std::string& path, ElementLists& lists, std::string* error) {
+  // A command of its own: a Stop that ended an earlier run does not stop it.
+  ActiveRunControl().clearSolverStop();
   SyncElementListsWithModel(lists);
   FreeModelProgram();
   ResetParserErrors();

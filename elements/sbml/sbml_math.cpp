@@ -14,6 +14,8 @@ namespace {
 constexpr double kAvogadro = 6.02214179e23;
 // Stands for X[0] while a formula goes through the SBML formula parser.
 constexpr const char* kTimePlaceholder = "velmora_time_";
+// How many nodes a walk over maths takes between two looks at the stop request.
+constexpr std::size_t kNodesBetweenStopLooks = 4096;
 
 struct Translator {
   const std::function<std::string(const std::string&)>& name;
@@ -596,30 +598,31 @@ ASTNodeType_t conditionalRelation(const ASTNode_t* node) {
   return AST_UNKNOWN;
 }
 
-// The node with the language's own forms replaced by SBML's; consumes `node`.
-ASTNode_t* toSbml(ASTNode_t* node) {
-  for (unsigned k = 0; k < ASTNode_getNumChildren(node); ++k) {
-    ASTNode_t* old = ASTNode_getChild(node, k);
-    ASTNode_t* converted = toSbml(ASTNode_deepCopy(old));
-    ASTNode_replaceChild(node, k, converted);
-    ASTNode_free(old);
-  }
+// The node's stand-in with the language's own forms replaced by SBML's: the time symbol for the
+// time's placeholder, a piecewise expression for a conditional (which takes over the conditional's
+// children and leaves the emptied node in `spent`); else the node itself.
+ASTNode_t* sbmlForm(ASTNode_t* node, std::vector<ASTNode_t*>& spent) {
   if (isTimePlaceholder(node)) {
     ASTNode_t* time = ASTNode_createWithType(AST_NAME_TIME);
     ASTNode_setName(time, "time");
-    ASTNode_free(node);
+    spent.push_back(node);
     return time;
   }
   const ASTNodeType_t relation = conditionalRelation(node);
   if (relation == AST_UNKNOWN) return node;
+  ASTNode_t* arguments[4];
+  for (unsigned k = 4; k-- > 0;) {
+    arguments[k] = ASTNode_getChild(node, k);
+    ASTNode_removeChild(node, k);
+  }
   ASTNode_t* test = ASTNode_createWithType(relation);
-  ASTNode_addChild(test, ASTNode_deepCopy(ASTNode_getChild(node, 0)));
-  ASTNode_addChild(test, ASTNode_deepCopy(ASTNode_getChild(node, 1)));
+  ASTNode_addChild(test, arguments[0]);
+  ASTNode_addChild(test, arguments[1]);
   ASTNode_t* piecewise = ASTNode_createWithType(AST_FUNCTION_PIECEWISE);
-  ASTNode_addChild(piecewise, ASTNode_deepCopy(ASTNode_getChild(node, 2)));
+  ASTNode_addChild(piecewise, arguments[2]);
   ASTNode_addChild(piecewise, test);
-  ASTNode_addChild(piecewise, ASTNode_deepCopy(ASTNode_getChild(node, 3)));
-  ASTNode_free(node);
+  ASTNode_addChild(piecewise, arguments[3]);
+  spent.push_back(node);
   return piecewise;
 }
 
@@ -665,7 +668,35 @@ bool AnyMathNode(const ASTNode_t* math, const std::function<bool(const ASTNode_t
   return false;
 }
 
-ASTNode_t* ModelTextToMath(const std::string& formula) {
+ASTNode_t* ReplaceMathNodes(ASTNode_t* math, const std::function<ASTNode_t*(ASTNode_t*)>& replace,
+                            const std::function<bool()>& stop) {
+  // The path from the top to the node in hand, with the index of each one's next child.
+  struct Step {
+    ASTNode_t* node;
+    unsigned next;
+  };
+  std::vector<Step> path{{math, 0}};
+  std::size_t walked = 0;
+  for (;;) {
+    Step& step = path.back();
+    if (step.next < ASTNode_getNumChildren(step.node)) {
+      ASTNode_t* child = ASTNode_getChild(step.node, step.next++);
+      path.push_back({child, 0});
+      continue;
+    }
+    if (stop && ++walked % kNodesBetweenStopLooks == 0 && stop()) {
+      ASTNode_free(math);
+      return nullptr;
+    }
+    ASTNode_t* node = step.node;
+    ASTNode_t* standIn = replace(node);
+    path.pop_back();
+    if (path.empty()) return standIn;
+    if (standIn != node) ASTNode_replaceChild(path.back().node, path.back().next - 1, standIn);
+  }
+}
+
+ASTNode_t* ModelTextToMath(const std::string& formula, const std::function<bool()>& stop) {
   std::string prepared;
   for (std::size_t p = 0; p < formula.size();) {
     if (formula.compare(p, 4, "X[0]") == 0 &&
@@ -683,5 +714,9 @@ ASTNode_t* ModelTextToMath(const std::string& formula) {
     }
   }
   ASTNode_t* math = SBML_parseFormula(prepared.c_str());
-  return math ? toSbml(math) : nullptr;
+  if (!math) return nullptr;
+  std::vector<ASTNode_t*> spent;
+  math = ReplaceMathNodes(math, [&spent](ASTNode_t* node) { return sbmlForm(node, spent); }, stop);
+  for (ASTNode_t* node : spent) ASTNode_free(node);
+  return math;
 }

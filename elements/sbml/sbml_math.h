@@ -42,10 +42,20 @@ void CollectMathNames(const ASTNode_t* math, std::set<std::string>& names);
 // long sum is a chain as deep as it has terms: the walk keeps its own stack, not the call stack's.
 bool AnyMathNode(const ASTNode_t* math, const std::function<bool(const ASTNode_t*)>& visit);
 
+// Replaces every node of the maths by its stand-in, children before their parent, in place and
+// without recursion (a long sum is a chain as deep as it has terms). `replace` gets a node whose
+// children have their stand-ins already and returns the node itself or the node to put in its place
+// (which may hold it); the node it replaces stays the caller's to keep or free. Consumes `math` and
+// returns the top's stand-in; when `stop`, asked every few thousand nodes, says so, frees the maths
+// and returns null.
+ASTNode_t* ReplaceMathNodes(ASTNode_t* math, const std::function<ASTNode_t*(ASTNode_t*)>& replace,
+                            const std::function<bool()>& stop = nullptr);
+
 // A model-language formula as SBML maths: X[0] becomes the time symbol and the conditionals
 // become piecewise expressions; other bracketed names are rewritten as the export's identifiers
-// are (V[3] as V_flow_3_). Null when the formula does not parse. The caller frees the result.
-ASTNode_t* ModelTextToMath(const std::string& formula);
+// are (V[3] as V_flow_3_). Null when the formula does not parse, or when `stop` asked to stop. The
+// caller frees the result.
+ASTNode_t* ModelTextToMath(const std::string& formula, const std::function<bool()>& stop = nullptr);
 
 // The number as the model language reads it back exactly: the shortest such text, in parentheses
 // when negative.

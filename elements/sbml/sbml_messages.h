@@ -1,6 +1,6 @@
 #pragma once
-// The texts and captions the SBML import shows. A refused document's text is also the reason the
-// import returns.
+// The texts and captions the SBML import and export show. A refused document's text is also the
+// reason the import returns.
 
 inline constexpr const char* kSbmlImportCaption = "SBML import";
 inline constexpr const char* kSbmlErrorsCaption = "Error: SBML file have errors";
@@ -32,6 +32,7 @@ inline constexpr const char* kSbmlInfinityMathFormat =
 inline constexpr const char* kSbmlNotFiniteFormat =
     "The SBML %s %s has the %s %s, which is not a finite number";
 inline constexpr const char* kSbmlImportStoppedText = "The SBML import was stopped";
+inline constexpr const char* kSbmlExportStoppedText = "The SBML export was stopped";
 inline constexpr const char* kSbmlCheckFailedFormat =
     "libSBML's consistency check of the SBML file ended without a result (%s)";
 inline constexpr const char* kSbmlMathSizeFormat =

@@ -19,6 +19,15 @@
 
 namespace {
 
+// While an import or export runs, SIGINT and SIGTERM press its Stop as they press a run's.
+struct SignalStop {
+  RunControl control;
+  const RunControlScope controlScope{control};
+  HeadlessHost host{control};
+  const ScopedEngineHost hostScope{&host};
+  SignalStop() { host.stopSignal = &VlmrunStopSignal; }
+};
+
 bool endsWith(std::string name, const std::string& tail) {
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
   return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
@@ -119,14 +128,9 @@ int RunVlmrunWithSbmlExchange(const std::vector<std::string>& args, ElementLists
     const ScopedValue<StorePreferences> preferences(StoreOptions, StoreOptions);
     if (maxDim) StoreOptions.MaxNetworkDim = StoreOptions.MaxSolverDim = StoreOptions.MaxEnzymeDim = *maxDim;
     std::string error;
-    // SIGINT and SIGTERM press the import's Stop as they press a run's.
     bool imported = false;
     {
-      RunControl control;
-      const RunControlScope controlScope(control);
-      HeadlessHost host(control);
-      host.stopSignal = &VlmrunStopSignal;
-      const ScopedEngineHost hostScope(&host);
+      const SignalStop stop;
       imported = exchange->importIntoNewModel(sbml, vmr, lists, &error, options);
     }
     if (VlmrunStopSignal) {
@@ -176,10 +180,15 @@ int RunVlmrunWithSbmlExchange(const std::vector<std::string>& args, ElementLists
       return kVlmrunBadModel;
     }
   }
-  if (!exchange->exportCommand(std::filesystem::absolute(exportPath).string(), lists, &error)) {
+  bool exported = false;
+  {
+    const SignalStop stop;
+    exported = exchange->exportCommand(std::filesystem::absolute(exportPath).string(), lists, &error);
+  }
+  if (!exported) {
     out << MessageLogText();
     err << "vlmrun: --export-sbml: " << error << "\n";
-    return kVlmrunFailed;
+    return VlmrunStopSignal ? kVlmrunStopped : kVlmrunFailed;
   }
   return status;
 }

@@ -1,8 +1,9 @@
-// SBML maths in the model language: derivatives by time and factorials.
+// SBML maths in the model language and back: derivatives by time, factorials, the export's forms.
 
 #include <gtest/gtest.h>
 #include <sbml/SBMLTypes.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,38 @@ TEST(SbmlMathText, ALongSumIsOneSum) {
                 math, [](const std::string& id) { return id; }, missing),
             formula);
   ASTNode_free(math);
+}
+
+// The model's time and conditionals become SBML's own across a sum of many terms, in a walk that
+// keeps its own stack and asks the stop as it goes: a stop ends it with nothing made.
+TEST(SbmlMathFromText, ALongSumOfConditionalsBecomesSbmlFormsAndEndsOnStop) {
+  const std::string term = "ifgt(X[0],1,a,b)";
+  ASTNode_t* one = ModelTextToMath(term);
+  ASSERT_NE(one, nullptr);
+  char* text = SBML_formulaToL3String(one);
+  EXPECT_STREQ(text, "piecewise(a, time > 1, b)");
+  std::free(text);
+  ASTNode_free(one);
+
+  std::string formula = term;
+  for (int k = 1; k < 10000; ++k) formula += "+" + term;
+  ASTNode_t* math = ModelTextToMath(formula);
+  ASSERT_NE(math, nullptr);
+  int pieces = 0, times = 0, conditionals = 0;
+  AnyMathNode(math, [&](const ASTNode_t* node) {
+    pieces += ASTNode_getType(node) == AST_FUNCTION_PIECEWISE;
+    times += ASTNode_getType(node) == AST_NAME_TIME;
+    conditionals += ASTNode_getType(node) == AST_FUNCTION;
+    return false;
+  });
+  ASTNode_free(math);
+  EXPECT_EQ(pieces, 10000);
+  EXPECT_EQ(times, 10000);
+  EXPECT_EQ(conditionals, 0);
+
+  int looks = 0;
+  EXPECT_EQ(ModelTextToMath(formula, [&looks] { return ++looks == 2; }), nullptr);
+  EXPECT_EQ(looks, 2);
 }
 
 }  // namespace

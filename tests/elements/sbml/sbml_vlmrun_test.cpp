@@ -1,9 +1,12 @@
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <vector>
 #include <sstream>
 
 #include "elements/element_lists.h"
 #include "elements/sbml/sbml_document.h"
+#include "elements/sbml/sbml_messages.h"
 #include "elements/sbml/sbml_vlmrun.h"
 #include "engine/ode/ode_driver.h"
 #include "engine/tasks/headless_run.h"
@@ -294,6 +297,63 @@ TEST_F(SbmlVlmrunTest, ASignalStopsTheImport) {
   EXPECT_EQ(status, kVlmrunStopped) << err.str();
   EXPECT_NE(err.str().find("the import was stopped"), std::string::npos) << err.str();
   EXPECT_FALSE(Store().allocated());
+}
+
+// A kinetic law that sums many terms k*X, made here.
+std::string LongSumSbml(int terms) {
+  std::string sum;
+  for (int k = 0; k < terms; ++k) sum += "<apply><times/><ci>k</ci><ci>X</ci></apply>";
+  return SbmlL2(
+      "<listOfCompartments><compartment id=\"C\" size=\"1\"/></listOfCompartments>\n"
+      "<listOfSpecies><species id=\"X\" compartment=\"C\" initialConcentration=\"1\"/></listOfSpecies>\n"
+      "<listOfParameters><parameter id=\"k\" value=\"0.0001\"/></listOfParameters>\n"
+      "<listOfReactions><reaction id=\"R\" reversible=\"false\"><listOfReactants><speciesReference "
+      "species=\"X\"/></listOfReactants><kineticLaw><math xmlns=\"http://www.w3.org/1998/Math/MathML\">"
+      "<apply><plus/>" +
+      sum + "</apply></math></kineticLaw></reaction></listOfReactions>\n");
+}
+
+std::string FinalStateLine(const std::string& log) {
+  const std::size_t at = log.find("X[1] = ");
+  return at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
+}
+
+long PeakResidentKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// The export of a long sum holds what the formula asks, not a copy of it per term, and its file is
+// read back to the same time course.
+TEST_F(SbmlVlmrunTest, ALongSumIsExportedInBoundedMemoryAndReadBack) {
+  const std::string sbml = writeSbml("sum.xml", LongSumSbml(1000));
+  const std::string exported = folder + "/sum-out.xml";
+  const long peakBefore = PeakResidentKb();
+  ASSERT_EQ(run({sbml, "--task", "ode", "--time", "10", "--export-sbml", exported}), kVlmrunOk) << err.str();
+  EXPECT_LT(PeakResidentKb() - peakBefore, 256L * 1024) << "kB more at the peak";
+  const std::string state = FinalStateLine(out.str());
+  ASSERT_FALSE(state.empty()) << out.str();
+
+  SbmlDocument back(readSBML(exported.c_str()));
+  EXPECT_EQ(SbmlErrorCount(back.get()), 0u) << FirstSbmlError(back.get());
+  ASSERT_EQ(run({exported, "--task", "ode", "--time", "10"}), kVlmrunOk) << err.str();
+  EXPECT_EQ(FinalStateLine(out.str()), state);
+}
+
+// SIGINT and SIGTERM end an export as they end an import: exit as stopped, the target untouched.
+TEST_F(SbmlVlmrunTest, ASignalStopsTheExport) {
+  const std::string sbml = writeSbml("decay.xml", SbmlL2(kDecay));
+  const std::string saved = folder + "/decay.vmr";
+  ASSERT_EQ(run({sbml, "--task", "ode", "--save", saved}), kVlmrunOk) << err.str();
+  const std::string exported = folder + "/decay-out.xml";
+  testenv::WriteFile(exported, "kept");
+  VlmrunStopSignal = 1;
+  const int status = run({saved, "--export-sbml", exported});
+  VlmrunStopSignal = 0;
+  EXPECT_EQ(status, kVlmrunStopped) << err.str();
+  EXPECT_NE(err.str().find(kSbmlExportStoppedText), std::string::npos) << err.str();
+  EXPECT_EQ(testenv::ReadFile(exported), "kept");
 }
 
 }  // namespace
