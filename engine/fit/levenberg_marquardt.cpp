@@ -20,6 +20,7 @@
 #include "engine/fit/fit_steps.h"
 #include "engine/fit/fitter.h"
 #include "engine/ode/fit_hooks.h"
+#include "engine/tasks/engine_host.h"
 #include "engine/tasks/optimization_options.h"
 #include "engine/tasks/run_control.h"
 
@@ -161,6 +162,11 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
   // parameter would stay there whatever the objective does along it.
   std::vector<double> sizeAt(static_cast<size_t>(m) + 1, 0.0);
   for (int j = 1; j <= m; ++j) {
+    // A stop (Stop, SIGINT, SIGTERM) met in an evaluation ends the probes at once, before the next
+    // and before its terms are matched: a long loop of the fit conditions leaves as many terms as it
+    // ran turns, and matching them costs long.
+    Host().processPendingMessages();
+    if (run.stopRequested()) break;
     const double keep = a[j];
     const double h = differenceStep(run, j, keep, sizeAt[j]);
     const bool kinkNearBefore = kinkNear, termsFollowBefore = termsFollow;
@@ -172,6 +178,7 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
     a[j] = keep + h;
     const double probed = fit_objective(run, a);
     a[j] = keep;
+    if (run.stopRequested()) break;
     // A condition whose margin changes sign within the step to either side is a kink there; without
     // one the penalties' slope is the same to both sides, and the other side needs no probe.
     bool kinkHere = !termsKnown;
@@ -293,9 +300,14 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
     // took.
     for (int j = 1; j <= m; ++j) model->resolution[j] = std::fabs(differenceStep(run, j, a[j]));
   }
-  // Probes that a stop cut short describe no point: nothing is held.
+  // Probes that a stop cut short describe no point: nothing is held, and no normal equations are
+  // made of their conditions' terms.
   if (run.stopRequested()) {
     work.HeldPoint.clear();
+    if (model) {
+      model->terms.clear();
+      model->termColumns.clear();
+    }
     return f0;
   }
   work.HeldPoint.assign(a, a + m + 1);

@@ -327,4 +327,36 @@ TEST_F(FitEdgeTest, AConditionALoopCountsByAParameterIsNoEndWhereTheObjectiveFal
     EXPECT_EQ(result.status, TaskStatus::NotConverged) << FitRunState.EndText;
 }
 
+// Stop (or SIGINT, SIGTERM) pressed inside a long loop of the fit conditions, in any evaluation of
+// Levenberg-Marquardt, ends the fit with that evaluation: none starts after it, also where the
+// evaluation is a probe of the sensitivities, whose matching of the loop's many terms would cost
+// long.
+TEST_F(FitEdgeTest, StopInALongConditionLoopEndsTheFitWithThatEvaluation) {
+  // Presses Stop at the first look for events (the loop's) of the given evaluation.
+  struct StopAtEvaluation : HeadlessHost {
+    using HeadlessHost::HeadlessHost;
+    long at = 0;
+    long pressedIn = 0;
+    void processPendingMessages() override {
+      HeadlessHost::processPendingMessages();
+      if (pressedIn == 0 && FitRunState.ObjectiveEvaluations >= at) {
+        pressedIn = FitRunState.ObjectiveEvaluations;
+        control->requestStop();
+      }
+    }
+  };
+  line("i = 0;\nwhile (i < 200000) {\n100000*a + 100000*b < 100000;\ni = i + 1;\n}\n");
+  for (long at = 1; at <= 6; ++at) {
+    SCOPED_TRACE(at);
+    StopAtEvaluation stopping(control);
+    stopping.at = at;
+    const ScopedEngineHost scope(&stopping);
+    const TaskResult result = fit(kFitLevenbergMarquardt);
+    control.clearStops();
+    EXPECT_EQ(result.status, TaskStatus::Stopped) << FitRunState.EndText;
+    EXPECT_EQ(stopping.pressedIn, at);
+    EXPECT_EQ(FitRunState.ObjectiveEvaluations, at);
+  }
+}
+
 }  // namespace
