@@ -216,9 +216,13 @@ void ModelFileController::ImportSbml() {
   if (!chosen) return;
   modelPath = *chosen;
   std::string error;
-  const bool imported = ImportSbmlThroughModule(*sbml, modelPath, context_.elements->Lists(), &error);
-  // A refused file (its reason already shown) leaves the previous model as it was.
-  if (!imported && ModelFilePath != modelPath) return;
+  const int wasOpen = ModelOpen;
+  // A refused file or an import that stops early (its reason already shown) leaves the window with
+  // the model it had, or none; only a model that could not be opened again is gone.
+  if (!ImportSbmlThroughModule(*sbml, modelPath, context_.elements->Lists(), &error)) {
+    if (wasOpen && !ModelOpen) ::DisableModelControls(*context_.view);
+    return;
+  }
   ShowImportedModel();
 }
 

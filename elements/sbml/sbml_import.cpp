@@ -1554,32 +1554,25 @@ bool ImportSbmlIntoNewModel(const std::string& sbmlPath, const std::string& mode
     if (error) *error = reason;
     return false;
   }
-  ModelVariant = 0;
-  ModelFilePath = modelPath;
-  if (!new_model_from_template()) {
-    if (error) *error = "the new model file could not be created from the template";
-    return false;
-  }
-  const std::size_t logStart = std::strlen(MessageLogText());
-  ImportStopReason.clear();
-  const int imported = importDocument(document.get(), lists);
-  logReport();
-  document.reset();
-  // The log is not part of the model file: what the import reported is carried over the reopen.
-  const std::string reported = std::string(MessageLogText()).substr(logStart);
-  // The model is saved and opened again whatever the import's result, as the command does.
-  WriteModelFile();
-  lists.ClearSpecies();
-  lists.ClearCompartments();
-  const int reopened = open_model();
-  if (reopened == 0 && !reported.empty()) log_message(reported.c_str());
-  if (reopened != 0) {
-    if (error) *error = "the imported model could not be opened again";
-    return false;
-  }
-  if (imported != 0) {
-    if (error) *error = "the import stopped early: " + ImportStopReason;
-    return false;
-  }
-  return true;
+  // The model is made aside and becomes modelPath only when the import ran to its end: one that
+  // stops early leaves no model file, and the window the model (or none) and the lists it had.
+  const ElementLists before = lists;
+  const bool built = BuildNewModelFromTemplate(
+      0, modelPath,
+      [&](std::string* why) {
+        ImportStopReason.clear();
+        const bool imported = importDocument(document.get(), lists) == 0;
+        logReport();
+        document.reset();
+        if (!imported) *why = "the import stopped early: " + ImportStopReason;
+        return imported;
+      },
+      &reason);
+  if (built) return true;
+  lists = before;
+  if (options.showRefusal)
+    ShowMessage("The SBML file " + sbmlPath + " is not imported: " + reason, kSbmlImportCaption,
+                MsgIcon::Error);
+  if (error) *error = reason;
+  return false;
 }

@@ -10,8 +10,8 @@ class ElementLists;
 struct SbmlImportOptions {
   // libSBML's unit consistency checks as well (slow on large models; asked for by the user).
   bool checkUnits = false;
-  // A refused file's reason in a message box and the log; false where the caller says it once
-  // itself (the headless driver).
+  // A refused file's or a stopped import's reason in a message box and the log; false where the
+  // caller says it once itself (the headless driver).
   bool showRefusal = true;
 };
 
@@ -33,9 +33,11 @@ const std::string& LastSbmlImportReport();
 // shown.
 std::string CheckSbmlFile(const std::string& path, const SbmlImportOptions& options = {});
 
-// File/Import SBML after its dialogs: reads and checks the file once, creates modelPath from
-// "bl.vmr", imports, writes the model file and opens it again. On a refused file the previously
-// open model stays and the result is false with *error set. True when the new model is open.
+// File/Import SBML after its dialogs: reads and checks the file once, builds the model from
+// "bl.vmr" in a work file, imports, writes it as modelPath and opens it from there. A refused file
+// or an import that stops early writes no model file and keeps the previously open model (or none)
+// and the lists as they were; the result is false with *error set (and the reason shown when
+// options.showRefusal). True when the new model is open.
 bool ImportSbmlIntoNewModel(const std::string& sbmlPath, const std::string& modelPath, ElementLists& lists,
                             std::string* error, const SbmlImportOptions& options = {});
 

@@ -1,17 +1,20 @@
 #include "engine/tasks/model_tasks.h"
 #include "engine/tasks/run_files.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/lang/model_language.h"
 #include "core/lang/rhs_parser.h"
+#include "core/store/message_log.h"
 #include "core/store/model_file.h"
 #include "core/store/model_helpers.h"
 #include "core/store/model_temp_files.h"
@@ -429,8 +432,10 @@ const char* TemplateFileName(int variant) {
   }
 }
 
-bool new_model_from_template(const std::string& shownName) {
-  const std::string& shown = shownName.empty() ? ModelFilePath : shownName;
+namespace {
+
+// Copies the template of ModelVariant to ModelFilePath. False when nothing was made (after its box).
+bool copyTemplate() {
   const std::string templatePath = ResolveDataFile(TemplateFileName(ModelVariant));
   FILE* source = std::fopen(templatePath.c_str(), "rb");
   if (!source) {
@@ -442,8 +447,6 @@ bool new_model_from_template(const std::string& shownName) {
   std::error_code sameError;
   if (std::filesystem::equivalent(templatePath, ModelFilePath, sameError)) {
     std::fclose(source);
-    ShowMessage(kNewFileCreatedText, shown.c_str(), MsgIcon::Information);
-    open_model();
     return true;
   }
   // Written beside the target and renamed over it only when complete: a failed copy keeps the
@@ -460,8 +463,147 @@ bool new_model_from_template(const std::string& shownName) {
     ShowMessage(ModelFilePath, kModelFileUnwritableCaption, MsgIcon::Information, MsgOk | MsgCancel);
     return false;
   }
+  return true;
+}
+
+// The model open while a new one is built, kept so that a build that fails puts it back as it was:
+// the store as a model file in the private folder (the file's sections are what a model is), and
+// what lives beside the store in memory. With no model open, putting back leaves none open.
+class KeptModel {
+ public:
+  KeptModel()
+      : path_(ModelFilePath), backup_(BackupFilePath), variant_(ModelVariant), context_(ModelContext) {}
+  ~KeptModel() {
+    if (!file_.empty()) std::remove(file_.c_str());
+  }
+  KeptModel(const KeptModel&) = delete;
+  KeptModel& operator=(const KeptModel&) = delete;
+
+  // False (after the save's box) when the open model could not be written aside.
+  bool keep() {
+    if (!ModelOpen || !Store().allocated()) return true;
+    FILE* file = CreatePrivateWorkFile("kept", ".vmr", file_);
+    if (!file) return false;
+    std::fclose(file);
+    ModelFilePath = file_;
+    const bool written = WriteModelFile(ModelBackup::None) == 0;
+    ModelFilePath = path_;
+    BackupFilePath = backup_;
+    if (!written) return false;
+    open_ = true;
+    log_ = MessageLogText();
+    beside_ = {RunFlags, FitterSettings, OutputFileNamedByUser, StateX, StartX, StateF};
+    return true;
+  }
+
+  // Puts the kept model back under its own name, with reported added to its log. False when it
+  // could not be opened again (no model is open then).
+  bool restore(const std::string& reported) {
+    ModelVariant = variant_;
+    if (!open_) {
+      FreeModelStore();
+      ModelOpen = 0;
+      ModelFilePath = path_;
+      ModelContext = context_;
+      return true;
+    }
+    ModelFilePath = file_;
+    const bool opened = open_model() == 0;
+    // The texts' files are named after the model file: the kept copy's go, the model's own are
+    // written again.
+    if (opened) RemoveModelTextTempFiles();
+    ForgetModelTextTempFileNames();
+    ModelFilePath = path_;
+    BackupFilePath = backup_;
+    ModelContext = context_;
+    if (!opened) return false;
+    RunFlags = beside_.flags;
+    FitterSettings = beside_.fitter;
+    OutputFileNamedByUser = beside_.outputNamed;
+    StateX = beside_.stateX;
+    StartX = beside_.startX;
+    StateF = beside_.stateF;
+    WriteModelTextTempFiles();
+    EmptyMessageLog();
+    log_message((log_ + reported).c_str());
+    return true;
+  }
+
+ private:
+  std::string file_;
+  bool open_ = false;
+  std::string path_, backup_;
+  int variant_, context_;
+  std::string log_;
+  // What the model file does not carry: the run's switches as the window left them, whether the
+  // user named the output file, and the last run's state.
+  struct {
+    RunFlagsRecord flags;
+    FitterSettingsRecord fitter;
+    bool outputNamed = false;
+    StateVector stateX{}, startX{}, stateF{};
+  } beside_;
+};
+
+}  // namespace
+
+bool new_model_from_template(const std::string& shownName) {
+  const std::string& shown = shownName.empty() ? ModelFilePath : shownName;
+  if (!copyTemplate()) return false;
   ShowMessage(kNewFileCreatedText, shown.c_str(), MsgIcon::Information);
   open_model();
+  return true;
+}
+
+bool BuildNewModelFromTemplate(int variant, const std::string& modelPath,
+                               const std::function<bool(std::string* why)>& build, std::string* error) {
+  const auto fail = [error](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  std::string work, reason;
+  FILE* file = CreatePrivateWorkFile("new", ".vmr", work, &reason);
+  if (!file) return fail(reason);
+  std::fclose(file);
+  KeptModel kept;
+  if (!kept.keep()) {
+    std::remove(work.c_str());
+    return fail("the open model could not be kept while the new one was made");
+  }
+  ModelVariant = variant;
+  // The build saves where it works: in the work file, with its backup beside it.
+  const auto removeWork = [&work] {
+    std::remove(work.c_str());
+    std::remove(BackupPathFor(work).c_str());
+  };
+  ModelFilePath = work;
+  std::string why = "the new model file could not be created from the template";
+  std::size_t logStart = 0;
+  bool built = copyTemplate() && open_model() == 0;
+  if (built) {
+    logStart = std::strlen(MessageLogText());
+    why.clear();
+    built = build(&why);
+  }
+  // The log is not part of the model file: what the build reported is carried over the reopen.
+  // (The designers it ran may have emptied the log since it started.)
+  const std::string log = MessageLogText();
+  const std::string reported = log.substr(std::min(logStart, log.size()));
+  RemoveModelTextTempFiles();
+  ForgetModelTextTempFileNames();
+  if (built) {
+    ModelFilePath = modelPath;
+    built = WriteModelFile(ModelBackup::None) == 0;
+    if (!built) why = "the model file could not be written";
+  }
+  removeWork();
+  if (!built) {
+    if (!kept.restore(reported)) why += "; the model open before could not be opened again";
+    return fail(why);
+  }
+  ShowMessage(kNewFileCreatedText, modelPath.c_str(), MsgIcon::Information);
+  if (open_model() != 0) return fail("the new model could not be opened again");
+  if (!reported.empty()) log_message(reported.c_str());
   return true;
 }
 

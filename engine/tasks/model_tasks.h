@@ -2,6 +2,7 @@
 // The model check that every solver page runs first, the model-building tasks over the reaction
 // network, and opening, creating and saving models.
 
+#include <functional>
 #include <string>
 
 #include "engine/tasks/run_state.h"
@@ -83,3 +84,14 @@ const char* TemplateFileName(int variant);
 bool new_model_from_template(const std::string& shownName = std::string());
 // 1 when SaveAsPath is empty (nothing saved); 0 after saving; -1 when the save failed.
 int save_model_as();
+
+// A new model that a command builds from the template of variant (which becomes ModelVariant),
+// and that becomes modelPath only when the build succeeds. It is made in a private work file, and
+// build fills it (it may save it there; a false result gives its reason in *why). Then it is saved
+// as modelPath (a file there is replaced: the user chose the name), announced ("New file has been
+// created") and opened from there with what the build logged. A build or a save that fails writes
+// nothing at modelPath, removes the work files and opens the model that was open before as it was
+// in memory (unsaved changes, the log and ModelVariant included), or leaves none open. True when
+// the new model is open; otherwise false with *error set.
+bool BuildNewModelFromTemplate(int variant, const std::string& modelPath,
+                               const std::function<bool(std::string* why)>& build, std::string* error);

@@ -1,5 +1,6 @@
 #include <sys/resource.h>
 
+#include <cstring>
 #include <filesystem>
 #include <vector>
 #include <sstream>
@@ -271,6 +272,35 @@ TEST_F(SbmlVlmrunTest, AnImportThatStopsSaysWhy) {
   EXPECT_NE(err.str().find(std::string("the import stopped early: ") + why), std::string::npos) << err.str();
   EXPECT_NE(out.str().find(std::string("SBML import: ") + why + "; the import stops"), std::string::npos)
       << out.str();
+}
+
+// An import that stops early (here a kinetic law of 10,000 tanh terms, whose text passes what the
+// model text holds) writes no model file: neither the work folder's nor the one --save names, with
+// or without a task, and says no new file was made.
+TEST_F(SbmlVlmrunTest, AnImportThatStopsEarlyWritesNoModelFile) {
+  std::string terms;
+  for (int k = 0; k < 10000; ++k) terms += "<apply><tanh/><ci>k1</ci></apply>";
+  std::string law = kDecay;
+  law.replace(law.find("<ci>k1</ci><ci>A</ci>"), std::strlen("<ci>k1</ci><ci>A</ci>"),
+              "<ci>A</ci><apply><plus/>" + terms + "</apply>");
+  const std::string sbml = writeSbml("calls10000_tanh.xml", SbmlL2(law));
+  const std::string saved = folder + "/saved.vmr";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{sbml, "--task", "ode", "--save", saved}, {sbml, "--save", saved}}) {
+    SCOPED_TRACE(args.size());
+    EXPECT_EQ(run(args), kVlmrunBadModel) << err.str() << out.str();
+    EXPECT_NE(err.str().find("vlmrun: " + sbml +
+                             ": the import stopped early: the text of the kinetic law of r1 would grow past "
+                             "547999 characters"),
+              std::string::npos)
+        << err.str();
+    for (const auto& shown : dialogs.messages) EXPECT_NE(shown.request.text, "New file has been created");
+    EXPECT_FALSE(Store().allocated());
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+      names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"calls10000_tanh.xml"});
+  }
 }
 
 // SIGINT and SIGTERM stop an import as they stop a run. libSBML's check of a rule of many terms
