@@ -680,6 +680,20 @@ void WriteNewDiagramContent(const IxmlGLShema& root) {
   writePlayerDefaults(root.Get_Player());
 }
 
+void FillMissingPlayerValues(const IxmlGLShema& root) {
+  const IxmlGLShema defaults = NewGLShema();
+  writePlayerDefaults(defaults.Get_Player());
+  QDomElement player = root.Get_Player().Element();
+  const DiagramDocument& doc = root.Document();
+  for (QDomElement d = defaults.Get_Player().Element().firstChildElement(); !d.isNull();
+       d = d.nextSiblingElement()) {
+    QDomElement value = player.firstChildElement(d.tagName());
+    if (!value.isNull() && value.hasChildNodes()) continue;
+    if (value.isNull()) value = player.appendChild(doc->createElement(d.tagName())).toElement();
+    value.appendChild(doc->createTextNode(d.text()));
+  }
+}
+
 void FillPlayerDefaults(const IxmlGLShema& root) {
   if (root.Element().firstChildElement(QStringLiteral("Player")).isNull()) {
     writePlayerDefaults(root.Get_Player());

@@ -526,3 +526,6 @@ void WriteNewDiagramContent(const IxmlGLShema& root);
 // Before a save: every zero player setting (and an empty text) back to its new-diagram value;
 // a missing "Player" gets the defaults.
 void FillPlayerDefaults(const IxmlGLShema& root);
+// Every "Player" value that is missing or holds nothing gets its new-diagram value (a missing
+// "Player" gets them all); the values it holds stay.
+void FillMissingPlayerValues(const IxmlGLShema& root);

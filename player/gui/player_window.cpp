@@ -443,6 +443,8 @@ void TfrmGLPlayer::removeWorkingCopy() {
 }
 
 void TfrmGLPlayer::LoadOptions() {
+  // A diagram without play parameters plays with a new diagram's (in the working copy only).
+  FillMissingPlayerValues(Diagram().ShemaDoc);
   const IxmlPlayer p = Diagram().ShemaDoc.Get_Player();
   Edit[7]->setText(PlayerNumberText(p.Get_Vmax()));
   Edit[8]->setText(PlayerNumberText(p.Get_Vmin()));

@@ -156,6 +156,37 @@ TEST_F(PlayerStoreOptions, EveryVariantIsWrittenBackInPlaceAndReadsBackAsStored)
   }
 }
 
+// A diagram without play parameters, or with an empty "Player", opens with a new diagram's values
+// and no message, also after a diagram of other values; a value the element holds stays.
+TEST_F(PlayerStoreOptions, ADiagramWithoutPlayParametersOpensWithTheDefaults) {
+  const QByteArray file = shipped();
+  const qsizetype at = file.indexOf("<Player>"), end = file.indexOf("</Player>") + 9;
+  const auto with = [&](const QByteArray& element) { return file.left(at) + element + file.mid(end); };
+  const std::vector<std::pair<const char*, QByteArray>> cases = {
+      {"none", with("")},
+      {"<Player/>", with("<Player/>")},
+      {"some", with("<Player><Vmax>3</Vmax><RC></RC><PBtext/></Player>")},
+  };
+  const QStringList defaults = {"1", "0", "1", "0", "10", "15", "30", "50", "0.5", "Progress Bar", "30", "10"};
+  const int edits[] = {7, 8, 11, 12, 10, 14, 9, 13, 15, 18, 16, 17};
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    const QString other = dir + "/other.xml";
+    write(other, with("<Player><Vmax>9</Vmax><Vmin>2</Vmin><Cmax>8</Cmax><Cmin>1</Cmin><Tmax>5</Tmax>"
+                      "<csec>4</csec><HV>3</HV><RC>2</RC><E>0.25</E><PBtext>bar</PBtext><PBx>7</PBx>"
+                      "<PBy>6</PBy></Player>"));
+    openScheme(other);
+    ASSERT_EQ(edit(7)->text(), "9");
+    const QString path = dir + "/without.xml";
+    write(path, bytes);
+    openScheme(path);
+    ASSERT_EQ(player->SchemeFileName, path);
+    EXPECT_TRUE(messages().empty()) << messages()[0];
+    for (int i = 0; i < 12; ++i)
+      EXPECT_EQ(edit(edits[i])->text(), name == std::string("some") && i == 0 ? "3" : defaults[i]) << edits[i];
+  }
+}
+
 // A file whose encoding the element cannot be placed in by its markup is left as it was, and the
 // message names the file.
 TEST_F(PlayerStoreOptions, AFileInUtf16IsLeftAsItWasAndNamed) {
