@@ -291,13 +291,16 @@ void TfrmGLPlayer::BitBtn4Click() {
   QString openMessage;
   try {
     // The pictures are the user's, beside the diagram file, not beside the working copy.
-    openMessage = main_->OpenShema(work, QFileInfo(path).absolutePath());
+    openMessage = main_->OpenShema(work, QFileInfo(path).absolutePath(), path);
   } catch (const std::exception& e) {
     // A scheme that does not open leaves no working copy behind.
     QFile::remove(work);
     main_->Timer1->start();
     main_->Editing.InputEnabled = true;
-    ErrorBox(e.what());
+    // The working copy is the player's own: the message names the file the user chose.
+    QString message = QString::fromStdString(e.what());
+    if (!message.contains(path)) message = QString::fromLatin1(kSchemeNotOpenedText).arg(path, message);
+    ErrorBox(message.toStdString().c_str());
     return;
   }
   main_->Timer1->start();
