@@ -185,8 +185,9 @@ class LimitCheck {
           element.text += reader.text().size();
           if (element.text > limits_.maxTextLength)
             throw DiagramFileError(
-                QStringLiteral("The element \"%1\" of the diagram file holds %2 characters of text (line %3); "
-                               "the diagram reader holds at most %4")
+                QStringLiteral(
+                    "The element \"%1\" of the diagram file holds %2 characters of text (line %3); "
+                    "the diagram reader holds at most %4")
                     .arg(element.name)
                     .arg(element.text)
                     .arg(reader.lineNumber())

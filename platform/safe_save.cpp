@@ -529,7 +529,8 @@ UserFileRewrite rewriteInPlace(const std::string& path, const struct stat& info,
     ~Closer() { ::close(fd); }
   } closer{fd};
   struct stat now;
-  if (::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != info.st_dev || now.st_ino != info.st_ino)
+  if (::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != info.st_dev ||
+      now.st_ino != info.st_ino)
     return notWritten("it was replaced by another file while it was stored");
   if (!holdsExactly(fd, original)) return notWritten("it changed since it was read");
   // The room for a longer text is taken before any byte changes, so a full disk leaves the file whole.
@@ -541,11 +542,12 @@ UserFileRewrite rewriteInPlace(const std::string& path, const struct stat& info,
   if (writeAllAt(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0)
     return {UserFileRewrite::Written, {}};
   const int writeError = errno;
-  if (writeAllAt(fd, original) && ::ftruncate(fd, static_cast<off_t>(original.size())) == 0 && ::fsync(fd) == 0)
+  if (writeAllAt(fd, original) && ::ftruncate(fd, static_cast<off_t>(original.size())) == 0 &&
+      ::fsync(fd) == 0)
     return notWritten(std::string("it could not be written: ") + std::strerror(writeError));
-  return {UserFileRewrite::Failed, "Unable to write " + path + " in place: " + std::strerror(writeError) +
-                                       "; its old text could not be put back either: " + std::strerror(errno) +
-                                       "."};
+  return {UserFileRewrite::Failed,
+          "Unable to write " + path + " in place: " + std::strerror(writeError) +
+              "; its old text could not be put back either: " + std::strerror(errno) + "."};
 }
 
 }  // namespace
@@ -556,10 +558,12 @@ UserFileRewrite RewriteUserFile(const std::string& path, std::string_view origin
   };
   // A link stays a link: the file it names is the one written, in its own folder.
   char resolved[PATH_MAX];
-  if (!::realpath(path.c_str(), resolved)) return notWritten(std::string("it cannot be found: ") + std::strerror(errno));
+  if (!::realpath(path.c_str(), resolved))
+    return notWritten(std::string("it cannot be found: ") + std::strerror(errno));
   const std::string target = resolved;
   struct stat info;
-  if (::lstat(target.c_str(), &info) != 0) return notWritten(std::string("it cannot be found: ") + std::strerror(errno));
+  if (::lstat(target.c_str(), &info) != 0)
+    return notWritten(std::string("it cannot be found: ") + std::strerror(errno));
   if (!S_ISREG(info.st_mode)) return notWritten("it is not a regular file");
   // Root may write anything, but a file made read-only by its mode is meant to stay as it is.
   if ((info.st_mode & 0222) == 0) {

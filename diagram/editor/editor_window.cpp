@@ -264,7 +264,8 @@ void TfrmGLMain::NewShema() {
   MarkDiagramSaved();
 }
 
-QString TfrmGLMain::OpenShema(const QString& fileName, const QString& pictureFolder, const QString& shownName) {
+QString TfrmGLMain::OpenShema(const QString& fileName, const QString& pictureFolder,
+                              const QString& shownName) {
   // A large diagram takes longer to read than the repaint timer's interval: the timer would paint
   // the half-built figure list, then paint it again once the open has ended. It starts its interval
   // anew after the open.

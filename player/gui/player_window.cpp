@@ -408,12 +408,13 @@ void TfrmGLPlayer::StoreOptions() {
     return notStored(problem);
   }
   // The file keeps its mode, owner and links; one the user protected from writing is not written.
-  const UserFileRewrite written =
-      RewriteUserFile(SchemeFileName.toStdString(), std::string_view(original.constData(), std::size_t(original.size())),
-                      std::string_view(out.constData(), std::size_t(out.size())));
+  const UserFileRewrite written = RewriteUserFile(
+      SchemeFileName.toStdString(), std::string_view(original.constData(), std::size_t(original.size())),
+      std::string_view(out.constData(), std::size_t(out.size())));
   if (written.outcome == UserFileRewrite::NotWritten) return notStored(written.reason);
   if (written.outcome == UserFileRewrite::Failed)
-    ErrorBox((kCannotWriteTextStart + SchemeFileName.toStdString() + kCannotWriteTextEnd + written.reason).c_str());
+    ErrorBox((kCannotWriteTextStart + SchemeFileName.toStdString() + kCannotWriteTextEnd + written.reason)
+                 .c_str());
 }
 
 QString TfrmGLPlayer::makeWorkingCopy(const QString& path) {

@@ -403,7 +403,8 @@ TEST(DiagramBinding, HostileFilesAreRefusedWithAMessage) {
             "");
   // A 50 MB caption is refused without the document being built.
   const QByteArray huge = "<GLShema><Caption>" + QByteArray(50 << 20, 'x') + "</Caption></GLShema>";
-  EXPECT_EQ(refusal(huge).rfind("The element \"Caption\" of the diagram file holds 52428800 characters", 0), 0u);
+  EXPECT_EQ(refusal(huge).rfind("The element \"Caption\" of the diagram file holds 52428800 characters", 0),
+            0u);
 }
 
 // An element created empty by a read is written as the parser gives it back, so a saved file

@@ -381,7 +381,8 @@ class RewriteUserFileTest : public SafeSaveTest {
     ::close(channel[1]);
     std::string reason;
     char buffer[256];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) reason.append(buffer, std::size_t(n));
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+      reason.append(buffer, std::size_t(n));
     ::close(channel[0]);
     int status = 0;
     EXPECT_EQ(::waitpid(child, &status, 0), child);

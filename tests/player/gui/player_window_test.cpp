@@ -691,8 +691,9 @@ TEST_F(PlayerWindowTest, ASchemeInAReadOnlyFolderOpensAndNeighboursStay) {
   openScheme(scheme);
   EXPECT_EQ(testenv::ReadFile(scheme.toStdString() + "_temp"), "the user's file\n");
   ASSERT_EQ(messages().size(), 1u);
-  EXPECT_EQ(messages()[0], "The play parameters are not stored in \"" + readOnly.toStdString() +
-                              "\": it cannot be written: Read-only file system. The file is left as it was.");
+  EXPECT_EQ(messages()[0],
+            "The play parameters are not stored in \"" + readOnly.toStdString() +
+                "\": it cannot be written: Read-only file system. The file is left as it was.");
   EXPECT_EQ(testenv::ReadFile(readOnly.toStdString()), bytes);
 }
 

@@ -167,7 +167,8 @@ TEST_F(PlayerStoreOptions, ADiagramWithoutPlayParametersOpensWithTheDefaults) {
       {"<Player/>", with("<Player/>")},
       {"some", with("<Player><Vmax>3</Vmax><RC></RC><PBtext/></Player>")},
   };
-  const QStringList defaults = {"1", "0", "1", "0", "10", "15", "30", "50", "0.5", "Progress Bar", "30", "10"};
+  const QStringList defaults = {"1",  "0", "1", "0", "10", "15", "30", "50", "0.5", "Progress Bar",
+                                "30", "10"};
   const int edits[] = {7, 8, 11, 12, 10, 14, 9, 13, 15, 18, 16, 17};
   for (const auto& [name, bytes] : cases) {
     SCOPED_TRACE(name);
@@ -183,7 +184,8 @@ TEST_F(PlayerStoreOptions, ADiagramWithoutPlayParametersOpensWithTheDefaults) {
     ASSERT_EQ(player->SchemeFileName, path);
     EXPECT_TRUE(messages().empty()) << messages()[0];
     for (int i = 0; i < 12; ++i)
-      EXPECT_EQ(edit(edits[i])->text(), name == std::string("some") && i == 0 ? "3" : defaults[i]) << edits[i];
+      EXPECT_EQ(edit(edits[i])->text(), name == std::string("some") && i == 0 ? "3" : defaults[i])
+          << edits[i];
   }
 }
 
@@ -226,10 +228,11 @@ TEST_F(PlayerStoreOptions, ADiagramWhoseModeGrantsNoWriteIsLeftAsItWasAndNamed) 
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(testenv::LeftTemporaryFiles(dir.toStdString()), 0);
     ASSERT_EQ(messages().size(), 1u);
-    EXPECT_EQ(messages()[0], QStringLiteral("The play parameters are not stored in \"%1\": its mode %2 grants no "
-                                            "write permission. The file is left as it was.")
-                                 .arg(path, QStringLiteral("0%1").arg(mode, 0, 8))
-                                 .toStdString());
+    EXPECT_EQ(messages()[0],
+              QStringLiteral("The play parameters are not stored in \"%1\": its mode %2 grants no "
+                             "write permission. The file is left as it was.")
+                  .arg(path, QStringLiteral("0%1").arg(mode, 0, 8))
+                  .toStdString());
     window = OpenDiagramEditor(window);
     ASSERT_TRUE(program.Player());
     player = program.Player();
