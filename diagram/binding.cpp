@@ -163,6 +163,11 @@ class LimitCheck {
         if (++depth_ > limits_.maxDepth)
           throw DiagramFileError("The diagram file nests elements deeper than " +
                                  std::to_string(limits_.maxDepth) + " levels");
+        // Held for a text past the limit to be named; each level's room is reused.
+        if (std::size_t(depth_) >= open_.size()) open_.resize(std::size_t(depth_) + 1);
+        open_[std::size_t(depth_)].name.resize(0);
+        open_[std::size_t(depth_)].name.append(reader.qualifiedName());
+        open_[std::size_t(depth_)].text = 0;
         if (++elements_ > limits_.maxElements)
           throw DiagramFileError("The diagram file holds more than " + std::to_string(limits_.maxElements) +
                                  " elements");
@@ -172,6 +177,23 @@ class LimitCheck {
         break;
       case QXmlStreamReader::EndElement:
         --depth_;
+        break;
+      case QXmlStreamReader::Characters:
+        // Text outside the root is refused by the parser itself.
+        if (depth_ > 0) {
+          Open& element = open_[std::size_t(depth_)];
+          element.text += reader.text().size();
+          if (element.text > limits_.maxTextLength)
+            throw DiagramFileError(
+                QStringLiteral(
+                    "The element \"%1\" of the diagram file holds %2 characters of text (line %3); "
+                    "the diagram reader holds at most %4")
+                    .arg(element.name)
+                    .arg(element.text)
+                    .arg(reader.lineNumber())
+                    .arg(limits_.maxTextLength)
+                    .toStdString());
+        }
         break;
       case QXmlStreamReader::ProcessingInstruction:
         if (!isXmlName(reader.processingInstructionTarget()) ||
@@ -200,6 +222,12 @@ class LimitCheck {
   const DiagramFileLimits& limits_;
   int depth_ = 0;
   qint64 elements_ = 0;
+  // Per level of nesting, the element open there and the characters of its text so far.
+  struct Open {
+    QString name;
+    qint64 text = 0;
+  };
+  std::vector<Open> open_;
 };
 
 void checkLimits(const QByteArray& bytes, const DiagramFileLimits& limits) {
@@ -678,6 +706,20 @@ void WriteNewDiagramContent(const IxmlGLShema& root) {
   root.Set_angle0(25);
   root.Set_angle1(85);
   writePlayerDefaults(root.Get_Player());
+}
+
+void FillMissingPlayerValues(const IxmlGLShema& root) {
+  const IxmlGLShema defaults = NewGLShema();
+  writePlayerDefaults(defaults.Get_Player());
+  QDomElement player = root.Get_Player().Element();
+  const DiagramDocument& doc = root.Document();
+  for (QDomElement d = defaults.Get_Player().Element().firstChildElement(); !d.isNull();
+       d = d.nextSiblingElement()) {
+    QDomElement value = player.firstChildElement(d.tagName());
+    if (!value.isNull() && value.hasChildNodes()) continue;
+    if (value.isNull()) value = player.appendChild(doc->createElement(d.tagName())).toElement();
+    value.appendChild(doc->createTextNode(d.text()));
+  }
 }
 
 void FillPlayerDefaults(const IxmlGLShema& root) {

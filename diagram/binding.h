@@ -491,6 +491,10 @@ struct DiagramFileLimits {
   int maxDepth = 64;
   qint64 maxElements = 1000000;
   int maxAttributes = 64;
+  // Characters of one element's text. A caption is drawn glyph by glyph into the display lists,
+  // some kilobytes a character: 64 Ki characters are wider than any canvas and cost some hundred
+  // megabytes to draw; comments and references are typed into small memos.
+  qint64 maxTextLength = 65536;
 };
 
 // A value's text as the value readers take it (UTF-8); a short ASCII text, as numbers are, is made
@@ -526,3 +530,6 @@ void WriteNewDiagramContent(const IxmlGLShema& root);
 // Before a save: every zero player setting (and an empty text) back to its new-diagram value;
 // a missing "Player" gets the defaults.
 void FillPlayerDefaults(const IxmlGLShema& root);
+// Every "Player" value that is missing or holds nothing gets its new-diagram value (a missing
+// "Player" gets them all); the values it holds stay.
+void FillMissingPlayerValues(const IxmlGLShema& root);

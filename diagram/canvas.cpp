@@ -828,7 +828,7 @@ bool holdsIdText(const IxmlFigure& entry, uint32_t id) {
 
 }  // namespace
 
-QString OpenShema(const QString& fileName, const QString& pictureFolder) {
+QString OpenShema(const QString& fileName, const QString& pictureFolder, const QString& shownName) {
   DiagramContext& d = Diagram();
   struct LoadingFlag {
     bool& flag;
@@ -837,7 +837,9 @@ QString OpenShema(const QString& fileName, const QString& pictureFolder) {
   d.Loading = true;
   const IxmlGLShema root = LoadGLShema(fileName);
   if (root.IsNull())
-    throw DiagramFileError(QStringLiteral("\"%1\" is not a diagram file").arg(fileName).toStdString());
+    throw DiagramFileError(QStringLiteral("\"%1\" is not a diagram file")
+                               .arg(shownName.isEmpty() ? fileName : shownName)
+                               .toStdString());
   // A file refused here leaves the diagram on the canvas as it was.
   if (const QString problem = FigureIdProblem(root); !problem.isEmpty())
     throw DiagramFileError(problem.toStdString());

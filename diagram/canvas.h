@@ -194,5 +194,7 @@ void NewShema();
 // the figures; errors of the load reach the caller with the canvas already emptied. Values that do
 // not convert are replaced by defaults first; the message naming them comes back (empty if none).
 // Pictures are looked up beside pictureFolder when given (a working copy kept elsewhere), else
-// beside the file.
-QString OpenShema(const QString& fileName, const QString& pictureFolder = QString());
+// beside the file. A file that is not a diagram is refused under shownName when given (the user's
+// file of a working copy), else under its own name.
+QString OpenShema(const QString& fileName, const QString& pictureFolder = QString(),
+                  const QString& shownName = QString());

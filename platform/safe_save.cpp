@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -476,4 +478,120 @@ bool AppendToRegularFile(const std::string& path, std::string_view bytes, std::s
   }
   if (::close(fd) != 0) return fail("Unable to write " + path + ": " + std::strerror(errno) + ".");
   return true;
+}
+
+// ---- Writing back into a user's file ------------------------------------------------------------
+
+namespace {
+
+// Writes all of bytes at offset 0 of fd; false with errno set when a write failed.
+bool writeAllAt(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Whether fd holds exactly expected, read from its start.
+bool holdsExactly(int fd, std::string_view expected) {
+  std::vector<char> buffer(1 << 16);
+  std::size_t at = 0;
+  for (;;) {
+    const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return at == expected.size();
+    if (at + static_cast<std::size_t>(n) > expected.size() ||
+        std::memcmp(buffer.data(), expected.data() + at, static_cast<std::size_t>(n)) != 0)
+      return false;
+    at += static_cast<std::size_t>(n);
+  }
+}
+
+// The file at path (a regular file, info its status) written in place, for a file whose other names
+// or owner a replacement would lose.
+UserFileRewrite rewriteInPlace(const std::string& path, const struct stat& info, std::string_view original,
+                               std::string_view bytes) {
+  const auto notWritten = [](std::string reason) {
+    return UserFileRewrite{UserFileRewrite::NotWritten, std::move(reason)};
+  };
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return notWritten(std::string("it cannot be opened for writing: ") + std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat now;
+  if (::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != info.st_dev ||
+      now.st_ino != info.st_ino)
+    return notWritten("it was replaced by another file while it was stored");
+  if (!holdsExactly(fd, original)) return notWritten("it changed since it was read");
+  // The room for a longer text is taken before any byte changes, so a full disk leaves the file whole.
+  if (bytes.size() > original.size() &&
+      ::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(original.size()),
+                  static_cast<off_t>(bytes.size() - original.size())) != 0 &&
+      errno != EOPNOTSUPP && errno != ENOSYS)
+    return notWritten(std::string("there is no room for its new text: ") + std::strerror(errno));
+  if (writeAllAt(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0)
+    return {UserFileRewrite::Written, {}};
+  const int writeError = errno;
+  if (writeAllAt(fd, original) && ::ftruncate(fd, static_cast<off_t>(original.size())) == 0 &&
+      ::fsync(fd) == 0)
+    return notWritten(std::string("it could not be written: ") + std::strerror(writeError));
+  return {UserFileRewrite::Failed,
+          "Unable to write " + path + " in place: " + std::strerror(writeError) +
+              "; its old text could not be put back either: " + std::strerror(errno) + "."};
+}
+
+}  // namespace
+
+UserFileRewrite RewriteUserFile(const std::string& path, std::string_view original, std::string_view bytes) {
+  const auto notWritten = [](std::string reason) {
+    return UserFileRewrite{UserFileRewrite::NotWritten, std::move(reason)};
+  };
+  // A link stays a link: the file it names is the one written, in its own folder.
+  char resolved[PATH_MAX];
+  if (!::realpath(path.c_str(), resolved))
+    return notWritten(std::string("it cannot be found: ") + std::strerror(errno));
+  const std::string target = resolved;
+  struct stat info;
+  if (::lstat(target.c_str(), &info) != 0)
+    return notWritten(std::string("it cannot be found: ") + std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) return notWritten("it is not a regular file");
+  // Root may write anything, but a file made read-only by its mode is meant to stay as it is.
+  if ((info.st_mode & 0222) == 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    return notWritten(std::string("its mode ") + mode + " grants no write permission");
+  }
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+    return notWritten(std::string("it cannot be written: ") + std::strerror(errno));
+  const std::string folder = FolderOfPath(target);
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return notWritten("its folder " + folder + " cannot be written: " + std::strerror(errno));
+  // Replacing a file of several names would leave the other names with the old text.
+  if (info.st_nlink > 1) return rewriteInPlace(target, info, original, bytes);
+
+  SafeSave save(target);
+  if (!save.open()) return {UserFileRewrite::Failed, save.error()};
+  const int fd = ::fileno(save.stream());
+  struct stat made;
+  if (::fstat(fd, &made) != 0 || made.st_uid != info.st_uid || made.st_gid != info.st_gid) {
+    // A user may not give a file to another owner or group: the file is then written in place.
+    if (::fchown(fd, info.st_uid, info.st_gid) != 0) {
+      save.discard();
+      return rewriteInPlace(target, info, original, bytes);
+    }
+    // A change of owner may clear the set-id bits.
+    ::fchmod(fd, info.st_mode & 07777);
+  }
+  if (!save.write(bytes) || !save.commit()) return {UserFileRewrite::Failed, save.error()};
+  return {UserFileRewrite::Written, {}};
 }

@@ -118,3 +118,19 @@ bool SafeSaveCopy(const std::string& source, const std::string& target, std::str
 // not followed and anything but a regular file (a pipe, a device) is refused without blocking.
 // False with error set when it failed. For files that grow point by point while a run goes on.
 bool AppendToRegularFile(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+
+// Writes bytes back into a file the user named, which held original when it was read, keeping what
+// the user gave the file: its mode, its owner and its links. A symbolic link stays and the file it
+// names is written (in that file's folder). A file whose mode grants no write permission (also to
+// root), or that its user may not write, or whose folder its user may not write, is not written. A
+// file of several hard links is written in place, so every name keeps holding it, and only after it
+// is known to still hold original and to have room for bytes; a write that fails midway puts
+// original back. Every other file is replaced by a safe save that takes over its mode and owner.
+struct UserFileRewrite {
+  enum Outcome { Written, NotWritten, Failed };
+  Outcome outcome = NotWritten;
+  // NotWritten: why, as a clause ("its mode 0444 grants no write permission"); the file is as it
+  // was. Failed: the save's error; the file is as it was unless the reason says otherwise.
+  std::string reason;
+};
+UserFileRewrite RewriteUserFile(const std::string& path, std::string_view original, std::string_view bytes);

@@ -264,7 +264,8 @@ void TfrmGLMain::NewShema() {
   MarkDiagramSaved();
 }
 
-QString TfrmGLMain::OpenShema(const QString& fileName, const QString& pictureFolder) {
+QString TfrmGLMain::OpenShema(const QString& fileName, const QString& pictureFolder,
+                              const QString& shownName) {
   // A large diagram takes longer to read than the repaint timer's interval: the timer would paint
   // the half-built figure list, then paint it again once the open has ended. It starts its interval
   // anew after the open.
@@ -274,7 +275,7 @@ QString TfrmGLMain::OpenShema(const QString& fileName, const QString& pictureFol
   const qint64 fileBytes = QFileInfo(fileName).size();
   openReserve_.reset();
   if (fileBytes >= kReservedFileBytes) openReserve_ = std::make_unique<HeapReserve>(size_t(fileBytes) * 32);
-  QStringList messages{::OpenShema(fileName, pictureFolder)};
+  QStringList messages{::OpenShema(fileName, pictureFolder, shownName)};
   // A face the file names that this system lacks is told once, as the font dialog tells a choice.
   if (const TglCanvas* canvas = Diagram().GLCanvas)
     for (const QString& face : FacesNotOnTheSystem(*canvas))

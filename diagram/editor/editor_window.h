@@ -56,7 +56,8 @@ class TfrmGLMain : public QMainWindow, public DiagramViews, public EditorHost {
   // canvas size follow the file and the window takes the canvas's size. The open returns the one
   // message for what it had to change or could not do (empty when nothing).
   void NewShema();
-  QString OpenShema(const QString& fileName, const QString& pictureFolder = QString());
+  QString OpenShema(const QString& fileName, const QString& pictureFolder = QString(),
+                    const QString& shownName = QString());
   // The window takes the canvas's size plus a margin; a canvas larger than a window can be keeps
   // the window as it is and returns the message saying so (empty when the window fits).
   QString FitWindowToCanvas();

@@ -23,6 +23,8 @@ inline constexpr const char* kPrinterUnavailableText = "Print: the printer canno
 // The play parameters that could not be written into the diagram's file (%1 the file, %2 why).
 inline constexpr const char* kOptionsNotStoredText =
     "The play parameters are not stored in \"%1\": %2. The file is left as it was.";
+// A diagram that does not open (%1 the file the user chose, %2 why).
+inline constexpr const char* kSchemeNotOpenedText = "Cannot open file \"%1\". %2";
 inline constexpr const char* kCannotWriteTextStart = "Cannot write file \"";
 inline constexpr const char* kCannotWriteTextEnd = "\". ";
 // A recorded frame that could not be drawn (%1 its number, %2 the reason, %3 what became of the

@@ -291,13 +291,16 @@ void TfrmGLPlayer::BitBtn4Click() {
   QString openMessage;
   try {
     // The pictures are the user's, beside the diagram file, not beside the working copy.
-    openMessage = main_->OpenShema(work, QFileInfo(path).absolutePath());
+    openMessage = main_->OpenShema(work, QFileInfo(path).absolutePath(), path);
   } catch (const std::exception& e) {
     // A scheme that does not open leaves no working copy behind.
     QFile::remove(work);
     main_->Timer1->start();
     main_->Editing.InputEnabled = true;
-    ErrorBox(e.what());
+    // The working copy is the player's own: the message names the file the user chose.
+    QString message = QString::fromStdString(e.what());
+    if (!message.contains(path)) message = QString::fromLatin1(kSchemeNotOpenedText).arg(path, message);
+    ErrorBox(message.toStdString().c_str());
     return;
   }
   main_->Timer1->start();
@@ -404,10 +407,14 @@ void TfrmGLPlayer::StoreOptions() {
                                out, problem)) {
     return notStored(problem);
   }
-  std::string error;
-  if (!SafeSaveBytes(SchemeFileName.toStdString(), std::string_view(out.constData(), std::size_t(out.size())),
-                     &error))
-    ErrorBox((kCannotWriteTextStart + SchemeFileName.toStdString() + kCannotWriteTextEnd + error).c_str());
+  // The file keeps its mode, owner and links; one the user protected from writing is not written.
+  const UserFileRewrite written = RewriteUserFile(
+      SchemeFileName.toStdString(), std::string_view(original.constData(), std::size_t(original.size())),
+      std::string_view(out.constData(), std::size_t(out.size())));
+  if (written.outcome == UserFileRewrite::NotWritten) return notStored(written.reason);
+  if (written.outcome == UserFileRewrite::Failed)
+    ErrorBox((kCannotWriteTextStart + SchemeFileName.toStdString() + kCannotWriteTextEnd + written.reason)
+                 .c_str());
 }
 
 QString TfrmGLPlayer::makeWorkingCopy(const QString& path) {
@@ -440,6 +447,8 @@ void TfrmGLPlayer::removeWorkingCopy() {
 }
 
 void TfrmGLPlayer::LoadOptions() {
+  // A diagram without play parameters plays with a new diagram's (in the working copy only).
+  FillMissingPlayerValues(Diagram().ShemaDoc);
   const IxmlPlayer p = Diagram().ShemaDoc.Get_Player();
   Edit[7]->setText(PlayerNumberText(p.Get_Vmax()));
   Edit[8]->setText(PlayerNumberText(p.Get_Vmin()));

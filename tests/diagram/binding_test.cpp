@@ -386,6 +386,25 @@ TEST(DiagramBinding, HostileFilesAreRefusedWithAMessage) {
   DiagramFileLimits small;
   small.maxBytes = 10;
   EXPECT_EQ(refusal("<GLShema></GLShema>", small), "The diagram file is larger than 10 bytes");
+
+  // One element's text: refused past the limit with the element, its size and the limit, also
+  // when it comes in pieces (character data, a reference, text around a child); at the limit it
+  // reads. A long comment is no element's text.
+  const QByteArray limit(65536, 'x');
+  EXPECT_EQ(refusal("<GLShema><Texts><Text>\n<Caption>" + limit + "y</Caption></Text></Texts></GLShema>"),
+            "The element \"Caption\" of the diagram file holds 65537 characters of text (line 2); the "
+            "diagram reader holds at most 65536");
+  EXPECT_EQ(refusal("<GLShema><Comment>" + limit.left(40000) + "<![CDATA[" + limit.left(20000) + "]]>&amp;" +
+                    "<b/>" + limit.left(5536) + "</Comment></GLShema>"),
+            "The element \"Comment\" of the diagram file holds 65537 characters of text (line 1); the "
+            "diagram reader holds at most 65536");
+  EXPECT_EQ(refusal("<GLShema><Caption>" + limit + "</Caption><Caption>" + limit + "</Caption><!--" +
+                    QByteArray(1 << 20, 'c') + "--></GLShema>"),
+            "");
+  // A 50 MB caption is refused without the document being built.
+  const QByteArray huge = "<GLShema><Caption>" + QByteArray(50 << 20, 'x') + "</Caption></GLShema>";
+  EXPECT_EQ(refusal(huge).rfind("The element \"Caption\" of the diagram file holds 52428800 characters", 0),
+            0u);
 }
 
 // An element created empty by a read is written as the parser gives it back, so a saved file

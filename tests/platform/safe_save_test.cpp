@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -344,6 +345,166 @@ TEST_F(SafeSaveTest, AForkedChildsEndingSignalLeavesItsParentsSaves) {
   ASSERT_TRUE(save.commit()) << save.error();
   EXPECT_EQ(testenv::ReadFile(target), "parent\n");
   EXPECT_EQ(testenv::LeftTemporaryFiles(folder), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class RewriteUserFileTest : public SafeSaveTest {
+ protected:
+  static constexpr char kOld[] = "<old text/>\n";
+  static constexpr char kNew[] = "<a new and longer text/>\n";
+
+  static struct stat statusOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info;
+  }
+  // Runs rewrite as the unprivileged user that owns the files when the test runs as root (in a child,
+  // which drops root for good), else as the test's own user; gives back the outcome and the reason.
+  std::pair<int, std::string> asUser(const std::function<UserFileRewrite()>& rewrite) {
+    if (::geteuid() != 0) {
+      const UserFileRewrite r = rewrite();
+      return {r.outcome, r.reason};
+    }
+    int channel[2];
+    EXPECT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(channel[0]);
+      if (::setgid(kUser) != 0 || ::setuid(kUser) != 0) ::_exit(99);
+      const UserFileRewrite r = rewrite();
+      if (::write(channel[1], r.reason.data(), r.reason.size()) < 0) ::_exit(98);
+      ::_exit(r.outcome);
+    }
+    ::close(channel[1]);
+    std::string reason;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+      reason.append(buffer, std::size_t(n));
+    ::close(channel[0]);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    return {WEXITSTATUS(status), reason};
+  }
+  // Files the unprivileged user owns, in a folder that user can reach.
+  void giveToUser(const std::string& path) {
+    if (::geteuid() == 0) ASSERT_EQ(::chown(path.c_str(), kUser, kUser), 0) << path;
+  }
+  void SetUp() override {
+    SafeSaveTest::SetUp();
+    // The test's folders are the test user's alone; the unprivileged user must reach into them.
+    for (fs::path p = folder; p.has_parent_path() && p != p.parent_path() && p.string() != "/tmp";
+         p = p.parent_path())
+      ::chmod(p.c_str(), 0711);
+  }
+  static constexpr uid_t kUser = 65534;
+};
+
+// What a user gave the file stays: a mode that grants no write (also to root), a file or folder the
+// user may not write leave the file as it was, named with the reason; a link stays a link and the
+// file it names is written with its mode and owner; a file of two names is written in place.
+TEST_F(RewriteUserFileTest, KeepsTheModeTheOwnerAndTheLinks) {
+  // The mode: refused for every user, root included.
+  const std::string locked = folder + "/locked.xml";
+  testenv::WriteFile(locked, kOld);
+  ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+  UserFileRewrite r = RewriteUserFile(locked, kOld, kNew);
+  EXPECT_EQ(r.outcome, UserFileRewrite::NotWritten);
+  EXPECT_EQ(r.reason, "its mode 0444 grants no write permission");
+  EXPECT_EQ(testenv::ReadFile(locked), kOld);
+
+  // A file and a folder the user may not write (the mode grants others the write).
+  const std::string mine = folder + "/mine", unwritable = folder + "/unwritable.xml";
+  ASSERT_TRUE(fs::create_directory(mine));
+  const std::string inFolder = mine + "/diagram.xml";
+  for (const std::string& f : {unwritable, inFolder}) {
+    testenv::WriteFile(f, kOld);
+    giveToUser(f);
+  }
+  ASSERT_EQ(::chmod(unwritable.c_str(), 0466), 0);
+  giveToUser(mine);
+  ASSERT_EQ(::chmod(mine.c_str(), 0555), 0);
+  const auto [outcome, reason] = asUser([&] { return RewriteUserFile(unwritable, kOld, kNew); });
+  EXPECT_EQ(outcome, UserFileRewrite::NotWritten);
+  EXPECT_EQ(reason, "it cannot be written: Permission denied");
+  const auto [folderOutcome, folderReason] = asUser([&] { return RewriteUserFile(inFolder, kOld, kNew); });
+  EXPECT_EQ(folderOutcome, UserFileRewrite::NotWritten);
+  EXPECT_EQ(folderReason, "its folder " + mine + " cannot be written: Permission denied");
+  for (const std::string& f : {unwritable, inFolder}) EXPECT_EQ(testenv::ReadFile(f), kOld) << f;
+  ASSERT_EQ(::chmod(mine.c_str(), 0755), 0);
+
+  // A link: it stays, and the file it names keeps its mode and owner.
+  const std::string named = mine + "/named.xml", link = folder + "/link.xml";
+  testenv::WriteFile(named, kOld);
+  ASSERT_EQ(::chmod(named.c_str(), 0640), 0);
+  giveToUser(named);
+  ASSERT_EQ(::symlink("mine/named.xml", link.c_str()), 0);
+  const struct stat before = statusOf(named);
+  r = RewriteUserFile(link, kOld, kNew);
+  EXPECT_EQ(r.outcome, UserFileRewrite::Written) << r.reason;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(testenv::ReadFile(named), kNew);
+  const struct stat after = statusOf(named);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_EQ(testenv::LeftTemporaryFiles(mine), 0);
+
+  // Two names: written in place, both hold the new text; one that changed since it was read is not
+  // written.
+  const std::string first = folder + "/first.xml", second = folder + "/second.xml";
+  testenv::WriteFile(first, kOld);
+  ASSERT_EQ(::link(first.c_str(), second.c_str()), 0);
+  r = RewriteUserFile(second, kOld, kNew);
+  EXPECT_EQ(r.outcome, UserFileRewrite::Written) << r.reason;
+  EXPECT_EQ(testenv::ReadFile(first), kNew);
+  EXPECT_EQ(statusOf(first).st_ino, statusOf(second).st_ino);
+  r = RewriteUserFile(first, kOld, "<third/>\n");
+  EXPECT_EQ(r.outcome, UserFileRewrite::NotWritten);
+  EXPECT_EQ(r.reason, "it changed since it was read");
+  EXPECT_EQ(testenv::ReadFile(second), kNew);
+  // A shorter text leaves nothing of the longer one behind.
+  r = RewriteUserFile(first, kNew, kOld);
+  EXPECT_EQ(r.outcome, UserFileRewrite::Written) << r.reason;
+  EXPECT_EQ(testenv::ReadFile(second), kOld);
+}
+
+// A user who may not give the new file the old one's group has the file written in place, which
+// keeps its owner and group.
+TEST_F(RewriteUserFileTest, AGroupTheUserCannotGiveIsKeptByWritingInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a file of another group needs root to make";
+  const std::string shared = folder + "/shared.xml";
+  testenv::WriteFile(shared, kOld);
+  ASSERT_EQ(::chown(shared.c_str(), kUser, 0), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 0664), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+  const struct stat before = statusOf(shared);
+  const auto [outcome, reason] = asUser([&] { return RewriteUserFile(shared, kOld, kNew); });
+  EXPECT_EQ(outcome, UserFileRewrite::Written) << reason;
+  const struct stat after = statusOf(shared);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_gid, 0u);
+  EXPECT_EQ(testenv::ReadFile(shared), kNew);
+  EXPECT_EQ(testenv::LeftTemporaryFiles(folder), 0);
+}
+
+// A file of two names on a full disk is not written: the longer text finds no room before any byte
+// changes, and the file keeps every byte.
+TEST_F(RewriteUserFileTest, ALinkedFileOnAFullDiskKeepsEveryByte) {
+  testenv::SmallDisk disk(folder);
+  if (!disk.mounted()) GTEST_SKIP() << "a small disk cannot be mounted here";
+  const std::string first = disk.folder() + "/first.xml", second = disk.folder() + "/second.xml";
+  testenv::WriteFile(first, kOld);
+  ASSERT_EQ(::link(first.c_str(), second.c_str()), 0);
+  disk.fill();
+  const std::string longer(64 * 1024, 'x');
+  const UserFileRewrite r = RewriteUserFile(first, kOld, longer);
+  EXPECT_EQ(r.outcome, UserFileRewrite::NotWritten);
+  EXPECT_EQ(r.reason, "there is no room for its new text: No space left on device");
+  EXPECT_EQ(testenv::ReadFile(second), kOld);
 }
 
 }  // namespace

@@ -635,6 +635,41 @@ TEST_F(PlayerWindowTest, ASecondSchemeThatDoesNotOpenLeavesTheFirstWithThePlayer
   EXPECT_TRUE(messages().empty());
 }
 
+// A diagram that does not open is named by the file the user chose, never by the player's working
+// copy: a root with a prefix, a file cut short, a caption past the reader's limit.
+TEST_F(PlayerWindowTest, AnOpenThatFailsNamesTheUsersFile) {
+  const std::string bytes = testenv::ReadFile(scheme.toStdString());
+  std::string prefixed = bytes;
+  prefixed.replace(prefixed.find("<GLShema>"), 9, "<d:GLShema xmlns:d=\"urn:velmora\">");
+  prefixed.replace(prefixed.rfind("</GLShema>"), 10, "</d:GLShema>");
+  const std::string cut = bytes.substr(0, bytes.size() / 2);
+  std::string longCaption = bytes;
+  longCaption.replace(longCaption.find("<Caption>A</Caption>"), 20,
+                      "<Caption>" + std::string(70000, 'x') + "</Caption>");
+  const struct {
+    const char* name;
+    std::string bytes, expected;
+  } cases[] = {
+      {"prefixed.xml", prefixed, "\"" + dir.toStdString() + "/prefixed.xml\" is not a diagram file"},
+      {"cut.xml", cut, "Cannot open file \"" + dir.toStdString() + "/cut.xml\". "},
+      {"caption.xml", longCaption,
+       "Cannot open file \"" + dir.toStdString() +
+           "/caption.xml\". The element \"Caption\" of the diagram file holds 70000 characters of text "
+           "(line 2); the diagram reader holds at most 65536"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.messages.clear();
+    const QString path = dir + "/" + c.name;
+    testenv::WriteFile(path.toStdString(), c.bytes);
+    openScheme(path);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].rfind(c.expected, 0), 0u) << messages()[0];
+    EXPECT_EQ(messages()[0].find("_temp"), std::string::npos) << messages()[0];
+    EXPECT_TRUE(player->SchemeFileName.isEmpty());
+  }
+}
+
 // A scheme in a read-only folder opens, and a file of the user's named like the old working copy
 // is left alone; the play parameters that cannot be written back are reported, and the scheme
 // keeps its bytes.
@@ -656,8 +691,9 @@ TEST_F(PlayerWindowTest, ASchemeInAReadOnlyFolderOpensAndNeighboursStay) {
   openScheme(scheme);
   EXPECT_EQ(testenv::ReadFile(scheme.toStdString() + "_temp"), "the user's file\n");
   ASSERT_EQ(messages().size(), 1u);
-  EXPECT_EQ(messages()[0].rfind("Cannot write file \"" + readOnly.toStdString() + "\".", 0), 0u)
-      << messages()[0];
+  EXPECT_EQ(messages()[0],
+            "The play parameters are not stored in \"" + readOnly.toStdString() +
+                "\": it cannot be written: Read-only file system. The file is left as it was.");
   EXPECT_EQ(testenv::ReadFile(readOnly.toStdString()), bytes);
 }
 

@@ -2,7 +2,10 @@
 // reader takes is written back in place, in the file's own encoding, whatever the file holds around
 // it; every other byte stays as read, and a file where it cannot go safely is left and named.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +14,7 @@
 
 #include "diagram/binding.h"
 #include "player/gui/player_fixture.h"
+#include "support/save_targets.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -35,6 +39,27 @@ class PlayerStoreOptions : public PlayerFixture {
   void openScheme(const QString& path) {
     dialogs.fileAnswers.push_back(path.toStdString());
     QTest::mouseClick(player->findChild<QPushButton*>("BitBtn4"), Qt::LeftButton);
+  }
+  static struct stat statusOf(const QString& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.toLocal8Bit().constData(), &info), 0) << path.toStdString();
+    return info;
+  }
+  // The play parameters the tests type, and whether a file holds them.
+  void typeParameters() {
+    edit(7)->setText("2.5");
+    edit(13)->setText("44");
+  }
+  static void expectStored(const QString& path) {
+    const QByteArray bytes = read(path);
+    QXmlStreamReader reader(bytes);
+    while (!reader.atEnd()) reader.readNext();
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    IxmlGLShema stored;
+    ASSERT_NO_THROW(stored = LoadGLShemaFromBytes(bytes));
+    ASSERT_TRUE(stored);
+    EXPECT_FLOAT_EQ(stored.Get_Player().Get_Vmax(), 2.5f);
+    EXPECT_EQ(stored.Get_Player().Get_RC(), 44u);
   }
   std::vector<std::string> messages() const {
     std::vector<std::string> texts;
@@ -108,8 +133,7 @@ TEST_F(PlayerStoreOptions, EveryVariantIsWrittenBackInPlaceAndReadsBackAsStored)
     edit(18)->setText(typed);
   }
   closeWindow();
-  // (A Player element without values tells so at its open.)
-  for (const std::string& m : messages()) EXPECT_EQ(m.find("not stored"), std::string::npos) << m;
+  EXPECT_TRUE(messages().empty()) << messages()[0];
   for (std::size_t i = 0; i < variants.size(); ++i) {
     const Variant& v = variants[i];
     SCOPED_TRACE(v.name);
@@ -132,6 +156,39 @@ TEST_F(PlayerStoreOptions, EveryVariantIsWrittenBackInPlaceAndReadsBackAsStored)
   }
 }
 
+// A diagram without play parameters, or with an empty "Player", opens with a new diagram's values
+// and no message, also after a diagram of other values; a value the element holds stays.
+TEST_F(PlayerStoreOptions, ADiagramWithoutPlayParametersOpensWithTheDefaults) {
+  const QByteArray file = shipped();
+  const qsizetype at = file.indexOf("<Player>"), end = file.indexOf("</Player>") + 9;
+  const auto with = [&](const QByteArray& element) { return file.left(at) + element + file.mid(end); };
+  const std::vector<std::pair<const char*, QByteArray>> cases = {
+      {"none", with("")},
+      {"<Player/>", with("<Player/>")},
+      {"some", with("<Player><Vmax>3</Vmax><RC></RC><PBtext/></Player>")},
+  };
+  const QStringList defaults = {"1",  "0", "1", "0", "10", "15", "30", "50", "0.5", "Progress Bar",
+                                "30", "10"};
+  const int edits[] = {7, 8, 11, 12, 10, 14, 9, 13, 15, 18, 16, 17};
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    const QString other = dir + "/other.xml";
+    write(other, with("<Player><Vmax>9</Vmax><Vmin>2</Vmin><Cmax>8</Cmax><Cmin>1</Cmin><Tmax>5</Tmax>"
+                      "<csec>4</csec><HV>3</HV><RC>2</RC><E>0.25</E><PBtext>bar</PBtext><PBx>7</PBx>"
+                      "<PBy>6</PBy></Player>"));
+    openScheme(other);
+    ASSERT_EQ(edit(7)->text(), "9");
+    const QString path = dir + "/without.xml";
+    write(path, bytes);
+    openScheme(path);
+    ASSERT_EQ(player->SchemeFileName, path);
+    EXPECT_TRUE(messages().empty()) << messages()[0];
+    for (int i = 0; i < 12; ++i)
+      EXPECT_EQ(edit(edits[i])->text(), name == std::string("some") && i == 0 ? "3" : defaults[i])
+          << edits[i];
+  }
+}
+
 // A file whose encoding the element cannot be placed in by its markup is left as it was, and the
 // message names the file.
 TEST_F(PlayerStoreOptions, AFileInUtf16IsLeftAsItWasAndNamed) {
@@ -149,6 +206,83 @@ TEST_F(PlayerStoreOptions, AFileInUtf16IsLeftAsItWasAndNamed) {
   ASSERT_EQ(messages().size(), 1u);
   EXPECT_NE(messages()[0].find("wide.xml"), std::string::npos) << messages()[0];
   EXPECT_NE(messages()[0].find("left as it was"), std::string::npos) << messages()[0];
+}
+
+// A diagram whose mode grants no write permission is not written, also when the player runs as root
+// (who could): it keeps its bytes and its inode, and the message names it and says why.
+TEST_F(PlayerStoreOptions, ADiagramWhoseModeGrantsNoWriteIsLeftAsItWasAndNamed) {
+  for (const mode_t mode : {0444, 0500}) {
+    SCOPED_TRACE(mode);
+    dialogs.messages.clear();
+    const QString path = dir + QStringLiteral("/protected%1.xml").arg(mode, 0, 8);
+    write(path, shipped());
+    ASSERT_EQ(::chmod(path.toLocal8Bit().constData(), mode), 0);
+    const struct stat before = statusOf(path);
+    openScheme(path);
+    ASSERT_EQ(player->SchemeFileName, path);
+    typeParameters();
+    closeWindow();
+    EXPECT_EQ(read(path), shipped());
+    const struct stat after = statusOf(path);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(testenv::LeftTemporaryFiles(dir.toStdString()), 0);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0],
+              QStringLiteral("The play parameters are not stored in \"%1\": its mode %2 grants no "
+                             "write permission. The file is left as it was.")
+                  .arg(path, QStringLiteral("0%1").arg(mode, 0, 8))
+                  .toStdString());
+    window = OpenDiagramEditor(window);
+    ASSERT_TRUE(program.Player());
+    player = program.Player();
+  }
+}
+
+// A diagram opened through a symbolic link: the link stays as it was, and the file it names is
+// stored, well-formed, with its mode and owner.
+TEST_F(PlayerStoreOptions, ADiagramOpenedThroughALinkKeepsTheLinkAndItsFileIsStored) {
+  ASSERT_TRUE(QDir(dir).mkdir("real"));
+  const QString target = dir + "/real/pathway.xml", link = dir + "/link.xml";
+  write(target, shipped());
+  ASSERT_EQ(::chmod(target.toLocal8Bit().constData(), 0640), 0);
+  // Root stores into a file of another owner.
+  const bool root = ::geteuid() == 0;
+  if (root) ASSERT_EQ(::chown(target.toLocal8Bit().constData(), 65534, 65534), 0);
+  ASSERT_EQ(::symlink("real/pathway.xml", link.toLocal8Bit().constData()), 0);
+  const struct stat before = statusOf(target);
+  openScheme(link);
+  ASSERT_EQ(player->SchemeFileName, link);
+  typeParameters();
+  closeWindow();
+  EXPECT_TRUE(messages().empty()) << messages()[0];
+  EXPECT_TRUE(S_ISLNK(statusOf(link).st_mode));
+  EXPECT_EQ(QFile::symLinkTarget(link), target);
+  expectStored(target);
+  const struct stat after = statusOf(target);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_EQ(testenv::LeftTemporaryFiles(dir.toStdString()), 0);
+  EXPECT_EQ(testenv::LeftTemporaryFiles((dir + "/real").toStdString()), 0);
+}
+
+// A diagram of two hard links is written in place: both names hold the stored file.
+TEST_F(PlayerStoreOptions, AHardLinkedDiagramIsStoredUnderBothNames) {
+  const QString first = dir + "/first.xml", second = dir + "/second.xml";
+  write(first, shipped());
+  ASSERT_EQ(::link(first.toLocal8Bit().constData(), second.toLocal8Bit().constData()), 0);
+  const struct stat before = statusOf(first);
+  openScheme(second);
+  typeParameters();
+  closeWindow();
+  EXPECT_TRUE(messages().empty()) << messages()[0];
+  expectStored(first);
+  EXPECT_EQ(read(first), read(second));
+  EXPECT_NE(read(first), shipped());
+  const struct stat after = statusOf(second);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
 }
 
 }  // namespace
