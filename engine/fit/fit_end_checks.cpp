@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -430,6 +431,10 @@ bool stopRequestedNow() {
 constexpr double kEdgeResolved = 1e-12;
 // A multiplier beyond its range by less than this share of its row's length is rounding.
 constexpr double kMultiplierRounding = 1e-9;
+// How many roundings of a held edge's margin sum its step lands inside the edge.
+constexpr double kEdgeInset = 8;
+// The share of the objective within which a change is its rounding.
+constexpr double kRoundingShare = 1e-12;
 
 // The pseudo-inverse solution of the symmetric n x n system s x = b (row-major) over the directions
 // above kEdgeResolved of the largest; `null` receives the unresolved directions (columns, n rows).
@@ -605,7 +610,14 @@ EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& 
     }
     for (int r = 0; r < e; ++r) {
       const size_t i = edge[r];
-      rhs[r] = -X(i);
+      // A point exactly on an edge rounds to either side of it. Where the penalty of that rounding
+      // is more than rounding of the objective (a condition of a huge coefficient), the step lands
+      // inside the edge by it.
+      double rounding = 0;
+      for (int k : movable) rounding += std::fabs(T(i, k) * a[k]);
+      rounding *= kEdgeInset * std::numeric_limits<double>::epsilon();
+      const bool inset = eq.terms[i].weight * rowScale[i] * rounding > kEdgeInset * kRoundingShare * eq.residualSS;
+      rhs[r] = -X(i) - (inset ? rounding : 0.0);
       for (int k : movable)
         if (held[k]) rhs[r] -= T(i, k) * d[k];
       for (int v = 0; v < n; ++v) gs[static_cast<size_t>(r) * n + v] = T(i, vars[v]) * sigma[vars[v]];

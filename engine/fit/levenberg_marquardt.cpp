@@ -722,9 +722,14 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
     }
     // Marquardt's scaling: each parameter damped by its largest curvature so far, so that the
     // method behaves alike whatever the parameters' units. A column of noise (or none) has no
-    // curvature to keep: a parameter not yet seen takes a unit scale only until its column is
-    // resolved, which would otherwise damp it for good.
+    // curvature to keep. A parameter at 0 not yet seen takes a unit scale only until its column is
+    // resolved: it has no size of its own, and a unit kept would damp it for good when its optimum
+    // lies far from 1. One with a value of its own that another parameter hides (its column is
+    // noise at every size while that one is at 0) keeps the unit scale: its first curvature, seen
+    // while the other is still near 0, is as small as that one, and would let it jump across its
+    // box in one step.
     for (int j = 1; j <= m; ++j) {
+      if (search.eq.noise[j] && a[j] != 0) search.curvature[j] = std::max(search.curvature[j], 1.0);
       if (!search.eq.noise[j] && std::isfinite(search.eq.at(j, j)))
         search.curvature[j] = std::max(search.curvature[j], search.eq.at(j, j));
       search.scale[j] = search.curvature[j] > 0 ? search.curvature[j] : 1;

@@ -287,9 +287,10 @@ TEST_F(FitEdgeTest, ConditionsThatExcludeEachOtherAreSaid) {
 
 // Conditions of a huge coefficient (a + b below 1e-300 or 1e-308, or below 1, their penalty up to
 // 5e307 at the start): the edge step measures each along its unit row, so that no product
-// overflows. Levenberg-Marquardt reaches SciPy's constrained minimum (SLSQP: with a + b <= 0,
-// a = -2.47679655, objective 28.19986280; with a + b <= 1, a = -1.31890181, objective 13.15955953),
-// or says that it did not converge; it never ends converged where it started.
+// overflows, and lands inside the edge by the rounding of a + b (a point on it rounds to either
+// side, and a rounding beyond it is a penalty of some 1e292). Levenberg-Marquardt reaches SciPy's
+// constrained minimum (SLSQP: with a + b <= 0, a = -2.47679655, objective 28.19986280; with
+// a + b <= 1, a = -1.31890181, objective 13.15955953) along the edge.
 TEST_F(FitEdgeTest, AConditionOfAHugeCoefficientIsNoEndAtTheStart) {
   struct Case {
     const char* conditions;
@@ -303,12 +304,9 @@ TEST_F(FitEdgeTest, AConditionOfAHugeCoefficientIsNoEndAtTheStart) {
     SCOPED_TRACE(c.conditions);
     line(c.conditions);
     const TaskResult result = fit(kFitLevenbergMarquardt);
-    if (result.status == TaskStatus::Done) {
-      EXPECT_NEAR(FitRunState.LastObjective, c.objective, 1e-6 * c.objective) << FitRunState.EndText;
-      EXPECT_NEAR(value("a"), c.a, 1e-6);
-    } else {
-      EXPECT_EQ(result.status, TaskStatus::NotConverged) << FitRunState.EndText;
-    }
+    EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText;
+    EXPECT_NEAR(FitRunState.LastObjective, c.objective, 1e-6 * c.objective) << FitRunState.EndText;
+    EXPECT_NEAR(value("a"), c.a, 1e-6);
   }
 }
 

@@ -115,6 +115,65 @@ TEST_F(FitScalesTest, AParameterFarBelowItsOptimumIsMeasuredAtLargerSizesAndFitt
   }
 }
 
+TEST_F(FitScalesTest, AParameterThatAnotherAtZeroHidesIsDampedInItsOwnUnit) {
+  // Levenberg-Marquardt with one parameter started at 0, which hides another of a value of its
+  // own (its column is 0 while the first is 0): a power law y = a x^b from a = 0, b = 1, logistic
+  // forms from Bg = 0, K = 0 and V = 0. The hidden parameter's first curvature, seen while the
+  // other is still near 0, is as small as that one: damped by it alone the parameter jumps to its
+  // bound and the fit crawls back (the Hill form from K = 0 to the evaluation limit). Each reaches
+  // SciPy's minimum (least_squares from the same start) within twice the evaluations of a damping
+  // that keeps the hidden parameter's unit scale until it is seen.
+  const std::vector<double> hillXs = {1.000000e-01, 1.519911e-01, 2.310130e-01, 3.511192e-01,
+                                      5.336699e-01, 8.111308e-01, 1.232847e+00, 1.873817e+00,
+                                      2.848036e+00, 4.328761e+00, 6.579332e+00, 1.000000e+01};
+  const std::vector<double> hillYs = {1.102258e-01, 1.236943e-01, 1.517615e-01, 2.099797e-01,
+                                      3.239202e-01, 4.922413e-01, 6.963288e-01, 8.865865e-01,
+                                      9.977232e-01, 1.046944e+00, 1.083975e+00, 1.079474e+00};
+  const char* const hill = "y = c + V*pow(x, n)/(pow(K, n) + pow(x, n));\nF[1] = 0;\nF[2] = 0;\n";
+  const std::vector<Parameter> hillParameters = {
+      {"V", 0.0, 10.0, 0.05}, {"K", 0.0, 10.0, 0.05}, {"c", 0.0, 1.0, 0.05}, {"n", 0.0, 5.0, 0.05}};
+  const char* const gompertz = "y = Am*exp(-Bg*exp(-kg*x));\nF[1] = 0;\nF[2] = 0;\n";
+  struct Case {
+    const char* initial;
+    const char* rates;
+    std::vector<double> xs, ys;
+    std::vector<Parameter> parameters;
+    double objective;
+    long most;  // evaluations
+  } cases[] = {
+      {"A = 1;\nB = 0;\nx = 1;\ny = 0;\na = 0;\nb = 1;\n",
+       "y = a*pow(x, b);\nF[1] = 0;\nF[2] = 0;\n",
+       range(1.0, 1.0, 10),
+       {1.002955e+00, 2.854146e+00, 5.234031e+00, 8.008620e+00, 1.125852e+01, 1.456092e+01, 1.834032e+01,
+        2.284014e+01, 2.720387e+01, 3.155066e+01},
+       {{"a", 0.0, 10.0, 0.05}, {"b", 0.0, 5.0, 0.05}},
+       0.1455350567,
+       2 * 76},
+      {"A = 1;\nB = 0;\nx = 1;\ny = 0;\nAm = 1;\nBg = 0;\nkg = 0.3;\n",
+       gompertz,
+       range(1.0, 1.0, 12),
+       {9.666003e-02, 3.207164e-01, 6.601816e-01, 1.017703e+00, 1.336014e+00, 1.544830e+00, 1.703009e+00,
+        1.842137e+00, 1.906224e+00, 1.929333e+00, 1.971468e+00, 1.956113e+00},
+       {{"Am", 0.0, 10.0, 0.05}, {"Bg", 0.0, 20.0, 0.05}, {"kg", 0.0, 5.0, 0.05}},
+       0.001608806896,
+       2 * 64},
+      {"A = 1;\nB = 0;\nx = 1;\ny = 0;\nV = 0.5;\nK = 0;\nc = 0.05;\nn = 1;\n", hill, hillXs, hillYs,
+       hillParameters, 0.0003106635836, 2 * 97},
+      {"A = 1;\nB = 0;\nx = 1;\ny = 0;\nV = 0;\nK = 0.5;\nc = 0.05;\nn = 1;\n", hill, hillXs, hillYs,
+       hillParameters, 0.0003106635836, 2 * 75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.initial);
+    setTexts(c.initial, c.rates);
+    setExperiment(1, 0, "x", "y", c.xs, c.ys);
+    setParameters(c.parameters);
+    const TaskResult result = fit(kFitLevenbergMarquardt);
+    EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText;
+    expectObjective(c.objective);
+    EXPECT_LE(FitRunState.ObjectiveEvaluations, c.most);
+  }
+}
+
 TEST_F(FitScalesTest, HookeJeevesResolvesLargeValuesToWhatTheObjectiveResolves) {
   // The reversible reaction from the upper corner of a tight box (kf in [5e5, 2e6], kr in
   // [2.5e5, 1e6]): steps of "Minimum Desired" (1e-9) on values near 1e6 lie below what the
