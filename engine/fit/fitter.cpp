@@ -513,17 +513,22 @@ int fitWith(FitRun& run) {
   // on from its end point with Levenberg-Marquardt, which ends by the same test.
   if (settings.Method == kFitHookeJeeves && !stoppedInMethod && m > 0 && FitEndConverged(s.End) &&
       s.End != FitEnd::MinimumAchieved && !s.ZeroReached) {
-    std::string excluded;
-    const std::string falling = fit_first_order_test(run, a.data(), true, &excluded);
-    if (falling.empty() && !excluded.empty()) {
+    const FitEndVerdict verdict = fit_first_order_test(run, a.data(), true);
+    if (!verdict.excluded.empty()) {
       DropPendingEndBox();
-      EndFit(FitEnd::Stalled, "The fit did not converge: " + excluded + ", no values meet them all");
-    } else if (!falling.empty()) {
+      EndFit(FitEnd::Stalled, verdict.reason());
+    } else if (!verdict.passed()) {
+      // Levenberg-Marquardt goes on from the search's end, or, where only a point already
+      // evaluated says that it is no minimum, from that point.
       DropPendingEndBox();
-      DebugLogPrintf(
-          "Hooke-Jeeves ended where the objective still falls along %s: Levenberg-Marquardt "
-          "goes on from that point\n",
-          falling.c_str());
+      const bool fromLower = verdict.falling.empty() && verdict.unresolved.empty();
+      if (fromLower && static_cast<int>(run.lowestPoint.size()) > m)
+        std::copy(run.lowestPoint.begin() + 1, run.lowestPoint.begin() + m + 1, a.begin() + 1);
+      const std::string why = !verdict.falling.empty() ? "the objective still falls along " + verdict.falling
+                              : !verdict.unresolved.empty() ? verdict.unresolved
+                                                             : verdict.lower;
+      DebugLogPrintf("Hooke-Jeeves ended where %s: Levenberg-Marquardt goes on from %s\n", why.c_str(),
+                     fromLower ? "the lower point" : "that point");
       s.End = FitEnd::None;
       fit_levenberg_marquardt(run, a.data());
     }

@@ -737,19 +737,15 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
     const bool stalled = search.end == FitEnd::Stalled && search.eq.finite();
     if (m > 0 && (converged || stalled) && !run.stopRequested()) {
       if (search.kinksUnseen()) search.linearModel(true);
-      const std::string falling =
-          run.stopRequested() ? std::string() : stillFalling(t, search.eq, a, search.f);
+      // The one end verdict every method's end passes through.
+      const FitEndVerdict verdict =
+          run.stopRequested() ? FitEndVerdict() : fit_end_verdict(run, a, search.f, search.model, search.eq);
       // A passed end within the "on a bound" tolerance of a bound ends on it.
-      if (falling.empty() && !run.stopRequested()) fit_settle_on_bounds(run, a, search.f, search.eq);
+      if (verdict.passed() && !run.stopRequested() && search.eq.finite())
+        fit_settle_on_bounds(run, a, search.f, search.eq);
       const std::string bound = boundParameters(t, search.eq, a);
-      const std::string excluded = falling.empty() ? fit_excluding_conditions(search.eq) : std::string();
-      if (!falling.empty()) {
-        if (converged)
-          search.endWith(FitEnd::Stalled,
-                         "The fit did not converge: the objective still falls along " + falling);
-      } else if (!excluded.empty()) {
-        search.endWith(FitEnd::Stalled,
-                       "The fit did not converge: " + excluded + ", no values meet them all");
+      if (!verdict.passed()) {
+        if (converged || !verdict.excluded.empty()) search.endWith(FitEnd::Stalled, verdict.reason());
       } else if (search.endsAtNotFiniteEdge()) {
         // The objective still falls towards values where it is not a number: an edge, no minimum.
         search.endWith(FitEnd::Stalled, "The fit did not converge: it stopped at the edge of the values of " +
