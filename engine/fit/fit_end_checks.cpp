@@ -67,11 +67,20 @@ constexpr double kDescentShare = 1e-6;
 // columns do not resolve: the step takes none of them.
 constexpr double kResolvedDirection = 1e-12;
 
+// The share of its own size within which a value off its bound counts as on it: its difference
+// step's.
+constexpr double kValueOnBoundShare = 1e-4;
+
 // True when parameter j of value v sits on a bound that the descent direction points out of, or
 // within the method's resolution there of it (`resolution`: its difference step, or a search's last
 // step), which no step of the method resolves.
 bool atBoundOutward(const FitParameterTableRecord& t, double v, int j, double direction, double resolution) {
-  const double gap = fit_bound_tolerance(t, j, direction < 0 ? t.Lower[j] : t.Upper[j], resolution);
+  const double bound = direction < 0 ? t.Lower[j] : t.Upper[j];
+  double gap = fit_bound_tolerance(t, j, bound, resolution);
+  // Off its bound, a value is on it only within its difference step's share of its own size:
+  // 5e-101 above a bound at 0 is a value of its own, however coarse "Minimum Desired" or the
+  // search's last step.
+  if (v != bound) gap = std::min(gap, kValueOnBoundShare * std::fabs(v));
   return (direction < 0 && v <= t.Lower[j] + gap) || (direction > 0 && v >= t.Upper[j] - gap);
 }
 
