@@ -1179,7 +1179,9 @@ TEST_F(FitterTest, AHugeWeightOrPenaltyIsFittedOrFailsWithItsReason) {
       setConditions(c.condition);
       FitterSettings.CalculateStd = 1;
       const TaskResult result = fit(method);
-      if (result.status == TaskStatus::Done) {
+      // Levenberg-Marquardt solves its damped step in a unit where the huge curvature is a double:
+      // it reaches the minimum, whatever its end then says of the objective's resolution there.
+      if (result.status == TaskStatus::Done || method == kFitLevenbergMarquardt) {
         EXPECT_NEAR(value("k"), c.k, 1e-4) << log();
       } else {
         EXPECT_NE(value("k"), 0.3);
