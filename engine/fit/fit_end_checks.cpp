@@ -166,11 +166,14 @@ std::string stillFalling(const FitParameterTableRecord& t, const NormalEquations
   double reduction = 0;
   std::vector<double> share(static_cast<size_t>(n), 0.0);
   for (int i = 0; i < n; ++i) {
-    share[i] = x[i] * eq.g[free[i]] / std::sqrt(eq.at(free[i], free[i]));
+    // The slope in the step's unit first: the step times the plain slope can leave the doubles
+    // where the reduction (at most about the objective over the smallest resolved direction) does not.
+    share[i] = x[i] * (eq.g[free[i]] / std::sqrt(eq.at(free[i], free[i])));
     reduction += share[i];
   }
   const double scale = std::max(eq.residualSS, std::fabs(f));
-  if (!(reduction > kDescentShare * scale) || !(reduction > eq.noiseSS)) return {};
+  // A reduction that is no number is no proof of a minimum.
+  if (!std::isnan(reduction) && (!(reduction > kDescentShare * scale) || !(reduction > eq.noiseSS))) return {};
   if (predicted) *predicted = reduction;
   std::string names;
   for (int i = 0; i < n; ++i)
