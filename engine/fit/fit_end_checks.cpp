@@ -224,6 +224,7 @@ std::string FitEndVerdict::reason() const {
   if (!falling.empty()) return "The fit did not converge: the objective still falls along " + falling;
   if (!excluded.empty()) return "The fit did not converge: " + excluded + ", no values meet them all";
   if (!lower.empty()) return "The fit did not converge: " + lower;
+  if (!jump.empty()) return "The fit did not converge: " + jump;
   return {};
 }
 
@@ -295,6 +296,20 @@ FitEndVerdict fit_end_verdict(FitRun& run, const double* a, double f, const Line
     v.lower = FormatText("its objective %g where it ended is above %g at a point it already evaluated (",
                          f, run.lowestObjective) +
               point + ")";
+  }
+  // A point where the objective jumps (a comparison whose outcome the parameter decides changes
+  // which conditions run, or how often) is no stationary point, whatever the slopes to either side.
+  if (model.jumpAlong > 0 && model.jumpAlong <= m) {
+    std::string statements;
+    for (int at : model.jumpPlaces) {
+      const std::string statement = fit_condition_statement(FitConditionComparisonAt(at));
+      if (statement.empty() || statements.find("\"" + statement + "\"") != std::string::npos) continue;
+      statements += std::string(statements.empty() ? "" : ", ") + "\"" + statement + "\"";
+    }
+    v.jump = std::string("it ended where the objective jumps along ") + t.Names[model.jumpAlong] +
+             (statements.empty() ? std::string(": the fit conditions run a different number of times on either side")
+                                 : ": the fit condition" + std::string(model.jumpPlaces.size() > 1 ? "s " : " ") +
+                                       statements + " run a different number of times on either side");
   }
   if (v.passed() && !v.unmet.empty()) {
     const bool several = v.unmet.find("\", \"") != std::string::npos;

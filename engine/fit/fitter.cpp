@@ -521,12 +521,13 @@ int fitWith(FitRun& run) {
       // Levenberg-Marquardt goes on from the search's end, or, where only a point already
       // evaluated says that it is no minimum, from that point.
       DropPendingEndBox();
-      const bool fromLower = verdict.falling.empty() && verdict.unresolved.empty();
+      const bool fromLower = !verdict.lower.empty() && verdict.falling.empty() && verdict.unresolved.empty();
       if (fromLower && static_cast<int>(run.lowestPoint.size()) > m)
         std::copy(run.lowestPoint.begin() + 1, run.lowestPoint.begin() + m + 1, a.begin() + 1);
-      const std::string why = !verdict.falling.empty() ? "the objective still falls along " + verdict.falling
+      const std::string why = !verdict.falling.empty()      ? "the objective still falls along " + verdict.falling
                               : !verdict.unresolved.empty() ? verdict.unresolved
-                                                             : verdict.lower;
+                              : !verdict.lower.empty()      ? verdict.lower
+                                                            : verdict.jump.substr(std::string("it ended where ").size());
       DebugLogPrintf("Hooke-Jeeves ended where %s: Levenberg-Marquardt goes on from %s\n", why.c_str(),
                      fromLower ? "the lower point" : "that point");
       s.End = FitEnd::None;

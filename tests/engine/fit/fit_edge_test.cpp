@@ -318,8 +318,11 @@ TEST_F(FitEdgeTest, AConditionOfAHugeCoefficientIsNoEndAtTheStart) {
 // where no turn runs (least there: b = x.y / x.x, objective 3.0608668); Levenberg-Marquardt does
 // not say that it converged on the edge where the objective still falls.
 TEST_F(FitEdgeTest, AConditionALoopCountsByAParameterIsNoEndWhereTheObjectiveFalls) {
-  // From (0.5, 0.5) both methods end where a point they evaluated on the way is lower.
-  for (const char* start : {"a = 1;\nb = 0.5;\n", "a = 0.5;\nb = 0.5;\n"})
+  // From (0.5, 0.5) both methods end where a point they evaluated on the way is lower. From (1, 1)
+  // Levenberg-Marquardt runs down to a = 0.027 on the condition's edge, where the loop's count
+  // makes the objective a staircase in a: one more turn above it, so the objective jumps there
+  // (529.42, where (0.026, 0.974) gives 528.66): no stationary point.
+  for (const char* start : {"a = 1;\nb = 0.5;\n", "a = 0.5;\nb = 0.5;\n", "a = 1;\nb = 1;\n"})
     for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
       SCOPED_TRACE(std::string(start) + kMethodNames[method]);
       line("i = 0;\nwhile (i < 1000*a) {\n100000*a + 100000*b < 100000;\ni = i + 1;\n}\n");
@@ -330,6 +333,10 @@ TEST_F(FitEdgeTest, AConditionALoopCountsByAParameterIsNoEndWhereTheObjectiveFal
         EXPECT_LE(FitRunState.LastObjective, 3.0608668) << FitRunState.EndText;
       else
         EXPECT_EQ(result.status, TaskStatus::NotConverged) << FitRunState.EndText;
+      if (method == kFitLevenbergMarquardt && std::string(start) == "a = 1;\nb = 1;\n")
+        EXPECT_NE(FitRunState.EndText.find("jumps along a: the fit conditions \"while (i < 1000*a)\""),
+                  std::string::npos)
+            << FitRunState.EndText;
     }
 }
 
