@@ -508,18 +508,15 @@ int fitWith(FitRun& run) {
   if (!stoppedInMethod && s.End == FitEnd::None && s.EvaluationCount > s.EvaluationLimit)
     EndFit(FitEnd::EvaluationLimit,
            FormatText("The fit did not converge: the evaluation limit of %d was reached", s.EvaluationLimit));
-  // A search's end is a converged one only where the objective cannot fall any more to first order
-  // (parameters on a bound the objective falls out of held). Where it still falls, the search goes
-  // on from its end point with Levenberg-Marquardt, which ends by the same test.
-  if (settings.Method == kFitHookeJeeves && !stoppedInMethod && m > 0 && FitEndConverged(s.End) &&
-      s.End != FitEnd::MinimumAchieved && !s.ZeroReached) {
+  // The end verdict on a search's end point; where it fails but for conditions that exclude each
+  // other, Levenberg-Marquardt goes on from the search's end over the fit parameters, or, where only
+  // a point already evaluated says that it is no minimum, from that point.
+  const auto verdictOrLevenbergMarquardt = [&](const char* method, const char* held) {
     const FitEndVerdict verdict = fit_first_order_test(run, a.data(), true);
     if (!verdict.excluded.empty()) {
       DropPendingEndBox();
       EndFit(FitEnd::Stalled, verdict.reason());
     } else if (!verdict.passed()) {
-      // Levenberg-Marquardt goes on from the search's end, or, where only a point already
-      // evaluated says that it is no minimum, from that point.
       DropPendingEndBox();
       const bool fromLower = !verdict.lower.empty() && verdict.falling.empty() && verdict.unresolved.empty();
       if (fromLower && static_cast<int>(run.lowestPoint.size()) > m)
@@ -528,11 +525,18 @@ int fitWith(FitRun& run) {
                               : !verdict.unresolved.empty() ? verdict.unresolved
                               : !verdict.lower.empty()      ? verdict.lower
                                                             : verdict.jump.substr(std::string("it ended where ").size());
-      DebugLogPrintf("Hooke-Jeeves ended where %s: Levenberg-Marquardt goes on from %s\n", why.c_str(),
-                     fromLower ? "the lower point" : "that point");
+      DebugLogPrintf("%s ended where %s: Levenberg-Marquardt goes on from %s%s\n", method, why.c_str(),
+                     fromLower ? "the lower point" : "that point", held);
       s.End = FitEnd::None;
       fit_levenberg_marquardt(run, a.data());
     }
+  };
+  // A search's end is a converged one only where the objective cannot fall any more to first order
+  // (parameters on a bound the objective falls out of held). Where it still falls, the search goes
+  // on from its end point with Levenberg-Marquardt, which ends by the same test.
+  if (settings.Method == kFitHookeJeeves && !stoppedInMethod && m > 0 && FitEndConverged(s.End) &&
+      s.End != FitEnd::MinimumAchieved && !s.ZeroReached) {
+    verdictOrLevenbergMarquardt("Hooke-Jeeves", "");
   } else if (settings.Method == kFitNested && !stoppedInMethod && m > 0 && FitEndConverged(s.End) &&
              s.End != FitEnd::MinimumAchieved && !s.ZeroReached) {
     // An edge where the objective stops being a number while it still falls towards it is no
@@ -542,6 +546,8 @@ int fitWith(FitRun& run) {
       DropPendingEndBox();
       EndFit(FitEnd::Stalled, "The fit did not converge: it stopped at the edge of the values of " + edge +
                                   " where the objective is not a number, falling towards them");
+    } else {
+      verdictOrLevenbergMarquardt("The nested fit", ", the initial values held at what it found");
     }
   }
   // A converged end at which no parameter changes the objective beyond the solvers' resolution is
