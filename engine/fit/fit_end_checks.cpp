@@ -173,7 +173,8 @@ std::string stillFalling(const FitParameterTableRecord& t, const NormalEquations
   }
   const double scale = std::max(eq.residualSS, std::fabs(f));
   // A reduction that is no number is no proof of a minimum.
-  if (!std::isnan(reduction) && (!(reduction > kDescentShare * scale) || !(reduction > eq.noiseSS))) return {};
+  if (!std::isnan(reduction) && (!(reduction > kDescentShare * scale) || !(reduction > eq.noiseSS)))
+    return {};
   if (predicted) *predicted = reduction;
   std::string names;
   for (int i = 0; i < n; ++i)
@@ -259,8 +260,8 @@ FitEndVerdict fit_end_verdict(FitRun& run, const double* a, double f, const Line
         notFinite += std::string(notFinite.empty() ? "" : ", ") + t.Names[j];
         continue;
       }
-      const double resolution = std::max(static_cast<int>(model.resolution.size()) > j ? model.resolution[j] : 0.0,
-                                         t.MinimumDesired);
+      const double resolution = std::max(
+          static_cast<int>(model.resolution.size()) > j ? model.resolution[j] : 0.0, t.MinimumDesired);
       const double c = largest > 0 ? std::ldexp(1.0, -std::ilogb(largest)) : 1.0;
       for (size_t i = 0; i < rows; ++i) scaled.columns[i * m + j - 1] *= c;
       for (size_t i = 0; i < scaled.terms.size(); ++i) scaled.termColumns[i * m + j - 1] *= c;
@@ -277,8 +278,9 @@ FitEndVerdict fit_end_verdict(FitRun& run, const double* a, double f, const Line
     }
     const NormalEquations units_eq(m, scaled);
     if (!columnsResolved(units_eq, scaled)) {
-      v.unresolved = "the sensitivities where it ended are beyond what a double holds, so no end test "
-                     "resolves them";
+      v.unresolved =
+          "the sensitivities where it ended are beyond what a double holds, so no end test "
+          "resolves them";
       return v;
     }
     v.falling = stillFalling(units, units_eq, u.data(), f);
@@ -293,8 +295,8 @@ FitEndVerdict fit_end_verdict(FitRun& run, const double* a, double f, const Line
     std::string point;
     for (int j = 1; j <= m && j < static_cast<int>(run.lowestPoint.size()); ++j)
       point += FormatText("%s%s = %g", j > 1 ? ", " : "", t.Names[j], run.lowestPoint[j]);
-    v.lower = FormatText("its objective %g where it ended is above %g at a point it already evaluated (",
-                         f, run.lowestObjective) +
+    v.lower = FormatText("its objective %g where it ended is above %g at a point it already evaluated (", f,
+                         run.lowestObjective) +
               point + ")";
   }
   // A point where the objective jumps (a comparison whose outcome the parameter decides changes
@@ -307,15 +309,17 @@ FitEndVerdict fit_end_verdict(FitRun& run, const double* a, double f, const Line
       statements += std::string(statements.empty() ? "" : ", ") + "\"" + statement + "\"";
     }
     v.jump = std::string("it ended where the objective jumps along ") + t.Names[model.jumpAlong] +
-             (statements.empty() ? std::string(": the fit conditions run a different number of times on either side")
-                                 : ": the fit condition" + std::string(model.jumpPlaces.size() > 1 ? "s " : " ") +
-                                       statements + " run a different number of times on either side");
+             (statements.empty()
+                  ? std::string(": the fit conditions run a different number of times on either side")
+                  : ": the fit condition" + std::string(model.jumpPlaces.size() > 1 ? "s " : " ") +
+                        statements + " run a different number of times on either side");
   }
   if (v.passed() && !v.unmet.empty()) {
     const bool several = v.unmet.find("\", \"") != std::string::npos;
-    DebugLogPrintf("Not met where the fit ended: the fit condition%s %s (%s penalty is part of the "
-                   "objective there)\n",
-                   several ? "s" : "", v.unmet.c_str(), several ? "their" : "its");
+    DebugLogPrintf(
+        "Not met where the fit ended: the fit condition%s %s (%s penalty is part of the "
+        "objective there)\n",
+        several ? "s" : "", v.unmet.c_str(), several ? "their" : "its");
   }
   return v;
 }

@@ -521,10 +521,11 @@ int fitWith(FitRun& run) {
       const bool fromLower = !verdict.lower.empty() && verdict.falling.empty() && verdict.unresolved.empty();
       if (fromLower && static_cast<int>(run.lowestPoint.size()) > m)
         std::copy(run.lowestPoint.begin() + 1, run.lowestPoint.begin() + m + 1, a.begin() + 1);
-      const std::string why = !verdict.falling.empty()      ? "the objective still falls along " + verdict.falling
+      const std::string why = !verdict.falling.empty() ? "the objective still falls along " + verdict.falling
                               : !verdict.unresolved.empty() ? verdict.unresolved
-                              : !verdict.lower.empty()      ? verdict.lower
-                                                            : verdict.jump.substr(std::string("it ended where ").size());
+                              : !verdict.lower.empty()
+                                  ? verdict.lower
+                                  : verdict.jump.substr(std::string("it ended where ").size());
       DebugLogPrintf("%s ended where %s: Levenberg-Marquardt goes on from %s%s\n", method, why.c_str(),
                      fromLower ? "the lower point" : "that point", held);
       s.End = FitEnd::None;

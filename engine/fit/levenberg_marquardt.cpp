@@ -187,13 +187,13 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
   bool kinkNear = false;
   // To both sides (the end test), a probe that ran the comparisons a different number of times
   // than the point may lie across a jump of the objective: the probes that did, to be tried closer.
-  const std::vector<double> runs0 = bothSides && model && termsKnown ? placeRuns(terms0) : std::vector<double>();
+  const std::vector<double> runs0 =
+      bothSides && model && termsKnown ? placeRuns(terms0) : std::vector<double>();
   struct Crossing {
     double h, f;
   };
   std::vector<Crossing> crossings;
   const auto noteCrossing = [&](double step, double f) {
-
     if (bothSides && model && termsKnown && model->jumpAlong == 0 &&
         !placesRunDifferently(runs0, placeRuns(fit_condition_terms())).empty())
       crossings.push_back({step, f});

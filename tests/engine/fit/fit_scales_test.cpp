@@ -229,7 +229,8 @@ TEST_F(FitScalesTest, AnEndNearTheLimitsOfADoubleIsJudgedWhereItIs) {
                {kFitHookeJeeves, 1e-300, 1e308}};
   for (const Case& c : cases)
     for (double minimumDesired : {1e-9, 0.0}) {
-      SCOPED_TRACE(FormatText("%s with S = %g, Minimum Desired %g", kMethodNames[c.method], c.S, minimumDesired));
+      SCOPED_TRACE(
+          FormatText("%s with S = %g, Minimum Desired %g", kMethodNames[c.method], c.S, minimumDesired));
       decay(1.0, c.S, 0.5 / c.S);
       setParameters({{"k", 0.0, c.upper, 0.05}});
       FitParameterTable.MinimumDesired = minimumDesired;
