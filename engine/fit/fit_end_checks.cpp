@@ -9,6 +9,7 @@
 
 #include "core/lang/model_language.h"
 #include "core/store/model_settings.h"
+#include "core/util/messages.h"
 #include "engine/fit/fit_data.h"
 #include "engine/fit/fit_objective.h"
 #include "engine/fit/fit_state.h"
@@ -67,11 +68,20 @@ constexpr double kDescentShare = 1e-6;
 // columns do not resolve: the step takes none of them.
 constexpr double kResolvedDirection = 1e-12;
 
+// The share of its own size within which a value off its bound counts as on it: its difference
+// step's.
+constexpr double kValueOnBoundShare = 1e-4;
+
 // True when parameter j of value v sits on a bound that the descent direction points out of, or
 // within the method's resolution there of it (`resolution`: its difference step, or a search's last
 // step), which no step of the method resolves.
 bool atBoundOutward(const FitParameterTableRecord& t, double v, int j, double direction, double resolution) {
-  const double gap = fit_bound_tolerance(t, j, direction < 0 ? t.Lower[j] : t.Upper[j], resolution);
+  const double bound = direction < 0 ? t.Lower[j] : t.Upper[j];
+  double gap = fit_bound_tolerance(t, j, bound, resolution);
+  // Off its bound, a value is on it only within its difference step's share of its own size:
+  // 5e-101 above a bound at 0 is a value of its own, however coarse "Minimum Desired" or the
+  // search's last step.
+  if (v != bound) gap = std::min(gap, kValueOnBoundShare * std::fabs(v));
   return (direction < 0 && v <= t.Lower[j] + gap) || (direction > 0 && v >= t.Upper[j] - gap);
 }
 
@@ -157,11 +167,15 @@ std::string stillFalling(const FitParameterTableRecord& t, const NormalEquations
   double reduction = 0;
   std::vector<double> share(static_cast<size_t>(n), 0.0);
   for (int i = 0; i < n; ++i) {
-    share[i] = x[i] * eq.g[free[i]] / std::sqrt(eq.at(free[i], free[i]));
+    // The slope in the step's unit first: the step times the plain slope can leave the doubles
+    // where the reduction (at most about the objective over the smallest resolved direction) does not.
+    share[i] = x[i] * (eq.g[free[i]] / std::sqrt(eq.at(free[i], free[i])));
     reduction += share[i];
   }
   const double scale = std::max(eq.residualSS, std::fabs(f));
-  if (!(reduction > kDescentShare * scale) || !(reduction > eq.noiseSS)) return {};
+  // A reduction that is no number is no proof of a minimum.
+  if (!std::isnan(reduction) && (!(reduction > kDescentShare * scale) || !(reduction > eq.noiseSS)))
+    return {};
   if (predicted) *predicted = reduction;
   std::string names;
   for (int i = 0; i < n; ++i)
@@ -170,7 +184,148 @@ std::string stillFalling(const FitParameterTableRecord& t, const NormalEquations
   return names.empty() ? std::string(t.Names[free[0]]) : names;
 }
 
-std::string fit_first_order_test(FitRun& run, double* a, bool settle, std::string* excluded) {
+namespace {
+
+// True when the normal matrix resolves every parameter's column: its entries are numbers and each
+// diagonal entry is a normal double, or 0 for a column that is 0 (a column of 1e-160 squares to
+// nothing, one of 1e160 to infinity).
+bool columnsResolved(const NormalEquations& eq, const LinearModel& model) {
+  if (!eq.finite()) return false;
+  const size_t rows = eq.m > 0 ? model.columns.size() / static_cast<size_t>(eq.m) : 0;
+  for (int j = 1; j <= eq.m; ++j) {
+    if (std::isnormal(eq.at(j, j))) continue;
+    for (size_t i = 0; i < rows; ++i)
+      if (model.columns[i * eq.m + j - 1] != 0) return false;
+  }
+  return true;
+}
+
+// The fit conditions the end point does not meet beyond what its parameters' resolutions move
+// their margins by, as written.
+std::string unmetConditions(const NormalEquations& eq) {
+  if (!eq.termsKnown) return {};
+  std::string names;
+  for (size_t i = 0; i < eq.terms.size(); ++i) {
+    const FitConditionTerm& c = eq.terms[i];
+    if (c.kind == 2) continue;
+    double tolerance = 0;
+    for (int j = 1; j <= eq.m; ++j) tolerance += std::fabs(eq.term(i, j)) * eq.resolution[j];
+    const bool unmet = c.kind == 1 ? std::fabs(c.margin) > tolerance : c.margin > tolerance;
+    if (!unmet) continue;
+    const std::string statement = fit_condition_statement(FitConditionComparisonAt(c.at));
+    if (statement.empty() || names.find("\"" + statement + "\"") != std::string::npos) continue;
+    names += std::string(names.empty() ? "" : ", ") + "\"" + statement + "\"";
+  }
+  return names;
+}
+
+}  // namespace
+
+std::string FitEndVerdict::reason() const {
+  if (!unresolved.empty()) return "The fit did not converge: " + unresolved;
+  if (!falling.empty()) return "The fit did not converge: the objective still falls along " + falling;
+  if (!excluded.empty()) return "The fit did not converge: " + excluded + ", no values meet them all";
+  if (!lower.empty()) return "The fit did not converge: " + lower;
+  if (!jump.empty()) return "The fit did not converge: " + jump;
+  return {};
+}
+
+FitEndVerdict fit_end_verdict(FitRun& run, const double* a, double f, const LinearModel& model,
+                              const NormalEquations& eq) {
+  FitEndVerdict v;
+  const int m = run.activeCount();
+  const FitParameterTableRecord& t = run.parameters();
+  if (m == 0 || eq.m != m) return v;
+  if (!std::isfinite(f)) {
+    v.unresolved = "its objective has no finite value where it ended";
+    return v;
+  }
+  if (columnsResolved(eq, model)) {
+    v.falling = stillFalling(t, eq, a, f);
+    if (v.falling.empty()) v.excluded = fit_excluding_conditions(eq);
+    v.unmet = unmetConditions(eq);
+  } else {
+    // The test in each parameter's own unit: its column measured per power of two near the
+    // column's size (exact), with its value, bounds and resolutions in that unit, so that no
+    // product of the sensitivities leaves the doubles.
+    LinearModel scaled = model;
+    FitParameterTableRecord units = t;
+    units.MinimumDesired = 0;
+    std::vector<double> u(a, a + kTableSize);
+    const size_t rows = model.columns.size() / static_cast<size_t>(m);
+    std::string notFinite;
+    for (int j = 1; j <= m; ++j) {
+      double largest = 0;
+      for (size_t i = 0; i < rows; ++i) largest = std::max(largest, std::fabs(model.columns[i * m + j - 1]));
+      if (!std::isfinite(largest)) {
+        notFinite += std::string(notFinite.empty() ? "" : ", ") + t.Names[j];
+        continue;
+      }
+      const double resolution = std::max(
+          static_cast<int>(model.resolution.size()) > j ? model.resolution[j] : 0.0, t.MinimumDesired);
+      const double c = largest > 0 ? std::ldexp(1.0, -std::ilogb(largest)) : 1.0;
+      for (size_t i = 0; i < rows; ++i) scaled.columns[i * m + j - 1] *= c;
+      for (size_t i = 0; i < scaled.terms.size(); ++i) scaled.termColumns[i * m + j - 1] *= c;
+      if (static_cast<int>(scaled.up.size()) > j) scaled.up[j] *= c;
+      if (static_cast<int>(scaled.down.size()) > j) scaled.down[j] *= c;
+      if (static_cast<int>(scaled.resolution.size()) > j) scaled.resolution[j] = resolution / c;
+      u[j] = a[j] / c;
+      units.Lower[j] = t.Lower[j] / c;
+      units.Upper[j] = t.Upper[j] / c;
+    }
+    if (!notFinite.empty()) {
+      v.unresolved = "the end test's probes of " + notFinite + " have no finite objective";
+      return v;
+    }
+    const NormalEquations units_eq(m, scaled);
+    if (!columnsResolved(units_eq, scaled)) {
+      v.unresolved =
+          "the sensitivities where it ended are beyond what a double holds, so no end test "
+          "resolves them";
+      return v;
+    }
+    v.falling = stillFalling(units, units_eq, u.data(), f);
+    if (v.falling.empty()) v.excluded = fit_excluding_conditions(units_eq);
+    v.unmet = unmetConditions(units_eq);
+  }
+  // A point already evaluated that is lower by more than the test's own share: no minimum here,
+  // whatever the linear model says (a penalty whose count a parameter sets can hide the descent
+  // from it). The nested fit's points hold initial values of their own, and are not compared.
+  if (run.settings().Method != kFitNested && !run.lowestPoint.empty() &&
+      run.lowestObjective < f - std::max(kDescentShare * std::fabs(f), eq.noiseSS)) {
+    std::string point;
+    for (int j = 1; j <= m && j < static_cast<int>(run.lowestPoint.size()); ++j)
+      point += FormatText("%s%s = %g", j > 1 ? ", " : "", t.Names[j], run.lowestPoint[j]);
+    v.lower = FormatText("its objective %g where it ended is above %g at a point it already evaluated (", f,
+                         run.lowestObjective) +
+              point + ")";
+  }
+  // A point where the objective jumps (a comparison whose outcome the parameter decides changes
+  // which conditions run, or how often) is no stationary point, whatever the slopes to either side.
+  if (model.jumpAlong > 0 && model.jumpAlong <= m) {
+    std::string statements;
+    for (int at : model.jumpPlaces) {
+      const std::string statement = fit_condition_statement(FitConditionComparisonAt(at));
+      if (statement.empty() || statements.find("\"" + statement + "\"") != std::string::npos) continue;
+      statements += std::string(statements.empty() ? "" : ", ") + "\"" + statement + "\"";
+    }
+    v.jump = std::string("it ended where the objective jumps along ") + t.Names[model.jumpAlong] +
+             (statements.empty()
+                  ? std::string(": the fit conditions run a different number of times on either side")
+                  : ": the fit condition" + std::string(model.jumpPlaces.size() > 1 ? "s " : " ") +
+                        statements + " run a different number of times on either side");
+  }
+  if (v.passed() && !v.unmet.empty()) {
+    const bool several = v.unmet.find("\", \"") != std::string::npos;
+    DebugLogPrintf(
+        "Not met where the fit ended: the fit condition%s %s (%s penalty is part of the "
+        "objective there)\n",
+        several ? "s" : "", v.unmet.c_str(), several ? "their" : "its");
+  }
+  return v;
+}
+
+FitEndVerdict fit_first_order_test(FitRun& run, double* a, bool settle) {
   const int m = run.activeCount();
   if (m == 0) return {};
   LinearModel model;
@@ -180,11 +335,10 @@ std::string fit_first_order_test(FitRun& run, double* a, bool settle, std::strin
   for (int j = 1; j <= m && j < static_cast<int>(model.resolution.size()); ++j)
     if (std::isfinite(t.Steps[j])) model.resolution[j] = std::max(model.resolution[j], std::fabs(t.Steps[j]));
   const NormalEquations eq(m, model);
-  std::string falling = stillFalling(t, eq, a, f);
-  if (excluded) *excluded = falling.empty() ? fit_excluding_conditions(eq) : std::string();
+  const FitEndVerdict v = fit_end_verdict(run, a, f, model, eq);
   double settled = f;
-  if (falling.empty() && settle) fit_settle_on_bounds(run, a, settled, eq);
-  return falling;
+  if (v.passed() && settle && columnsResolved(eq, model)) fit_settle_on_bounds(run, a, settled, eq);
+  return v;
 }
 
 namespace {

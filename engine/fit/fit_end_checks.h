@@ -10,17 +10,30 @@
 
 struct FitParameterTableRecord;
 
-// The first-order test at an end point a of a method: with the parameters held that sit on a
-// bound the objective falls out of (or within the method's resolution of it: the difference step,
-// or the search's last step that the steps column holds), on a penalty's kink that neither side
-// lowers, or whose column is within the solvers' noise, a Gauss-Newton step over all the others
-// together (the penalties' slopes included) must remove no more than a vanishing share of the
-// objective, or than the solvers' resolution leaves. Makes the sensitivities at a; returns the
-// names of the parameters along which the objective still falls (empty: passed).
-// With `settle`, a passed end's parameters held on a bound are set on it (see fit_settle_on_bounds).
-// With `excluded`, a passed end also receives what fit_excluding_conditions says there.
-std::string fit_first_order_test(FitRun& run, double* a, bool settle = false,
-                                 std::string* excluded = nullptr);
+// The one verdict on every method's end point a (objective f there), from the linear model made
+// at a: the end is a minimum only where no direction the bounds and the conditions allow lowers the
+// objective to first order (`falling`: the parameters along which it still falls), where the test
+// resolved (`unresolved`: why it could not judge: probes without a finite objective, sensitivities
+// beyond what a double holds even in the parameters' own units), where no conditions exclude each
+// other (`excluded`), where no point the run already evaluated is lower (`lower`), and where the
+// objective does not jump (`jump`: the comparisons whose run counts a parameter changes there). `unmet`
+// names the fit conditions the end point does not meet (said, not a failure: their penalty is part
+// of the objective).
+struct FitEndVerdict {
+  std::string falling, unresolved, excluded, lower, jump, unmet;
+  bool passed() const {
+    return falling.empty() && unresolved.empty() && excluded.empty() && lower.empty() && jump.empty();
+  }
+  // "The fit did not converge: ..." with the first reason; empty when passed.
+  std::string reason() const;
+};
+FitEndVerdict fit_end_verdict(FitRun& run, const double* a, double f, const LinearModel& model,
+                              const NormalEquations& eq);
+// The verdict at an end point a whose linear model the method has not made (a search's end): makes
+// it there (the sensitivities and the penalties' slopes to both sides), the search's last steps
+// (the steps column) counting as its resolution. With `settle`, a passed end's parameters held on
+// a bound are set on it (see fit_settle_on_bounds). Says the unmet conditions in the log.
+FitEndVerdict fit_first_order_test(FitRun& run, double* a, bool settle = false);
 // Where the conditions' margins are known: two conditions that no values meet together (opposite
 // directions whose edges leave no room between them), named for the end's message; empty when none.
 std::string fit_excluding_conditions(const NormalEquations& eq);

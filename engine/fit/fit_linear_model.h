@@ -33,6 +33,10 @@ struct LinearModel {
   bool kinkNear = true;
   std::vector<FitConditionTerm> terms;
   std::vector<double> termColumns;
+  // Made to both sides only: the parameter along which the objective jumps at the point (0: none),
+  // and the places of the comparisons that run a different number of times across the jump.
+  int jumpAlong = 0;
+  std::vector<int> jumpPlaces;
 };
 
 // The sensitivities and M at a, whose objective f0 the caller has just evaluated (the model and the

@@ -582,6 +582,10 @@ double fit_objective(FitRun& run, const double* a) {
   state.LastObjective = total;
   // A stop makes the solvers return at once: an evaluation it reached may have missed points.
   state.LastEvaluationCut = run.stopRequested() ? 1 : 0;
+  if (total < run.lowestObjective && total < kFitFailurePenalty && !state.LastEvaluationCut) {
+    run.lowestObjective = total;
+    run.lowestPoint.assign(a, a + run.activeCount() + 1);
+  }
   if (o.DebugOutput) log_objective_components();
   return total;
 }

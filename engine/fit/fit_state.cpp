@@ -105,7 +105,10 @@ bool RefuseStartOutsideBounds(const FitRun& run, const double* a, const char* me
 
 void ShowPendingEndBox() {
   FitRunStateRecord& s = FitRunState;
-  if (!s.EndBoxCaption.empty()) ShowMessage(s.EndBoxText, s.EndBoxCaption.c_str(), MsgIcon::Warning);
+  if (!s.EndBoxCaption.empty()) {
+    DebugLogPrintf("%s", s.EndBoxText.c_str());
+    ShowMessage(s.EndBoxText, s.EndBoxCaption.c_str(), MsgIcon::Warning);
+  }
   DropPendingEndBox();
 }
 

@@ -3,6 +3,7 @@
 // the statistics of the last objective evaluation, the standard errors, the progress file and the
 // per-point work columns (saved model values, sensitivities) with the sensitivity matrix.
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -41,7 +42,8 @@ void EndFit(FitEnd end, const std::string& text);
 // prefixed by the method's name, naming the first such parameter, and returns true; false when
 // every active parameter starts within its bounds.
 bool RefuseStartOutsideBounds(const FitRun& run, const double* a, const char* method);
-// Shows the pending end box of a search (with the warning icon), or forgets it.
+// Logs the pending end line of a search and shows it in its box (with the warning icon), or
+// forgets it.
 void ShowPendingEndBox();
 void DropPendingEndBox();
 
@@ -155,6 +157,10 @@ class FitRun {
   // The parameters' values where the fit started (1-based; empty until a method starts): a
   // parameter's size, by which its difference step and noise are judged, never falls below it.
   std::vector<double> startValues;
+  // The lowest finite objective the run has evaluated and its point (1-based; empty until one):
+  // an end above it is no minimum, whatever its linear model says.
+  double lowestObjective = HUGE_VAL;
+  std::vector<double> lowestPoint;
 
   const FitParameterTableRecord& parameters() const { return inputs.fit.parameters; }
   const FitterSettingsRecord& settings() const { return inputs.fit.settings; }

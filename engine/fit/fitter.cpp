@@ -508,25 +508,36 @@ int fitWith(FitRun& run) {
   if (!stoppedInMethod && s.End == FitEnd::None && s.EvaluationCount > s.EvaluationLimit)
     EndFit(FitEnd::EvaluationLimit,
            FormatText("The fit did not converge: the evaluation limit of %d was reached", s.EvaluationLimit));
+  // The end verdict on a search's end point; where it fails but for conditions that exclude each
+  // other, Levenberg-Marquardt goes on from the search's end over the fit parameters, or, where only
+  // a point already evaluated says that it is no minimum, from that point.
+  const auto verdictOrLevenbergMarquardt = [&](const char* method, const char* held) {
+    const FitEndVerdict verdict = fit_first_order_test(run, a.data(), true);
+    if (!verdict.excluded.empty()) {
+      DropPendingEndBox();
+      EndFit(FitEnd::Stalled, verdict.reason());
+    } else if (!verdict.passed()) {
+      DropPendingEndBox();
+      const bool fromLower = !verdict.lower.empty() && verdict.falling.empty() && verdict.unresolved.empty();
+      if (fromLower && static_cast<int>(run.lowestPoint.size()) > m)
+        std::copy(run.lowestPoint.begin() + 1, run.lowestPoint.begin() + m + 1, a.begin() + 1);
+      const std::string why = !verdict.falling.empty() ? "the objective still falls along " + verdict.falling
+                              : !verdict.unresolved.empty() ? verdict.unresolved
+                              : !verdict.lower.empty()
+                                  ? verdict.lower
+                                  : verdict.jump.substr(std::string("it ended where ").size());
+      DebugLogPrintf("%s ended where %s: Levenberg-Marquardt goes on from %s%s\n", method, why.c_str(),
+                     fromLower ? "the lower point" : "that point", held);
+      s.End = FitEnd::None;
+      fit_levenberg_marquardt(run, a.data());
+    }
+  };
   // A search's end is a converged one only where the objective cannot fall any more to first order
   // (parameters on a bound the objective falls out of held). Where it still falls, the search goes
   // on from its end point with Levenberg-Marquardt, which ends by the same test.
   if (settings.Method == kFitHookeJeeves && !stoppedInMethod && m > 0 && FitEndConverged(s.End) &&
       s.End != FitEnd::MinimumAchieved && !s.ZeroReached) {
-    std::string excluded;
-    const std::string falling = fit_first_order_test(run, a.data(), true, &excluded);
-    if (falling.empty() && !excluded.empty()) {
-      DropPendingEndBox();
-      EndFit(FitEnd::Stalled, "The fit did not converge: " + excluded + ", no values meet them all");
-    } else if (!falling.empty()) {
-      DropPendingEndBox();
-      DebugLogPrintf(
-          "Hooke-Jeeves ended where the objective still falls along %s: Levenberg-Marquardt "
-          "goes on from that point\n",
-          falling.c_str());
-      s.End = FitEnd::None;
-      fit_levenberg_marquardt(run, a.data());
-    }
+    verdictOrLevenbergMarquardt("Hooke-Jeeves", "");
   } else if (settings.Method == kFitNested && !stoppedInMethod && m > 0 && FitEndConverged(s.End) &&
              s.End != FitEnd::MinimumAchieved && !s.ZeroReached) {
     // An edge where the objective stops being a number while it still falls towards it is no
@@ -536,6 +547,8 @@ int fitWith(FitRun& run) {
       DropPendingEndBox();
       EndFit(FitEnd::Stalled, "The fit did not converge: it stopped at the edge of the values of " + edge +
                                   " where the objective is not a number, falling towards them");
+    } else {
+      verdictOrLevenbergMarquardt("The nested fit", ", the initial values held at what it found");
     }
   }
   // A converged end at which no parameter changes the objective beyond the solvers' resolution is

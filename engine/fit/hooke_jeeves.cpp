@@ -59,10 +59,10 @@ bool stepResolved(const FitRun& run, int k, double value, double step) {
   return value - std::min(t.Lower[k], t.Upper[k]) <= size || std::max(t.Lower[k], t.Upper[k]) - value <= size;
 }
 
-// The box is shown by the fitter once the end passes its first-order test.
+// The end's line and box are given by the fitter once the end passes its verdict: none of them
+// says "OK" of an end that the verdict finds still falling.
 void finish(const FitRun& run, double* a, const Vec& b, const char* text, const char* caption) {
   std::copy(b.begin() + 1, b.begin() + totalCount(run) + 1, a + 1);
-  DebugLogPrintf("%s", text);
   FitRunState.EndBoxText = text;
   FitRunState.EndBoxCaption = caption;
 }

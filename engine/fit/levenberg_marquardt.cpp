@@ -66,6 +66,35 @@ double leastSquaresResidual(const FitRun& run, int p) {
   return w > 0 ? r / std::sqrt(w) : r;
 }
 
+// How often each place of the fit-condition program ran its comparison (a term counts the runs it
+// stands for).
+std::vector<double> placeRuns(const std::vector<FitConditionTerm>& terms) {
+  std::vector<double> runs;
+  for (const FitConditionTerm& c : terms) {
+    const size_t at = static_cast<size_t>(std::max(c.at, 0));
+    if (at >= runs.size()) runs.resize(at + 1, 0.0);
+    runs[at] += c.weight;
+  }
+  return runs;
+}
+
+// The places whose run counts differ between two such tallies.
+std::vector<int> placesRunDifferently(const std::vector<double>& one, const std::vector<double>& other) {
+  std::vector<int> places;
+  for (size_t at = 0; at < std::max(one.size(), other.size()); ++at)
+    if ((at < one.size() ? one[at] : 0.0) != (at < other.size() ? other[at] : 0.0))
+      places.push_back(static_cast<int>(at));
+  return places;
+}
+
+// A probe at h/kJumpShrink of one that ran the comparisons a different number of times: where the
+// objective's change holds a part that does not shrink with the step (a jump above kJumpSignificance
+// of the objective and kJumpShare of the closer probe's change in proportion to its step), the
+// objective jumps at the point itself.
+constexpr double kJumpShrink = 16;
+constexpr double kJumpShare = 0.25;
+constexpr double kJumpSignificance = 1e-6;
+
 }  // namespace
 
 // The sensitivities and M at a, whose objective f0 the caller has just evaluated (the model and the
@@ -117,6 +146,8 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
     model->up.assign(static_cast<size_t>(m) + 1, 0.0);
     model->down.assign(static_cast<size_t>(m) + 1, 0.0);
     model->other0 = other0;
+    model->jumpAlong = 0;
+    model->jumpPlaces.clear();
     const double residualNoise = kResidualNoiseFactor * solverTolerance;
     model->noiseSS = residualNoise * residualNoise * valueScale;
   }
@@ -155,6 +186,19 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
   };
   bool termsFollow = termsKnown;
   bool kinkNear = false;
+  // To both sides (the end test), a probe that ran the comparisons a different number of times
+  // than the point may lie across a jump of the objective: the probes that did, to be tried closer.
+  const std::vector<double> runs0 =
+      bothSides && model && termsKnown ? placeRuns(terms0) : std::vector<double>();
+  struct Crossing {
+    double h, f;
+  };
+  std::vector<Crossing> crossings;
+  const auto noteCrossing = [&](double step, double f) {
+    if (bothSides && model && termsKnown && model->jumpAlong == 0 &&
+        !placesRunDifferently(runs0, placeRuns(fit_condition_terms())).empty())
+      crossings.push_back({step, f});
+  };
   work.NoiseColumn.assign(static_cast<size_t>(m) + 1, 0);
   // The size each column is measured at (0: the parameter's own). A column that is only noise at
   // its own size (a value a method carried far below where the objective sees it, next to 0 or a
@@ -179,6 +223,7 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
     const double probed = fit_objective(run, a);
     a[j] = keep;
     if (run.stopRequested()) break;
+    crossings.clear();
     // A condition whose margin changes sign within the step to either side is a kink there; without
     // one the penalties' slope is the same to both sides, and the other side needs no probe.
     bool kinkHere = !termsKnown;
@@ -187,7 +232,10 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
       bool complete = false;
       plusMargins = matchedMargins(fit_condition_terms(), complete);
       // A comparison that ran on one side only is a kink between them.
-      if (!complete) kinkHere = true;
+      if (!complete) {
+        kinkHere = true;
+        noteCrossing(h, probed);
+      }
       for (size_t i = 0; i < termCount; ++i) {
         if (terms0[i].kind == 2 || std::isnan(plusMargins[i])) continue;
         const double reach = std::fabs(plusMargins[i] - terms0[i].margin);
@@ -206,14 +254,15 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
       plusResidual[i] = leastSquaresResidual(run, points[i]);
     }
     const double slope = model ? otherSlope(h, probed) : 0.0;
-    double mirroredSlope = slope;
+    double mirroredSlope = slope, mirrored = 0;
     if (otherSide) {
       a[j] = keep - h;
-      const double mirrored = fit_objective(run, a);
+      mirrored = fit_objective(run, a);
       a[j] = keep;
       if (model) mirroredSlope = otherSlope(-h, mirrored);
     }
     const bool twoSided = central && otherSide;
+    if (otherSide) noteCrossing(-h, mirrored);
     if (termsFollow && model) {
       bool complete = false;
       const std::vector<double> minus =
@@ -254,6 +303,24 @@ double sensitivitiesAt(FitRun& run, double* a, double f0, LinearModel* model, bo
       continue;
     }
     if (!model) continue;
+    // Across a probe that ran the comparisons differently, a probe kJumpShrink times closer that
+    // still does, and whose change keeps a part that did not shrink with the step, finds the
+    // objective jumping at the point.
+    for (const Crossing& c : crossings) {
+      if (model->jumpAlong != 0 || run.stopRequested()) break;
+      if (!(std::fabs(c.f - f0) > kOtherTermsRounding * std::fabs(f0))) continue;
+      a[j] = keep + c.h / kJumpShrink;
+      const double closer = fit_objective(run, a);
+      a[j] = keep;
+      const std::vector<int> places = placesRunDifferently(runs0, placeRuns(fit_condition_terms()));
+      // f(a + s) - f(a) = J + slope s to first order: the two probes give the jump J.
+      const double jump = (kJumpShrink * (closer - f0) - (c.f - f0)) / (kJumpShrink - 1);
+      if (!places.empty() && std::fabs(jump) > kJumpSignificance * std::fabs(f0) &&
+          std::fabs(jump) > kJumpShare * std::fabs(closer - f0 - jump)) {
+        model->jumpAlong = j;
+        model->jumpPlaces = places;
+      }
+    }
     model->up[j] = model->down[j] = slope;
     if (otherSide) {
       (h > 0 ? model->down[j] : model->up[j]) = mirroredSlope;
@@ -754,19 +821,15 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
     const bool stalled = search.end == FitEnd::Stalled && search.eq.finite();
     if (m > 0 && (converged || stalled) && !run.stopRequested()) {
       if (search.kinksUnseen()) search.linearModel(true);
-      const std::string falling =
-          run.stopRequested() ? std::string() : stillFalling(t, search.eq, a, search.f);
+      // The one end verdict every method's end passes through.
+      const FitEndVerdict verdict =
+          run.stopRequested() ? FitEndVerdict() : fit_end_verdict(run, a, search.f, search.model, search.eq);
       // A passed end within the "on a bound" tolerance of a bound ends on it.
-      if (falling.empty() && !run.stopRequested()) fit_settle_on_bounds(run, a, search.f, search.eq);
+      if (verdict.passed() && !run.stopRequested() && search.eq.finite())
+        fit_settle_on_bounds(run, a, search.f, search.eq);
       const std::string bound = boundParameters(t, search.eq, a);
-      const std::string excluded = falling.empty() ? fit_excluding_conditions(search.eq) : std::string();
-      if (!falling.empty()) {
-        if (converged)
-          search.endWith(FitEnd::Stalled,
-                         "The fit did not converge: the objective still falls along " + falling);
-      } else if (!excluded.empty()) {
-        search.endWith(FitEnd::Stalled,
-                       "The fit did not converge: " + excluded + ", no values meet them all");
+      if (!verdict.passed()) {
+        if (converged || !verdict.excluded.empty()) search.endWith(FitEnd::Stalled, verdict.reason());
       } else if (search.endsAtNotFiniteEdge()) {
         // The objective still falls towards values where it is not a number: an edge, no minimum.
         search.endWith(FitEnd::Stalled, "The fit did not converge: it stopped at the edge of the values of " +

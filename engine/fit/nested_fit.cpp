@@ -53,11 +53,10 @@ void logText(const std::string& text) {
   if (ActiveRunControl().switches().logging()) DebugLogPrintf("%s", text.c_str());
 }
 
-// The box is shown by the fitter once the end point has passed its checks: a fit that fails there
-// shows its failure alone.
+// The line and the box are given by the fitter once the end point has passed its checks: a fit
+// that fails there shows its failure alone.
 void endMessage(const FitParameterSet& set, const std::string& text, const char* caption) {
   if (set.level != 0) return;
-  logText(text);
   FitRunState.EndBoxText = text;
   FitRunState.EndBoxCaption = caption;
 }

@@ -316,13 +316,42 @@ TEST_F(FitEdgeTest, AConditionOfAHugeCoefficientIsNoEndAtTheStart) {
 // where no turn runs (least there: b = x.y / x.x, objective 3.0608668); Levenberg-Marquardt does
 // not say that it converged on the edge where the objective still falls.
 TEST_F(FitEdgeTest, AConditionALoopCountsByAParameterIsNoEndWhereTheObjectiveFalls) {
-  line("i = 0;\nwhile (i < 1000*a) {\n100000*a + 100000*b < 100000;\ni = i + 1;\n}\n");
-  setTexts("A = 1;\nB = 0;\nS = 0;\na = 1;\nb = 0.5;\nv = 0;\n", "v = a + b*S;\nF[1] = 0;\nF[2] = 0;\n");
-  const TaskResult result = fit(kFitLevenbergMarquardt);
-  if (result.status == TaskStatus::Done)
-    EXPECT_LE(FitRunState.LastObjective, 3.0608668) << FitRunState.EndText;
-  else
-    EXPECT_EQ(result.status, TaskStatus::NotConverged) << FitRunState.EndText;
+  // From (0.5, 0.5) both methods end where a point they evaluated on the way is lower. From (1, 1)
+  // Levenberg-Marquardt runs down to a = 0.027 on the condition's edge, where the loop's count
+  // makes the objective a staircase in a: one more turn above it, so the objective jumps there
+  // (529.42, where (0.026, 0.974) gives 528.66): no stationary point.
+  for (const char* start : {"a = 1;\nb = 0.5;\n", "a = 0.5;\nb = 0.5;\n", "a = 1;\nb = 1;\n"})
+    for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
+      SCOPED_TRACE(std::string(start) + kMethodNames[method]);
+      line("i = 0;\nwhile (i < 1000*a) {\n100000*a + 100000*b < 100000;\ni = i + 1;\n}\n");
+      setTexts(std::string("A = 1;\nB = 0;\nS = 0;\n") + start + "v = 0;\n",
+               "v = a + b*S;\nF[1] = 0;\nF[2] = 0;\n");
+      const TaskResult result = fit(method);
+      if (result.status == TaskStatus::Done)
+        EXPECT_LE(FitRunState.LastObjective, 3.0608668) << FitRunState.EndText;
+      else
+        EXPECT_EQ(result.status, TaskStatus::NotConverged) << FitRunState.EndText;
+      if (method == kFitLevenbergMarquardt && std::string(start) == "a = 1;\nb = 1;\n")
+        EXPECT_NE(FitRunState.EndText.find("jumps along a: the fit conditions \"while (i < 1000*a)\""),
+                  std::string::npos)
+            << FitRunState.EndText;
+    }
+}
+
+// A condition that no value in the box meets: the least penalty, on the bound, is the fit's end,
+// and the log names the condition the end does not meet.
+TEST_F(FitEdgeTest, AConditionNoValueMeetsIsSaid) {
+  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
+    SCOPED_TRACE(kMethodNames[method]);
+    line("100000*a > 20000000;\n");
+    setParameters({{"a", -100.0, 100.0, 0.1}, {"b", -100.0, 100.0, 0.1}});
+    const TaskResult result = fit(method);
+    EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText;
+    EXPECT_EQ(value("a"), 100);
+    EXPECT_NE(log().find("Not met where the fit ended: the fit condition \"100000*a > 20000000;\""),
+              std::string::npos)
+        << log();
+  }
 }
 
 // Stop (or SIGINT, SIGTERM) pressed inside a long loop of the fit conditions, in any evaluation of

@@ -272,6 +272,38 @@ TEST_F(FitScalesTest, AMinimumNearTheLimitsOfADoubleIsOne) {
   }
 }
 
+TEST_F(FitScalesTest, AnEndNearTheLimitsOfADoubleIsJudgedWhereItIs) {
+  // Started away from the minimum (k S = 0.5) in boxes from 0: with S = 1e-300 the sensitivities
+  // square to nothing, with S = 1e300 and 1e160 to infinity, and every search step of 0.05 from
+  // 5e-301 or 5e-161 overflows the model. No method may say that it converged, or that the search
+  // was "OK", at its start: each ends at SciPy's minimum or says that it did not converge, and a
+  // search that does not converge writes no end line of its own.
+  struct Case {
+    int method;
+    double S, upper;
+  } cases[] = {{kFitLevenbergMarquardt, 1e-300, 1e308},
+               {kFitHookeJeeves, 1e300, 1.0},
+               {kFitHookeJeeves, 1e160, 1.0},
+               {kFitHookeJeeves, 1e100, 1.0},
+               {kFitHookeJeeves, 1e-300, 1e308}};
+  for (const Case& c : cases)
+    for (double minimumDesired : {1e-9, 0.0}) {
+      SCOPED_TRACE(
+          FormatText("%s with S = %g, Minimum Desired %g", kMethodNames[c.method], c.S, minimumDesired));
+      decay(1.0, c.S, 0.5 / c.S);
+      setParameters({{"k", 0.0, c.upper, 0.05}});
+      FitParameterTable.MinimumDesired = minimumDesired;
+      const TaskResult result = fit(c.method);
+      if (result.status == TaskStatus::Done) {
+        expectRight("k", kDecayK / c.S);
+        expectObjective(kDecayRss);
+      } else {
+        EXPECT_EQ(result.status, TaskStatus::NotConverged) << FitRunState.EndText;
+        EXPECT_EQ(log().find("Step too small"), std::string::npos) << log();
+      }
+    }
+}
+
 TEST_F(FitScalesTest, AFlatEndIsNoConvergedOne) {
   // A' = -k A measured at t = 1000 .. 10000 with k started on its upper bound 1: the model is 0 at
   // every point and no size of k within the box changes that, so neither method may call the

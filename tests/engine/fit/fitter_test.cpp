@@ -1179,7 +1179,9 @@ TEST_F(FitterTest, AHugeWeightOrPenaltyIsFittedOrFailsWithItsReason) {
       setConditions(c.condition);
       FitterSettings.CalculateStd = 1;
       const TaskResult result = fit(method);
-      if (result.status == TaskStatus::Done) {
+      // Levenberg-Marquardt solves its damped step in a unit where the huge curvature is a double:
+      // it reaches the minimum, whatever its end then says of the objective's resolution there.
+      if (result.status == TaskStatus::Done || method == kFitLevenbergMarquardt) {
         EXPECT_NEAR(value("k"), c.k, 1e-4) << log();
       } else {
         EXPECT_NE(value("k"), 0.3);
@@ -1256,6 +1258,28 @@ TEST_F(FitterTest, AStartWhereTheObjectiveOverflowsIsNotConvergedOnItsPlateau) {
     else
       EXPECT_FALSE(FitRunState.EndText.empty()) << log();
   }
+}
+
+TEST_F(FitterTest, AnEndWhoseSlopesTimesStepsOverflowIsNoMinimum) {
+  // y = a e^(-b t) cos(c t) at t = 0.3 .. 3 (the data's a = 1, b = 0.3, c = 2) from a = 0.5 with b
+  // and c on their lower bounds: Levenberg-Marquardt runs down to where cos(3 c) is nearly 0 and the
+  // objective is still 7.4e232, while a = 0 alone gives the data's sum of squares (1.93). The end
+  // test's step times the slope there is beyond the doubles, though the reduction it predicts is not:
+  // no minimum, whatever the method's own end says.
+  const std::vector<double> ts = range(0.3, 0.3, 10);
+  setTexts("A = 1;\nB = 0;\na = 0.5;\nb = -100;\nc = -400;\n",
+           "F[1] = 0;\nF[2] = 0;\nY = a*exp(-b*X[0])*cos(c*X[0]);\n");
+  setExperiment(1, 1, "X[0]", "Y", ts,
+                sample(
+                    ts, [](double t) { return std::exp(-0.3 * t) * std::cos(2 * t); }, 0.0));
+  setParameters({{"a", -10.0, 10.0, 0.05}, {"b", -100.0, 100.0, 1.0}, {"c", -400.0, 400.0, 1.0}});
+  double dataSS = 0;
+  for (double t : ts) dataSS += std::pow(std::exp(-0.3 * t) * std::cos(2 * t), 2);
+  const TaskResult result = fit(kFitLevenbergMarquardt);
+  if (result.status == TaskStatus::Done)
+    EXPECT_LT(FitRunState.LastObjective, dataSS) << log();
+  else
+    EXPECT_NE(FitRunState.EndText.find("still falls"), std::string::npos) << FitRunState.EndText;
 }
 
 TEST_F(FitterTest, AnErrorThatOverflowsBesideItsValueIsNotDetermined) {

@@ -69,8 +69,14 @@ TEST_F(NestedFitTest, RecoversTheInitialValueAndTheRateOfADecay) {
   EXPECT_NEAR(value("k"), 0.7, 1e-3) << log();
   EXPECT_NEAR(loggedValue("A"), 2.0, 1e-3) << log();
   EXPECT_GT(FitRunState.CallCount, FitRunState.EvaluationCount);
-  ASSERT_FALSE(dialogs.messages.empty());
-  EXPECT_TRUE(dialogs.messages.back().request.caption.rfind("Fitting: ", 0) == 0);
+  // The search's steps end at k = 0.699918, where the objective (6.4e-8) still falls towards the
+  // data's 0 at k = 0.7: no "OK" there; Levenberg-Marquardt goes on with A held at what the search
+  // found, and its end is the fit's.
+  EXPECT_NE(log().find("The nested fit ended where the objective still falls along k: "
+                       "Levenberg-Marquardt goes on from that point, the initial values held"),
+            std::string::npos)
+      << log();
+  for (const auto& m : dialogs.messages) EXPECT_NE(m.request.caption, "Fitting: OK") << m.request.text;
 }
 
 TEST_F(NestedFitTest, ClosingStatisticsAreThoseOfTheFittedInitialValue) {
