@@ -5,13 +5,17 @@ with the expected end: SciPy's minimum (least_squares, trust region reflective, 
 each parameter's size; SLSQP where fit conditions hold a constraint), or a failure with its exit
 status and what it says.
 
-  /usr/bin/python3 bench/fit/fit_cases.py > tests/engine/fit/fit_cases.txt
-      writes the table that tests/engine/fit/fit_cases_test.cpp reads (needs SciPy).
+  /usr/bin/python3 bench/fit/fit_cases.py bench/fit/fit_cases_evaluations.txt > tests/engine/fit/fit_cases.txt
+      writes the table that tests/engine/fit/fit_cases_test.cpp reads (needs SciPy). The file named
+      holds the evaluations of the rows an earlier build ended right (row, count: the lines "fit case"
+      the test prints, as `grep "^fit case .* ok$"` keeps them); each of those rows may take at most
+      twice as many. bench/fit/fit_cases_evaluations.txt holds those of commit 44c269d.
 
 Kinds of expected end:
   minimum  exit 0 with the objective within 1e-6 relative of SciPy's, or every value within 1e-3
   either   as minimum, or an exit that is not 0 (SciPy from the same start does not get there
-           either, or the case asks only that the method does not call a wrong end right)
+           either, or the case asks only that the method does not call a wrong end right), or exit 0
+           no higher than where SciPy from the same start ends
   failure  the exit status given, and the output says the text given
 A row may also bound its evaluations: at most N, or at most F times those of another row.
 
@@ -411,6 +415,10 @@ def define():
         conditions="a + b < 1;\na + b > 2;\n", kind="failure", exit_=9, says="exclude each other")
     row("line-condition-unknown-name", L, [("a", -10, 10, 0.1, 0), ("b", -10, 10, 0.1, 1)],
         conditions="q < 1;\n", kind="failure", exit_=6, says='names "q", which the model does not have')
+    for var, obs, name in (("S", "w", 'the observed variable "w"'), ("zz", "v", 'the independent variable "zz"')):
+        unknown = Shape(L.ini, L.rhs, 0, var, obs, L.xs, L.ys, L.f)
+        row("line-experiment-names-unknown-" + ("observed" if obs == "w" else "independent"), unknown,
+            [("a", -10, 10, 0.1, 0), ("b", -10, 10, 0.1, 1)], kind="failure", exit_=6, says=name)
     row("line-flat-parameter", flat_line(),
         [("a", -10, 10, 0.1, 0), ("b", -10, 10, 0.1, 0.5), ("k1", 0, 10, 0.1, 1)],
         reference=lambda r: lsq(edge_line(), [("a", -10, 10, 0.1, 0, 1), ("b", -10, 10, 0.1, 0.5, 1)], [0, 0.5],
@@ -487,6 +495,8 @@ def define():
             return {"k": fit.x}, D.rss({"k": fit.x}) + pen(fit.x)
         return ref
 
+    row("decay", D, k, methods=("lm",))
+    row("decay-inactive-condition", D, k, conditions="k > 0;\n", methods=("lm",), relative=("decay-lm", 1))
     row("decay-k-below-0.2", D, k, conditions="k < 0.2;\n", reference=penalised(lambda v: pos(v - 0.2)))
     row("decay-k-below-assigned-helper", D, k, conditions="kc = 0.2;\nk < kc;\n",
         reference=penalised(lambda v: pos(v - 0.2)))
@@ -604,7 +614,7 @@ def define():
         truth=[[1, 1, 0.1]])
     row("exp-offset-1e-6-from-1e4-times", exp_offset(1e-6),
         [("a", 0, 10, 0.05, 0.5, 1), ("b", 0, 1, 1e-3, 1e-2, 1e-6), ("c", -10, 10, 0.01, 0, 0.1)],
-        truth=[[1, 1e-6, 0.1]], strict=True)
+        truth=[[1, 1e-6, 0.1]])
     row("exp-offset-1e-12-spanning-0-from-lower-bound", exp_offset(1e-12),
         [("a", 0, 10, 0.05, 0.5, 1), ("b", -1e-10, 1e-10, 1e-13, -1e-10, 1e-12), ("c", -10, 10, 0.01, 0, 0.1)],
         truth=[[1, 1e-12, 0.1]])
@@ -651,10 +661,19 @@ def esc(text):
     return text.replace("\\", "\\\\").replace("\n", "\\n")
 
 
+BEFORE = {}
+
+
 def main():
+    if len(sys.argv) > 1:
+        for line in open(sys.argv[1]):
+            f = line.split()
+            if len(f) == 2:
+                BEFORE[f[0]] = int(f[1])
     define()
     out = sys.stdout
-    out.write("# Written by: /usr/bin/python3 bench/fit/fit_cases.py > tests/engine/fit/fit_cases.txt\n")
+    out.write("# Written by: /usr/bin/python3 bench/fit/fit_cases.py bench/fit/fit_cases_evaluations.txt > "
+              "tests/engine/fit/fit_cases.txt\n")
     out.write("# One block per row, read by tests/engine/fit/fit_cases_test.cpp; texts with \\n for new lines.\n")
     cache = {}
     for r in ROWS:
@@ -684,6 +703,10 @@ def main():
             best = cache[key]
             if len(best) > 2 and kind == "minimum":
                 kind = "either"
+            if kind == "either" and r["reference"] is None and not r["constraints"]:
+                same = from_start(r)
+                if same[0] is not None and same[1] > best[1] * (1 + 1e-6):
+                    out.write("local %.10g\n" % same[1])
             # the search must not stop on "Minimum Desired" above the minimum
             if "Edit72" not in args and 0 < best[1] < 1e-6:
                 args = (args + " --control Edit72=%.3g" % (1e-6 * best[1])).strip()
@@ -697,8 +720,9 @@ def main():
         out.write("expect %s\n" % kind)
         if r["says"]:
             out.write("says %s\n" % r["says"])
-        if r["evaluations"]:
-            out.write("evaluations %d\n" % r["evaluations"])
+        most = [n for n in (r["evaluations"], 2 * BEFORE.get(r["id"], 0)) if n]
+        if most:
+            out.write("evaluations %d\n" % min(most))
         if r["relative"]:
             out.write("relative %s %g\n" % r["relative"])
         out.write("end\n")

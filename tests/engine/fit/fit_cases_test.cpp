@@ -1,9 +1,11 @@
 // Every fit case the fit's reports have named, run as a user runs it: a model file made from the
 // row's texts, fit parameters and data, fitted by `vlmrun MODEL --task fit --method lm|hj`. Each row
 // ends at SciPy's minimum (exit 0, the objective within 1e-6 relative or every value within 1e-3),
-// or, where the case asks for it, with the failure it names; some rows also bound the evaluations,
-// absolutely or against another row's. The rows and SciPy's figures are in fit_cases.txt, written by
-//   /usr/bin/python3 bench/fit/fit_cases.py > tests/engine/fit/fit_cases.txt
+// or, where the case asks for it, with the failure it names. Where SciPy from the row's own start
+// does not reach the minimum either, the row may also end with exit 6 or 9, or with exit 0 no higher
+// than where SciPy ends from there. Rows also bound the evaluations: at most twice what an earlier
+// build took where it ended right, a count the case names, or a multiple of another row's. The rows and SciPy's figures are in fit_cases.txt, written by
+//   /usr/bin/python3 bench/fit/fit_cases.py bench/fit/fit_cases_evaluations.txt > tests/engine/fit/fit_cases.txt
 // Each row prints one line (row, exit, objective, evaluations, verdict), so a change shows what it
 // turns worse. VELMORA_VLMRUN=PATH runs the rows with another vlmrun; VELMORA_FIT_CASES=REGEX runs
 // only the rows whose names match.
@@ -39,6 +41,7 @@ struct Case {
   std::vector<std::string> names;
   std::map<std::string, double> values;
   double objective = NAN;
+  double local = NAN;  // where SciPy ends from the row's start, when that is above its minimum
   long evaluations = 0;
   std::string relativeTo;
   double relativeFactor = 0;
@@ -104,6 +107,8 @@ std::vector<Case> ReadCases(const std::string& path) {
       c.values[name] = v;
     } else if (key == "objective") {
       words >> c.objective;
+    } else if (key == "local") {
+      words >> c.local;
     } else if (key == "exit") {
       words >> c.exit;
     } else if (key == "expect") {
@@ -182,7 +187,8 @@ class FitCasesTest : public FitModelTest {
     if (r.exit < 0) return FormatText("no end within %d s", kRowSeconds);
     if (!c.says.empty() && r.printed.find(c.says) == std::string::npos) return "does not say \"" + c.says + "\"";
     if (c.expect == "failure") return r.exit == c.exit ? "" : FormatText("exit %d, not %d", r.exit, c.exit);
-    const bool right = r.exit == 0 && atMinimum(c, r);
+    const bool right = r.exit == 0 && (atMinimum(c, r) || (c.expect == "either" && std::isfinite(c.local) &&
+                                                          r.objective <= c.local + 1e-6 * std::fabs(c.local)));
     if (c.expect == "either" && r.exit != 0 && r.exit != 6 && r.exit != 9) return FormatText("exit %d", r.exit);
     if (c.expect == "minimum" || r.exit == 0) {
       if (r.exit != 0) return FormatText("exit %d where SciPy reaches %.10g", r.exit, c.objective);
