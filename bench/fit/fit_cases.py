@@ -469,8 +469,14 @@ def define():
     row("edge-1e300-both-sides", E, ab, conditions="1e300*a + 1e300*b < 1e300;\n", kind="either", **sum1)
     row("edge-1e308-times-a-plus-b", E, ab, conditions="1e308*(a + b) < 1;\n", kinds={"hj": "either"},
         constraints=[lambda p: -p["a"] - p["b"]], penalty=lambda p: 0.0)
+    def unmet(r):
+        # the penalty 1e5 (200 - a) holds a on its upper bound; b is the least squares' there
+        x, y = np.array(E.xs, float), np.array(E.ys, float)
+        p = {"a": 100.0, "b": float(np.clip(np.sum(x * (y - 100)) / np.sum(x * x), -10, 10))}
+        return p, E.rss(p) + 1e5 * (200 - 100)
+
     row("edge-condition-no-value-meets", E, [("a", -100, 100, 0.1, 0, 1), ("b", -10, 10, 0.1, 0.5, 1)],
-        conditions="100000*a > 20000000;\n", kind="failure", exit_=9, says="meet")
+        conditions="100000*a > 20000000;\n", reference=unmet, says='condition "100000*a > 20000000;"')
 
     I = inflow_edge()
     kc = [("k", 0.01, 10, 0.05, 0.2, 0.5), ("c", 0, 10, 0.05, 0.1, 0.3)]
