@@ -349,16 +349,17 @@ ROWS = []
 
 def row(id_, shape, params, methods=("hj", "lm"), conditions="", kind="minimum", args="", says="", exit_=None,
         evaluations=None, relative=None, reference=None, truth=None, constraints=None, penalty=None,
-        kinds=None, strict=False, repeat=1):
+        kinds=None, strict=False, repeat=1, stationary=None):
     """params: (name, lower, upper, step, start[, size]); truth: starts for SciPy's own search; strict:
-    the case asks for the minimum even where SciPy from the same start does not get there."""
+    the case asks for the minimum even where SciPy from the same start does not get there; stationary: a
+    point near another minimum, where an end is right too."""
     for m in methods:
         ROWS.append(dict(id="%s-%s" % (id_, m), shape=shape, params=params, method=m, conditions=conditions,
                          kind=(kinds or {}).get(m, kind), args=(shape.args + " " + args).strip(), says=says,
                          exit=exit_, evaluations=(evaluations or {}).get(m) if isinstance(evaluations, dict)
                          else evaluations, relative=(relative or {}).get(m) if isinstance(relative, dict)
                          else relative, reference=reference, truth=truth, constraints=constraints,
-                         penalty=penalty, strict=strict, repeat=repeat))
+                         penalty=penalty, strict=strict, repeat=repeat, stationary=stationary))
 
 
 def minimum_of(r):
@@ -430,6 +431,15 @@ def define():
     row("edge-a-plus-b", E, ab, conditions="100000*a + 100000*b < 100000;\n", **sum1)
     row("edge-a-plus-b-2000-copies", E, ab, conditions="100000*a + 100000*b < 100000;\n", repeat=2000,
         relative={"hj": ("edge-a-plus-b-hj", 2), "lm": ("edge-a-plus-b-lm", 2)}, **sum1)
+    # From (1, 1), outside the edge, a search over 2,000 copies of the condition or a loop of 1,000
+    # turns must cost what one copy costs.
+    ab11 = [("a", -10, 10, 0.1, 1, 1), ("b", -10, 10, 0.1, 1, 1)]
+    row("edge-a-plus-b-from-1-1", E, ab11, conditions="100000*a + 100000*b < 100000;\n", **sum1)
+    row("edge-a-plus-b-2000-copies-from-1-1", E, ab11, conditions="100000*a + 100000*b < 100000;\n", repeat=2000,
+        relative={"hj": ("edge-a-plus-b-from-1-1-hj", 2), "lm": ("edge-a-plus-b-from-1-1-lm", 2)}, **sum1)
+    row("edge-a-plus-b-loop-1000-from-1-1", E, ab11,
+        conditions="i = 0;\nwhile (i < 1000) {\n100000*a + 100000*b < 100000;\ni = i + 1;\n}\n",
+        relative={"hj": ("edge-a-plus-b-from-1-1-hj", 2), "lm": ("edge-a-plus-b-from-1-1-lm", 2)}, **sum1)
     for n in (1000, 20000):
         row("edge-a-plus-b-loop-%d" % n, E, ab,
             conditions="i = 0;\nwhile (i < %d) {\n100000*a + 100000*b < 100000;\ni = i + 1;\n}\n" % n,
@@ -629,7 +639,10 @@ def define():
         truth=[[1, 1, 0.1]], kind="either")
     row("product-inhibition-1e-9-from-upper-bound", product_inhibition(1e-9), [("Vm", 5e-10, 2e-9, 1e-10, 2e-9, 1e-9)],
         truth=[[1e-9]])
-    row("gompertz-from-0", gompertz(), [("K", 0, 100, 0.1, 1, 2), ("r", 0, 10, 0.05, 0, 0.5)], truth=[[2, 0.5]])
+    # From r = 0 Levenberg-Marquardt's path meets a second stationary point (K near 11.65, r near
+    # 0.0617, sum 1.0916) that SciPy's path from there passes by: an end there is a minimum too.
+    row("gompertz-from-0", gompertz(), [("K", 0, 100, 0.1, 1, 2), ("r", 0, 10, 0.05, 0, 0.5)], truth=[[2, 0.5]],
+        stationary=[11.65, 0.0617])
     row("damped-cosine-from-lower-bounds", damped_cosine(),
         [("a", -10, 10, 0.05, 0.5, 1), ("b", -100, 100, 0.1, -100, 0.5), ("c", -400, 400, 0.1, -400, 2)],
         truth=[[1, 0.5, 2]], kind="either")
@@ -709,7 +722,10 @@ def main():
             best = cache[key]
             if len(best) > 2 and kind == "minimum":
                 kind = "either"
-            if kind == "either" and r["reference"] is None and not r["constraints"]:
+            if r["stationary"]:
+                kind = "either"
+                out.write("local %.10g\n" % lsq(r["shape"], r["params"], r["stationary"], scaled(r["params"]))[1])
+            elif kind == "either" and r["reference"] is None and not r["constraints"]:
                 same = from_start(r)
                 if same[0] is not None and same[1] > best[1] * (1 + 1e-6):
                     out.write("local %.10g\n" % same[1])

@@ -134,11 +134,6 @@ struct Ran {
   std::string printed;
 };
 
-// The number vlmrun prints after "fit: NAME = " or "fit: evaluations = ".
-double Printed(const std::string& printed, const std::string& key) {
-  return fitfiles::SummaryValue(printed, key);
-}
-
 class FitCasesTest : public FitModelTest {
  protected:
   Ran run(const std::string& program, const Case& c) {
@@ -166,9 +161,9 @@ class FitCasesTest : public FitModelTest {
     }
     r.seconds = clock.elapsed() / 1000.0;
     r.printed = process.readAll().toStdString();
-    r.objective = Printed(r.printed, "objective");
-    const size_t at = r.printed.find("fit: evaluations = ");
-    if (at != std::string::npos) r.evaluations = std::strtol(r.printed.c_str() + at + 19, nullptr, 10);
+    r.objective = fitfiles::SummaryValue(r.printed, "objective");
+    const double evaluations = fitfiles::SummaryValue(r.printed, "evaluations");
+    if (std::isfinite(evaluations)) r.evaluations = static_cast<long>(evaluations);
     return r;
   }
 
@@ -176,7 +171,7 @@ class FitCasesTest : public FitModelTest {
   static bool atMinimum(const Case& c, const Ran& r) {
     if (std::isfinite(r.objective) && r.objective <= c.objective + 1e-6 * std::fabs(c.objective)) return true;
     for (const auto& [name, expected] : c.values) {
-      const double got = Printed(r.printed, name);
+      const double got = fitfiles::SummaryValue(r.printed, name);
       if (!(std::fabs(got - expected) <= 1e-3 * std::fabs(expected))) return false;
     }
     return !c.values.empty();
