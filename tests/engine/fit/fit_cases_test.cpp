@@ -30,8 +30,8 @@
 namespace {
 
 // A run that takes longer than this is cut off and counted wrong: no case needs more than a few
-// seconds when the methods end as they should.
-constexpr int kRowSeconds = 60;
+// seconds when the methods end as they should, and a sanitizer build a few times that.
+constexpr int kRowSeconds = 120;
 
 struct Case {
   std::string id, method, ini, rhs, conditions, args, expect, says;
