@@ -30,6 +30,7 @@ struct Experiment {
   std::string variable;  // the independent variable
   std::string observed;
   std::vector<double> xs, ys;
+  std::vector<double> weights;  // 1 for every point where empty
 };
 
 // The data file's text: the conditions, one experiment in use.
@@ -37,7 +38,8 @@ inline std::string DataFile(const std::string& conditions, const Experiment& e) 
   std::string bytes = "%\n" + conditions + "#\n";
   char line[128];
   for (size_t k = 0; k < e.xs.size(); ++k) {
-    std::snprintf(line, sizeof line, "@ %.17g %.17g 1 0\n", e.xs[k], e.ys[k]);
+    std::snprintf(line, sizeof line, "@ %.17g %.17g %.17g 0\n", e.xs[k], e.ys[k],
+                  e.weights.empty() ? 1.0 : e.weights[k]);
     bytes += line;
   }
   bytes += "$\n#1 " + std::to_string(e.type) + " " + e.variable + "\n#" + e.observed + "\n";
@@ -89,7 +91,8 @@ inline Experiment LineExperiment(const std::string& variable = "S", const std::s
       variable,
       observed,
       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
-      {1.029552, 3.090930, 5.072897, 7.010775, 9.069924, 10.90745, 12.90284, 15.09401, 17.07551, 18.97719}};
+      {1.029552, 3.090930, 5.072897, 7.010775, 9.069924, 10.90745, 12.90284, 15.09401, 17.07551, 18.97719},
+      {}};
 }
 
 // The least squares of the line with the penalty c (b - 1.5) above b = 1.5 (a condition b < 1.5

@@ -85,7 +85,7 @@ TEST_F(FitInputsTest, VlmrunClosesAFittedInitialValueWithItsFittedValue) {
   ASSERT_TRUE(fitfiles::WriteModel(folder, model, "A = 1;\nB = 0;\nk = 0.5;\n",
                                    "V[1] = k*A;\nF[1] = -V[1];\nF[2] = V[1];\n",
                                    {{"k", 0.5, 2.0, 0.05}, {"A", 0.0, 100.0, 0.1}}, "initial.dat"));
-  fitfiles::Experiment experiment{1, "X[0]", "A", {}, {}};
+  fitfiles::Experiment experiment{1, "X[0]", "A", {}, {}, {}};
   for (int i = 0; i < 12; ++i) experiment.xs.push_back(0.25 + 0.35 * i);
   experiment.ys = {1.549349,  1.107488,  0.7657894,  0.5493601, 0.3827843,  0.2701094,
                    0.1920624, 0.1331071, 0.09561893, 0.066317,  0.04710145, 0.03327981};
