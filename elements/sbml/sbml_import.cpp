@@ -31,6 +31,7 @@
 #include "elements/sbml/sbml_math.h"
 #include "elements/sbml/sbml_messages.h"
 #include "elements/sbml/sbml_names.h"
+#include "elements/sbml/sbml_order.h"
 #include "engine/tasks/model_tasks.h"
 #include "engine/tasks/task_code.h"
 #include "platform/dialogs.h"
@@ -299,6 +300,8 @@ struct Importer {
       throw ImportFailure{
           FormatText("the text of %s would grow past %zu characters, the most the model text holds",
                      where.c_str(), tooLong.limit)};
+    } catch (const SbmlMathTooDeep& tooDeep) {
+      throw ImportFailure{FormatText(kSbmlNestingFormat, where.c_str(), tooDeep.entries, tooDeep.limit)};
     }
     if (!missing.empty()) leftOut(missing, where);
     return text;
@@ -328,37 +331,37 @@ struct Importer {
           SBase_isSetIdAttribute(c) ? text(SBase_getIdAttribute(c)) : std::to_string(k + 1);
       report("SBML import: constraint %s is left out (constraints are not imported)\n", id.c_str());
     }
-    // Depth first: each rule after the rules its formula names (the file has no cycles).
-    std::set<std::string> placed, visiting;
-    std::function<void(const std::string&)> place = [&](const std::string& variable) {
-      if (placed.count(variable) || !visiting.insert(variable).second) return;
-      for (const std::string& name : needs[variable])
-        if (assignmentRules.count(name)) place(name);
-      placed.insert(variable);
-      assignmentOrder.push_back(variable);
-    };
+    // Each rule after the rules its formula names, depth first from the rules in file order (the
+    // file has no cycles: they are refused before).
+    std::vector<std::string> variables;
+    std::map<std::string, std::size_t> position;
     for (unsigned k = 0; k < Model_getNumRules(model); ++k) {
       Rule_t* rule = Model_getRule(model, k);
-      if (Rule_isAssignment(rule) && Rule_getMath(rule)) place(text(Rule_getVariable(rule)));
+      const std::string variable = text(Rule_getVariable(rule));
+      if (Rule_isAssignment(rule) && Rule_getMath(rule) && position.emplace(variable, variables.size()).second)
+        variables.push_back(variable);
     }
-    // A rule that needs a rate is computed after the rate laws and has no place in the initial
-    // values. The flux rules of an exported model are rates too.
+    std::vector<std::vector<std::size_t>> ruleNeeds(variables.size());
+    for (std::size_t k = 0; k < variables.size(); ++k)
+      for (const std::string& name : needs[variables[k]])
+        if (const auto it = position.find(name); it != position.end()) ruleNeeds[k].push_back(it->second);
+    for (std::size_t k : OrderByNeeds(ruleNeeds).order) assignmentOrder.push_back(variables[k]);
+    // A rule that needs a rate, itself or through the rules it reads, is computed after the rate
+    // laws and has no place in the initial values. The flux rules of an exported model are rates
+    // too. The assignment rules come in their order, each after those it reads.
     auto isRate = [&](const std::string& name) {
       return Model_getReactionById(model, name.c_str()) ||
              (name.rfind("V_flow_", 0) == 0 && assignmentRules.count(name));
     };
-    std::set<std::string> visited;
-    std::function<bool(const std::string&)> needsRate = [&](const std::string& variable) {
-      if (afterRates.count(variable)) return true;
-      if (!visited.insert(variable).second) return false;
+    auto readsARate = [&](const std::string& variable) {
       for (const std::string& name : needs[variable])
-        if (isRate(name) || (assignmentRules.count(name) && needsRate(name))) {
-          afterRates.insert(variable);
-          return true;
-        }
+        if (isRate(name) || (assignmentRules.count(name) && afterRates.count(name))) return true;
       return false;
     };
-    for (const auto& [variable, names] : needs) needsRate(variable);
+    for (const std::string& variable : assignmentOrder)
+      if (readsARate(variable)) afterRates.insert(variable);
+    for (const auto& [variable, rule] : rateRules)
+      if (readsARate(variable)) afterRates.insert(variable);
     for (unsigned k = 0; k < Model_getNumInitialAssignments(model); ++k) {
       InitialAssignment_t* a = Model_getInitialAssignment(model, k);
       leftOutInitial.push_back(a);
