@@ -1359,18 +1359,78 @@ bool convert(SBMLDocument_t* document, const char* option) {
   return result == LIBSBML_OPERATION_SUCCESS;
 }
 
+// libSBML's expansion of a call puts the arguments in place of the function's parameters one
+// after the other, so an argument that names a later parameter (the model's x passed where the
+// body has a parameter x) would be replaced again. Each function's parameters are first renamed
+// to names that nothing in the model has.
+void renameFunctionParameters(Model_t* model) {
+  int fresh = 0;
+  for (unsigned k = 0; k < Model_getNumFunctionDefinitions(model); ++k) {
+    FunctionDefinition_t* f = Model_getFunctionDefinition(model, k);
+    const ASTNode_t* math = FunctionDefinition_getMath(f);
+    if (!math) continue;
+    ASTNode_t* renamed = ASTNode_deepCopy(math);
+    for (unsigned a = 0; a < FunctionDefinition_getNumArguments(f); ++a) {
+      const ASTNode_t* parameter = FunctionDefinition_getArgument(f, a);
+      if (!parameter || !ASTNode_getName(parameter)) continue;
+      std::string name;
+      do name = "SbmlParameter" + std::to_string(++fresh);
+      while (SBase_getElementBySId(reinterpret_cast<SBase_t*>(model), name.c_str()));
+      renamed->renameSIdRefs(ASTNode_getName(parameter), name);
+    }
+    FunctionDefinition_setMath(f, renamed);
+    ASTNode_free(renamed);
+  }
+}
+
+// The first call left in maths that the model text is built from, as "f (in the rule for x)";
+// empty when there is none.
+std::string callLeft(Model_t* model) {
+  std::string call;
+  const auto find = [&call](const ASTNode_t* math, const std::string& where) {
+    AnyMathNode(math, [&](const ASTNode_t* node) {
+      if (ASTNode_getType(node) == AST_FUNCTION)
+        call = text(ASTNode_getName(node)) + " (in " + where + ")";
+      return !call.empty();
+    });
+    return !call.empty();
+  };
+  for (unsigned k = 0; k < Model_getNumRules(model); ++k) {
+    const Rule_t* r = Model_getRule(model, k);
+    if (find(Rule_getMath(r), "the rule for " + text(Rule_getVariable(r)))) return call;
+  }
+  for (unsigned k = 0; k < Model_getNumReactions(model); ++k) {
+    Reaction_t* r = Model_getReaction(model, k);
+    const KineticLaw_t* law = Reaction_getKineticLaw(r);
+    if (law && find(KineticLaw_getMath(law), "the kinetic law of " + text(Reaction_getId(r)))) return call;
+  }
+  for (unsigned k = 0; k < Model_getNumInitialAssignments(model); ++k) {
+    const InitialAssignment_t* a = Model_getInitialAssignment(model, k);
+    if (find(InitialAssignment_getMath(a), "the initial assignment of " + text(InitialAssignment_getSymbol(a))))
+      return call;
+  }
+  return {};
+}
+
 // Before the mapping, libSBML's own converters give function calls, initial assignments and local
 // parameters their meaning in plain SBML: calls are replaced by the functions' bodies, initial
 // assignments by the values they compute, and each local parameter becomes a global one named
-// after its reaction, so it never shadows a species or a global of the same id.
-void ConvertDocument(SBMLDocument_t* document) {
+// after its reaction, so it never shadows a species or a global of the same id. A function whose
+// calls could not be expanded refuses the model: the refusal, or empty.
+std::string ConvertDocument(SBMLDocument_t* document) {
   Model_t* model = SBMLDocument_getModel(document);
   std::vector<std::string> functions;
   for (unsigned k = 0; k < Model_getNumFunctionDefinitions(model); ++k)
     functions.push_back(text(FunctionDefinition_getId(Model_getFunctionDefinition(model, k))));
-  if (!functions.empty() && convert(document, "expandFunctionDefinitions"))
-    report("SBML import: function definitions expanded where they are called: %s\n",
-           joinIds(functions).c_str());
+  if (!functions.empty()) {
+    renameFunctionParameters(model);
+    const bool expanded = convert(document, "expandFunctionDefinitions");
+    if (const std::string call = callLeft(model); !call.empty())
+      return FormatText(kSbmlCallNotExpandedFormat, call.c_str());
+    if (expanded)
+      report("SBML import: function definitions expanded where they are called: %s\n",
+             joinIds(functions).c_str());
+  }
 
   // An initial assignment without maths (Level 3 Version 2 allows one) assigns nothing: its symbol
   // keeps the value its element states.
@@ -1438,6 +1498,7 @@ void ConvertDocument(SBMLDocument_t* document) {
       if (u.find("sbml.org/sbml/level3/") != std::string::npos && u.find("/core") == std::string::npos)
         report("SBML import: package %s is left out\n", u.c_str());
     }
+  return {};
 }
 
 }  // namespace
@@ -1490,8 +1551,13 @@ SbmlDocument prepareDocument(const std::string& path, int tableCapacity, const S
     }
   }
   if (document) {
-    ConvertDocument(document.get());
-    if (!SbmlFitsStore(document.get(), reason, options.showRefusal)) document.reset();
+    if (const std::string unconverted = ConvertDocument(document.get()); !unconverted.empty()) {
+      reason = unconverted;
+      if (options.showRefusal) ShowMessage(reason, kSbmlImportCaption, MsgIcon::Error);
+      document.reset();
+    } else if (!SbmlFitsStore(document.get(), reason, options.showRefusal)) {
+      document.reset();
+    }
   }
   if (!document && options.showRefusal) report("SBML import: %s: %s\n", path.c_str(), reason.c_str());
   return document;
