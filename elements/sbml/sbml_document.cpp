@@ -251,8 +251,8 @@ std::size_t operations(const ASTNode_t* math, std::size_t& pieces) {
 
 // The size of a model's maths, which the time of libSBML's checks grows with.
 struct MathsSize {
-  std::size_t largest = 0;  // operations of the longest formula
-  std::size_t total = 0;    // operations of all maths
+  std::size_t largest = 0;    // operations of the longest formula
+  std::size_t total = 0;      // operations of all maths
   std::size_t ruleSteps = 0;  // steps the rules' statements take at least: operations and a store each
 };
 
@@ -341,7 +341,8 @@ std::string valuesInACycle(Model_t* m) {
   for (unsigned i = 0; i < Model_getNumRules(m); ++i) {
     const Rule_t* r = Model_getRule(m, i);
     if (const ASTNode_t* math = Rule_getMath(r); math && Rule_isAssignment(r))
-      computed.push_back({text(Rule_getVariable(r)), elementName("assignment rule of ", Rule_getVariable(r)), math});
+      computed.push_back(
+          {text(Rule_getVariable(r)), elementName("assignment rule of ", Rule_getVariable(r)), math});
   }
   std::map<std::string, std::size_t> byId;
   for (std::size_t k = 0; k < computed.size(); ++k) byId.emplace(computed[k].id, k);
@@ -581,7 +582,8 @@ SbmlDocument LoadSbmlDocument(const std::string& path, std::string& reason, int 
     MathsSize size;
     Model_t* model = SBMLDocument_getModel(document.get());
     if (model) {
-      if (const std::string big = mathsBeyondProgram(model, size); !big.empty()) return refuse(reason, big, show);
+      if (const std::string big = mathsBeyondProgram(model, size); !big.empty())
+        return refuse(reason, big, show);
       if (const std::string cycle = valuesInACycle(model); !cycle.empty()) return refuse(reason, cycle, show);
     }
     // The unit checks take most of the reading time of large models, and far longer on deeply

@@ -338,7 +338,8 @@ struct Importer {
     for (unsigned k = 0; k < Model_getNumRules(model); ++k) {
       Rule_t* rule = Model_getRule(model, k);
       const std::string variable = text(Rule_getVariable(rule));
-      if (Rule_isAssignment(rule) && Rule_getMath(rule) && position.emplace(variable, variables.size()).second)
+      if (Rule_isAssignment(rule) && Rule_getMath(rule) &&
+          position.emplace(variable, variables.size()).second)
         variables.push_back(variable);
     }
     std::vector<std::vector<std::size_t>> ruleNeeds(variables.size());
@@ -1389,8 +1390,7 @@ std::string callLeft(Model_t* model) {
   std::string call;
   const auto find = [&call](const ASTNode_t* math, const std::string& where) {
     AnyMathNode(math, [&](const ASTNode_t* node) {
-      if (ASTNode_getType(node) == AST_FUNCTION)
-        call = text(ASTNode_getName(node)) + " (in " + where + ")";
+      if (ASTNode_getType(node) == AST_FUNCTION) call = text(ASTNode_getName(node)) + " (in " + where + ")";
       return !call.empty();
     });
     return !call.empty();
@@ -1406,7 +1406,8 @@ std::string callLeft(Model_t* model) {
   }
   for (unsigned k = 0; k < Model_getNumInitialAssignments(model); ++k) {
     const InitialAssignment_t* a = Model_getInitialAssignment(model, k);
-    if (find(InitialAssignment_getMath(a), "the initial assignment of " + text(InitialAssignment_getSymbol(a))))
+    if (find(InitialAssignment_getMath(a),
+             "the initial assignment of " + text(InitialAssignment_getSymbol(a))))
       return call;
   }
   return {};

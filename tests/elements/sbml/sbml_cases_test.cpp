@@ -1124,9 +1124,11 @@ TEST_F(SbmlCasesTest, FunctionParametersThatShareTheModelsIdsMeanTheCallsArgumen
   // A function whose calls cannot be expanded (here it has no body) is named, and nothing is imported.
   const std::string file = writeSbml(
       "bodiless.xml",
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sbml xmlns=\"http://www.sbml.org/sbml/level3/version2/core\" "
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sbml "
+      "xmlns=\"http://www.sbml.org/sbml/level3/version2/core\" "
       "level=\"3\" version=\"2\"><model id=\"m\"><listOfFunctionDefinitions><functionDefinition id=\"g\"/>"
-      "</listOfFunctionDefinitions><listOfParameters><parameter id=\"p\" constant=\"false\"/></listOfParameters>"
+      "</listOfFunctionDefinitions><listOfParameters><parameter id=\"p\" "
+      "constant=\"false\"/></listOfParameters>"
       "<listOfRules><assignmentRule variable=\"p\"><math xmlns=\"http://www.w3.org/1998/Math/MathML\"><apply>"
       "<ci>g</ci><cn>1</cn></apply></math></assignmentRule></listOfRules></model></sbml>\n");
   EXPECT_FALSE(importFile(file, &error));

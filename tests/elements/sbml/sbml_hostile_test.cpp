@@ -431,9 +431,10 @@ std::string ruleChain(int n, bool reversed, bool cycle) {
   }
   if (reversed) std::reverse(each.begin(), each.end());
   for (const std::string& rule : each) rules += rule;
-  return SbmlL2("<listOfCompartments><compartment id=\"cell\" size=\"1\"/></listOfCompartments>\n"
-                "<listOfParameters>" +
-                parameters + "</listOfParameters>\n<listOfRules>\n" + rules + "</listOfRules>\n");
+  return SbmlL2(
+      "<listOfCompartments><compartment id=\"cell\" size=\"1\"/></listOfCompartments>\n"
+      "<listOfParameters>" +
+      parameters + "</listOfParameters>\n<listOfRules>\n" + rules + "</listOfRules>\n");
 }
 
 // What body returns, computed in a child process that must end within the deadline; nothing when
@@ -567,9 +568,9 @@ TEST_F(SbmlHostileTest, MoreRulesThanTheProgramHoldsAreRefused) {
 TEST_F(SbmlHostileTest, AStopReachesTheReadingAndTheCheckOfALargeModel) {
   std::string parameters;
   for (int i = 0; i < 20000; ++i) parameters += "<parameter id=\"p" + std::to_string(i) + "\" value=\"1\"/>";
-  const std::string damaged =
-      writeSbml("damaged.xml", SbmlL2("<listOfParameters>" + parameters + "</listOfParameters>").substr(0, 100) +
-                                   parameters + "<listOfParameters");
+  const std::string damaged = writeSbml(
+      "damaged.xml", SbmlL2("<listOfParameters>" + parameters + "</listOfParameters>").substr(0, 100) +
+                         parameters + "<listOfParameters");
   EXPECT_NE(CheckSbmlFile(damaged).find("Error number"), std::string::npos);
   control.requestStop();
   EXPECT_EQ(CheckSbmlFile(damaged), kSbmlImportStoppedText);
@@ -578,7 +579,8 @@ TEST_F(SbmlHostileTest, AStopReachesTheReadingAndTheCheckOfALargeModel) {
   // in a second.
   parameters.clear();
   for (int i = 0; i < 4000; ++i) parameters += "<parameter id=\"p" + std::to_string(i) + "\" value=\"1\"/>";
-  const std::string many = writeSbml("many.xml", SbmlL2("<listOfParameters>" + parameters + "</listOfParameters>"));
+  const std::string many =
+      writeSbml("many.xml", SbmlL2("<listOfParameters>" + parameters + "</listOfParameters>"));
   EXPECT_EQ(CheckSbmlFile(many), "");
   control.requestStop();
   EXPECT_EQ(CheckSbmlFile(many), kSbmlImportStoppedText);
@@ -590,9 +592,10 @@ TEST_F(SbmlHostileTest, AStopReachesTheReadingAndTheCheckOfALargeModel) {
 // forms are refused when the text is made.
 TEST_F(SbmlHostileTest, ConditionalsNestedDeeperThanTheParserHoldsAreRefused) {
   const auto model = [](const std::string& maths) {
-    return SbmlL2("<listOfParameters><parameter id=\"x\" value=\"0.5\"/><parameter id=\"y\" "
-                  "constant=\"false\"/></listOfParameters><listOfRules><assignmentRule variable=\"y\">" +
-                  math(maths) + "</assignmentRule></listOfRules>");
+    return SbmlL2(
+        "<listOfParameters><parameter id=\"x\" value=\"0.5\"/><parameter id=\"y\" "
+        "constant=\"false\"/></listOfParameters><listOfRules><assignmentRule variable=\"y\">" +
+        math(maths) + "</assignmentRule></listOfRules>");
   };
   const auto piecewise = [](int pieces, const std::string& otherwise) {
     std::string text = "<piecewise>";
@@ -613,7 +616,8 @@ TEST_F(SbmlHostileTest, ConditionalsNestedDeeperThanTheParserHoldsAreRefused) {
                 "The SBML assignment rule of y has a piecewise of 5000 pieces, each a conditional inside the "
                 "one before; the model's parser holds at most 1224");
   // Two of 700 pieces, one in the other's otherwise.
-  EXPECT_FALSE(importFile(writeSbml("nested.xml", model(piecewise(700, piecewise(700, "<cn>-1</cn>")))), &error));
+  EXPECT_FALSE(
+      importFile(writeSbml("nested.xml", model(piecewise(700, piecewise(700, "<cn>-1</cn>")))), &error));
   EXPECT_NE(error.find("the text of the rule for y nests too deep for the model's parser: it needs 11204 "
                        "entries of the parser's stack, which holds at most 9800"),
             std::string::npos)
