@@ -258,8 +258,8 @@ struct MathsSize {
 
 // The first element whose maths has more operations than the model's program holds steps, or a
 // piecewise of more pieces than its parser nests, or rules whose statements together take more
-// steps: the refusal, or empty. It is read before libSBML's checks,
-// whose time grows faster than the maths.
+// steps: the refusal, or empty. It is read before libSBML's checks, whose time grows faster than
+// the maths.
 std::string mathsBeyondProgram(Model_t* m, MathsSize& size) {
   size = {};
   const auto refusal = [&size](const std::string& element, const ASTNode_t* math) {
@@ -290,7 +290,7 @@ std::string mathsBeyondProgram(Model_t* m, MathsSize& size) {
                       ? "algebraic rule " + std::to_string(i + 1)
                       : (Rule_isRate(r) ? "rate rule of " : "assignment rule of ") + id(Rule_getVariable(r)),
                   Rule_getMath(r));
-    if (!Rule_isAlgebraic(r)) size.ruleSteps += size.total - before + 1;
+    if (!Rule_isAlgebraic(r) && Rule_getMath(r)) size.ruleSteps += size.total - before + 1;
   }
   for (unsigned i = 0; i < Model_getNumReactions(m) && bad.empty(); ++i) {
     Reaction_t* reaction = Model_getReaction(m, i);
@@ -324,6 +324,7 @@ std::string valuesInACycle(Model_t* m) {
   struct Computed {
     std::string id, element;
     const ASTNode_t* math;
+    KineticLaw_t* law = nullptr;  // a rate's: its local parameters hide the model's ids
   };
   std::vector<Computed> computed;
   for (unsigned i = 0; i < Model_getNumInitialAssignments(m); ++i) {
@@ -334,9 +335,10 @@ std::string valuesInACycle(Model_t* m) {
   }
   for (unsigned i = 0; i < Model_getNumReactions(m); ++i) {
     Reaction_t* r = Model_getReaction(m, i);
-    const KineticLaw_t* law = Reaction_getKineticLaw(r);
+    KineticLaw_t* law = Reaction_getKineticLaw(r);
     if (const ASTNode_t* math = law ? KineticLaw_getMath(law) : nullptr)
-      computed.push_back({text(Reaction_getId(r)), elementName("kinetic law of ", Reaction_getId(r)), math});
+      computed.push_back(
+          {text(Reaction_getId(r)), elementName("kinetic law of ", Reaction_getId(r)), math, law});
   }
   for (unsigned i = 0; i < Model_getNumRules(m); ++i) {
     const Rule_t* r = Model_getRule(m, i);
@@ -350,10 +352,14 @@ std::string valuesInACycle(Model_t* m) {
   for (std::size_t k = 0; k < computed.size(); ++k) {
     std::set<std::string> names;
     CollectMathNames(computed[k].math, names);
+    const Compartment_t* c = Model_getCompartmentById(m, computed[k].id.c_str());
     for (const std::string& name : names) {
+      if (KineticLaw_t* law = computed[k].law;
+          law && (KineticLaw_getParameterById(law, name.c_str()) ||
+                  KineticLaw_getLocalParameterById(law, name.c_str())))
+        continue;
       if (const auto it = byId.find(name); it != byId.end()) needs[k].push_back(it->second);
       // A species' symbol is its concentration: its amount divided by its compartment's size.
-      const Compartment_t* c = Model_getCompartmentById(m, computed[k].id.c_str());
       const Species_t* s = c ? Model_getSpeciesById(m, name.c_str()) : nullptr;
       if (s && Compartment_getSpatialDimensions(c) > 0 && !Species_getHasOnlySubstanceUnits(s) &&
           text(Species_getCompartment(s)) == computed[k].id)

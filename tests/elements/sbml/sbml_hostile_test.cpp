@@ -540,6 +540,13 @@ TEST_F(SbmlHostileTest, ChainsOfRulesAreOrderedAndCyclesAreRefusedNamingThem) {
       at = next;
     }
   }
+  // A law's local parameter is not the global of its id that a rule computes from the law's rate.
+  std::string shadowed = notANumberMaths("<listOfRules><assignmentRule variable=\"k\">" + math("<ci>r1</ci>") +
+                                         "</assignmentRule></listOfRules>");
+  shadowed.replace(shadowed.find("</kineticLaw>"), 0,
+                   "<listOfParameters><parameter id=\"k\" value=\"2\"/></listOfParameters>");
+  std::string error;
+  EXPECT_TRUE(importFile(writeSbml("shadowed.xml", shadowed), &error)) << error;
 }
 
 // Rules that no program of the model holds are refused with their count and the limit: before
