@@ -1,6 +1,7 @@
 #include "elements/sbml/sbml_import.h"
 
 #include <sbml/SBMLTypes.h>
+#include <sbml/SBMLTransforms.h>
 #include <sbml/conversion/ConversionProperties.h>
 
 #include <algorithm>
@@ -1413,11 +1414,48 @@ std::string callLeft(Model_t* model) {
   return {};
 }
 
-// Before the mapping, libSBML's own converters give function calls, initial assignments and local
-// parameters their meaning in plain SBML: calls are replaced by the functions' bodies, initial
-// assignments by the values they compute, and each local parameter becomes a global one named
-// after its reaction, so it never shadows a species or a global of the same id. A function whose
-// calls could not be expanded refuses the model: the refusal, or empty.
+// Calls visit for every maths of the model that may call a function.
+template <typename Visit>
+void forEachMaths(Model* m, Visit visit) {
+  const auto each = [&visit](const ASTNode* math) {
+    if (math) visit(const_cast<ASTNode*>(math));
+  };
+  for (unsigned k = 0; k < m->getNumRules(); ++k) each(m->getRule(k)->getMath());
+  for (unsigned k = 0; k < m->getNumInitialAssignments(); ++k) each(m->getInitialAssignment(k)->getMath());
+  for (unsigned k = 0; k < m->getNumConstraints(); ++k) each(m->getConstraint(k)->getMath());
+  for (unsigned k = 0; k < m->getNumReactions(); ++k) {
+    Reaction* r = m->getReaction(k);
+    if (r->isSetKineticLaw()) each(r->getKineticLaw()->getMath());
+    for (unsigned j = 0; j < r->getNumReactants() + r->getNumProducts(); ++j) {
+      SpeciesReference* ref =
+          j < r->getNumReactants() ? r->getReactant(j) : r->getProduct(j - r->getNumReactants());
+      if (ref->isSetStoichiometryMath()) each(ref->getStoichiometryMath()->getMath());
+    }
+  }
+  for (unsigned k = 0; k < m->getNumEvents(); ++k) {
+    Event* e = m->getEvent(k);
+    if (e->isSetTrigger()) each(e->getTrigger()->getMath());
+    if (e->isSetDelay()) each(e->getDelay()->getMath());
+    if (e->isSetPriority()) each(e->getPriority()->getMath());
+    for (unsigned j = 0; j < e->getNumEventAssignments(); ++j) each(e->getEventAssignment(j)->getMath());
+  }
+}
+
+// libSBML's converters for function calls and initial assignments first run every one of its
+// checks again, in this process, where no Stop reaches them, with the unit checks and the search
+// for cycles whose time grows as the fourth power of a chain. The document has passed the checks:
+// the replacements the converters make are made here without them.
+void expandFunctionCalls(Model* m) {
+  forEachMaths(m, [m](ASTNode* math) { SBMLTransforms::replaceFD(math, m->getListOfFunctionDefinitions()); });
+  while (m->getNumFunctionDefinitions() > 0)
+    delete m->getListOfFunctionDefinitions()->remove(m->getNumFunctionDefinitions() - 1);
+}
+
+// Before the mapping, function calls, initial assignments and local parameters are given their
+// meaning in plain SBML, by libSBML's transforms and converter: calls are replaced by the functions'
+// bodies, initial assignments by the values they compute, and each local parameter becomes a
+// global one named after its reaction, so it never shadows a species or a global of the same id.
+// A function whose calls could not be expanded refuses the model: the refusal, or empty.
 std::string ConvertDocument(SBMLDocument_t* document) {
   Model_t* model = SBMLDocument_getModel(document);
   std::vector<std::string> functions;
@@ -1425,12 +1463,11 @@ std::string ConvertDocument(SBMLDocument_t* document) {
     functions.push_back(text(FunctionDefinition_getId(Model_getFunctionDefinition(model, k))));
   if (!functions.empty()) {
     renameFunctionParameters(model);
-    const bool expanded = convert(document, "expandFunctionDefinitions");
+    expandFunctionCalls(model);
     if (const std::string call = callLeft(model); !call.empty())
       return FormatText(kSbmlCallNotExpandedFormat, call.c_str());
-    if (expanded)
-      report("SBML import: function definitions expanded where they are called: %s\n",
-             joinIds(functions).c_str());
+    report("SBML import: function definitions expanded where they are called: %s\n",
+           joinIds(functions).c_str());
   }
 
   // An initial assignment without maths (Level 3 Version 2 allows one) assigns nothing: its symbol
@@ -1448,7 +1485,7 @@ std::string ConvertDocument(SBMLDocument_t* document) {
   if (!empty.empty())
     report("SBML import: initial assignments without maths assign nothing: %s\n", joinIds(empty).c_str());
 
-  // A parameter without a value starts at 0 (the log says so): the converter then evaluates the
+  // A parameter without a value starts at 0 (the log says so): the expansion then evaluates the
   // initial assignments that read it, rather than giving up on all of them.
   if (Model_getNumInitialAssignments(model) > 0)
     for (unsigned k = 0; k < Model_getNumParameters(model); ++k) {
@@ -1464,7 +1501,8 @@ std::string ConvertDocument(SBMLDocument_t* document) {
   std::vector<std::string> assigned;
   for (unsigned k = 0; k < Model_getNumInitialAssignments(model); ++k)
     assigned.push_back(text(InitialAssignment_getSymbol(Model_getInitialAssignment(model, k))));
-  if (!assigned.empty() && convert(document, "expandInitialAssignments")) {
+  if (!assigned.empty()) {
+    SBMLTransforms::expandInitialAssignments(model);
     std::vector<std::string> left;
     for (unsigned k = 0; k < Model_getNumInitialAssignments(model); ++k)
       left.push_back(text(InitialAssignment_getSymbol(Model_getInitialAssignment(model, k))));

@@ -437,6 +437,19 @@ std::string ruleChain(int n, bool reversed, bool cycle) {
       parameters + "</listOfParameters>\n<listOfRules>\n" + rules + "</listOfRules>\n");
 }
 
+// The content with p0 given by an initial assignment that calls a function: half(2) = 1.
+std::string withCallAndInitialAssignment(std::string content) {
+  content.insert(content.find("<listOfCompartments>"),
+                 "<listOfFunctionDefinitions><functionDefinition id=\"half\">" +
+                     math("<lambda><bvar><ci>x</ci></bvar><apply><divide/><ci>x</ci><cn>2</cn></apply></lambda>") +
+                     "</functionDefinition></listOfFunctionDefinitions>\n");
+  content.insert(content.find("<listOfRules>"),
+                 "<listOfInitialAssignments><initialAssignment symbol=\"p0\">" +
+                     math("<apply><ci>half</ci><cn>2</cn></apply>") +
+                     "</initialAssignment></listOfInitialAssignments>\n");
+  return content;
+}
+
 // What body returns, computed in a child process that must end within the deadline; nothing when
 // it did not (it is then ended).
 std::optional<std::string> inAChildWithin(int seconds, const std::function<std::string()>& body) {
@@ -511,6 +524,8 @@ TEST_F(SbmlHostileTest, ChainsOfRulesAreOrderedAndCyclesAreRefusedNamingThem) {
       // Last: they replace the open model.
       {"chain.xml", ruleChain(2000, false, false), {}},
       {"reversed.xml", ruleChain(2000, true, false), {}},
+      // libSBML's own converters for calls and initial assignments would check the chain again.
+      {"converted.xml", withCallAndInitialAssignment(ruleChain(2000, true, false)), {}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
