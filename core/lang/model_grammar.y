@@ -16,9 +16,10 @@
 #include <vector>
 
 #include "core/lang/model_compiler.h"
+#include "core/lang/model_language.h"
 
 #define YYINITDEPTH 200
-#define YYMAXDEPTH 10000
+#define YYMAXDEPTH kParserStackDepth
 
 using namespace model_token;
 using model_compiler::EmitJump;

@@ -18,6 +18,8 @@
 
 // Instruction rows per pass (the end marker included).
 constexpr int kParserCodeRows = 64000;
+// Entries of the parser's stack: how deep a text's expressions may nest.
+constexpr int kParserStackDepth = 10000;
 constexpr int kParsePasses = 4;
 
 // One cell of ParserCode: an opcode (a token code) and its operand.

@@ -5,12 +5,16 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <set>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <string_view>
 #include <vector>
 
 #include <poll.h>
+#include <sys/prctl.h>
+#include <sbml/validator/ConsistencyValidator.h>
+#include <sbml/validator/VConstraint.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +30,7 @@
 #include "elements/sbml/sbml_import.h"
 #include "elements/sbml/sbml_math.h"
 #include "elements/sbml/sbml_messages.h"
+#include "elements/sbml/sbml_order.h"
 #include "platform/dialogs.h"
 
 namespace {
@@ -37,6 +42,10 @@ SbmlDocument refuse(std::string& reason, const std::string& text, bool show) {
   reason = text;
   if (show) ShowMessage(text, kSbmlImportCaption, MsgIcon::Error);
   return nullptr;
+}
+
+std::string text(const char* s) {
+  return s ? std::string(s) : std::string();
 }
 
 bool isError(const XMLError_t* e) {
@@ -70,15 +79,24 @@ std::string FirstSbmlError(const SBMLDocument_t* document) {
 
 namespace {
 
-// What a look at the raw text tells before parsing: the number of <species> elements and how deep
-// the elements nest. The library builds every element and reads nested maths recursively, so a
-// file with far more species than the store holds, or nested deeper than any model needs, is
-// refused before it is parsed. Comments, CDATA sections, processing instructions, declarations
+// What a look at the raw text tells before parsing: the number of <species> and <reaction> elements
+// and how deep the elements nest. The library builds every element and reads nested maths
+// recursively, and cannot be stopped while it parses, so a file with far more species or reactions
+// than the store holds, or nested deeper than any model needs, is refused before it is parsed; the
+// look itself ends at Stop. Comments, CDATA sections, processing instructions, declarations
 // and quoted attribute values hold no elements, whatever tags their text shows.
 struct FileShape {
   long long species = 0;
+  long long reactions = 0;
+  long long rules = 0;  // assignment and rate rules: statements of the model's program
   int depth = 0;
+  bool stopped = false;  // Stop, SIGINT or SIGTERM came during the look
 };
+
+// Tags looked at between two looks at Stop: a few milliseconds of the scan.
+constexpr long long kTagsBetweenStops = 1 << 14;
+// Bytes read between two looks at Stop.
+constexpr std::size_t kBytesBetweenStops = 4 << 20;
 
 std::size_t after(const std::string& s, std::size_t from, const char* end) {
   const std::size_t at = s.find(end, from);
@@ -123,7 +141,12 @@ FileShape scanText(const std::string& s) {
   FileShape shape;
   int depth = 0;
   bool selfClosing = false;
+  long long tags = 0;
   for (std::size_t at = s.find('<'); at != std::string::npos; at = s.find('<', at)) {
+    if (++tags % kTagsBetweenStops == 0 && SbmlImportStopRequested()) {
+      shape.stopped = true;
+      return shape;
+    }
     if (startsAt(s, at, "<!--")) {
       at = after(s, at + 4, "-->");
     } else if (startsAt(s, at, "<![CDATA[")) {
@@ -139,7 +162,13 @@ FileShape scanText(const std::string& s) {
     } else {
       std::size_t nameEnd = at + 1;
       while (nameEnd < s.size() && !std::strchr(" \t\r\n/>", s[nameEnd])) ++nameEnd;
-      if (s.compare(at + 1, nameEnd - at - 1, "species") == 0) ++shape.species;
+      const std::string_view name(s.data() + at + 1, nameEnd - at - 1);
+      if (name == "species") ++shape.species;
+      if (name == "reaction") ++shape.reactions;
+      if (name == "assignmentRule" || name == "rateRule" || name == "parameterRule" ||
+          name == "specieConcentrationRule" || name == "speciesConcentrationRule" ||
+          name == "compartmentVolumeRule")
+        ++shape.rules;
       at = tagEnd(s, nameEnd, false, selfClosing);
       shape.depth = std::max(shape.depth, depth + 1);
       if (!selfClosing) ++depth;
@@ -150,7 +179,12 @@ FileShape scanText(const std::string& s) {
 
 FileShape scanFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  std::vector<char> block(kBytesBetweenStops);
+  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+    text.append(block.data(), static_cast<std::size_t>(in.gcount()));
+    if (in && SbmlImportStopRequested()) return {0, 0, 0, 0, true};
+  }
   return scanText(text);
 }
 
@@ -202,26 +236,41 @@ std::string nonFiniteInMaths(const Model_t* model) {
   return {};
 }
 
-// The number of operations of the maths: each is at least one step of the compiled model.
-std::size_t operations(const ASTNode_t* math) {
+// The number of operations of the maths: each is at least one step of the compiled model. Also the
+// pieces of its widest piecewise: each piece is a conditional inside the one before.
+std::size_t operations(const ASTNode_t* math, std::size_t& pieces) {
   std::size_t count = 0;
-  AnyMathNode(math, [&count](const ASTNode_t*) {
+  AnyMathNode(math, [&count, &pieces](const ASTNode_t* node) {
     ++count;
+    if (ASTNode_getType(node) == AST_FUNCTION_PIECEWISE)
+      pieces = std::max<std::size_t>(pieces, ASTNode_getNumChildren(node) / 2);
     return false;
   });
   return count;
 }
 
-// The first element whose maths has more operations than the model's program holds steps: its
-// refusal, or empty. It is read before libSBML's checks, whose time grows faster than the maths.
-std::string mathsBeyondProgram(Model_t* m, std::size_t& largest) {
-  largest = 0;
-  const auto refusal = [&largest](const std::string& element, const ASTNode_t* math) {
-    const std::size_t count = operations(math);
-    largest = std::max(largest, count);
-    return count > static_cast<std::size_t>(kParserCodeRows)
-               ? FormatText(kSbmlMathSizeFormat, element.c_str(), count, kParserCodeRows)
-               : std::string();
+// The size of a model's maths, which the time of libSBML's checks grows with.
+struct MathsSize {
+  std::size_t largest = 0;    // operations of the longest formula
+  std::size_t total = 0;      // operations of all maths
+  std::size_t ruleSteps = 0;  // steps the rules' statements take at least: operations and a store each
+};
+
+// The first element whose maths has more operations than the model's program holds steps, or a
+// piecewise of more pieces than its parser nests, or rules whose statements together take more
+// steps: the refusal, or empty. It is read before libSBML's checks, whose time grows faster than
+// the maths.
+std::string mathsBeyondProgram(Model_t* m, MathsSize& size) {
+  size = {};
+  const auto refusal = [&size](const std::string& element, const ASTNode_t* math) {
+    std::size_t pieces = 0;
+    const std::size_t count = operations(math, pieces);
+    size.largest = std::max(size.largest, count);
+    size.total += count;
+    if (count > static_cast<std::size_t>(kParserCodeRows))
+      return FormatText(kSbmlMathSizeFormat, element.c_str(), count, kParserCodeRows);
+    if (pieces > kMaxPieces) return FormatText(kSbmlPiecesFormat, element.c_str(), pieces, kMaxPieces);
+    return std::string();
   };
   const auto id = [](const char* s) { return std::string(s && *s ? s : "(no id)"); };
   std::string bad;
@@ -236,10 +285,12 @@ std::string mathsBeyondProgram(Model_t* m, std::size_t& largest) {
   }
   for (unsigned i = 0; i < Model_getNumRules(m) && bad.empty(); ++i) {
     const Rule_t* r = Model_getRule(m, i);
+    const std::size_t before = size.total;
     bad = refusal(Rule_isAlgebraic(r)
                       ? "algebraic rule " + std::to_string(i + 1)
                       : (Rule_isRate(r) ? "rate rule of " : "assignment rule of ") + id(Rule_getVariable(r)),
                   Rule_getMath(r));
+    if (!Rule_isAlgebraic(r) && Rule_getMath(r)) size.ruleSteps += size.total - before + 1;
   }
   for (unsigned i = 0; i < Model_getNumReactions(m) && bad.empty(); ++i) {
     Reaction_t* reaction = Model_getReaction(m, i);
@@ -254,7 +305,78 @@ std::string mathsBeyondProgram(Model_t* m, std::size_t& largest) {
     for (unsigned a = 0; a < Event_getNumEventAssignments(e) && bad.empty(); ++a)
       bad = refusal(event, EventAssignment_getMath(Event_getEventAssignment(e, a)));
   }
+  // Every assignment and rate rule is a statement of the same program.
+  if (bad.empty() && size.ruleSteps > static_cast<std::size_t>(kParserCodeRows))
+    bad = FormatText(kSbmlRulesSizeFormat, Model_getNumRules(m), size.ruleSteps, kParserCodeRows);
   return bad;
+}
+
+std::string elementName(const char* kind, const char* id) {
+  return std::string(kind) + (id && *id ? id : "(no id)");
+}
+
+// The values computed from maths that others read by their ids: an initial assignment's symbol,
+// a reaction's rate, an assignment rule's variable. A model whose values read each other in a cycle
+// has no order that computes them, and one whose compartment size is computed from the
+// concentration of a species inside it reads that size back: the first such element's refusal, or
+// empty. The walk grows with the model's maths, whatever the length of a chain or a cycle.
+std::string valuesInACycle(Model_t* m) {
+  struct Computed {
+    std::string id, element;
+    const ASTNode_t* math;
+    KineticLaw_t* law = nullptr;  // a rate's: its local parameters hide the model's ids
+  };
+  std::vector<Computed> computed;
+  for (unsigned i = 0; i < Model_getNumInitialAssignments(m); ++i) {
+    const InitialAssignment_t* a = Model_getInitialAssignment(m, i);
+    if (const ASTNode_t* math = InitialAssignment_getMath(a))
+      computed.push_back({text(InitialAssignment_getSymbol(a)),
+                          elementName("initial assignment of ", InitialAssignment_getSymbol(a)), math});
+  }
+  for (unsigned i = 0; i < Model_getNumReactions(m); ++i) {
+    Reaction_t* r = Model_getReaction(m, i);
+    KineticLaw_t* law = Reaction_getKineticLaw(r);
+    if (const ASTNode_t* math = law ? KineticLaw_getMath(law) : nullptr)
+      computed.push_back(
+          {text(Reaction_getId(r)), elementName("kinetic law of ", Reaction_getId(r)), math, law});
+  }
+  for (unsigned i = 0; i < Model_getNumRules(m); ++i) {
+    const Rule_t* r = Model_getRule(m, i);
+    if (const ASTNode_t* math = Rule_getMath(r); math && Rule_isAssignment(r))
+      computed.push_back(
+          {text(Rule_getVariable(r)), elementName("assignment rule of ", Rule_getVariable(r)), math});
+  }
+  std::map<std::string, std::size_t> byId;
+  for (std::size_t k = 0; k < computed.size(); ++k) byId.emplace(computed[k].id, k);
+  std::vector<std::vector<std::size_t>> needs(computed.size());
+  for (std::size_t k = 0; k < computed.size(); ++k) {
+    std::set<std::string> names;
+    CollectMathNames(computed[k].math, names);
+    const Compartment_t* c = Model_getCompartmentById(m, computed[k].id.c_str());
+    for (const std::string& name : names) {
+      if (KineticLaw_t* law = computed[k].law;
+          law && (KineticLaw_getParameterById(law, name.c_str()) ||
+                  KineticLaw_getLocalParameterById(law, name.c_str())))
+        continue;
+      if (const auto it = byId.find(name); it != byId.end()) needs[k].push_back(it->second);
+      // A species' symbol is its concentration: its amount divided by its compartment's size.
+      const Species_t* s = c ? Model_getSpeciesById(m, name.c_str()) : nullptr;
+      if (s && Compartment_getSpatialDimensions(c) > 0 && !Species_getHasOnlySubstanceUnits(s) &&
+          text(Species_getCompartment(s)) == computed[k].id)
+        return FormatText(kSbmlSizeFromConcentrationFormat, computed[k].element.c_str(), name.c_str(),
+                          computed[k].id.c_str());
+    }
+  }
+  const std::vector<std::size_t> cycle = OrderByNeeds(needs).cycle;
+  if (cycle.empty()) return {};
+  if (cycle.size() == 1) return FormatText(kSbmlReadsItselfFormat, computed[cycle[0]].element.c_str());
+  // A long cycle is named by its first elements and its length.
+  constexpr std::size_t kNamed = 10;
+  std::string names;
+  for (std::size_t k = 0; k < cycle.size() && k < kNamed; ++k)
+    names += (k ? ", " : "") + computed[cycle[k]].element;
+  if (cycle.size() > kNamed) names += ", ...";
+  return FormatText(kSbmlCycleFormat, names.c_str(), cycle.size());
 }
 
 // A finding of the check as the child hands it over.
@@ -275,10 +397,48 @@ bool writeAll(int fd, const void* data, std::size_t size) {
   return true;
 }
 
+// libSBML's general checks without its search for cycles among computed values, whose time grows
+// as the fourth power of a chain's length (half a minute for a hundred rules that read each other
+// in turn): valuesInACycle has refused every such cycle before, in time that grows with the chain.
+class GeneralChecksWithoutCycles : public ConsistencyValidator {
+ public:
+  void addConstraint(VConstraint* constraint) override {
+    if (constraint->getId() == kCycleConstraint) {
+      delete constraint;
+      return;
+    }
+    ConsistencyValidator::addConstraint(constraint);
+  }
+
+ private:
+  static constexpr unsigned kCycleConstraint = 20906;
+};
+
+// libSBML's consistency checks in the order and with the stops of SBMLDocument_checkConsistency
+// (identifiers, then the general checks, then the others, each group only when those before it
+// found no error), the general checks without their search for cycles.
+void checkConsistency(SBMLDocument_t* document) {
+  const unsigned char chosen = document->getApplicableValidators();
+  const auto run = [document](unsigned char validators) {
+    document->setApplicableValidators(validators);
+    if (validators) document->checkConsistency();
+  };
+  run(chosen & IdCheckON);
+  if (SbmlErrorCount(document) == 0 && (chosen & SBMLCheckON)) {
+    GeneralChecksWithoutCycles general;
+    general.init();
+    if (general.validate(*document) > 0) document->getErrorLog()->add(general.getFailures());
+  }
+  if (SbmlErrorCount(document) == 0) run(chosen & ~(IdCheckON | SBMLCheckON));
+  document->setApplicableValidators(chosen);
+}
+
 // In the child: the check, then each finding it added to the log, on the pipe.
 [[noreturn]] void checkInChild(SBMLDocument_t* document, int fd) {
+  // The check's own child ends with this process, however this one ends.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   const unsigned before = SBMLDocument_getNumErrors(document);
-  SBMLDocument_checkConsistency(document);
+  checkConsistency(document);
   bool ok = true;
   for (unsigned k = before; k < SBMLDocument_getNumErrors(document) && ok; ++k) {
     const XMLError_t* e = reinterpret_cast<const XMLError_t*>(SBMLDocument_getError(document, k));
@@ -306,20 +466,33 @@ std::vector<Finding> parseFindings(const std::string& bytes) {
   return findings;
 }
 
-// Maths of more operations than this makes libSBML's checks slow enough to need a Stop: their
-// time grows about as the cube of one formula's size (half a second at this size, minutes at ten
-// times it).
+// Models past any of these sizes make libSBML's checks slow enough to need a Stop. Their time grows
+// about as the cube of one formula's size (half a second at 2,000 operations, minutes at ten times
+// it), as the square of the number of elements (a tenth of a second at 3,000 rules, seconds at
+// 10,000), and with all the maths (half a second at 200,000 operations).
 constexpr std::size_t kLongMaths = 2000;
+constexpr std::size_t kManyElements = 3000;
+constexpr std::size_t kManyOperations = 400000;
 
-// libSBML's consistency checks take time that grows faster than the maths (minutes on a rule of ten
-// thousand terms) and cannot be interrupted: with long maths they run in a child process, which
+bool checkNeedsAStop(Model_t* m, const MathsSize& size) {
+  if (!m) return false;
+  const std::size_t elements =
+      Model_getNumFunctionDefinitions(m) + Model_getNumUnitDefinitions(m) + Model_getNumCompartments(m) +
+      Model_getNumSpecies(m) + Model_getNumParameters(m) + Model_getNumInitialAssignments(m) +
+      Model_getNumRules(m) + Model_getNumConstraints(m) + Model_getNumReactions(m) + Model_getNumEvents(m);
+  return size.largest > kLongMaths || elements > kManyElements || size.total > kManyOperations;
+}
+
+// libSBML's consistency checks take time that grows faster than the model (minutes on a rule of ten
+// thousand terms) and cannot be interrupted: on a large model they run in a child process, which
 // Stop, SIGINT and SIGTERM end at once, while this one waits. The child hands back each finding, and
-// the document's log receives them as the check would have added them. Short maths is checked here:
-// the child's start and end would cost more than the check. Empty when the check ran; else why not.
-std::string checkConsistencyStoppably(SBMLDocument_t* document, std::size_t largestMaths) {
+// the document's log receives them as the check would have added them. A small model is checked
+// here: the child's start and end would cost more than the check. Empty when the check ran; else
+// why not.
+std::string checkConsistencyStoppably(SBMLDocument_t* document, bool inAChild) {
   int pipeEnds[2];
-  if (largestMaths <= kLongMaths || ::pipe(pipeEnds) != 0) {
-    SBMLDocument_checkConsistency(document);
+  if (!inAChild || ::pipe(pipeEnds) != 0) {
+    checkConsistency(document);
     return {};
   }
   const pid_t child = ::fork();
@@ -331,12 +504,17 @@ std::string checkConsistencyStoppably(SBMLDocument_t* document, std::size_t larg
   if (child < 0) {
     // No process to spare: the check runs here, to its end.
     ::close(pipeEnds[0]);
-    SBMLDocument_checkConsistency(document);
+    checkConsistency(document);
     return {};
   }
   std::string bytes;
   bool stopped = false;
   for (;;) {
+    if (SbmlImportStopRequested()) {
+      stopped = true;
+      ::kill(child, SIGKILL);
+      break;
+    }
     pollfd p{pipeEnds[0], POLLIN, 0};
     const int ready = ::poll(&p, 1, 50);
     if (ready > 0) {
@@ -347,11 +525,6 @@ std::string checkConsistencyStoppably(SBMLDocument_t* document, std::size_t larg
         continue;
       }
       if (n == 0 || errno != EINTR) break;
-    }
-    if (SbmlImportStopRequested()) {
-      stopped = true;
-      ::kill(child, SIGKILL);
-      break;
     }
   }
   ::close(pipeEnds[0]);
@@ -396,21 +569,34 @@ SbmlDocument LoadSbmlDocument(const std::string& path, std::string& reason, int 
                   show);
   const unsigned capacity = static_cast<unsigned>(std::clamp(tableCapacity, 0, kMaxDimension));
   const FileShape shape = scanFile(path);
+  if (shape.stopped) return refuse(reason, kSbmlImportStoppedText, false);
   if (shape.species > static_cast<long long>(capacity))
     return refuse(reason, FormatText(kSbmlFileSpeciesFormat, shape.species, capacity), show);
+  if (shape.reactions > static_cast<long long>(capacity))
+    return refuse(reason, FormatText(kSbmlFileReactionsFormat, shape.reactions, capacity), show);
+  // Each rule is a statement of at least a value and its store.
+  if (2 * shape.rules > kParserCodeRows)
+    return refuse(reason,
+                  FormatText(kSbmlRulesSizeFormat, static_cast<unsigned>(shape.rules),
+                             static_cast<std::size_t>(2 * shape.rules), kParserCodeRows),
+                  show);
   if (shape.depth > kMaxSbmlDepth) return refuse(reason, FormatText(kSbmlDepthFormat, kMaxSbmlDepth), show);
   SbmlDocument document(readSBML(path.c_str()));
   if (!document) return refuse(reason, kSbmlCannotReadText + path, show);
   unsigned errors = SbmlErrorCount(document.get());
   if (errors == 0) {
-    std::size_t largestMaths = 0;
-    if (Model_t* model = SBMLDocument_getModel(document.get()))
-      if (const std::string big = mathsBeyondProgram(model, largestMaths); !big.empty())
+    MathsSize size;
+    Model_t* model = SBMLDocument_getModel(document.get());
+    if (model) {
+      if (const std::string big = mathsBeyondProgram(model, size); !big.empty())
         return refuse(reason, big, show);
+      if (const std::string cycle = valuesInACycle(model); !cycle.empty()) return refuse(reason, cycle, show);
+    }
     // The unit checks take most of the reading time of large models, and far longer on deeply
     // nested kinetic laws; they run only when the user asks for them.
     SBMLDocument_setConsistencyChecks(document.get(), LIBSBML_CAT_UNITS_CONSISTENCY, checkUnits);
-    if (const std::string notChecked = checkConsistencyStoppably(document.get(), largestMaths);
+    if (const std::string notChecked =
+            checkConsistencyStoppably(document.get(), checkNeedsAStop(model, size));
         !notChecked.empty())
       return refuse(reason, notChecked, show && notChecked != kSbmlImportStoppedText);
     errors = SbmlErrorCount(document.get());

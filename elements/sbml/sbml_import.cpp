@@ -1,6 +1,7 @@
 #include "elements/sbml/sbml_import.h"
 
 #include <sbml/SBMLTypes.h>
+#include <sbml/SBMLTransforms.h>
 #include <sbml/conversion/ConversionProperties.h>
 
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include "elements/sbml/sbml_math.h"
 #include "elements/sbml/sbml_messages.h"
 #include "elements/sbml/sbml_names.h"
+#include "elements/sbml/sbml_order.h"
 #include "engine/tasks/model_tasks.h"
 #include "engine/tasks/task_code.h"
 #include "platform/dialogs.h"
@@ -299,6 +301,8 @@ struct Importer {
       throw ImportFailure{
           FormatText("the text of %s would grow past %zu characters, the most the model text holds",
                      where.c_str(), tooLong.limit)};
+    } catch (const SbmlMathTooDeep& tooDeep) {
+      throw ImportFailure{FormatText(kSbmlNestingFormat, where.c_str(), tooDeep.entries, tooDeep.limit)};
     }
     if (!missing.empty()) leftOut(missing, where);
     return text;
@@ -328,37 +332,38 @@ struct Importer {
           SBase_isSetIdAttribute(c) ? text(SBase_getIdAttribute(c)) : std::to_string(k + 1);
       report("SBML import: constraint %s is left out (constraints are not imported)\n", id.c_str());
     }
-    // Depth first: each rule after the rules its formula names (the file has no cycles).
-    std::set<std::string> placed, visiting;
-    std::function<void(const std::string&)> place = [&](const std::string& variable) {
-      if (placed.count(variable) || !visiting.insert(variable).second) return;
-      for (const std::string& name : needs[variable])
-        if (assignmentRules.count(name)) place(name);
-      placed.insert(variable);
-      assignmentOrder.push_back(variable);
-    };
+    // Each rule after the rules its formula names, depth first from the rules in file order (the
+    // file has no cycles: they are refused before).
+    std::vector<std::string> variables;
+    std::map<std::string, std::size_t> position;
     for (unsigned k = 0; k < Model_getNumRules(model); ++k) {
       Rule_t* rule = Model_getRule(model, k);
-      if (Rule_isAssignment(rule) && Rule_getMath(rule)) place(text(Rule_getVariable(rule)));
+      const std::string variable = text(Rule_getVariable(rule));
+      if (Rule_isAssignment(rule) && Rule_getMath(rule) &&
+          position.emplace(variable, variables.size()).second)
+        variables.push_back(variable);
     }
-    // A rule that needs a rate is computed after the rate laws and has no place in the initial
-    // values. The flux rules of an exported model are rates too.
+    std::vector<std::vector<std::size_t>> ruleNeeds(variables.size());
+    for (std::size_t k = 0; k < variables.size(); ++k)
+      for (const std::string& name : needs[variables[k]])
+        if (const auto it = position.find(name); it != position.end()) ruleNeeds[k].push_back(it->second);
+    for (std::size_t k : OrderByNeeds(ruleNeeds).order) assignmentOrder.push_back(variables[k]);
+    // A rule that needs a rate, itself or through the rules it reads, is computed after the rate
+    // laws and has no place in the initial values. The flux rules of an exported model are rates
+    // too. The assignment rules come in their order, each after those it reads.
     auto isRate = [&](const std::string& name) {
       return Model_getReactionById(model, name.c_str()) ||
              (name.rfind("V_flow_", 0) == 0 && assignmentRules.count(name));
     };
-    std::set<std::string> visited;
-    std::function<bool(const std::string&)> needsRate = [&](const std::string& variable) {
-      if (afterRates.count(variable)) return true;
-      if (!visited.insert(variable).second) return false;
+    auto readsARate = [&](const std::string& variable) {
       for (const std::string& name : needs[variable])
-        if (isRate(name) || (assignmentRules.count(name) && needsRate(name))) {
-          afterRates.insert(variable);
-          return true;
-        }
+        if (isRate(name) || (assignmentRules.count(name) && afterRates.count(name))) return true;
       return false;
     };
-    for (const auto& [variable, names] : needs) needsRate(variable);
+    for (const std::string& variable : assignmentOrder)
+      if (readsARate(variable)) afterRates.insert(variable);
+    for (const auto& [variable, rule] : rateRules)
+      if (readsARate(variable)) afterRates.insert(variable);
     for (unsigned k = 0; k < Model_getNumInitialAssignments(model); ++k) {
       InitialAssignment_t* a = Model_getInitialAssignment(model, k);
       leftOutInitial.push_back(a);
@@ -1356,18 +1361,114 @@ bool convert(SBMLDocument_t* document, const char* option) {
   return result == LIBSBML_OPERATION_SUCCESS;
 }
 
-// Before the mapping, libSBML's own converters give function calls, initial assignments and local
-// parameters their meaning in plain SBML: calls are replaced by the functions' bodies, initial
-// assignments by the values they compute, and each local parameter becomes a global one named
-// after its reaction, so it never shadows a species or a global of the same id.
-void ConvertDocument(SBMLDocument_t* document) {
+// libSBML's expansion of a call puts the arguments in place of the function's parameters one
+// after the other, so an argument that names a later parameter (the model's x passed where the
+// body has a parameter x) would be replaced again. Each function's parameters are first renamed
+// to names that nothing in the model has.
+void renameFunctionParameters(Model_t* model) {
+  int fresh = 0;
+  for (unsigned k = 0; k < Model_getNumFunctionDefinitions(model); ++k) {
+    FunctionDefinition_t* f = Model_getFunctionDefinition(model, k);
+    const ASTNode_t* math = FunctionDefinition_getMath(f);
+    if (!math) continue;
+    ASTNode_t* renamed = ASTNode_deepCopy(math);
+    for (unsigned a = 0; a < FunctionDefinition_getNumArguments(f); ++a) {
+      const ASTNode_t* parameter = FunctionDefinition_getArgument(f, a);
+      if (!parameter || !ASTNode_getName(parameter)) continue;
+      std::string name;
+      do name = "SbmlParameter" + std::to_string(++fresh);
+      while (SBase_getElementBySId(reinterpret_cast<SBase_t*>(model), name.c_str()));
+      renamed->renameSIdRefs(ASTNode_getName(parameter), name);
+    }
+    FunctionDefinition_setMath(f, renamed);
+    ASTNode_free(renamed);
+  }
+}
+
+// The first call left in maths that the model text is built from, as "f (in the rule for x)";
+// empty when there is none.
+std::string callLeft(Model_t* model) {
+  std::string call;
+  const auto find = [&call](const ASTNode_t* math, const std::string& where) {
+    AnyMathNode(math, [&](const ASTNode_t* node) {
+      if (ASTNode_getType(node) == AST_FUNCTION) call = text(ASTNode_getName(node)) + " (in " + where + ")";
+      return !call.empty();
+    });
+    return !call.empty();
+  };
+  for (unsigned k = 0; k < Model_getNumRules(model); ++k) {
+    const Rule_t* r = Model_getRule(model, k);
+    if (find(Rule_getMath(r), "the rule for " + text(Rule_getVariable(r)))) return call;
+  }
+  for (unsigned k = 0; k < Model_getNumReactions(model); ++k) {
+    Reaction_t* r = Model_getReaction(model, k);
+    const KineticLaw_t* law = Reaction_getKineticLaw(r);
+    if (law && find(KineticLaw_getMath(law), "the kinetic law of " + text(Reaction_getId(r)))) return call;
+  }
+  for (unsigned k = 0; k < Model_getNumInitialAssignments(model); ++k) {
+    const InitialAssignment_t* a = Model_getInitialAssignment(model, k);
+    if (find(InitialAssignment_getMath(a),
+             "the initial assignment of " + text(InitialAssignment_getSymbol(a))))
+      return call;
+  }
+  return {};
+}
+
+// Calls visit for every maths of the model that may call a function.
+template <typename Visit>
+void forEachMaths(Model* m, Visit visit) {
+  const auto each = [&visit](const ASTNode* math) {
+    if (math) visit(const_cast<ASTNode*>(math));
+  };
+  for (unsigned k = 0; k < m->getNumRules(); ++k) each(m->getRule(k)->getMath());
+  for (unsigned k = 0; k < m->getNumInitialAssignments(); ++k) each(m->getInitialAssignment(k)->getMath());
+  for (unsigned k = 0; k < m->getNumConstraints(); ++k) each(m->getConstraint(k)->getMath());
+  for (unsigned k = 0; k < m->getNumReactions(); ++k) {
+    Reaction* r = m->getReaction(k);
+    if (r->isSetKineticLaw()) each(r->getKineticLaw()->getMath());
+    for (unsigned j = 0; j < r->getNumReactants() + r->getNumProducts(); ++j) {
+      SpeciesReference* ref =
+          j < r->getNumReactants() ? r->getReactant(j) : r->getProduct(j - r->getNumReactants());
+      if (ref->isSetStoichiometryMath()) each(ref->getStoichiometryMath()->getMath());
+    }
+  }
+  for (unsigned k = 0; k < m->getNumEvents(); ++k) {
+    Event* e = m->getEvent(k);
+    if (e->isSetTrigger()) each(e->getTrigger()->getMath());
+    if (e->isSetDelay()) each(e->getDelay()->getMath());
+    if (e->isSetPriority()) each(e->getPriority()->getMath());
+    for (unsigned j = 0; j < e->getNumEventAssignments(); ++j) each(e->getEventAssignment(j)->getMath());
+  }
+}
+
+// libSBML's converters for function calls and initial assignments first run every one of its
+// checks again, in this process, where no Stop reaches them, with the unit checks and the search
+// for cycles whose time grows as the fourth power of a chain. The document has passed the checks:
+// the replacements the converters make are made here without them.
+void expandFunctionCalls(Model* m) {
+  forEachMaths(m, [m](ASTNode* math) { SBMLTransforms::replaceFD(math, m->getListOfFunctionDefinitions()); });
+  while (m->getNumFunctionDefinitions() > 0)
+    delete m->getListOfFunctionDefinitions()->remove(m->getNumFunctionDefinitions() - 1);
+}
+
+// Before the mapping, function calls, initial assignments and local parameters are given their
+// meaning in plain SBML, by libSBML's transforms and converter: calls are replaced by the functions'
+// bodies, initial assignments by the values they compute, and each local parameter becomes a
+// global one named after its reaction, so it never shadows a species or a global of the same id.
+// A function whose calls could not be expanded refuses the model: the refusal, or empty.
+std::string ConvertDocument(SBMLDocument_t* document) {
   Model_t* model = SBMLDocument_getModel(document);
   std::vector<std::string> functions;
   for (unsigned k = 0; k < Model_getNumFunctionDefinitions(model); ++k)
     functions.push_back(text(FunctionDefinition_getId(Model_getFunctionDefinition(model, k))));
-  if (!functions.empty() && convert(document, "expandFunctionDefinitions"))
+  if (!functions.empty()) {
+    renameFunctionParameters(model);
+    expandFunctionCalls(model);
+    if (const std::string call = callLeft(model); !call.empty())
+      return FormatText(kSbmlCallNotExpandedFormat, call.c_str());
     report("SBML import: function definitions expanded where they are called: %s\n",
            joinIds(functions).c_str());
+  }
 
   // An initial assignment without maths (Level 3 Version 2 allows one) assigns nothing: its symbol
   // keeps the value its element states.
@@ -1384,7 +1485,7 @@ void ConvertDocument(SBMLDocument_t* document) {
   if (!empty.empty())
     report("SBML import: initial assignments without maths assign nothing: %s\n", joinIds(empty).c_str());
 
-  // A parameter without a value starts at 0 (the log says so): the converter then evaluates the
+  // A parameter without a value starts at 0 (the log says so): the expansion then evaluates the
   // initial assignments that read it, rather than giving up on all of them.
   if (Model_getNumInitialAssignments(model) > 0)
     for (unsigned k = 0; k < Model_getNumParameters(model); ++k) {
@@ -1400,7 +1501,8 @@ void ConvertDocument(SBMLDocument_t* document) {
   std::vector<std::string> assigned;
   for (unsigned k = 0; k < Model_getNumInitialAssignments(model); ++k)
     assigned.push_back(text(InitialAssignment_getSymbol(Model_getInitialAssignment(model, k))));
-  if (!assigned.empty() && convert(document, "expandInitialAssignments")) {
+  if (!assigned.empty()) {
+    SBMLTransforms::expandInitialAssignments(model);
     std::vector<std::string> left;
     for (unsigned k = 0; k < Model_getNumInitialAssignments(model); ++k)
       left.push_back(text(InitialAssignment_getSymbol(Model_getInitialAssignment(model, k))));
@@ -1435,6 +1537,7 @@ void ConvertDocument(SBMLDocument_t* document) {
       if (u.find("sbml.org/sbml/level3/") != std::string::npos && u.find("/core") == std::string::npos)
         report("SBML import: package %s is left out\n", u.c_str());
     }
+  return {};
 }
 
 }  // namespace
@@ -1487,8 +1590,13 @@ SbmlDocument prepareDocument(const std::string& path, int tableCapacity, const S
     }
   }
   if (document) {
-    ConvertDocument(document.get());
-    if (!SbmlFitsStore(document.get(), reason, options.showRefusal)) document.reset();
+    if (const std::string unconverted = ConvertDocument(document.get()); !unconverted.empty()) {
+      reason = unconverted;
+      if (options.showRefusal) ShowMessage(reason, kSbmlImportCaption, MsgIcon::Error);
+      document.reset();
+    } else if (!SbmlFitsStore(document.get(), reason, options.showRefusal)) {
+      document.reset();
+    }
   }
   if (!document && options.showRefusal) report("SBML import: %s: %s\n", path.c_str(), reason.c_str());
   return document;

@@ -1,5 +1,6 @@
 #include "elements/sbml/sbml_math.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cctype>
 #include <cstring>
@@ -639,7 +640,31 @@ std::string MathToModelText(const ASTNode_t* math, const std::function<std::stri
                             std::string& leftOut, const std::function<std::string(const std::string&)>& hold,
                             std::size_t limit) {
   Translator translator{name, leftOut, hold ? &hold : nullptr, limit};
-  return translator.text(math);
+  std::string text = translator.text(math);
+  if (const std::size_t entries = ParserEntries(text); entries > kMaxParserEntries)
+    throw SbmlMathTooDeep{entries, kMaxParserEntries};
+  return text;
+}
+
+std::size_t ParserEntries(const std::string& text) {
+  // Per open parenthesis, the entries it takes so far.
+  std::vector<std::size_t> open;
+  std::size_t entries = 0, most = 0;
+  for (const char c : text) {
+    if (c == '(') {
+      open.push_back(2);
+      entries += 2;
+      most = std::max(most, entries);
+    } else if (c == ',' && !open.empty()) {
+      open.back() += 2;
+      entries += 2;
+      most = std::max(most, entries);
+    } else if (c == ')' && !open.empty()) {
+      entries -= open.back();
+      open.pop_back();
+    }
+  }
+  return most;
 }
 
 ASTNode_t* MathDerivative(const ASTNode_t* math,

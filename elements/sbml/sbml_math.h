@@ -10,6 +10,8 @@
 #include <set>
 #include <string>
 
+#include "core/lang/model_language.h"
+
 // The model-language text of the maths. `name` gives the text standing for an SBML id (an
 // expression, parenthesised by the caller's choice). A construct the language cannot express
 // (delay, factorial of a non-constant, an undefined function call ...) is named in `leftOut`
@@ -17,7 +19,7 @@
 // name their argument many times; `hold`, when given, turns such an argument's text into a name
 // that holds its value (the caller assigns it before the formula), so nested calls grow the text
 // with their depth only. A text that would grow past `limit` characters throws SbmlMathTooLong as
-// soon as a part of it does.
+// soon as a part of it does; one that nests deeper than the parser holds throws SbmlMathTooDeep.
 std::string MathToModelText(const ASTNode_t* math, const std::function<std::string(const std::string&)>& name,
                             std::string& leftOut,
                             const std::function<std::string(const std::string&)>& hold = nullptr,
@@ -27,6 +29,22 @@ std::string MathToModelText(const ASTNode_t* math, const std::function<std::stri
 struct SbmlMathTooLong {
   std::size_t limit;
 };
+
+// The model language's parser keeps kParserStackDepth entries: a call takes two for its name and
+// parenthesis and two more for each argument before the one being read, so a conditional open in
+// its last argument takes eight. A text that needs more than this many, with room left for the
+// statement around it, is refused.
+inline constexpr std::size_t kMaxParserEntries = kParserStackDepth - 200;
+// A piecewise of n pieces opens n conditionals, each in the last argument of the one before, and
+// the innermost reads its first argument.
+inline constexpr std::size_t kMaxPieces = kMaxParserEntries / 8 - 1;
+// The text of a formula nests deeper than the parser holds: the entries it needs and the limit.
+struct SbmlMathTooDeep {
+  std::size_t entries, limit;
+};
+// The entries of the parser's stack that the deepest point of a model-language text needs (as
+// counted above).
+std::size_t ParserEntries(const std::string& text);
 
 // The derivative of the maths by time, as new maths the caller frees. `nameDerivative` gives the
 // derivative of a name (new maths), or null when it is not known. Null when a part of the maths or

@@ -13,6 +13,8 @@ inline constexpr const char* kSbmlTooLargeTextEnd = " MB and is not imported";
 inline constexpr const char* kSbmlNoModelText = " holds no model";
 inline constexpr const char* kSbmlFileSpeciesFormat =
     "The SBML model has %lld species; the model holds at most %u";
+inline constexpr const char* kSbmlFileReactionsFormat =
+    "The SBML model has %lld reactions; the model holds at most %u";
 inline constexpr const char* kSbmlSpeciesFormat = "The SBML model has %u species; the model holds at most %u";
 inline constexpr const char* kSbmlReactionsFormat =
     "The SBML model has %u reactions; the model holds at most %u";
@@ -37,3 +39,20 @@ inline constexpr const char* kSbmlCheckFailedFormat =
     "libSBML's consistency check of the SBML file ended without a result (%s)";
 inline constexpr const char* kSbmlMathSizeFormat =
     "The SBML %s has %zu operations in its maths; the model's program holds at most %d";
+inline constexpr const char* kSbmlRulesSizeFormat =
+    "The SBML model's %u rules take at least %zu steps of the model's program; it holds at most %d";
+inline constexpr const char* kSbmlCycleFormat =
+    "The SBML values computed by %s read each other in a cycle of %zu: no order computes them";
+inline constexpr const char* kSbmlReadsItselfFormat =
+    "The SBML %s reads the value it computes: no order computes it";
+inline constexpr const char* kSbmlSizeFromConcentrationFormat =
+    "The SBML %s reads species %s, whose concentration depends on the size of %s it computes";
+inline constexpr const char* kSbmlCallNotExpandedFormat =
+    "The SBML function %s could not be expanded where it is called; the model language has no "
+    "functions of its own";
+inline constexpr const char* kSbmlNestingFormat =
+    "the text of %s nests too deep for the model's parser: it needs %zu entries of the parser's stack, "
+    "which holds at most %zu";
+inline constexpr const char* kSbmlPiecesFormat =
+    "The SBML %s has a piecewise of %zu pieces, each a conditional inside the one before; the model's "
+    "parser holds at most %zu";

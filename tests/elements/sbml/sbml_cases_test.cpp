@@ -1082,4 +1082,60 @@ TEST_F(SbmlCasesTest, ASizeFromAnInitialAssignmentDividesTheRates) {
   EXPECT_EQ(report.find(line, report.find(line) + 1), std::string::npos) << report;
 }
 
+// Functions whose parameters x, y and z share the model's ids, with nested piecewise bodies: each
+// call means its arguments, whatever their names (libSBML's expansion, left to itself, would put
+// the model's x where the call passes y). z = inside(y, x, 1) is 1 once x = t passes y = 0.49.
+const char* const kSharedNames = R"(
+<listOfFunctionDefinitions>
+<functionDefinition id="below"><math xmlns="http://www.w3.org/1998/Math/MathML"><lambda>
+  <bvar><ci>x</ci></bvar><bvar><ci>y</ci></bvar>
+  <piecewise><piece><cn>1</cn><apply><lt/><ci>x</ci><ci>y</ci></apply></piece><otherwise><cn>0</cn></otherwise></piecewise>
+</lambda></math></functionDefinition>
+<functionDefinition id="inside"><math xmlns="http://www.w3.org/1998/Math/MathML"><lambda>
+  <bvar><ci>x</ci></bvar><bvar><ci>y</ci></bvar><bvar><ci>z</ci></bvar>
+  <piecewise><piece><piecewise><piece><ci>z</ci><apply><gt/><apply><ci>below</ci><ci>x</ci><ci>y</ci></apply><cn>0.5</cn></apply></piece>
+    <otherwise><cn>2</cn></otherwise></piecewise><apply><lt/><ci>x</ci><cn>1</cn></apply></piece>
+  <otherwise><cn>3</cn></otherwise></piecewise>
+</lambda></math></functionDefinition>
+</listOfFunctionDefinitions>
+<listOfCompartments><compartment id="C" size="1"/></listOfCompartments>
+<listOfSpecies>
+  <species id="x" compartment="C" initialConcentration="0"/>
+  <species id="z" compartment="C" initialConcentration="0" boundaryCondition="true"/>
+</listOfSpecies>
+<listOfParameters><parameter id="y" value="0.49"/></listOfParameters>
+<listOfRules>
+  <rateRule variable="x"><math xmlns="http://www.w3.org/1998/Math/MathML"><cn>1</cn></math></rateRule>
+  <assignmentRule variable="z"><math xmlns="http://www.w3.org/1998/Math/MathML"><apply><ci>inside</ci><ci>y</ci><ci>x</ci><cn>1</cn></apply></math></assignmentRule>
+</listOfRules>
+)";
+
+TEST_F(SbmlCasesTest, FunctionParametersThatShareTheModelsIdsMeanTheCallsArguments) {
+  std::string error;
+  ASSERT_TRUE(importFile(writeSbml("shared.xml", SbmlL2(kSharedNames)), &error)) << error;
+  for (const auto& [t, z] : {std::pair{0.25, 2.0}, std::pair{0.5, 1.0}}) {
+    SCOPED_TRACE(t);
+    std::string problem;
+    const auto values = valuesAt(t, problem);
+    ASSERT_EQ(problem, "");
+    EXPECT_NEAR(values.at("x"), t, 1e-9);
+    EXPECT_EQ(values.at("z"), z);
+  }
+  // A function whose calls cannot be expanded (here it has no body) is named, and nothing is imported.
+  const std::string file = writeSbml(
+      "bodiless.xml",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sbml "
+      "xmlns=\"http://www.sbml.org/sbml/level3/version2/core\" "
+      "level=\"3\" version=\"2\"><model id=\"m\"><listOfFunctionDefinitions><functionDefinition id=\"g\"/>"
+      "</listOfFunctionDefinitions><listOfParameters><parameter id=\"p\" "
+      "constant=\"false\"/></listOfParameters>"
+      "<listOfRules><assignmentRule variable=\"p\"><math xmlns=\"http://www.w3.org/1998/Math/MathML\"><apply>"
+      "<ci>g</ci><cn>1</cn></apply></math></assignmentRule></listOfRules></model></sbml>\n");
+  EXPECT_FALSE(importFile(file, &error));
+  EXPECT_EQ(error,
+            "The SBML function g (in the rule for p) could not be expanded where it is called; the model "
+            "language has no functions of its own");
+  EXPECT_FALSE(fs::exists(file + ".vmr"));
+}
+
 }  // namespace

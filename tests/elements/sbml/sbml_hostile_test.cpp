@@ -1,12 +1,21 @@
 // Files that must be refused with a clear message, without a crash and without touching the
 // model that is open.
 
+#include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <vector>
 
 #include "elements/element_lists.h"
+#include "elements/sbml/sbml_messages.h"
 #include "sbml_fixture.h"
 
 namespace {
@@ -405,6 +414,236 @@ TEST_F(SbmlHostileTest, HugeFileIsRefusedBeforeReading) {
       "xmlns=\"http://www.w3.org/1999/xhtml\"><p>");
   ASSERT_EQ(::truncate(path.c_str(), 1ll << 30), 0);
   expectRefused(path, "larger than");
+}
+
+// Parameters p0 = 1 and p1 ... pn with the assignment rules p_i = p_(i-1) + 1, in file order or
+// reversed; with `cycle`, p1 reads pn in place of p0.
+std::string ruleChain(int n, bool reversed, bool cycle) {
+  std::string parameters = "<parameter id=\"p0\" value=\"1\"/>", rules;
+  std::vector<std::string> each;
+  for (int i = 1; i <= n; ++i) {
+    const std::string id = "p" + std::to_string(i);
+    parameters += "<parameter id=\"" + id + "\" constant=\"false\"/>";
+    each.push_back("<assignmentRule variable=\"" + id + "\">" +
+                   math("<apply><plus/><ci>p" + std::to_string(i == 1 && cycle ? n : i - 1) +
+                        "</ci><cn>1</cn></apply>") +
+                   "</assignmentRule>\n");
+  }
+  if (reversed) std::reverse(each.begin(), each.end());
+  for (const std::string& rule : each) rules += rule;
+  return SbmlL2(
+      "<listOfCompartments><compartment id=\"cell\" size=\"1\"/></listOfCompartments>\n"
+      "<listOfParameters>" +
+      parameters + "</listOfParameters>\n<listOfRules>\n" + rules + "</listOfRules>\n");
+}
+
+// The content with p0 given by an initial assignment that calls a function: half(2) = 1.
+std::string withCallAndInitialAssignment(std::string content) {
+  content.insert(content.find("<listOfCompartments>"),
+                 "<listOfFunctionDefinitions><functionDefinition id=\"half\">" +
+                     math("<lambda><bvar><ci>x</ci></bvar><apply><divide/><ci>x</ci><cn>2</cn></apply></lambda>") +
+                     "</functionDefinition></listOfFunctionDefinitions>\n");
+  content.insert(content.find("<listOfRules>"),
+                 "<listOfInitialAssignments><initialAssignment symbol=\"p0\">" +
+                     math("<apply><ci>half</ci><cn>2</cn></apply>") +
+                     "</initialAssignment></listOfInitialAssignments>\n");
+  return content;
+}
+
+// What body returns, computed in a child process that must end within the deadline; nothing when
+// it did not (it is then ended).
+std::optional<std::string> inAChildWithin(int seconds, const std::function<std::string()>& body) {
+  int ends[2];
+  if (::pipe(ends) != 0) return std::nullopt;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ends[0]);
+    const std::string said = body();
+    const ssize_t written = ::write(ends[1], said.data(), said.size());
+    ::_exit(written == static_cast<ssize_t>(said.size()) ? 0 : 1);
+  }
+  ::close(ends[1]);
+  std::string said;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  bool ended = false;
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd p{ends[0], POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = ::read(ends[0], buffer, sizeof buffer);
+    if (n > 0) {
+      said.append(buffer, static_cast<std::size_t>(n));
+    } else {
+      ended = true;
+      break;
+    }
+  }
+  ::close(ends[0]);
+  if (!ended) ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!ended) return std::nullopt;
+  return said;
+}
+
+// Rules that read each other in a chain are ordered, whichever order the file has them in, and
+// rules that read each other in a cycle are refused naming the cycle, in time that grows with its
+// length (libSBML's own search of cycles takes half a minute at a hundred rules in a chain).
+TEST_F(SbmlHostileTest, ChainsOfRulesAreOrderedAndCyclesAreRefusedNamingThem) {
+  const std::string cycleOf1000 =
+      "The SBML values computed by assignment rule of p1, assignment rule of p1000, assignment rule of "
+      "p999, ";
+  const struct {
+    const char* name;
+    std::string content;
+    std::vector<std::string> reason;  // parts of the refusal; none for a file that imports
+  } kCases[] = {
+      {"cycle.xml", ruleChain(1000, false, true), {cycleOf1000, "read each other in a cycle of 1000"}},
+      {"two.xml",
+       ruleChain(2, false, true),
+       {"The SBML values computed by assignment rule of p1, assignment rule of p2 read each other in a "
+        "cycle of 2: no order computes them"}},
+      {"self.xml",
+       SbmlL2("<listOfParameters><parameter id=\"x\" constant=\"false\"/></listOfParameters><listOfRules>"
+              "<assignmentRule variable=\"x\">" +
+              math("<apply><plus/><ci>x</ci><cn>1</cn></apply>") + "</assignmentRule></listOfRules>"),
+       {"The SBML assignment rule of x reads the value it computes: no order computes it"}},
+      {"through-a-law.xml",
+       notANumberMaths("<listOfRules><assignmentRule variable=\"k\">" + math("<ci>r1</ci>") +
+                           "</assignmentRule></listOfRules>",
+                       "<apply><times/><ci>k</ci><ci>X</ci></apply>"),
+       {"The SBML values computed by kinetic law of r1, assignment rule of k read each other in a cycle "
+        "of 2"}},
+      {"size.xml",
+       SbmlL2("<listOfCompartments><compartment id=\"C\" constant=\"false\"/></listOfCompartments>"
+              "<listOfSpecies><species id=\"S\" compartment=\"C\" initialAmount=\"1\"/></listOfSpecies>"
+              "<listOfRules><assignmentRule variable=\"C\">" +
+              math("<apply><times/><cn>2</cn><ci>S</ci></apply>") + "</assignmentRule></listOfRules>"),
+       {"The SBML assignment rule of C reads species S, whose concentration depends on the size of C it "
+        "computes"}},
+      // Last: they replace the open model.
+      {"chain.xml", ruleChain(2000, false, false), {}},
+      {"reversed.xml", ruleChain(2000, true, false), {}},
+      // libSBML's own converters for calls and initial assignments would check the chain again.
+      {"converted.xml", withCallAndInitialAssignment(ruleChain(2000, true, false)), {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = writeSbml(c.name, c.content);
+    const auto said = inAChildWithin(30, [&] {
+      std::string error;
+      importFile(path, &error);
+      return error;
+    });
+    ASSERT_TRUE(said.has_value()) << "not ended within 30 s";
+    if (!c.reason.empty()) {
+      for (const std::string& part : c.reason) EXPECT_NE(said->find(part), std::string::npos) << *said;
+      dialogs.messages.clear();
+      expectRefused(path, c.reason.front());
+      continue;
+    }
+    EXPECT_EQ(*said, "");
+    std::string error;
+    ASSERT_TRUE(importFile(path, &error)) << error;
+    EXPECT_EQ(compileTexts(), 0);
+    // Each rule after the one it reads.
+    const std::string rhs = text(RhsSlot(1));
+    std::size_t at = 0;
+    for (int i = 1; i <= 2000; ++i) {
+      const std::size_t next = rhs.find("\np" + std::to_string(i) + "=", at);
+      ASSERT_NE(next, std::string::npos) << "p" << i;
+      at = next;
+    }
+  }
+  // A law's local parameter is not the global of its id that a rule computes from the law's rate.
+  std::string shadowed = notANumberMaths("<listOfRules><assignmentRule variable=\"k\">" + math("<ci>r1</ci>") +
+                                         "</assignmentRule></listOfRules>");
+  shadowed.replace(shadowed.find("</kineticLaw>"), 0,
+                   "<listOfParameters><parameter id=\"k\" value=\"2\"/></listOfParameters>");
+  std::string error;
+  EXPECT_TRUE(importFile(writeSbml("shadowed.xml", shadowed), &error)) << error;
+}
+
+// Rules that no program of the model holds are refused with their count and the limit: before
+// parsing when their number alone says so, and after it when their maths does.
+TEST_F(SbmlHostileTest, MoreRulesThanTheProgramHoldsAreRefused) {
+  const auto rules = [](int n, const std::string& maths) {
+    std::string parameters = "<parameter id=\"q\" value=\"1\"/>", rules;
+    for (int i = 1; i <= n; ++i) {
+      parameters += "<parameter id=\"p" + std::to_string(i) + "\" constant=\"false\"/>";
+      rules += "<assignmentRule variable=\"p" + std::to_string(i) + "\">" + math(maths) + "</assignmentRule>";
+    }
+    return SbmlL2("<listOfParameters>" + parameters + "</listOfParameters><listOfRules>" + rules +
+                  "</listOfRules>");
+  };
+  expectRefused(writeSbml("many.xml", rules(32001, "<cn>1</cn>")),
+                "The SBML model's 32001 rules take at least 64002 steps of the model's program; it holds at "
+                "most 64000");
+  dialogs.messages.clear();
+  expectRefused(writeSbml("long.xml", rules(16001, "<apply><plus/><ci>q</ci><cn>1</cn></apply>")),
+                "The SBML model's 16001 rules take at least 64004 steps of the model's program; it holds at "
+                "most 64000");
+}
+
+// Stop reaches the look at a large file before libSBML parses it, and libSBML's checks of a model
+// of many elements: both end as stopped (here the file's end is damaged, which a parse would report).
+TEST_F(SbmlHostileTest, AStopReachesTheReadingAndTheCheckOfALargeModel) {
+  std::string parameters;
+  for (int i = 0; i < 20000; ++i) parameters += "<parameter id=\"p" + std::to_string(i) + "\" value=\"1\"/>";
+  const std::string damaged = writeSbml(
+      "damaged.xml", SbmlL2("<listOfParameters>" + parameters + "</listOfParameters>").substr(0, 100) +
+                         parameters + "<listOfParameters");
+  EXPECT_NE(CheckSbmlFile(damaged).find("Error number"), std::string::npos);
+  control.requestStop();
+  EXPECT_EQ(CheckSbmlFile(damaged), kSbmlImportStoppedText);
+  control.reset();
+  // Fewer tags than the look counts between two looks at Stop, more elements than libSBML checks
+  // in a second.
+  parameters.clear();
+  for (int i = 0; i < 4000; ++i) parameters += "<parameter id=\"p" + std::to_string(i) + "\" value=\"1\"/>";
+  const std::string many =
+      writeSbml("many.xml", SbmlL2("<listOfParameters>" + parameters + "</listOfParameters>"));
+  EXPECT_EQ(CheckSbmlFile(many), "");
+  control.requestStop();
+  EXPECT_EQ(CheckSbmlFile(many), kSbmlImportStoppedText);
+  control.reset();
+}
+
+// A piecewise of more pieces than the parser nests is refused naming its element and the limit
+// before libSBML's checks (whose time grows as a power of the pieces); conditionals nested by other
+// forms are refused when the text is made.
+TEST_F(SbmlHostileTest, ConditionalsNestedDeeperThanTheParserHoldsAreRefused) {
+  const auto model = [](const std::string& maths) {
+    return SbmlL2(
+        "<listOfParameters><parameter id=\"x\" value=\"0.5\"/><parameter id=\"y\" "
+        "constant=\"false\"/></listOfParameters><listOfRules><assignmentRule variable=\"y\">" +
+        math(maths) + "</assignmentRule></listOfRules>");
+  };
+  const auto piecewise = [](int pieces, const std::string& otherwise) {
+    std::string text = "<piecewise>";
+    for (int i = 0; i < pieces; ++i)
+      text += "<piece><cn>" + std::to_string(i) + "</cn><apply><lt/><ci>x</ci><cn>" + std::to_string(i) +
+              "</cn></apply></piece>";
+    return text + "<otherwise>" + otherwise + "</otherwise></piecewise>";
+  };
+  std::string error;
+  ASSERT_TRUE(importFile(writeSbml("widest.xml", model(piecewise(1224, "<cn>-1</cn>"))), &error)) << error;
+  EXPECT_EQ(compileTexts(), 0);
+  dialogs.messages.clear();
+  ASSERT_TRUE(importFile(writeSbml("valid.xml", SbmlL2(kValid)), &error)) << error;
+  openModel = ModelFilePath;
+  openRhs = text(RhsSlot(1));
+  dialogs.messages.clear();
+  expectRefused(writeSbml("wide.xml", model(piecewise(5000, "<cn>-1</cn>"))),
+                "The SBML assignment rule of y has a piecewise of 5000 pieces, each a conditional inside the "
+                "one before; the model's parser holds at most 1224");
+  // Two of 700 pieces, one in the other's otherwise.
+  EXPECT_FALSE(
+      importFile(writeSbml("nested.xml", model(piecewise(700, piecewise(700, "<cn>-1</cn>")))), &error));
+  EXPECT_NE(error.find("the text of the rule for y nests too deep for the model's parser: it needs 11204 "
+                       "entries of the parser's stack, which holds at most 9800"),
+            std::string::npos)
+      << error;
 }
 
 }  // namespace
