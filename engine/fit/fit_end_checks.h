@@ -98,3 +98,8 @@ void fit_measure_edge_curvature(const NormalEquations& before, const double* fro
 // penalty's weight): the step then follows a curved edge as it bends. False when there is none to
 // add (`bent` is not set then).
 bool fit_bent_equations(const NormalEquations& eq, const EdgeCurvature& curvature, NormalEquations& bent);
+// The step d from a put onto the curved edges it held as their measured curvature models them (a
+// step along the flat edges leaves a curved one by its curvature), with the parameters it left on
+// a bound held there.
+void fit_bend_step(const FitParameterTableRecord& t, const NormalEquations& eq, const EdgeCurvature& curvature,
+                   const double* a, std::vector<double>& d);

@@ -632,6 +632,7 @@ struct Search {
         }
         continue;
       }
+      if (&stepEq == &bentEq) fit_bend_step(run.parameters(), eq, bends, a, d);
       const double stepLength = scaledNorm(scale, d.data(), m);
       if (stepLength == 0) {
         // Every parameter that the slope would move is held at a bound.
