@@ -920,3 +920,256 @@ EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& 
   out.predicted = eq.predictedReduction(out.d, &out.edge);
   return out;
 }
+
+namespace {
+
+// The index of the comparison of place `at` when it is the only one there, else -1.
+int onlyAt(const std::vector<FitConditionTerm>& terms, int at) {
+  int found = -1;
+  for (size_t i = 0; i < terms.size(); ++i) {
+    if (terms[i].at != at) continue;
+    if (found >= 0) return -1;
+    found = static_cast<int>(i);
+  }
+  return found;
+}
+
+// A rank-one update whose change is this nearly orthogonal to the step is left out: it would be
+// rounding over a vanishing divisor.
+constexpr double kSecantRounding = 1e-8;
+// Newton's steps that put a step onto the modelled curved edges it held.
+constexpr int kBendPasses = 3;
+
+// The tolerance within which a comparison's margin is on its edge: what the parameters'
+// resolutions move it by.
+double edgeTolerance(const NormalEquations& eq, size_t i) {
+  double tolerance = 0;
+  for (int j = 1; j <= eq.m; ++j) tolerance += std::fabs(eq.term(i, j)) * eq.resolution[j];
+  return tolerance;
+}
+
+}  // namespace
+
+namespace {
+
+// The parameters a step d from a may move further: those that may move at all and that d did not
+// leave on a bound.
+std::vector<int> movableAfter(const FitParameterTableRecord& t, const NormalEquations& eq, const double* a,
+                              const std::vector<double>& d) {
+  std::vector<int> movable;
+  for (int j = 1; j <= eq.m; ++j) {
+    const double lower = std::min(t.Lower[j], t.Upper[j]), upper = std::max(t.Lower[j], t.Upper[j]);
+    const double to = a[j] + d[j];
+    if (eq.noise[j] || !(upper > lower) || to <= lower || to >= upper) continue;
+    movable.push_back(j);
+  }
+  return movable;
+}
+
+// The step d changed by the least change (in the parameters' units of curvature) over `movable`
+// that moves the margins `off` of the unit rows `rows` (1-based over the parameters) to 0, to first
+// order: d + S^2 G^T y with (G S^2 G^T) y = -off. Empty where that is not a number.
+std::vector<double> projectedStep(const FitParameterTableRecord& t, const NormalEquations& eq, const double* a,
+                                  const std::vector<double>& d, const std::vector<int>& movable,
+                                  const std::vector<std::vector<double>>& rows, const std::vector<double>& off) {
+  const int m = eq.m, e = static_cast<int>(rows.size());
+  std::vector<double> sigma2(static_cast<size_t>(m) + 1, 1.0);
+  for (int j : movable)
+    if (eq.at(j, j) > 0 && std::isfinite(eq.at(j, j))) sigma2[j] = 1 / eq.at(j, j);
+  std::vector<double> system(static_cast<size_t>(e) * e, 0.0), rhs(static_cast<size_t>(e));
+  for (int r = 0; r < e; ++r) {
+    rhs[r] = -off[r];
+    for (int s = 0; s < e; ++s)
+      for (int j : movable) system[static_cast<size_t>(r) * e + s] += rows[r][j] * sigma2[j] * rows[s][j];
+  }
+  if (!std::all_of(system.begin(), system.end(), [](double v) { return std::isfinite(v); })) return {};
+  const std::vector<double> y = pseudoSolve(system, e, rhs);
+  std::vector<double> moved(d);
+  for (int j : movable) {
+    double change = 0;
+    for (int r = 0; r < e; ++r) change += sigma2[j] * rows[r][j] * y[r];
+    moved[j] = std::clamp(a[j] + d[j] + change, std::min(t.Lower[j], t.Upper[j]), std::max(t.Lower[j], t.Upper[j])) -
+               a[j];
+  }
+  if (!std::all_of(moved.begin(), moved.end(), [](double v) { return std::isfinite(v); })) return {};
+  return moved;
+}
+
+// True when the margin x of a comparison of kind `kind` is off its edge to a side with a penalty:
+// beyond an inequality's, or to either side of an equality's.
+bool offToPenalty(int kind, double x) {
+  return kind == 1 ? x != 0 : x > 0;
+}
+
+// The margin of comparison i at a + d by its linear model.
+double linearMargin(const NormalEquations& eq, size_t i, const std::vector<double>& d) {
+  double x = eq.terms[i].margin;
+  for (int j = 1; j <= eq.m; ++j) x += eq.term(i, j) * d[j];
+  return x;
+}
+
+}  // namespace
+
+std::vector<double> fit_edge_correction(const FitParameterTableRecord& t, const NormalEquations& eq,
+                                        const double* a, const std::vector<double>& d,
+                                        const std::vector<FitConditionTerm>& trial) {
+  const int m = eq.m;
+  if (!eq.termsKnown || static_cast<int>(d.size()) <= m) return {};
+  const std::vector<int> movable = movableAfter(t, eq, a, d);
+  if (movable.empty()) return {};
+  // The edges the step held (its linear margin at the trial is 0 within the resolution) whose
+  // margin measured there is off the edge, each row scaled to unit length.
+  std::vector<std::vector<double>> rows;
+  std::vector<double> off;
+  for (size_t i = 0; i < eq.terms.size(); ++i) {
+    const FitConditionTerm& c = eq.terms[i];
+    const int k = onlyAt(trial, c.at);
+    if (c.kind == 2 || k < 0 || onlyAt(eq.terms, c.at) != static_cast<int>(i) ||
+        !(std::fabs(linearMargin(eq, i, d)) <= edgeTolerance(eq, i)))
+      continue;
+    const double length = rowLength(eq, i, movable);
+    if (!(length > 0) || !std::isfinite(length)) continue;
+    const FitConditionTerm& measured = trial[static_cast<size_t>(k)];
+    if (measured.kind != c.kind || !std::isfinite(measured.margin)) return {};
+    if (!offToPenalty(c.kind, measured.margin)) continue;
+    std::vector<double> row(static_cast<size_t>(m) + 1, 0.0);
+    for (int j : movable) row[j] = eq.term(i, j) / length;
+    rows.push_back(std::move(row));
+    off.push_back(measured.margin / length);
+  }
+  if (rows.empty()) return {};
+  return projectedStep(t, eq, a, d, movable, rows, off);
+}
+
+void fit_bend_step(const FitParameterTableRecord& t, const NormalEquations& eq, const EdgeCurvature& curvature,
+                   const double* a, std::vector<double>& d) {
+  const int m = eq.m;
+  if (!eq.termsKnown || curvature.at.empty() || static_cast<int>(d.size()) <= m) return;
+  const std::vector<int> movable = movableAfter(t, eq, a, d);
+  if (movable.empty()) return;
+  // The edges the step held, with their curvature.
+  std::vector<std::pair<size_t, const std::vector<double>*>> held;
+  for (size_t p = 0; p < curvature.at.size(); ++p) {
+    const int i = onlyAt(eq.terms, curvature.at[p]);
+    if (i < 0 || eq.terms[static_cast<size_t>(i)].kind == 2 ||
+        curvature.matrix[p].size() != static_cast<size_t>(m) * m ||
+        !(std::fabs(linearMargin(eq, static_cast<size_t>(i), d)) <= edgeTolerance(eq, static_cast<size_t>(i))))
+      continue;
+    held.emplace_back(static_cast<size_t>(i), &curvature.matrix[p]);
+  }
+  // Newton's steps onto the modelled edges x + g^T d + d^T C d / 2 = 0, each row g + C d there.
+  for (int pass = 0; pass < kBendPasses && !held.empty(); ++pass) {
+    std::vector<std::vector<double>> rows;
+    std::vector<double> off;
+    for (const auto& [i, C] : held) {
+      std::vector<double> row(static_cast<size_t>(m) + 1, 0.0);
+      double x = linearMargin(eq, i, d);
+      for (int j = 1; j <= m; ++j) {
+        double bend = 0;
+        for (int l = 1; l <= m; ++l) bend += (*C)[static_cast<size_t>(j - 1) * m + (l - 1)] * d[l];
+        x += 0.5 * d[j] * bend;
+        row[j] = eq.term(i, j) + bend;
+      }
+      if (!offToPenalty(eq.terms[i].kind, x) || !(x > edgeTolerance(eq, i) || eq.terms[i].kind == 1)) continue;
+      double length = 0;
+      for (int j : movable) length += row[j] * row[j];
+      length = std::sqrt(length);
+      if (!(length > 0) || !std::isfinite(length)) continue;
+      for (int j = 1; j <= m; ++j) row[j] = std::count(movable.begin(), movable.end(), j) ? row[j] / length : 0.0;
+      rows.push_back(std::move(row));
+      off.push_back(x / length);
+    }
+    if (rows.empty()) return;
+    std::vector<double> moved = projectedStep(t, eq, a, d, movable, rows, off);
+    if (moved.empty()) return;
+    d = std::move(moved);
+  }
+}
+
+void fit_measure_edge_curvature(const NormalEquations& before, const double* from, const NormalEquations& after,
+                                const double* to, EdgeCurvature& curvature) {
+  const int m = after.m;
+  if (!before.termsKnown || !after.termsKnown || before.m != m) return;
+  std::vector<double> s(static_cast<size_t>(m));
+  for (int j = 0; j < m; ++j) s[j] = to[j + 1] - from[j + 1];
+  double length = 0;
+  for (int j = 0; j < m; ++j) length += s[j] * s[j];
+  if (!(length > 0) || !std::isfinite(length)) return;
+  for (size_t i = 0; i < after.terms.size(); ++i) {
+    const FitConditionTerm& c = after.terms[i];
+    if (c.kind == 2 || onlyAt(after.terms, c.at) != static_cast<int>(i)) continue;
+    const int k = onlyAt(before.terms, c.at);
+    if (k < 0 || before.terms[static_cast<size_t>(k)].kind != c.kind) continue;
+    auto place = std::find(curvature.at.begin(), curvature.at.end(), c.at);
+    if (place == curvature.at.end()) {
+      curvature.at.push_back(c.at);
+      curvature.matrix.emplace_back(static_cast<size_t>(m) * m, 0.0);
+      place = curvature.at.end() - 1;
+    }
+    std::vector<double>& C = curvature.matrix[static_cast<size_t>(place - curvature.at.begin())];
+    if (C.size() != static_cast<size_t>(m) * m) C.assign(static_cast<size_t>(m) * m, 0.0);
+    // The first measure takes the curvature along the step for every direction, each parameter in
+    // its units of curvature (D, the normal matrix's diagonal): C = (y^T s / s^T D s) D. The
+    // directions later steps measure correct it.
+    if (std::all_of(C.begin(), C.end(), [](double v) { return v == 0; })) {
+      double ys = 0, sDs = 0;
+      std::vector<double> unit(static_cast<size_t>(m));
+      for (int j = 0; j < m; ++j) {
+        unit[j] = after.at(j + 1, j + 1) > 0 && std::isfinite(after.at(j + 1, j + 1)) ? after.at(j + 1, j + 1) : 1.0;
+        ys += (after.term(i, j + 1) - before.term(static_cast<size_t>(k), j + 1)) * s[j];
+        sDs += unit[j] * s[j] * s[j];
+      }
+      const double scale = ys / sDs;
+      if (scale > 0 && std::isfinite(scale))
+        for (int j = 0; j < m; ++j) C[static_cast<size_t>(j) * m + j] = scale * unit[j];
+    }
+    // The symmetric rank-one update by the change of the comparison's row over the step: C s = y
+    // afterwards, where that change is more than the update's rounding.
+    std::vector<double> r(static_cast<size_t>(m));
+    double rs = 0, rr = 0;
+    for (int j = 0; j < m; ++j) {
+      r[j] = after.term(i, j + 1) - before.term(static_cast<size_t>(k), j + 1);
+      for (int l = 0; l < m; ++l) r[j] -= C[static_cast<size_t>(j) * m + l] * s[l];
+      rs += r[j] * s[j];
+      rr += r[j] * r[j];
+    }
+    if (!(std::fabs(rs) > kSecantRounding * std::sqrt(rr * length)) || !std::isfinite(rs)) continue;
+    for (int j = 0; j < m; ++j)
+      for (int l = 0; l < m; ++l) C[static_cast<size_t>(j) * m + l] += r[j] * r[l] / rs;
+  }
+}
+
+bool fit_bent_equations(const NormalEquations& eq, const EdgeCurvature& curvature, NormalEquations& bent) {
+  const int m = eq.m;
+  if (!eq.termsKnown || curvature.at.empty()) return false;
+  bool any = false;
+  for (size_t p = 0; p < curvature.at.size(); ++p) {
+    const int i = onlyAt(eq.terms, curvature.at[p]);
+    const std::vector<double>& C = curvature.matrix[p];
+    if (i < 0 || C.size() != static_cast<size_t>(m) * m) continue;
+    const FitConditionTerm& c = eq.terms[static_cast<size_t>(i)];
+    const double tolerance = edgeTolerance(eq, static_cast<size_t>(i));
+    double multiplier = 0;
+    if (!(c.margin < -tolerance)) {
+      // The multiplier that balances the residuals' slope along the comparison's row on its edge
+      // (the objective's slope is -2 beta): within [0, weight] ([-weight, weight] for an equality).
+      // Beyond the edge too: the step goes onto it where the penalty's slope outweighs the
+      // residuals', and along it held there.
+      double along = 0, length = 0;
+      for (int j = 1; j <= m; ++j) {
+        along += 2 * eq.beta[j] * eq.term(static_cast<size_t>(i), j);
+        length += eq.term(static_cast<size_t>(i), j) * eq.term(static_cast<size_t>(i), j);
+      }
+      if (length > 0 && std::isfinite(along / length))
+        multiplier = std::clamp(along / length, c.kind == 1 ? -c.weight : 0.0, c.weight);
+    }
+    if (multiplier == 0) continue;
+    if (!any) bent = eq;
+    any = true;
+    // The objective's curvature is twice the normal matrix's: half the multiplier's share.
+    for (int j = 1; j <= m; ++j)
+      for (int l = 1; l <= m; ++l)
+        bent.at(j, l) += 0.5 * multiplier * C[static_cast<size_t>(j - 1) * m + (l - 1)];
+  }
+  return any;
+}

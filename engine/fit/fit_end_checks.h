@@ -85,3 +85,34 @@ struct EdgeStep {
 };
 EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& eq, const double* a,
                        double lambda, const std::vector<double>* scale);
+// At the trial point a + d of an edge step, whose comparisons `trial` are as that evaluation ran
+// them: a curved edge that the step followed as its tangent has moved off it by its curvature. The
+// step with the least change (in the step's units of curvature) that puts every such edge back on
+// it, to first order, with the parameters the step left on a bound held there; empty where no
+// edge the step held has moved beyond its resolution, or a moved one cannot be told from another
+// comparison of its place.
+std::vector<double> fit_edge_correction(const FitParameterTableRecord& t, const NormalEquations& eq,
+                                        const double* a, const std::vector<double>& d,
+                                        const std::vector<FitConditionTerm>& trial);
+
+// The conditions' curvature over the steps taken: per place in the program whose comparison ran
+// once there, a matrix C (m x m, row-major, 0-based) such that the comparison's row changes by C s
+// over a step s, as far as the steps so far measured it.
+struct EdgeCurvature {
+  std::vector<int> at;
+  std::vector<std::vector<double>> matrix;
+};
+// Measures the curvature over the step from `from` to `to` by how the comparisons' rows of the
+// linear models there differ.
+void fit_measure_edge_curvature(const NormalEquations& before, const double* from, const NormalEquations& after,
+                                const double* to, EdgeCurvature& curvature);
+// The linear model with the conditions' curvature in its normal matrix, each comparison on or
+// beyond its edge weighed by the multiplier that balances the residuals' slope there (within its
+// penalty's weight): the step then follows a curved edge as it bends. False when there is none to
+// add (`bent` is not set then).
+bool fit_bent_equations(const NormalEquations& eq, const EdgeCurvature& curvature, NormalEquations& bent);
+// The step d from a put onto the curved edges it held as their measured curvature models them (a
+// step along the flat edges leaves a curved one by its curvature), with the parameters it left on
+// a bound held there.
+void fit_bend_step(const FitParameterTableRecord& t, const NormalEquations& eq, const EdgeCurvature& curvature,
+                   const double* a, std::vector<double>& d);

@@ -585,7 +585,17 @@ struct Search {
   void linearModel(bool bothSides = false) {
     sensitivitiesAt(run, a, f, &model, bothSides, central);
     eq = NormalEquations(m, model);
+    // The conditions' curvature from how their rows changed since the last linear model.
+    if (eq.termsKnown) {
+      if (!lastPoint.empty()) fit_measure_edge_curvature(lastEq, lastPoint.data(), eq, a, bends);
+      lastEq = eq;
+      lastPoint.assign(a, a + m + 1);
+    }
   }
+  // The conditions' curvature, and the linear model and point it was last measured from.
+  EdgeCurvature bends;
+  NormalEquations lastEq{0, {}};
+  std::vector<double> lastPoint;
 
   // True when a step was taken whose reduction is small only because the damping is large while the
   // objective still falls to first order: the damping is lowered instead of ending (a
@@ -659,12 +669,40 @@ struct Search {
     return !run.stopRequested() && !stillFalling(run.parameters(), eq, a, f).empty();
   }
 
+  // The linear model with the conditions' curvature.
+  NormalEquations bentEq{0, {}};
+  // A step along a curved edge of the conditions follows the edge's tangent and leaves the edge by
+  // its curvature, where the penalty takes what the step gained: a trial that gave less than three
+  // quarters of its prediction is put back onto the edges it held and tried again, and the better of
+  // the two is the trial (d, trial and fTrial hold it, the model its evaluation). False on a stop.
+  std::vector<double> corrected;
+  bool correctsCurvedEdge(double predicted, double& fTrial) {
+    if (!eq.termsKnown || !(predicted > 0) || !(f > 0)) return true;
+    if (std::isfinite(fTrial) && (f - fTrial) / f >= 0.75 * predicted) return true;
+    const std::vector<double> step = fit_edge_correction(run.parameters(), eq, a, d, fit_condition_terms());
+    if (step.empty()) return true;
+    corrected.assign(trial.begin(), trial.end());
+    for (int j = 1; j <= m; ++j) corrected[j] = a[j] + step[j];
+    const double there = fit_objective(run, corrected.data());
+    if (FitRunState.LastEvaluationCut) return false;
+    if (std::isfinite(there) && !(there >= fTrial)) {
+      d = step;
+      trial.swap(corrected);
+      fTrial = there;
+      return true;
+    }
+    // The model holds the evaluation of the trial it takes.
+    if (std::isfinite(fTrial) && fTrial < f) fit_objective(run, trial.data());
+    return !FitRunState.LastEvaluationCut;
+  }
+
   // Damped steps from the current point until one is taken (true) or the method ends.
   bool step() {
     const OptimizationOptionsRecord& o = OptimizationOptions;
     const FitRunStateRecord& s = FitRunState;
     for (;;) {
-      if (!dampedStep(run.parameters(), eq, scale, lambda, a, d)) {
+      const NormalEquations& stepEq = fit_bent_equations(eq, bends, bentEq) ? bentEq : eq;
+      if (!dampedStep(run.parameters(), stepEq, scale, lambda, a, d)) {
         lambda *= 10;
         if (lambda > kLambdaCeiling) {
           endWith(FitEnd::Stalled,
@@ -673,18 +711,23 @@ struct Search {
         }
         continue;
       }
+      if (&stepEq == &bentEq) fit_bend_step(run.parameters(), eq, bends, a, d);
       const double stepLength = scaledNorm(scale, d.data(), m);
       if (stepLength == 0) {
         // Every parameter that the slope would move is held at a bound.
         endWith(FitEnd::AtBound, "");
         return false;
       }
-      const double predicted = f > 0 ? eq.predictedReduction(d) / f : 0;
+      const double predicted = f > 0 ? stepEq.predictedReduction(d) / f : 0;
       const double before = f;
       for (int j = 1; j <= m; ++j) trial[j] = a[j] + d[j];
-      const double fTrial = fit_objective(run, trial.data());
+      double fTrial = fit_objective(run, trial.data());
       // A trial a stop cut short describes no point: it is never taken.
       if (FitRunState.LastEvaluationCut) {
+        endWith(FitEnd::Stopped, "Levenberg-Marquardt stopped");
+        return false;
+      }
+      if (!correctsCurvedEdge(predicted, fTrial)) {
         endWith(FitEnd::Stopped, "Levenberg-Marquardt stopped");
         return false;
       }

@@ -185,6 +185,53 @@ TEST_F(FitEdgeTest, ConditionsCostEvaluationsOnlyWhereTheyAreActive) {
   }
 }
 
+// The ball a^2 + b^2 + c^2 < 6, a curved edge, on y = a + b x + c x^2 (data of three optima, 1 %
+// scatter, stored with 7 digits) fitted from (0, 0, 3), which lies outside it: the path crosses the
+// sphere to a minimum on it, or inside it. A step along the edge's tangent leaves the sphere, and
+// without its curvature the methods crawled along it (up to 250 times the fit without the
+// condition) or ended short of the minimum. Each method ends at SciPy's constrained minimum
+// (SLSQP, ftol 1e-15, on the stored data) with the objective to 1e-6, within twice the evaluations
+// of the same fit without the condition.
+TEST_F(FitEdgeTest, ACurvedConditionThePathCrossesCostsAtMostTwiceTheFitWithoutIt) {
+  struct Case {
+    const char* what;
+    double spacing;  // x = spacing, 2 spacing, .. 10 spacing
+    double a, b, c;  // the data's optimum
+    double objective;
+  } cases[] = {
+      {"optimum outside", 0.2, 2, 2, 2, 46.32295596},
+      {"optimum outside, near the start", 0.2, 1, -1, 2.5, 0.0591467807},
+      {"optimum outside, small x", 0.1, 2, 2, 2, 11.88904681},
+      {"optimum inside, near the sphere", 0.2, 0, 1, 2.2, 0.0144369063},
+      {"optimum inside", 0.2, 2, 0, 1, 0.006602997266},
+  };
+  const auto quadratic = [&](const Case& c, const std::string& conditions) {
+    std::vector<double> xs, ys;
+    for (int k = 0; k < 10; ++k) {
+      const double x = c.spacing * (k + 1);
+      const double y = (c.a + c.b * x + c.c * x * x) * (1 + 0.01 * std::sin(1.7 * k * k + 0.3));
+      xs.push_back(x);
+      ys.push_back(std::strtod(FormatText("%.6e", y).c_str(), nullptr));
+    }
+    setTexts("A = 1;\nB = 0;\nx = 1;\ny = 0;\na = 0;\nb = 0;\nc = 3;\n", "y = a + b*x + c*x*x;\nF[1] = 0;\nF[2] = 0;\n");
+    setExperiment(1, 0, "x", "y", xs, ys);
+    setParameters({{"a", -10.0, 10.0, 0.1}, {"b", -10.0, 10.0, 0.1}, {"c", -10.0, 10.0, 0.1}});
+    setConditions(conditions);
+  };
+  for (const Case& c : cases)
+    for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + kMethodNames[method]);
+      quadratic(c, "");
+      ASSERT_EQ(fit(method).status, TaskStatus::Done) << FitRunState.EndText;
+      const long plain = FitRunState.ObjectiveEvaluations;
+      quadratic(c, "1000*(a*a + b*b + c*c) < 6000;\n");
+      const TaskResult result = fit(method);
+      EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText;
+      EXPECT_NEAR(FitRunState.LastObjective, c.objective, 1e-6 * c.objective) << FitRunState.EndText;
+      EXPECT_LE(FitRunState.ObjectiveEvaluations, 2 * plain) << plain;
+    }
+}
+
 // The decay's model is not a number for 1 < k < 2 and the data were made with k = 1.5: from k = 3
 // the objective falls all the way to the band's edge at 2, which is no minimum. Levenberg-Marquardt
 // stops there and says so: it did not converge, at the edge of the values where the objective is
