@@ -213,6 +213,16 @@ int fit_hooke_jeeves(FitRun& run, double* a, double* steps) {
     breakAtBase();
     return 1;
   }
+  // Every step resolved (none finds anything the objective resolves), and with `moved`, the last
+  // pattern move (from a to b) within that resolution too.
+  const auto allResolved = [&](bool moved) {
+    for (int i = 1; i <= m; ++i) {
+      const int k = mapped(run, i);
+      if (!stepResolved(run, k, b[k], steps[k])) return false;
+      if (moved && !(std::fabs(b[k] - a[k]) <= stepResolution(run, k, b[k]))) return false;
+    }
+    return true;
+  };
   for (;;) {
     const double fprev = fb;
     int stalled = 0;
@@ -231,20 +241,20 @@ int fit_hooke_jeeves(FitRun& run, double* a, double* steps) {
         finish(run, a, b, kFunctionalTooSmallText, kFitOkCaption);
         return 1;
       }
-      continue;
+      // Where the steps and the pattern move reach what the objective resolves, what the moves
+      // still gain is its rounding (a penalty's, many times over, moves a point along a
+      // condition's edge by its last digits): the search ends by the step rule, and the end
+      // verdict decides whether Levenberg-Marquardt goes on from there.
+      if (!allResolved(true)) continue;
+    } else {
+      for (int i = 1; i <= m; ++i) steps[mapped(run, i)] *= 0.5;
+      if (std::fabs(fb) <= t.MinimumDesired) {
+        finish(run, a, b, kMinimumAchievedText, kFitMinimumCaption);
+        FitRunState.End = FitEnd::MinimumAchieved;
+        return 1;
+      }
+      if (!allResolved(false)) continue;
     }
-    for (int i = 1; i <= m; ++i) steps[mapped(run, i)] *= 0.5;
-    if (std::fabs(fb) <= t.MinimumDesired) {
-      finish(run, a, b, kMinimumAchievedText, kFitMinimumCaption);
-      FitRunState.End = FitEnd::MinimumAchieved;
-      return 1;
-    }
-    bool large = false;
-    for (int i = 1; i <= m; ++i) {
-      const int k = mapped(run, i);
-      if (!stepResolved(run, k, b[k], steps[k])) large = true;
-    }
-    if (large) continue;
     const long count = FitRunState.EvaluationCount;
     if (!run.fitStopRequested()) {
       finish(run, a, b, FormatText(kStepTooSmallFormat, count, fb).c_str(), kFitOkCaption);
