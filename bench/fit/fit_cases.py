@@ -9,7 +9,8 @@ status and what it says.
       writes the table that tests/engine/fit/fit_cases_test.cpp reads (needs SciPy). The file named
       holds the evaluations of the rows an earlier build ended right (row, count: the lines "fit case"
       the test prints, as `grep "^fit case .* ok$"` keeps them); each of those rows may take at most
-      twice as many. bench/fit/fit_cases_evaluations.txt holds those of commit 44c269d.
+      twice as many. bench/fit/fit_cases_evaluations.txt holds those of commit 44c269d, but for the
+      rows it ended with exit 9 (an end at the start in a few evaluations bounds no fit from there).
 
 Kinds of expected end:
   minimum  exit 0 with the objective within 1e-6 relative of SciPy's, or every value within 1e-3
