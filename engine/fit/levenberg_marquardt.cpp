@@ -554,6 +554,42 @@ int gaussj(double** a, int n, double** b, int m) {
 
 namespace {
 
+// True when the last evaluation of the objective had a finite value.
+bool lastHadValue() { return FitRunState.NotFiniteReason.empty(); }
+
+// A start where the objective has no finite value (a model that is not a number there) is no point
+// to step from, nor, where values are within reach, a failed fit: as a search's first exploration,
+// each parameter is moved by its search step to either side (inside its box), and the lowest of
+// these points that has a value is taken, in a and f. False where none has one (a and f as they
+// were).
+bool findFiniteStart(FitRun& run, double* a, double& f) {
+  const int m = run.activeCount();
+  const FitParameterTableRecord& t = run.parameters();
+  std::vector<double> probe(a, a + kTableSize), best;
+  double bestF = 0;
+  for (int j = 1; j <= m; ++j) {
+    const double lower = std::min(t.Lower[j], t.Upper[j]), upper = std::max(t.Lower[j], t.Upper[j]);
+    const double h = searchStepSize(t, j);
+    for (const double to : {a[j] + h, a[j] - h}) {
+      const double v = std::clamp(to, lower, upper);
+      if (v == a[j] || !std::isfinite(v)) continue;
+      probe[j] = v;
+      const double there = fit_objective(run, probe.data());
+      const bool value = lastHadValue() && std::isfinite(there);
+      if (run.stopRequested()) return false;
+      if (value && (best.empty() || there < bestF)) {
+        best = probe;
+        bestF = there;
+      }
+      probe[j] = a[j];
+    }
+  }
+  if (best.empty()) return false;
+  std::copy(best.begin() + 1, best.begin() + m + 1, a + 1);
+  f = bestF;
+  return true;
+}
+
 const char* const kStalledText =
     "Levenberg-Marquardt stalled: no step reduces the objective as its slope predicts";
 
@@ -834,6 +870,8 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
   search.curvatureUnit.assign(static_cast<size_t>(m) + 1, 1.0);
   search.trial.assign(a, a + kTableSize);
   search.f = fit_objective(run, a);
+  if (!lastHadValue() && m > 0 && !run.stopRequested() && findFiniteStart(run, a, search.f))
+    fit_objective(run, a);
   search.linearModel();
   for (int iteration = 1;; ++iteration) {
     if (search.end != FitEnd::None && !search.goesOnCentral() && !search.searchesKinks()) break;
