@@ -90,7 +90,8 @@ double largerSize(const FitRun& run, int j, double v, double size) {
   const FitParameterTableRecord& t = run.parameters();
   const double room = std::max(std::max(t.Lower[j], t.Upper[j]) - v, v - std::min(t.Lower[j], t.Upper[j]));
   const double width = boxWidth(t, j);
-  const double sizes[] = {startSize(run, j), searchStepSize(t, j), std::isfinite(width) ? kBoxShare * width : 0.0};
+  const double sizes[] = {startSize(run, j), searchStepSize(t, j),
+                          std::isfinite(width) ? kBoxShare * width : 0.0};
   const double current = std::min(parameterSize(run, j, v, size), room);
   double next = 0;
   for (double s : sizes) {

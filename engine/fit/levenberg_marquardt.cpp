@@ -555,7 +555,9 @@ int gaussj(double** a, int n, double** b, int m) {
 namespace {
 
 // True when the last evaluation of the objective had a finite value.
-bool lastHadValue() { return FitRunState.NotFiniteReason.empty(); }
+bool lastHadValue() {
+  return FitRunState.NotFiniteReason.empty();
+}
 
 // A start where the objective has no finite value (a model that is not a number there) is no point
 // to step from, nor, where values are within reach, a failed fit: as a search's first exploration,
@@ -690,7 +692,8 @@ struct Search {
     if (run.stopRequested() || stillFalling(workTable(), workEq(), workPoint(), f).empty()) return false;
     central = true;
     linearModel(hasOtherTerms());
-    if (run.stopRequested() || !workEq().finite() || stillFalling(workTable(), workEq(), workPoint(), f).empty())
+    if (run.stopRequested() || !workEq().finite() ||
+        stillFalling(workTable(), workEq(), workPoint(), f).empty())
       return false;
     end = FitEnd::None;
     endText.clear();
@@ -820,7 +823,8 @@ struct Search {
         f = fTrial;
         linearModel();
       }
-      const bool smallStep = !taken && stepLength <= o.RelativeStepTolerance * scaledNorm(scale, workPoint(), m);
+      const bool smallStep =
+          !taken && stepLength <= o.RelativeStepTolerance * scaledNorm(scale, workPoint(), m);
       const bool smallReduction = std::fabs(actual) <= o.RelativeReductionTolerance &&
                                   predicted <= o.RelativeReductionTolerance && ratio <= 2;
       const bool deferred = taken && smallReduction && dampedOnly(predicted * before);
@@ -892,7 +896,8 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
       search.endWith(FitEnd::Stalled, "Levenberg-Marquardt stalled: the sensitivities are not numbers");
       break;
     }
-    if (m == 0 || gradientVanishes(search.workTable(), search.workEq(), search.workPoint(), o.GradientTolerance)) {
+    if (m == 0 ||
+        gradientVanishes(search.workTable(), search.workEq(), search.workPoint(), o.GradientTolerance)) {
       search.endWith(FitEnd::Converged,
                      FormatText("Levenberg-Marquardt converged: the residuals are orthogonal "
                                 "to every sensitivity within %g",
@@ -910,7 +915,8 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
     const NormalEquations& eq = search.workEq();
     for (int j = 1; j <= m; ++j) {
       if (eq.noise[j] && a[j] != 0) search.curvature[j] = std::max(search.curvature[j], 1.0);
-      if (!eq.noise[j] && std::isfinite(eq.at(j, j))) search.curvature[j] = std::max(search.curvature[j], eq.at(j, j));
+      if (!eq.noise[j] && std::isfinite(eq.at(j, j)))
+        search.curvature[j] = std::max(search.curvature[j], eq.at(j, j));
       search.scale[j] = search.curvature[j] > 0 ? search.curvature[j] : 1;
     }
     search.step();
