@@ -9,7 +9,8 @@ status and what it says.
       writes the table that tests/engine/fit/fit_cases_test.cpp reads (needs SciPy). The file named
       holds the evaluations of the rows an earlier build ended right (row, count: the lines "fit case"
       the test prints, as `grep "^fit case .* ok$"` keeps them); each of those rows may take at most
-      twice as many. bench/fit/fit_cases_evaluations.txt holds those of commit 44c269d.
+      twice as many. bench/fit/fit_cases_evaluations.txt holds those of commit 44c269d, but for the
+      rows it ended with exit 9 (an end at the start in a few evaluations bounds no fit from there).
 
 Kinds of expected end:
   minimum  exit 0 with the objective within 1e-6 relative of SciPy's, or every value within 1e-3
@@ -555,12 +556,14 @@ def define():
     row("decay-1e308-k-below-1", D, k, conditions="1e308*k < 1;\n", kind="either",
         reference=lambda r: ({"k": 0.01}, D.rss({"k": 0.01}) + 1e308 * 0.01 - 1))
     # A' = -k S A on the example's data at the edges of a double's range
-    row("decay-S-1e-300-from-5e299", scaled_decay_fit(1e-300), [("k", 0, 1e308, 0.05, 5e299, 3e299)],
-        kinds={"lm": "either"})
+    # Levenberg-Marquardt steps in each parameter's own unit: its sensitivities' squares leave the
+    # doubles, not its steps.
+    row("decay-S-1e-300-from-5e299", scaled_decay_fit(1e-300), [("k", 0, 1e308, 0.05, 5e299, 3e299)], strict=True)
     row("decay-S-1e-300-from-5e299-minimum-desired-0", scaled_decay_fit(1e-300),
-        [("k", 0, 1e308, 0.05, 5e299, 3e299)], methods=("lm",), kind="either", args="--control Edit72=0")
+        [("k", 0, 1e308, 0.05, 5e299, 3e299)], methods=("lm",), args="--control Edit72=0", strict=True)
     for S in (1e300, 1e160, 1e100):
-        row("decay-S-%g-box-0-1" % S, scaled_decay_fit(S), [("k", 0, 1, 0.05, 0.5 / S, 0.3 / S)], kind="either")
+        row("decay-S-%g-box-0-1" % S, scaled_decay_fit(S), [("k", 0, 1, 0.05, 0.5 / S, 0.3 / S)],
+            kinds={"hj": "either"}, strict=True)
     row("decay-S-1e-160-from-5e159", scaled_decay_fit(1e-160), [("k", 1e158, 5e160, 0.05, 5e159, 3e159)])
 
     for R, S, start, lo, hi in ((1.0, 1e-100, 5e99, 1e98, 5e100), (1.0, 1e100, 5e-101, 1e-102, 5e-100)):

@@ -184,12 +184,10 @@ std::string stillFalling(const FitParameterTableRecord& t, const NormalEquations
   return names.empty() ? std::string(t.Names[free[0]]) : names;
 }
 
-namespace {
-
 // True when the normal matrix resolves every parameter's column: its entries are numbers and each
 // diagonal entry is a normal double, or 0 for a column that is 0 (a column of 1e-160 squares to
 // nothing, one of 1e160 to infinity).
-bool columnsResolved(const NormalEquations& eq, const LinearModel& model) {
+bool fit_columns_resolved(const NormalEquations& eq, const LinearModel& model) {
   if (!eq.finite()) return false;
   const size_t rows = eq.m > 0 ? model.columns.size() / static_cast<size_t>(eq.m) : 0;
   for (int j = 1; j <= eq.m; ++j) {
@@ -199,6 +197,39 @@ bool columnsResolved(const NormalEquations& eq, const LinearModel& model) {
   }
   return true;
 }
+
+FitUnits fit_units(const FitParameterTableRecord& t, int m, const double* a, const LinearModel& model) {
+  FitUnits in;
+  in.model = model;
+  in.t = t;
+  in.t.MinimumDesired = 0;
+  in.a.assign(a, a + kTableSize);
+  in.unit.assign(static_cast<size_t>(m) + 1, 1.0);
+  const size_t rows = m > 0 ? model.columns.size() / static_cast<size_t>(m) : 0;
+  for (int j = 1; j <= m; ++j) {
+    double largest = 0;
+    for (size_t i = 0; i < rows; ++i) largest = std::max(largest, std::fabs(model.columns[i * m + j - 1]));
+    if (!std::isfinite(largest)) {
+      in.notFinite += std::string(in.notFinite.empty() ? "" : ", ") + t.Names[j];
+      continue;
+    }
+    const double resolution =
+        std::max(static_cast<int>(model.resolution.size()) > j ? model.resolution[j] : 0.0, t.MinimumDesired);
+    const double c = largest > 0 ? std::ldexp(1.0, -std::ilogb(largest)) : 1.0;
+    in.unit[j] = c;
+    for (size_t i = 0; i < rows; ++i) in.model.columns[i * m + j - 1] *= c;
+    for (size_t i = 0; i < in.model.terms.size(); ++i) in.model.termColumns[i * m + j - 1] *= c;
+    if (static_cast<int>(in.model.up.size()) > j) in.model.up[j] *= c;
+    if (static_cast<int>(in.model.down.size()) > j) in.model.down[j] *= c;
+    if (static_cast<int>(in.model.resolution.size()) > j) in.model.resolution[j] = resolution / c;
+    in.a[j] = a[j] / c;
+    in.t.Lower[j] = t.Lower[j] / c;
+    in.t.Upper[j] = t.Upper[j] / c;
+  }
+  return in;
+}
+
+namespace {
 
 // The fit conditions the end point does not meet beyond what its parameters' resolutions move
 // their margins by, as written.
@@ -240,45 +271,23 @@ FitEndVerdict fit_end_verdict(FitRun& run, const double* a, double f, const Line
     v.unresolved = "its objective has no finite value where it ended";
     return v;
   }
-  if (columnsResolved(eq, model)) {
+  if (fit_columns_resolved(eq, model)) {
     v.falling = stillFalling(t, eq, a, f);
     if (v.falling.empty()) v.excluded = fit_excluding_conditions(eq);
     v.unmet = unmetConditions(eq);
   } else {
-    // The test in each parameter's own unit: its column measured per power of two near the
-    // column's size (exact), with its value, bounds and resolutions in that unit, so that no
-    // product of the sensitivities leaves the doubles.
-    LinearModel scaled = model;
-    FitParameterTableRecord units = t;
-    units.MinimumDesired = 0;
-    std::vector<double> u(a, a + kTableSize);
-    const size_t rows = model.columns.size() / static_cast<size_t>(m);
-    std::string notFinite;
-    for (int j = 1; j <= m; ++j) {
-      double largest = 0;
-      for (size_t i = 0; i < rows; ++i) largest = std::max(largest, std::fabs(model.columns[i * m + j - 1]));
-      if (!std::isfinite(largest)) {
-        notFinite += std::string(notFinite.empty() ? "" : ", ") + t.Names[j];
-        continue;
-      }
-      const double resolution = std::max(
-          static_cast<int>(model.resolution.size()) > j ? model.resolution[j] : 0.0, t.MinimumDesired);
-      const double c = largest > 0 ? std::ldexp(1.0, -std::ilogb(largest)) : 1.0;
-      for (size_t i = 0; i < rows; ++i) scaled.columns[i * m + j - 1] *= c;
-      for (size_t i = 0; i < scaled.terms.size(); ++i) scaled.termColumns[i * m + j - 1] *= c;
-      if (static_cast<int>(scaled.up.size()) > j) scaled.up[j] *= c;
-      if (static_cast<int>(scaled.down.size()) > j) scaled.down[j] *= c;
-      if (static_cast<int>(scaled.resolution.size()) > j) scaled.resolution[j] = resolution / c;
-      u[j] = a[j] / c;
-      units.Lower[j] = t.Lower[j] / c;
-      units.Upper[j] = t.Upper[j] / c;
-    }
-    if (!notFinite.empty()) {
-      v.unresolved = "the end test's probes of " + notFinite + " have no finite objective";
+    // The test in each parameter's own unit, so that no product of the sensitivities leaves the
+    // doubles.
+    const FitUnits in = fit_units(t, m, a, model);
+    if (!in.notFinite.empty()) {
+      v.unresolved = "the end test's probes of " + in.notFinite + " have no finite objective";
       return v;
     }
+    const LinearModel& scaled = in.model;
+    const FitParameterTableRecord& units = in.t;
+    const std::vector<double>& u = in.a;
     const NormalEquations units_eq(m, scaled);
-    if (!columnsResolved(units_eq, scaled)) {
+    if (!fit_columns_resolved(units_eq, scaled)) {
       v.unresolved =
           "the sensitivities where it ended are beyond what a double holds, so no end test "
           "resolves them";
@@ -337,7 +346,7 @@ FitEndVerdict fit_first_order_test(FitRun& run, double* a, bool settle) {
   const NormalEquations eq(m, model);
   const FitEndVerdict v = fit_end_verdict(run, a, f, model, eq);
   double settled = f;
-  if (v.passed() && settle && columnsResolved(eq, model)) fit_settle_on_bounds(run, a, settled, eq);
+  if (v.passed() && settle && fit_columns_resolved(eq, model)) fit_settle_on_bounds(run, a, settled, eq);
   return v;
 }
 

@@ -8,7 +8,7 @@
 
 #include "engine/fit/fit_linear_model.h"
 
-struct FitParameterTableRecord;
+#include "core/store/model_settings.h"
 
 // The one verdict on every method's end point a (objective f there), from the linear model made
 // at a: the end is a minimum only where no direction the bounds and the conditions allow lowers the
@@ -42,6 +42,22 @@ std::string fit_excluding_conditions(const NormalEquations& eq);
 // with them held there, when the objective there is no higher; f is the objective at a and
 // follows. Returns true when the point changed.
 bool fit_settle_on_bounds(FitRun& run, double* a, double& f, const NormalEquations& eq);
+
+// True when the normal matrix resolves every parameter's column: its entries are numbers and each
+// diagonal entry is a normal double, or 0 for a column that is 0.
+bool fit_columns_resolved(const NormalEquations& eq, const LinearModel& model);
+// The linear model at a in each parameter's own unit: its column measured per power of two near the
+// column's largest entry (`unit`, 1-based: a value is `unit` times its measure, exactly), with its
+// value, bounds, slopes and resolutions in that unit ("Minimum Desired" taken into the
+// resolutions), so that no product of the sensitivities leaves the doubles. `notFinite` names the
+// parameters whose columns are not numbers (left in their own measure).
+struct FitUnits {
+  LinearModel model;
+  FitParameterTableRecord t;
+  std::vector<double> a, unit;
+  std::string notFinite;
+};
+FitUnits fit_units(const FitParameterTableRecord& t, int m, const double* a, const LinearModel& model);
 
 // True when parameter j sits on a bound that the descent direction points out of: it stays there
 // for the step.

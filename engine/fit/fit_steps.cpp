@@ -31,13 +31,17 @@ double boxWidth(const FitParameterTableRecord& t, int j) {
   return std::fabs(t.Upper[j] - t.Lower[j]);
 }
 
+}  // namespace
+
 // The search step as a size: a typical size when it is not set, at most the box's width.
-double stepSize(const FitParameterTableRecord& t, int j) {
+double searchStepSize(const FitParameterTableRecord& t, int j) {
   double size = std::fabs(t.Steps[j]);
   if (!(size > 0) || !std::isfinite(size)) size = kTypicalSize;
   const double width = boxWidth(t, j);
   return width > 0 && width < size ? width : size;
 }
+
+namespace {
 
 // The start value as a size, or 0 where the "on a bound" tolerance cannot tell it from 0.
 double startSize(const FitRun& run, int j) {
@@ -50,7 +54,7 @@ double parameterSize(const FitRun& run, int j, double v, double size) {
   if (size > 0) return size;
   if (v != 0 && std::isfinite(v)) return std::fabs(v);
   const double start = startSize(run, j);
-  return start > 0 ? start : stepSize(run.parameters(), j);
+  return start > 0 ? start : searchStepSize(run.parameters(), j);
 }
 
 }  // namespace
@@ -86,7 +90,8 @@ double largerSize(const FitRun& run, int j, double v, double size) {
   const FitParameterTableRecord& t = run.parameters();
   const double room = std::max(std::max(t.Lower[j], t.Upper[j]) - v, v - std::min(t.Lower[j], t.Upper[j]));
   const double width = boxWidth(t, j);
-  const double sizes[] = {startSize(run, j), stepSize(t, j), std::isfinite(width) ? kBoxShare * width : 0.0};
+  const double sizes[] = {startSize(run, j), searchStepSize(t, j),
+                          std::isfinite(width) ? kBoxShare * width : 0.0};
   const double current = std::min(parameterSize(run, j, v, size), room);
   double next = 0;
   for (double s : sizes) {

@@ -8,6 +8,7 @@
 #include "core/store/model_store.h"
 
 class FitRun;
+struct FitParameterTableRecord;
 
 // Calls fn(p) for every point position of every experiment in use.
 template <typename Fn>
@@ -27,6 +28,9 @@ void forEachPoint(Fn fn) {
 // narrower than the step takes the larger room in it. 0 when the box leaves no room: the parameter
 // cannot move.
 double differenceStep(const FitRun& run, int j, double v, double size = 0);
+// Parameter j's search step (the steps column) as a size: a typical size when it is not set, at
+// most the box's width.
+double searchStepSize(const FitParameterTableRecord& t, int j);
 // The probe by which parameter j's column is judged noise: its size (as above), as far as the box
 // has room for it.
 double noiseProbe(const FitRun& run, int j, double v, double size = 0);

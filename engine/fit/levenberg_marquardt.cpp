@@ -554,6 +554,44 @@ int gaussj(double** a, int n, double** b, int m) {
 
 namespace {
 
+// True when the last evaluation of the objective had a finite value.
+bool lastHadValue() {
+  return FitRunState.NotFiniteReason.empty();
+}
+
+// A start where the objective has no finite value (a model that is not a number there) is no point
+// to step from, nor, where values are within reach, a failed fit: as a search's first exploration,
+// each parameter is moved by its search step to either side (inside its box), and the lowest of
+// these points that has a value is taken, in a and f. False where none has one (a and f as they
+// were).
+bool findFiniteStart(FitRun& run, double* a, double& f) {
+  const int m = run.activeCount();
+  const FitParameterTableRecord& t = run.parameters();
+  std::vector<double> probe(a, a + kTableSize), best;
+  double bestF = 0;
+  for (int j = 1; j <= m; ++j) {
+    const double lower = std::min(t.Lower[j], t.Upper[j]), upper = std::max(t.Lower[j], t.Upper[j]);
+    const double h = searchStepSize(t, j);
+    for (const double to : {a[j] + h, a[j] - h}) {
+      const double v = std::clamp(to, lower, upper);
+      if (v == a[j] || !std::isfinite(v)) continue;
+      probe[j] = v;
+      const double there = fit_objective(run, probe.data());
+      const bool value = lastHadValue() && std::isfinite(there);
+      if (run.stopRequested()) return false;
+      if (value && (best.empty() || there < bestF)) {
+        best = probe;
+        bestF = there;
+      }
+      probe[j] = a[j];
+    }
+  }
+  if (best.empty()) return false;
+  std::copy(best.begin() + 1, best.begin() + m + 1, a + 1);
+  f = bestF;
+  return true;
+}
+
 const char* const kStalledText =
     "Levenberg-Marquardt stalled: no step reduces the objective as its slope predicts";
 
@@ -591,11 +629,39 @@ struct Search {
       lastEq = eq;
       lastPoint.assign(a, a + m + 1);
     }
+    inUnits = false;
+    if (m > 0 && !fit_columns_resolved(eq, model)) {
+      units = fit_units(run.parameters(), m, a, model);
+      if (units.notFinite.empty()) {
+        unitEq = NormalEquations(m, units.model);
+        inUnits = true;
+      }
+    }
+    // The curvatures kept follow their parameters' units.
+    for (int j = 1; j <= m; ++j) {
+      const double c = inUnits ? units.unit[j] : 1.0;
+      if (c == curvatureUnit[j]) continue;
+      curvature[j] = std::min(std::ldexp(curvature[j], 2 * (std::ilogb(c) - std::ilogb(curvatureUnit[j]))),
+                              std::numeric_limits<double>::max());
+      curvatureUnit[j] = c;
+    }
   }
   // The conditions' curvature, and the linear model and point it was last measured from.
   EdgeCurvature bends;
   NormalEquations lastEq{0, {}};
   std::vector<double> lastPoint;
+  // Where a parameter's column squares beyond what a double holds (a sensitivity of 1e-160 or
+  // 1e160), the step is made in each parameter's own unit (see fit_units): these are the linear
+  // model, the bounds and the point the step works with, `eq`, the parameters and a elsewhere.
+  bool inUnits = false;
+  FitUnits units;
+  NormalEquations unitEq{0, {}};
+  std::vector<double> curvatureUnit;
+  const NormalEquations& workEq() const { return inUnits ? unitEq : eq; }
+  const FitParameterTableRecord& workTable() const { return inUnits ? units.t : run.parameters(); }
+  const double* workPoint() const { return inUnits ? units.a.data() : a; }
+  // The step d (in the step's units) in the parameters' own.
+  double realStep(int j) const { return inUnits ? d[j] * units.unit[j] : d[j]; }
 
   // True when a step was taken whose reduction is small only because the damping is large while the
   // objective still falls to first order: the damping is lowered instead of ending (a
@@ -606,7 +672,7 @@ struct Search {
   bool dampedOnly(double predicted) {  // the damped step's predicted reduction
     if (lambda <= kDeferredLambdaFloor || deferrals >= kMostDeferrals) return false;
     double undamped = 0;
-    if (stillFalling(run.parameters(), eq, a, f, &undamped).empty()) return false;
+    if (stillFalling(workTable(), workEq(), workPoint(), f, &undamped).empty()) return false;
     if (lambda <= 1 && !(predicted < kDampedShare * undamped)) return false;
     ++deferrals;
     lambda = std::max(lambda * 0.01, kDeferredLambdaFloor);
@@ -620,13 +686,15 @@ struct Search {
   double lastRatio = 1;
   bool goesOnCentral() {
     const bool converged = (end == FitEnd::Converged || end == FitEnd::AtBound) && lastRatio < 0.25;
-    const bool stalled = end == FitEnd::Stalled && eq.finite();
+    const bool stalled = end == FitEnd::Stalled && workEq().finite();
     if (central || m == 0 || !(converged || stalled) || run.stopRequested()) return false;
     if (kinksUnseen()) linearModel(true);
-    if (run.stopRequested() || stillFalling(run.parameters(), eq, a, f).empty()) return false;
+    if (run.stopRequested() || stillFalling(workTable(), workEq(), workPoint(), f).empty()) return false;
     central = true;
     linearModel(hasOtherTerms());
-    if (run.stopRequested() || !eq.finite() || stillFalling(run.parameters(), eq, a, f).empty()) return false;
+    if (run.stopRequested() || !workEq().finite() ||
+        stillFalling(workTable(), workEq(), workPoint(), f).empty())
+      return false;
     end = FitEnd::None;
     endText.clear();
     deferrals = 0;
@@ -639,7 +707,7 @@ struct Search {
   int kinkSearches = 0;
   bool searchesKinks() {
     const bool converged = end == FitEnd::Converged || end == FitEnd::AtBound;
-    const bool stalled = end == FitEnd::Stalled && eq.finite();
+    const bool stalled = end == FitEnd::Stalled && workEq().finite();
     // The conditions' margins, where known, show the kinks to the steps themselves.
     if (m == 0 || !(converged || stalled) || run.stopRequested() || kinkSearches >= kMostKinkSearches ||
         !hasOtherTerms() || model.termsKnown)
@@ -666,7 +734,7 @@ struct Search {
     if (!(notFiniteReduction > 0) || run.stopRequested()) return false;
     central = false;
     linearModel();
-    return !run.stopRequested() && !stillFalling(run.parameters(), eq, a, f).empty();
+    return !run.stopRequested() && !stillFalling(workTable(), workEq(), workPoint(), f).empty();
   }
 
   // The linear model with the conditions' curvature.
@@ -677,7 +745,7 @@ struct Search {
   // the two is the trial (d, trial and fTrial hold it, the model its evaluation). False on a stop.
   std::vector<double> corrected;
   bool correctsCurvedEdge(double predicted, double& fTrial) {
-    if (!eq.termsKnown || !(predicted > 0) || !(f > 0)) return true;
+    if (inUnits || !eq.termsKnown || !(predicted > 0) || !(f > 0)) return true;
     if (std::isfinite(fTrial) && (f - fTrial) / f >= 0.75 * predicted) return true;
     const std::vector<double> step = fit_edge_correction(run.parameters(), eq, a, d, fit_condition_terms());
     if (step.empty()) return true;
@@ -701,8 +769,9 @@ struct Search {
     const OptimizationOptionsRecord& o = OptimizationOptions;
     const FitRunStateRecord& s = FitRunState;
     for (;;) {
-      const NormalEquations& stepEq = fit_bent_equations(eq, bends, bentEq) ? bentEq : eq;
-      if (!dampedStep(run.parameters(), stepEq, scale, lambda, a, d)) {
+      // The conditions' curvature bends the step in the parameters' own measure only.
+      const NormalEquations& stepEq = !inUnits && fit_bent_equations(eq, bends, bentEq) ? bentEq : workEq();
+      if (!dampedStep(workTable(), stepEq, scale, lambda, workPoint(), d)) {
         lambda *= 10;
         if (lambda > kLambdaCeiling) {
           endWith(FitEnd::Stalled,
@@ -720,7 +789,7 @@ struct Search {
       }
       const double predicted = f > 0 ? stepEq.predictedReduction(d) / f : 0;
       const double before = f;
-      for (int j = 1; j <= m; ++j) trial[j] = a[j] + d[j];
+      for (int j = 1; j <= m; ++j) trial[j] = a[j] + realStep(j);
       double fTrial = fit_objective(run, trial.data());
       // A trial a stop cut short describes no point: it is never taken.
       if (FitRunState.LastEvaluationCut) {
@@ -754,7 +823,8 @@ struct Search {
         f = fTrial;
         linearModel();
       }
-      const bool smallStep = !taken && stepLength <= o.RelativeStepTolerance * scaledNorm(scale, a, m);
+      const bool smallStep =
+          !taken && stepLength <= o.RelativeStepTolerance * scaledNorm(scale, workPoint(), m);
       const bool smallReduction = std::fabs(actual) <= o.RelativeReductionTolerance &&
                                   predicted <= o.RelativeReductionTolerance && ratio <= 2;
       const bool deferred = taken && smallReduction && dampedOnly(predicted * before);
@@ -801,8 +871,11 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
   if (!(search.lambda > 0) || !std::isfinite(search.lambda)) search.lambda = kDefaultLambda;
   search.scale.assign(static_cast<size_t>(m) + 1, 0.0);
   search.curvature.assign(static_cast<size_t>(m) + 1, 0.0);
+  search.curvatureUnit.assign(static_cast<size_t>(m) + 1, 1.0);
   search.trial.assign(a, a + kTableSize);
   search.f = fit_objective(run, a);
+  if (!lastHadValue() && m > 0 && !run.stopRequested() && findFiniteStart(run, a, search.f))
+    fit_objective(run, a);
   search.linearModel();
   for (int iteration = 1;; ++iteration) {
     if (search.end != FitEnd::None && !search.goesOnCentral() && !search.searchesKinks()) break;
@@ -819,11 +892,12 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
       break;
     }
     // Sensitivities that are not numbers (columns that overflow) judge nothing, not even an end.
-    if (!search.eq.finite()) {
+    if (!search.workEq().finite()) {
       search.endWith(FitEnd::Stalled, "Levenberg-Marquardt stalled: the sensitivities are not numbers");
       break;
     }
-    if (m == 0 || gradientVanishes(t, search.eq, a, o.GradientTolerance)) {
+    if (m == 0 ||
+        gradientVanishes(search.workTable(), search.workEq(), search.workPoint(), o.GradientTolerance)) {
       search.endWith(FitEnd::Converged,
                      FormatText("Levenberg-Marquardt converged: the residuals are orthogonal "
                                 "to every sensitivity within %g",
@@ -838,10 +912,11 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
     // noise at every size while that one is at 0) keeps the unit scale: its first curvature, seen
     // while the other is still near 0, is as small as that one, and would let it jump across its
     // box in one step.
+    const NormalEquations& eq = search.workEq();
     for (int j = 1; j <= m; ++j) {
-      if (search.eq.noise[j] && a[j] != 0) search.curvature[j] = std::max(search.curvature[j], 1.0);
-      if (!search.eq.noise[j] && std::isfinite(search.eq.at(j, j)))
-        search.curvature[j] = std::max(search.curvature[j], search.eq.at(j, j));
+      if (eq.noise[j] && a[j] != 0) search.curvature[j] = std::max(search.curvature[j], 1.0);
+      if (!eq.noise[j] && std::isfinite(eq.at(j, j)))
+        search.curvature[j] = std::max(search.curvature[j], eq.at(j, j));
       search.scale[j] = search.curvature[j] > 0 ? search.curvature[j] : 1;
     }
     search.step();
@@ -861,16 +936,16 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
     // Parameters held at a bound because the slope points out of their range are the least value
     // the bounds allow, a converged end as any other method's there (the limits are warned about).
     const bool converged = search.end == FitEnd::Converged || search.end == FitEnd::AtBound;
-    const bool stalled = search.end == FitEnd::Stalled && search.eq.finite();
+    const bool stalled = search.end == FitEnd::Stalled && search.workEq().finite();
     if (m > 0 && (converged || stalled) && !run.stopRequested()) {
       if (search.kinksUnseen()) search.linearModel(true);
       // The one end verdict every method's end passes through.
       const FitEndVerdict verdict =
           run.stopRequested() ? FitEndVerdict() : fit_end_verdict(run, a, search.f, search.model, search.eq);
       // A passed end within the "on a bound" tolerance of a bound ends on it.
-      if (verdict.passed() && !run.stopRequested() && search.eq.finite())
+      if (verdict.passed() && !run.stopRequested() && search.eq.finite() && !search.inUnits)
         fit_settle_on_bounds(run, a, search.f, search.eq);
-      const std::string bound = boundParameters(t, search.eq, a);
+      const std::string bound = boundParameters(search.workTable(), search.workEq(), search.workPoint());
       if (!verdict.passed()) {
         if (converged || !verdict.excluded.empty()) search.endWith(FitEnd::Stalled, verdict.reason());
       } else if (search.endsAtNotFiniteEdge()) {
