@@ -384,6 +384,14 @@ std::string valuesInACycle(Model_t* m) {
   return FormatText(kSbmlCycleFormat, names.c_str(), cycle.size());
 }
 
+// The stop as a wait for libSBML (its parse, its check) sees it: the window's pending events run
+// too, so that Stop can be pressed; the window greys the commands that would change the model while
+// an import runs.
+bool stopRequestedWhileWaiting() {
+  Host().processPendingMessages();
+  return ActiveRunControl().stopRequested();
+}
+
 // A finding of the check as the child hands it over.
 struct Finding {
   std::uint32_t id, severity, category, line, column;
@@ -515,7 +523,7 @@ std::string checkConsistencyStoppably(SBMLDocument_t* document, bool inAChild) {
   std::string bytes;
   bool stopped = false;
   for (;;) {
-    if (SbmlImportStopRequested()) {
+    if (stopRequestedWhileWaiting()) {
       stopped = true;
       ::kill(child, SIGKILL);
       break;
@@ -625,7 +633,7 @@ class StoppedParse {
   // True once no stopped parse runs; false when a stop came first.
   bool waitForEnd() {
     while (parse_ && !parse_->waitForEnd())
-      if (SbmlImportStopRequested()) return false;
+      if (stopRequestedWhileWaiting()) return false;
     if (thread_.joinable()) thread_.join();
     parse_.reset();
     return true;
@@ -694,7 +702,7 @@ SbmlDocument readStoppably(const std::string& path, std::uintmax_t bytes, bool& 
   std::size_t from = 0, to = 0;
   SBMLDocument_t* document = nullptr;
   for (;;) {
-    if (SbmlImportStopRequested()) {
+    if (stopRequestedWhileWaiting()) {
       stopped = true;
       break;
     }
