@@ -192,14 +192,6 @@ TEST_F(SbmlImportWindowTest, AnImportThatEndsWritesTheModelFileItNames) {
   EXPECT_EQ(files(), (std::set<std::string>{"decay.xml", "decay.xml.vmr"}));
 }
 
-// The process's resident memory in megabytes.
-long ResidentMb() {
-  std::ifstream statm("/proc/self/statm");
-  long size = 0, resident = 0;
-  statm >> size >> resident;
-  return resident * ::sysconf(_SC_PAGESIZE) / (1 << 20);
-}
-
 // Stop, pressed while libSBML parses a large file (seconds of parsing), ends the import at once:
 // the window answers meanwhile, and opens and writes no model.
 TEST_F(SbmlImportWindowTest, StopEndsTheReadingOfALargeFile) {

@@ -3,6 +3,9 @@
 // file of a few megabytes that libSBML takes seconds to parse (every element becomes an XML node,
 // and the annotation is copied whole), while its text holds nothing the import reads.
 
+#include <unistd.h>
+
+#include <fstream>
 #include <string>
 
 inline std::string SbmlWithLargeAnnotation(int elements) {
@@ -22,4 +25,12 @@ inline std::string SbmlWithLargeAnnotation(int elements) {
       "<apply><times/><ci>k</ci><ci>A</ci></apply></math></kineticLaw></reaction></listOfReactions>\n"
       "</model></sbml>\n";
   return text;
+}
+
+// The process's resident memory in megabytes: a parse of such a file holds far more than its text.
+inline long ResidentMb() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * ::sysconf(_SC_PAGESIZE) / (1 << 20);
 }

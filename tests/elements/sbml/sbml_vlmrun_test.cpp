@@ -335,14 +335,6 @@ TEST_F(SbmlVlmrunTest, ASignalStopsTheImport) {
   EXPECT_FALSE(Store().allocated());
 }
 
-// The process's resident memory in megabytes.
-long ResidentMb() {
-  std::ifstream statm("/proc/self/statm");
-  long size = 0, resident = 0;
-  statm >> size >> resident;
-  return resident * ::sysconf(_SC_PAGESIZE) / (1 << 20);
-}
-
 // A file too large to parse in a moment is parsed while the stop is looked at: it imports as any
 // file does, and SIGINT or SIGTERM coming while libSBML parses it ends the import at once.
 TEST_F(SbmlVlmrunTest, ASignalEndsTheParseOfALargeFileAtOnce) {
