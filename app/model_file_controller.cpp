@@ -27,6 +27,7 @@
 #include "platform/paths.h"
 #include "platform/safe_save.h"
 #include "app/form/run_session.h"
+#include "elements/sbml/sbml_messages.h"
 
 namespace {
 constexpr const char* kModelFilter = "VMR|*.vmr|All|*.*";
@@ -217,9 +218,14 @@ void ModelFileController::ImportSbml() {
   modelPath = *chosen;
   std::string error;
   const int wasOpen = ModelOpen;
+  // Reading a large file takes seconds: Stop is offered meanwhile, and the commands that would
+  // change the model are greyed.
+  context_.session->BeginLongCommand();
+  const bool imported = ImportSbmlThroughModule(*sbml, modelPath, context_.elements->Lists(), &error);
+  context_.session->EndLongCommand(kSbmlImportStoppedText);
   // A refused file or an import that stops early (its reason already shown) leaves the window with
   // the model it had, or none; only a model that could not be opened again is gone.
-  if (!ImportSbmlThroughModule(*sbml, modelPath, context_.elements->Lists(), &error)) {
+  if (!imported) {
     if (wasOpen && !ModelOpen) ::DisableModelControls(*context_.view);
     return;
   }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sbml/validator/ConsistencyValidator.h>
@@ -19,8 +20,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "core/lang/model_language.h"
 #include "core/store/model_store.h"
@@ -379,6 +384,14 @@ std::string valuesInACycle(Model_t* m) {
   return FormatText(kSbmlCycleFormat, names.c_str(), cycle.size());
 }
 
+// The stop as a wait for libSBML (its parse, its check) sees it: the window's pending events run
+// too, so that Stop can be pressed; the window greys the commands that would change the model while
+// an import runs.
+bool stopRequestedWhileWaiting() {
+  Host().processPendingMessages();
+  return ActiveRunControl().stopRequested();
+}
+
 // A finding of the check as the child hands it over.
 struct Finding {
   std::uint32_t id, severity, category, line, column;
@@ -510,7 +523,7 @@ std::string checkConsistencyStoppably(SBMLDocument_t* document, bool inAChild) {
   std::string bytes;
   bool stopped = false;
   for (;;) {
-    if (SbmlImportStopRequested()) {
+    if (stopRequestedWhileWaiting()) {
       stopped = true;
       ::kill(child, SIGKILL);
       break;
@@ -547,6 +560,179 @@ std::string checkConsistencyStoppably(SBMLDocument_t* document, bool inAChild) {
   return {};
 }
 
+// Files up to this size are parsed on the caller's thread: libSBML reads them in a fraction of a
+// second (about a third of a second per megabyte of the densest elements).
+constexpr std::uintmax_t kParsedHereBytes = 1 << 20;
+// How often a wait for libSBML's parser looks at Stop.
+constexpr int kParseLookMs = 50;
+
+// A parse on a thread of its own: libSBML's parser cannot be interrupted, and a large file keeps it
+// for many seconds. The thread reads the file through a pipe that the caller fills: a stop closes
+// the pipe, so the parser meets the end of its input at once, and the caller goes on without
+// waiting for libSBML to give up what it built (seconds on a large annotation); the thread frees
+// the document when it returns.
+struct Parse {
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool finished = false;
+  bool abandoned = false;
+  SBMLDocument_t* document = nullptr;
+  // The pipe's read end, open until the parse has ended and its caller has let it go: while a
+  // writer may still write, a reader is there, and libSBML's name for the pipe stays the pipe's.
+  int readEnd = -1;
+
+  // In the thread: the end of the parse.
+  void finish(SBMLDocument_t* result) {
+    bool kept = false;
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      finished = true;
+      kept = !abandoned;
+      if (kept) document = result;
+      else closeReadEnd();
+    }
+    ended.notify_all();
+    if (!kept) SBMLDocument_free(result);
+  }
+  // In the caller: the parse is not waited for any more. The document, when it has ended already.
+  SBMLDocument_t* abandon() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    abandoned = true;
+    if (finished) closeReadEnd();
+    return std::exchange(document, nullptr);
+  }
+  // True, with the document, once the parse has ended.
+  bool finishedWith(SBMLDocument_t*& result) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    result = std::exchange(document, nullptr);
+    return finished;
+  }
+  // Whether the parse has ended, after waiting for its end up to the next look at Stop.
+  bool waitForEnd() {
+    std::unique_lock<std::mutex> lock(mutex);
+    return ended.wait_for(lock, std::chrono::milliseconds(kParseLookMs), [this] { return finished; });
+  }
+  void closeReadEnd() {
+    if (readEnd >= 0) ::close(readEnd);
+    readEnd = -1;
+  }
+};
+
+// The parse a stop left running. One at a time: the next parse waits for it, so that libSBML never
+// parses two documents at once, and the program's end waits for it, so that libSBML's static objects
+// are not released under it (vlmrun ends without releasing them).
+class StoppedParse {
+ public:
+  ~StoppedParse() {
+    if (thread_.joinable()) thread_.join();
+  }
+  void leave(std::thread thread, std::shared_ptr<Parse> parse) {
+    thread_ = std::move(thread);
+    parse_ = std::move(parse);
+  }
+  // True once no stopped parse runs; false when a stop came first.
+  bool waitForEnd() {
+    while (parse_ && !parse_->waitForEnd())
+      if (stopRequestedWhileWaiting()) return false;
+    if (thread_.joinable()) thread_.join();
+    parse_.reset();
+    return true;
+  }
+
+ private:
+  std::thread thread_;
+  std::shared_ptr<Parse> parse_;
+};
+
+StoppedParse& stoppedParse() {
+  // Made at the first parse, after libSBML's static objects: released before them.
+  static StoppedParse stopped;
+  return stopped;
+}
+
+void closeEnd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// Writes what is left of the block to the non-blocking pipe end as far as it takes it, reading the
+// next block from the file when the last one is written. False at the file's end or an error.
+bool feed(int file, int pipeEnd, std::vector<char>& block, std::size_t& from, std::size_t& to) {
+  if (from == to) {
+    const ssize_t n = ::read(file, block.data(), block.size());
+    if (n < 0 && errno == EINTR) return true;
+    if (n <= 0) return false;
+    from = 0;
+    to = static_cast<std::size_t>(n);
+  }
+  const ssize_t n = ::write(pipeEnd, block.data() + from, to - from);
+  if (n > 0) from += static_cast<std::size_t>(n);
+  return n > 0 || errno == EAGAIN || errno == EINTR;
+}
+
+// libSBML's document of the file, or null with stopped set when Stop, SIGINT or SIGTERM came first.
+// A large file is parsed on a thread of its own while this one fills its pipe and looks at Stop.
+SbmlDocument readStoppably(const std::string& path, std::uintmax_t bytes, bool& stopped) {
+  stopped = false;
+  if (bytes <= kParsedHereBytes) return SbmlDocument(readSBML(path.c_str()));
+  if (!stoppedParse().waitForEnd()) {
+    stopped = true;
+    return nullptr;
+  }
+  int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int ends[2] = {-1, -1};
+  const auto parse = std::make_shared<Parse>();
+  std::thread thread;
+  if (file >= 0 && ::pipe2(ends, O_CLOEXEC) == 0 && ::fcntl(ends[1], F_SETFL, O_NONBLOCK) == 0) {
+    parse->readEnd = ends[0];
+    const std::string source = "/dev/fd/" + std::to_string(ends[0]);
+    try {
+      thread = std::thread([parse, source] { parse->finish(readSBML(source.c_str())); });
+    } catch (const std::system_error&) {
+    }
+  }
+  if (!thread.joinable()) {
+    // No descriptor or thread to spare: the parse runs here, to its end.
+    closeEnd(file);
+    closeEnd(ends[1]);
+    parse->closeReadEnd();
+    return SbmlDocument(readSBML(path.c_str()));
+  }
+  std::vector<char> block(1 << 16);
+  std::size_t from = 0, to = 0;
+  SBMLDocument_t* document = nullptr;
+  for (;;) {
+    if (stopRequestedWhileWaiting()) {
+      stopped = true;
+      break;
+    }
+    if (ends[1] >= 0) {
+      pollfd p{ends[1], POLLOUT, 0};
+      if (::poll(&p, 1, kParseLookMs) > 0 && !feed(file, ends[1], block, from, to)) {
+        // The whole file is in the pipe (or no more of it can be read): the parser meets its end.
+        closeEnd(ends[1]);
+        closeEnd(file);
+      }
+      // A parser that gave up early (an error in the XML) reads no further.
+      if (parse->finishedWith(document)) break;
+    } else if (parse->waitForEnd() && parse->finishedWith(document)) {
+      break;
+    }
+  }
+  closeEnd(ends[1]);
+  closeEnd(file);
+  if (stopped) {
+    if (SBMLDocument_t* ended = parse->abandon()) SBMLDocument_free(ended);
+    stoppedParse().leave(std::move(thread), parse);
+    return nullptr;
+  }
+  thread.join();
+  parse->closeReadEnd();
+  // The document's location is the file's, as libSBML gives it when it opens the file itself.
+  if (document) SBMLDocument_setLocationURI(document, ("file:" + path).c_str());
+  return SbmlDocument(document);
+}
+
 }  // namespace
 
 bool SbmlImportStopRequested() {
@@ -581,7 +767,9 @@ SbmlDocument LoadSbmlDocument(const std::string& path, std::string& reason, int 
                              static_cast<std::size_t>(2 * shape.rules), kParserCodeRows),
                   show);
   if (shape.depth > kMaxSbmlDepth) return refuse(reason, FormatText(kSbmlDepthFormat, kMaxSbmlDepth), show);
-  SbmlDocument document(readSBML(path.c_str()));
+  bool stopped = false;
+  SbmlDocument document = readStoppably(path, bytes, stopped);
+  if (stopped) return refuse(reason, kSbmlImportStoppedText, false);
   if (!document) return refuse(reason, kSbmlCannotReadText + path, show);
   unsigned errors = SbmlErrorCount(document.get());
   if (errors == 0) {

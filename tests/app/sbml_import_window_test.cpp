@@ -8,8 +8,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
+
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -22,6 +27,7 @@
 #include "core/store/model_temp_files.h"
 #include "engine/tasks/model_tasks.h"
 #include "platform/folders.h"
+#include "support/large_sbml.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -184,6 +190,40 @@ TEST_F(SbmlImportWindowTest, AnImportThatEndsWritesTheModelFileItNames) {
   EXPECT_EQ(Store().PATH->N1, 1);
   EXPECT_EQ(Store().PATH->N2, 2);
   EXPECT_EQ(files(), (std::set<std::string>{"decay.xml", "decay.xml.vmr"}));
+}
+
+// Stop, pressed while libSBML parses a large file (seconds of parsing), ends the import at once:
+// the window answers meanwhile, and opens and writes no model.
+TEST_F(SbmlImportWindowTest, StopEndsTheReadingOfALargeFile) {
+  start();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w()));
+  const std::string sbml = folder + "/large.xml";
+  testenv::WriteFile(sbml, SbmlWithLargeAnnotation(1700000));
+  dialogs.fileAnswers.push_back(sbml);
+  dialogs.fileAnswers.push_back(sbml + ".vmr");
+  // Stop is pressed once the parse holds far more memory than the file's text.
+  const long before = ResidentMb();
+  std::chrono::steady_clock::time_point pressed{};
+  QTimer timer;
+  timer.setInterval(5);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (ResidentMb() < before + 200 || !control("BitBtn3")->isEnabled()) return;
+    timer.stop();
+    pressed = std::chrono::steady_clock::now();
+    QTest::mouseClick(control("BitBtn3"), Qt::LeftButton);
+  });
+  timer.start();
+  chooseImportSbml();
+  const auto ended = std::chrono::steady_clock::now();
+  timer.stop();
+  ASSERT_NE(pressed, std::chrono::steady_clock::time_point{});
+  EXPECT_LT(std::chrono::duration<double>(ended - pressed).count(), 1.0);
+  EXPECT_EQ(ModelOpen, 0);
+  EXPECT_FALSE(Store().allocated());
+  EXPECT_EQ(files(), (std::set<std::string>{"large.xml"}));
+  for (const auto& shown : dialogs.messages) EXPECT_NE(shown.request.text, "New file has been created");
+  EXPECT_FALSE(w().RunActive());
+  EXPECT_TRUE(action("Newfrom1")->isEnabled());
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "core/store/model_settings.h"
 #include "engine/tasks/engine_fixture.h"
 #include "engine/tasks/headless_run.h"
+#include "support/large_sbml.h"
 #include "support/save_targets.h"
 
 namespace fs = std::filesystem;
@@ -132,6 +133,57 @@ TEST_F(VlmrunProgramTest, SignalsStopTheRunAndRemoveThePrivateFolder) {
   }
 }
 
+// The processor seconds a running process has spent, its threads' included.
+double CpuSecondsOf(qint64 pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  if (text.empty()) return 0;
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i)
+    if (i >= 14) ticks += std::stol(field);
+  return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// Whether some process's command line names the text (a child of the program carries its
+// arguments).
+bool SomeProcessNames(const std::string& text) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::ifstream cmdline(entry.path() / "cmdline");
+    const std::string line((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    if (line.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// SIGTERM and SIGINT that come while libSBML parses a large file (seconds of parsing; its look
+// before the parse takes a fraction of the processor second waited for) end the program within a
+// second, as stopped, and leave no process behind.
+TEST_F(VlmrunProgramTest, SignalsEndTheParseOfALargeSbmlFileAtOnce) {
+  const std::string sbml = folder + "/large-annotation.xml";
+  testenv::WriteFile(sbml, SbmlWithLargeAnnotation(1700000));
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    QProcess process;
+    process.start(VLMRUN_PATH, arguments({sbml, "--task", "ode"}));
+    ASSERT_TRUE(process.waitForStarted());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (CpuSecondsOf(process.processId()) < 1.0 && std::chrono::steady_clock::now() < deadline &&
+           process.state() == QProcess::Running)
+      process.waitForFinished(20);
+    ASSERT_EQ(process.state(), QProcess::Running);
+    const auto signalled = std::chrono::steady_clock::now();
+    ::kill(static_cast<pid_t>(process.processId()), signal);
+    const Finished f = collect(process);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count(), 1.0);
+    EXPECT_FALSE(f.crashed);
+    EXPECT_EQ(f.exit, kVlmrunStopped) << f.err;
+    EXPECT_NE(f.err.find("the import was stopped"), std::string::npos) << f.err;
+    EXPECT_FALSE(SomeProcessNames(sbml));
+  }
+}
+
 // The genetic algorithm tests the stop between its evaluations: a budget that would run for days
 // ends soon after SIGTERM, as stopped.
 TEST_F(VlmrunProgramTest, SigtermStopsAGeneticAlgorithmRun) {
@@ -164,18 +216,8 @@ TEST_F(VlmrunProgramTest, SigtermStopsAFitByTheGeneticAlgorithmAndSaysSoAlone) {
   ASSERT_TRUE(process.waitForStarted());
   // The output is a pipe, written in blocks: the algorithm is known to be searching once the
   // process has spent a second of processor time (opening the model takes milliseconds).
-  const auto cpuSeconds = [pid = process.processId()] {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    long ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i)
-      if (i >= 14) ticks += std::stol(field);
-    return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-  };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (cpuSeconds() < 1.0 && std::chrono::steady_clock::now() < deadline &&
+  while (CpuSecondsOf(process.processId()) < 1.0 && std::chrono::steady_clock::now() < deadline &&
          process.state() == QProcess::Running)
     process.waitForFinished(50);
   ASSERT_EQ(process.state(), QProcess::Running);

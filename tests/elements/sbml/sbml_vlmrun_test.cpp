@@ -1,7 +1,12 @@
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 #include <vector>
 #include <sstream>
 
@@ -13,6 +18,7 @@
 #include "engine/tasks/headless_run.h"
 #include "engine/tasks/solver_registry.h"
 #include "sbml_fixture.h"
+#include "support/large_sbml.h"
 
 namespace {
 
@@ -326,6 +332,40 @@ TEST_F(SbmlVlmrunTest, ASignalStopsTheImport) {
   VlmrunStopSignal = 0;
   EXPECT_EQ(status, kVlmrunStopped) << err.str();
   EXPECT_NE(err.str().find("the import was stopped"), std::string::npos) << err.str();
+  EXPECT_FALSE(Store().allocated());
+}
+
+// A file too large to parse in a moment is parsed while the stop is looked at: it imports as any
+// file does, and SIGINT or SIGTERM coming while libSBML parses it ends the import at once.
+TEST_F(SbmlVlmrunTest, ASignalEndsTheParseOfALargeFileAtOnce) {
+  const std::string large = writeSbml("large.xml", SbmlWithLargeAnnotation(200000));
+  ASSERT_EQ(run({large, "--task", "ode", "--time", "1"}), kVlmrunOk) << err.str();
+  EXPECT_NE(out.str().find("X[1] = 0.3678"), std::string::npos) << out.str();
+  const std::string damaged = writeSbml("damaged.xml", SbmlWithLargeAnnotation(200000).substr(0, 1200000));
+  EXPECT_EQ(run({damaged, "--task", "ode"}), kVlmrunBadModel);
+  EXPECT_NE(err.str().find("Error number 1 (first: line "), std::string::npos) << err.str();
+
+  // Seconds of parsing. The signal comes once the parse holds far more memory than the file's text,
+  // which the look before the parse holds.
+  const std::string slow = writeSbml("slow.xml", SbmlWithLargeAnnotation(1700000));
+  const long before = ResidentMb();
+  std::atomic<bool> ended{false};
+  std::chrono::steady_clock::time_point signalled{};
+  std::thread signal([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!ended && ResidentMb() < before + 200 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    signalled = std::chrono::steady_clock::now();
+    VlmrunStopSignal = 1;
+  });
+  const int status = run({slow, "--task", "ode"});
+  const auto end = std::chrono::steady_clock::now();
+  ended = true;
+  signal.join();
+  VlmrunStopSignal = 0;
+  EXPECT_EQ(status, kVlmrunStopped) << err.str();
+  EXPECT_NE(err.str().find("the import was stopped"), std::string::npos) << err.str();
+  EXPECT_LT(std::chrono::duration<double>(end - signalled).count(), 1.0);
   EXPECT_FALSE(Store().allocated());
 }
 
