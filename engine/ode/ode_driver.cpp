@@ -268,8 +268,8 @@ void ode_rhs(int* neq, double t, double* y, double* ydot) {
   noteNonFinite(t, ydot, n);
 }
 
-int ode_step_output(int mode, int n, double tn, double tout, double /*hu*/, double* y, int /*nst*/, int /*nfe*/,
-                    int /*nje*/, double /*rtol1*/, int nyh, double* yh) {
+int ode_step_output(int mode, int n, double tn, double tout, double /*hu*/, double* y, int /*nst*/,
+                    int /*nfe*/, int /*nje*/, double /*rtol1*/, int nyh, double* yh) {
   n = std::min(n, kMaxDimension);
   const double t = mode == 1 ? tout : tn;
   run.y[0] = t;
