@@ -162,6 +162,24 @@ def nan_band():
                  args="--tol 1e-10 " + FIXTURE)
 
 
+def delayed_input(K):
+    # A' = K u - k A from A = 0, the input u switched on after t0 = 1 / K, at t = 0.4 i / K: A is exactly
+    # 0 at the first two points, and the fit's integrations step far past the last one
+    ts = 0.4 * np.arange(1, 16) / K
+    t0 = 1.0 / K
+
+    def f(p, t):
+        k, t = p["k"], np.asarray(t, float)
+        with np.errstate(all="ignore"):
+            a = np.where(t > t0, K / k * (1 - np.exp(-k * (t - t0))), 0.0)
+            return np.where(np.abs(k * (t - t0)) < 1e-12, K * np.maximum(t - t0, 0), a)
+
+    return Shape("A = 0;\nB = 0;\nu = 0;\nk = {k};\n",
+                 "u = 0;\nif ((X[0] > %r)) { u = 1; } else { }\nF[1] = %r*u - k*A;\nF[2] = 0;\n" % (t0, K), 1,
+                 "X[0]", "A", ts, seven(f({"k": K}, ts) * (1 + wobble(15))), f,
+                 args="--time %r --h0 %r --tol 1e-10" % (ts[-1], ts[0] / 10))
+
+
 SUBSTRATE_S = [1.000000e-02, 2.275846e-02, 5.179475e-02, 1.178769e-01, 2.682696e-01, 6.105402e-01, 1.389495e+00,
                3.162278e+00, 7.196857e+00, 1.637894e+01, 3.727594e+01, 8.483429e+01, 1.930698e+02, 4.393971e+02,
                1.000000e+03]
@@ -610,6 +628,9 @@ def define():
             truth=[[0.38, 0.05]])
     row("decay-inflow-data-without-inflow", decay_inflow(0.0, 1e-12),
         [("k", 0.001, 5, 0.05, 0.1, 0.38), ("c", -1, 1, 0.01, 0.0, 1e-3)], truth=[[0.38, 0.0]])
+    for K, hi, start in ((1.0, 100.0, 100.0), (1e3, 1e6, 1e6)):
+        row("delayed-input-%g-box-0-%g-from-%g" % (K, hi, start), delayed_input(K),
+            [("k", 0, hi, max(start, K) / 10, start, K)], truth=[[K]])
 
     for noise, boxes, starts in ((0.0, (100.0, 1e-6), (1e-8,)), (0.01, (100.0, 1e6), (0.0, 1e-9, 1e-8))):
         for hi in boxes:

@@ -37,13 +37,13 @@ bool FitHookActive(const RunControl& control) {
          FitResiduals.Experiment <= kExperimentCapacity && Store().ExperimentalData;
 }
 
-int lsode_fit_hook(int n, double tStart, double tEnd, double* yh, int nyh) {
+int lsode_fit_hook(int n, double from, double to, bool fromIncluded, double* yh, int nyh) {
   if (!Store().ExperimentalData) return 0;
   ExperimentalDataBlock& data = *Store().ExperimentalData;
   const int e = FitResiduals.Experiment;
   if (e < 1 || e > kExperimentCapacity) return 0;
   const int count = std::clamp(static_cast<int>(data.PointCount[e]), 0, kPointsPerExperiment);
-  const double low = std::min(tStart, tEnd), high = std::max(tStart, tEnd);
+  const double low = std::min(from, to), high = std::max(from, to);
   n = std::clamp(n, 0, kMaxDimension);
   StateVector state = StateX;
   StateVector f{};
@@ -53,7 +53,7 @@ int lsode_fit_hook(int n, double tStart, double tEnd, double* yh, int nyh) {
   for (int k = 1; k <= count; ++k) {
     const int p = PointIndex(e, k);
     const double x = data.X[p];
-    if (!(x >= low && x <= high) || data.Deviation[p] != 0) continue;
+    if (!(x >= low && x <= high) || (x == from && !fromIncluded) || data.Deviation[p] != 0) continue;
     ++FitResiduals.ComparedPoints;
     ++FitResiduals.Evaluations;
     int flag = 0;

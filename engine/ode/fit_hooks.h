@@ -40,7 +40,8 @@ PointResidual ComputePointResidual(double y, double m, double w, bool absoluteEr
 // experimental data, no points shown, and the objective has not suspended the comparison.
 bool FitHookActive(const RunControl& control);
 
-// LSODE fit hook: compares every point of the current experiment with x in the step interval
-// [tStart, tEnd] (either order, ends included) whose contribution is still 0, interpolating the
-// state with INTDY from LSODE's history yh (column length nyh). n is the ODE dimension. Returns 0.
-int lsode_fit_hook(int n, double tStart, double tEnd, double* yh, int nyh);
+// LSODE fit hook: compares every point of the current experiment with x in the part of the run from
+// `from` to `to` (either order; `to` included, `from` only when fromIncluded) whose contribution is
+// still 0, interpolating the state with INTDY from LSODE's history yh (column length nyh). The part
+// lies within LSODE's last step. n is the ODE dimension. Returns 0.
+int lsode_fit_hook(int n, double from, double to, bool fromIncluded, double* yh, int nyh);

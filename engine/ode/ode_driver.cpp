@@ -72,6 +72,10 @@ struct OdeRun {
   ModelEvaluator model{0};
   LsodeState lsode;
   RunControl* control = nullptr;  // the run's stops (LSODE's stop flag among them), quiet mode, switches
+  // Where the fit hook's last call ended: the next compares the points after it (the run's start
+  // itself only on the first call).
+  double comparedTo = 0.0;
+  bool startCompared = false;
   std::uint32_t programStops = 0;  // ProgramStopCount() at the run's start
 };
 OdeRun run;
@@ -264,8 +268,8 @@ void ode_rhs(int* neq, double t, double* y, double* ydot) {
   noteNonFinite(t, ydot, n);
 }
 
-int ode_step_output(int mode, int n, double tn, double tout, double hu, double* y, int /*nst*/, int /*nfe*/,
-                    int /*nje*/, double /*rtol1*/, int nyh, double* yh) {
+int ode_step_output(int mode, int n, double tn, double tout, double /*hu*/, double* y, int /*nst*/,
+                    int /*nfe*/, int /*nje*/, double /*rtol1*/, int nyh, double* yh) {
   n = std::min(n, kMaxDimension);
   const double t = mode == 1 ? tout : tn;
   run.y[0] = t;
@@ -273,7 +277,14 @@ int ode_step_output(int mode, int n, double tn, double tout, double hu, double* 
   evaluateAt(run.y.data(), run.f.data());
   fillCache(t, y, run.f.data());
   endIfEvaluationCut();
-  if (FitHookActive(*run.control)) lsode_fit_hook(n, tn - hu, tn, yh, nyh);
+  // Each call compares the points after those the last call covered, up to t. The last step runs
+  // past TOUT: TOUT - hu lies before the step, where LSODE's history cannot interpolate, and a point
+  // compared before with a contribution of exactly 0 would be taken again there.
+  if (FitHookActive(*run.control)) {
+    lsode_fit_hook(n, run.comparedTo, t, !run.startCompared, yh, nyh);
+    run.comparedTo = t;
+    run.startCompared = true;
+  }
   if (ControlTimeHistory.Mode == 2) controlTimeCoefficientHook();
   if (!run.control->quiet() || run.control->showPointsWhenQuiet()) {
     if (BifurcationRhsSwitch) return 1;
@@ -318,6 +329,8 @@ int solve_ode(OdeRunSettings settings, RunControl& control) {
   run.y[0] = 0.0;
   run.reached = run.y;
   double t = 0.0;
+  run.comparedTo = t;
+  run.startCompared = false;
   run.cacheTime = kNoCacheTime;
   run.cacheY.clear();
 

@@ -61,6 +61,11 @@ class AdaptiveTest : public DecayModelTest {
 
   // Experiment 1 compares A with exact + offset at the given times.
   void setExperiment(const std::vector<double>& times, double offset) {
+    std::vector<double> values;
+    for (double t : times) values.push_back(exactA(t) + offset);
+    setExperiment(times, values);
+  }
+  void setExperiment(const std::vector<double>& times, const std::vector<double>& values) {
     ExperimentalDataBlock& data = *Store().ExperimentalData;
     data.ExperimentCount = 1;
     data.PointCount[1] = static_cast<int>(times.size());
@@ -70,7 +75,7 @@ class AdaptiveTest : public DecayModelTest {
     for (size_t k = 0; k < times.size(); ++k) {
       const int p = PointIndex(1, static_cast<int>(k) + 1);
       data.X[p] = times[k];
-      data.Y[p] = exactA(times[k]) + offset;
+      data.Y[p] = values[k];
       data.Weight[p] = 1.0;
       data.Deviation[p] = 0.0;
     }
@@ -231,6 +236,28 @@ TEST_F(AdaptiveTest, LsodeHookComparesEachPointOnce) {
   }
   EXPECT_NEAR(FitResiduals.SumSquaredResiduals, 0.04, 1e-8);
   EXPECT_NEAR(FitResiduals.SumSquaredValues, sumY2, 1e-12);
+}
+
+// A' = u - k A from A = 0 with the input u switched on after t0 = 1, compared at its closed form. A
+// is exactly 0 up to t0, so the points there fit with a contribution of exactly 0; the steps grow
+// freely over that stretch, and the last one runs far past the time limit.
+TEST_F(AdaptiveTest, LsodeHookComparesEveryPointOfADelayedInputOnceAtItsClosedForm) {
+  const double k = 100, t0 = 1;
+  setTexts("A = 0;\nB = 0;\nu = 0;\nk = 100;\n",
+           "u = 0;\nif ((X[0] > 1.0)) { u = 1; } else { }\nF[1] = u - k*A;\nF[2] = 0;\n");
+  compileInto(StateX.data());
+  const auto exact = [&](double t) { return t > t0 ? (1 - std::exp(-k * (t - t0))) / k : 0.0; };
+  std::vector<double> times = {0.0, 0.02}, values;
+  for (int i = 1; i <= 15; ++i) times.push_back(0.4 * i);
+  for (double t : times) values.push_back(exact(t));
+  setExperiment(times, values);
+  OdeSettings.TimeLimit = 6;
+  OdeSettings.InitialStep = 0.04;
+  EXPECT_EQ(solve_ode(RunInputsFromRecords().ode, control), kOdeSuccess);
+  EXPECT_EQ(FitResiduals.ComparedPoints, static_cast<int>(times.size()));
+  EXPECT_LT(FitResiduals.Objective, 1e-16);
+  for (size_t i = 0; i < times.size(); ++i)
+    EXPECT_NEAR(FitResiduals.ModelValue[PointIndex(1, static_cast<int>(i) + 1)], values[i], 1e-9) << times[i];
 }
 
 TEST_F(AdaptiveTest, LsodeHookIsSilentWhileSuspendedOrShowingPoints) {
