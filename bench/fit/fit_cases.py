@@ -259,6 +259,15 @@ def exp_offset(b):
                  seven(f({"a": 1.0, "b": b, "c": 0.1}, x) * (1 + wobble(15))), f)
 
 
+def gaussian():
+    # y = a exp(-(x - 0.5)^2 / (2 s^2)) + 0.1 at x = -2 .. 3, s = 1, a = 1
+    x = np.linspace(-2, 3, 21)
+    f = lambda p, x: p["a"] * np.exp(-(x - 0.5) ** 2 / (2 * p["s"] ** 2)) + 0.1
+    return Shape("A = 0;\nB = 0;\nx = 0;\ny = 0;\na = {a};\ns = {s};\n",
+                 "y = a*exp(-(x - 0.5)*(x - 0.5)/(2*s*s)) + 0.1;\nF[1] = 0;\nF[2] = 0;\n", 0, "x", "y", x,
+                 seven(f({"a": 1.0, "s": 1.0}, x) * (1 + wobble(21))), f)
+
+
 def product_inhibition(Vm):
     # A' = -Vm A / (Km (1 + B / Ki) + A), B' = -A', Km = 1, Ki = 0.5, A(0) = 1, A at t = 2e-1 i / Vm
     ts = 0.2 * np.arange(1, 11) / Vm
@@ -589,8 +598,15 @@ def define():
     for S, methods in ((1e-300, ("hj", "lm")), (1e160, ("hj",))):
         row("scaled-decay-S-%g-from-its-minimum" % S, scaled_decay(1.0, S),
             [("k", 0.01 / S, 5 / S, 0.05, 0.298736741711 / S)], methods=methods)
-    row("scaled-decay-flat-from-upper-bound", scaled_decay(1e-3, 1.0), [("k", 0, 1, 0.05, 1)], kind="failure",
-        exit_=9, says="no parameter changes the objective")
+    # k from 1 in [0.1, 1] with every point at t >= 1000: the model is below 1e-40 wherever k is
+    # in the box, and no value of k changes the objective.
+    row("scaled-decay-flat-in-its-box-from-upper-bound", scaled_decay(1e-3, 1.0), [("k", 0.1, 1, 0.05, 1)],
+        kind="failure", exit_=9, says="no parameter changes the objective")
+    # In [0, 1] the same start is a plateau: k of 1e-2 and below lowers the objective. Hooke-Jeeves
+    # hands over to Levenberg-Marquardt from there; Levenberg-Marquardt's own end says it.
+    row("scaled-decay-flat-from-upper-bound", scaled_decay(1e-3, 1.0), [("k", 0, 1, 0.05, 1, 3e-4)],
+        kinds={"hj": "minimum", "lm": "failure"}, exit_=9, says="a plateau, no minimum", truth=[[3e-4]],
+        strict=True)
     for R, lo, hi, start, step, md in ((1e-9, 1e-11, 5e-9, 5e-10, 5e-11, 1e-6),
                                        (1e-9, 2.857e-10, 2.857e-9, 1.5e-9, 1.5e-10, 1e-6),
                                        (1e-12, 1.5e-13, 6e-13, 6e-13, 6e-14, 1e-10),
@@ -677,6 +693,12 @@ def define():
         constraints=[lambda p: 6 - p["a"] ** 2 - p["b"] ** 2 - p["c"] ** 2],
         penalty=lambda p: 1000 * pos(p["a"] ** 2 + p["b"] ** 2 + p["c"] ** 2 - 6), truth=[[1, 1, 1]],
         relative={"hj": ("quadratic-hj", 2), "lm": ("quadratic-lm", 2)})
+
+    # From the upper bound of a box of a million widths the data see no width at all (every point
+    # a + 0.1): a plateau, where no end is a minimum while a narrower width lowers the objective.
+    # Hooke-Jeeves with a "Minimum Step" of 1e-3 ends its search at a width of 284130 there.
+    row("gaussian-width-from-1e6", gaussian(), [("s", 0, 1e6, 1e5, 1e6, 1), ("a", 0, 10, 0.05, 0.5, 1)],
+        truth=[[1, 1]], kind="either", args="--control Edit73=1e-3")
 
     M = nist("MGH09")
     certified = [1.9280693458E-01, 1.9128232873E-01, 1.2305650693E-01, 1.3606233068E-01]

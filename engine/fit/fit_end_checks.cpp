@@ -250,12 +250,73 @@ std::string unmetConditions(const NormalEquations& eq) {
   return names;
 }
 
+// A parameter whose column is the solvers' noise at every size its box allows is one the linear
+// model cannot see: a value where the objective does not depend on it at all, or a plateau (a width
+// so large that the data see none of it, a rate at which every point has decayed) beside values
+// where it falls. The objective itself is probed along it towards each bound: the bound, then at
+// kPlateauShare^k of the room there from the point and from the bound, k = 1, 2, ... while that
+// share of the room is more than the "on a bound" tolerance there and the doubles resolve it.
+constexpr double kPlateauShare = 0.1;
+constexpr int kPlateauProbes = 16;
+
+// The first parameter of such columns at a, and the value within its box, at which the objective
+// is below f by more than the end test's share: the end is on a plateau, no minimum. Empty when
+// none is (the parameter does not matter to the objective there, or every value it does matter at
+// is higher: the end is the least along it). The model is evaluated at a again after probes.
+std::string plateauAlong(FitRun& run, const double* a, double f, const LinearModel& model) {
+  const int m = run.activeCount();
+  const FitParameterTableRecord& t = run.parameters();
+  // The nested fit's points hold initial values of their own: its objective is no function of a alone.
+  if (run.settings().Method == kFitNested || !std::isfinite(f) || f == 0) return {};
+  std::vector<int> flat;
+  for (int j = 1; j <= m && j < static_cast<int>(model.noise.size()); ++j)
+    if (model.noise[j] && t.Lower[j] < t.Upper[j]) flat.push_back(j);
+  if (flat.empty()) return {};
+  const double falls = f - std::max(kDescentShare * std::fabs(f), model.noiseSS);
+  std::vector<double> trial(a, a + kTableSize);
+  std::string found;
+  bool probed = false;
+  // True when the probe at x of parameter j is lower.
+  const auto lower = [&](int j, double x) {
+    if (x == a[j] || !(x >= t.Lower[j] && x <= t.Upper[j]) || run.stopRequested()) return false;
+    trial[j] = x;
+    const double there = fit_objective(run, trial.data());
+    trial[j] = a[j];
+    probed = true;
+    if (run.stopRequested() || !(there < falls)) return false;
+    found = FormatText(
+        "%s changes the objective by no more than the solvers' resolution where it ended (%g), but "
+        "at %s = %g the objective is %.10g (%.10g where it ended): a plateau, no minimum",
+        t.Names[j], a[j], t.Names[j], x, there, f);
+    return true;
+  };
+  for (int j : flat) {
+    const double resolution = static_cast<int>(model.resolution.size()) > j ? model.resolution[j] : 0.0;
+    for (double bound : {t.Lower[j], t.Upper[j]}) {
+      const double room = bound - a[j];
+      double share = 1;
+      // The bound's own tolerance: the point's difference step is no measure of values near the bound.
+      const double tolerance = fit_bound_tolerance(t, j, bound, 0.0);
+      for (int k = 0; k <= kPlateauProbes && share * std::fabs(room) > tolerance && found.empty();
+           ++k, share *= kPlateauShare)
+        // Nearer to the point than its difference step, the linear model has seen the objective.
+        if (!(share * std::fabs(room) > resolution && lower(j, a[j] + share * room)) && k > 0)
+          lower(j, bound - share * room);
+      if (!found.empty()) break;
+    }
+    if (!found.empty()) break;
+  }
+  if (probed && !run.stopRequested()) fit_objective(run, a);
+  return found;
+}
+
 }  // namespace
 
 std::string FitEndVerdict::reason() const {
   if (!unresolved.empty()) return "The fit did not converge: " + unresolved;
   if (!falling.empty()) return "The fit did not converge: the objective still falls along " + falling;
   if (!excluded.empty()) return "The fit did not converge: " + excluded + ", no values meet them all";
+  if (!flat.empty()) return "The fit did not converge: " + flat;
   if (!lower.empty()) return "The fit did not converge: " + lower;
   if (!jump.empty()) return "The fit did not converge: " + jump;
   return {};
@@ -297,6 +358,7 @@ FitEndVerdict fit_end_verdict(FitRun& run, const double* a, double f, const Line
     if (v.falling.empty()) v.excluded = fit_excluding_conditions(units_eq);
     v.unmet = unmetConditions(units_eq);
   }
+  if (v.passed()) v.flat = plateauAlong(run, a, f, model);
   // A point already evaluated that is lower by more than the test's own share: no minimum here,
   // whatever the linear model says (a penalty whose count a parameter sets can hide the descent
   // from it). The nested fit's points hold initial values of their own, and are not compared.

@@ -15,14 +15,17 @@
 // objective to first order (`falling`: the parameters along which it still falls), where the test
 // resolved (`unresolved`: why it could not judge: probes without a finite objective, sensitivities
 // beyond what a double holds even in the parameters' own units), where no conditions exclude each
-// other (`excluded`), where no point the run already evaluated is lower (`lower`), and where the
+// other (`excluded`), where no value farther off in its box of a parameter the linear model cannot
+// see (its column the solvers' noise at every size the box allows) lowers the objective (`flat`: the
+// end is on a plateau), where no point the run already evaluated is lower (`lower`), and where the
 // objective does not jump (`jump`: the comparisons whose run counts a parameter changes there). `unmet`
 // names the fit conditions the end point does not meet (said, not a failure: their penalty is part
 // of the objective).
 struct FitEndVerdict {
-  std::string falling, unresolved, excluded, lower, jump, unmet;
+  std::string falling, unresolved, excluded, flat, lower, jump, unmet;
   bool passed() const {
-    return falling.empty() && unresolved.empty() && excluded.empty() && lower.empty() && jump.empty();
+    return falling.empty() && unresolved.empty() && excluded.empty() && flat.empty() && lower.empty() &&
+           jump.empty();
   }
   // "The fit did not converge: ..." with the first reason; empty when passed.
   std::string reason() const;

@@ -523,6 +523,7 @@ int fitWith(FitRun& run) {
         std::copy(run.lowestPoint.begin() + 1, run.lowestPoint.begin() + m + 1, a.begin() + 1);
       const std::string why = !verdict.falling.empty() ? "the objective still falls along " + verdict.falling
                               : !verdict.unresolved.empty() ? verdict.unresolved
+                              : !verdict.flat.empty()       ? verdict.flat
                               : !verdict.lower.empty()
                                   ? verdict.lower
                                   : verdict.jump.substr(std::string("it ended where ").size());

@@ -306,18 +306,31 @@ TEST_F(FitScalesTest, AnEndNearTheLimitsOfADoubleIsJudgedWhereItIs) {
 
 TEST_F(FitScalesTest, AFlatEndIsNoConvergedOne) {
   // A' = -k A measured at t = 1000 .. 10000 with k started on its upper bound 1: the model is 0 at
-  // every point and no size of k within the box changes that, so neither method may call the
-  // start a minimum.
-  for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
-    SCOPED_TRACE(kMethodNames[method]);
-    decay(1e-3, 1.0, 1.0);
-    setParameters({{"k", 0.0, 1.0, 0.05}});
-    const TaskResult result = fit(method);
-    EXPECT_EQ(result.status, TaskStatus::NotConverged) << FitRunState.EndText;
-    EXPECT_NE(FitRunState.EndText.find("no parameter changes the objective"), std::string::npos)
-        << FitRunState.EndText;
-    EXPECT_EQ(log().find("Fitting: OK"), std::string::npos) << log();
-  }
+  // every point. In [0.1, 1] no value of k changes that (the model stays below 1e-40), so neither
+  // method may call the start a minimum. In [0, 1] the start is a plateau beside the values of k
+  // near the optimum 3e-4, where the objective falls: Hooke-Jeeves, whose end the probes along k
+  // find above them, hands over to Levenberg-Marquardt from the lower point and ends at SciPy's
+  // minimum; Levenberg-Marquardt's own end at the start says that it is a plateau.
+  for (double lower : {0.1, 0.0})
+    for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
+      SCOPED_TRACE(FormatText("%s in [%g, 1]", kMethodNames[method], lower));
+      decay(1e-3, 1.0, 1.0);
+      setParameters({{"k", lower, 1.0, 0.05}});
+      const TaskResult result = fit(method);
+      EXPECT_EQ(log().find("Fitting: OK"), std::string::npos) << log();
+      if (lower == 0 && method == kFitHookeJeeves) {
+        EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText;
+        expectRight("k", kDecayK * 1e-3);
+        expectObjective(kDecayRss);
+        continue;
+      }
+      EXPECT_EQ(result.status, TaskStatus::NotConverged) << FitRunState.EndText;
+      EXPECT_NE(FitRunState.EndText.find(lower > 0 ? "no parameter changes the objective"
+                                                   : "k changes the objective by no more than the solvers' "
+                                                     "resolution where it ended (1), but at k = "),
+                std::string::npos)
+          << FitRunState.EndText;
+    }
 }
 
 TEST_F(FitScalesTest, AParameterOnABoundThatNoSizeInItsBoxResolvesEndsNoConvergedFit) {
@@ -336,6 +349,9 @@ TEST_F(FitScalesTest, AParameterOnABoundThatNoSizeInItsBoxResolvesEndsNoConverge
     std::vector<double> ts, ys;
     std::vector<Parameter> parameters;
     const char* flat;
+    // Where a value of the parameter farther off in its box lowers the objective, the end is a
+    // plateau, said so.
+    bool plateau;
   } cases[] = {
       {"A -> B -> C from k1 = 100, k2 = 30",
        kFitHookeJeeves,
@@ -346,7 +362,8 @@ TEST_F(FitScalesTest, AParameterOnABoundThatNoSizeInItsBoxResolvesEndsNoConverge
        {4.855410e-01, 5.896568e-01, 5.607326e-01, 4.847000e-01, 4.080735e-01, 3.264486e-01, 2.603258e-01,
         2.090414e-01, 1.620957e-01, 1.292149e-01, 1.015202e-01, 7.943549e-02},
        {{"k1", 0.0, 100.0, 0.05}, {"k2", 0.0, 30.0, 0.05}},
-       "k2"},
+       "k2",
+       false},
       {"logistic growth from rg = 1e5",
        kFitLevenbergMarquardt,
        "A = 0.05;\nB = 0;\nrg = 1e5;\nKc = 2;\n",
@@ -356,7 +373,8 @@ TEST_F(FitScalesTest, AParameterOnABoundThatNoSizeInItsBoxResolvesEndsNoConverge
        {1.261183e-01, 2.772325e-01, 5.093172e-01, 7.356818e-01, 8.951983e-01, 9.542537e-01, 9.805584e-01,
         1.003152e+00, 9.879824e-01, 9.998892e-01, 9.976276e-01, 9.916408e-01},
        {{"rg", 0.0, 1e5, 1e4}, {"Kc", 0.1, 10.0, 0.05}},
-       "rg"},
+       "rg",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(FormatText("%s: %s", kMethodNames[c.method], c.name));
@@ -368,10 +386,18 @@ TEST_F(FitScalesTest, AParameterOnABoundThatNoSizeInItsBoxResolvesEndsNoConverge
     const TaskResult result = fit(c.method);
     EXPECT_EQ(result.status, TaskStatus::NotConverged) << FitRunState.EndText;
     EXPECT_FALSE(FitEndConverged(FitRunState.End)) << FitRunState.EndText;
-    EXPECT_EQ(FitRunState.EndText,
-              std::string("The fit did not converge: ") + c.flat +
-                  " on a bound changes the objective by no more than the solvers' "
-                  "resolution at any size its box allows, so no minimum along it can be told");
+    if (c.plateau)
+      EXPECT_EQ(FitRunState.EndText.rfind(std::string("The fit did not converge: ") + c.flat +
+                                              " changes the objective by no more than the solvers' "
+                                              "resolution where it ended (",
+                                          0),
+                0u)
+          << FitRunState.EndText;
+    else
+      EXPECT_EQ(FitRunState.EndText,
+                std::string("The fit did not converge: ") + c.flat +
+                    " on a bound changes the objective by no more than the solvers' "
+                    "resolution at any size its box allows, so no minimum along it can be told");
     EXPECT_EQ(log().find("Fitting: OK"), std::string::npos) << log();
   }
 }
