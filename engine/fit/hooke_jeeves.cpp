@@ -37,6 +37,12 @@ constexpr double kValueShare = 1e-6;
 // A first step that vanishes beside its value (one below the value's last digits rounds back onto
 // it) starts at this share of the value instead.
 constexpr double kFirstStepShare = 0.1;
+// A pattern move grows by at most one step per move, and steps never grow back once halved: a move
+// this many times a parameter's halved step is a crawl along a valley or an edge far longer than
+// the width the steps resolve.
+constexpr double kCrawlSteps = 8;
+// The damping Levenberg-Marquardt goes on from a crawl's end with.
+constexpr double kCrawlHandOverLambda = 1e-3;
 
 // "Minimum Desired" within the box: the "on a bound" tolerance at 0.
 double absoluteResolution(const FitParameterTableRecord& t, int k) {
@@ -223,6 +229,19 @@ int fit_hooke_jeeves(FitRun& run, double* a, double* steps) {
     }
     return true;
   };
+  // Whether the search has halved its steps for want of progress: the moves that follow are made at
+  // the scale the objective's valley allows, not at the steps the search was given.
+  bool halved = false;
+  // A pattern move far longer than the halved steps it was made with: every move costs an
+  // exploration, and the valley is one Levenberg-Marquardt's linear model crosses in a few steps.
+  const auto crawls = [&] {
+    if (!halved) return false;
+    for (int i = 1; i <= m; ++i) {
+      const int k = mapped(run, i);
+      if (steps[k] != 0 && std::fabs(b[k] - a[k]) >= kCrawlSteps * std::fabs(steps[k])) return true;
+    }
+    return false;
+  };
   for (;;) {
     const double fprev = fb;
     int stalled = 0;
@@ -244,10 +263,18 @@ int fit_hooke_jeeves(FitRun& run, double* a, double* steps) {
       // Where the steps and the pattern move reach what the objective resolves, what the moves
       // still gain is its rounding (a penalty's, many times over, moves a point along a
       // condition's edge by its last digits): the search ends by the step rule, and the end
-      // verdict decides whether Levenberg-Marquardt goes on from there.
-      if (!allResolved(true)) continue;
+      // verdict decides whether Levenberg-Marquardt goes on from there. So it does where the
+      // search crawls: Levenberg-Marquardt then starts from a small damping, since the page's
+      // "Lambda", meant for the user's start, makes its first steps along the valley as short as
+      // the search's.
+      if (crawls()) {
+        run.handOverLambda = kCrawlHandOverLambda;
+      } else if (!allResolved(true)) {
+        continue;
+      }
     } else {
       for (int i = 1; i <= m; ++i) steps[mapped(run, i)] *= 0.5;
+      halved = true;
       if (std::fabs(fb) <= t.MinimumDesired) {
         finish(run, a, b, kMinimumAchievedText, kFitMinimumCaption);
         FitRunState.End = FitEnd::MinimumAchieved;
