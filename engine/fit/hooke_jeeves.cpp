@@ -1,6 +1,7 @@
 #include "engine/fit/hooke_jeeves.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -43,6 +44,27 @@ constexpr double kFirstStepShare = 0.1;
 constexpr double kCrawlSteps = 8;
 // The damping Levenberg-Marquardt goes on from a crawl's end with.
 constexpr double kCrawlHandOverLambda = 1e-3;
+
+// A long search says how far it has got: a line each kProgressEvaluations evaluations or each
+// kProgressSeconds, whichever comes first. A short one says nothing.
+constexpr long kProgressEvaluations = 1000;
+constexpr std::chrono::seconds kProgressSeconds{10};
+
+class Progress {
+ public:
+  void report(double f) {
+    const long count = FitRunState.EvaluationCount;
+    const auto now = std::chrono::steady_clock::now();
+    if (count < next_ && now < due_) return;
+    DebugLogPrintf("Hooke-Jeeves: %ld evaluations, least squares %e\n", count, f);
+    next_ = count + kProgressEvaluations;
+    due_ = now + kProgressSeconds;
+  }
+
+ private:
+  long next_ = kProgressEvaluations;
+  std::chrono::steady_clock::time_point due_ = std::chrono::steady_clock::now() + kProgressSeconds;
+};
 
 // "Minimum Desired" within the box: the "on a bound" tolerance at 0.
 double absoluteResolution(const FitParameterTableRecord& t, int k) {
@@ -232,6 +254,7 @@ int fit_hooke_jeeves(FitRun& run, double* a, double* steps) {
   // Whether the search has halved its steps for want of progress: the moves that follow are made at
   // the scale the objective's valley allows, not at the steps the search was given.
   bool halved = false;
+  Progress progress;
   // A pattern move far longer than the halved steps it was made with: every move costs an
   // exploration, and the valley is one Levenberg-Marquardt's linear model crosses in a few steps.
   const auto crawls = [&] {
@@ -250,6 +273,7 @@ int fit_hooke_jeeves(FitRun& run, double* a, double* steps) {
       breakAtBase();
       return 1;
     }
+    progress.report(fb);
     int largest = mapped(run, 1);
     for (int i = 1; i <= m; ++i)
       if (std::fabs(steps[mapped(run, i)]) > std::fabs(steps[largest])) largest = mapped(run, i);

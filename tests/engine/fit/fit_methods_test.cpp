@@ -2,6 +2,7 @@
 // intervals against their closed form, the experimental data test, the search edge cases, and the
 // fit run through vlmrun.
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -267,6 +268,40 @@ TEST_F(FitMethodsTest, TheShippedDecayFitsFromATinyStart) {
 }
 
 }  // namespace
+
+TEST_F(FitMethodsTest, ALongHookeJeevesSearchSaysHowFarItHasGot) {
+  // y = e^(-k x) from k = 1 with a step of 1e-6: the pattern moves grow one step at a time, and the
+  // search makes some thousands of evaluations on its way to k = 0.3. It says how far it has got
+  // after each thousand of them, with the least sum of squares found so far; from a step of 0.05
+  // it takes a few dozen and says nothing of the kind.
+  for (double step : {1e-6, 0.05}) {
+    SCOPED_TRACE(step);
+    setTexts("A = 1;\nB = 0;\nx = 0;\ny = 0;\nk = 1;\n", "y = exp(-k*x);\nF[1] = 0;\nF[2] = 0;\n");
+    const std::vector<double> xs = range(0.5, 0.5, 10);
+    setExperiment(1, 0, "x", "y", xs, sample(xs, [](double x) { return std::exp(-0.3 * x); }, 0.01));
+    setParameters({{"k", 0.0, 10.0, step}});
+    ASSERT_EQ(fit(kFitHookeJeeves).status, TaskStatus::Done) << log();
+    EXPECT_NEAR(GetVariable("k"), 0.3, 1e-2);
+    const std::string text = log(), said = "Hooke-Jeeves: ";
+    std::vector<long> counts;
+    double last = HUGE_VAL;
+    for (size_t at = text.find(said); at != std::string::npos; at = text.find(said, at + 1)) {
+      long count = 0;
+      double least = 0;
+      ASSERT_EQ(std::sscanf(text.c_str() + at, "Hooke-Jeeves: %ld evaluations, least squares %lf", &count, &least),
+                2)
+          << text.substr(at, 80);
+      EXPECT_GE(count, counts.empty() ? 1000 : counts.back() + 1000);
+      EXPECT_LE(least, last);
+      counts.push_back(count);
+      last = least;
+    }
+    if (step < 1e-3)
+      EXPECT_GE(counts.size(), 2u) << FitRunState.EvaluationCount;
+    else
+      EXPECT_TRUE(counts.empty()) << text;
+  }
+}
 
 TEST_F(FitMethodsTest, AStoppedHookeJeevesClosesWithThePointItNames) {
   // Stop pressed before the first pattern move and in the middle of the search: the break line
