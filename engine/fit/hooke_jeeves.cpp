@@ -257,8 +257,9 @@ int fit_hooke_jeeves(FitRun& run, double* a, double* steps) {
   Progress progress;
   // A pattern move far longer than the halved steps it was made with: every move costs an
   // exploration, and the valley is one Levenberg-Marquardt's linear model crosses in a few steps.
+  // A single parameter has no valley: its moves grow again after a halving as it travels on.
   const auto crawls = [&] {
-    if (!halved) return false;
+    if (!halved || m < 2) return false;
     for (int i = 1; i <= m; ++i) {
       const int k = mapped(run, i);
       if (steps[k] != 0 && std::fabs(b[k] - a[k]) >= kCrawlSteps * std::fabs(steps[k])) return true;
