@@ -303,6 +303,33 @@ TEST_F(FitMethodsTest, ALongHookeJeevesSearchSaysHowFarItHasGot) {
   }
 }
 
+TEST_F(FitMethodsTest, ASingleParameterTravelsOnAfterAHalving) {
+  // A' = -0.5 A with A's initial value fitted from 1e6 towards 1e-4: once the search has halved its
+  // step, the pattern moves grow again many times that step as A travels on. That is no crawl along
+  // a valley: the search goes on to the least squares (linear in A: sum y e / sum e^2) and does not
+  // hand an end above it to an end test that "Minimum Desired" (1e-9) passes at once. The data are
+  // the tree's grid's.
+  setTexts("A = 1e6;\nB = 0;\n", "F[1] = -0.5*A;\nF[2] = 0;\n");
+  const std::vector<double> ts = range(0.5, 0.5, 10);
+  // 1e-4 e^(-0.5 t) (1 + 0.01 sin(1.7 i^2 + 0.3)), i = 0, 1, ..., to seven digits.
+  const std::vector<double> ys = {7.811023e-05, 6.120458e-05, 4.758100e-05, 3.682758e-05, 2.885082e-05,
+                                  2.210651e-05, 1.720856e-05, 1.366076e-05, 1.061951e-05, 8.189780e-06};
+  setExperiment(1, 1, "X[0]", "A", ts, ys);
+  setParameters({{"A", 0.0, 1e6, 1e5}});
+  OdeSettings.TimeLimit = 5;
+  OdeSettings.InitialStep = 0.05;
+  OdeSettings.Tolerance = 1e-14;
+  double ye = 0, ee = 0;
+  for (size_t i = 0; i < ts.size(); ++i) {
+    ye += ys[i] * std::exp(-0.5 * ts[i]);
+    ee += std::exp(-ts[i]);
+  }
+  double least = 0;
+  for (size_t i = 0; i < ts.size(); ++i) least += std::pow(ys[i] - ye / ee * std::exp(-0.5 * ts[i]), 2);
+  ASSERT_EQ(fit(kFitHookeJeeves).status, TaskStatus::Done) << log();
+  EXPECT_NEAR(FitRunState.LastObjective, least, 1e-6 * least) << log();
+}
+
 TEST_F(FitMethodsTest, AStoppedHookeJeevesClosesWithThePointItNames) {
   // Stop pressed before the first pattern move and in the middle of the search: the break line
   // names one objective, and the closing value of k is the point that has it (the decay's closed
