@@ -714,11 +714,12 @@ def define():
          for j, (s, c) in enumerate(zip(s1, b5))], methods=("lm",), truth=[b5], args=nist_args)
     row("nist-bennett5-start-1-wide-box", B,
         [("b%d" % (j + 1), -1e4 * max(abs(s), abs(c)), 1e4 * max(abs(s), abs(c)), 0.1 * abs(s), s, c)
-         for j, (s, c) in enumerate(zip(s1, b5))], truth=[b5], args=nist_args)
+         for j, (s, c) in enumerate(zip(s1, b5))], truth=[b5], args=nist_args, evaluations={"hj": 10000})
     cut = [("b1", -2318.805, 1e4 * 2523.5058043, 150, -1500, 2318.805)] + \
           [("b%d" % (j + 2), -1e4 * max(abs(s), abs(c)), 1e4 * max(abs(s), abs(c)), 0.1 * abs(s), s, c)
            for j, (s, c) in enumerate(zip(s2[1:], b5[1:]))]
-    row("nist-bennett5-start-2-b1-cut", B, cut, truth=[[-2318.805, 45.84, 0.947]], args=nist_args)
+    row("nist-bennett5-start-2-b1-cut", B, cut, truth=[[-2318.805, 45.84, 0.947]], args=nist_args,
+        evaluations={"hj": 20000})
 
 
 # ---------------------------------------------------------------- output

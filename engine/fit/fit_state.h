@@ -161,6 +161,9 @@ class FitRun {
   // an end above it is no minimum, whatever its linear model says.
   double lowestObjective = HUGE_VAL;
   std::vector<double> lowestPoint;
+  // The damping Levenberg-Marquardt starts from where it goes on from a search's end, when the
+  // search asks for one (0: the page's "Lambda").
+  double handOverLambda = 0;
 
   const FitParameterTableRecord& parameters() const { return inputs.fit.parameters; }
   const FitterSettingsRecord& settings() const { return inputs.fit.settings; }

@@ -530,7 +530,10 @@ int fitWith(FitRun& run) {
       DebugLogPrintf("%s ended where %s: Levenberg-Marquardt goes on from %s%s\n", method, why.c_str(),
                      fromLower ? "the lower point" : "that point", held);
       s.End = FitEnd::None;
+      const double lambda = run.inputs.fit.settings.Lambda;
+      if (run.handOverLambda > 0) run.inputs.fit.settings.Lambda = run.handOverLambda;
       fit_levenberg_marquardt(run, a.data());
+      run.inputs.fit.settings.Lambda = lambda;
     }
   };
   // A search's end is a converged one only where the objective cannot fall any more to first order

@@ -1,6 +1,7 @@
 #include "engine/fit/hooke_jeeves.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -37,6 +38,33 @@ constexpr double kValueShare = 1e-6;
 // A first step that vanishes beside its value (one below the value's last digits rounds back onto
 // it) starts at this share of the value instead.
 constexpr double kFirstStepShare = 0.1;
+// A pattern move grows by at most one step per move, and steps never grow back once halved: a move
+// this many times a parameter's halved step is a crawl along a valley or an edge far longer than
+// the width the steps resolve.
+constexpr double kCrawlSteps = 8;
+// The damping Levenberg-Marquardt goes on from a crawl's end with.
+constexpr double kCrawlHandOverLambda = 1e-3;
+
+// A long search says how far it has got: a line each kProgressEvaluations evaluations or each
+// kProgressSeconds, whichever comes first. A short one says nothing.
+constexpr long kProgressEvaluations = 1000;
+constexpr std::chrono::seconds kProgressSeconds{10};
+
+class Progress {
+ public:
+  void report(double f) {
+    const long count = FitRunState.EvaluationCount;
+    const auto now = std::chrono::steady_clock::now();
+    if (count < next_ && now < due_) return;
+    DebugLogPrintf("Hooke-Jeeves: %ld evaluations, least squares %e\n", count, f);
+    next_ = count + kProgressEvaluations;
+    due_ = now + kProgressSeconds;
+  }
+
+ private:
+  long next_ = kProgressEvaluations;
+  std::chrono::steady_clock::time_point due_ = std::chrono::steady_clock::now() + kProgressSeconds;
+};
 
 // "Minimum Desired" within the box: the "on a bound" tolerance at 0.
 double absoluteResolution(const FitParameterTableRecord& t, int k) {
@@ -223,6 +251,21 @@ int fit_hooke_jeeves(FitRun& run, double* a, double* steps) {
     }
     return true;
   };
+  // Whether the search has halved its steps for want of progress: the moves that follow are made at
+  // the scale the objective's valley allows, not at the steps the search was given.
+  bool halved = false;
+  Progress progress;
+  // A pattern move far longer than the halved steps it was made with: every move costs an
+  // exploration, and the valley is one Levenberg-Marquardt's linear model crosses in a few steps.
+  // A single parameter has no valley: its moves grow again after a halving as it travels on.
+  const auto crawls = [&] {
+    if (!halved || m < 2) return false;
+    for (int i = 1; i <= m; ++i) {
+      const int k = mapped(run, i);
+      if (steps[k] != 0 && std::fabs(b[k] - a[k]) >= kCrawlSteps * std::fabs(steps[k])) return true;
+    }
+    return false;
+  };
   for (;;) {
     const double fprev = fb;
     int stalled = 0;
@@ -231,6 +274,7 @@ int fit_hooke_jeeves(FitRun& run, double* a, double* steps) {
       breakAtBase();
       return 1;
     }
+    progress.report(fb);
     int largest = mapped(run, 1);
     for (int i = 1; i <= m; ++i)
       if (std::fabs(steps[mapped(run, i)]) > std::fabs(steps[largest])) largest = mapped(run, i);
@@ -244,10 +288,18 @@ int fit_hooke_jeeves(FitRun& run, double* a, double* steps) {
       // Where the steps and the pattern move reach what the objective resolves, what the moves
       // still gain is its rounding (a penalty's, many times over, moves a point along a
       // condition's edge by its last digits): the search ends by the step rule, and the end
-      // verdict decides whether Levenberg-Marquardt goes on from there.
-      if (!allResolved(true)) continue;
+      // verdict decides whether Levenberg-Marquardt goes on from there. So it does where the
+      // search crawls: Levenberg-Marquardt then starts from a small damping, since the page's
+      // "Lambda", meant for the user's start, makes its first steps along the valley as short as
+      // the search's.
+      if (crawls()) {
+        run.handOverLambda = kCrawlHandOverLambda;
+      } else if (!allResolved(true)) {
+        continue;
+      }
     } else {
       for (int i = 1; i <= m; ++i) steps[mapped(run, i)] *= 0.5;
+      halved = true;
       if (std::fabs(fb) <= t.MinimumDesired) {
         finish(run, a, b, kMinimumAchievedText, kFitMinimumCaption);
         FitRunState.End = FitEnd::MinimumAchieved;

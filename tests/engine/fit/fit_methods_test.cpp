@@ -2,6 +2,7 @@
 // intervals against their closed form, the experimental data test, the search edge cases, and the
 // fit run through vlmrun.
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -267,6 +268,67 @@ TEST_F(FitMethodsTest, TheShippedDecayFitsFromATinyStart) {
 }
 
 }  // namespace
+
+TEST_F(FitMethodsTest, ALongHookeJeevesSearchSaysHowFarItHasGot) {
+  // y = e^(-k x) from k = 1 with a step of 1e-6: the pattern moves grow one step at a time, and the
+  // search makes some thousands of evaluations on its way to k = 0.3. It says how far it has got
+  // after each thousand of them, with the least sum of squares found so far; from a step of 0.05
+  // it takes a few dozen and says nothing of the kind.
+  for (double step : {1e-6, 0.05}) {
+    SCOPED_TRACE(step);
+    setTexts("A = 1;\nB = 0;\nx = 0;\ny = 0;\nk = 1;\n", "y = exp(-k*x);\nF[1] = 0;\nF[2] = 0;\n");
+    const std::vector<double> xs = range(0.5, 0.5, 10);
+    setExperiment(1, 0, "x", "y", xs, sample(xs, [](double x) { return std::exp(-0.3 * x); }, 0.01));
+    setParameters({{"k", 0.0, 10.0, step}});
+    ASSERT_EQ(fit(kFitHookeJeeves).status, TaskStatus::Done) << log();
+    EXPECT_NEAR(GetVariable("k"), 0.3, 1e-2);
+    const std::string text = log(), said = "Hooke-Jeeves: ";
+    std::vector<long> counts;
+    double last = HUGE_VAL;
+    for (size_t at = text.find(said); at != std::string::npos; at = text.find(said, at + 1)) {
+      long count = 0;
+      double least = 0;
+      ASSERT_EQ(std::sscanf(text.c_str() + at, "Hooke-Jeeves: %ld evaluations, least squares %lf", &count, &least),
+                2)
+          << text.substr(at, 80);
+      EXPECT_GE(count, counts.empty() ? 1000 : counts.back() + 1000);
+      EXPECT_LE(least, last);
+      counts.push_back(count);
+      last = least;
+    }
+    if (step < 1e-3)
+      EXPECT_GE(counts.size(), 2u) << FitRunState.EvaluationCount;
+    else
+      EXPECT_TRUE(counts.empty()) << text;
+  }
+}
+
+TEST_F(FitMethodsTest, ASingleParameterTravelsOnAfterAHalving) {
+  // A' = -0.5 A with A's initial value fitted from 1e6 towards 1e-4: once the search has halved its
+  // step, the pattern moves grow again many times that step as A travels on. That is no crawl along
+  // a valley: the search goes on to the least squares (linear in A: sum y e / sum e^2) and does not
+  // hand an end above it to an end test that "Minimum Desired" (1e-9) passes at once. The data are
+  // the tree's grid's.
+  setTexts("A = 1e6;\nB = 0;\n", "F[1] = -0.5*A;\nF[2] = 0;\n");
+  const std::vector<double> ts = range(0.5, 0.5, 10);
+  // 1e-4 e^(-0.5 t) (1 + 0.01 sin(1.7 i^2 + 0.3)), i = 0, 1, ..., to seven digits.
+  const std::vector<double> ys = {7.811023e-05, 6.120458e-05, 4.758100e-05, 3.682758e-05, 2.885082e-05,
+                                  2.210651e-05, 1.720856e-05, 1.366076e-05, 1.061951e-05, 8.189780e-06};
+  setExperiment(1, 1, "X[0]", "A", ts, ys);
+  setParameters({{"A", 0.0, 1e6, 1e5}});
+  OdeSettings.TimeLimit = 5;
+  OdeSettings.InitialStep = 0.05;
+  OdeSettings.Tolerance = 1e-14;
+  double ye = 0, ee = 0;
+  for (size_t i = 0; i < ts.size(); ++i) {
+    ye += ys[i] * std::exp(-0.5 * ts[i]);
+    ee += std::exp(-ts[i]);
+  }
+  double least = 0;
+  for (size_t i = 0; i < ts.size(); ++i) least += std::pow(ys[i] - ye / ee * std::exp(-0.5 * ts[i]), 2);
+  ASSERT_EQ(fit(kFitHookeJeeves).status, TaskStatus::Done) << log();
+  EXPECT_NEAR(FitRunState.LastObjective, least, 1e-6 * least) << log();
+}
 
 TEST_F(FitMethodsTest, AStoppedHookeJeevesClosesWithThePointItNames) {
   // Stop pressed before the first pattern move and in the middle of the search: the break line

@@ -113,10 +113,11 @@ TEST_F(NistFitTest, RosenbrocksResidualProblemReachesItsZeroMinimum) {
 namespace {
 
 TEST_F(NistFitTest, AnEndWhereTheObjectiveStillFallsGoesOnToTheCertifiedMinimum) {
-  // MGH09 from NIST's start 1 inside bounds of +-1000: Hooke-Jeeves' coordinate moves end with b2
-  // on its upper bound and a residual sum of squares 5.8 times the certified one, where the
-  // objective still falls along b3. The fit goes on from there with Levenberg-Marquardt, which
-  // reaches the certified minimum with no bound active; so does Levenberg-Marquardt alone.
+  // MGH09 from NIST's start 1 inside bounds of +-1000: Hooke-Jeeves' halved steps crawl along the
+  // model's valley (left to crawl, they end after some 68,000 evaluations with b2 on its upper
+  // bound at 5.8 times the certified sum), and the search ends there, where the objective still
+  // falls. The fit goes on from there with Levenberg-Marquardt, which reaches the certified minimum
+  // with no bound active; so does Levenberg-Marquardt alone.
   const NistProblem* mgh09 = nullptr;
   for (const NistProblem& p : NistProblems())
     if (std::string(p.name) == "MGH09") mgh09 = &p;
@@ -134,11 +135,10 @@ TEST_F(NistFitTest, AnEndWhereTheObjectiveStillFallsGoesOnToTheCertifiedMinimum)
     for (int j = 1; j <= mgh09->parameterCount; ++j)
       EXPECT_NEAR(parameter(j), mgh09->certified[j - 1], 1e-3 * std::fabs(mgh09->certified[j - 1]))
           << "b" << j;
-    EXPECT_EQ(
-        log().find("Hooke-Jeeves ended where the objective still falls along b3: Levenberg-Marquardt goes "
-                   "on from that point") != std::string::npos,
-        method == kFitHookeJeeves)
+    EXPECT_EQ(log().find("Hooke-Jeeves ended where the objective still falls along ") != std::string::npos,
+              method == kFitHookeJeeves)
         << log();
+    EXPECT_LT(FitRunState.ObjectiveEvaluations, 2000);
     EXPECT_EQ(log().find("did not converge"), std::string::npos);
   }
 }
