@@ -483,6 +483,11 @@ def define():
     row("edge-loop-count-set-by-a", E, ab,
         conditions="i = 0;\nwhile (i < 1000*a) {\n100000*a + 100000*b < 100000;\ni = i + 1;\n}\n",
         kind="either", reference=dependent_loop)
+    # On a tooth of the loop's penalty (1000 a a whole number, a + b = 1) the slopes to either side
+    # rise, but one step of a further the loop runs once more: the objective jumps there.
+    row("edge-loop-count-set-by-a-from-a-tooth", E, [("a", -10, 10, 0.1, 0.254, 1), ("b", -10, 10, 0.1, 0.746, 1)],
+        conditions="i = 0;\nwhile (i < 1000*a) {\n100000*a + 100000*b < 100000;\ni = i + 1;\n}\n",
+        kind="either", reference=dependent_loop)
     row("edge-a-plus-b-to-2.5", E, ab, conditions="100000*(a + b) < 250000;\n",
         constraints=[lambda p: 2.5 - p["a"] - p["b"]], penalty=lambda p: big * pos(p["a"] + p["b"] - 2.5))
     row("edge-b-minus-a", E, ab, conditions="100000*b - 100000*a < 50000;\n",

@@ -548,3 +548,10 @@ int FitConditionComparisonAt(int at) {
   if (at < 0 || static_cast<size_t>(at) >= column.run.size()) return 0;
   return ComparisonsUpTo(column.run.data(), column.run.data() + at);
 }
+
+bool FitConditionDecidesFlow(int at) {
+  const Column& column = lang.columns[3];
+  if (at < 0 || static_cast<size_t>(at) + 1 >= column.run.size()) return false;
+  const int next = column.run[static_cast<size_t>(at) + 1].code;
+  return next == R_JF || next == R_JT;
+}

@@ -115,6 +115,9 @@ struct FitConditionMargin {
 const std::vector<FitConditionMargin>& LastFitConditionMargins();
 // The comparison at place `at` of the fit-condition program, counted as written (1-based).
 int FitConditionComparisonAt(int at);
+// True when the comparison at place `at` decides where the program goes next (a loop's or an if's
+// condition) rather than standing as a condition of its own.
+bool FitConditionDecidesFlow(int at);
 
 // Empties the symbol table; every compiled program becomes stale. Leaves ParsePass at 2.
 void FreeModelProgram();

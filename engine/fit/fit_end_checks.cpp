@@ -310,6 +310,28 @@ std::string plateauAlong(FitRun& run, const double* a, double f, const LinearMod
   return found;
 }
 
+double edgeTolerance(const NormalEquations& eq, size_t i);
+
+// The comparisons deciding where the fit conditions' program goes (a loop's or an if's condition)
+// that a parameter moves and that sit on their edge: across it the program runs other conditions,
+// or the same ones a different number of times, so the objective may jump there whatever its
+// slopes to either side. Such an edge is no condition to hold; an end on it is no minimum.
+std::string flowEdges(const NormalEquations& eq) {
+  std::string statements;
+  if (!eq.termsKnown) return statements;
+  for (size_t i = 0; i < eq.terms.size(); ++i) {
+    const FitConditionTerm& c = eq.terms[i];
+    if (c.kind == 2 || !FitConditionDecidesFlow(c.at)) continue;
+    bool moved = false;
+    for (int j = 1; j <= eq.m; ++j) moved = moved || eq.term(i, j) != 0;
+    if (!moved || !(std::fabs(c.margin) <= edgeTolerance(eq, i))) continue;
+    const std::string statement = fit_condition_statement(FitConditionComparisonAt(c.at));
+    if (statement.empty() || statements.find("\"" + statement + "\"") != std::string::npos) continue;
+    statements += std::string(statements.empty() ? "" : ", ") + "\"" + statement + "\"";
+  }
+  return statements;
+}
+
 }  // namespace
 
 std::string FitEndVerdict::reason() const {
@@ -332,10 +354,12 @@ FitEndVerdict fit_end_verdict(FitRun& run, const double* a, double f, const Line
     v.unresolved = "its objective has no finite value where it ended";
     return v;
   }
+  std::string flow;
   if (fit_columns_resolved(eq, model)) {
     v.falling = stillFalling(t, eq, a, f);
     if (v.falling.empty()) v.excluded = fit_excluding_conditions(eq);
     v.unmet = unmetConditions(eq);
+    flow = flowEdges(eq);
   } else {
     // The test in each parameter's own unit, so that no product of the sensitivities leaves the
     // doubles.
@@ -357,6 +381,7 @@ FitEndVerdict fit_end_verdict(FitRun& run, const double* a, double f, const Line
     v.falling = stillFalling(units, units_eq, u.data(), f);
     if (v.falling.empty()) v.excluded = fit_excluding_conditions(units_eq);
     v.unmet = unmetConditions(units_eq);
+    flow = flowEdges(units_eq);
   }
   if (v.passed()) v.flat = plateauAlong(run, a, f, model);
   // A point already evaluated that is lower by more than the test's own share: no minimum here,
@@ -386,6 +411,9 @@ FitEndVerdict fit_end_verdict(FitRun& run, const double* a, double f, const Line
                   : ": the fit condition" + std::string(model.jumpPlaces.size() > 1 ? "s " : " ") +
                         statements + " run a different number of times on either side");
   }
+  if (v.jump.empty() && !flow.empty())
+    v.jump = "it ended where the objective may jump: on the edge of " + flow +
+             ", which decides how often the fit conditions run";
   if (v.passed() && !v.unmet.empty()) {
     const bool several = v.unmet.find("\", \"") != std::string::npos;
     DebugLogPrintf(
