@@ -602,11 +602,10 @@ def define():
     # in the box, and no value of k changes the objective.
     row("scaled-decay-flat-in-its-box-from-upper-bound", scaled_decay(1e-3, 1.0), [("k", 0.1, 1, 0.05, 1)],
         kind="failure", exit_=9, says="no parameter changes the objective")
-    # In [0, 1] the same start is a plateau: k of 1e-2 and below lowers the objective. Hooke-Jeeves
-    # hands over to Levenberg-Marquardt from there; Levenberg-Marquardt's own end says it.
+    # In [0, 1] the same start is a plateau: k of 1e-2 and below lowers the objective. Both methods
+    # go on from that lower point (Hooke-Jeeves by handing over to Levenberg-Marquardt).
     row("scaled-decay-flat-from-upper-bound", scaled_decay(1e-3, 1.0), [("k", 0, 1, 0.05, 1, 3e-4)],
-        kinds={"hj": "minimum", "lm": "failure"}, exit_=9, says="a plateau, no minimum", truth=[[3e-4]],
-        strict=True)
+        truth=[[3e-4]], strict=True)
     for R, lo, hi, start, step, md in ((1e-9, 1e-11, 5e-9, 5e-10, 5e-11, 1e-6),
                                        (1e-9, 2.857e-10, 2.857e-9, 1.5e-9, 1.5e-10, 1e-6),
                                        (1e-12, 1.5e-13, 6e-13, 6e-13, 6e-14, 1e-10),

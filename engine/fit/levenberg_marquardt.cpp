@@ -40,6 +40,8 @@ constexpr double kLambdaCeiling = 1e16;
 // A converged reduction that the damping alone made small is passed over at most this often.
 constexpr int kMostDeferrals = 50;
 constexpr int kMostKinkSearches = 10;
+// How often the method goes on from a lower point the end verdict found on a plateau.
+constexpr int kMostPlateauGoOns = 4;
 // The damping starts here when the fitter page's "Lambda" is not a positive number.
 constexpr double kDefaultLambda = 1e-3;
 // A column whose effect on the model values, per relative change of its parameter, stays within
@@ -646,6 +648,20 @@ struct Search {
       curvatureUnit[j] = c;
     }
   }
+  // Starts afresh from a (the damping at `start`, no curvature kept): the point's objective and
+  // linear model, no end.
+  void restart(double start) {
+    lambda = start;
+    std::fill(curvature.begin(), curvature.end(), 0.0);
+    std::fill(curvatureUnit.begin(), curvatureUnit.end(), 1.0);
+    end = FitEnd::None;
+    endText.clear();
+    deferrals = 0;
+    lastRatio = 1;
+    notFiniteReduction = 0;
+    f = fit_objective(run, a);
+    linearModel();
+  }
   // The conditions' curvature, and the linear model and point it was last measured from.
   EdgeCurvature bends;
   NormalEquations lastEq{0, {}};
@@ -867,8 +883,9 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
   // Called alone (not through the fitter), the method's start is where the fit started.
   if (static_cast<int>(run.startValues.size()) <= m) run.startValues.assign(a, a + kTableSize);
   Search search{run, a, m};
-  search.lambda = run.settings().Lambda;
-  if (!(search.lambda > 0) || !std::isfinite(search.lambda)) search.lambda = kDefaultLambda;
+  const double startLambda =
+      run.settings().Lambda > 0 && std::isfinite(run.settings().Lambda) ? run.settings().Lambda : kDefaultLambda;
+  search.lambda = startLambda;
   search.scale.assign(static_cast<size_t>(m) + 1, 0.0);
   search.curvature.assign(static_cast<size_t>(m) + 1, 0.0);
   search.curvatureUnit.assign(static_cast<size_t>(m) + 1, 1.0);
@@ -877,7 +894,9 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
   if (!lastHadValue() && m > 0 && !run.stopRequested() && findFiniteStart(run, a, search.f))
     fit_objective(run, a);
   search.linearModel();
-  for (int iteration = 1;; ++iteration) {
+  int iteration = 0;
+  for (int plateauGoOns = 0;; ++plateauGoOns) {
+  for (++iteration;; ++iteration) {
     if (search.end != FitEnd::None && !search.goesOnCentral() && !search.searchesKinks()) break;
     // A stop ends the search before an objective it may have cut short is judged.
     if (run.stopRequested()) {
@@ -945,6 +964,18 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
       // A passed end within the "on a bound" tolerance of a bound ends on it.
       if (verdict.passed() && !run.stopRequested() && search.eq.finite() && !search.inUnits)
         fit_settle_on_bounds(run, a, search.f, search.eq);
+      // An end on a plateau, where the verdict found a lower value of a parameter the linear model
+      // cannot see: the method goes on from that lower point (the lowest one evaluated). An end
+      // whose objective has no value of its own is a failure with its reason, however low a probe.
+      if (verdict.onPlateauOnly() && plateauGoOns < kMostPlateauGoOns && !run.stopRequested() &&
+          search.f < kFitFailurePenalty &&
+          static_cast<int>(run.lowestPoint.size()) > m && run.lowestObjective < search.f) {
+        DebugLogPrintf("Levenberg-Marquardt ended where %s: it goes on from the lower point\n",
+                       verdict.flat.c_str());
+        std::copy(run.lowestPoint.begin() + 1, run.lowestPoint.begin() + m + 1, a + 1);
+        search.restart(startLambda);
+        continue;
+      }
       const std::string bound = boundParameters(search.workTable(), search.workEq(), search.workPoint());
       if (!verdict.passed()) {
         if (converged || !verdict.excluded.empty()) search.endWith(FitEnd::Stalled, verdict.reason());
@@ -962,6 +993,8 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
       }
     }
     if (!fit_fail_where_not_finite(run, a)) EndFit(search.end, search.endText);
+  }
+  break;
   }
   if (FitRunState.End != FitEnd::Failed) closingErrors(run, a);
   return 0;
