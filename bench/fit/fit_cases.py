@@ -698,6 +698,11 @@ def define():
     # Hooke-Jeeves with a "Minimum Step" of 1e-3 ends its search at a width of 284130 there.
     row("gaussian-width-from-1e6", gaussian(), [("s", 0, 1e6, 1e5, 1e6, 1), ("a", 0, 10, 0.05, 0.5, 1)],
         truth=[[1, 1]], kind="either", args="--control Edit73=1e-3")
+    # From a width of 28413 the data see a width 1e-13 as much as the height: the damped step takes the
+    # width's whole value (to 0, where the model is not a number), which the damping's measure calls
+    # small beside the height's.
+    row("gaussian-width-from-28413", gaussian(), [("s", 0, 1e6, 1e5, 28413, 1), ("a", 0, 10, 0.05, 0.5, 1)],
+        methods=("lm",), truth=[[1, 1]], strict=True)
 
     M = nist("MGH09")
     certified = [1.9280693458E-01, 1.9128232873E-01, 1.2305650693E-01, 1.3606233068E-01]

@@ -42,6 +42,9 @@ constexpr int kMostDeferrals = 50;
 constexpr int kMostKinkSearches = 10;
 // How often the method goes on from a lower point the end verdict found on a plateau.
 constexpr int kMostPlateauGoOns = 4;
+// The share of a parameter's value that a step moving it by more is no small step, whatever the
+// damping's measure says.
+constexpr double kSizeableShare = 0.1;
 // The damping starts here when the fitter page's "Lambda" is not a positive number.
 constexpr double kDefaultLambda = 1e-3;
 // A column whose effect on the model values, per relative change of its parameter, stays within
@@ -622,7 +625,12 @@ struct Search {
   // True when the penalties may have a kink within a difference step that the linear model's
   // one-sided slopes do not show.
   bool kinksUnseen() const { return hasOtherTerms() && (!model.termsKnown || model.kinkNear); }
+  // True while the last evaluation was a trial not taken: the model and the work columns hold its
+  // values, not the point's, and the sensitivities are differences from the point's.
+  bool evaluatedElsewhere = false;
   void linearModel(bool bothSides = false) {
+    if (evaluatedElsewhere) fit_objective(run, a);
+    evaluatedElsewhere = false;
     sensitivitiesAt(run, a, f, &model, bothSides, central);
     eq = NormalEquations(m, model);
     // The conditions' curvature from how their rows changed since the last linear model.
@@ -780,6 +788,16 @@ struct Search {
     return !FitRunState.LastEvaluationCut;
   }
 
+  // True when the step d moves some parameter by a sizeable share of its own value: the damping's
+  // measure of a step (its curvature) finds it small where that parameter's column is tiny beside
+  // another's, though the step is anything but (a width whose whole value the step takes).
+  bool movesSizeably() const {
+    const double* p = workPoint();
+    for (int j = 1; j <= m; ++j)
+      if (std::fabs(d[j]) > kSizeableShare * std::fabs(p[j])) return true;
+    return false;
+  }
+
   // Damped steps from the current point until one is taken (true) or the method ends.
   bool step() {
     const OptimizationOptionsRecord& o = OptimizationOptions;
@@ -838,9 +856,12 @@ struct Search {
         std::copy(trial.begin() + 1, trial.begin() + m + 1, a + 1);
         f = fTrial;
         linearModel();
+      } else {
+        evaluatedElsewhere = true;
       }
-      const bool smallStep =
-          !taken && stepLength <= o.RelativeStepTolerance * scaledNorm(scale, workPoint(), m);
+      const bool smallStep = !taken &&
+                             stepLength <= o.RelativeStepTolerance * scaledNorm(scale, workPoint(), m) &&
+                             !movesSizeably();
       const bool smallReduction = std::fabs(actual) <= o.RelativeReductionTolerance &&
                                   predicted <= o.RelativeReductionTolerance && ratio <= 2;
       const bool deferred = taken && smallReduction && dampedOnly(predicted * before);

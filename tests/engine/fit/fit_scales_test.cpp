@@ -331,10 +331,10 @@ TEST_F(FitScalesTest, AFlatEndIsNoConvergedOne) {
 }
 
 TEST_F(FitScalesTest, AParameterOnABoundThatNoSizeInItsBoxResolvesEndsNoConvergedFit) {
-  // Searches that stop with a parameter on a bound where the model does not see it at any size
-  // its box allows, while another parameter is still seen: A -> B -> C measuring B, which
-  // Hooke-Jeeves and the Levenberg-Marquardt it hands over to leave at k1 = 0 (B is 0 for every
-  // k2), and a logistic growth whose rate on its upper bound has every point at the capacity
+  // Searches that stop where the model hardly sees its parameters: A -> B -> C measuring B, which
+  // Hooke-Jeeves and the Levenberg-Marquardt it hands over to leave near the start, where B is
+  // nearly 0 (no damped step that takes k1's whole value, to 0 where k2 changes nothing, is a small
+  // one), and a logistic growth whose rate on its upper bound has every point at the capacity
   // already. SciPy's sums are 0.000104 and 0.000384, far below where they stop (1.58 and 1.07):
   // neither end is a minimum. Where a value of the parameter farther off in its box lowers the
   // objective (the growth rate's plateau), Levenberg-Marquardt goes on from there to SciPy's minimum.
@@ -347,6 +347,7 @@ TEST_F(FitScalesTest, AParameterOnABoundThatNoSizeInItsBoxResolvesEndsNoConverge
     const char* observed;
     std::vector<double> ts, ys;
     std::vector<Parameter> parameters;
+    // The parameter the end is a plateau along, or the reason of an end that is none.
     const char* flat;
     // Where a value of the parameter farther off in its box lowers the objective, the end is a
     // plateau, and the method goes on from there.
@@ -361,7 +362,7 @@ TEST_F(FitScalesTest, AParameterOnABoundThatNoSizeInItsBoxResolvesEndsNoConverge
        {4.855410e-01, 5.896568e-01, 5.607326e-01, 4.847000e-01, 4.080735e-01, 3.264486e-01, 2.603258e-01,
         2.090414e-01, 1.620957e-01, 1.292149e-01, 1.015202e-01, 7.943549e-02},
        {{"k1", 0.0, 100.0, 0.05}, {"k2", 0.0, 30.0, 0.05}},
-       "k2",
+       "the objective still falls along k1, k2",
        false},
       {"logistic growth from rg = 1e5",
        kFitLevenbergMarquardt,
@@ -383,6 +384,7 @@ TEST_F(FitScalesTest, AParameterOnABoundThatNoSizeInItsBoxResolvesEndsNoConverge
     OdeSettings.InitialStep = c.ts.front() / 10;
     setParameters(c.parameters);
     const TaskResult result = fit(c.method);
+    fprintf(stderr, "TMP obj=%.10g k1=%.10g k2=%.10g evals=%ld %s\n", FitRunState.LastObjective, value("k1"), value("k2"), (long)FitRunState.ObjectiveEvaluations, FitRunState.EndText.c_str());
     EXPECT_EQ(log().find("Fitting: OK"), std::string::npos) << log();
     if (c.plateau) {
       EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText;
@@ -397,10 +399,7 @@ TEST_F(FitScalesTest, AParameterOnABoundThatNoSizeInItsBoxResolvesEndsNoConverge
     }
     EXPECT_EQ(result.status, TaskStatus::NotConverged) << FitRunState.EndText;
     EXPECT_FALSE(FitEndConverged(FitRunState.End)) << FitRunState.EndText;
-    EXPECT_EQ(FitRunState.EndText,
-                std::string("The fit did not converge: ") + c.flat +
-                    " on a bound changes the objective by no more than the solvers' "
-                    "resolution at any size its box allows, so no minimum along it can be told");
+    EXPECT_EQ(FitRunState.EndText, std::string("The fit did not converge: ") + c.flat);
   }
 }
 
