@@ -652,6 +652,12 @@ def define():
             for s in starts:
                 row("michaelis-1e-9-noise-%g-box-0-%g-from-%g" % (noise, hi, s), michaelis(noise),
                     [("Km", 0, hi, 1e-9, s, 1e-9), ("Vmax", 0, 10, 0.05, 0.5, 1)], truth=[[1e-9, 1.0]])
+    # From the upper bound of a box a million wide the plateau's probe that lowers the objective is
+    # Km = 0, the lower bound, which the linear model there cannot tell from the optimum 1e-9 beside
+    # it: no end there is a minimum.
+    row("michaelis-1e-9-noise-0.01-box-0-1e+06-from-1e+06", michaelis(0.01),
+        [("Km", 0, 1e6, 1e5, 1e6, 1e-9), ("Vmax", 0, 10, 0.05, 0.5, 1)], methods=("lm",), truth=[[1e-9, 1.0]],
+        kind="either")
     row("fitted-initial-value", fitted_initial(), [("k", 0, 1, 1e-5, 1e-4, 2e-4), ("A", 0, 10, 0.05, 0.5, 1)],
         truth=[[2e-4, 1.0]])
 

@@ -597,6 +597,17 @@ bool findFiniteStart(FitRun& run, double* a, double& f) {
   return true;
 }
 
+// True when the point `to` has a parameter on a bound that it is not on at `from`: the method
+// would go on from a bound whose value the linear model there cannot tell from the optimum beside
+// it (a constant's probe at 0 where its optimum is 1e-9 in a box a million wide).
+bool movesOntoABound(const FitParameterTableRecord& t, const double* from, const double* to, int m) {
+  for (int j = 1; j <= m; ++j) {
+    const bool onBound = to[j] == t.Lower[j] || to[j] == t.Upper[j];
+    if (onBound && to[j] != from[j]) return true;
+  }
+  return false;
+}
+
 const char* const kStalledText =
     "Levenberg-Marquardt stalled: no step reduces the objective as its slope predicts";
 
@@ -990,7 +1001,8 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
       // whose objective has no value of its own is a failure with its reason, however low a probe.
       if (verdict.onPlateauOnly() && plateauGoOns < kMostPlateauGoOns && !run.stopRequested() &&
           search.f < kFitFailurePenalty &&
-          static_cast<int>(run.lowestPoint.size()) > m && run.lowestObjective < search.f) {
+          static_cast<int>(run.lowestPoint.size()) > m && run.lowestObjective < search.f &&
+          !movesOntoABound(run.parameters(), a, run.lowestPoint.data(), m)) {
         DebugLogPrintf("Levenberg-Marquardt ended where %s: it goes on from the lower point\n",
                        verdict.flat.c_str());
         std::copy(run.lowestPoint.begin() + 1, run.lowestPoint.begin() + m + 1, a + 1);
