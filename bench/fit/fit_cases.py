@@ -607,11 +607,10 @@ def define():
     # in the box, and no value of k changes the objective.
     row("scaled-decay-flat-in-its-box-from-upper-bound", scaled_decay(1e-3, 1.0), [("k", 0.1, 1, 0.05, 1)],
         kind="failure", exit_=9, says="no parameter changes the objective")
-    # In [0, 1] the same start is a plateau: k of 1e-2 and below lowers the objective. Hooke-Jeeves
-    # hands over to Levenberg-Marquardt from there; Levenberg-Marquardt's own end says it.
+    # In [0, 1] the same start is a plateau: k of 1e-2 and below lowers the objective. Both methods
+    # go on from that lower point (Hooke-Jeeves by handing over to Levenberg-Marquardt).
     row("scaled-decay-flat-from-upper-bound", scaled_decay(1e-3, 1.0), [("k", 0, 1, 0.05, 1, 3e-4)],
-        kinds={"hj": "minimum", "lm": "failure"}, exit_=9, says="a plateau, no minimum", truth=[[3e-4]],
-        strict=True)
+        truth=[[3e-4]], strict=True)
     for R, lo, hi, start, step, md in ((1e-9, 1e-11, 5e-9, 5e-10, 5e-11, 1e-6),
                                        (1e-9, 2.857e-10, 2.857e-9, 1.5e-9, 1.5e-10, 1e-6),
                                        (1e-12, 1.5e-13, 6e-13, 6e-13, 6e-14, 1e-10),
@@ -658,6 +657,12 @@ def define():
             for s in starts:
                 row("michaelis-1e-9-noise-%g-box-0-%g-from-%g" % (noise, hi, s), michaelis(noise),
                     [("Km", 0, hi, 1e-9, s, 1e-9), ("Vmax", 0, 10, 0.05, 0.5, 1)], truth=[[1e-9, 1.0]])
+    # From the upper bound of a box a million wide the plateau's probe that lowers the objective is
+    # Km = 0, the lower bound, which the linear model there cannot tell from the optimum 1e-9 beside
+    # it: no end there is a minimum.
+    row("michaelis-1e-9-noise-0.01-box-0-1e+06-from-1e+06", michaelis(0.01),
+        [("Km", 0, 1e6, 1e5, 1e6, 1e-9), ("Vmax", 0, 10, 0.05, 0.5, 1)], methods=("lm",), truth=[[1e-9, 1.0]],
+        kind="either")
     row("fitted-initial-value", fitted_initial(), [("k", 0, 1, 1e-5, 1e-4, 2e-4), ("A", 0, 10, 0.05, 0.5, 1)],
         truth=[[2e-4, 1.0]])
 
@@ -704,6 +709,11 @@ def define():
     # Hooke-Jeeves with a "Minimum Step" of 1e-3 ends its search at a width of 284130 there.
     row("gaussian-width-from-1e6", gaussian(), [("s", 0, 1e6, 1e5, 1e6, 1), ("a", 0, 10, 0.05, 0.5, 1)],
         truth=[[1, 1]], kind="either", args="--control Edit73=1e-3")
+    # From a width of 28413 the data see a width 1e-13 as much as the height: the damped step takes the
+    # width's whole value (to 0, where the model is not a number), which the damping's measure calls
+    # small beside the height's.
+    row("gaussian-width-from-28413", gaussian(), [("s", 0, 1e6, 1e5, 28413, 1), ("a", 0, 10, 0.05, 0.5, 1)],
+        methods=("lm",), truth=[[1, 1]], strict=True)
 
     M = nist("MGH09")
     certified = [1.9280693458E-01, 1.9128232873E-01, 1.2305650693E-01, 1.3606233068E-01]

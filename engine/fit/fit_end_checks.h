@@ -27,6 +27,10 @@ struct FitEndVerdict {
     return falling.empty() && unresolved.empty() && excluded.empty() && flat.empty() && lower.empty() &&
            jump.empty();
   }
+  // True when the end fails only because it is on a plateau (a lower point farther off exists).
+  bool onPlateauOnly() const {
+    return !flat.empty() && falling.empty() && unresolved.empty() && excluded.empty() && jump.empty();
+  }
   // "The fit did not converge: ..." with the first reason; empty when passed.
   std::string reason() const;
 };

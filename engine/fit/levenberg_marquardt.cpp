@@ -40,6 +40,11 @@ constexpr double kLambdaCeiling = 1e16;
 // A converged reduction that the damping alone made small is passed over at most this often.
 constexpr int kMostDeferrals = 50;
 constexpr int kMostKinkSearches = 10;
+// How often the method goes on from a lower point the end verdict found on a plateau.
+constexpr int kMostPlateauGoOns = 4;
+// The share of a parameter's value that a step moving it by more is no small step, whatever the
+// damping's measure says.
+constexpr double kSizeableShare = 0.1;
 // The damping starts here when the fitter page's "Lambda" is not a positive number.
 constexpr double kDefaultLambda = 1e-3;
 // A column whose effect on the model values, per relative change of its parameter, stays within
@@ -592,6 +597,17 @@ bool findFiniteStart(FitRun& run, double* a, double& f) {
   return true;
 }
 
+// True when the point `to` has a parameter on a bound that it is not on at `from`: the method
+// would go on from a bound whose value the linear model there cannot tell from the optimum beside
+// it (a constant's probe at 0 where its optimum is 1e-9 in a box a million wide).
+bool movesOntoABound(const FitParameterTableRecord& t, const double* from, const double* to, int m) {
+  for (int j = 1; j <= m; ++j) {
+    const bool onBound = to[j] == t.Lower[j] || to[j] == t.Upper[j];
+    if (onBound && to[j] != from[j]) return true;
+  }
+  return false;
+}
+
 const char* const kStalledText =
     "Levenberg-Marquardt stalled: no step reduces the objective as its slope predicts";
 
@@ -620,7 +636,12 @@ struct Search {
   // True when the penalties may have a kink within a difference step that the linear model's
   // one-sided slopes do not show.
   bool kinksUnseen() const { return hasOtherTerms() && (!model.termsKnown || model.kinkNear); }
+  // True while the last evaluation was a trial not taken: the model and the work columns hold its
+  // values, not the point's, and the sensitivities are differences from the point's.
+  bool evaluatedElsewhere = false;
   void linearModel(bool bothSides = false) {
+    if (evaluatedElsewhere) fit_objective(run, a);
+    evaluatedElsewhere = false;
     sensitivitiesAt(run, a, f, &model, bothSides, central);
     eq = NormalEquations(m, model);
     // The conditions' curvature from how their rows changed since the last linear model.
@@ -645,6 +666,20 @@ struct Search {
                               std::numeric_limits<double>::max());
       curvatureUnit[j] = c;
     }
+  }
+  // Starts afresh from a (the damping at `start`, no curvature kept): the point's objective and
+  // linear model, no end.
+  void restart(double start) {
+    lambda = start;
+    std::fill(curvature.begin(), curvature.end(), 0.0);
+    std::fill(curvatureUnit.begin(), curvatureUnit.end(), 1.0);
+    end = FitEnd::None;
+    endText.clear();
+    deferrals = 0;
+    lastRatio = 1;
+    notFiniteReduction = 0;
+    f = fit_objective(run, a);
+    linearModel();
   }
   // The conditions' curvature, and the linear model and point it was last measured from.
   EdgeCurvature bends;
@@ -764,6 +799,16 @@ struct Search {
     return !FitRunState.LastEvaluationCut;
   }
 
+  // True when the step d moves some parameter by a sizeable share of its own value: the damping's
+  // measure of a step (its curvature) finds it small where that parameter's column is tiny beside
+  // another's, though the step is anything but (a width whose whole value the step takes).
+  bool movesSizeably() const {
+    const double* p = workPoint();
+    for (int j = 1; j <= m; ++j)
+      if (std::fabs(d[j]) > kSizeableShare * std::fabs(p[j])) return true;
+    return false;
+  }
+
   // Damped steps from the current point until one is taken (true) or the method ends.
   bool step() {
     const OptimizationOptionsRecord& o = OptimizationOptions;
@@ -822,9 +867,12 @@ struct Search {
         std::copy(trial.begin() + 1, trial.begin() + m + 1, a + 1);
         f = fTrial;
         linearModel();
+      } else {
+        evaluatedElsewhere = true;
       }
-      const bool smallStep =
-          !taken && stepLength <= o.RelativeStepTolerance * scaledNorm(scale, workPoint(), m);
+      const bool smallStep = !taken &&
+                             stepLength <= o.RelativeStepTolerance * scaledNorm(scale, workPoint(), m) &&
+                             !movesSizeably();
       const bool smallReduction = std::fabs(actual) <= o.RelativeReductionTolerance &&
                                   predicted <= o.RelativeReductionTolerance && ratio <= 2;
       const bool deferred = taken && smallReduction && dampedOnly(predicted * before);
@@ -867,8 +915,9 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
   // Called alone (not through the fitter), the method's start is where the fit started.
   if (static_cast<int>(run.startValues.size()) <= m) run.startValues.assign(a, a + kTableSize);
   Search search{run, a, m};
-  search.lambda = run.settings().Lambda;
-  if (!(search.lambda > 0) || !std::isfinite(search.lambda)) search.lambda = kDefaultLambda;
+  const double startLambda =
+      run.settings().Lambda > 0 && std::isfinite(run.settings().Lambda) ? run.settings().Lambda : kDefaultLambda;
+  search.lambda = startLambda;
   search.scale.assign(static_cast<size_t>(m) + 1, 0.0);
   search.curvature.assign(static_cast<size_t>(m) + 1, 0.0);
   search.curvatureUnit.assign(static_cast<size_t>(m) + 1, 1.0);
@@ -877,7 +926,9 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
   if (!lastHadValue() && m > 0 && !run.stopRequested() && findFiniteStart(run, a, search.f))
     fit_objective(run, a);
   search.linearModel();
-  for (int iteration = 1;; ++iteration) {
+  int iteration = 0;
+  for (int plateauGoOns = 0;; ++plateauGoOns) {
+  for (++iteration;; ++iteration) {
     if (search.end != FitEnd::None && !search.goesOnCentral() && !search.searchesKinks()) break;
     // A stop ends the search before an objective it may have cut short is judged.
     if (run.stopRequested()) {
@@ -945,6 +996,19 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
       // A passed end within the "on a bound" tolerance of a bound ends on it.
       if (verdict.passed() && !run.stopRequested() && search.eq.finite() && !search.inUnits)
         fit_settle_on_bounds(run, a, search.f, search.eq);
+      // An end on a plateau, where the verdict found a lower value of a parameter the linear model
+      // cannot see: the method goes on from that lower point (the lowest one evaluated). An end
+      // whose objective has no value of its own is a failure with its reason, however low a probe.
+      if (verdict.onPlateauOnly() && plateauGoOns < kMostPlateauGoOns && !run.stopRequested() &&
+          search.f < kFitFailurePenalty &&
+          static_cast<int>(run.lowestPoint.size()) > m && run.lowestObjective < search.f &&
+          !movesOntoABound(run.parameters(), a, run.lowestPoint.data(), m)) {
+        DebugLogPrintf("Levenberg-Marquardt ended where %s: it goes on from the lower point\n",
+                       verdict.flat.c_str());
+        std::copy(run.lowestPoint.begin() + 1, run.lowestPoint.begin() + m + 1, a + 1);
+        search.restart(startLambda);
+        continue;
+      }
       const std::string bound = boundParameters(search.workTable(), search.workEq(), search.workPoint());
       if (!verdict.passed()) {
         if (converged || !verdict.excluded.empty()) search.endWith(FitEnd::Stalled, verdict.reason());
@@ -962,6 +1026,8 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
       }
     }
     if (!fit_fail_where_not_finite(run, a)) EndFit(search.end, search.endText);
+  }
+  break;
   }
   if (FitRunState.End != FitEnd::Failed) closingErrors(run, a);
   return 0;

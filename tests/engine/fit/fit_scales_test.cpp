@@ -308,9 +308,9 @@ TEST_F(FitScalesTest, AFlatEndIsNoConvergedOne) {
   // A' = -k A measured at t = 1000 .. 10000 with k started on its upper bound 1: the model is 0 at
   // every point. In [0.1, 1] no value of k changes that (the model stays below 1e-40), so neither
   // method may call the start a minimum. In [0, 1] the start is a plateau beside the values of k
-  // near the optimum 3e-4, where the objective falls: Hooke-Jeeves, whose end the probes along k
-  // find above them, hands over to Levenberg-Marquardt from the lower point and ends at SciPy's
-  // minimum; Levenberg-Marquardt's own end at the start says that it is a plateau.
+  // near the optimum 3e-4, where the objective falls: both methods' ends, which the probes along k
+  // find above them, go on from the lower point (Hooke-Jeeves by handing over to
+  // Levenberg-Marquardt) and end at SciPy's minimum.
   for (double lower : {0.1, 0.0})
     for (int method : {kFitHookeJeeves, kFitLevenbergMarquardt}) {
       SCOPED_TRACE(FormatText("%s in [%g, 1]", kMethodNames[method], lower));
@@ -318,28 +318,27 @@ TEST_F(FitScalesTest, AFlatEndIsNoConvergedOne) {
       setParameters({{"k", lower, 1.0, 0.05}});
       const TaskResult result = fit(method);
       EXPECT_EQ(log().find("Fitting: OK"), std::string::npos) << log();
-      if (lower == 0 && method == kFitHookeJeeves) {
+      if (lower == 0) {
         EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText;
         expectRight("k", kDecayK * 1e-3);
         expectObjective(kDecayRss);
         continue;
       }
       EXPECT_EQ(result.status, TaskStatus::NotConverged) << FitRunState.EndText;
-      EXPECT_NE(FitRunState.EndText.find(lower > 0 ? "no parameter changes the objective"
-                                                   : "k changes the objective by no more than the solvers' "
-                                                     "resolution where it ended (1), but at k = "),
-                std::string::npos)
+      EXPECT_NE(FitRunState.EndText.find("no parameter changes the objective"), std::string::npos)
           << FitRunState.EndText;
     }
 }
 
 TEST_F(FitScalesTest, AParameterOnABoundThatNoSizeInItsBoxResolvesEndsNoConvergedFit) {
-  // Searches that stop with a parameter on a bound where the model does not see it at any size
-  // its box allows, while another parameter is still seen: A -> B -> C measuring B, which
-  // Hooke-Jeeves and the Levenberg-Marquardt it hands over to leave at k1 = 0 (B is 0 for every
-  // k2), and a logistic growth whose rate on its upper bound has every point at the capacity
+  // Searches that stop where the model hardly sees its parameters: A -> B -> C measuring B, which
+  // Hooke-Jeeves and the Levenberg-Marquardt it hands over to leave near the start, where B is
+  // nearly 0 (no damped step that takes k1's whole value, to 0 where k2 changes nothing, is a small
+  // one), and a logistic growth whose rate on its upper bound has every point at the capacity
   // already. SciPy's sums are 0.000104 and 0.000384, far below where they stop (1.58 and 1.07):
-  // neither end is a minimum.
+  // neither end is a minimum. Where a value of the parameter farther off in its box lowers the
+  // objective (the growth rate's plateau), Levenberg-Marquardt goes on from there to SciPy's minimum.
+  constexpr double kGrowthRg = 997.8751848, kGrowthKc = 0.9990089488, kGrowthRss = 3.84454729505e-4;
   struct Case {
     const char* name;
     int method;
@@ -348,9 +347,10 @@ TEST_F(FitScalesTest, AParameterOnABoundThatNoSizeInItsBoxResolvesEndsNoConverge
     const char* observed;
     std::vector<double> ts, ys;
     std::vector<Parameter> parameters;
+    // The parameter the end is a plateau along, or the reason of an end that is none.
     const char* flat;
     // Where a value of the parameter farther off in its box lowers the objective, the end is a
-    // plateau, said so.
+    // plateau, and the method goes on from there.
     bool plateau;
   } cases[] = {
       {"A -> B -> C from k1 = 100, k2 = 30",
@@ -362,7 +362,7 @@ TEST_F(FitScalesTest, AParameterOnABoundThatNoSizeInItsBoxResolvesEndsNoConverge
        {4.855410e-01, 5.896568e-01, 5.607326e-01, 4.847000e-01, 4.080735e-01, 3.264486e-01, 2.603258e-01,
         2.090414e-01, 1.620957e-01, 1.292149e-01, 1.015202e-01, 7.943549e-02},
        {{"k1", 0.0, 100.0, 0.05}, {"k2", 0.0, 30.0, 0.05}},
-       "k2",
+       "the objective still falls along k1, k2",
        false},
       {"logistic growth from rg = 1e5",
        kFitLevenbergMarquardt,
@@ -384,21 +384,22 @@ TEST_F(FitScalesTest, AParameterOnABoundThatNoSizeInItsBoxResolvesEndsNoConverge
     OdeSettings.InitialStep = c.ts.front() / 10;
     setParameters(c.parameters);
     const TaskResult result = fit(c.method);
+    fprintf(stderr, "TMP obj=%.10g k1=%.10g k2=%.10g evals=%ld %s\n", FitRunState.LastObjective, value("k1"), value("k2"), (long)FitRunState.ObjectiveEvaluations, FitRunState.EndText.c_str());
+    EXPECT_EQ(log().find("Fitting: OK"), std::string::npos) << log();
+    if (c.plateau) {
+      EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText;
+      expectRight("rg", kGrowthRg);
+      expectRight("Kc", kGrowthKc);
+      expectObjective(kGrowthRss);
+      EXPECT_NE(log().find(std::string("Levenberg-Marquardt ended where ") + c.flat +
+                           " changes the objective by no more than the solvers' resolution where it ended ("),
+                std::string::npos)
+          << log();
+      continue;
+    }
     EXPECT_EQ(result.status, TaskStatus::NotConverged) << FitRunState.EndText;
     EXPECT_FALSE(FitEndConverged(FitRunState.End)) << FitRunState.EndText;
-    if (c.plateau)
-      EXPECT_EQ(FitRunState.EndText.rfind(std::string("The fit did not converge: ") + c.flat +
-                                              " changes the objective by no more than the solvers' "
-                                              "resolution where it ended (",
-                                          0),
-                0u)
-          << FitRunState.EndText;
-    else
-      EXPECT_EQ(FitRunState.EndText,
-                std::string("The fit did not converge: ") + c.flat +
-                    " on a bound changes the objective by no more than the solvers' "
-                    "resolution at any size its box allows, so no minimum along it can be told");
-    EXPECT_EQ(log().find("Fitting: OK"), std::string::npos) << log();
+    EXPECT_EQ(FitRunState.EndText, std::string("The fit did not converge: ") + c.flat);
   }
 }
 
