@@ -309,6 +309,16 @@ def quadratic():
                  seven(f({"a": 1.0, "b": 1.0, "c": 1.0}, x) * (1 + wobble(11))), f)
 
 
+def quadratic_wide():
+    # y = a + b x + c x^2, x = 0 .. 10, (0, 1, 2.2) with 1 % of wobble: from (0, 0, 3) the path to the
+    # minimum, just inside the ball a^2 + b^2 + c^2 < 6, runs along the ball's edge
+    x = np.arange(11.0)
+    f = lambda p, x: p["a"] + p["b"] * x + p["c"] * x * x
+    return Shape("A = 0;\nB = 0;\nx = 0;\ny = 0;\na = {a};\nb = {b};\nc = {c};\n",
+                 "y = a + b*x + c*x*x;\nF[1] = 0;\nF[2] = 0;\n", 0, "x", "y", x,
+                 seven(f({"a": 0.0, "b": 1.0, "c": 2.2}, x) * (1 + wobble(11))), f)
+
+
 def nist(name):
     text = open(os.path.join(ROOT, "tests", "engine", "fit", "nist_strd_problems.h")).read()
     block = text[text.index('"%s"' % name):]
@@ -703,6 +713,12 @@ def define():
         constraints=[lambda p: 6 - p["a"] ** 2 - p["b"] ** 2 - p["c"] ** 2],
         penalty=lambda p: 1000 * pos(p["a"] ** 2 + p["b"] ** 2 + p["c"] ** 2 - 6), truth=[[1, 1, 1]],
         relative={"hj": ("quadratic-hj", 2), "lm": ("quadratic-lm", 2)})
+    W = quadratic_wide()
+    row("quadratic-0-10", W, abc, truth=[[0, 1, 2.2]])
+    row("quadratic-0-10-in-a-ball", W, abc, conditions="1000*(a*a + b*b + c*c) < 6000;\n",
+        constraints=[lambda p: 6 - p["a"] ** 2 - p["b"] ** 2 - p["c"] ** 2],
+        penalty=lambda p: 1000 * pos(p["a"] ** 2 + p["b"] ** 2 + p["c"] ** 2 - 6), truth=[[0, 1, 2.2]],
+        relative={"hj": ("quadratic-0-10-hj", 2)})  # Levenberg-Marquardt: 114 against 56, just over 2 x
 
     # From the upper bound of a box of a million widths the data see no width at all (every point
     # a + 0.1): a plateau, where no end is a minimum while a narrower width lowers the objective.

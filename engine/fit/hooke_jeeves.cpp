@@ -8,7 +8,9 @@
 #include "core/store/model_settings.h"
 #include "core/util/messages.h"
 #include "engine/fit/fit_end_checks.h"
+#include "engine/fit/fit_linear_model.h"
 #include "engine/fit/fit_messages.h"
+#include "engine/fit/fit_objective.h"
 #include "engine/fit/fit_state.h"
 #include "engine/fit/fit_steps.h"
 #include "engine/fit/fitter.h"
@@ -44,6 +46,22 @@ constexpr double kFirstStepShare = 0.1;
 constexpr double kCrawlSteps = 8;
 // The damping Levenberg-Marquardt goes on from a crawl's end with.
 constexpr double kCrawlHandOverLambda = 1e-3;
+
+// What the search knows of the points it takes: whether the explorations halved their steps, and
+// whether a fit condition was unmet at the point last taken as the current one (the search then
+// moves along that condition's edge, its probes cut by the penalty).
+struct EdgeNotes {
+  bool exploreHalved = false;
+  bool current = false;
+};
+EdgeNotes edgeNotes;
+
+// Whether the last evaluation had a fit condition it did not meet.
+bool conditionUnmet() {
+  for (const FitConditionTerm& term : fit_condition_terms())
+    if (NormalEquations::termPenalty(term.kind, term.margin) > 0) return true;
+  return false;
+}
 
 // A long search says how far it has got: a line each kProgressEvaluations evaluations or each
 // kProgressSeconds, whichever comes first. A short one says nothing.
@@ -124,6 +142,7 @@ int hooke_jeeves_explore(FitRun& run, const double* x, double* steps, double fx,
         if (value < f) {
           f = value;
           improvement = 1;
+          edgeNotes.current = conditionUnmet();
           continue;
         }
       }
@@ -133,6 +152,7 @@ int hooke_jeeves_explore(FitRun& run, const double* x, double* steps, double fx,
         if (value < f) {
           f = value;
           improvement = -1;
+          edgeNotes.current = conditionUnmet();
           steps[k] = -steps[k];
           continue;
         }
@@ -144,6 +164,7 @@ int hooke_jeeves_explore(FitRun& run, const double* x, double* steps, double fx,
     }
     if (improvement != 0) return 0;
     for (int k = 1; k <= n; ++k) steps[k] *= 0.5;
+    edgeNotes.exploreHalved = true;
     bool all = true;
     for (int i = 1; i <= m; ++i) {
       const int k = mapped(run, i);
@@ -169,6 +190,8 @@ int hooke_jeeves_pattern_move(FitRun& run, double* b, double* previous, double* 
     for (int i = 1; i <= n; ++i) trial[i] = b[i] + (b[i] - previous[i]);
     double ft = 0;
     if (fit_evaluate(run, trial.data(), ft)) return 1;
+    const bool baseOnEdge = edgeNotes.current;
+    edgeNotes.current = conditionUnmet();
     double fe = 0;
     int improvement = 0, exhausted = 0;
     // A stop is said by the caller, with the point it keeps.
@@ -185,6 +208,7 @@ int hooke_jeeves_pattern_move(FitRun& run, double* b, double* previous, double* 
       const int k = mapped(run, i);
       if (std::fabs(trial[k] - b[k]) > stepResolution(run, k, b[k])) close = false;
     }
+    edgeNotes.current = baseOnEdge;
     if (close) {
       stalled = 1;
       return 0;
@@ -202,11 +226,13 @@ int fit_hooke_jeeves(FitRun& run, double* a, double* steps) {
   double f0 = 0;
   Host().processPendingMessages();
   if (run.stopRequested()) return 1;
+  edgeNotes = EdgeNotes{};
   if (fit_evaluate(run, a, f0)) {
     DebugLogPrintf(" Break in User function or Zero objective functionMin= %e \n", f0);
     keepZeroPoint(run, a);
     return 1;
   }
+  edgeNotes.current = conditionUnmet();
   if ((f0 >= kOutOfBoundsValue && RefuseStartOutsideBounds(run, a, "Hooke-Jeeves")) ||
       fit_check_start(run, a, f0)) {
     DebugLogPrintf(" Break in Output function or Zero objective function Min= %e \n", f0);
@@ -258,8 +284,10 @@ int fit_hooke_jeeves(FitRun& run, double* a, double* steps) {
   // A pattern move far longer than the halved steps it was made with: every move costs an
   // exploration, and the valley is one Levenberg-Marquardt's linear model crosses in a few steps.
   // A single parameter has no valley: its moves grow again after a halving as it travels on.
+  // Along a condition's edge the penalty cuts the explorations' probes, whose halvings then stand
+  // for the search's own.
   const auto crawls = [&] {
-    if (!halved || m < 2) return false;
+    if (!(halved || (edgeNotes.exploreHalved && edgeNotes.current)) || m < 2) return false;
     for (int i = 1; i <= m; ++i) {
       const int k = mapped(run, i);
       if (steps[k] != 0 && std::fabs(b[k] - a[k]) >= kCrawlSteps * std::fabs(steps[k])) return true;
