@@ -573,11 +573,12 @@ UserFileRewrite RewriteUserFile(const std::string& path, std::string_view origin
   }
   if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
     return notWritten(std::string("it cannot be written: ") + std::strerror(errno));
+  // Replacing a file of several names would leave the other names with the old text; written in
+  // place, it needs no room in its folder.
+  if (info.st_nlink > 1) return rewriteInPlace(target, info, original, bytes);
   const std::string folder = FolderOfPath(target);
   if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
     return notWritten("its folder " + folder + " cannot be written: " + std::strerror(errno));
-  // Replacing a file of several names would leave the other names with the old text.
-  if (info.st_nlink > 1) return rewriteInPlace(target, info, original, bytes);
 
   SafeSave save(target);
   if (!save.open()) return {UserFileRewrite::Failed, save.error()};
@@ -589,8 +590,11 @@ UserFileRewrite RewriteUserFile(const std::string& path, std::string_view origin
       save.discard();
       return rewriteInPlace(target, info, original, bytes);
     }
-    // A change of owner may clear the set-id bits.
-    ::fchmod(fd, info.st_mode & 07777);
+    // A change of owner may clear the set-id bits; where they cannot be given back, in place.
+    if (::fchmod(fd, info.st_mode & 07777) != 0) {
+      save.discard();
+      return rewriteInPlace(target, info, original, bytes);
+    }
   }
   if (!save.write(bytes) || !save.commit()) return {UserFileRewrite::Failed, save.error()};
   return {UserFileRewrite::Written, {}};

@@ -88,7 +88,7 @@ namespace {
 // and how deep the elements nest. The library builds every element and reads nested maths
 // recursively, and cannot be stopped while it parses, so a file with far more species or reactions
 // than the store holds, or nested deeper than any model needs, is refused before it is parsed; the
-// look itself ends at Stop. Comments, CDATA sections, processing instructions, declarations
+// look itself ends at SIGINT and SIGTERM. Comments, CDATA sections, processing instructions, declarations
 // and quoted attribute values hold no elements, whatever tags their text shows.
 struct FileShape {
   long long species = 0;
@@ -674,11 +674,12 @@ bool feed(int file, int pipeEnd, std::vector<char>& block, std::size_t& from, st
 // A large file is parsed on a thread of its own while this one fills its pipe and looks at Stop.
 SbmlDocument readStoppably(const std::string& path, std::uintmax_t bytes, bool& stopped) {
   stopped = false;
-  if (bytes <= kParsedHereBytes) return SbmlDocument(readSBML(path.c_str()));
+  // A parse a stop left running ends first, a small one's too: libSBML parses one document at a time.
   if (!stoppedParse().waitForEnd()) {
     stopped = true;
     return nullptr;
   }
+  if (bytes <= kParsedHereBytes) return SbmlDocument(readSBML(path.c_str()));
   int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   int ends[2] = {-1, -1};
   const auto parse = std::make_shared<Parse>();
@@ -737,7 +738,8 @@ SbmlDocument readStoppably(const std::string& path, std::uintmax_t bytes, bool& 
 
 bool SbmlImportStopRequested() {
   // A headless host turns SIGINT and SIGTERM into Stop here. The window's host would run its pending
-  // events, among them commands that must not start in the middle of an import: it is not asked.
+  // events in the middle of the import's own steps: it is not asked there (the window's Stop reaches
+  // only the waits for libSBML's parse and check, which greyed commands make safe).
   if (auto* headless = dynamic_cast<HeadlessHost*>(&Host())) headless->processPendingMessages();
   return ActiveRunControl().stopRequested();
 }

@@ -425,6 +425,11 @@ TEST_F(RewriteUserFileTest, KeepsTheModeTheOwnerAndTheLinks) {
     giveToUser(f);
   }
   ASSERT_EQ(::chmod(unwritable.c_str(), 0466), 0);
+  // A file of two names in that folder is written in place, which needs no room in the folder.
+  const std::string linkedHere = mine + "/linked.xml", otherName = mine + "/other.xml";
+  testenv::WriteFile(linkedHere, kOld);
+  giveToUser(linkedHere);
+  ASSERT_EQ(::link(linkedHere.c_str(), otherName.c_str()), 0);
   giveToUser(mine);
   ASSERT_EQ(::chmod(mine.c_str(), 0555), 0);
   const auto [outcome, reason] = asUser([&] { return RewriteUserFile(unwritable, kOld, kNew); });
@@ -434,6 +439,9 @@ TEST_F(RewriteUserFileTest, KeepsTheModeTheOwnerAndTheLinks) {
   EXPECT_EQ(folderOutcome, UserFileRewrite::NotWritten);
   EXPECT_EQ(folderReason, "its folder " + mine + " cannot be written: Permission denied");
   for (const std::string& f : {unwritable, inFolder}) EXPECT_EQ(testenv::ReadFile(f), kOld) << f;
+  const auto [linkedOutcome, linkedReason] = asUser([&] { return RewriteUserFile(linkedHere, kOld, kNew); });
+  EXPECT_EQ(linkedOutcome, UserFileRewrite::Written) << linkedReason;
+  EXPECT_EQ(testenv::ReadFile(otherName), kNew);
   ASSERT_EQ(::chmod(mine.c_str(), 0755), 0);
 
   // A link: it stays, and the file it names keeps its mode and owner.
