@@ -405,14 +405,14 @@ FitEndVerdict fit_end_verdict(FitRun& run, const double* a, double f, const Line
       if (statement.empty() || statements.find("\"" + statement + "\"") != std::string::npos) continue;
       statements += std::string(statements.empty() ? "" : ", ") + "\"" + statement + "\"";
     }
-    v.jump = std::string("it ended where the objective jumps along ") + t.Names[model.jumpAlong] +
+    v.jump = std::string(kEndedWhere) + "the objective jumps along " + t.Names[model.jumpAlong] +
              (statements.empty()
                   ? std::string(": the fit conditions run a different number of times on either side")
                   : ": the fit condition" + std::string(model.jumpPlaces.size() > 1 ? "s " : " ") +
                         statements + " run a different number of times on either side");
   }
   if (v.jump.empty() && !flow.empty())
-    v.jump = "it ended where the objective may jump: on the edge of " + flow +
+    v.jump = std::string(kEndedWhere) + "the objective may jump: on the edge of " + flow +
              ", which decides how often the fit conditions run";
   if (v.passed() && !v.unmet.empty()) {
     const bool several = v.unmet.find("\", \"") != std::string::npos;

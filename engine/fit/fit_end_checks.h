@@ -21,6 +21,8 @@
 // objective does not jump (`jump`: the comparisons whose run counts a parameter changes there). `unmet`
 // names the fit conditions the end point does not meet (said, not a failure: their penalty is part
 // of the objective).
+// How the jump reason begins; the hand-over's line names the place without it.
+inline constexpr char kEndedWhere[] = "it ended where ";
 struct FitEndVerdict {
   std::string falling, unresolved, excluded, flat, lower, jump, unmet;
   bool passed() const {

@@ -524,9 +524,8 @@ int fitWith(FitRun& run) {
       const std::string why = !verdict.falling.empty() ? "the objective still falls along " + verdict.falling
                               : !verdict.unresolved.empty() ? verdict.unresolved
                               : !verdict.flat.empty()       ? verdict.flat
-                              : !verdict.lower.empty()
-                                  ? verdict.lower
-                                  : verdict.jump.substr(std::string("it ended where ").size());
+                              : !verdict.lower.empty()      ? verdict.lower
+                                                            : verdict.jump.substr(std::strlen(kEndedWhere));
       DebugLogPrintf("%s ended where %s: Levenberg-Marquardt goes on from %s%s\n", method, why.c_str(),
                      fromLower ? "the lower point" : "that point", held);
       s.End = FitEnd::None;
