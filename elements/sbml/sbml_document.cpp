@@ -359,9 +359,8 @@ std::string valuesInACycle(Model_t* m) {
     CollectMathNames(computed[k].math, names);
     const Compartment_t* c = Model_getCompartmentById(m, computed[k].id.c_str());
     for (const std::string& name : names) {
-      if (KineticLaw_t* law = computed[k].law;
-          law && (KineticLaw_getParameterById(law, name.c_str()) ||
-                  KineticLaw_getLocalParameterById(law, name.c_str())))
+      if (KineticLaw_t* law = computed[k].law; law && (KineticLaw_getParameterById(law, name.c_str()) ||
+                                                       KineticLaw_getLocalParameterById(law, name.c_str())))
         continue;
       if (const auto it = byId.find(name); it != byId.end()) needs[k].push_back(it->second);
       // A species' symbol is its concentration: its amount divided by its compartment's size.
@@ -588,8 +587,10 @@ struct Parse {
       const std::lock_guard<std::mutex> lock(mutex);
       finished = true;
       kept = !abandoned;
-      if (kept) document = result;
-      else closeReadEnd();
+      if (kept)
+        document = result;
+      else
+        closeReadEnd();
     }
     ended.notify_all();
     if (!kept) SBMLDocument_free(result);

@@ -296,8 +296,9 @@ struct Exporter {
   // of a species with only substance units gives its amount: the concentration times the volume.
   void setMath(Rule_t* rule, const std::string& formula) const {
     ASTNode_t* math = ModelTextToMath(formula, SbmlImportStopRequested);
-    if (math) math = ReplaceMathNodes(math, [this](ASTNode_t* node) { return toAmounts(node); },
-                                      SbmlImportStopRequested);
+    if (math)
+      math = ReplaceMathNodes(
+          math, [this](ASTNode_t* node) { return toAmounts(node); }, SbmlImportStopRequested);
     if (!math) {
       stopIfAsked();
       Rule_setFormula(rule, RewriteBrackets(formula).c_str());

@@ -741,7 +741,8 @@ ASTNode_t* ModelTextToMath(const std::string& formula, const std::function<bool(
   ASTNode_t* math = SBML_parseFormula(prepared.c_str());
   if (!math) return nullptr;
   std::vector<ASTNode_t*> spent;
-  math = ReplaceMathNodes(math, [&spent](ASTNode_t* node) { return sbmlForm(node, spent); }, stop);
+  math = ReplaceMathNodes(
+      math, [&spent](ASTNode_t* node) { return sbmlForm(node, spent); }, stop);
   for (ASTNode_t* node : spent) ASTNode_free(node);
   return math;
 }

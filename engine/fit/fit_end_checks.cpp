@@ -869,7 +869,8 @@ EdgeStep fit_edge_step(const FitParameterTableRecord& t, const NormalEquations& 
       double rounding = 0;
       for (int k : movable) rounding += std::fabs(T(i, k) * a[k]);
       rounding *= kEdgeInset * std::numeric_limits<double>::epsilon();
-      const bool inset = eq.terms[i].weight * rowScale[i] * rounding > kEdgeInset * kRoundingShare * eq.residualSS;
+      const bool inset =
+          eq.terms[i].weight * rowScale[i] * rounding > kEdgeInset * kRoundingShare * eq.residualSS;
       rhs[r] = -X(i) - (inset ? rounding : 0.0);
       for (int k : movable)
         if (held[k]) rhs[r] -= T(i, k) * d[k];
@@ -1068,9 +1069,11 @@ std::vector<int> movableAfter(const FitParameterTableRecord& t, const NormalEqua
 // The step d changed by the least change (in the parameters' units of curvature) over `movable`
 // that moves the margins `off` of the unit rows `rows` (1-based over the parameters) to 0, to first
 // order: d + S^2 G^T y with (G S^2 G^T) y = -off. Empty where that is not a number.
-std::vector<double> projectedStep(const FitParameterTableRecord& t, const NormalEquations& eq, const double* a,
-                                  const std::vector<double>& d, const std::vector<int>& movable,
-                                  const std::vector<std::vector<double>>& rows, const std::vector<double>& off) {
+std::vector<double> projectedStep(const FitParameterTableRecord& t, const NormalEquations& eq,
+                                  const double* a, const std::vector<double>& d,
+                                  const std::vector<int>& movable,
+                                  const std::vector<std::vector<double>>& rows,
+                                  const std::vector<double>& off) {
   const int m = eq.m, e = static_cast<int>(rows.size());
   std::vector<double> sigma2(static_cast<size_t>(m) + 1, 1.0);
   for (int j : movable)
@@ -1087,8 +1090,9 @@ std::vector<double> projectedStep(const FitParameterTableRecord& t, const Normal
   for (int j : movable) {
     double change = 0;
     for (int r = 0; r < e; ++r) change += sigma2[j] * rows[r][j] * y[r];
-    moved[j] = std::clamp(a[j] + d[j] + change, std::min(t.Lower[j], t.Upper[j]), std::max(t.Lower[j], t.Upper[j])) -
-               a[j];
+    moved[j] =
+        std::clamp(a[j] + d[j] + change, std::min(t.Lower[j], t.Upper[j]), std::max(t.Lower[j], t.Upper[j])) -
+        a[j];
   }
   if (!std::all_of(moved.begin(), moved.end(), [](double v) { return std::isfinite(v); })) return {};
   return moved;
@@ -1140,8 +1144,8 @@ std::vector<double> fit_edge_correction(const FitParameterTableRecord& t, const 
   return projectedStep(t, eq, a, d, movable, rows, off);
 }
 
-void fit_bend_step(const FitParameterTableRecord& t, const NormalEquations& eq, const EdgeCurvature& curvature,
-                   const double* a, std::vector<double>& d) {
+void fit_bend_step(const FitParameterTableRecord& t, const NormalEquations& eq,
+                   const EdgeCurvature& curvature, const double* a, std::vector<double>& d) {
   const int m = eq.m;
   if (!eq.termsKnown || curvature.at.empty() || static_cast<int>(d.size()) <= m) return;
   const std::vector<int> movable = movableAfter(t, eq, a, d);
@@ -1152,7 +1156,8 @@ void fit_bend_step(const FitParameterTableRecord& t, const NormalEquations& eq, 
     const int i = onlyAt(eq.terms, curvature.at[p]);
     if (i < 0 || eq.terms[static_cast<size_t>(i)].kind == 2 ||
         curvature.matrix[p].size() != static_cast<size_t>(m) * m ||
-        !(std::fabs(linearMargin(eq, static_cast<size_t>(i), d)) <= edgeTolerance(eq, static_cast<size_t>(i))))
+        !(std::fabs(linearMargin(eq, static_cast<size_t>(i), d)) <=
+          edgeTolerance(eq, static_cast<size_t>(i))))
       continue;
     held.emplace_back(static_cast<size_t>(i), &curvature.matrix[p]);
   }
@@ -1169,12 +1174,14 @@ void fit_bend_step(const FitParameterTableRecord& t, const NormalEquations& eq, 
         x += 0.5 * d[j] * bend;
         row[j] = eq.term(i, j) + bend;
       }
-      if (!offToPenalty(eq.terms[i].kind, x) || !(x > edgeTolerance(eq, i) || eq.terms[i].kind == 1)) continue;
+      if (!offToPenalty(eq.terms[i].kind, x) || !(x > edgeTolerance(eq, i) || eq.terms[i].kind == 1))
+        continue;
       double length = 0;
       for (int j : movable) length += row[j] * row[j];
       length = std::sqrt(length);
       if (!(length > 0) || !std::isfinite(length)) continue;
-      for (int j = 1; j <= m; ++j) row[j] = std::count(movable.begin(), movable.end(), j) ? row[j] / length : 0.0;
+      for (int j = 1; j <= m; ++j)
+        row[j] = std::count(movable.begin(), movable.end(), j) ? row[j] / length : 0.0;
       rows.push_back(std::move(row));
       off.push_back(x / length);
     }
@@ -1185,8 +1192,8 @@ void fit_bend_step(const FitParameterTableRecord& t, const NormalEquations& eq, 
   }
 }
 
-void fit_measure_edge_curvature(const NormalEquations& before, const double* from, const NormalEquations& after,
-                                const double* to, EdgeCurvature& curvature) {
+void fit_measure_edge_curvature(const NormalEquations& before, const double* from,
+                                const NormalEquations& after, const double* to, EdgeCurvature& curvature) {
   const int m = after.m;
   if (!before.termsKnown || !after.termsKnown || before.m != m) return;
   std::vector<double> s(static_cast<size_t>(m));
@@ -1214,7 +1221,8 @@ void fit_measure_edge_curvature(const NormalEquations& before, const double* fro
       double ys = 0, sDs = 0;
       std::vector<double> unit(static_cast<size_t>(m));
       for (int j = 0; j < m; ++j) {
-        unit[j] = after.at(j + 1, j + 1) > 0 && std::isfinite(after.at(j + 1, j + 1)) ? after.at(j + 1, j + 1) : 1.0;
+        unit[j] = after.at(j + 1, j + 1) > 0 && std::isfinite(after.at(j + 1, j + 1)) ? after.at(j + 1, j + 1)
+                                                                                      : 1.0;
         ys += (after.term(i, j + 1) - before.term(static_cast<size_t>(k), j + 1)) * s[j];
         sDs += unit[j] * s[j] * s[j];
       }

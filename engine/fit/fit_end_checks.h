@@ -129,8 +129,8 @@ struct EdgeCurvature {
 };
 // Measures the curvature over the step from `from` to `to` by how the comparisons' rows of the
 // linear models there differ.
-void fit_measure_edge_curvature(const NormalEquations& before, const double* from, const NormalEquations& after,
-                                const double* to, EdgeCurvature& curvature);
+void fit_measure_edge_curvature(const NormalEquations& before, const double* from,
+                                const NormalEquations& after, const double* to, EdgeCurvature& curvature);
 // The linear model with the conditions' curvature in its normal matrix, each comparison on or
 // beyond its edge weighed by the multiplier that balances the residuals' slope there (within its
 // penalty's weight): the step then follows a curved edge as it bends. False when there is none to
@@ -139,5 +139,5 @@ bool fit_bent_equations(const NormalEquations& eq, const EdgeCurvature& curvatur
 // The step d from a put onto the curved edges it held as their measured curvature models them (a
 // step along the flat edges leaves a curved one by its curvature), with the parameters it left on
 // a bound held there.
-void fit_bend_step(const FitParameterTableRecord& t, const NormalEquations& eq, const EdgeCurvature& curvature,
-                   const double* a, std::vector<double>& d);
+void fit_bend_step(const FitParameterTableRecord& t, const NormalEquations& eq,
+                   const EdgeCurvature& curvature, const double* a, std::vector<double>& d);

@@ -915,8 +915,9 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
   // Called alone (not through the fitter), the method's start is where the fit started.
   if (static_cast<int>(run.startValues.size()) <= m) run.startValues.assign(a, a + kTableSize);
   Search search{run, a, m};
-  const double startLambda =
-      run.settings().Lambda > 0 && std::isfinite(run.settings().Lambda) ? run.settings().Lambda : kDefaultLambda;
+  const double startLambda = run.settings().Lambda > 0 && std::isfinite(run.settings().Lambda)
+                                 ? run.settings().Lambda
+                                 : kDefaultLambda;
   search.lambda = startLambda;
   search.scale.assign(static_cast<size_t>(m) + 1, 0.0);
   search.curvature.assign(static_cast<size_t>(m) + 1, 0.0);
@@ -928,106 +929,109 @@ int fit_levenberg_marquardt(FitRun& run, double* a) {
   search.linearModel();
   int iteration = 0;
   for (int plateauGoOns = 0;; ++plateauGoOns) {
-  for (++iteration;; ++iteration) {
-    if (search.end != FitEnd::None && !search.goesOnCentral() && !search.searchesKinks()) break;
-    // A stop ends the search before an objective it may have cut short is judged.
-    if (run.stopRequested()) {
-      search.endWith(FitEnd::Stopped, "Levenberg-Marquardt stopped");
-      break;
-    }
-    DebugLogPrintf("%s %2d %17s %e %10s %e\n", "Iteration #", iteration, "chi-squared:", search.f,
-                   "alamda:", search.lambda);
-    if (search.f < t.MinimumDesired) {
-      DebugLogPrintf(" Minimum Achieved. Min= %e %e\n", search.f, t.MinimumDesired);
-      search.endWith(FitEnd::MinimumAchieved, "Levenberg-Marquardt: Minimum Achieved");
-      break;
-    }
-    // Sensitivities that are not numbers (columns that overflow) judge nothing, not even an end.
-    if (!search.workEq().finite()) {
-      search.endWith(FitEnd::Stalled, "Levenberg-Marquardt stalled: the sensitivities are not numbers");
-      break;
-    }
-    if (m == 0 ||
-        gradientVanishes(search.workTable(), search.workEq(), search.workPoint(), o.GradientTolerance)) {
-      search.endWith(FitEnd::Converged,
-                     FormatText("Levenberg-Marquardt converged: the residuals are orthogonal "
-                                "to every sensitivity within %g",
-                                o.GradientTolerance));
-      continue;
-    }
-    // Marquardt's scaling: each parameter damped by its largest curvature so far, so that the
-    // method behaves alike whatever the parameters' units. A column of noise (or none) has no
-    // curvature to keep. A parameter at 0 not yet seen takes a unit scale only until its column is
-    // resolved: it has no size of its own, and a unit kept would damp it for good when its optimum
-    // lies far from 1. One with a value of its own that another parameter hides (its column is
-    // noise at every size while that one is at 0) keeps the unit scale: its first curvature, seen
-    // while the other is still near 0, is as small as that one, and would let it jump across its
-    // box in one step.
-    const NormalEquations& eq = search.workEq();
-    for (int j = 1; j <= m; ++j) {
-      if (eq.noise[j] && a[j] != 0) search.curvature[j] = std::max(search.curvature[j], 1.0);
-      if (!eq.noise[j] && std::isfinite(eq.at(j, j)))
-        search.curvature[j] = std::max(search.curvature[j], eq.at(j, j));
-      search.scale[j] = search.curvature[j] > 0 ? search.curvature[j] : 1;
-    }
-    search.step();
-    if (search.end == FitEnd::Stopped || fit_progress_output(run, search.f, a) != 0 || run.stopRequested()) {
-      logBreak(run, search.eq, a, search.f);
-      search.endWith(FitEnd::Stopped, "Levenberg-Marquardt stopped");
-    }
-  }
-  if (search.end == FitEnd::Stopped) {
-    FitRunState.End = search.end;
-    FitRunState.EndText = search.endText;
-  } else {
-    // A convergence test of the step or the reduction passes also where a large damping only made
-    // the steps small, and a stall may be one at a point no direction lowers (a penalty's kink,
-    // where the linear model's slope to one side promises what the other side does not give): the
-    // first-order test at the end point decides, with the penalties' slopes to both sides.
-    // Parameters held at a bound because the slope points out of their range are the least value
-    // the bounds allow, a converged end as any other method's there (the limits are warned about).
-    const bool converged = search.end == FitEnd::Converged || search.end == FitEnd::AtBound;
-    const bool stalled = search.end == FitEnd::Stalled && search.workEq().finite();
-    if (m > 0 && (converged || stalled) && !run.stopRequested()) {
-      if (search.kinksUnseen()) search.linearModel(true);
-      // The one end verdict every method's end passes through.
-      const FitEndVerdict verdict =
-          run.stopRequested() ? FitEndVerdict() : fit_end_verdict(run, a, search.f, search.model, search.eq);
-      // A passed end within the "on a bound" tolerance of a bound ends on it.
-      if (verdict.passed() && !run.stopRequested() && search.eq.finite() && !search.inUnits)
-        fit_settle_on_bounds(run, a, search.f, search.eq);
-      // An end on a plateau, where the verdict found a lower value of a parameter the linear model
-      // cannot see: the method goes on from that lower point (the lowest one evaluated). An end
-      // whose objective has no value of its own is a failure with its reason, however low a probe.
-      if (verdict.onPlateauOnly() && plateauGoOns < kMostPlateauGoOns && !run.stopRequested() &&
-          search.f < kFitFailurePenalty &&
-          static_cast<int>(run.lowestPoint.size()) > m && run.lowestObjective < search.f &&
-          !movesOntoABound(run.parameters(), a, run.lowestPoint.data(), m)) {
-        DebugLogPrintf("Levenberg-Marquardt ended where %s: it goes on from the lower point\n",
-                       verdict.flat.c_str());
-        std::copy(run.lowestPoint.begin() + 1, run.lowestPoint.begin() + m + 1, a + 1);
-        search.restart(startLambda);
+    for (++iteration;; ++iteration) {
+      if (search.end != FitEnd::None && !search.goesOnCentral() && !search.searchesKinks()) break;
+      // A stop ends the search before an objective it may have cut short is judged.
+      if (run.stopRequested()) {
+        search.endWith(FitEnd::Stopped, "Levenberg-Marquardt stopped");
+        break;
+      }
+      DebugLogPrintf("%s %2d %17s %e %10s %e\n", "Iteration #", iteration, "chi-squared:", search.f,
+                     "alamda:", search.lambda);
+      if (search.f < t.MinimumDesired) {
+        DebugLogPrintf(" Minimum Achieved. Min= %e %e\n", search.f, t.MinimumDesired);
+        search.endWith(FitEnd::MinimumAchieved, "Levenberg-Marquardt: Minimum Achieved");
+        break;
+      }
+      // Sensitivities that are not numbers (columns that overflow) judge nothing, not even an end.
+      if (!search.workEq().finite()) {
+        search.endWith(FitEnd::Stalled, "Levenberg-Marquardt stalled: the sensitivities are not numbers");
+        break;
+      }
+      if (m == 0 ||
+          gradientVanishes(search.workTable(), search.workEq(), search.workPoint(), o.GradientTolerance)) {
+        search.endWith(FitEnd::Converged,
+                       FormatText("Levenberg-Marquardt converged: the residuals are orthogonal "
+                                  "to every sensitivity within %g",
+                                  o.GradientTolerance));
         continue;
       }
-      const std::string bound = boundParameters(search.workTable(), search.workEq(), search.workPoint());
-      if (!verdict.passed()) {
-        if (converged || !verdict.excluded.empty()) search.endWith(FitEnd::Stalled, verdict.reason());
-      } else if (search.endsAtNotFiniteEdge()) {
-        // The objective still falls towards values where it is not a number: an edge, no minimum.
-        search.endWith(FitEnd::Stalled, "The fit did not converge: it stopped at the edge of the values of " +
-                                            search.notFiniteAlong +
-                                            " where the objective is not a number, falling towards them");
-      } else if (!bound.empty()) {
-        search.endWith(FitEnd::Converged, "Levenberg-Marquardt ended at a parameter bound: " + bound +
-                                              " (the objective rises into the range there)");
-      } else if (search.end != FitEnd::Converged) {
-        search.endWith(FitEnd::Converged,
-                       "Levenberg-Marquardt converged: no parameter can still lower the objective");
+      // Marquardt's scaling: each parameter damped by its largest curvature so far, so that the
+      // method behaves alike whatever the parameters' units. A column of noise (or none) has no
+      // curvature to keep. A parameter at 0 not yet seen takes a unit scale only until its column is
+      // resolved: it has no size of its own, and a unit kept would damp it for good when its optimum
+      // lies far from 1. One with a value of its own that another parameter hides (its column is
+      // noise at every size while that one is at 0) keeps the unit scale: its first curvature, seen
+      // while the other is still near 0, is as small as that one, and would let it jump across its
+      // box in one step.
+      const NormalEquations& eq = search.workEq();
+      for (int j = 1; j <= m; ++j) {
+        if (eq.noise[j] && a[j] != 0) search.curvature[j] = std::max(search.curvature[j], 1.0);
+        if (!eq.noise[j] && std::isfinite(eq.at(j, j)))
+          search.curvature[j] = std::max(search.curvature[j], eq.at(j, j));
+        search.scale[j] = search.curvature[j] > 0 ? search.curvature[j] : 1;
+      }
+      search.step();
+      if (search.end == FitEnd::Stopped || fit_progress_output(run, search.f, a) != 0 ||
+          run.stopRequested()) {
+        logBreak(run, search.eq, a, search.f);
+        search.endWith(FitEnd::Stopped, "Levenberg-Marquardt stopped");
       }
     }
-    if (!fit_fail_where_not_finite(run, a)) EndFit(search.end, search.endText);
-  }
-  break;
+    if (search.end == FitEnd::Stopped) {
+      FitRunState.End = search.end;
+      FitRunState.EndText = search.endText;
+    } else {
+      // A convergence test of the step or the reduction passes also where a large damping only made
+      // the steps small, and a stall may be one at a point no direction lowers (a penalty's kink,
+      // where the linear model's slope to one side promises what the other side does not give): the
+      // first-order test at the end point decides, with the penalties' slopes to both sides.
+      // Parameters held at a bound because the slope points out of their range are the least value
+      // the bounds allow, a converged end as any other method's there (the limits are warned about).
+      const bool converged = search.end == FitEnd::Converged || search.end == FitEnd::AtBound;
+      const bool stalled = search.end == FitEnd::Stalled && search.workEq().finite();
+      if (m > 0 && (converged || stalled) && !run.stopRequested()) {
+        if (search.kinksUnseen()) search.linearModel(true);
+        // The one end verdict every method's end passes through.
+        const FitEndVerdict verdict = run.stopRequested()
+                                          ? FitEndVerdict()
+                                          : fit_end_verdict(run, a, search.f, search.model, search.eq);
+        // A passed end within the "on a bound" tolerance of a bound ends on it.
+        if (verdict.passed() && !run.stopRequested() && search.eq.finite() && !search.inUnits)
+          fit_settle_on_bounds(run, a, search.f, search.eq);
+        // An end on a plateau, where the verdict found a lower value of a parameter the linear model
+        // cannot see: the method goes on from that lower point (the lowest one evaluated). An end
+        // whose objective has no value of its own is a failure with its reason, however low a probe.
+        if (verdict.onPlateauOnly() && plateauGoOns < kMostPlateauGoOns && !run.stopRequested() &&
+            search.f<kFitFailurePenalty&& static_cast<int>(run.lowestPoint.size())> m &&
+            run.lowestObjective < search.f &&
+            !movesOntoABound(run.parameters(), a, run.lowestPoint.data(), m)) {
+          DebugLogPrintf("Levenberg-Marquardt ended where %s: it goes on from the lower point\n",
+                         verdict.flat.c_str());
+          std::copy(run.lowestPoint.begin() + 1, run.lowestPoint.begin() + m + 1, a + 1);
+          search.restart(startLambda);
+          continue;
+        }
+        const std::string bound = boundParameters(search.workTable(), search.workEq(), search.workPoint());
+        if (!verdict.passed()) {
+          if (converged || !verdict.excluded.empty()) search.endWith(FitEnd::Stalled, verdict.reason());
+        } else if (search.endsAtNotFiniteEdge()) {
+          // The objective still falls towards values where it is not a number: an edge, no minimum.
+          search.endWith(FitEnd::Stalled,
+                         "The fit did not converge: it stopped at the edge of the values of " +
+                             search.notFiniteAlong +
+                             " where the objective is not a number, falling towards them");
+        } else if (!bound.empty()) {
+          search.endWith(FitEnd::Converged, "Levenberg-Marquardt ended at a parameter bound: " + bound +
+                                                " (the objective rises into the range there)");
+        } else if (search.end != FitEnd::Converged) {
+          search.endWith(FitEnd::Converged,
+                         "Levenberg-Marquardt converged: no parameter can still lower the objective");
+        }
+      }
+      if (!fit_fail_where_not_finite(run, a)) EndFit(search.end, search.endText);
+    }
+    break;
   }
   if (FitRunState.End != FitEnd::Failed) closingErrors(run, a);
   return 0;

@@ -439,10 +439,11 @@ std::string ruleChain(int n, bool reversed, bool cycle) {
 
 // The content with p0 given by an initial assignment that calls a function: half(2) = 1.
 std::string withCallAndInitialAssignment(std::string content) {
-  content.insert(content.find("<listOfCompartments>"),
-                 "<listOfFunctionDefinitions><functionDefinition id=\"half\">" +
-                     math("<lambda><bvar><ci>x</ci></bvar><apply><divide/><ci>x</ci><cn>2</cn></apply></lambda>") +
-                     "</functionDefinition></listOfFunctionDefinitions>\n");
+  content.insert(
+      content.find("<listOfCompartments>"),
+      "<listOfFunctionDefinitions><functionDefinition id=\"half\">" +
+          math("<lambda><bvar><ci>x</ci></bvar><apply><divide/><ci>x</ci><cn>2</cn></apply></lambda>") +
+          "</functionDefinition></listOfFunctionDefinitions>\n");
   content.insert(content.find("<listOfRules>"),
                  "<listOfInitialAssignments><initialAssignment symbol=\"p0\">" +
                      math("<apply><ci>half</ci><cn>2</cn></apply>") +
@@ -556,8 +557,8 @@ TEST_F(SbmlHostileTest, ChainsOfRulesAreOrderedAndCyclesAreRefusedNamingThem) {
     }
   }
   // A law's local parameter is not the global of its id that a rule computes from the law's rate.
-  std::string shadowed = notANumberMaths("<listOfRules><assignmentRule variable=\"k\">" + math("<ci>r1</ci>") +
-                                         "</assignmentRule></listOfRules>");
+  std::string shadowed = notANumberMaths("<listOfRules><assignmentRule variable=\"k\">" +
+                                         math("<ci>r1</ci>") + "</assignmentRule></listOfRules>");
   shadowed.replace(shadowed.find("</kineticLaw>"), 0,
                    "<listOfParameters><parameter id=\"k\" value=\"2\"/></listOfParameters>");
   std::string error;

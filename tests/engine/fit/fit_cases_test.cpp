@@ -4,8 +4,10 @@
 // or, where the case asks for it, with the failure it names. Where SciPy from the row's own start
 // does not reach the minimum either, the row may also end with exit 6 or 9, or with exit 0 no higher
 // than where SciPy ends from there. Rows also bound the evaluations: at most twice what an earlier
-// build took where it ended right, a count the case names, or a multiple of another row's. The rows and SciPy's figures are in fit_cases.txt, written by
-//   /usr/bin/python3 bench/fit/fit_cases.py bench/fit/fit_cases_evaluations.txt > tests/engine/fit/fit_cases.txt
+// build took where it ended right, a count the case names, or a multiple of another row's. The rows and
+// SciPy's figures are in fit_cases.txt, written by
+//   /usr/bin/python3 bench/fit/fit_cases.py bench/fit/fit_cases_evaluations.txt >
+//   tests/engine/fit/fit_cases.txt
 // Each row prints one line (row, exit, objective, evaluations, verdict), so a change shows what it
 // turns worse. VELMORA_VLMRUN=PATH runs the rows with another vlmrun; VELMORA_FIT_CASES=REGEX runs
 // only the rows whose names match.
@@ -144,7 +146,8 @@ class FitCasesTest : public FitModelTest {
     for (size_t i = 0; i < parameters.size(); ++i) parameters[i].name = c.names[i].c_str();
     EXPECT_TRUE(fitfiles::WriteModel(folder, model, c.ini, c.rhs, parameters, "case.dat")) << c.id;
     testenv::WriteFile(folder + "/case.dat", fitfiles::DataFile(conditions, c.experiment));
-    QStringList args = {QString::fromStdString(model), "--task", "fit", "--method", QString::fromStdString(c.method)};
+    QStringList args = {QString::fromStdString(model), "--task", "fit", "--method",
+                        QString::fromStdString(c.method)};
     std::istringstream words(c.args);
     for (std::string w; words >> w;) args << QString::fromStdString(w);
     QProcess process;
@@ -180,11 +183,14 @@ class FitCasesTest : public FitModelTest {
   // Empty when the row ended as it should, else why not.
   static std::string verdict(const Case& c, const Ran& r, const std::map<std::string, long>& evaluations) {
     if (r.exit < 0) return FormatText("no end within %d s", kRowSeconds);
-    if (!c.says.empty() && r.printed.find(c.says) == std::string::npos) return "does not say \"" + c.says + "\"";
+    if (!c.says.empty() && r.printed.find(c.says) == std::string::npos)
+      return "does not say \"" + c.says + "\"";
     if (c.expect == "failure") return r.exit == c.exit ? "" : FormatText("exit %d, not %d", r.exit, c.exit);
-    const bool right = r.exit == 0 && (atMinimum(c, r) || (c.expect == "either" && std::isfinite(c.local) &&
-                                                          r.objective <= c.local + 1e-6 * std::fabs(c.local)));
-    if (c.expect == "either" && r.exit != 0 && r.exit != 6 && r.exit != 9) return FormatText("exit %d", r.exit);
+    const bool right =
+        r.exit == 0 && (atMinimum(c, r) || (c.expect == "either" && std::isfinite(c.local) &&
+                                            r.objective <= c.local + 1e-6 * std::fabs(c.local)));
+    if (c.expect == "either" && r.exit != 0 && r.exit != 6 && r.exit != 9)
+      return FormatText("exit %d", r.exit);
     if (c.expect == "minimum" || r.exit == 0) {
       if (r.exit != 0) return FormatText("exit %d where SciPy reaches %.10g", r.exit, c.objective);
       if (!right) return FormatText("exit 0 at %.10g where SciPy reaches %.10g", r.objective, c.objective);
@@ -217,10 +223,12 @@ TEST_F(FitCasesTest, EveryNamedCaseEndsAtSciPysMinimumOrAsItsCaseAsks) {
     const std::string why = verdict(c, r, evaluations);
     ++ran;
     if (!why.empty()) ++wrong;
-    std::printf("fit case %-58s exit %2d  objective %-14.8g evaluations %-7ld %6.2f s  %s\n", c.id.c_str(), r.exit,
-                r.objective, r.evaluations, r.seconds, why.empty() ? "ok" : ("WRONG: " + why).c_str());
+    std::printf("fit case %-58s exit %2d  objective %-14.8g evaluations %-7ld %6.2f s  %s\n", c.id.c_str(),
+                r.exit, r.objective, r.evaluations, r.seconds,
+                why.empty() ? "ok" : ("WRONG: " + why).c_str());
     std::fflush(stdout);
-    EXPECT_TRUE(why.empty()) << c.id << ": " << why << "\n" << r.printed.substr(r.printed.size() > 4000 ? r.printed.size() - 4000 : 0);
+    EXPECT_TRUE(why.empty()) << c.id << ": " << why << "\n"
+                             << r.printed.substr(r.printed.size() > 4000 ? r.printed.size() - 4000 : 0);
   }
   std::printf("fit cases: %d of %d rows as expected (%s)\n", ran - wrong, ran, program.c_str());
 }

@@ -213,7 +213,8 @@ TEST_F(FitEdgeTest, ACurvedConditionThePathCrossesCostsAtMostTwiceTheFitWithoutI
       xs.push_back(x);
       ys.push_back(std::strtod(FormatText("%.6e", y).c_str(), nullptr));
     }
-    setTexts("A = 1;\nB = 0;\nx = 1;\ny = 0;\na = 0;\nb = 0;\nc = 3;\n", "y = a + b*x + c*x*x;\nF[1] = 0;\nF[2] = 0;\n");
+    setTexts("A = 1;\nB = 0;\nx = 1;\ny = 0;\na = 0;\nb = 0;\nc = 3;\n",
+             "y = a + b*x + c*x*x;\nF[1] = 0;\nF[2] = 0;\n");
     setExperiment(1, 0, "x", "y", xs, ys);
     setParameters({{"a", -10.0, 10.0, 0.1}, {"b", -10.0, 10.0, 0.1}, {"c", -10.0, 10.0, 0.1}});
     setConditions(conditions);

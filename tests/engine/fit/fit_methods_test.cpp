@@ -278,7 +278,9 @@ TEST_F(FitMethodsTest, ALongHookeJeevesSearchSaysHowFarItHasGot) {
     SCOPED_TRACE(step);
     setTexts("A = 1;\nB = 0;\nx = 0;\ny = 0;\nk = 1;\n", "y = exp(-k*x);\nF[1] = 0;\nF[2] = 0;\n");
     const std::vector<double> xs = range(0.5, 0.5, 10);
-    setExperiment(1, 0, "x", "y", xs, sample(xs, [](double x) { return std::exp(-0.3 * x); }, 0.01));
+    setExperiment(1, 0, "x", "y", xs,
+                  sample(
+                      xs, [](double x) { return std::exp(-0.3 * x); }, 0.01));
     setParameters({{"k", 0.0, 10.0, step}});
     ASSERT_EQ(fit(kFitHookeJeeves).status, TaskStatus::Done) << log();
     EXPECT_NEAR(GetVariable("k"), 0.3, 1e-2);
@@ -288,8 +290,9 @@ TEST_F(FitMethodsTest, ALongHookeJeevesSearchSaysHowFarItHasGot) {
     for (size_t at = text.find(said); at != std::string::npos; at = text.find(said, at + 1)) {
       long count = 0;
       double least = 0;
-      ASSERT_EQ(std::sscanf(text.c_str() + at, "Hooke-Jeeves: %ld evaluations, least squares %lf", &count, &least),
-                2)
+      ASSERT_EQ(
+          std::sscanf(text.c_str() + at, "Hooke-Jeeves: %ld evaluations, least squares %lf", &count, &least),
+          2)
           << text.substr(at, 80);
       EXPECT_GE(count, counts.empty() ? 1000 : counts.back() + 1000);
       EXPECT_LE(least, last);

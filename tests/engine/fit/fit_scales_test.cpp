@@ -384,7 +384,8 @@ TEST_F(FitScalesTest, AParameterOnABoundThatNoSizeInItsBoxResolvesEndsNoConverge
     OdeSettings.InitialStep = c.ts.front() / 10;
     setParameters(c.parameters);
     const TaskResult result = fit(c.method);
-    fprintf(stderr, "TMP obj=%.10g k1=%.10g k2=%.10g evals=%ld %s\n", FitRunState.LastObjective, value("k1"), value("k2"), (long)FitRunState.ObjectiveEvaluations, FitRunState.EndText.c_str());
+    fprintf(stderr, "TMP obj=%.10g k1=%.10g k2=%.10g evals=%ld %s\n", FitRunState.LastObjective, value("k1"),
+            value("k2"), (long)FitRunState.ObjectiveEvaluations, FitRunState.EndText.c_str());
     EXPECT_EQ(log().find("Fitting: OK"), std::string::npos) << log();
     if (c.plateau) {
       EXPECT_EQ(result.status, TaskStatus::Done) << FitRunState.EndText;
